@@ -1,0 +1,71 @@
+# borvik_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [SERVER] [WIDGETS])
+#
+# One GoogleTest executable registered as one ctest test. SERVER makes the
+# test depend on the MariaDB + test-server fixture (started once per ctest
+# run by tests/server); WIDGETS runs it on the offscreen Qt platform.
+find_package(GTest REQUIRED)
+
+function(borvik_add_test)
+  cmake_parse_arguments(T "SERVER;WIDGETS" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env "QT_QPA_PLATFORM=offscreen" "BORVIK_TEST_STATE=${CMAKE_BINARY_DIR}/testserver")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  if(T_SERVER)
+    target_link_libraries(${T_NAME} PRIVATE borvik_testsupport)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED crm_server)
+  endif()
+endfunction()
+
+# borvik_test_dir(LIBS <targets...>)
+#
+# Every "*_test.cpp" of the calling folder becomes one test executable named
+# <folder>_<file>; the folder's other .cpp files (shared fixtures) go into
+# each of them. A file name containing "_server" needs the test server.
+function(borvik_test_dir)
+  cmake_parse_arguments(D "" "" "LIBS" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB shared CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER shared EXCLUDE REGEX "_test\\.cpp$")
+  foreach(t ${tests})
+    get_filename_component(n ${t} NAME_WE)
+    set(flags)
+    if(n MATCHES "_server")
+      list(APPEND flags SERVER)
+    endif()
+    borvik_add_test(NAME ${folder}_${n} SOURCES ${t} ${shared} LIBS ${D_LIBS} ${flags})
+    target_include_directories(${folder}_${n} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  endforeach()
+endfunction()
+
+# borvik_library(<name> [RECURSE] DEPS <targets...>)
+#
+# A static library of every .cpp/.h/.qrc in the calling folder; new files are
+# picked up without editing the list. A folder without sources makes nothing.
+function(borvik_library name)
+  cmake_parse_arguments(L "RECURSE" "" "DEPS" ${ARGN})
+  if(L_RECURSE)
+    file(GLOB_RECURSE src CONFIGURE_DEPENDS *.cpp *.h *.qrc)
+  else()
+    file(GLOB src CONFIGURE_DEPENDS *.cpp *.h *.qrc)
+  endif()
+  list(FILTER src EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT src)
+    return()
+  endif()
+  # Our own libraries that do not exist yet (no sources so far) are left out.
+  set(deps)
+  foreach(d ${L_DEPS})
+    if(NOT d MATCHES "^borvik_" OR TARGET ${d})
+      list(APPEND deps ${d})
+    endif()
+  endforeach()
+  add_library(${name} STATIC ${src})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${deps})
+endfunction()
