@@ -8,7 +8,6 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
   mariadb-server mariadb-client libmariadb-dev
-  libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   lua5.4 clang libclang-rt-14-dev
   fonts-font-awesome fonts-dejavu-core

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The demo: installs what is missing, builds, starts a private MariaDB with the
+# demo database and the local test server, and runs the client against it.
+# Everything it started is stopped when the client exits.
+#
+# Log in with the server name "demo" and one of the demo users:
+#   admin / admin, novak / novak, kovacova / kovacova
+#
+#   bash scripts/demo.sh [client arguments...]
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$ROOT"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "demo.sh: no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+  echo "Run it in a desktop session, or under a virtual display: xvfb-run -a bash scripts/demo.sh" >&2
+  exit 1
+fi
+
+bash scripts/setup.sh
+BUILD_DIR="${BUILD_DIR:-build}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target borvik crm_test_server
+
+STATE="$ROOT/$BUILD_DIR/demo-server"
+trap 'bash "$ROOT/tests/server/stop.sh" "$STATE"' EXIT INT TERM
+bash tests/server/start.sh "$STATE" "$ROOT/$BUILD_DIR/tests/server/crm_test_server"
+PORT="$(cat "$STATE/port")"
+
+echo "Demo server on https://127.0.0.1:$PORT/demo/api/"
+echo "Log in with server name \"demo\", user admin / password admin (or novak / novak, kovacova / kovacova)."
+BORVIK_API_HOST="127.0.0.1:$PORT" BORVIK_CA_FILE="$STATE/ca.pem" "$ROOT/$BUILD_DIR/src/shell/borvik" "$@"

@@ -1,0 +1,47 @@
+#pragma once
+
+// Small text, date, number and GUID routines shared by the whole client.
+// All are pure (no state) and safe on any thread. Reading server text never
+// throws: what cannot be read comes back invalid or as the given default.
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+// Process-wide text formats; the process locale is never changed.
+inline constexpr const char* CrmShortDateFormat = "d.m.yyyy";  // display form
+inline constexpr QChar CrmDateSeparator = u'.';
+inline constexpr QChar CrmDecimalSeparator = u'.';
+
+// Returns the part of ss before the first occurrence of pipe and leaves the
+// rest after it in ss; without an occurrence (or with an empty pipe) returns
+// ss whole and empties it.
+QString GetPipe(QString& ss, const QString& pipe);
+
+// Doubles every backslash, then every double quote, so the value can stand
+// inside a double-quoted SQL string literal. Every value put into SQL text
+// goes through here.
+QString SafeString(const QString& value);
+
+// Server date text "yyyy-mm-dd" to that date at midnight (local time).
+// Text shorter than 10 characters gives the current local date and time.
+// The zero date and text whose fields are not a valid date give an invalid
+// QDateTime.
+QDateTime DbTextToDate(const QString& text);
+
+// Server date-time text "yyyy-mm-dd hh:nn:ss" (milliseconds 0). Shorter
+// than 10 characters: the current local date and time. A zero, incomplete
+// or invalid text gives an invalid QDateTime.
+QDateTime DbTextToDateTime(const QString& text);
+
+// Number text with "." as decimal separator; blanks before the last "."
+// (thousand separators) are ignored. Default when it is not a number.
+double DbTextToFloatDef(const QString& text, double defaultValue);
+
+// GUID text without braces.
+class TGuidEx {
+public:
+    static QUuid NewGuid();
+    // 36 upper-case hex characters in groups 8-4-4-4-12 joined by "-".
+    static QString ToString(const QUuid& guid);
+};

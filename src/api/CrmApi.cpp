@@ -1,0 +1,236 @@
+#include "api/CrmApi.h"
+
+#include "api/ApiRequest.h"
+#include "api/DesktopSettings.h"
+#include "api/HttpClient.h"
+#include "platform/BuildConfig.h"
+#include "platform/HostInfo.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QUrl>
+#include <QUuid>
+
+TCrmApi* CrmApi = nullptr;
+
+using namespace borvik::api;
+
+namespace {
+
+// The text of a reply value: strings as they are, numbers, true/false and
+// nested values as their JSON text; null and a missing key are empty text.
+QString valueText(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    default:  // null reads like a missing key
+        return {};
+    }
+}
+
+int textToInt(const QString& text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok ? n : 0;
+}
+
+QString envOr(const char* name, const char* fallback)
+{
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? QString::fromUtf8(fallback) : v;
+}
+
+} // namespace
+
+TCrmApi::TCrmApi()
+    : FClientVersion(GetClientVersionText()),
+      FClientBuild(GetClientBuildNumber()),
+      FTimeoutMs(THttpClient::DefaultTimeoutMs),
+      FACLLoadTime(QDateTime::currentDateTime().addSecs(-60 * 60)),
+      FDesktopSettings(std::make_unique<TDesktopSettings>())
+{
+    FUserAgent = ComposeUserAgent(FClientVersion, GetComputerNameText(), GetWindowsUserName(),
+                                  GetLocalIPAddress());
+}
+
+TCrmApi::~TCrmApi() = default;
+
+QString TCrmApi::ComposeUserAgent(const QString& version, const QString& computer,
+                                  const QString& user, const QString& address)
+{
+    return QStringLiteral("Mozilla/4.0 (compatible; CRM Borvik v") + version + QStringLiteral(") ")
+        + computer + QStringLiteral(" - ") + user + QLatin1Char('(') + address + QLatin1Char(')');
+}
+
+void TCrmApi::SetupHttp(THttpClient& http) const
+{
+    http.ProxyHost = FProxyHost;
+    http.ProxyPort = FProxyPort;
+    http.UserName = UserLogin;
+    http.Password = UserPassword;
+    http.UserAgent = FUserAgent;
+    http.TimeoutMs = FTimeoutMs;
+}
+
+std::unique_ptr<THttpClient> TCrmApi::NewClient() const
+{
+    auto http = std::make_unique<THttpClient>();
+    SetupHttp(*http);
+    return http;
+}
+
+namespace {
+
+// Posts text parts through the given client (cleared first) or a new one.
+THttpResult postParts(const TCrmApi& api, THttpClient* custom, const QString& endpoint,
+                      const QList<QPair<QByteArray, QByteArray>>& parts)
+{
+    std::unique_ptr<THttpClient> own;
+    THttpClient* http = custom;
+    if (http) {
+        http->Clear();
+    } else {
+        own = std::make_unique<THttpClient>();
+        http = own.get();
+    }
+    api.SetupHttp(*http);
+    const QByteArray boundary = NewBoundary();
+    return http->Post(api.ApiURL() + endpoint, MultipartContentType(boundary),
+                      FrameTextParts(boundary, parts));
+}
+
+} // namespace
+
+QString TCrmApi::QuerySQL(const QString& query, int start, int limit,
+                          THttpClient* customHttp) const
+{
+    return QuerySQL(query, start, limit, customHttp, nullptr);
+}
+
+QString TCrmApi::QuerySQL(const QString& query, int start, int limit, THttpClient* customHttp,
+                          bool* answered) const
+{
+    if (answered)
+        *answered = false;
+    if (query.isEmpty())
+        return {};
+    QString sql = query;
+    const int lang = FActiveLanguageID;
+    sql.replace(QLatin1String("{lang}"),
+                lang == 1 ? QString() : QStringLiteral("_lng") + QString::number(lang));
+    sql.replace(QLatin1String("{lang_id}"), QString::number(lang));
+    const THttpResult r = postParts(*this, customHttp, QStringLiteral("querysql/"),
+                                    {{"query", sql.toUtf8()},
+                                     {"start", QByteArray::number(start)},
+                                     {"limit", QByteArray::number(limit)}});
+    if (!r.Answered)
+        return {};
+    if (answered)
+        *answered = true;
+    return DecodeReply(r.Body);
+}
+
+QString TCrmApi::ExecSQL(const QString& query) const
+{
+    if (query.isEmpty())
+        return {};
+    const THttpResult r =
+        postParts(*this, nullptr, QStringLiteral("execsql/"), {{"query", query.toUtf8()}});
+    return r.Answered ? DecodeReply(r.Body) : QString();
+}
+
+bool TCrmApi::GetUserInfo(THttpClient* customHttp)
+{
+    const THttpResult r = postParts(*this, customHttp, QStringLiteral("getuserinfo/"),
+                                    {{"client_info", FUserAgent.toUtf8()}});
+    if (!r.Answered || r.Status == 404)
+        return false;
+    const QJsonDocument doc = QJsonDocument::fromJson(DecodeReply(r.Body).toUtf8());
+    const QJsonObject o = doc.isObject() ? doc.object() : QJsonObject();
+    auto text = [&o](const char* key) { return valueText(o.value(QLatin1String(key))); };
+
+    UserID = text("userID");
+    UserIP = text("userIP");
+    UserShortcut = text("userShortcut");
+    UserFullName = text("userFullName");
+    IsAdmin = text("isAdmin") == QLatin1String("1");
+    UserCompanyName = text("userCompanyName");
+    WorkPlaceXML = text("workplaceXML");
+    CalendarWorkDays = textToInt(text("calendarWorkDays"));
+    if (CalendarWorkDays < 2)
+        CalendarWorkDays = 5;
+    FTPServer = text("ftpServer");
+    FTPUserName = text("ftpUser");
+    FTPPassword = text("ftpPass");
+    LatestVersionBuild = textToInt(text("appLatestVersion"));
+    LatestGUID = text("appLatestGUID");
+    return true;
+}
+
+int TCrmApi::AddGrid(TApiGrid* grid)
+{
+    FGrids.emplace_back(grid);
+    return int(FGrids.size()) - 1;
+}
+
+TApiGrid* TCrmApi::GetGrid(int index) const
+{
+    if (index < 0 || index >= int(FGrids.size()))
+        return nullptr;
+    return FGrids[size_t(index)].get();
+}
+
+void TCrmApi::ClearGrids()
+{
+    FGrids.clear();
+}
+
+bool TCrmApi::SimpleQuery(const QString& query, QString& res) const
+{
+    if (OnSimpleQuery)
+        return OnSimpleQuery(query, res);
+    res = QStringLiteral("{}");
+    return false;
+}
+
+QString TCrmApi::NewGuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString TCrmApi::GetSettingsValue(const QString&) const
+{
+    return {};
+}
+
+QString ApiHostName()
+{
+    return envOr("BORVIK_API_HOST", borvik::build::ApiHost);
+}
+
+QString FallbackHostName()
+{
+    return envOr("BORVIK_FALLBACK_HOST", borvik::build::FallbackHost);
+}
+
+QString ApiUrlFor(const QString& host, const QString& database)
+{
+    return QStringLiteral("https://") + host + QLatin1Char('/')
+        + QString::fromLatin1(QUrl::toPercentEncoding(database)) + QStringLiteral("/api/");
+}

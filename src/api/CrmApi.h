@@ -1,0 +1,286 @@
+#pragma once
+
+// The process-wide server connection. Every request to the server's API goes
+// through the one `TCrmApi` object installed in `CrmApi`.
+//
+// Thread contract: all members are written on the main thread (the identity
+// members only by GetUserInfo, the connection members only by the login)
+// before any worker that reads them exists. Workers only read `ApiURL`,
+// `UserLogin`, `UserPassword`, `UserAgent` and `ActiveLanguageID` and make
+// requests through HTTP clients of their own. No locks.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class THttpClient;
+class TDesktopSettings;
+
+// One grid definition the user may see; the navigation loader fills it and
+// the data grid takes its views from it.
+class TApiGrid {
+public:
+    QString ID;
+    QString GridType;
+    QString Icon;
+    QString Name;
+    QString BaseID;
+    QString BaseName;
+    QString BaseButtons;
+    QString BaseType;
+    QString XML;
+    QString XMLFilter;
+    QString SQL;
+    QString Buttons;
+    int IconIndex = 0;
+};
+
+// One record type; the record-type list creates, fills and owns these.
+class TCrmRecordType {
+public:
+    int SmallIconIndex = 0;
+    int BigIconIndex = 0;
+    QString ID;
+    QString Name;
+    QString NamePlurar;  // the plural name; spelled so in stored scripts
+    QString IconName;
+    QString DefaultForm;
+    QString DefaultPrintForm;
+    bool Locking = false;
+    QString Query;
+    QString SearchQuery;
+};
+
+// What a bound edit or combo box offers to the report window's parameter
+// panel. Implementations are owned by their widgets; holders never delete
+// through this interface.
+class ICrmEditControl {
+public:
+    virtual QString GetFieldName() const = 0;
+    virtual QString GetValue() const = 0;
+    virtual QString GetSQLValue() const = 0;
+
+protected:
+    ~ICrmEditControl() = default;
+};
+
+// One translation of a source text.
+struct TCrmLangText {
+    QString Value;
+    int LangID = 0;
+};
+
+// One record language registered at login.
+struct TCrmLanguage {
+    int Index = 0;
+    QString LangID;
+    QString LangName;
+};
+
+// One restricted action of the user's roles.
+struct TCrmACLItem {
+    QString Category;
+    QString Name;
+    int Level = 0;
+};
+
+class TCrmApi {
+public:
+    TCrmApi();
+    ~TCrmApi();
+    TCrmApi(const TCrmApi&) = delete;
+    TCrmApi& operator=(const TCrmApi&) = delete;
+
+    // --- connection (set by the login) ---
+    // Base URL of the database's API, ending in "/"; endpoint names are
+    // appended unchanged.
+    QString ApiURL() const { return FApiURL; }
+    void SetApiURL(const QString& url) { FApiURL = url; }
+    // The database name as the login derived it (lower case, no blanks).
+    QString Database() const { return FDatabase; }
+    void SetDatabase(const QString& name) { FDatabase = name; }
+    QString UserLogin;
+    QString UserPassword;
+    QString UserAgent() const { return FUserAgent; }
+    void SetUserAgent(const QString& agent) { FUserAgent = agent; }
+    QString ProxyHost() const { return FProxyHost; }
+    QString ProxyPort() const { return FProxyPort; }
+
+    // --- client version ---
+    // "major.minor.release.build"; ClientBuild is the build number.
+    QString ClientVersion() const { return FClientVersion; }
+    int ClientBuild() const { return FClientBuild; }
+
+    // --- identity, as the server reported it at login ---
+    QString UserID;
+    QString UserIP;
+    QString UserShortcut;
+    QString UserFullName;
+    bool IsAdmin = false;
+    QString UserCompanyName;
+    QString WorkPlaceXML;
+    int CalendarWorkDays = 5;
+    QString FTPServer;
+    QString FTPUserName;
+    QString FTPPassword;
+    int LatestVersionBuild = 0;
+    QString LatestGUID;
+
+    // --- requests ---
+    // Prepares a client for a request of this session: no proxy, the
+    // session's Basic credentials and the user agent.
+    void SetupHttp(THttpClient& http) const;
+
+    // Runs a query and returns the decoded reply text (a row set), or empty
+    // text when Query is empty (nothing is sent) or no answer came. "{lang}"
+    // and "{lang_id}" are replaced for the active language first. With a
+    // custom client its connection is reused; otherwise a new client is made
+    // for this one request.
+    QString QuerySQL(const QString& query, int start = 0, int limit = 0,
+                     THttpClient* customHttp = nullptr) const;
+    // The same, also telling whether an answer came at all.
+    QString QuerySQL(const QString& query, int start, int limit, THttpClient* customHttp,
+                     bool* answered) const;
+    // Runs a write through a new client; the decoded reply (a write result),
+    // or empty text when Query is empty or no answer came.
+    QString ExecSQL(const QString& query) const;
+    // Asks for the user information and fills the identity members. True
+    // when an answer other than status 404 came (a 500 included); a body
+    // that is not a JSON object empties the text members.
+    bool GetUserInfo(THttpClient* customHttp = nullptr);
+
+    // Sets the network time-out of every client this object creates and of
+    // clients prepared by SetupHttp (tests shorten it; 90 s by default).
+    void SetNetworkTimeoutMs(int ms) { FTimeoutMs = ms; }
+    int NetworkTimeoutMs() const { return FTimeoutMs; }
+
+    // --- grid definitions (owned, in the order added) ---
+    int AddGrid(TApiGrid* grid);  // takes ownership; returns its index
+    TApiGrid* GetGrid(int index) const;  // nullptr outside 0 .. GridCount()-1
+    int GridCount() const { return int(FGrids.size()); }
+    void ClearGrids();
+
+    // A handler the data module may install; without one SimpleQuery sets
+    // Res to "{}" and answers false.
+    std::function<bool(const QString& query, QString& res)> OnSimpleQuery;
+    bool SimpleQuery(const QString& query, QString& res) const;
+
+    // --- languages, translations and rights (CrmApiLang.cpp) ---
+    int ActiveLanguageID() const { return FActiveLanguageID; }
+    // A new ID is stored and its translations loaded; the same ID does nothing.
+    void SetActiveLanguageID(int id);
+    QString GetText(const QString& text) const;
+    int LoadLangTexts();
+    int AddLanguage(const QString& langID, const QString& langName);
+    TCrmLanguage* GetLanguage(int index) const;
+    int LanguageCount() const { return int(FLanguages.size()); }
+    bool ACLHaveAccess(const QString& name);
+    void LoadACL();
+    static QString FormToRecordType(const QString& form);
+
+    // --- local folders and desktop settings (CrmApiFiles.cpp) ---
+    QString AppPath() const;
+    QString AppDataPath() const;
+    QString AppDBPath(const QString& path) const;
+    TDesktopSettings* DesktopSettings() const { return FDesktopSettings.get(); }
+
+    // --- uploads and web publishing (CrmApiUpload.cpp) ---
+    bool UploadProductImage(const QString& serverPath, const QString& fileName,
+                            QStringList& resultData) const;
+    bool UploadDocument(const QString& serverPath, const QString& fileName,
+                        QStringList& resultData) const;
+    bool SaveToWeb(const QString& category, const QString& id) const;
+    // The URL slug of a text (plain ASCII).
+    static QString URLCreate(const QString& value, bool trimResult);
+
+    // --- small routines ---
+    // A new random GUID: 36 upper-case hex characters in 8-4-4-4-12 groups.
+    static QString NewGuid();
+    // The settings list holds no entries: always empty text.
+    QString GetSettingsValue(const QString& name) const;
+
+    // Composes the user-agent text from its pieces.
+    static QString ComposeUserAgent(const QString& version, const QString& computer,
+                                    const QString& user, const QString& address);
+
+private:
+    std::unique_ptr<THttpClient> NewClient() const;
+
+    QString FApiURL;
+    QString FDatabase;
+    QString FUserAgent;
+    QString FProxyHost;
+    QString FProxyPort;
+    QString FClientVersion;
+    int FClientBuild = 0;
+    int FTimeoutMs;
+    int FActiveLanguageID = 1;
+    std::vector<std::unique_ptr<TApiGrid>> FGrids;
+
+    // Translations of the active language: source text -> translation,
+    // sorted by source without regard to case after loading.
+    std::vector<std::pair<QString, TCrmLangText>> FLangTexts;
+    std::vector<std::unique_ptr<TCrmLanguage>> FLanguages;
+    // Rights list: lower-case "category.name" -> item.
+    std::map<QString, TCrmACLItem> FACL;
+    // Made stale at creation so that the first rights test loads the list.
+    QDateTime FACLLoadTime;
+    std::unique_ptr<TDesktopSettings> FDesktopSettings;
+
+    // ===== Rights freshness and translation lookup (CrmApiLang.cpp) =====
+public:
+    // The clock of the rights list's 45-minute freshness; the current local
+    // time unless a test installs its own.
+    std::function<QDateTime()> ACLClock;
+    // Whether a rights list has ever loaded. Until one has, every right is
+    // denied; a failed reload keeps the previous list and is not stamped as
+    // fresh, so the next test asks again.
+    bool ACLLoaded() const { return FACLEverLoaded; }
+
+private:
+    QDateTime ACLNow() const;
+    bool FACLEverLoaded = false;
+    // ===== end of rights block =====
+
+    // ===== Local folders (CrmApiFiles.cpp) =====
+public:
+    // The one spelling of the per-user data folder below AppDataPath
+    // (file names are case-sensitive here).
+    static constexpr const char* UserDataFolder = "USER DATA";
+    // AppDataPath + "USER DATA/" + Database + "/desktop settings".
+    QString DesktopSettingsFileName() const;
+    // ===== end of local folders block =====
+};
+
+// The one server object of the process: installed at start-up, removed at
+// the end. Plain pointer: the owner decides its life.
+extern TCrmApi* CrmApi;
+
+// Installs an object as `CrmApi` for its own life and restores the previous
+// one afterwards (tests, and the start-up code).
+class ScopedCrmApi {
+public:
+    explicit ScopedCrmApi(TCrmApi* api) : FPrevious(CrmApi) { CrmApi = api; }
+    ~ScopedCrmApi() { CrmApi = FPrevious; }
+    ScopedCrmApi(const ScopedCrmApi&) = delete;
+    ScopedCrmApi& operator=(const ScopedCrmApi&) = delete;
+
+private:
+    TCrmApi* FPrevious;
+};
+
+// `CrmApi->GetText(text)`, or the text unchanged when there is no server object.
+QString TranslateText(const QString& text);
+
+// The API host: env BORVIK_API_HOST, else the build's ApiHost.
+QString ApiHostName();
+// The fallback API host: env BORVIK_FALLBACK_HOST, else the build's value.
+QString FallbackHostName();
+// "https://<host>/<database>/api/" with the database name percent-encoded.
+QString ApiUrlFor(const QString& host, const QString& database);

@@ -1,0 +1,145 @@
+// Translations, record languages and access rights of the server object.
+
+#include "api/ApiRoutines.h"
+#include "api/CrmApi.h"
+#include "api/CrmDataSet.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// One comparison for sorting and searching the translation list.
+bool SourceLess(const QString& A, const QString& B)
+{
+    return A.compare(B, Qt::CaseInsensitive) < 0;
+}
+
+// Rights keys are compared without regard to case: they are stored lower-case.
+QString ACLKey(const QString& Category, const QString& Name)
+{
+    return (Category + QLatin1Char('.') + Name).toLower();
+}
+
+constexpr qint64 ACLFreshMinutes = 45;
+
+}  // namespace
+
+QString TranslateText(const QString& text)
+{
+    return CrmApi ? CrmApi->GetText(text) : text;
+}
+
+// ---- Translations ------------------------------------------------------------
+
+void TCrmApi::SetActiveLanguageID(int id)
+{
+    if (id == FActiveLanguageID)
+        return;
+    FActiveLanguageID = id;
+    LoadLangTexts();
+}
+
+int TCrmApi::LoadLangTexts()
+{
+    if (FActiveLanguageID == 1)
+        return 0;
+    FLangTexts.clear();
+    TCrmDataSet Data;
+    Data.Query(QStringLiteral("SELECT s,t FROM crm_lang_text WHERE language_id=%1")
+                   .arg(FActiveLanguageID));
+    while (Data.Step())
+        FLangTexts.push_back({Data.AsString(0), TCrmLangText{Data.AsString(1), FActiveLanguageID}});
+    std::stable_sort(FLangTexts.begin(), FLangTexts.end(),
+                     [](const auto& A, const auto& B) { return SourceLess(A.first, B.first); });
+    return int(FLangTexts.size());
+}
+
+QString TCrmApi::GetText(const QString& text) const
+{
+    if (FActiveLanguageID == 1)
+        return text;
+    const auto It = std::lower_bound(
+        FLangTexts.begin(), FLangTexts.end(), text,
+        [](const auto& Entry, const QString& Key) { return SourceLess(Entry.first, Key); });
+    if (It != FLangTexts.end() && It->first.compare(text, Qt::CaseInsensitive) == 0)
+        return It->second.Value;
+    return text;
+}
+
+// ---- Record languages --------------------------------------------------------
+
+int TCrmApi::AddLanguage(const QString& langID, const QString& langName)
+{
+    auto Language = std::make_unique<TCrmLanguage>();
+    Language->Index = int(FLanguages.size());
+    Language->LangID = langID;
+    Language->LangName = langName;
+    FLanguages.push_back(std::move(Language));
+    return int(FLanguages.size()) - 1;
+}
+
+TCrmLanguage* TCrmApi::GetLanguage(int index) const
+{
+    if (index < 0 || index >= int(FLanguages.size()))
+        return nullptr;
+    return FLanguages[size_t(index)].get();
+}
+
+// ---- Rights --------------------------------------------------------------------
+
+QDateTime TCrmApi::ACLNow() const
+{
+    return ACLClock ? ACLClock() : QDateTime::currentDateTime();
+}
+
+void TCrmApi::LoadACL()
+{
+    const QString Statement =
+        QStringLiteral("SELECT\taa.name AS \"n\", aa.record_type_id AS \"rt\", MIN(ara.level) AS \"lvl\" "
+                       "FROM crm_acl_roles_users aru  INNER JOIN crm_acl_role ar ON ar.id = aru.role_id  "
+                       "INNER JOIN crm_acl_roles_actions ara ON ara.role_id = ar.id  "
+                       "INNER JOIN sys_acl_action aa ON aa.id = ara.action_id ") +
+        QStringLiteral(" WHERE aru.user_id = \"%1\" GROUP BY aa.id").arg(SafeString(UserID));
+    TCrmDataSet Data;
+    Data.Query(Statement);
+    // A failed request keeps the list we had and leaves it stale: rights
+    // never open up because the server could not be asked.
+    if (Data.Failed())
+        return;
+    std::map<QString, TCrmACLItem> List;
+    while (Data.Step()) {
+        TCrmACLItem Item;
+        Item.Name = Data.AsString(0);
+        Item.Category = Data.AsString(1);
+        bool Ok = false;
+        Item.Level = Data.AsString(2).toInt(&Ok);
+        if (!Ok)
+            Item.Level = -99;
+        List.emplace(ACLKey(Item.Category, Item.Name), Item);
+    }
+    FACL = std::move(List);
+    FACLLoadTime = ACLNow();
+    FACLEverLoaded = true;
+}
+
+bool TCrmApi::ACLHaveAccess(const QString& name)
+{
+    const qint64 Minutes =
+        FACLLoadTime.isValid() ? std::llabs(FACLLoadTime.secsTo(ACLNow())) / 60 : ACLFreshMinutes + 1;
+    if (!FACLEverLoaded || Minutes > ACLFreshMinutes)
+        LoadACL();
+    if (!FACLEverLoaded)
+        return false;
+    return FACL.find(name.toLower()) == FACL.end();
+}
+
+QString TCrmApi::FormToRecordType(const QString& form)
+{
+    QString Result = form.toLower();
+    if (Result.startsWith(QLatin1String("crm_")))
+        Result.remove(0, 4);
+    if (Result.startsWith(QLatin1String("c_")))
+        Result.remove(0, 2);
+    return Result;
+}

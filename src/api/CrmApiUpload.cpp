@@ -1,0 +1,203 @@
+// Uploads of product images and documents, web publishing and URL slugs.
+
+#include "api/ApiRequest.h"
+#include "api/Cp1250.h"
+#include "api/CrmApi.h"
+#include "api/HttpClient.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using borvik::api::FrameTextParts;
+using borvik::api::MultipartContentType;
+using borvik::api::NewBoundary;
+
+namespace {
+
+const QByteArray CRLF = QByteArrayLiteral("\r\n");
+
+bool IsSuccess(const THttpResult& Result)
+{
+    return Result.Answered && Result.Status >= 200 && Result.Status < 300;
+}
+
+// The reply's lines, as the callers list them.
+void PutLines(const THttpResult& Result, QStringList& Lines)
+{
+    if (!Result.Answered)
+        return;
+    QString Text = borvik::api::DecodeReply(Result.Body);
+    if (Text.endsWith(QLatin1String("\r\n")))
+        Text.chop(2);
+    Lines = Text.isEmpty() ? QStringList() : Text.split(QStringLiteral("\r\n"));
+}
+
+bool ReadFile(const QString& FileName, QByteArray& Bytes)
+{
+    QFile File(FileName);
+    if (!QFileInfo(FileName).isFile() || !File.open(QIODevice::ReadOnly))
+        return false;
+    Bytes = File.readAll();
+    return true;
+}
+
+// Characters of the 8-bit code page that have no ASCII letter of their own
+// but a near one (the best-fit step of the slug).
+QString BestFitAscii(QChar C)
+{
+    switch (C.unicode()) {
+    case 0x0141: return QStringLiteral("L");   // Ł
+    case 0x0142: return QStringLiteral("l");   // ł
+    case 0x0110: return QStringLiteral("D");   // Đ
+    case 0x0111: return QStringLiteral("d");   // đ
+    case 0x00DF: return QStringLiteral("ss");  // ß
+    case 0x00A0: return QStringLiteral("-");   // no-break space: a blank
+    case 0x2013:
+    case 0x2014: return QStringLiteral("-");   // dashes
+    case 0x201A:
+    case 0x2018:
+    case 0x2019: return QStringLiteral("'");
+    case 0x201E:
+    case 0x201C:
+    case 0x201D: return QStringLiteral("\"");
+    default: break;
+    }
+    if (C.unicode() < 0x80)
+        return QString(C);
+    // Letters with diacritics: the base letter of the canonical decomposition.
+    const QString Decomposed = C.decomposition();
+    if (C.decompositionTag() == QChar::Canonical && !Decomposed.isEmpty() &&
+        Decomposed[0].unicode() < 0x80)
+        return QString(Decomposed[0]);
+    return QStringLiteral("?");
+}
+
+}  // namespace
+
+QString TCrmApi::URLCreate(const QString& value, bool trimResult)
+{
+    QString Text = value;
+    Text.replace(QLatin1Char(' '), QLatin1Char('-'));
+
+    // Through the 8-bit code page to ASCII: what the code page lacks, and what
+    // has no ASCII counterpart, becomes "?" (removed below).
+    QString Ascii;
+    Ascii.reserve(Text.size());
+    for (const QChar C : Text) {
+        const bool InCodePage = C == QLatin1Char('?') || Cp1250Encode(QStringView(&C, 1)) != "?";
+        Ascii += InCodePage ? BestFitAscii(C) : QStringLiteral("?");
+    }
+
+    QString Slug;
+    Slug.reserve(Ascii.size());
+    for (const QChar C : Ascii) {
+        switch (C.unicode()) {
+        case u'?':
+        case u'"':
+        case u'\'':
+            break;
+        case u'.':
+        case u',':
+        case u'(':
+        case u')':
+        case u'_':
+        case u'#':
+        case u'/':
+            Slug += QLatin1Char('-');
+            break;
+        default:
+            Slug += C.toLower();
+        }
+    }
+    qsizetype Lead = 0;
+    while (Lead < Slug.size() && Slug[Lead] == QLatin1Char('-'))
+        ++Lead;
+    Slug.remove(0, Lead);
+    if (trimResult) {
+        while (Slug.endsWith(QLatin1Char('-')))
+            Slug.chop(1);
+        QString Single;
+        Single.reserve(Slug.size());
+        for (const QChar C : Slug)
+            if (!(C == QLatin1Char('-') && Single.endsWith(QLatin1Char('-'))))
+                Single += C;
+        Slug = Single;
+    }
+    return Slug;
+}
+
+bool TCrmApi::UploadProductImage(const QString& serverPath, const QString& fileName,
+                                 QStringList& resultData) const
+{
+    QByteArray Bytes;
+    if (!ReadFile(fileName, Bytes))
+        return false;
+    const QFileInfo Info(fileName);
+    const QByteArray ContentType = Info.suffix().toLower() == QLatin1String("png")
+                                       ? QByteArrayLiteral("Content-Type: image/png")
+                                       : QByteArrayLiteral("Content-Type: image/jpeg");
+    // The server files the image under the name it is given: the file's own
+    // name, never the local folders it came from.
+    QString SentName = Info.fileName();
+    SentName.replace(QLatin1Char('"'), QLatin1String("\"\""));
+
+    const QByteArray B = NewBoundary();
+    QByteArray Body;
+    Body += "--" + B + CRLF + "Content-Disposition: form-data; name=\"folder\"" + CRLF +
+            "Content-Type: text/plain" + CRLF + CRLF + Cp1250Encode(serverPath);
+    Body += CRLF + "--" + B + CRLF + "Content-Disposition: form-data; name=\"file\";" + CRLF +
+            "\tfilename=\"" + Cp1250Encode(SentName) + "\"" + CRLF + ContentType + CRLF + CRLF;
+    Body += Bytes;
+    Body += CRLF + "--" + B + "--" + CRLF;
+
+    auto Http = NewClient();
+    SetupHttp(*Http);
+    const THttpResult Result =
+        Http->Post(FApiURL + QStringLiteral("uploadproductimage"), MultipartContentType(B), Body);
+    PutLines(Result, resultData);
+    return IsSuccess(Result);
+}
+
+bool TCrmApi::UploadDocument(const QString& /*serverPath*/, const QString& fileName,
+                             QStringList& resultData) const
+{
+    QByteArray Bytes;
+    if (!ReadFile(fileName, Bytes))
+        return false;
+    const QFileInfo Info(fileName);
+    const QString Name = Info.fileName();
+    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+    const QString Stem = Dot < 0 ? Name : Name.left(Dot);
+    const QString Extension = Dot < 0 ? QString() : Name.mid(Dot).toLower();
+    const QString SentName = URLCreate(Stem, true) + Extension;
+
+    const QByteArray B = NewBoundary();
+    QByteArray Body;
+    Body += "--" + B + CRLF + "content-disposition: form-data; name=\"file\"; filename=\"" +
+            Cp1250Encode(SentName) + "\"" + CRLF +
+            "Content-Type: Application/octet-string; charset=utf-8" + CRLF + CRLF;
+    Body += Bytes;
+    Body += CRLF + "--" + B + "--" + CRLF;
+
+    auto Http = NewClient();
+    SetupHttp(*Http);
+    const THttpResult Result =
+        Http->Post(FApiURL + QStringLiteral("uploaddocs"), MultipartContentType(B), Body);
+    PutLines(Result, resultData);
+    return IsSuccess(Result);
+}
+
+bool TCrmApi::SaveToWeb(const QString& category, const QString& id) const
+{
+    if (id.isEmpty())
+        return false;
+    const QByteArray B = NewBoundary();
+    const QByteArray Body = FrameTextParts(
+        B, {{QByteArrayLiteral("type"), Cp1250Encode(category)},
+            {QByteArrayLiteral("id"), Cp1250Encode(id)}});
+    auto Http = NewClient();
+    SetupHttp(*Http);
+    const THttpResult Result =
+        Http->Post(FApiURL + QStringLiteral("saveweb"), MultipartContentType(B), Body);
+    return IsSuccess(Result);
+}

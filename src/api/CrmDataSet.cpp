@@ -1,0 +1,972 @@
+#include "api/CrmDataSet.h"
+
+#include "api/CrmApi.h"
+#include "api/HttpClient.h"
+
+#include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTime>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+TCrmDataFieldType CrmFieldTypeFromName(const QString& typeName)
+{
+    if (typeName == QLatin1String("string") || typeName == QLatin1String("blob"))
+        return dftString;
+    if (typeName == QLatin1String("int"))
+        return dftInteger;
+    if (typeName == QLatin1String("real"))
+        return dftFloat;
+    if (typeName == QLatin1String("date"))
+        return dftDate;
+    if (typeName == QLatin1String("datetime"))
+        return dftDateTime;
+    return dftUnknown;
+}
+
+// ---------------------------------------------------------------------------
+// Parser of row-set replies. It reads the UTF-16 reply text in place: a value
+// without escapes is kept as a span of the text, a string with escapes is
+// decoded once into the set's arena. Rows are stored as one cell per header
+// column (keys mapped to columns once per key, usually by header order);
+// keys the header does not list are kept as extra cells of their row. Any
+// syntax error makes the whole reply unreadable, so a truncated reply never
+// shows half its rows.
+// ---------------------------------------------------------------------------
+
+class TCrmRowParser {
+public:
+    using Cell = TCrmDataSet::Cell;
+    using Kind = TCrmDataSet::CellKind;
+
+    explicit TCrmRowParser(TCrmDataSet& ds)
+        : FDs(ds),
+          FBase(reinterpret_cast<const char16_t*>(ds.FJsonData.constData())),
+          FEnd(FBase + ds.FJsonData.size()),
+          FP(FBase)
+    {
+    }
+
+    bool Run();
+
+private:
+    static constexpr int kMaxDepth = 256;
+    static constexpr std::uint32_t kMaxLength = (1u << 27) - 1;
+
+    void Ws()
+    {
+        while (FP < FEnd && (*FP == u' ' || *FP == u'\n' || *FP == u'\r' || *FP == u'\t'))
+            ++FP;
+    }
+    bool Expect(char16_t c)
+    {
+        Ws();
+        if (FP < FEnd && *FP == c) {
+            ++FP;
+            return true;
+        }
+        return false;
+    }
+    bool Peek(char16_t c)
+    {
+        Ws();
+        return FP < FEnd && *FP == c;
+    }
+    std::uint32_t Pos(const char16_t* p) const { return std::uint32_t(p - FBase); }
+
+    bool String(Cell& out);
+    bool Number(Cell& out);
+    bool Literal(const char16_t* word, int len, Kind kind, Cell& out);
+    bool Value(Cell& out, int depth);
+    bool SkipComposite(int depth);
+    bool Header(const char16_t* begin, const char16_t* end);
+    bool Data();
+    bool Row(std::uint32_t row);
+    int ColumnOf(const Cell& key, int& hint) const;
+
+    TCrmDataSet& FDs;
+    // Per column: its name holds neither quote nor backslash.
+    std::vector<bool> FPlainName;
+    const char16_t* FBase;
+    const char16_t* FEnd;
+    const char16_t* FP;
+    std::vector<QString>& Names() { return FDs.FColumnNames; }
+};
+
+bool TCrmRowParser::String(Cell& out)
+{
+    // FP is on the opening quote.
+    ++FP;
+    const char16_t* start = FP;
+    const char16_t* p = FP;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i slash = _mm_set1_epi16(u'\\');
+    while (FEnd - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, slash)));
+        if (mask) {
+            p += __builtin_ctz(unsigned(mask)) / 2;
+            break;
+        }
+        p += 8;
+    }
+#endif
+    while (p < FEnd && *p != u'"' && *p != u'\\')
+        ++p;
+    if (p >= FEnd)
+        return false;
+    if (*p == u'"') {
+        if (std::uint32_t(p - start) > kMaxLength)
+            return false;
+        out.Offset = Pos(start);
+        out.Length = std::uint32_t(p - start);
+        out.InArena = 0;
+        out.Kind = std::uint32_t(Kind::String);
+        FP = p + 1;
+        return true;
+    }
+    // Escapes: decode the whole string into the arena.
+    QString& arena = FDs.FArena;
+    const qsizetype arenaStart = arena.size();
+    arena.append(QStringView(start, p - start));
+    while (true) {
+        if (p >= FEnd)
+            return false;
+        const char16_t c = *p;
+        if (c == u'"')
+            break;
+        if (c != u'\\') {
+            const char16_t* run = p;
+            while (p < FEnd && *p != u'"' && *p != u'\\')
+                ++p;
+            arena.append(QStringView(run, p - run));
+            continue;
+        }
+        if (FEnd - p < 2)
+            return false;
+        const char16_t e = p[1];
+        p += 2;
+        switch (e) {
+        case u'"': arena.append(QChar(u'"')); break;
+        case u'\\': arena.append(QChar(u'\\')); break;
+        case u'/': arena.append(QChar(u'/')); break;
+        case u'b': arena.append(QChar(u'\b')); break;
+        case u'f': arena.append(QChar(u'\f')); break;
+        case u'n': arena.append(QChar(u'\n')); break;
+        case u'r': arena.append(QChar(u'\r')); break;
+        case u't': arena.append(QChar(u'\t')); break;
+        case u'u': {
+            if (FEnd - p < 4)
+                return false;
+            char16_t v = 0;
+            for (int i = 0; i < 4; ++i) {
+                const char16_t h = p[i];
+                v = char16_t(v << 4);
+                if (h >= u'0' && h <= u'9')
+                    v = char16_t(v | (h - u'0'));
+                else if (h >= u'a' && h <= u'f')
+                    v = char16_t(v | (h - u'a' + 10));
+                else if (h >= u'A' && h <= u'F')
+                    v = char16_t(v | (h - u'A' + 10));
+                else
+                    return false;
+            }
+            // UTF-16 units go straight into the UTF-16 text; a pair of
+            // escapes forms its surrogate pair by itself.
+            arena.append(QChar(v));
+            p += 4;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    const qsizetype len = arena.size() - arenaStart;
+    if (len > qsizetype(kMaxLength) || arenaStart > qsizetype(std::numeric_limits<std::uint32_t>::max()))
+        return false;
+    out.Offset = std::uint32_t(arenaStart);
+    out.Length = std::uint32_t(len);
+    out.InArena = 1;
+    out.Kind = std::uint32_t(Kind::String);
+    FP = p + 1;
+    return true;
+}
+
+bool TCrmRowParser::Number(Cell& out)
+{
+    const char16_t* p = FP;
+    auto digit = [&](const char16_t* q) { return q < FEnd && *q >= u'0' && *q <= u'9'; };
+    if (p < FEnd && *p == u'-')
+        ++p;
+    if (!digit(p))
+        return false;
+    if (*p == u'0')
+        ++p;
+    else
+        while (digit(p))
+            ++p;
+    if (p < FEnd && *p == u'.') {
+        ++p;
+        if (!digit(p))
+            return false;
+        while (digit(p))
+            ++p;
+    }
+    if (p < FEnd && (*p == u'e' || *p == u'E')) {
+        ++p;
+        if (p < FEnd && (*p == u'+' || *p == u'-'))
+            ++p;
+        if (!digit(p))
+            return false;
+        while (digit(p))
+            ++p;
+    }
+    if (std::uint32_t(p - FP) > kMaxLength)
+        return false;
+    out.Offset = Pos(FP);
+    out.Length = std::uint32_t(p - FP);
+    out.InArena = 0;
+    out.Kind = std::uint32_t(Kind::Number);
+    FP = p;
+    return true;
+}
+
+bool TCrmRowParser::Literal(const char16_t* word, int len, Kind kind, Cell& out)
+{
+    if (FEnd - FP < len)
+        return false;
+    for (int i = 0; i < len; ++i) {
+        if (FP[i] != word[i])
+            return false;
+    }
+    out.Offset = Pos(FP);
+    out.Length = std::uint32_t(len);
+    out.InArena = 0;
+    out.Kind = std::uint32_t(kind);
+    FP += len;
+    return true;
+}
+
+bool TCrmRowParser::Value(Cell& out, int depth)
+{
+    Ws();
+    if (FP >= FEnd)
+        return false;
+    switch (*FP) {
+    case u'"':
+        return String(out);
+    case u'{':
+    case u'[': {
+        const char16_t* begin = FP;
+        if (!SkipComposite(depth))
+            return false;
+        if (std::uint32_t(FP - begin) > kMaxLength)
+            return false;
+        out.Offset = Pos(begin);
+        out.Length = std::uint32_t(FP - begin);
+        out.InArena = 0;
+        out.Kind = std::uint32_t(Kind::Composite);
+        return true;
+    }
+    case u't':
+        return Literal(u"true", 4, Kind::True, out);
+    case u'f':
+        return Literal(u"false", 5, Kind::False, out);
+    case u'n':
+        return Literal(u"null", 4, Kind::Null, out);
+    default:
+        return Number(out);
+    }
+}
+
+// Validates a nested object or array and moves past it. Strings met on the
+// way may be decoded into the arena; that space is simply left unused.
+bool TCrmRowParser::SkipComposite(int depth)
+{
+    if (depth >= kMaxDepth)
+        return false;
+    const char16_t open = *FP++;
+    const char16_t close = open == u'{' ? u'}' : u']';
+    const qsizetype arenaMark = FDs.FArena.size();
+    Cell scratch;
+    if (Expect(close)) {
+        FDs.FArena.truncate(arenaMark);
+        return true;
+    }
+    while (true) {
+        if (open == u'{') {
+            if (!Peek(u'"') || !String(scratch) || !Expect(u':'))
+                return false;
+        }
+        if (!Value(scratch, depth + 1))
+            return false;
+        if (Expect(u','))
+            continue;
+        if (Expect(close))
+            break;
+        return false;
+    }
+    FDs.FArena.truncate(arenaMark);
+    return true;
+}
+
+int TCrmRowParser::ColumnOf(const Cell& key, int& hint) const
+{
+    const std::vector<QString>& names = FDs.FColumnNames;
+    const int count = int(names.size());
+    const QStringView k = FDs.View(key);
+    if (hint < count && names[size_t(hint)] == k)
+        return FDs.FCanonical[size_t(hint++)];
+    for (int i = 0; i < count; ++i) {
+        if (names[size_t(i)] == k) {
+            hint = i + 1;
+            return FDs.FCanonical[size_t(i)];
+        }
+    }
+    return -1;
+}
+
+bool TCrmRowParser::Row(std::uint32_t row)
+{
+    const size_t fc = FDs.FColumnNames.size();
+    FDs.FCells.resize(FDs.FCells.size() + fc);
+    Ws();
+    if (FP >= FEnd)
+        return false;
+    if (*FP != u'{') {
+        // A row that is not an object has no keys.
+        Cell ignored;
+        return Value(ignored, 1);
+    }
+    ++FP;
+    if (Expect(u'}'))
+        return true;
+    int hint = 0;
+    const std::vector<QString>& names = FDs.FColumnNames;
+    while (true) {
+        Cell key;
+        Cell value;
+        if (!Peek(u'"'))
+            return false;
+        // Fast path: the key is the expected column's name, written without
+        // escapes (names holding a quote or backslash never take it).
+        int col = -1;
+        if (size_t(hint) < fc && FPlainName[size_t(hint)]) {
+            const QString& name = names[size_t(hint)];
+            const char16_t* k = FP + 1;
+            const qsizetype len = name.size();
+            if (FEnd - k > len && k[len] == u'"'
+                && std::memcmp(k, name.utf16(), size_t(len) * sizeof(char16_t)) == 0) {
+                col = FDs.FCanonical[size_t(hint++)];
+                FP = k + len + 1;
+            }
+        }
+        if (col < 0) {
+            if (!String(key))
+                return false;
+            col = ColumnOf(key, hint);
+        }
+        if (!Expect(u':') || !Value(value, 2))
+            return false;
+        if (col >= 0)
+            FDs.FCells[row * fc + size_t(col)] = value;  // a repeated key: the last wins
+        else
+            FDs.FExtras.push_back({row, key, value});
+        if (Expect(u','))
+            continue;
+        if (Expect(u'}'))
+            return true;
+        return false;
+    }
+}
+
+bool TCrmRowParser::Data()
+{
+    // FP is on '['.
+    ++FP;
+    FPlainName.assign(FDs.FColumnNames.size(), false);
+    for (size_t i = 0; i < FDs.FColumnNames.size(); ++i) {
+        const QString& n = FDs.FColumnNames[i];
+        FPlainName[i] = !n.contains(u'"') && !n.contains(u'\\');
+    }
+    std::uint32_t rows = 0;
+    if (Expect(u']')) {
+        FDs.FRowsCount = 0;
+        return true;
+    }
+    while (true) {
+        if (rows == std::numeric_limits<std::uint32_t>::max())
+            return false;
+        if (!Row(rows))
+            return false;
+        ++rows;
+        if (Expect(u','))
+            continue;
+        if (Expect(u']'))
+            break;
+        return false;
+    }
+    FDs.FRowsCount = rows;
+    return true;
+}
+
+bool TCrmRowParser::Header(const char16_t* begin, const char16_t* end)
+{
+    // The span was validated by the first reading; read it again for names.
+    const char16_t* savedP = FP;
+    const char16_t* savedEnd = FEnd;
+    FP = begin;
+    FEnd = end;
+    std::vector<QString> names;
+    std::vector<TCrmDataFieldType> types;
+    ++FP;  // '['
+    bool ok = true;
+    if (!Expect(u']')) {
+        while (ok) {
+            QString name;
+            QString type;
+            Ws();
+            if (FP < FEnd && *FP == u'{') {
+                ++FP;
+                if (!Expect(u'}')) {
+                    while (true) {
+                        Cell key;
+                        Cell value;
+                        if (!Peek(u'"') || !String(key) || !Expect(u':') || !Value(value, 2)) {
+                            ok = false;
+                            break;
+                        }
+                        const QStringView k = FDs.View(key);
+                        if (k == u"name")
+                            name = FDs.Text(value, false);
+                        else if (k == u"type")
+                            type = FDs.Text(value, false);
+                        if (Expect(u','))
+                            continue;
+                        if (!Expect(u'}'))
+                            ok = false;
+                        break;
+                    }
+                }
+            } else {
+                Cell ignored;
+                ok = Value(ignored, 1);
+            }
+            if (!ok)
+                break;
+            names.push_back(name);
+            types.push_back(CrmFieldTypeFromName(type));
+            if (Expect(u','))
+                continue;
+            ok = Expect(u']');
+            break;
+        }
+    }
+    FP = savedP;
+    FEnd = savedEnd;
+    if (!ok)
+        return false;
+    FDs.FColumnNames = std::move(names);
+    FDs.FColumnTypes = std::move(types);
+    FDs.FCanonical.resize(FDs.FColumnNames.size());
+    for (size_t i = 0; i < FDs.FColumnNames.size(); ++i) {
+        size_t first = i;
+        for (size_t j = 0; j < i; ++j) {
+            if (FDs.FColumnNames[j] == FDs.FColumnNames[i]) {
+                first = j;
+                break;
+            }
+        }
+        FDs.FCanonical[i] = int(first);
+    }
+    FDs.FFields.clear();
+    for (size_t i = 0; i < FDs.FColumnNames.size(); ++i)
+        FDs.FFields.push_back(std::make_unique<TCrmDataField>(&FDs, int(i)));
+    return true;
+}
+
+bool TCrmRowParser::Run()
+{
+    if (!Expect(u'{'))
+        return false;
+    const char16_t* dataBegin = nullptr;
+    bool dataParsed = false;      // rows read against the header seen so far
+    bool headerAfterData = false; // a header (again) after the rows: read rows again
+    bool haveData = false;
+    Cell rowsCount;
+    if (!Expect(u'}')) {
+        while (true) {
+            Cell key;
+            if (!Peek(u'"') || !String(key) || !Expect(u':'))
+                return false;
+            const QStringView k = FDs.View(key);
+            Ws();
+            if (k == u"header") {
+                const char16_t* begin = FP;
+                Cell v;
+                if (!Value(v, 1))
+                    return false;
+                if (v.Kind == std::uint32_t(Kind::Composite) && *begin == u'[') {
+                    if (!Header(begin, FP))
+                        return false;
+                } else {
+                    // Not an array: no columns.
+                    FDs.FColumnNames.clear();
+                    FDs.FColumnTypes.clear();
+                    FDs.FCanonical.clear();
+                    FDs.FFields.clear();
+                }
+                if (haveData)
+                    headerAfterData = true;
+            } else if (k == u"data") {
+                const char16_t* begin = FP;
+                FDs.FCells.clear();
+                FDs.FExtras.clear();
+                FDs.FRowsCount = 0;
+                haveData = false;
+                dataBegin = nullptr;
+                if (FP < FEnd && *FP == u'[') {
+                    if (!Data())
+                        return false;
+                    dataBegin = begin;
+                    haveData = true;
+                    dataParsed = true;
+                    headerAfterData = false;
+                } else {
+                    Cell v;
+                    if (!Value(v, 1))
+                        return false;
+                }
+            } else if (k == u"rowsCount") {
+                if (!Value(rowsCount, 1))
+                    return false;
+            } else {
+                Cell v;
+                if (!Value(v, 1))
+                    return false;
+            }
+            if (Expect(u','))
+                continue;
+            if (Expect(u'}'))
+                break;
+            return false;
+        }
+    }
+    Ws();
+    if (FP != FEnd)
+        return false;
+    if (haveData && dataParsed && headerAfterData) {
+        // The columns changed after the rows were read: map the rows again.
+        FDs.FCells.clear();
+        FDs.FExtras.clear();
+        FP = dataBegin;
+        if (!Data())
+            return false;
+    }
+    FDs.FTotalRowsCount = quint32(TCrmDataSet::IntegerOf(Kind(rowsCount.Kind), FDs.View(rowsCount)));
+    FDs.FFailed = !haveData;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+TCrmDataField::TCrmDataField(TCrmDataSet* dataSet, int fieldIndex)
+    : FDataSet(dataSet), FIndex(fieldIndex)
+{
+    if (dataSet && fieldIndex >= 0 && size_t(fieldIndex) < dataSet->FColumnNames.size()) {
+        FName = dataSet->FColumnNames[size_t(fieldIndex)];
+        FDataType = dataSet->FColumnTypes[size_t(fieldIndex)];
+    }
+}
+
+QString TCrmDataField::AsString() const
+{
+    const TCrmDataSet::Cell* c = FDataSet->CellOf(FIndex);
+    return c ? FDataSet->Text(*c, FDataSet->FNullSupport) : QString();
+}
+
+qint64 TCrmDataField::AsInteger() const
+{
+    const TCrmDataSet::Cell* c = FDataSet->CellOf(FIndex);
+    if (!c)
+        return -1;
+    return TCrmDataSet::IntegerOf(TCrmDataSet::CellKind(c->Kind), FDataSet->View(*c));
+}
+
+namespace {
+
+bool digitsAt(QStringView s, qsizetype from, qsizetype count, int& value)
+{
+    value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    return true;
+}
+
+// "yyyy-mm-dd" -> "dd.mm.yyyy"; empty when the text is not a valid date.
+QString displayDate(QStringView s)
+{
+    int y, m, d;
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-' || !digitsAt(s, 0, 4, y)
+        || !digitsAt(s, 5, 2, m) || !digitsAt(s, 8, 2, d) || !QDate::isValid(y, m, d))
+        return {};
+    QString out(10, Qt::Uninitialized);
+    QChar* o = out.data();
+    o[0] = s[8]; o[1] = s[9]; o[2] = u'.';
+    o[3] = s[5]; o[4] = s[6]; o[5] = u'.';
+    o[6] = s[0]; o[7] = s[1]; o[8] = s[2]; o[9] = s[3];
+    return out;
+}
+
+} // namespace
+
+QString TCrmDataField::AsHumanString() const
+{
+    const QString text = AsString();
+    if (text.isEmpty())
+        return text;
+    if (FDataType == dftDate) {
+        if (text == QLatin1String("0000-00-00") || text.size() != 10)
+            return text;
+        const QString d = displayDate(text);
+        return d.isEmpty() ? text : d;
+    }
+    if (FDataType == dftDateTime) {
+        if (text == QLatin1String("0000-00-00 00:00:00"))
+            return QStringLiteral("-");
+        int h, n, s;
+        const QStringView v(text);
+        if (text.size() != 19 || v[10] != u' ' || v[13] != u':' || v[16] != u':'
+            || !digitsAt(v, 11, 2, h) || !digitsAt(v, 14, 2, n) || !digitsAt(v, 17, 2, s)
+            || !QTime::isValid(h, n, s))
+            return text;
+        const QString d = displayDate(v.left(10));
+        return d.isEmpty() ? text : d + QLatin1Char(' ') + v.mid(11).toString();
+    }
+    return text;
+}
+
+bool TCrmDataField::IsNull() const
+{
+    const TCrmDataSet::Cell* c = FDataSet->CellOf(FIndex);
+    return c && TCrmDataSet::CellKind(c->Kind) == TCrmDataSet::CellKind::Null;
+}
+
+// ---------------------------------------------------------------------------
+
+TCrmDataSet::TCrmDataSet() : FHTTP(std::make_unique<THttpClient>()) {}
+
+TCrmDataSet::~TCrmDataSet() = default;
+
+void TCrmDataSet::Reset()
+{
+    FArena.clear();
+    FColumnNames.clear();
+    FColumnTypes.clear();
+    FCanonical.clear();
+    FCells.clear();
+    FExtras.clear();
+    FFields.clear();
+    FTotalRowsCount = 0;
+    FRowsCount = 0;
+}
+
+THttpClient* TCrmDataSet::HTTP() const
+{
+    return FCustomHTTP ? FCustomHTTP : FHTTP.get();
+}
+
+TCrmDataSet& TCrmDataSet::Query(const QString& sql)
+{
+    bool answered = false;
+    QString reply;
+    if (CrmApi)
+        reply = CrmApi->QuerySQL(sql, FStart, FLimit, HTTP(), &answered);
+    JSonParse(reply);
+    if (!answered)
+        FFailed = true;
+    return *this;
+}
+
+TCrmDataSet& TCrmDataSet::ExecSQL(const QString& sql)
+{
+    const QString reply = CrmApi ? CrmApi->ExecSQL(sql) : QString();
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8());
+    if (reply.isEmpty() || !doc.isObject()) {
+        FStatus = QStringLiteral("ERROR");
+        FStatusText.clear();
+    } else {
+        const QJsonObject o = doc.object();
+        auto text = [](const QJsonValue& v) -> QString {
+            if (v.isString())
+                return v.toString();
+            if (v.isDouble())
+                return QString::number(v.toDouble(), 'g', 17);
+            if (v.isBool())
+                return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+            return {};
+        };
+        FStatus = text(o.value(QLatin1String("result")));
+        FStatusText = text(o.value(QLatin1String("resultText")));
+        const QJsonValue id = o.value(QLatin1String("lastID"));
+        qint64 last = 0;
+        if (id.isDouble())
+            last = IntegerOf(CellKind::Number, QString::number(id.toDouble(), 'f', 0));
+        else if (id.isString())
+            last = IntegerOf(CellKind::String, id.toString());
+        else if (id.isBool())
+            last = id.toBool() ? 1 : 0;
+        FLastID = int(std::int32_t(std::uint32_t(quint64(last))));
+    }
+    FFirstDone = false;
+    return *this;
+}
+
+TCrmDataSet& TCrmDataSet::JSonParse(const QString& json)
+{
+    FJsonData = json;
+    Reset();
+    TCrmRowParser parser(*this);
+    if (!parser.Run()) {
+        Reset();
+        FFailed = true;
+    }
+    FCells.shrink_to_fit();
+    FRowPosition = 0;
+    FFirstDone = false;
+    return *this;
+}
+
+TCrmDataSet& TCrmDataSet::SetStart(int value)
+{
+    FStart = value;
+    return *this;
+}
+
+TCrmDataSet& TCrmDataSet::SetLimit(int value)
+{
+    FLimit = value;
+    return *this;
+}
+
+TCrmDataSet& TCrmDataSet::First()
+{
+    FRowPosition = 0;
+    FFirstDone = false;
+    return *this;
+}
+
+TCrmDataSet& TCrmDataSet::Next()
+{
+    ++FRowPosition;
+    return *this;
+}
+
+TCrmDataSet& TCrmDataSet::Prior()
+{
+    --FRowPosition;
+    return *this;
+}
+
+TCrmDataSet& TCrmDataSet::Seek(int position)
+{
+    if (qint64(position) < qint64(FRowsCount))
+        FRowPosition = position;
+    return *this;
+}
+
+bool TCrmDataSet::Step()
+{
+    if (FFirstDone)
+        ++FRowPosition;
+    else
+        FFirstDone = true;
+    return !Eof();
+}
+
+bool TCrmDataSet::Eof() const
+{
+    return !OnRow();
+}
+
+int TCrmDataSet::FieldCount() const
+{
+    return int(FFields.size());
+}
+
+TCrmDataField* TCrmDataSet::GetField(int index) const
+{
+    if (index < 0 || index >= int(FFields.size()))
+        return nullptr;
+    return FFields[size_t(index)].get();
+}
+
+TCrmDataField* TCrmDataSet::FindField(const QString& fieldName) const
+{
+    for (const auto& f : FFields) {
+        if (f->Name() == fieldName)
+            return f.get();
+    }
+    return nullptr;
+}
+
+TCrmDataFieldType TCrmDataSet::FieldType(int index) const
+{
+    const TCrmDataField* f = GetField(index);
+    return f ? f->DataType() : dftUnknown;
+}
+
+TCrmDataFieldType TCrmDataSet::FieldTypeByName(const QString& fieldName) const
+{
+    const TCrmDataField* f = FindField(fieldName);
+    return f ? f->DataType() : dftUnknown;
+}
+
+QString TCrmDataSet::AsString(int index) const
+{
+    const TCrmDataField* f = GetField(index);
+    return f ? f->AsString() : QString();
+}
+
+QString TCrmDataSet::AsStringByName(const QString& fieldName) const
+{
+    if (FRowPosition >= qint64(FRowsCount))
+        return QStringLiteral("xxx");
+    const Cell* c = CellByKey(fieldName);
+    return c ? Text(*c, false) : QString();
+}
+
+int TCrmDataSet::AsInteger(int index) const
+{
+    const TCrmDataField* f = GetField(index);
+    return f ? int(std::int32_t(std::uint32_t(quint64(f->AsInteger())))) : -1;
+}
+
+int TCrmDataSet::AsIntegerByName(const QString& fieldName) const
+{
+    const TCrmDataField* f = FindField(fieldName);
+    return f ? int(std::int32_t(std::uint32_t(quint64(f->AsInteger())))) : -1;
+}
+
+QString TCrmDataSet::AsHumanString(int index) const
+{
+    const TCrmDataField* f = GetField(index);
+    return f ? f->AsHumanString() : QString();
+}
+
+QString TCrmDataSet::AsHumanStringByName(const QString& fieldName) const
+{
+    const TCrmDataField* f = FindField(fieldName);
+    return f ? f->AsHumanString() : QString();
+}
+
+bool TCrmDataSet::IsNull(int index) const
+{
+    const TCrmDataField* f = GetField(index);
+    return f && f->IsNull();
+}
+
+bool TCrmDataSet::IsNullByName(const QString& fieldName) const
+{
+    const TCrmDataField* f = FindField(fieldName);
+    return f && f->IsNull();
+}
+
+// --- cell access -----------------------------------------------------------
+
+const TCrmDataSet::Cell* TCrmDataSet::CellOf(int column) const
+{
+    if (!OnRow() || column < 0 || size_t(column) >= FColumnNames.size())
+        return nullptr;
+    return &FCells[size_t(FRowPosition) * FColumnNames.size() + size_t(FCanonical[size_t(column)])];
+}
+
+const TCrmDataSet::Cell* TCrmDataSet::CellByKey(const QString& key) const
+{
+    if (!OnRow())
+        return nullptr;
+    for (size_t i = 0; i < FColumnNames.size(); ++i) {
+        if (FColumnNames[i] == key)
+            return CellOf(int(i));
+    }
+    const std::uint32_t row = std::uint32_t(FRowPosition);
+    auto it = std::lower_bound(FExtras.begin(), FExtras.end(), row,
+                               [](const ExtraCell& e, std::uint32_t r) { return e.Row < r; });
+    const Cell* found = nullptr;
+    for (; it != FExtras.end() && it->Row == row; ++it) {
+        if (View(it->Key) == key)
+            found = &it->Value;  // a repeated key: the last wins
+    }
+    return found;
+}
+
+QStringView TCrmDataSet::View(const Cell& c) const
+{
+    const QString& src = c.InArena ? FArena : FJsonData;
+    return QStringView(src.constData() + c.Offset, qsizetype(c.Length));
+}
+
+QString TCrmDataSet::Text(const Cell& c, bool nullSupport) const
+{
+    switch (CellKind(c.Kind)) {
+    case CellKind::Missing:
+        return {};
+    case CellKind::Null:
+        return nullSupport ? QStringLiteral("(NULL)") : QString();
+    default:
+        return View(c).toString();
+    }
+}
+
+qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text)
+{
+    switch (kind) {
+    case CellKind::True:
+        return 1;
+    case CellKind::Number: {
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        if (ok)
+            return n;
+        const double d = text.toDouble(&ok);
+        if (!ok || std::isnan(d))
+            return 0;
+        const double r = std::nearbyint(d);  // default rounding: halves to even
+        if (r >= 9.2233720368547758e18)
+            return std::numeric_limits<qint64>::max();
+        if (r <= -9.2233720368547758e18)
+            return std::numeric_limits<qint64>::min();
+        return qint64(r);
+    }
+    case CellKind::String: {
+        // A whole decimal number, optionally signed; anything else is 0.
+        qsizetype i = 0;
+        if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+'))
+            i = 1;
+        if (i >= text.size())
+            return 0;
+        for (qsizetype j = i; j < text.size(); ++j) {
+            if (text[j] < u'0' || text[j] > u'9')
+                return 0;
+        }
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// The one HTTP client of the program: a thin wrapper over a libcurl easy
+// handle. One object is one connection, kept alive across requests, so a
+// caller that runs several requests in a row passes the same object.
+//
+// Thread contract: an object is used by one thread at a time. Different
+// objects may run on different threads at once; the wrapper keeps no mutable
+// state shared between objects (libcurl's global start-up runs once, safely).
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// What came back from one request. `Answered` is false when no HTTP answer
+// arrived at all (no connection, TLS failure, time-out, connection dropped);
+// then `Status` is 0 and `Error` says why. Any HTTP status, 404 and 500
+// included, is an answer.
+struct THttpResult {
+    bool Answered = false;
+    int Status = 0;
+    QByteArray Body;
+    QList<QPair<QByteArray, QByteArray>> Headers;  // reply headers as received
+    QString Error;
+};
+
+class THttpClient {
+public:
+    // Default time-out of each network operation (connect, and the longest
+    // stretch without progress while sending or receiving).
+    static constexpr int DefaultTimeoutMs = 90000;
+
+    THttpClient();
+    ~THttpClient();
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    // Basic credentials: sent as "Authorization: Basic ..." of
+    // windows-1250 "login:password" whenever the login name is not empty.
+    QString UserName;
+    QString Password;
+    QString UserAgent;
+    // An empty proxy host means no proxy at all (the environment's proxy
+    // variables are ignored too).
+    QString ProxyHost;
+    QString ProxyPort;
+    // HTTP/1.0 with keep-alive unless set to true.
+    bool Http11 = false;
+    // Time-out of one network operation, in milliseconds.
+    int TimeoutMs = DefaultTimeoutMs;
+    // An extra CA bundle trusted besides the system's; empty means the
+    // environment variable BORVIK_CA_FILE (when set). Verification of the
+    // peer and its host name is always on.
+    QString ExtraCaFile;
+
+    // Drops what belongs to the last request (result, extra headers); the
+    // open connection stays.
+    void Clear();
+
+    // Headers added to the next requests until Clear(), e.g. "Content-Type".
+    void AddHeader(const QByteArray& name, const QByteArray& value);
+
+    THttpResult Post(const QString& url, const QByteArray& contentType, const QByteArray& body);
+    THttpResult Get(const QString& url);
+
+    // Called while data moves; returning false aborts the transfer (it then
+    // counts as no answer). Also used to cancel a request from another thread
+    // through a flag the handler reads.
+    std::function<bool(qint64 done, qint64 total)> OnProgress;
+    // When set and true, the running request stops as soon as possible and
+    // counts as no answer. May be set from another thread.
+    const std::atomic<bool>* CancelFlag = nullptr;
+
+    // The result of the last request (also returned by Post/Get).
+    const THttpResult& LastResult() const { return FLast; }
+
+private:
+    THttpResult Perform(const QString& url, bool post, const QByteArray& contentType,
+                        const QByteArray& body);
+
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+    QList<QPair<QByteArray, QByteArray>> FExtraHeaders;
+    THttpResult FLast;
+};

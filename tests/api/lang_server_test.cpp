@@ -1,0 +1,155 @@
+// Translations and access rights against the demo database on the test server.
+
+#include "api/CrmApi.h"
+#include "support/TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+
+namespace {
+
+using borvik::test::Fault;
+using borvik::test::TestServer;
+
+struct Session {
+    explicit Session(const QString& Login = QStringLiteral("novak"))
+    {
+        qputenv("BORVIK_CA_FILE", TestServer::caFile().toLocal8Bit());
+        Db = TestServer::newDatabase(QStringLiteral("lang"));
+        Api.SetApiURL(TestServer::apiUrl(Db));
+        Api.UserLogin = Login;
+        Api.UserPassword = Login;
+        const QJsonArray Rows = TestServer::query(
+            Db, QStringLiteral("SELECT id FROM crm_user WHERE login_name = '%1'").arg(Login));
+        if (!Rows.isEmpty())
+            Api.UserID = Rows.first().toObject().value("id").toString();
+        Api.ACLClock = [this] { return Now; };
+    }
+    int Requests() const { return int(TestServer::requests(Db).size()); }
+    void ClearLog() const { TestServer::clearRequests(Db); }
+    void Fail(bool Drop) const
+    {
+        Fault F;
+        F.endpoint = "querysql/";
+        if (Drop) {
+            F.drop = true;
+        } else {
+            F.status = 500;
+            F.body = "Internal Server Error";
+        }
+        TestServer::setFault(Db, F);
+    }
+
+    QString Db;
+    QDateTime Now = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
+    TCrmApi Api;
+    ScopedCrmApi Scope{&Api};
+};
+
+TEST(Translations, LookupIgnoresCaseAndMissesShowTheSource)
+{
+    Session S;
+    S.ClearLog();
+    EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), QString::fromUtf8("Uložiť"));
+    S.Api.SetActiveLanguageID(1);  // already active: no load
+    EXPECT_EQ(S.Requests(), 0);
+
+    S.Api.SetActiveLanguageID(3);
+    EXPECT_EQ(S.Requests(), 1);
+    EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), "Save");
+    EXPECT_EQ(S.Api.GetText(QString::fromUtf8("ULOŽIŤ")), "Save");
+    EXPECT_EQ(S.Api.GetText(QString::fromUtf8("uložiť zmeny?")), "Save changes?");
+    EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Neznámy text")), QString::fromUtf8("Neznámy text"));
+    EXPECT_EQ(TranslateText("Firmy"), "Companies");
+
+    S.Api.SetActiveLanguageID(3);
+    EXPECT_EQ(S.Requests(), 1);  // the same language does not reload
+    S.Api.SetActiveLanguageID(2);
+    EXPECT_EQ(S.Requests(), 2);
+    EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), "Uložit");
+
+    // Back to the source language: no lookup at all, whatever was loaded.
+    S.Api.SetActiveLanguageID(1);
+    EXPECT_EQ(S.Requests(), 2);
+    EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), QString::fromUtf8("Uložiť"));
+}
+
+TEST(Rights, TheDemoRolesDenyWhatTheyRestrict)
+{
+    const struct {
+        const char* Login;
+        const char* Right;
+        bool Granted;
+    } Cases[] = {
+        {"novak", "product.edit", false},   {"novak", "Product.Create", false},
+        {"novak", "company.export", false}, {"novak", "CONTACT.EXPORT", false},
+        {"novak", "user.view", false},      {"novak", "company.edit", true},
+        {"novak", "company.create", true},  {"novak", "company.view", true},
+        {"kovacova", "company.create", false}, {"kovacova", "company.delete", false},
+        {"kovacova", "product.edit", true},    {"kovacova", "company.export", true},
+        {"admin", "product.edit", true},       {"admin", "company.export", true},
+    };
+    for (const char* Login : {"novak", "kovacova", "admin"}) {
+        Session S(QString::fromLatin1(Login));
+        for (const auto& C : Cases) {
+            if (qstrcmp(C.Login, Login) == 0) {
+                EXPECT_EQ(S.Api.ACLHaveAccess(C.Right), C.Granted) << Login << " " << C.Right;
+            }
+        }
+    }
+}
+
+TEST(Rights, TheListIsReloadedOnlyAfterFortyFiveWholeMinutes)
+{
+    Session S;
+    S.ClearLog();
+    EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));  // the first test loads
+    EXPECT_EQ(S.Requests(), 1);
+    EXPECT_TRUE(S.Api.ACLLoaded());
+
+    // The server changes its mind; the client notices only after 45 minutes.
+    TestServer::query(S.Db, "DELETE FROM crm_acl_roles_users");
+    S.Now = S.Now.addSecs(45 * 60 + 59);
+    EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));
+    EXPECT_EQ(S.Requests(), 1);
+    S.Now = S.Now.addSecs(1);  // 46 whole minutes
+    EXPECT_TRUE(S.Api.ACLHaveAccess("product.edit"));
+    EXPECT_EQ(S.Requests(), 2);
+}
+
+TEST(Rights, FailClosedBeforeTheFirstLoadAndKeepTheListOnAFailedReload)
+{
+    Session S;
+    S.Fail(true);
+    EXPECT_FALSE(S.Api.ACLHaveAccess("company.view"));  // never loaded: denied
+    S.Fail(false);
+    EXPECT_FALSE(S.Api.ACLHaveAccess("company.view"));
+    EXPECT_FALSE(S.Api.ACLLoaded());
+
+    EXPECT_TRUE(S.Api.ACLHaveAccess("company.view"));  // the server answers again
+    EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));
+
+    // A failed reload keeps the old list and is not taken as fresh.
+    S.Now = S.Now.addSecs(46 * 60);
+    S.Fail(false);
+    S.ClearLog();
+    EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));
+    EXPECT_TRUE(S.Api.ACLHaveAccess("company.view"));
+    EXPECT_EQ(S.Requests(), 2);  // asked again on the next test
+}
+
+TEST(Rights, FormNamesMapToRecordTypes)
+{
+    const struct {
+        const char* Form;
+        const char* Type;
+    } Cases[] = {
+        {"crm_company", "company"}, {"CRM_C_Product", "product"}, {"crm_c_offer", "offer"},
+        {"sys_view", "sys_view"},   {"c_note", "note"},           {"crm_", ""},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(TCrmApi::FormToRecordType(C.Form), C.Type) << C.Form;
+}
+
+}  // namespace
