@@ -8,8 +8,8 @@
 #include <QJsonObject>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -364,8 +364,11 @@ bool TCrmRowParser::Row(std::uint32_t row)
             const QString& name = names[size_t(hint)];
             const char16_t* k = FP + 1;
             const qsizetype len = name.size();
-            if (FEnd - k > len && k[len] == u'"'
-                && std::memcmp(k, name.utf16(), size_t(len) * sizeof(char16_t)) == 0) {
+            const char16_t* n = reinterpret_cast<const char16_t*>(name.utf16());
+            bool match = FEnd - k > len && k[len] == u'"';
+            for (qsizetype i = 0; match && i < len; ++i)
+                match = k[i] == n[i];
+            if (match) {
                 col = FDs.FCanonical[size_t(hint++)];
                 FP = k + len + 1;
             }
@@ -403,12 +406,23 @@ bool TCrmRowParser::Data()
         FDs.FRowsCount = 0;
         return true;
     }
+    const char16_t* firstRow = FP;
     while (true) {
         if (rows == std::numeric_limits<std::uint32_t>::max())
             return false;
         if (!Row(rows))
             return false;
         ++rows;
+        if (rows == 1) {
+            // Rows of one reply are alike: size the cell store from the
+            // first row and the text left, instead of growing it by copies.
+            const qsizetype rowChars = std::max<qsizetype>(FP - firstRow, 1);
+            const size_t left = size_t(FEnd - FP);
+            size_t cells = (left / size_t(rowChars) + 2) * FDs.FColumnNames.size();
+            // A misleading first row never reserves more than the text itself.
+            cells = std::min(cells, left * sizeof(char16_t) / sizeof(Cell));
+            FDs.FCells.reserve(cells);
+        }
         if (Expect(u','))
             continue;
         if (Expect(u']'))
@@ -744,7 +758,8 @@ TCrmDataSet& TCrmDataSet::JSonParse(const QString& json)
         Reset();
         FFailed = true;
     }
-    FCells.shrink_to_fit();
+    if (FCells.capacity() > FCells.size() + FCells.size() / 4)
+        FCells.shrink_to_fit();
     FRowPosition = 0;
     FFirstDone = false;
     return *this;

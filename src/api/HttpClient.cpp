@@ -87,6 +87,8 @@ int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
 
 struct THttpClient::Impl {
     CURL* handle = nullptr;
+    QString caFile;
+    QByteArray caBlob;
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -156,16 +158,19 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
 
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    QByteArray caBlob;
     QString extraCa = ExtraCaFile;
     if (extraCa.isEmpty())
         extraCa = qEnvironmentVariable("BORVIK_CA_FILE");
     if (!extraCa.isEmpty()) {
-        QFile f(extraCa);
-        caBlob = systemCaBundle();
-        if (f.open(QIODevice::ReadOnly))
-            caBlob += "\n" + f.readAll();
-        curl_blob blob{caBlob.data(), size_t(caBlob.size()), CURL_BLOB_NOCOPY};
+        // Read once per client and file: the system's bundle plus the extra one.
+        if (FImpl->caFile != extraCa) {
+            QFile f(extraCa);
+            FImpl->caBlob = systemCaBundle();
+            if (f.open(QIODevice::ReadOnly))
+                FImpl->caBlob += "\n" + f.readAll();
+            FImpl->caFile = extraCa;
+        }
+        curl_blob blob{FImpl->caBlob.data(), size_t(FImpl->caBlob.size()), CURL_BLOB_COPY};
         curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
     }
 

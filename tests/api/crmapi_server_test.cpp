@@ -110,16 +110,20 @@ TEST_F(ApiServerTest, CredentialsTravelInWindows1250)
 
 TEST_F(ApiServerTest, OneClientKeepsOneConnection)
 {
-    THttpClient http;
-    TestServer::clearRequests(db);
-    for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(firstValue(api.QuerySQL(QStringLiteral("SELECT %1 AS n").arg(i), 0, 0, &http), "n"),
-                  QString::number(i));
-    ASSERT_TRUE(api.GetUserInfo(&http));
-    QList<LoggedRequest> log = TestServer::requests(db);
-    ASSERT_EQ(log.size(), 4);
-    for (const LoggedRequest& r : log)
-        EXPECT_EQ(r.peer, log[0].peer);
+    QList<LoggedRequest> log;
+    for (bool http11 : {false, true}) {
+        THttpClient http;
+        http.Http11 = http11;
+        TestServer::clearRequests(db);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(firstValue(api.QuerySQL(QStringLiteral("SELECT %1 AS n").arg(i), 0, 0, &http), "n"),
+                      QString::number(i));
+        ASSERT_TRUE(api.GetUserInfo(&http));
+        log = TestServer::requests(db);
+        ASSERT_EQ(log.size(), 4);
+        for (const LoggedRequest& r : log)
+            EXPECT_EQ(r.peer, log[0].peer) << "HTTP/1.1: " << http11;
+    }
 
     // Without a client each call opens its own connection.
     TestServer::clearRequests(db);

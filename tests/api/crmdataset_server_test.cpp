@@ -169,4 +169,13 @@ TEST_F(ApiServerTest, CancelFlagStopsARunningRequest)
     EXPECT_FALSE(answered);
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_EQ(http.LastResult().Error, "Cancelled");
+
+    // A progress handler that says stop aborts the same way.
+    THttpClient other;
+    other.OnProgress = [](qint64, qint64) { return false; };
+    TestServer::setFault(db, dropOn("querysql/", 5000));
+    t.restart();
+    EXPECT_EQ(api.QuerySQL(QStringLiteral("SELECT 1"), 0, 0, &other, &answered), "");
+    EXPECT_FALSE(answered);
+    EXPECT_LT(t.elapsed(), 3000);
 }

@@ -303,3 +303,23 @@ TEST(CrmDataSet, EscapedKeysFindTheirColumns)
     EXPECT_EQ(ds.AsStringByName("c\\\\"), "y");
     EXPECT_EQ(ds.AsStringByName(QString::fromUtf8("názov ")), "z");
 }
+
+TEST(CrmDataSet, EveryTruncationOfAReplyIsRefused)
+{
+    // A reply cut anywhere (a dropped connection mid-body) never shows part
+    // of its rows and never reads past the text.
+    const QString full = QStringLiteral(
+        R"({"rowsCount":3,"header":[{"name":"id","type":"int"},{"name":"n\u00e1zov","type":"string"}],)"
+        R"("data":[{"id":"1","n\u00e1zov":"a\"b\\c"},{"id":2.5e1,"n\u00e1zov":null,"x":[1,{"y":true}]},)"
+        R"({"id":-0,"n\u00e1zov":"\ud83d\ude00 koniec"}]})");
+    TCrmDataSet whole;
+    whole.JSonParse(full);
+    ASSERT_FALSE(whole.Failed());
+    ASSERT_EQ(whole.RowsCount(), 3u);
+    for (qsizetype cut = 0; cut < full.size(); ++cut) {
+        TCrmDataSet ds;
+        ds.JSonParse(full.left(cut));
+        EXPECT_TRUE(ds.Failed()) << cut;
+        EXPECT_EQ(ds.RowsCount(), 0u) << cut;
+    }
+}

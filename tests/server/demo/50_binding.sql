@@ -4,14 +4,14 @@
 SET NAMES utf8mb4;
 
 ALTER TABLE crm_company
-  ADD COLUMN status_id VARCHAR(36) NULL,               -- combo box over "company_status"
-  ADD COLUMN founded DATE NULL,                        -- date edit
-  ADD COLUMN call_time TIME NULL,                      -- time edit
-  ADD COLUMN parent_id VARCHAR(36) NULL,               -- lookup edit (record type company)
-  ADD COLUMN parent_name VARCHAR(200) NULL,            -- its text column (write type both)
-  ADD COLUMN logo VARCHAR(255) NULL,                   -- picture: path relative to the cache folder
-  ADD COLUMN is_vip TINYINT NULL,                      -- check box that may be NULL
-  ADD COLUMN is_locked TINYINT NOT NULL DEFAULT 0;
+  ADD COLUMN IF NOT EXISTS status_id VARCHAR(36) NULL,               -- combo box over "company_status"
+  ADD COLUMN IF NOT EXISTS founded DATE NULL,                        -- date edit
+  ADD COLUMN IF NOT EXISTS call_time TIME NULL,                      -- time edit
+  ADD COLUMN IF NOT EXISTS parent_id VARCHAR(36) NULL,               -- lookup edit (record type company)
+  ADD COLUMN IF NOT EXISTS parent_name VARCHAR(200) NULL,            -- its text column (write type both)
+  ADD COLUMN IF NOT EXISTS logo VARCHAR(255) NULL,                   -- picture: path relative to the cache folder
+  ADD COLUMN IF NOT EXISTS is_vip TINYINT NULL,                      -- check box that may be NULL
+  ADD COLUMN IF NOT EXISTS is_locked TINYINT NOT NULL DEFAULT 0;
 
 UPDATE crm_company SET
   status_id = ELT(1 + CAST(RIGHT(id, 3) AS UNSIGNED) % 5, 'CS1', 'CS2', 'CS3', 'CS4', NULL),

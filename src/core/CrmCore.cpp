@@ -1,0 +1,133 @@
+#include "core/CrmCore.h"
+
+#include "core/CrmRecordList.h"
+
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+TCrmCore* CrmCore = nullptr;
+TCrmRecordList* CrmRecordList = nullptr;
+TGrids* CrmGridList = nullptr;
+QString CrmAppFolder;
+
+int TCrmCore::OnEditRequestList(TCrmEdit*)
+{
+    return 0;
+}
+
+int TCrmCore::OnOpenGUID(const QString&, const QString&)
+{
+    return 0;
+}
+
+// ---- GUID text -------------------------------------------------------------
+
+QString GuidToQuotedString(const QUuid& Guid)
+{
+    return QLatin1Char('\'') + TGuidEx::ToString(Guid) + QLatin1Char('\'');
+}
+
+QUuid GuidFromString(const QString& Value)
+{
+    // Only the braced 38-character form is a GUID text here; QUuid alone
+    // would also take the unbraced and the id-128 forms.
+    static const QRegularExpression Braced(QStringLiteral(
+        "^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
+    if (!Braced.match(Value).hasMatch())
+        throw std::invalid_argument("'" + Value.toStdString() + "' is not a valid GUID value");
+    return QUuid::fromString(Value);
+}
+
+QUuid EmptyGuid()
+{
+    return GuidFromString(QStringLiteral("{00000000-0000-0000-0000-000000000000}"));
+}
+
+bool IsEmptyGuid(const QUuid& Guid)
+{
+    return EqualGuids(Guid, EmptyGuid());
+}
+
+bool EqualGuids(const QUuid& Guid1, const QUuid& Guid2)
+{
+    return Guid1 == Guid2;
+}
+
+// ---- TCrmIDList / grid registry ------------------------------------------
+
+void TCrmIDList::Add(const QString& ID, const QString& Name, const QString& TypeID)
+{
+    FItems.push_back({ID, TypeID, Name});
+    Position = int(FItems.size()) - 1;
+}
+
+void TCrmIDList::Clear()
+{
+    FItems.clear();
+}
+
+int TGrid::Add(const QString& ID, const QString& Name, int IconIndex, const QString& NameID,
+               const QString& IconName, const QString& XMLDef, const QString& SourceCode)
+{
+    auto View = std::make_unique<TGridView>();
+    View->FIndex = int(FViews.size());
+    View->ID = ID;
+    View->Name = Name;
+    View->IconIndex = IconIndex;
+    View->NameID = NameID;
+    View->IconName = IconName;
+    View->XMLDef = XMLDef;
+    View->SourceCode = SourceCode;
+    View->IsNew = false;
+    FViews.push_back(std::move(View));
+    return int(FViews.size()) - 1;
+}
+
+TGrid* TGrids::Add(const QString& TypeID)
+{
+    auto Grid = std::make_unique<TGrid>();
+    Grid->TypeID = TypeID;
+    FGrids.push_back(std::move(Grid));
+    return FGrids.back().get();
+}
+
+// ---- Lifecycle -------------------------------------------------------------
+
+void InstallCoreGlobals()
+{
+    CrmAppFolder.clear();
+    CrmCore = nullptr;
+    if (!CrmGridList)
+        CrmGridList = new TGrids;
+    if (!CrmRecordList)
+        CrmRecordList = new TCrmRecordList;
+}
+
+void ReleaseCoreGlobals()
+{
+    delete CrmRecordList;
+    CrmRecordList = nullptr;
+    delete CrmGridList;
+    CrmGridList = nullptr;
+}
+
+// ---- Dates -----------------------------------------------------------------
+
+QString CrmDateToStr(const QDate& Date)
+{
+    return Date.isValid() ? Date.toString(QStringLiteral("d.M.yyyy")) : QString();
+}
+
+QDate CrmStrToDate(const QString& Text)
+{
+    static const QRegularExpression Pattern(
+        QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2}|\\d{4})\\s*$"));
+    const QRegularExpressionMatch M = Pattern.match(Text);
+    if (!M.hasMatch())
+        return QDate();
+    int Year = M.captured(3).toInt();
+    if (M.captured(3).size() == 2)
+        Year += Year < 50 ? 2000 : 1900;
+    return QDate(Year, M.captured(2).toInt(), M.captured(1).toInt());
+}

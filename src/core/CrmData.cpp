@@ -1,0 +1,575 @@
+#include "core/CrmData.h"
+
+#include "api/ApiRoutines.h"
+#include "api/CrmApi.h"
+#include "api/CrmDataSet.h"
+#include "core/CrmCore.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCrmIDDouble = QStringLiteral("%%crmID%%");
+
+bool HasIDPlaceholder(const QString& statement)
+{
+    return statement.contains(kCrmIDDouble) || statement.contains(QStringLiteral("%crmID%"))
+        || statement.contains(QStringLiteral("%crm_id%"));
+}
+
+bool IsWholeNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?\\d+$"));
+    return number.match(text).hasMatch();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TFormObject
+
+void TFormObject::SetValue(const QString& AValue)
+{
+    FValue = AValue;
+    if (OnUpdate)
+        OnUpdate();
+}
+
+// --------------------------------------------------------------- TCrmDataLink
+
+void TCrmDataLink::SetCrmData(TCrmData* Value)
+{
+    if (Value == FData)
+        return;
+    if (FData) {
+        auto& links = FData->FDetailLinks;
+        links.erase(std::remove(links.begin(), links.end(), this), links.end());
+        FData = nullptr;
+        ActiveChanged();
+    }
+    if (Value) {
+        FData = Value;
+        Value->FDetailLinks.push_back(this);
+        ActiveChanged();
+    }
+}
+
+void TCrmDataLink::ActiveChanged()
+{
+    if (OnActiveChange)
+        OnActiveChange(this);
+}
+
+// ------------------------------------------------------------------- TCrmData
+
+TCrmData::TCrmData(QObject* AOwner)
+    : QObject(AOwner)
+    , FMasterLink(std::make_unique<TCrmDataLink>(this))
+{
+    FMasterLink->OnSelectQuery = [this](TCrmDataSet* DS, bool RefreshOnly) {
+        FillControls(DS, RefreshOnly);
+    };
+}
+
+TCrmData::~TCrmData()
+{
+    // The owner may be half destroyed already: nothing here calls back into
+    // it (no OnChange for the cleared IDs, no link events).
+    FDestroying = true;
+    FIDs.clear();
+    FPosition = -1;
+    if (TCrmData* master = FMasterLink->FData) {
+        auto& links = master->FDetailLinks;
+        links.erase(std::remove(links.begin(), links.end(), FMasterLink.get()), links.end());
+        FMasterLink->FData = nullptr;
+    }
+    for (TCrmDataLink* link : FDetailLinks)
+        link->FData = nullptr;
+    FDetailLinks.clear();
+    const auto controls = FControls;
+    FControls.clear();
+    for (TFormObject* obj : controls)
+        if (obj->Obj())
+            obj->Obj()->DataSourceDestroyed();
+    FOwned.clear();
+}
+
+void TCrmData::ShowMessage(const QString& Text)
+{
+    if (OnShowMessage) {
+        OnShowMessage(Text);
+        return;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::warning(nullptr, QString(), Text);
+    else
+        qWarning("%s", qPrintable(Text));
+}
+
+void TCrmData::RaiseChange()
+{
+    if (OnChange && !FDestroying)
+        OnChange(this);
+}
+
+void TCrmData::AddObject(TFormObject* Obj)
+{
+    if (!Obj || std::find(FControls.begin(), FControls.end(), Obj) != FControls.end())
+        return;
+    FControls.push_back(Obj);
+}
+
+void TCrmData::RemoveObject(TFormObject* Obj)
+{
+    FControls.erase(std::remove(FControls.begin(), FControls.end(), Obj), FControls.end());
+}
+
+TFormObject* TCrmData::AddControl(ICrmBoundControl* Control)
+{
+    for (TFormObject* obj : FControls)
+        if (obj->Obj() == Control)
+            return obj;
+    auto owned = std::make_unique<TFormObject>(Control);
+    TFormObject* obj = owned.get();
+    FOwned.push_back(std::move(owned));
+    FControls.push_back(obj);
+    return obj;
+}
+
+void TCrmData::RemoveControl(ICrmBoundControl* Control)
+{
+    for (auto it = FControls.begin(); it != FControls.end();) {
+        if ((*it)->Obj() == Control)
+            it = FControls.erase(it);
+        else
+            ++it;
+    }
+    FOwned.erase(std::remove_if(FOwned.begin(), FOwned.end(),
+                                [Control](const std::unique_ptr<TFormObject>& o) {
+                                    return o->Obj() == Control;
+                                }),
+                 FOwned.end());
+}
+
+QString TCrmData::JoinFragments(const std::function<QString(ICrmBoundControl*)>& Fragment,
+                                const QString& Separator) const
+{
+    QStringList parts;
+    // A copy: a control may leave the binding while it is asked.
+    const auto controls = FControls;
+    for (TFormObject* obj : controls) {
+        if (!obj->Obj())
+            continue;
+        const QString piece = Fragment(obj->Obj());
+        if (!piece.isEmpty())
+            parts << piece;
+    }
+    return parts.join(Separator);
+}
+
+QString TCrmData::GetBeginInsertSQL()
+{
+    return JoinFragments([](ICrmBoundControl* c) { return c->GetBeginInsertSQL(); },
+                         QStringLiteral(" , "));
+}
+
+QString TCrmData::GetEndInsertSQL()
+{
+    return JoinFragments([](ICrmBoundControl* c) { return c->GetEndInsertSQL(); },
+                         QStringLiteral(" , "));
+}
+
+QString TCrmData::GetUpdateSQL()
+{
+    return JoinFragments([](ICrmBoundControl* c) { return c->GetUpdateSQL(); },
+                         QStringLiteral(" , "));
+}
+
+QString TCrmData::GetSearchSQL()
+{
+    return JoinFragments([](ICrmBoundControl* c) { return c->GetSearchSQL(); },
+                         QStringLiteral(" AND "));
+}
+
+QString TCrmData::IDCondition() const
+{
+    if (UseGuid)
+        return QStringLiteral(" = \"%%crmID%%\" ");
+    // A numeric key compares bare; any other ID text is quoted so that it can
+    // never become part of the statement.
+    if (GetActualID().isEmpty() || IsWholeNumber(GetActualID()))
+        return QStringLiteral(" = %%crmID%%");
+    return QStringLiteral(" = \"%%crmID%%\"");
+}
+
+bool TCrmData::DoInsert()
+{
+    if (UseGuid && GetActualID().isEmpty())
+        SetActualID(TGuidEx::ToString(TGuidEx::NewGuid()));
+    if (OnBeforeSave)
+        OnBeforeSave(this);
+    QString names = GetBeginInsertSQL();
+    QString values = GetEndInsertSQL();
+    if (UseGuid) {
+        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + IDFieldName;
+        values += (values.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1Char('"')
+            + SafeString(GetActualID()) + QLatin1Char('"');
+    }
+    QString statement = SQLInsert.join(QLatin1Char('\n'));
+    if (statement.isEmpty()) {
+        if (Table.isEmpty()) {
+            ShowMessage(QStringLiteral("You must specify insert SQL or specify table!"));
+            return false;
+        }
+        statement = QStringLiteral("INSERT INTO ") + Table
+            + QStringLiteral("  (%%crmNames%%) VALUES (%%crmValues%%)");
+    }
+    statement.replace(QStringLiteral("%%crmNames%%"), names);
+    statement.replace(QStringLiteral("%%crmValues%%"), values);
+    FLastSQL = statement;
+
+    TCrmDataSet ds;
+    ds.ExecSQL(statement);
+    FFirstSave = true;
+    if (ds.Status() != QStringLiteral("OK"))
+        return false;
+    if (!UseGuid)
+        SetActualID(QString::number(ds.LastID()));
+    FRecordLoaded = true;
+    return true;
+}
+
+bool TCrmData::DoUpdate()
+{
+    if (OnBeforeSave)
+        OnBeforeSave(this);
+    QString statement = SQLUpdate.join(QLatin1Char('\n'));
+    if (statement.isEmpty()) {
+        if (Table.isEmpty()) {
+            ShowMessage(QStringLiteral("You must specify update SQL or specify table!"));
+            return false;
+        }
+        statement = QStringLiteral("UPDATE ") + Table + QStringLiteral(" SET %%crmValues%% WHERE ")
+            + IDFieldName + IDCondition();
+    }
+    FFirstSave = false;
+    // Without an ID the statement would match no row, or the wrong ones; and
+    // after an Open that found nothing the controls do not hold this record.
+    if ((HasIDPlaceholder(statement) && GetActualID().isEmpty()) || !FRecordLoaded) {
+        FLastSQL = statement;
+        return false;
+    }
+    statement.replace(kCrmIDDouble, SafeString(GetActualID()));
+    statement.replace(QStringLiteral("%%crmValues%%"), GetUpdateSQL());
+    FLastSQL = statement;
+
+    TCrmDataSet ds;
+    ds.ExecSQL(statement);
+    return ds.Status() == QStringLiteral("OK");
+}
+
+QString TCrmData::ReplaceSelectPlaceholders(QString Statement) const
+{
+    const QString id = SafeString(GetActualID());
+    Statement.replace(kCrmIDDouble, id);
+    Statement.replace(QStringLiteral("%crmID%"), id);
+    Statement.replace(QStringLiteral("%crm_id%"), id);
+    if (CrmApi)
+        Statement.replace(QStringLiteral("%crm_user_id%"), SafeString(CrmApi->UserID));
+    Statement.replace(QStringLiteral("%crmCurrentDate%"),
+                      QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    if (CrmCore)
+        Statement.replace(QStringLiteral("%crmUserID%"), SafeString(CrmCore->UserID));
+    return Statement;
+}
+
+int TCrmData::DoSelect(bool RefreshOnly)
+{
+    QString statement = SQLSelect.join(QLatin1Char('\n'));
+    if (statement.isEmpty()) {
+        if (Table.isEmpty()) {
+            ShowMessage(QStringLiteral("You must specify select SQL or specify table!"));
+            FRecordLoaded = false;
+            return 0;
+        }
+        statement = QStringLiteral("SELECT * FROM ") + Table + QStringLiteral(" WHERE ")
+            + IDFieldName + IDCondition();
+    }
+    if (HasIDPlaceholder(statement) && GetActualID().isEmpty()) {
+        FLastSQL = statement;
+        FRecordLoaded = false;
+        return 0;
+    }
+    statement = ReplaceSelectPlaceholders(statement);
+    FLastSQL = statement;
+
+    TCrmDataSet ds;
+    ds.Query(statement);
+    if (ds.Step()) {
+        IsLocked = ds.AsStringByName(QStringLiteral("is_locked")) == QStringLiteral("1");
+        FillControls(&ds, RefreshOnly);
+        FRecordLoaded = true;
+    } else {
+        FRecordLoaded = false;
+    }
+    return 0;
+}
+
+void TCrmData::FillControls(TCrmDataSet* DS, bool RefreshOnly)
+{
+    const auto controls = FControls;
+    for (TFormObject* obj : controls) {
+        ICrmBoundControl* c = obj->Obj();
+        if (!c)
+            continue;
+        if (RefreshOnly && c->BoundKind() == TBoundKind::Edit && !c->IsRefreshable())
+            continue;
+        c->GetData(DS);
+    }
+}
+
+void TCrmData::RefreshCaption()
+{
+    for (TFormObject* obj : FControls)
+        if (obj->IsDefault && obj->Obj() && obj->Obj()->BoundKind() == TBoundKind::Edit)
+            Caption = obj->Obj()->GetBoundValue();
+}
+
+bool TCrmData::Save()
+{
+    const bool ok = EditMode == emNew ? DoInsert() : DoUpdate();
+    if (!ok) {
+        ShowMessage(QStringLiteral("Can't save form"));
+        return false;
+    }
+    // Only this record's controls: each detail takes its baselines when its
+    // own write succeeds, so a detail that fails keeps its changes.
+    SaveOwnChanges();
+    RefreshCaption();
+    if (OnAfterSave)
+        OnAfterSave(this);
+    bool all = true;
+    const auto details = FDetailLinks;
+    for (TCrmDataLink* link : details)
+        all = link->CrmParent()->Save() && all;
+    RaiseChange();
+    EditMode = emEdit;
+    return all;
+}
+
+void TCrmData::New()
+{
+    if (!CrmMasterData() && EditMode == emEdit && !TestForChange())
+        return;
+    SetActualID(UseGuid ? TGuidEx::ToString(TGuidEx::NewGuid()) : QString());
+    FRecordLoaded = true;
+    if (OnBeforeNew)
+        OnBeforeNew(this);
+    const auto controls = FControls;
+    for (TFormObject* obj : controls)
+        if (obj->Obj())
+            obj->Obj()->ClearForNew();
+    for (TFormObject* obj : controls)
+        if (obj->Obj())
+            obj->Obj()->AfterClearForNew();
+    SaveChanges();
+    RefreshCaption();
+    if (OnAfterNew)
+        OnAfterNew(this);
+    const auto details = FDetailLinks;
+    for (TCrmDataLink* link : details)
+        link->CrmParent()->New();
+    RaiseChange();
+}
+
+void TCrmData::Open()
+{
+    if (OnBeforeOpen)
+        OnBeforeOpen(this);
+    DoSelect(false);
+    EditMode = emEdit;
+    RefreshCaption();
+    if (OnAfterOpen)
+        OnAfterOpen(this);
+    const auto details = FDetailLinks;
+    for (TCrmDataLink* link : details)
+        link->CrmParent()->Open();
+    RaiseChange();
+}
+
+void TCrmData::Refresh()
+{
+    DoSelect(true);
+}
+
+bool TCrmData::IsChanged()
+{
+    for (TFormObject* obj : FControls) {
+        ICrmBoundControl* c = obj->Obj();
+        if (!c)
+            continue;
+        const TBoundKind k = c->BoundKind();
+        if ((k == TBoundKind::Edit || k == TBoundKind::Memo || k == TBoundKind::CheckBox
+             || k == TBoundKind::ComboBox)
+            && c->IsChanged())
+            return true;
+    }
+    bool changed = false;
+    if (OnChangeAdvanced)
+        OnChangeAdvanced(this, changed);
+    for (size_t i = 0; !changed && i < FDetailLinks.size(); ++i)
+        changed = FDetailLinks[i]->CrmParent()->IsChanged();
+    return changed;
+}
+
+bool TCrmData::IsRequiredOk()
+{
+    for (TFormObject* obj : FControls)
+        if (obj->Obj() && obj->Obj()->BoundKind() == TBoundKind::Edit && !obj->Obj()->IsRequiredOk())
+            return false;
+    return true;
+}
+
+bool TCrmData::TestForChange()
+{
+    if (!IsChanged() || !OnChangeQuestion)
+        return true;
+    int operation = 0;
+    OnChangeQuestion(this, operation);
+    if (operation == -1)
+        return false;
+    if (operation == 1)
+        return Save();
+    return true;
+}
+
+void TCrmData::SaveOwnChanges()
+{
+    for (TFormObject* obj : FControls)
+        if (obj->Obj())
+            obj->Obj()->SaveChanges();
+}
+
+void TCrmData::SaveChanges()
+{
+    SaveOwnChanges();
+    const auto details = FDetailLinks;
+    for (TCrmDataLink* link : details)
+        link->CrmParent()->SaveChanges();
+}
+
+void TCrmData::RestoreChanges()
+{
+    for (TFormObject* obj : FControls)
+        if (obj->Obj() && obj->Obj()->BoundKind() == TBoundKind::Edit)
+            obj->Obj()->RestoreChanges();
+}
+
+ICrmBoundControl* TCrmData::FindControl(const QString& EditName) const
+{
+    for (TFormObject* obj : FControls)
+        if (obj->Obj() && obj->Obj()->BoundName().compare(EditName, Qt::CaseInsensitive) == 0)
+            return obj->Obj();
+    return nullptr;
+}
+
+QString TCrmData::GetValue(const QString& EditName)
+{
+    ICrmBoundControl* c = FindControl(EditName);
+    return c ? c->GetBoundValue() : QString();
+}
+
+void TCrmData::SetValue(const QString& EditName, const QString& Value)
+{
+    if (ICrmBoundControl* c = FindControl(EditName))
+        c->SetBoundValue(Value);
+}
+
+QString TCrmData::GetDataValue(const QString& EditName)
+{
+    ICrmBoundControl* c = FindControl(EditName);
+    return c ? c->GetBoundDataValue() : QString();
+}
+
+void TCrmData::SetDataValue(const QString& EditName, const QString& Value)
+{
+    if (ICrmBoundControl* c = FindControl(EditName))
+        c->SetBoundDataValue(Value);
+}
+
+// ----------------------------------------------------------------- ID list
+
+int TCrmData::AddID(const QString& Value)
+{
+    FIDs << Value;
+    FPosition = int(FIDs.size()) - 1;
+    return FPosition;
+}
+
+void TCrmData::ClearIDs()
+{
+    FIDs.clear();
+    FPosition = -1;
+    RaiseChange();
+}
+
+QString TCrmData::GetID(int Position) const
+{
+    return Position >= 0 && Position < int(FIDs.size()) ? FIDs.at(Position) : QString();
+}
+
+QString TCrmData::GetActualID() const
+{
+    return FIDs.isEmpty() ? QString() : GetID(FPosition);
+}
+
+void TCrmData::SetActualID(const QString& NewID)
+{
+    if (FPosition < 0 || FPosition >= int(FIDs.size())) {
+        AddID(NewID);
+        return;
+    }
+    FIDs[FPosition] = NewID;
+}
+
+void TCrmData::Seek(int NewPosition)
+{
+    FPosition = NewPosition;  // no read here: Go reads
+}
+
+void TCrmData::Go(int NewPosition)
+{
+    if (!TestForChange())
+        return;
+    Seek(NewPosition);
+    Open();
+}
+
+void TCrmData::First()
+{
+    if (!FIDs.isEmpty() && FPosition != 0)
+        Go(0);
+}
+
+void TCrmData::Last()
+{
+    const int last = int(FIDs.size()) - 1;
+    if (FPosition != last && FPosition != -1)
+        Go(last);
+}
+
+void TCrmData::Prev()
+{
+    if (FPosition > 0)
+        Go(FPosition - 1);
+}
+
+void TCrmData::Next()
+{
+    if (FPosition + 1 < int(FIDs.size()))
+        Go(FPosition + 1);
+}

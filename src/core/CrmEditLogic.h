@@ -1,0 +1,91 @@
+#pragma once
+
+// The widget-free half of the bound edit: how each kind filters keys, tidies
+// its text, and turns text and data value into SQL fragments, search
+// conditions and report values. `TCrmEdit` holds one of these and keeps only
+// focus, painting and events for itself, so every rule here is testable
+// without a window.
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+enum TEditKind { ekText, ekCurrency, ekNumber, ekLookup, ekDate, ekTime, ekMemo };
+enum TCrmWriteType { wtData, wtText, wtBoth };
+
+class TCrmEditLogic {
+public:
+    // Configuration, mirrored from the edit's published properties.
+    TEditKind Kind = ekText;
+    TCrmWriteType WriteType = wtData;
+    QString DataField;
+    QString DataTextField;
+    bool ReadOnly = false;
+    bool UseDataValue = false;
+    bool Required = false;
+    QString SearchOperator;        // "=" is stored here the first time a search is built
+    QString IDFieldName;           // the binding's ID column (kept out of the insert)
+    bool HasDataSource = false;
+
+    // Current values (the edit's text and its lookup ID).
+    QString Text;
+    QString DataValue;
+
+    // Change tracking.
+    QString BaselineText;
+    QString BaselineDataValue;
+    QString FocusText;
+    QString FocusDataValue;
+
+    // --- Pure rules -------------------------------------------------------
+
+    // Key filter. Answers the character to insert (possibly translated, e.g.
+    // "," to "." in a currency edit), or nothing when the key is dropped.
+    // `text` is the current text, `disabled` the edit's Disabled flag.
+    static std::optional<QChar> FilterKey(TEditKind kind, QChar key, const QString& text,
+                                          bool disabled);
+
+    // Tidies text as leaving the edit does. `today` stands for the current date
+    // (parts a date text leaves out are taken from it).
+    static QString Normalize(TEditKind kind, const QString& text, const QDate& today);
+    static QString NormalizeDate(const QString& text, const QDate& today);
+    static QString NormalizeTime(const QString& text);
+    static QString NormalizeCurrency(const QString& text);
+
+    // A normalised date text ("d.m.yyyy") as a date; invalid when the text does
+    // not name one.
+    static QDate DateFromText(const QString& text);
+    // The date as SQL writes it: "yyyy-m-d" without leading zeros.
+    static QString SqlDate(const QDate& date);
+    // Whether text is a plain decimal number that SQL may take bare.
+    static bool IsSqlNumber(const QString& text);
+    // Report-parameter literal: single quotes, backslashes and quotes doubled.
+    static QString SingleQuoted(const QString& value);
+
+    // --- Fragments (built from the current values) ---------------------
+
+    QString GetBeginInsertSQL(const QDate& today = QDate::currentDate()) const;
+    QString GetEndInsertSQL(const QDate& today = QDate::currentDate()) const;
+    QString GetUpdateSQL(const QDate& today = QDate::currentDate()) const;
+    // Stores "=" as operator when none is set.
+    QString GetSearchSQL(const QDate& today = QDate::currentDate());
+    QString GetSQLValue(const QDate& today = QDate::currentDate()) const;
+
+    // --- Change tracking --------------------------------------------------
+
+    bool IsChanged() const;
+    void SaveChanges();
+    void TakeFocusValues();
+    // Whether the values differ from those at focus entry, by write type.
+    bool DiffersFromFocus() const;
+    bool IsRequiredOk() const;
+
+private:
+    // The text as it goes into SQL: dates and times tidied the way leaving the
+    // edit would tidy them, so a value typed and saved at once is saved as typed.
+    QString SqlText(const QDate& today) const;
+    bool GivesInsert() const;
+    bool GivesLookupFragments() const;
+};

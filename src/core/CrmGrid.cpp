@@ -1,0 +1,1394 @@
+#include "core/CrmGrid.h"
+
+#include "api/ApiRoutines.h"
+#include "api/CrmApi.h"
+#include "api/CrmDataSet.h"
+#include "core/CrmComboBox.h"
+#include "core/CrmCore.h"
+#include "core/CrmData.h"
+#include "core/CrmEdit.h"
+#include "core/CrmMain.h"
+#include "core/GridPainter.h"
+#include "gui/CrmFlatButton.h"
+#include "gui/CrmImageList.h"
+#include "gui/CrmTheme.h"
+#include "gui/CrmWeekCalendar.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QShortcut>
+#include <QToolButton>
+#include <QSet>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+// ---- search binding ------------------------------------------------------------
+
+// The calendars join the grid's search through this binding; the date edits
+// and pick lists through the grid's own TCrmData.
+class TCrmGrid::SearchBinding : public ICrmSearchBinding {
+public:
+    void JoinSearchControl(ICrmSearchControl* control) override
+    {
+        if (!controls.contains(control))
+            controls.append(control);
+    }
+    void LeaveSearchControl(ICrmSearchControl* control) override { controls.removeAll(control); }
+    QList<ICrmSearchControl*> controls;
+};
+
+// The quick search: the `filter` field compared with LIKE and the typed
+// text, made safe for the SQL string.
+class TCrmGrid::QuickSearch : public ICrmSearchControl {
+public:
+    QLineEdit* edit = nullptr;
+    QString field;
+    QString GetSearchSQL() override
+    {
+        const QString text = edit ? edit->text() : QString();
+        if (text.isEmpty() || field.isEmpty())
+            return QString();
+        const QString value = text.contains(u'%') ? text : u'%' + text + u'%';
+        return QStringLiteral(" %1 LIKE \"%2\"").arg(field, SafeString(value));
+    }
+};
+
+// ---- data tree -------------------------------------------------------------------
+
+TCrmGridTree::TCrmGridTree(TCrmGrid* grid)
+    : QTreeView(grid)
+    , m_grid(grid)
+{
+}
+
+void TCrmGridTree::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_grid->DoubleClicked();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TCrmGridTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (indexAt(event->position().toPoint()).isValid())
+        m_grid->DoubleClicked();
+    event->accept();
+}
+
+bool TCrmGridTree::acceptsDrag(QDropEvent* event) const
+{
+    if (event->source() == this)
+        return m_grid->Definition().AllowChangeOrder;
+    // Text from outside raises the drop action.
+    return event->source() == nullptr && event->mimeData()->hasText() && !m_grid->Definition().DropAction.isEmpty();
+}
+
+void TCrmGridTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (acceptsDrag(event)) {
+        QTreeView::dragEnterEvent(event);
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TCrmGridTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!acceptsDrag(event)) {
+        event->ignore();
+        return;
+    }
+    QTreeView::dragMoveEvent(event);
+    event->acceptProposedAction();
+}
+
+void TCrmGridTree::dropEvent(QDropEvent* event)
+{
+    if (!acceptsDrag(event)) {
+        event->ignore();
+        return;
+    }
+    if (event->source() == this) {
+        const QModelIndex target = indexAt(event->position().toPoint());
+        const DropIndicatorPosition pos = dropIndicatorPosition();
+        m_grid->DropRows(target, pos == AboveItem   ? TCrmGrid::DropPosition::Above
+                                 : pos == OnItem    ? TCrmGrid::DropPosition::On
+                                 : pos == BelowItem ? TCrmGrid::DropPosition::Below
+                                                    : TCrmGrid::DropPosition::Nowhere);
+        // Copy: the view must not remove the dragged rows itself.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        m_grid->AcceptDroppedText(event->mimeData()->text());
+        event->acceptProposedAction();
+    }
+    setState(NoState);
+    viewport()->update();
+}
+
+void TCrmGridTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // The delegate paints every cell, selection included.
+    QStyleOptionViewItem opt = option;
+    opt.showDecorationSelected = false;
+    QTreeView::drawRow(painter, opt, index);
+}
+
+void TCrmGridTree::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    if (rect.width() <= 0)
+        return;
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    painter->fillRect(rect, selected ? CrmColorSelectedRow : palette().base().color());
+    if (!model()->hasChildren(index))
+        return;
+    const int x = rect.right() - indentation() / 2 - 3, y = rect.center().y();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(QColor(0x66, 0x66, 0x66));
+    painter->setPen(Qt::NoPen);
+    if (isExpanded(index))
+        painter->drawPolygon(QPolygon({QPoint(x, y - 2), QPoint(x + 7, y - 2), QPoint(x + 3, y + 2)}));
+    else
+        painter->drawPolygon(QPolygon({QPoint(x + 1, y - 4), QPoint(x + 5, y), QPoint(x + 1, y + 4)}));
+    painter->restore();
+}
+
+// ---- footer ------------------------------------------------------------------------
+
+TGridFooter::TGridFooter(QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedHeight(27);
+    m_label = new QLabel(this);
+    m_label->move(5, 7);
+    m_label->setFont(CrmFont());
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    m_label->setPalette(pal);
+    const char* glyphs[4] = {"|\u25C0", "\u25C0", "\u25B6", "\u25B6|"};
+    for (int i = 0; i < 4; ++i) {
+        m_buttons[i] = new QToolButton(this);
+        m_buttons[i]->setText(QString::fromUtf8(glyphs[i]));
+        m_buttons[i]->setAutoRaise(true);
+        m_buttons[i]->setFixedSize(22, 20);
+        m_buttons[i]->setEnabled(false);
+    }
+}
+
+QString TGridFooter::LabelText() const
+{
+    return m_label->text();
+}
+
+void TGridFooter::SetLabelText(const QString& text)
+{
+    m_label->setText(text);
+    m_label->adjustSize();
+}
+
+void TGridFooter::resizeEvent(QResizeEvent*)
+{
+    for (int i = 0; i < 4; ++i)
+        m_buttons[i]->move(width() - 4 - 22 * (4 - i), 2);
+}
+
+void TGridFooter::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, 1, width(), height() - 1), CrmColorFace);
+    DrawHorzLine(p, 0, 2, width(), CrmColorFooterLine);
+}
+
+namespace {
+
+// Panels that paint themselves: fill, then a line along one edge.
+class TLinePanel : public QWidget {
+public:
+    enum Edge { Bottom, Right };
+    TLinePanel(QWidget* parent, const QColor& fill, Edge edge)
+        : QWidget(parent), m_fill(fill), m_edge(edge) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), m_fill);
+        if (m_edge == Bottom)
+            DrawHorzLine(p, 0, height() - 1, width(), CrmColorBorder);
+        else
+            DrawVertLine(p, width() - 1, 0, height(), CrmColorBorder);
+    }
+
+private:
+    QColor m_fill;
+    Edge m_edge;
+};
+
+class TNavTree : public QTreeWidget {
+public:
+    explicit TNavTree(TCrmGrid* grid) : QTreeWidget(grid), m_grid(grid) {}
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        if (e->source() == this || qobject_cast<TCrmGridTree*>(e->source()))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override
+    {
+        QTreeWidget::dragMoveEvent(e);
+        QTreeWidgetItem* item = itemAt(e->position().toPoint());
+        bool ok = false;
+        if (e->source() == this)
+            ok = item && !item->data(0, Qt::UserRole).toString().isEmpty();
+        else if (qobject_cast<TCrmGridTree*>(e->source()))
+            ok = !item || dropIndicatorPosition() == OnItem;
+        if (ok)
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override
+    {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        if (!m_grid->TreeEditMode())
+            return;
+        QTreeWidgetItem* target = itemAt(e->position().toPoint());
+        const QString targetId = target ? target->data(0, Qt::UserRole).toString() : QString();
+        if (e->source() != this) {
+            m_grid->RowsDroppedOnCategory(targetId);
+            return;
+        }
+        TCategoryNode* targetNode = m_grid->Categories().FindByID(targetId);
+        if (!targetNode)
+            return;
+        const auto mode = dropIndicatorPosition() == AboveItem   ? TCategoryTree::DropMode::Before
+                          : dropIndicatorPosition() == BelowItem ? TCategoryTree::DropMode::After
+                          : dropIndicatorPosition() == OnItem    ? TCategoryTree::DropMode::Inside
+                                                                 : TCategoryTree::DropMode::After;
+        if (dropIndicatorPosition() == OnViewport)
+            return;
+        QStringList ids;
+        for (QTreeWidgetItem* it : selectedItems())
+            ids << it->data(0, Qt::UserRole).toString();
+        for (const QString& id : ids)
+            m_grid->Categories().Move(m_grid->Categories().FindByID(id), targetNode, mode);
+        m_grid->RebuildNavTree();
+    }
+
+private:
+    TCrmGrid* m_grid;
+};
+
+QLabel* filterLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text + u':', parent);
+    l->setFont(CrmFont());
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, CrmColorText);
+    l->setPalette(pal);
+    return l;
+}
+
+} // namespace
+
+// ---- grid --------------------------------------------------------------------------
+
+TCrmGrid::TCrmGrid(QWidget* parent)
+    : QWidget(parent)
+    , m_borderColor(CrmColorGridBorder)
+    , m_searchBinding(std::make_unique<SearchBinding>())
+    , m_quickSearch(std::make_unique<QuickSearch>())
+{
+    resize(200, 50);
+    m_searchData = new TCrmData(this);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+
+    m_searchPanel = new TLinePanel(this, CrmColorGridPanel, TLinePanel::Bottom);
+    auto* sp = new QVBoxLayout(m_searchPanel);
+    sp->setContentsMargins(0, 0, 0, 1);
+    sp->setSpacing(0);
+    m_baseSearchPanel = new QWidget(m_searchPanel);
+    m_baseSearchPanel->setAutoFillBackground(true);
+    m_baseSearchPanel->setPalette(QPalette(QColor(0xFA, 0xFA, 0xFA)));
+    m_baseSearchPanel->setFixedHeight(32);
+    auto* bp = new QHBoxLayout(m_baseSearchPanel);
+    bp->setContentsMargins(7, 4, 10, 4);
+    m_viewMenu = new QMenu(this);
+    m_viewButton = new TCrmFlatButton(m_baseSearchPanel);
+    m_viewButton->SetArrow(true);
+    m_viewButton->SetSingleBorder(true);
+    m_viewButton->SetAutoSize(true);
+    m_viewButton->SetDropDownMenu(m_viewMenu);
+    QFont bold = CrmFont();
+    bold.setBold(true);
+    m_viewButton->setFont(bold);
+    m_viewButton->SetFontColor(Qt::black);
+    m_viewButton->hide();
+    m_filterButton = new TCrmFlatButton(m_baseSearchPanel);
+    m_filterButton->SetArrow(true);
+    m_filterButton->SetSingleBorder(true);
+    m_filterButton->setFixedWidth(40);
+    m_filterButton->SetFontColor(Qt::black);
+    m_searchEdit = new QLineEdit(m_baseSearchPanel);
+    m_searchEdit->setPlaceholderText(QStringLiteral("Hľadaj"));
+    m_searchEdit->setClearButtonEnabled(true);
+    m_quickSearch->edit = m_searchEdit;
+    bp->addWidget(m_viewButton);
+    bp->addWidget(m_filterButton);
+    bp->addSpacing(10);
+    bp->addWidget(m_searchEdit, 1);
+    m_filterStrip = new QWidget(m_searchPanel);
+    auto* fl = new QHBoxLayout(m_filterStrip);
+    fl->setContentsMargins(3, 1, 3, 1);
+    fl->setSpacing(8);
+    fl->addStretch(1);
+    m_filterStrip->hide();
+    sp->addWidget(m_baseSearchPanel);
+    sp->addWidget(m_filterStrip);
+    outer->addWidget(m_searchPanel);
+
+    m_toolBar = new TCrmToolBar(this);
+    m_toolBar->setObjectName(objectName() + QStringLiteral("Head"));
+    m_toolBar->setFixedHeight(26);
+    m_toolBar->SetLeftMargin(2);
+    m_toolBar->SetGrid(this);
+    outer->addWidget(m_toolBar);
+
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    m_leftPanel = new QWidget(this);
+    m_leftPanel->setFixedWidth(200);
+    auto* lp = new QVBoxLayout(m_leftPanel);
+    lp->setContentsMargins(0, 0, 0, 0);
+    auto* nav = new TNavTree(this);
+    m_navTree = nav;
+    m_navTree->setHeaderHidden(true);
+    m_navTree->setFrameShape(QFrame::NoFrame);
+    m_navTree->setFont(CrmFont());
+    m_navTree->setExpandsOnDoubleClick(false);
+    m_navTree->setDragEnabled(true);
+    m_navTree->setAcceptDrops(true);
+    m_navTree->setDropIndicatorShown(true);
+    m_navTree->setDragDropMode(QAbstractItemView::DragDrop);
+    m_navTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_navTree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_navTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    lp->addWidget(m_navTree);
+    m_splitter = new TLinePanel(this, CrmColorGridPanel, TLinePanel::Right);
+    m_splitter->setFixedWidth(3);
+    m_leftPanel->hide();
+    m_splitter->hide();
+    middle->addWidget(m_leftPanel);
+    middle->addWidget(m_splitter);
+
+    m_model = new TGridModel(this);
+    m_tree = new TCrmGridTree(this);
+    auto* header = new TGridHeader(m_tree);
+    m_tree->setHeader(header);
+    m_tree->setModel(m_model);
+    auto* delegate = new TGridDelegate(m_model, m_tree);
+    m_tree->setItemDelegate(delegate);
+    m_tree->setFrameShape(QFrame::NoFrame);
+    m_tree->setIndentation(0);
+    m_tree->setRootIsDecorated(false);
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tree->setFont(CrmFont());
+    m_tree->setDragEnabled(true);
+    m_tree->setAcceptDrops(true);
+    m_tree->setDropIndicatorShown(true);
+    m_tree->setDragDropMode(QAbstractItemView::DragDrop);
+    m_tree->setDefaultDropAction(Qt::MoveAction);
+    m_tree->setExpandsOnDoubleClick(false);
+    m_tree->setAllColumnsShowFocus(true);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setUniformRowHeights(true);
+    header->setFixedHeight(26);
+    // The empty rest of the header looks like the columns.
+    QPalette hp = header->palette();
+    hp.setColor(QPalette::Button, CrmColorGridHeader);
+    hp.setColor(QPalette::Window, CrmColorGridHeader);
+    hp.setColor(QPalette::Base, CrmColorGridHeader);
+    header->setPalette(hp);
+    header->setAutoFillBackground(true);
+    QFont hf = CrmFont();
+    header->setFont(hf);
+    header->setSortIndicatorShown(false);
+    header->setStretchLastSection(false);
+    middle->addWidget(m_tree, 1);
+    outer->addLayout(middle, 1);
+
+    m_footer = new TGridFooter(this);
+    m_footer->hide();
+    outer->addWidget(m_footer);
+
+    m_progress = new QFrame(this);
+    m_progress->setFixedSize(48, 48);
+    m_progress->setAutoFillBackground(true);
+    m_progress->setPalette(QPalette(Qt::white));
+    auto* pl = new QVBoxLayout(m_progress);
+    pl->setContentsMargins(0, 0, 0, 0);
+    auto* plabel = new QLabel(QStringLiteral("Loading ..."), m_progress);
+    plabel->setFont(CrmFont());
+    plabel->setAlignment(Qt::AlignCenter);
+    pl->addWidget(plabel);
+    m_progress->hide();
+
+    m_treeMenu = new QMenu(this);
+    QAction* add = m_treeMenu->addAction(TranslateText(QStringLiteral("Pridaj kategóriu")));
+    m_treeMenu->addSeparator();
+    QAction* save = m_treeMenu->addAction(TranslateText(QStringLiteral("Ulož zmeny")));
+    QAction* edit = m_treeMenu->addAction(TranslateText(QStringLiteral("Edituj strom")));
+    edit->setData(99);
+    m_treeMenu->addSeparator();
+    add->setEnabled(false);
+    save->setEnabled(false);
+
+    // Wiring.
+    connect(m_viewMenu, &QMenu::triggered, this, [this](QAction* a) {
+        ApplyView(a->data().toInt());
+        m_page = 0;
+        OrderString.clear();
+        Open();
+    });
+    connect(m_filterButton, &TCrmFlatButton::OnClick, this, [this] {
+        if (OnFilterClick)
+            OnFilterClick(this, m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
+        else
+            message(QStringLiteral("Filter not supported"));
+    });
+    connect(m_searchEdit, &QLineEdit::returnPressed, this, &TCrmGrid::Search);
+    connect(header, &QHeaderView::sectionClicked, this, &TCrmGrid::HeaderClicked);
+    connect(m_tree, &QTreeView::clicked, this, [this] {
+        if (OnClickEvent)
+            OnClickEvent(this);
+    });
+    for (int i = 0; i < 4; ++i) {
+        connect(m_footer->Button(i), &QToolButton::clicked, this, [this, i] {
+            const int pages[4] = {0, m_page - 1, m_page + 1, m_pager.LastPage};
+            m_page = std::max(0, pages[i]);
+            Open();
+        });
+    }
+    connect(m_navTree, &QTreeWidget::itemDoubleClicked, this, [this] { CategoryDoubleClicked(); });
+    connect(m_navTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
+        if (TCategoryNode* n = m_categories.FindByID(item->data(0, Qt::UserRole).toString()))
+            n->Caption = item->text(0);
+    });
+    connect(m_navTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_treeMenu->popup(m_navTree->viewport()->mapToGlobal(pos)); });
+    connect(add, &QAction::triggered, this, [this] {
+        const auto sel = m_navTree->selectedItems();
+        TCategoryNode* parent = sel.isEmpty() ? nullptr : m_categories.FindByID(sel.first()->data(0, Qt::UserRole).toString());
+        if (!parent && !sel.isEmpty())
+            parent = m_categories.RootCaption();
+        TCategoryNode* node = m_categories.AddCategory(parent, QString());
+        RebuildNavTree();
+        SelectCategory(node->ID);
+        if (!m_navTree->selectedItems().isEmpty())
+            m_navTree->editItem(m_navTree->selectedItems().first(), 0);
+    });
+    connect(save, &QAction::triggered, this, [this] { SaveTree(); });
+    connect(edit, &QAction::triggered, this, [this] { SetTreeEditMode(!m_treeEditMode); });
+}
+
+TCrmGrid::~TCrmGrid()
+{
+    stopWorker();
+    // The filter controls leave the search binding and the search data while
+    // both still exist (members and children would go after them).
+    // A control may take a sibling with it (its label).
+    QList<QPointer<QWidget>> controls;
+    for (QWidget* w : m_filterStrip->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        controls.append(w);
+    for (const QPointer<QWidget>& w : controls)
+        delete w.data();
+}
+
+void TCrmGrid::message(const QString& text)
+{
+    if (OnMessage)
+        OnMessage(text);
+    else
+        QMessageBox::information(this, QString(), text);
+}
+
+TGridReadContext TCrmGrid::readContext() const
+{
+    TGridReadContext ctx;
+    ctx.ImageName = OnImageName;
+    ctx.HasAccess = [](const QString& right) { return CrmApi && CrmApi->ACLHaveAccess(right); };
+    ctx.Translate = [](const QString& s) { return TranslateText(s); };
+    ctx.FormData = FormData;
+    return ctx;
+}
+
+// ---- definition ----------------------------------------------------------------------
+
+void TCrmGrid::SetupGrid(const QString& baseType, const QString&)
+{
+    QList<TGridSource> grids;
+    for (int i = 0; CrmApi && i < CrmApi->GridCount(); ++i) {
+        const TApiGrid* g = CrmApi->GetGrid(i);
+        grids.append({g->ID, g->Name, g->BaseType, g->BaseID, g->BaseButtons, g->XML, g->SQL, g->XMLFilter});
+    }
+    SetupGrid(grids, baseType);
+}
+
+void TCrmGrid::SetupGrid(const QList<TGridSource>& grids, const QString& baseType)
+{
+    m_viewMenu->clear();
+    m_views = TakeGridViews(grids, baseType);
+    m_caption = m_views.Caption;
+    BaseType = m_views.BaseType;
+    BaseID = m_views.BaseID;
+    BaseButtons = m_views.BaseButtons;
+    for (int i = 0; i < m_views.Views.size(); ++i)
+        m_viewMenu->addAction(m_views.Views[i].Caption)->setData(i);
+    m_viewButton->setVisible(!m_views.Views.isEmpty());
+    ApplyView(0);
+    SetupButtonsXML(BaseButtons);
+}
+
+void TCrmGrid::ApplyView(int index)
+{
+    if (index < 0 || index >= m_views.Views.size())
+        return;
+    const TCrmGridView& v = m_views.Views[index];
+    m_activeView = index;
+    m_def.SQL = v.SQL;
+    XMLFilter = v.XMLFilter;
+    GridID = v.ID;
+    m_caption = v.Caption;
+    m_viewButton->SetCaption(v.Caption);
+    m_viewButton->Loaded(); // fit the new caption
+    m_viewButton->setFixedWidth(std::max(m_viewButton->width(), GetTextWidth(m_viewButton->font(), v.Caption) + 34));
+    FilterInnerPart.clear();
+    FilterWherePart.clear();
+    SetupFromXML(v.XML);
+    if (OnAfterSetupEvent)
+        OnAfterSetupEvent(this);
+}
+
+void TCrmGrid::SetupFromXML(const QString& xml)
+{
+    stopWorker();
+    if (OnImageName && m_images)
+        m_filterButton->SetImageIndex(OnImageName(QStringLiteral("document-search-result")));
+    m_searchEdit->clear();
+    if (Log)
+        Log->clear();
+    ReadGridXML(m_def, xml, readContext());
+    if (Log && !m_def.Error.isEmpty())
+        Log->append(m_def.Error);
+    m_model->SetStore(nullptr);
+    m_pager = TGridPager::Compute(0, 0);
+    m_footerError.clear();
+    applyColumns();
+    createFilterControls();
+    m_quickSearch->field = m_def.SearchField;
+    m_footer->setVisible(m_def.Pagging);
+    if (!m_def.TreeSQL.isEmpty()) {
+        LoadTree();
+        SetTreeVisible(true);
+    } else {
+        SetTreeVisible(false);
+    }
+}
+
+void TCrmGrid::applyColumns()
+{
+    QStringList captions;
+    QList<QColor> backgrounds, colors;
+    QList<QFont> fonts;
+    QList<Qt::Alignment> aligns;
+    QList<int> icons;
+    for (const TGridColumn& c : m_def.Columns) {
+        captions << c.Caption;
+        backgrounds << c.BackgroundColor;
+        colors << c.Color;
+        QFont f = CrmFont();
+        f.setBold(c.FontStyle.Bold);
+        f.setItalic(c.FontStyle.Italic);
+        f.setUnderline(c.FontStyle.Underline);
+        f.setStrikeOut(c.FontStyle.StrikeOut);
+        fonts << f;
+        aligns << c.Align;
+        icons << c.IconIndex;
+    }
+    m_model->SetCaptions(captions);
+    m_model->SetColumnIcons(icons);
+    m_model->SetImageName(OnImageName);
+    auto* d = static_cast<TGridDelegate*>(m_tree->itemDelegate());
+    d->SetColumnBackgrounds(backgrounds);
+    d->SetColumnColors(colors);
+    d->SetColumnFonts(fonts);
+    d->SetColumnAligns(aligns);
+    d->SetImages(m_images);
+    QHeaderView* h = m_tree->header();
+    m_mainWidened = false;
+    h->setMinimumSectionSize(20);
+    h->resizeSection(0, 20);
+    h->setSectionResizeMode(0, QHeaderView::Fixed);
+    m_tree->setColumnHidden(0, !m_def.LeadColumnVisible);
+    for (int i = 0; i < m_def.Columns.size(); ++i) {
+        m_tree->setColumnHidden(i + 1, false);
+        h->setSectionResizeMode(i + 1, QHeaderView::Interactive);
+        h->resizeSection(i + 1, std::max(28, m_def.Columns[i].Width));
+    }
+    h->setSortIndicatorShown(m_def.SortColumnIndex > 0);
+    if (m_def.SortColumnIndex > 0)
+        h->setSortIndicator(m_def.SortColumnIndex, Qt::AscendingOrder);
+    bool pictures = false;
+    for (const TGridColumn& c : m_def.Columns)
+        pictures = pictures || c.ColType == ctPicture;
+    m_tree->setUniformRowHeights(!pictures);
+}
+
+void TCrmGrid::createFilterControls()
+{
+    auto* layout = static_cast<QHBoxLayout*>(m_filterStrip->layout());
+    while (layout->count() > 1) {
+        QLayoutItem* item = layout->takeAt(0);
+        QPointer<QWidget> w = item->widget();
+        delete item;
+        delete w.data(); // null when a control took it with it
+
+    }
+    int at = 0;
+    auto reopen = [this] {
+        m_page = 0;
+        Open();
+    };
+    for (const TGridFilterControl& f : m_def.Filters) {
+        switch (f.kind) {
+        case TGridFilterControl::WeekCalendar:
+        case TGridFilterControl::MonthWeekCalendar: {
+            auto* w = new TCrmWeekCalendar(m_filterStrip);
+            w->SetCalendarType(f.kind == TGridFilterControl::WeekCalendar ? ctWeek : ctMonth);
+            w->CrmDataField = f.Field;
+            w->CrmSearchOperator = f.Operator;
+            w->SetCrmDataSource(m_searchBinding.get());
+            connect(w, &TCrmWeekCalendar::CrmOnClik, this, reopen);
+            layout->insertWidget(at++, w);
+            break;
+        }
+        case TGridFilterControl::MonthCalendar: {
+            auto* m = new TCrmMonthCalendar(m_filterStrip);
+            m->CrmDataField = f.Field;
+            m->CrmSearchOperator = f.Operator;
+            m->SetCrmDataSource(m_searchBinding.get());
+            connect(m, &TCrmMonthCalendar::OnClick, this, reopen);
+            layout->insertWidget(at++, m);
+            break;
+        }
+        case TGridFilterControl::DateEdit: {
+            layout->insertWidget(at++, filterLabel(f.Label, m_filterStrip));
+            auto* e = new TCrmEdit(m_filterStrip);
+            e->SetCrmKind(ekDate);
+            e->SetCrmDataField(f.Field);
+            e->SetCrmSearchOperator(f.Operator);
+            e->SetCrmDataSource(m_searchData);
+            e->setFixedWidth(8 * f.Width + 24);
+            layout->insertWidget(at++, e);
+            break;
+        }
+        case TGridFilterControl::PickList: {
+            layout->insertWidget(at++, filterLabel(f.Label, m_filterStrip));
+            auto* c = new TCrmComboBox(m_filterStrip);
+            c->SetStyle(csDropDownList);
+            c->CrmDataField = f.Field;
+            c->SetCrmSelectorName(f.List);
+            // The grid's pick lists read the host's collection of lookup lists.
+            if (m_selector)
+                c->SetCrmMultiSelector(m_selector);
+            c->SetCrmDataSource(m_searchData);
+            c->setFixedWidth(8 * f.Width);
+            layout->insertWidget(at++, c);
+            break;
+        }
+        }
+    }
+    m_filterStrip->setVisible(!m_def.Filters.isEmpty());
+}
+
+void TCrmGrid::SetSelector(TCrmMultiSelector* selector)
+{
+    m_selector = selector;
+    if (!selector)
+        return;
+    for (TCrmComboBox* c : m_filterStrip->findChildren<TCrmComboBox*>())
+        c->SetCrmMultiSelector(selector);
+}
+
+void TCrmGrid::SetupButtonsXML(const QString& xml)
+{
+    qDeleteAll(m_shortcuts);
+    m_shortcuts.clear();
+    m_toolBar->Clear();
+    const TGridButtons buttons = ReadGridButtonsXML(xml, m_def.AllowChangeOrder, m_def.CanExport, readContext());
+    m_onClickAction = buttons.OnClickActionName;
+    for (const TGridButtonDef& b : buttons.Items) {
+        if (b.kind == TGridButtonDef::Separator) {
+            m_toolBar->AddSeparator();
+        } else {
+            m_toolBar->AddButton(b.Caption, b.ImageIndex, b.kind == TGridButtonDef::SaveOrder ? QString() : b.Action);
+            if (b.kind == TGridButtonDef::SaveOrder && !m_toolBar->Buttons().isEmpty()) {
+                TCrmToolButton* save = m_toolBar->Buttons().last();
+                save->setObjectName(QStringLiteral("btnSaveOrder"));
+                connect(save, &TCrmToolButton::OnClick, this, [this] { SaveOrder(); });
+            }
+        }
+    }
+    m_toolBar->PlaceButtons();
+    for (const TGridShortcut& s : buttons.Shortcuts) {
+        auto* sc = new QShortcut(s.Key, this);
+        // Only while the grid has the focus.
+        sc->setContext(Qt::WidgetWithChildrenShortcut);
+        const QString action = s.Action;
+        connect(sc, &QShortcut::activated, this, [this, action] { RunGridAction(action); });
+        m_shortcuts.append(sc);
+    }
+}
+
+void TCrmGrid::ClearColumns()
+{
+    m_def.Columns.clear();
+    m_model->SetStore(nullptr);
+}
+
+const TGridColumn* TCrmGrid::GetColumn(int index) const
+{
+    return index >= 0 && index < m_def.Columns.size() ? &m_def.Columns[index] : nullptr;
+}
+
+// ---- query -------------------------------------------------------------------------
+
+QString TCrmGrid::searchSQL() const
+{
+    QString sql = m_quickSearch->GetSearchSQL();
+    auto add = [&sql](const QString& part) {
+        if (!part.isEmpty())
+            sql = sql.isEmpty() ? part : sql + QStringLiteral(" AND ") + part;
+    };
+    add(m_searchData->GetSearchSQL());
+    for (ICrmSearchControl* c : m_searchBinding->controls)
+        add(c->GetSearchSQL());
+    return sql;
+}
+
+QString TCrmGrid::treeCondition() const
+{
+    if (!TreeVisible())
+        return QString();
+    const auto sel = m_navTree->selectedItems();
+    if (sel.isEmpty())
+        return QString();
+    const TCategoryNode* n = m_categories.FindByID(sel.first()->data(0, Qt::UserRole).toString());
+    return n ? GridTreeCondition(n->Lft, n->Rgt) : QString();
+}
+
+QString TCrmGrid::PrepareQuery() const
+{
+    TGridQueryInput in;
+    in.SQL = m_def.SQL;
+    in.ReplaceList = &m_def.ReplaceList;
+    in.SearchSQL = searchSQL();
+    in.TreeCondition = treeCondition();
+    in.FilterInnerPart = FilterInnerPart;
+    in.FilterWherePart = FilterWherePart;
+    in.ParentID = ParentID;
+    in.UserID = CrmCore ? CrmCore->UserID : QString();
+    in.OrderString = OrderString;
+    in.OrderAppend = m_def.OrderAppend;
+    return PrepareGridQuery(in);
+}
+
+TGridBuildSpec TCrmGrid::buildSpec() const
+{
+    TGridBuildSpec spec;
+    spec.Columns = m_def.Columns;
+    spec.RowStyles = m_def.RowStyles;
+    spec.RowIDField = m_def.RowIDField;
+    spec.RowTypeField = m_def.RowTypeField;
+    spec.ColorField = m_def.ColorField;
+    spec.ShowSummaryRow = m_def.ShowSummaryRow;
+    spec.GroupType = m_def.GroupType;
+    spec.GroupColumnIndex = m_def.GroupColumnIndex;
+    if (CrmApi)
+        spec.ThumbFolder = CrmApi->AppPath() + QStringLiteral("Cache/Img/Products/");
+    return spec;
+}
+
+void TCrmGrid::stopWorker()
+{
+    if (m_job) {
+        m_job->Stop();
+        m_job.reset();
+    }
+}
+
+void TCrmGrid::Clear()
+{
+    m_model->ClearRows();
+}
+
+void TCrmGrid::SetPagging(bool on)
+{
+    m_def.Pagging = on;
+    m_footer->setVisible(on);
+}
+
+QString TCrmGrid::FooterText() const
+{
+    return m_footer->LabelText();
+}
+
+void TCrmGrid::setProgress(bool on)
+{
+    m_progress->setVisible(on);
+    if (on) {
+        m_progress->move((width() - 48) / 2, (height() - 48) / 2);
+        m_progress->raise();
+    }
+}
+
+void TCrmGrid::Open(std::function<void()> afterOpen)
+{
+    stopWorker();
+    if (m_def.SQL.isEmpty()) {
+        Clear();
+        return;
+    }
+    m_footer->SetLabelText(QStringLiteral("Working ..."));
+    Clear();
+    auto job = std::make_shared<TGridJob>();
+    job->SQL = PrepareQuery();
+    job->PageStart = m_page * GridPageSize;
+    job->PageLimit = m_def.Pagging ? GridPageSize : -1;
+    job->Spec = buildSpec();
+    job->Generation = ++m_generation;
+    job->RunQuery = QueryRunner;
+    const quint64 generation = job->Generation;
+    job->Deliver = [this, generation, afterOpen](std::shared_ptr<TGridRowStore> store) {
+        fillRows(std::move(store), generation, afterOpen);
+    };
+    m_job = job;
+    setProgress(true);
+    StartGridJob(job);
+}
+
+void TCrmGrid::fillRows(std::shared_ptr<TGridRowStore> store, quint64 generation, const std::function<void()>& after)
+{
+    if (generation != m_generation)
+        return; // a stale reply
+    m_job.reset();
+    setProgress(false);
+    // Inferred kinds last until the XML is read again.
+    for (int c = 0; c < m_def.Columns.size() && c < store->Kinds.size(); ++c)
+        m_def.Columns[c].ColType = store->Kinds[c];
+    const bool failed = store->Failed;
+    const int rows = store->RowsCount;
+    const bool grouped = store->Grouped;
+    const int mainColumn = store->MainColumn;
+    m_tree->setRootIsDecorated(grouped);
+    m_tree->setIndentation(grouped ? 18 : 0);
+    m_model->SetStore(std::move(store));
+    m_tree->setTreePosition(mainColumn);
+    if (grouped && m_def.GroupType == gtColumn) {
+        m_tree->setColumnHidden(m_def.GroupColumnIndex, true);
+        m_tree->setColumnHidden(0, true);
+        if (!m_mainWidened) {
+            // Once per reading of the XML: room for the tree's indent.
+            m_tree->header()->resizeSection(mainColumn, m_tree->header()->sectionSize(mainColumn) + 18);
+            m_mainWidened = true;
+        }
+    }
+    if (grouped)
+        m_tree->expandAll();
+
+    m_pager = TGridPager::Compute(m_page, rows);
+    if (failed) {
+        // Not an empty result: say so instead of showing nothing.
+        m_footer->SetLabelText(QStringLiteral("  ") + TranslateText(QStringLiteral("Chyba pri načítaní údajov")));
+        for (int i = 0; i < 4; ++i)
+            m_footer->Button(i)->setEnabled(false);
+        m_footer->Button(0)->setEnabled(m_page > 0);
+        m_footer->Button(1)->setEnabled(m_page > 0);
+        return;
+    }
+    if (m_def.Pagging && rows > 0 && m_page > m_pager.LastPage) {
+        // The result shrank under the shown page: go to its last page.
+        m_page = m_pager.LastPage;
+        Open(after);
+        return;
+    }
+    updatePager();
+    if (after)
+        after();
+}
+
+void TCrmGrid::updatePager()
+{
+    m_footer->SetLabelText(m_pager.FooterText);
+    m_footer->Button(0)->setEnabled(m_pager.FirstEnabled);
+    m_footer->Button(1)->setEnabled(m_pager.PriorEnabled);
+    m_footer->Button(2)->setEnabled(m_pager.NextEnabled);
+    m_footer->Button(3)->setEnabled(m_pager.LastEnabled);
+}
+
+// ---- actions --------------------------------------------------------------------------
+
+void TCrmGrid::RunGridAction(const QString& actionName)
+{
+    if (actionName.isEmpty())
+        return;
+    QString name = actionName;
+    for (QChar& ch : name)
+        if (ch >= u'a' && ch <= u'z')
+            ch = QChar(ch.unicode() - 32);
+    if (name == QLatin1String("SYS_DISABLELIMIT")) {
+        SetPagging(!m_def.Pagging);
+        Open();
+    } else if (name == QLatin1String("SYS_GRIDREFRESH")) {
+        Open();
+    } else if (OnActionEvent) {
+        OnActionEvent(this, name);
+    }
+}
+
+void TCrmGrid::DoubleClicked()
+{
+    if (OnDblClick)
+        OnDblClick(this);
+    else
+        RunGridAction(m_onClickAction);
+}
+
+void TCrmGrid::Search()
+{
+    m_page = 0;
+    Open([this] {
+        const QModelIndex first = m_model->index(0, 0);
+        if (!first.isValid())
+            return;
+        m_tree->selectionModel()->setCurrentIndex(
+            first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_tree->setFocus();
+    });
+}
+
+void TCrmGrid::HeaderClicked(int section)
+{
+    if (section < 1 || section > m_def.Columns.size())
+        return;
+    QHeaderView* h = m_tree->header();
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (h->isSortIndicatorShown() && h->sortIndicatorSection() == section)
+        order = h->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    h->setSortIndicatorShown(true);
+    h->setSortIndicator(section, order);
+    m_def.SortColumnIndex = section;
+    const TGridRowStore* store = m_model->Store();
+    const int fieldIndex = store ? store->FieldIndex.value(section - 1, -1) : -1;
+    if (fieldIndex < 0)
+        return;
+    OrderString = QString::number(fieldIndex + 1) + (order == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+    Open();
+}
+
+bool TCrmGrid::SaveOrder()
+{
+    const TGridRowStore* store = m_model->Store();
+    if (!store)
+        return true;
+    QList<TGridOrderRow> rows;
+    for (int r : store->TreeOrder()) {
+        const TGridRow& row = store->Rows[size_t(r)];
+        if (!row.IsSummary && !row.IsGroup)
+            rows.append({row.ID, row.RowType, row.ParentID});
+    }
+    const QStringList statements =
+        BuildOrderStatements(rows, m_def.OrderTable, m_def.DefaultRowType, m_def.GroupType == gtParent);
+    for (const QString& st : statements) {
+        if (ExecSQL(st) != QLatin1String("OK")) {
+            message(QStringLiteral("Can't save order"));
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+QList<int> selectedRows(const TCrmGridTree* tree, const TGridModel* model)
+{
+    QList<int> rows;
+    if (!tree->selectionModel())
+        return rows;
+    QSet<int> chosen;
+    for (const QModelIndex& i : tree->selectionModel()->selectedRows(0))
+        chosen.insert(model->RowIndex(i));
+    for (int r : model->Store()->TreeOrder())
+        if (chosen.contains(r))
+            rows.append(r);
+    return rows;
+}
+
+} // namespace
+
+QString TCrmGrid::SelectedID() const
+{
+    const QList<int> rows = selectedRows(m_tree, m_model);
+    return rows.isEmpty() ? QString() : m_model->Store()->Rows[size_t(rows.first())].ID;
+}
+
+QString TCrmGrid::SelectedRowType() const
+{
+    const QList<int> rows = selectedRows(m_tree, m_model);
+    return rows.isEmpty() ? QString() : m_model->Store()->Rows[size_t(rows.first())].RowType;
+}
+
+QString TCrmGrid::SelectedIDs() const
+{
+    QStringList ids;
+    for (int r : selectedRows(m_tree, m_model))
+        if (!m_model->Store()->Rows[size_t(r)].ID.isEmpty())
+            ids << m_model->Store()->Rows[size_t(r)].ID;
+    return ids.join(u'|');
+}
+
+QString TCrmGrid::GetSelectedIDsList() const
+{
+    QStringList ids;
+    for (int r : selectedRows(m_tree, m_model))
+        if (!m_model->Store()->Rows[size_t(r)].ID.isEmpty())
+            ids << u'"' + SafeString(m_model->Store()->Rows[size_t(r)].ID) + u'"';
+    return ids.join(u',');
+}
+
+QString TCrmGrid::SelectedValue(const QString& fieldName) const
+{
+    const QList<int> rows = selectedRows(m_tree, m_model);
+    if (rows.isEmpty())
+        return QString();
+    for (int c = 0; c < m_def.Columns.size(); ++c) {
+        if (m_def.Columns[c].Field != fieldName)
+            continue;
+        const TGridRow& row = m_model->Store()->Rows[size_t(rows.first())];
+        return row.CellText(c).toString();
+    }
+    return QString();
+}
+
+QString GetGridSelectedValue(const TCrmGrid* grid, const QString& fieldName)
+{
+    return grid ? grid->SelectedValue(fieldName) : QString();
+}
+
+QString TCrmGrid::SearchButtonText() const
+{
+    return m_searchEdit->text();
+}
+
+void TCrmGrid::SetSearchButtonText(const QString& text)
+{
+    m_searchEdit->setText(text);
+}
+
+bool TCrmGrid::SearchVisible() const
+{
+    return !m_searchPanel->isHidden();
+}
+
+void TCrmGrid::SetSearchVisible(bool on)
+{
+    m_searchPanel->setVisible(on);
+}
+
+void TCrmGrid::FocusSearch()
+{
+    if (SearchVisible())
+        m_searchEdit->setFocus();
+}
+
+QString TCrmGrid::DropTextToData(const QString& text)
+{
+    QString out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && text[i] != u'\t' && text[i] != u'\r' && text[i] != u'\n')
+            ++i;
+        const QString piece = text.mid(start, i - start);
+        const bool endsAtTab = i < n && text[i] == u'\t';
+        if (i < n && text[i] == u'\t')
+            ++i;
+        if (i < n && text[i] == u'\r')
+            ++i;
+        if (i < n && text[i] == u'\n')
+            ++i;
+        if (!piece.isEmpty() || endsAtTab)
+            out += piece + u'|';
+    }
+    return out;
+}
+
+void TCrmGrid::AcceptDroppedText(const QString& text)
+{
+    // The last drop only: an earlier drop's pieces never leak into this one.
+    m_dropData = DropTextToData(text);
+    if (!m_dropData.isEmpty() && !m_def.DropAction.isEmpty() && OnActionEvent)
+        OnActionEvent(this, m_def.DropAction);
+}
+
+bool TCrmGrid::DropRows(const QModelIndex& target, DropPosition position)
+{
+    TGridRowStore* store = m_model->MutableStore();
+    const int t = m_model->RowIndex(target);
+    if (!store || t < 0 || position == DropPosition::Nowhere)
+        return false;
+    if (position == DropPosition::On && m_def.GroupType == gtNone)
+        return false;
+    const QList<int> rows = selectedRows(m_tree, m_model);
+    bool moved = false;
+    m_model->BeginMoves();
+    for (int r : rows) {
+        if (position == DropPosition::On)
+            moved |= store->MoveRow(r, t, -1);
+        else
+            moved |= store->MoveRowBeside(r, t, position == DropPosition::Below);
+    }
+    m_model->EndMoves();
+    if (store->Grouped)
+        m_tree->expandAll();
+    // The reset dropped the selection: the moved rows stay selected.
+    QItemSelection selection;
+    for (int r : rows) {
+        const QModelIndex i = m_model->IndexOfRow(r);
+        selection.select(i, i);
+    }
+    m_tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return moved;
+}
+
+void TCrmGrid::OnGroupColumn()
+{
+    m_def.GroupColumnIndex = 1;
+    m_def.GroupType = gtColumn;
+    TGridRowStore* store = m_model->MutableStore();
+    if (!store || store->Grouped)
+        return;
+    m_model->BeginMoves();
+    GroupGridByColumn(*store, buildSpec());
+    m_model->EndMoves();
+    m_tree->setRootIsDecorated(true);
+    m_tree->setIndentation(18);
+    m_tree->setTreePosition(store->MainColumn);
+    m_tree->setColumnHidden(1, true);
+    m_tree->setColumnHidden(0, true);
+    m_tree->expandAll();
+}
+
+// ---- category tree -----------------------------------------------------------------
+
+void TCrmGrid::LoadTree()
+{
+    if (m_def.TreeSQL.isEmpty())
+        return;
+    TCrmDataSet ds;
+    if (QueryRunner)
+        QueryRunner(ds, m_def.TreeSQL);
+    else
+        ds.Query(m_def.TreeSQL);
+    m_categories.Load(TCategoryTree::RowsFromDataSet(ds), m_def.TreeShowRoot, m_def.TreeRootCaption, ds.Failed());
+    RebuildNavTree();
+}
+
+void TCrmGrid::RebuildNavTree()
+{
+    const QStringList selected = [this] {
+        QStringList ids;
+        for (QTreeWidgetItem* i : m_navTree->selectedItems())
+            ids << i->data(0, Qt::UserRole).toString();
+        return ids;
+    }();
+    QSignalBlocker block(m_navTree);
+    m_navTree->clear();
+    const int folder = OnImageName ? OnImageName(QStringLiteral("folder")) : -1;
+    std::function<void(QTreeWidgetItem*, const TCategoryNode*)> add = [&](QTreeWidgetItem* parent,
+                                                                           const TCategoryNode* n) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_navTree);
+        item->setText(0, n->Caption);
+        item->setData(0, Qt::UserRole, n->ID);
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+        if (!n->ID.isEmpty())
+            f |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+        item->setFlags(f);
+        if (!n->Children.empty()) {
+            QFont b = m_navTree->font();
+            b.setBold(true);
+            item->setFont(0, b);
+        }
+        if (folder >= 0 && m_images)
+            item->setIcon(0, QIcon(m_images->Image(folder)));
+        for (const auto& c : n->Children)
+            add(item, c.get());
+        if (selected.contains(n->ID) && !n->ID.isEmpty())
+            item->setSelected(true);
+    };
+    for (const auto& n : m_categories.TopNodes())
+        add(nullptr, n.get());
+    m_navTree->expandAll();
+}
+
+bool TCrmGrid::SaveTree()
+{
+    if (m_categories.LoadFailed()) {
+        message(QStringLiteral("Can't save tree"));
+        return false;
+    }
+    const QString insert = m_categories.SaveStatement();
+    if (insert.isEmpty())
+        return true;
+    TCrmDataSet ds;
+    ds.ExecSQL(insert);
+    if (ds.Status() != QLatin1String("OK")) {
+        message(QStringLiteral("Can't save tree"));
+        return false;
+    }
+    return true;
+}
+
+bool TCrmGrid::TreeVisible() const
+{
+    return !m_leftPanel->isHidden();
+}
+
+void TCrmGrid::SetTreeVisible(bool on)
+{
+    m_leftPanel->setVisible(on);
+    m_splitter->setVisible(on);
+    m_navTree->setVisible(on);
+}
+
+QString TCrmGrid::TreeSelectedID() const
+{
+    if (m_def.TreeSQL.isEmpty())
+        return QString();
+    const auto sel = m_navTree->selectedItems();
+    return sel.isEmpty() ? QString() : sel.first()->data(0, Qt::UserRole).toString();
+}
+
+void TCrmGrid::SetTreeEditMode(bool on)
+{
+    m_treeEditMode = on;
+    for (QAction* a : m_treeMenu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->data().toInt() == 99)
+            a->setText(on ? QStringLiteral("Ukonči editáciu") : QStringLiteral("Edituj strom"));
+        else
+            a->setEnabled(on);
+    }
+}
+
+void TCrmGrid::SelectCategory(const QString& id)
+{
+    m_navTree->clearSelection();
+    for (QTreeWidgetItemIterator it(m_navTree); *it; ++it) {
+        if (!id.isEmpty() && (*it)->data(0, Qt::UserRole).toString() == id) {
+            (*it)->setSelected(true);
+            m_navTree->setCurrentItem(*it);
+            return;
+        }
+    }
+}
+
+void TCrmGrid::CategoryDoubleClicked()
+{
+    if (m_navTree->selectedItems().isEmpty())
+        return;
+    // A new filter starts at the first page.
+    m_page = 0;
+    Open();
+}
+
+void TCrmGrid::RowsDroppedOnCategory(const QString& id)
+{
+    if (!m_treeEditMode)
+        return;
+    DragTargetID = id;
+    if (OnActionEvent)
+        OnActionEvent(this, QStringLiteral("ProductDragToCategory"));
+}
+
+// ---- look ----------------------------------------------------------------------------
+
+void TCrmGrid::SetBorderColor(const QColor& c)
+{
+    m_borderColor = c;
+    update();
+}
+
+bool TCrmGrid::HeaderVisible() const
+{
+    return !m_tree->header()->isHidden();
+}
+
+void TCrmGrid::SetHeaderVisible(bool on)
+{
+    m_tree->header()->setVisible(on);
+}
+
+bool TCrmGrid::Numbering() const
+{
+    return !m_tree->isColumnHidden(0);
+}
+
+void TCrmGrid::SetNumbering(bool on)
+{
+    if (m_model->columnCount() > 0)
+        m_tree->setColumnHidden(0, !on);
+}
+
+void TCrmGrid::SetImages(TCrmImageList* images)
+{
+    m_images = images;
+    m_toolBar->SetImages(images);
+    m_filterButton->SetImages(images);
+    static_cast<TGridDelegate*>(m_tree->itemDelegate())->SetImages(images);
+}
+
+void TCrmGrid::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_borderColor);
+}
+
+void TCrmGrid::resizeEvent(QResizeEvent*)
+{
+    m_progress->move((width() - 48) / 2, (height() - 48) / 2);
+}

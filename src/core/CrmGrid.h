@@ -1,0 +1,286 @@
+#pragma once
+
+// TCrmGrid: the data grid. One composite widget (search panel with view
+// button, filter button, quick search and filter strip; toolbar; optional
+// category tree; data tree; pager footer; progress panel) configured at run
+// time from a stored grid definition.
+//
+// The widget is thin: the definition is read by GridDefinition, the SQL is
+// completed by GridQuery, rows are built off the GUI thread by GridWorker into
+// a GridRows store and shown through TGridModel; the category tree's logic is
+// TCategoryTree.
+//
+// Thread contract: every member is called on the GUI thread. A query runs on
+// a pool worker that reads only its own copy of what it needs; destroying the
+// grid or opening it again stops the running query, whose reply is then
+// dropped.
+
+#include "core/CategoryTree.h"
+#include "core/GridDefinition.h"
+#include "core/GridModel.h"
+#include "core/GridQuery.h"
+#include "core/GridWorker.h"
+#include "gui/CrmToolBar.h"
+#include "gui/CrmSearchControl.h"
+
+#include <QPointer>
+#include <QTreeView>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QShortcut;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCrmData;
+class TCrmDataSet;
+class TCrmFlatButton;
+class TCrmImageList;
+class TCrmMultiSelector;
+class TCrmGrid;
+
+// The data tree with its back link to the grid.
+class TCrmGridTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TCrmGridTree(TCrmGrid* grid);
+    TCrmGrid* Grid() const { return m_grid; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+
+private:
+    bool acceptsDrag(QDropEvent* event) const;
+    TCrmGrid* m_grid;
+};
+
+// The grid's footer: the pager label and buttons.
+class TGridFooter : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGridFooter(QWidget* parent = nullptr);
+    QString LabelText() const;
+    void SetLabelText(const QString& text);
+    QToolButton* Button(int i) const { return m_buttons[i]; } // first, prior, next, last
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QLabel* m_label;
+    QToolButton* m_buttons[4];
+};
+
+class TCrmGrid : public QWidget, public ICrmActionTarget {
+    Q_OBJECT
+public:
+    explicit TCrmGrid(QWidget* parent = nullptr);
+    ~TCrmGrid() override;
+
+    // ---- definition ----
+    // Takes every definition of the server-client object whose base type
+    // equals baseType as a view and applies the first.
+    void SetupGrid(const QString& baseType, const QString& defaultView = QString());
+    void SetupGrid(const QList<TGridSource>& grids, const QString& baseType);
+    void ApplyView(int index);
+    int ActiveViewIndex() const { return m_activeView; }
+    const QList<TCrmGridView>& Views() const { return m_views.Views; }
+    void SetupFromXML(const QString& xml);
+    void SetupButtonsXML(const QString& xml);
+    void ClearColumns();
+    int ColumnsCount() const { return int(m_def.Columns.size()); }
+    const TGridColumn* GetColumn(int index) const;
+    const TGridDefinition& Definition() const { return m_def; }
+    QString SQL() const { return m_def.SQL; }
+    void SetSQL(const QString& sql) { m_def.SQL = sql; }
+    QString Caption() const { return m_caption; }
+
+    QString GridID, BaseType, BaseID, BaseButtons, BaseName, ParentType, RootCaption, XMLFilter;
+    QString FilterInnerPart, FilterWherePart;
+    QString ParentID;
+    QString OrderString;
+    bool IsOpen = false;
+    int TabIndex = 0;
+    int ImageIndex = 0;
+    QString FormName() const { return m_def.FormName; }
+    IGridFormData* FormData = nullptr;          // not owned
+    // Emptied at every reading of a grid XML; receives the reader's complaint
+    // about malformed XML. Not owned; may stay null.
+    QStringList* Log = nullptr;
+    // Lookup lists for picklist filters (the data module's collection); not owned.
+    // Attached to the grid's picklist filters now and at every later reading.
+    void SetSelector(TCrmMultiSelector* selector);
+
+    // ---- query ----
+    QString PrepareQuery() const;
+    void Open(std::function<void()> afterOpen = {});
+    void Clear();
+    int Page() const { return m_page; }
+    void SetPage(int page) { m_page = std::max(0, page); }
+    bool Pagging() const { return m_def.Pagging; }
+    void SetPagging(bool on);
+    int RowsCount() const { return m_pager.RowsCount; }
+    const TGridPager& Pager() const { return m_pager; }
+    QString FooterText() const;
+    bool IsLoading() const { return bool(m_job); }
+    // Test seam: runs instead of the server request, on the worker thread.
+    std::function<void(TCrmDataSet&, const QString&)> QueryRunner;
+
+    // ---- actions ----
+    void RunGridAction(const QString& actionName) override;
+    // Stores the row order; false (and a message) when a statement failed.
+    bool SaveOrder();
+    QString SelectedID() const;
+    QString SelectedIDs() const;
+    QString SelectedRowType() const;
+    QString GetSelectedIDsList() const;
+    // Data of the first selected row in the first column showing fieldName.
+    QString SelectedValue(const QString& fieldName) const;
+    QString SearchButtonText() const;
+    void SetSearchButtonText(const QString& text);
+    bool SearchVisible() const;
+    void SetSearchVisible(bool on);
+    void FocusSearch();
+    // Runs the quick search: page 0, then the first row selected and focused.
+    void Search();
+    QString DropData() const { return m_dropData; }
+    void HeaderClicked(int section);
+    // Text dropped from outside: pieces split at TAB/CR/LF, each + "|".
+    void AcceptDroppedText(const QString& text);
+    static QString DropTextToData(const QString& text);
+    // Moves the selected rows to target (before/inside/after); false when
+    // nothing moved.
+    enum class DropPosition { Above, On, Below, Nowhere };
+    bool DropRows(const QModelIndex& target, DropPosition position);
+    void DoubleClicked();
+    // Groups the shown rows by the first data column.
+    void OnGroupColumn();
+
+    // ---- category tree ----
+    void LoadTree();
+    // Saves the whole tree; false (and "Can't save tree") when refused.
+    bool SaveTree();
+    bool TreeVisible() const;
+    void SetTreeVisible(bool on);
+    QString TreeSelectedID() const;
+    bool TreeEditMode() const { return m_treeEditMode; }
+    void SetTreeEditMode(bool on);
+    QString DragTargetID;
+    TCategoryTree& Categories() { return m_categories; }
+    // Selects the category with this ID in the tree (empty: none).
+    void SelectCategory(const QString& id);
+    void CategoryDoubleClicked();
+    // Rows of a grid dropped on a category (empty ID: the root or no node).
+    void RowsDroppedOnCategory(const QString& id);
+    void RebuildNavTree();
+
+    // ---- look ----
+    QColor BorderColor() const { return m_borderColor; }
+    void SetBorderColor(const QColor& c);
+    bool HeaderVisible() const;
+    void SetHeaderVisible(bool on);
+    bool Numbering() const;
+    void SetNumbering(bool on);
+    TCrmImageList* Images() const { return m_images; }
+    void SetImages(TCrmImageList* images);
+
+    // ---- parts ----
+    TCrmGridTree* Tree() const { return m_tree; }
+    TGridModel* Model() const { return m_model; }
+    QTreeWidget* NavTree() const { return m_navTree; }
+    TCrmToolBar* ToolBar() const { return m_toolBar; }
+    TGridFooter* Footer() const { return m_footer; }
+    QWidget* ProgressPanel() const { return m_progress; }
+    QLineEdit* SearchEdit() const { return m_searchEdit; }
+    QWidget* FilterStrip() const { return m_filterStrip; }
+    QMenu* ViewMenu() const { return m_viewMenu; }
+    QMenu* TreeMenu() const { return m_treeMenu; }
+
+    // ---- events ----
+    std::function<void(TCrmGrid*, const QString&)> OnActionEvent;
+    std::function<void(TCrmGrid*)> OnClickEvent;
+    std::function<void(TCrmGrid*)> OnDblClick;
+    std::function<void(TCrmGrid*, const QPoint&)> OnFilterClick;
+    std::function<int(const QString&)> OnImageName;
+    std::function<int(const QString&)> OnImageNameBig;
+    std::function<void(TCrmGrid*)> OnAfterSetupEvent;
+    // How the grid shows its few messages; a message box when not set.
+    std::function<void(const QString&)> OnMessage;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    class SearchBinding;
+    class QuickSearch;
+
+    TGridReadContext readContext() const;
+    TGridBuildSpec buildSpec() const;
+    void applyColumns();
+    void createFilterControls();
+    void fillRows(std::shared_ptr<TGridRowStore> store, quint64 generation, const std::function<void()>& after);
+    void stopWorker();
+    void setProgress(bool on);
+    void updatePager();
+    void message(const QString& text);
+    QString searchSQL() const;
+    QString treeCondition() const;
+    void expandGroups();
+
+    TGridDefinition m_def;
+    TGridViewSet m_views;
+    int m_activeView = -1;
+    QString m_caption;
+    int m_page = 0;
+    TGridPager m_pager;
+    QString m_footerError;
+    std::shared_ptr<TGridJob> m_job;
+    quint64 m_generation = 0;
+    QString m_dropData;
+    QString m_onClickAction;
+    bool m_treeEditMode = false;
+    bool m_mainWidened = false;
+    TCategoryTree m_categories;
+    QColor m_borderColor;
+    QPointer<TCrmImageList> m_imagesGuard;
+    TCrmImageList* m_images = nullptr;
+    TCrmMultiSelector* m_selector = nullptr;
+
+    std::unique_ptr<SearchBinding> m_searchBinding;
+    std::unique_ptr<QuickSearch> m_quickSearch;
+    TCrmData* m_searchData = nullptr;
+    QList<QShortcut*> m_shortcuts;
+
+    QWidget* m_searchPanel = nullptr;
+    QWidget* m_baseSearchPanel = nullptr;
+    TCrmFlatButton* m_viewButton = nullptr;
+    TCrmFlatButton* m_filterButton = nullptr;
+    QLineEdit* m_searchEdit = nullptr;
+    QWidget* m_filterStrip = nullptr;
+    TCrmToolBar* m_toolBar = nullptr;
+    QWidget* m_leftPanel = nullptr;
+    QWidget* m_splitter = nullptr;
+    QTreeWidget* m_navTree = nullptr;
+    QMenu* m_treeMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    TCrmGridTree* m_tree = nullptr;
+    TGridModel* m_model = nullptr;
+    TGridFooter* m_footer = nullptr;
+    QWidget* m_progress = nullptr;
+};
+
+// Data of the grid's first selected row in the first column showing fieldName.
+QString GetGridSelectedValue(const TCrmGrid* grid, const QString& fieldName);

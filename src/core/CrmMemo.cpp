@@ -1,0 +1,160 @@
+#include "core/CrmMemo.h"
+
+#include "api/ApiRoutines.h"
+#include "api/CrmDataSet.h"
+#include "gui/CrmTheme.h"
+
+namespace {
+QString Quoted(const QString& v)
+{
+    return QLatin1Char('"') + SafeString(v) + QLatin1Char('"');
+}
+} // namespace
+
+TCrmMemo::TCrmMemo(QWidget* parent)
+    : QPlainTextEdit(parent)
+    , FColor(palette().color(QPalette::Base))
+{
+    setFont(CrmFont());
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FLabel = new TSubLabel(this);
+    ApplyTheme();
+}
+
+TCrmMemo::~TCrmMemo()
+{
+    if (FDataSource)
+        FDataSource->RemoveControl(this);
+    delete FLabel.data();
+}
+
+void TCrmMemo::SetCrmDataSource(TCrmData* data)
+{
+    if (FDataSource == data)
+        return;
+    if (FDataSource)
+        FDataSource->RemoveControl(this);
+    FDataSource = data;
+    if (data)
+        data->AddControl(this);
+}
+
+void TCrmMemo::SetCrmThemeManager(TCrmThemeManager* manager)
+{
+    FThemeManager = manager;
+    ApplyTheme();
+}
+
+void TCrmMemo::SetCrmColor(const QColor& color)
+{
+    FColor = color;
+    ApplyTheme();
+}
+
+void TCrmMemo::SetCrmLabelPosition(TSubLabelPosition v)
+{
+    FLabelPosition = v;
+    FollowControl(FLabel, this, FLabelPosition, FLabelSpacing, false);
+}
+
+void TCrmMemo::SetCrmLabelSpacing(int v)
+{
+    FLabelSpacing = v;
+    FollowControl(FLabel, this, FLabelPosition, FLabelSpacing, false);
+}
+
+void TCrmMemo::SetCrmRequired(bool v)
+{
+    if (FLabel)
+        FLabel->SetRequired(v);
+}
+
+void TCrmMemo::ApplyTheme()
+{
+    QColor background = FColor;
+    if (FThemeManager) {
+        if (!isEnabled())
+            background = QColor(0xFF, 0x00, 0xFF);
+        else if (hasFocus())
+            background = FThemeManager->FocusColor;
+    }
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, background);
+    setPalette(pal);
+    if (FThemeManager && FThemeManager->Flat) {
+        const QColor frame = hasFocus() ? FThemeManager->FocusFrameColor : FThemeManager->FrameColor;
+        setFrameShape(QFrame::NoFrame);
+        setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; padding: 1px; }")
+                          .arg(frame.name()));
+    } else {
+        setStyleSheet(QString());
+        setFrameShape(QFrame::StyledPanel);
+    }
+    update();
+}
+
+bool TCrmMemo::event(QEvent* e)
+{
+    const bool result = QPlainTextEdit::event(e);
+    switch (e->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::LayoutDirectionChange:
+        FollowControl(FLabel, this, FLabelPosition, FLabelSpacing, false);
+        break;
+    case QEvent::EnabledChange:
+        FollowControl(FLabel, this, FLabelPosition, FLabelSpacing, false);
+        ApplyTheme();
+        break;
+    default: break;
+    }
+    return result;
+}
+
+void TCrmMemo::focusInEvent(QFocusEvent* e)
+{
+    QPlainTextEdit::focusInEvent(e);
+    if (FThemeManager)
+        ApplyTheme();
+}
+
+void TCrmMemo::focusOutEvent(QFocusEvent* e)
+{
+    QPlainTextEdit::focusOutEvent(e);
+    if (FThemeManager)
+        ApplyTheme();
+}
+
+QString TCrmMemo::GetBeginInsertSQL()
+{
+    return CrmDataField;
+}
+
+QString TCrmMemo::GetEndInsertSQL()
+{
+    return CrmDataField.isEmpty() ? QString() : Quoted(toPlainText());
+}
+
+QString TCrmMemo::GetUpdateSQL()
+{
+    if (CrmDataField.isEmpty())
+        return {};
+    return QLatin1Char(' ') + CrmDataField + QLatin1Char('=') + Quoted(toPlainText());
+}
+
+QString TCrmMemo::GetSearchSQL()
+{
+    if (CrmDataField.isEmpty() || toPlainText().isEmpty())
+        return {};
+    return QLatin1Char(' ') + CrmDataField + QStringLiteral(" like ") + Quoted(toPlainText());
+}
+
+void TCrmMemo::GetData(TCrmDataSet* DS)
+{
+    if (DS && !CrmDataField.isEmpty())
+        setPlainText(DS->AsStringByName(CrmDataField));
+    FBaseline = toPlainText();
+}

@@ -1,0 +1,167 @@
+#include "core/GridModel.h"
+
+#include <QMimeData>
+
+const QString TGridModel::RowsMimeType = QStringLiteral("application/x-borvik-grid-rows");
+
+TGridModel::TGridModel(QObject* parent)
+    : QAbstractItemModel(parent)
+    , m_store(std::make_shared<TGridRowStore>())
+{
+}
+
+void TGridModel::SetStore(std::shared_ptr<TGridRowStore> store)
+{
+    beginResetModel();
+    m_store = store ? std::move(store) : std::make_shared<TGridRowStore>();
+    m_iconCache.clear();
+    endResetModel();
+}
+
+void TGridModel::ClearRows()
+{
+    beginResetModel();
+    auto empty = std::make_shared<TGridRowStore>();
+    empty->Kinds = m_store->Kinds;
+    m_store = std::move(empty);
+    endResetModel();
+}
+
+void TGridModel::SetCaptions(const QStringList& captions)
+{
+    beginResetModel();
+    m_captions = captions;
+    endResetModel();
+}
+
+const TGridRow* TGridModel::RowAt(const QModelIndex& index) const
+{
+    const int r = RowIndex(index);
+    return r < 0 ? nullptr : &m_store->Rows[size_t(r)];
+}
+
+int TGridModel::RowIndex(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    const quintptr id = index.internalId();
+    return id < m_store->Rows.size() ? int(id) : -1;
+}
+
+QModelIndex TGridModel::IndexOfRow(int row, int column) const
+{
+    if (row < 0 || size_t(row) >= m_store->Rows.size())
+        return QModelIndex();
+    const int pos = m_store->PositionOf(row);
+    return pos < 0 ? QModelIndex() : createIndex(pos, column, quintptr(row));
+}
+
+QModelIndex TGridModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column < 0 || column >= columnCount())
+        return QModelIndex();
+    const int p = parent.isValid() ? RowIndex(parent) : -1;
+    if (parent.isValid() && p < 0)
+        return QModelIndex();
+    const int r = m_store->ChildAt(p, row);
+    return r < 0 ? QModelIndex() : createIndex(row, column, quintptr(r));
+}
+
+QModelIndex TGridModel::parent(const QModelIndex& child) const
+{
+    const int r = RowIndex(child);
+    if (r < 0)
+        return QModelIndex();
+    const int p = m_store->Rows[size_t(r)].Parent;
+    return p < 0 ? QModelIndex() : IndexOfRow(p, 0);
+}
+
+int TGridModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return int(m_store->Top.size());
+    if (parent.column() != 0)
+        return 0;
+    const int p = RowIndex(parent);
+    return p < 0 ? 0 : m_store->ChildCount(p);
+}
+
+int TGridModel::columnCount(const QModelIndex&) const
+{
+    return int(m_captions.size()) + 1;
+}
+
+int TGridModel::imageIndex(const TGridRow& row, int column) const
+{
+    if (row.IsCaption || row.IsSummary || column < 1 || size_t(column) > row.Cells.size())
+        return -1;
+    const TGridCell& cell = row.Cells[size_t(column - 1)];
+    if (cell.Icon >= 0) {
+        auto it = m_iconCache.constFind(cell.Icon);
+        if (it == m_iconCache.constEnd()) {
+            const int idx = m_imageName ? m_imageName(m_store->IconNames.value(cell.Icon)) : -1;
+            it = m_iconCache.insert(cell.Icon, idx);
+        }
+        if (it.value() >= 0)
+            return it.value();
+    }
+    return m_columnIcons.value(column - 1, -1);
+}
+
+QVariant TGridModel::data(const QModelIndex& index, int role) const
+{
+    const TGridRow* row = RowAt(index);
+    if (!row)
+        return QVariant();
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (column == 0)
+            return QString();
+        if (row->IsCaption)
+            return column == m_store->MainColumn ? row->RowText : QString();
+        return GridCellText(*m_store, *row, column);
+    case StaticTextRole:
+        if (row->IsCaption && column == m_store->MainColumn && !row->Children.empty())
+            return QStringLiteral("(%1)").arg(row->Children.size());
+        return QVariant();
+    case ImageIndexRole:
+        return imageIndex(*row, column);
+    case RowIndexRole:
+        return RowIndex(index);
+    case Qt::SizeHintRole:
+        if (row->Height > 0)
+            return QSize(-1, row->Height);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 1)
+        return QVariant();
+    return m_captions.value(section - 1);
+}
+
+Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+QStringList TGridModel::mimeTypes() const
+{
+    return {RowsMimeType};
+}
+
+QMimeData* TGridModel::mimeData(const QModelIndexList& indexes) const
+{
+    // The drag itself carries nothing: the receiver reads the selection of
+    // the grid the drag came from.
+    auto* mime = new QMimeData;
+    mime->setData(RowsMimeType, QByteArray::number(indexes.size()));
+    return mime;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The grid's own painting: cells (zebra rows, caption and sum rows,
+// selection, percentage bars, colour badges, tinted cells, check boxes,
+// thumbnails, text colour and font) and the header's flat backgrounds.
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+class TCrmImageList;
+class TGridModel;
+
+// The bar of a percentage cell over the content rectangle; the value is
+// clamped to 0..100. An empty rect when nothing is drawn.
+QRect GridPercentageBar(const QRect& content, double value);
+
+class TGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TGridDelegate(TGridModel* model, QObject* parent = nullptr);
+    void SetImages(TCrmImageList* images) { m_images = images; }
+    void SetColumnBackgrounds(const QList<QColor>& colors) { m_backgrounds = colors; }
+    void SetColumnColors(const QList<QColor>& colors) { m_colors = colors; }
+    void SetColumnFonts(const QList<QFont>& fonts) { m_fonts = fonts; }
+    void SetColumnAligns(const QList<Qt::Alignment>& aligns) { m_aligns = aligns; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TGridModel* m_model;
+    TCrmImageList* m_images = nullptr;
+    QList<QColor> m_backgrounds;
+    QList<QColor> m_colors;
+    QList<QFont> m_fonts;
+    QList<Qt::Alignment> m_aligns;
+};
+
+class TGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TGridHeader(QWidget* parent = nullptr);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    int m_hot = -1;
+};

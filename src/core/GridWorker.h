@@ -1,0 +1,51 @@
+#pragma once
+
+// The worker that runs one grid query off the GUI thread: its own row set
+// (and so its own HTTP client) sends the statement, parses the reply and
+// builds the row store; the store reaches the GUI thread by a queued call.
+//
+// Stopping: TGridJob::Stop() (GUI thread) marks the job cancelled and drops
+// its link to the receiver. The worker checks the flag before and after the
+// request, and the hand-over checks it again on the GUI thread when it runs,
+// so a stopped job delivers nothing even when its hand-over was already
+// queued. A request in flight is not interrupted: the worker finishes it,
+// frees its row set and ends; it never touches the grid that let it go.
+
+#include "core/GridRows.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class TCrmDataSet;
+
+struct TGridJob {
+    // Read by the worker; written before Start and never after.
+    QString SQL;
+    int PageStart = 0;
+    int PageLimit = -1;          // -1: the whole result
+    TGridBuildSpec Spec;
+    quint64 Generation = 0;
+    // Test seam: replaces the server request (runs on the worker thread).
+    std::function<void(TCrmDataSet&, const QString&)> RunQuery;
+
+    // GUI thread only: receives the rows unless the job was stopped.
+    std::function<void(std::shared_ptr<TGridRowStore>)> Deliver;
+
+    std::atomic<bool> Cancelled{false};
+
+    void Stop()
+    {
+        Cancelled.store(true);
+        Deliver = nullptr;
+    }
+};
+
+// Starts the job on a worker thread of its own (GUI thread only). The
+// application object waits for every worker when it goes.
+void StartGridJob(const std::shared_ptr<TGridJob>& job);
+// Waits until every grid worker has ended (shutdown and tests); false on timeout.
+// A worker's hand-over still needs the GUI thread's event loop to run.
+bool WaitForGridWorkers(int msecs = -1);
