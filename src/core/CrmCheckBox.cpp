@@ -12,22 +12,7 @@ TCrmCheckBox::TCrmCheckBox(QWidget* parent)
     SetCheckChar(QChar(0x2718));
 }
 
-TCrmCheckBox::~TCrmCheckBox()
-{
-    if (FDataSource)
-        FDataSource->RemoveControl(this);
-}
-
-void TCrmCheckBox::SetCrmDataSource(TCrmData* data)
-{
-    if (FDataSource == data)
-        return;
-    if (FDataSource)
-        FDataSource->RemoveControl(this);
-    FDataSource = data;
-    if (data)
-        data->AddControl(this);
-}
+TCrmCheckBox::~TCrmCheckBox() = default;
 
 void TCrmCheckBox::SetCrmThemeManager(TCrmThemeManager* manager)
 {

@@ -15,8 +15,8 @@ public:
     explicit TCrmCheckBox(QWidget* parent = nullptr);
     ~TCrmCheckBox() override;
 
-    TCrmData* CrmDataSource() const { return FDataSource; }
-    void SetCrmDataSource(TCrmData* data);
+    TCrmData* CrmDataSource() const { return FBinding.Data(); }
+    void SetCrmDataSource(TCrmData* data) { FBinding.Join(data); }
     QString CrmDataField;
     TCrmThemeManager* CrmThemeManager() const { return FThemeManager; }
     void SetCrmThemeManager(TCrmThemeManager* manager);
@@ -37,10 +37,10 @@ public:
     void ClearForNew() override { SetChecked(false); }
     QString GetBoundValue() const override { return Checked() ? QStringLiteral("x") : QString(); }
     void SetBoundValue(const QString& Value) override { SetChecked(Value == QStringLiteral("x")); }
-    void DataSourceDestroyed() override { FDataSource = nullptr; }
+    void DataSourceDestroyed() override { FBinding.Forget(); }
 
 private:
-    QPointer<TCrmData> FDataSource;
+    TCrmControlBinding FBinding{this};
     QPointer<TCrmThemeManager> FThemeManager;
     bool FBaseline = false;
 };

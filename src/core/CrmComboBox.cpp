@@ -20,11 +20,6 @@ const QColor kRowText(0x20, 0x1F, 0x35);
 const QColor kRowSelected(0xE2, 0xEA, 0xFD);
 const QColor kChevron(0x60, 0x60, 0x60);
 
-QString Quoted(const QString& v)
-{
-    return QLatin1Char('"') + SafeString(v) + QLatin1Char('"');
-}
-
 // Rows of the drop-down list: flat colours, the value in bold and the grey
 // description beside it when the row has one.
 class TComboRowDelegate : public QStyledItemDelegate {
@@ -81,8 +76,6 @@ TCrmComboBox::~TCrmComboBox()
     FMultiLink->OnActiveChange = nullptr;
     FMultiLink->SetMultiSelector(nullptr);
     FListLink->SetCrmSelector(nullptr);
-    if (FDataSource)
-        FDataSource->RemoveControl(this);
     delete FLabel.data();
 }
 
@@ -91,17 +84,6 @@ void TCrmComboBox::SetStyle(TComboBoxStyle style)
     FStyle = style;
     setEditable(!IsListStyle());
     update();
-}
-
-void TCrmComboBox::SetCrmDataSource(TCrmData* data)
-{
-    if (FDataSource == data)
-        return;
-    if (FDataSource)
-        FDataSource->RemoveControl(this);
-    FDataSource = data;
-    if (data)
-        data->AddControl(this);
 }
 
 TCrmMultiSelector* TCrmComboBox::CrmMultiSelector() const
@@ -261,20 +243,20 @@ QString TCrmComboBox::ValueLiteral() const
 {
     QString value;
     if (!IsListStyle()) {
-        value = currentText().isEmpty() ? kNull : Quoted(currentText());
+        value = currentText().isEmpty() ? kNull : SqlQuoted(currentText());
     } else {
         const int index = currentIndex();
         if (index < 0) {
             value = kNull;
         } else if (ActiveSelector()) {
             const QVariant id = itemData(index, IDRole);
-            value = id.isValid() ? Quoted(id.toString()) : kNull;  // the null row carries none
+            value = id.isValid() ? SqlQuoted(id.toString()) : kNull;  // the null row carries none
         } else {
-            value = Quoted(itemText(index));
+            value = SqlQuoted(itemText(index));
         }
     }
     if (!CrmUseDataValue && !currentText().isEmpty())
-        value = Quoted(currentText());
+        value = SqlQuoted(currentText());
     return value;
 }
 
@@ -285,14 +267,14 @@ QString TCrmComboBox::GetBeginInsertSQL()
 
 QString TCrmComboBox::GetEndInsertSQL()
 {
-    if (CrmDataField.isEmpty() || !FDataSource)
+    if (CrmDataField.isEmpty() || !FBinding.Data())
         return {};
     return ValueLiteral();
 }
 
 QString TCrmComboBox::GetUpdateSQL()
 {
-    if (CrmDataField.isEmpty() || !FDataSource)
+    if (CrmDataField.isEmpty() || !FBinding.Data())
         return {};
     return QLatin1Char(' ') + CrmDataField + QLatin1Char('=') + ValueLiteral();
 }
@@ -310,13 +292,13 @@ QString TCrmComboBox::GetSearchSQL()
         const QString id = CrmDataValue();
         if (id.isEmpty())
             return {};
-        return QLatin1Char(' ') + CrmDataField + QStringLiteral(" = ") + Quoted(id);
+        return QLatin1Char(' ') + CrmDataField + QStringLiteral(" = ") + SqlQuoted(id);
     }
     const QString text = currentText();
     if (text.isEmpty())
         return {};
     const QString pattern = text.contains(QLatin1Char('%')) ? text : QLatin1Char('%') + text + QLatin1Char('%');
-    return QLatin1Char(' ') + CrmDataField + QStringLiteral(" like ") + Quoted(pattern);
+    return QLatin1Char(' ') + CrmDataField + QStringLiteral(" like ") + SqlQuoted(pattern);
 }
 
 QString TCrmComboBox::GetSQLValue() const
@@ -364,18 +346,8 @@ void TCrmComboBox::FollowLabel()
 bool TCrmComboBox::event(QEvent* e)
 {
     const bool result = QComboBox::event(e);
-    switch (e->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::LayoutDirectionChange:
-    case QEvent::EnabledChange:
+    if (MovesSubLabel(e->type()))
         FollowLabel();
-        break;
-    default: break;
-    }
     return result;
 }
 

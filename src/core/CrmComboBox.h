@@ -41,8 +41,8 @@ public:
     // csDropDownList and the owner-draw-fixed style select; the others edit text.
     bool IsListStyle() const { return FStyle == csDropDownList || FStyle == csOwnerDrawFixed; }
 
-    TCrmData* CrmDataSource() const { return FDataSource; }
-    void SetCrmDataSource(TCrmData* data);
+    TCrmData* CrmDataSource() const { return FBinding.Data(); }
+    void SetCrmDataSource(TCrmData* data) { FBinding.Join(data); }
     QString CrmDataField;
     TCrmMultiSelector* CrmMultiSelector() const;
     // Attaching refills at once; set CrmSelectorName first.
@@ -95,7 +95,7 @@ public:
     QString GetBoundValue() const override { return currentText(); }
     void SetBoundValue(const QString& Value) override { SetCrmDataValue(Value); }
     QString GetBoundDataValue() const override { return CrmDataValue(); }
-    void DataSourceDestroyed() override { FDataSource = nullptr; }
+    void DataSourceDestroyed() override { FBinding.Forget(); }
 
     // --- ICrmEditControl (the report parameter panel) ---
     QString GetFieldName() const override { return CrmDataField; }
@@ -117,7 +117,7 @@ private:
     void FollowLabel();
 
     TComboBoxStyle FStyle = csDropDown;  // the platform combo's default
-    QPointer<TCrmData> FDataSource;
+    TCrmControlBinding FBinding{this};
     QPointer<TCrmThemeManager> FThemeManager;
     QPointer<TSubLabel> FLabel;
     std::unique_ptr<TCrmSelectorLink> FListLink;

@@ -155,6 +155,17 @@ void TCrmData::RemoveControl(ICrmBoundControl* Control)
                  FOwned.end());
 }
 
+void TCrmControlBinding::Join(TCrmData* Data)
+{
+    if (FData == Data)
+        return;
+    if (FData)
+        FData->RemoveControl(FControl);
+    FData = Data;
+    if (Data)
+        Data->AddControl(FControl);
+}
+
 QString TCrmData::JoinFragments(const std::function<QString(ICrmBoundControl*)>& Fragment,
                                 const QString& Separator) const
 {
@@ -216,8 +227,7 @@ bool TCrmData::DoInsert()
     QString values = GetEndInsertSQL();
     if (UseGuid) {
         names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + IDFieldName;
-        values += (values.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1Char('"')
-            + SafeString(GetActualID()) + QLatin1Char('"');
+        values += (values.isEmpty() ? QString() : QStringLiteral(", ")) + SqlQuoted(GetActualID());
     }
     QString statement = SQLInsert.join(QLatin1Char('\n'));
     if (statement.isEmpty()) {

@@ -261,3 +261,22 @@ private:
     std::vector<TCrmDataLink*> FDetailLinks;
     QString FLastSQL;
 };
+
+// A control's end of its binding: joining a binding registers the control
+// there; joining another one, or this object's end, takes it out again.
+class TCrmControlBinding {
+public:
+    explicit TCrmControlBinding(ICrmBoundControl* Control) : FControl(Control) {}
+    ~TCrmControlBinding() { Join(nullptr); }
+    TCrmControlBinding(const TCrmControlBinding&) = delete;
+    TCrmControlBinding& operator=(const TCrmControlBinding&) = delete;
+
+    TCrmData* Data() const { return FData; }
+    void Join(TCrmData* Data);
+    // The binding went first (its DataSourceDestroyed).
+    void Forget() { FData = nullptr; }
+
+private:
+    ICrmBoundControl* FControl;
+    QPointer<TCrmData> FData;
+};

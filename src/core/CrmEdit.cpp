@@ -383,21 +383,10 @@ void TCrmEdit::PlaceSubControls()
 bool TCrmEdit::event(QEvent* e)
 {
     const bool result = QWidget::event(e);
-    switch (e->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
+    if (MovesSubLabel(e->type()))
         PlaceSubControls();
-        break;
-    case QEvent::LayoutDirectionChange:
-    case QEvent::EnabledChange:
-        PlaceSubControls();
+    if (e->type() == QEvent::LayoutDirectionChange || e->type() == QEvent::EnabledChange)
         update();
-        break;
-    default: break;
-    }
     return result;
 }
 

@@ -9,14 +9,9 @@ namespace {
 
 const QString kNull = QStringLiteral("NULL");
 
-QString Quoted(const QString& value)
-{
-    return QLatin1Char('"') + SafeString(value) + QLatin1Char('"');
-}
-
 QString QuotedOrNull(const QString& value)
 {
-    return value.isEmpty() ? kNull : Quoted(value);
+    return value.isEmpty() ? kNull : SqlQuoted(value);
 }
 
 // Reads one part of a date or time as an unsigned 16-bit number: a negative
@@ -250,7 +245,7 @@ QString TCrmEditLogic::GetEndInsertSQL(const QDate& today) const
         switch (WriteType) {
         case wtData: return QuotedOrNull(DataValue);
         case wtText: return QuotedOrNull(Text);
-        case wtBoth: return Quoted(DataValue) + QStringLiteral(", ") + Quoted(Text);
+        case wtBoth: return SqlQuoted(DataValue) + QStringLiteral(", ") + SqlQuoted(Text);
         }
         return {};
     }
@@ -261,12 +256,12 @@ QString TCrmEditLogic::GetEndInsertSQL(const QDate& today) const
         return kNull;
     switch (Kind) {
     case ekCurrency: return NumberTextToSql(v);
-    case ekNumber: return IsSqlNumber(v) ? v : Quoted(v);
+    case ekNumber: return IsSqlNumber(v) ? v : SqlQuoted(v);
     case ekDate: {
         const QDate d = DateFromText(v);
-        return d.isValid() ? Quoted(SqlDate(d)) : kNull;
+        return d.isValid() ? SqlQuoted(SqlDate(d)) : kNull;
     }
-    default: return Quoted(v);
+    default: return SqlQuoted(v);
     }
 }
 
@@ -296,13 +291,13 @@ QString TCrmEditLogic::GetUpdateSQL(const QDate& today) const
     } else {
         switch (Kind) {
         case ekCurrency: value = NumberTextToSql(v); break;
-        case ekNumber: value = IsSqlNumber(v) ? v : Quoted(v); break;
+        case ekNumber: value = IsSqlNumber(v) ? v : SqlQuoted(v); break;
         case ekDate: {
             const QDate d = DateFromText(v);
-            value = d.isValid() ? Quoted(SqlDate(d)) : kNull;
+            value = d.isValid() ? SqlQuoted(SqlDate(d)) : kNull;
             break;
         }
-        default: value = Quoted(v); break;
+        default: value = SqlQuoted(v); break;
         }
     }
     return QLatin1Char(' ') + DataField + QLatin1Char('=') + value;
@@ -333,7 +328,7 @@ QString TCrmEditLogic::GetSearchSQL(const QDate& today)
     if (value.isEmpty())
         return {};
     return QLatin1Char(' ') + DataField + QLatin1Char(' ') + SearchOperator + QLatin1Char(' ')
-        + Quoted(value);
+        + SqlQuoted(value);
 }
 
 QString TCrmEditLogic::GetSQLValue(const QDate& today) const

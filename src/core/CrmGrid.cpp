@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QShortcut>
+#include <QSplitter>
 #include <QToolButton>
 #include <QSet>
 #include <QTreeWidget>
@@ -215,27 +216,48 @@ void TGridFooter::paintEvent(QPaintEvent*)
 
 namespace {
 
-// Panels that paint themselves: fill, then a line along one edge.
+// The search panel paints itself: its colour, then its bottom pixel row.
 class TLinePanel : public QWidget {
 public:
-    enum Edge { Bottom, Right };
-    TLinePanel(QWidget* parent, const QColor& fill, Edge edge)
-        : QWidget(parent), m_fill(fill), m_edge(edge) {}
+    TLinePanel(QWidget* parent, const QColor& fill) : QWidget(parent), m_fill(fill) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.fillRect(rect(), m_fill);
-        if (m_edge == Bottom)
-            DrawHorzLine(p, 0, height() - 1, width(), CrmColorBorder);
-        else
-            DrawVertLine(p, width() - 1, 0, height(), CrmColorBorder);
+        DrawHorzLine(p, 0, height() - 1, width(), CrmColorBorder);
     }
 
 private:
     QColor m_fill;
-    Edge m_edge;
+};
+
+// The splitter beside the category tree: its colour, then a line along its
+// right edge.
+class TGridSplitterHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), CrmColorGridPanel);
+        DrawVertLine(p, width() - 1, 0, height(), CrmColorBorder);
+    }
+};
+
+class TGridSplitter : public QSplitter {
+public:
+    explicit TGridSplitter(QWidget* parent) : QSplitter(Qt::Horizontal, parent)
+    {
+        setHandleWidth(3);
+        setChildrenCollapsible(false);
+    }
+
+protected:
+    QSplitterHandle* createHandle() override { return new TGridSplitterHandle(orientation(), this); }
 };
 
 class TNavTree : public QTreeWidget {
@@ -324,7 +346,7 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     outer->setContentsMargins(1, 1, 1, 1);
     outer->setSpacing(0);
 
-    m_searchPanel = new TLinePanel(this, CrmColorGridPanel, TLinePanel::Bottom);
+    m_searchPanel = new TLinePanel(this, CrmColorGridPanel);
     auto* sp = new QVBoxLayout(m_searchPanel);
     sp->setContentsMargins(0, 0, 0, 1);
     sp->setSpacing(0);
@@ -375,10 +397,9 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     m_toolBar->SetGrid(this);
     outer->addWidget(m_toolBar);
 
-    auto* middle = new QHBoxLayout;
-    middle->setSpacing(0);
-    m_leftPanel = new QWidget(this);
-    m_leftPanel->setFixedWidth(200);
+    auto* splitter = new TGridSplitter(this);
+    m_splitter = splitter;
+    m_leftPanel = new QWidget(splitter);
     auto* lp = new QVBoxLayout(m_leftPanel);
     lp->setContentsMargins(0, 0, 0, 0);
     auto* nav = new TNavTree(this);
@@ -395,15 +416,14 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     m_navTree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_navTree->setContextMenuPolicy(Qt::CustomContextMenu);
     lp->addWidget(m_navTree);
-    m_splitter = new TLinePanel(this, CrmColorGridPanel, TLinePanel::Right);
-    m_splitter->setFixedWidth(3);
     m_leftPanel->hide();
-    m_splitter->hide();
-    middle->addWidget(m_leftPanel);
-    middle->addWidget(m_splitter);
 
     m_model = new TGridModel(this);
     m_tree = new TCrmGridTree(this);
+    splitter->addWidget(m_leftPanel);
+    splitter->addWidget(m_tree);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 600});
     auto* header = new TGridHeader(m_tree);
     m_tree->setHeader(header);
     m_tree->setModel(m_model);
@@ -436,8 +456,7 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     header->setFont(hf);
     header->setSortIndicatorShown(false);
     header->setStretchLastSection(false);
-    middle->addWidget(m_tree, 1);
-    outer->addLayout(middle, 1);
+    outer->addWidget(splitter, 1);
 
     m_footer = new TGridFooter(this);
     m_footer->hide();
@@ -1290,8 +1309,9 @@ bool TCrmGrid::TreeVisible() const
 void TCrmGrid::SetTreeVisible(bool on)
 {
     m_leftPanel->setVisible(on);
-    m_splitter->setVisible(on);
     m_navTree->setVisible(on);
+    if (on)
+        static_cast<QSplitter*>(m_splitter)->setSizes({200, std::max(200, width() - 203)});
 }
 
 QString TCrmGrid::TreeSelectedID() const

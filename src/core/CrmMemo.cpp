@@ -4,13 +4,6 @@
 #include "api/CrmDataSet.h"
 #include "gui/CrmTheme.h"
 
-namespace {
-QString Quoted(const QString& v)
-{
-    return QLatin1Char('"') + SafeString(v) + QLatin1Char('"');
-}
-} // namespace
-
 TCrmMemo::TCrmMemo(QWidget* parent)
     : QPlainTextEdit(parent)
     , FColor(palette().color(QPalette::Base))
@@ -23,20 +16,7 @@ TCrmMemo::TCrmMemo(QWidget* parent)
 
 TCrmMemo::~TCrmMemo()
 {
-    if (FDataSource)
-        FDataSource->RemoveControl(this);
     delete FLabel.data();
-}
-
-void TCrmMemo::SetCrmDataSource(TCrmData* data)
-{
-    if (FDataSource == data)
-        return;
-    if (FDataSource)
-        FDataSource->RemoveControl(this);
-    FDataSource = data;
-    if (data)
-        data->AddControl(this);
 }
 
 void TCrmMemo::SetCrmThemeManager(TCrmThemeManager* manager)
@@ -96,21 +76,10 @@ void TCrmMemo::ApplyTheme()
 bool TCrmMemo::event(QEvent* e)
 {
     const bool result = QPlainTextEdit::event(e);
-    switch (e->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::LayoutDirectionChange:
+    if (MovesSubLabel(e->type()))
         FollowControl(FLabel, this, FLabelPosition, FLabelSpacing, false);
-        break;
-    case QEvent::EnabledChange:
-        FollowControl(FLabel, this, FLabelPosition, FLabelSpacing, false);
+    if (e->type() == QEvent::EnabledChange)
         ApplyTheme();
-        break;
-    default: break;
-    }
     return result;
 }
 
@@ -135,21 +104,21 @@ QString TCrmMemo::GetBeginInsertSQL()
 
 QString TCrmMemo::GetEndInsertSQL()
 {
-    return CrmDataField.isEmpty() ? QString() : Quoted(toPlainText());
+    return CrmDataField.isEmpty() ? QString() : SqlQuoted(toPlainText());
 }
 
 QString TCrmMemo::GetUpdateSQL()
 {
     if (CrmDataField.isEmpty())
         return {};
-    return QLatin1Char(' ') + CrmDataField + QLatin1Char('=') + Quoted(toPlainText());
+    return QLatin1Char(' ') + CrmDataField + QLatin1Char('=') + SqlQuoted(toPlainText());
 }
 
 QString TCrmMemo::GetSearchSQL()
 {
     if (CrmDataField.isEmpty() || toPlainText().isEmpty())
         return {};
-    return QLatin1Char(' ') + CrmDataField + QStringLiteral(" like ") + Quoted(toPlainText());
+    return QLatin1Char(' ') + CrmDataField + QStringLiteral(" like ") + SqlQuoted(toPlainText());
 }
 
 void TCrmMemo::GetData(TCrmDataSet* DS)

@@ -16,9 +16,9 @@ public:
     explicit TCrmMemo(QWidget* parent = nullptr);
     ~TCrmMemo() override;
 
-    TCrmData* CrmDataSource() const { return FDataSource; }
+    TCrmData* CrmDataSource() const { return FBinding.Data(); }
     // Leaves the old binding (which frees the binding record) and joins the new one.
-    void SetCrmDataSource(TCrmData* data);
+    void SetCrmDataSource(TCrmData* data) { FBinding.Join(data); }
     QString CrmDataField;
     TCrmThemeManager* CrmThemeManager() const { return FThemeManager; }
     void SetCrmThemeManager(TCrmThemeManager* manager);
@@ -46,7 +46,7 @@ public:
     void ClearForNew() override { clear(); }
     QString GetBoundValue() const override { return toPlainText(); }
     void SetBoundValue(const QString& Value) override { setPlainText(Value); }
-    void DataSourceDestroyed() override { FDataSource = nullptr; }
+    void DataSourceDestroyed() override { FBinding.Forget(); }
 
 protected:
     bool event(QEvent* e) override;
@@ -55,7 +55,7 @@ protected:
 
 private:
     void ApplyTheme();
-    QPointer<TCrmData> FDataSource;
+    TCrmControlBinding FBinding{this};
     QPointer<TCrmThemeManager> FThemeManager;
     QPointer<TSubLabel> FLabel;
     QColor FColor;

@@ -69,22 +69,7 @@ TCrmPicture::TCrmPicture(QWidget* parent)
     };
 }
 
-TCrmPicture::~TCrmPicture()
-{
-    if (FDataSource)
-        FDataSource->RemoveControl(this);
-}
-
-void TCrmPicture::SetCrmDataSource(TCrmData* data)
-{
-    if (FDataSource == data)
-        return;
-    if (FDataSource)
-        FDataSource->RemoveControl(this);
-    FDataSource = data;
-    if (data)
-        data->AddControl(this);
-}
+TCrmPicture::~TCrmPicture() = default;
 
 void TCrmPicture::SetCrmDataValue(const QString& value)
 {
@@ -125,7 +110,7 @@ QString TCrmPicture::GetEndInsertSQL()
         return {};
     if (FValue.isEmpty())
         return QStringLiteral("NULL");
-    return QLatin1Char('"') + SafeString(FValue) + QLatin1Char('"');
+    return SqlQuoted(FValue);
 }
 
 QString TCrmPicture::GetUpdateSQL()

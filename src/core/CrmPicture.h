@@ -38,8 +38,8 @@ public:
     // Loads the image from Path + value; a file that cannot be loaded leaves
     // the control empty.
     void SetCrmDataValue(const QString& value);
-    TCrmData* CrmDataSource() const { return FDataSource; }
-    void SetCrmDataSource(TCrmData* data);
+    TCrmData* CrmDataSource() const { return FBinding.Data(); }
+    void SetCrmDataSource(TCrmData* data) { FBinding.Join(data); }
     // Folder the names are relative to, ending with "/".
     QString Path;
 
@@ -60,7 +60,7 @@ public:
     void GetData(TCrmDataSet* DS) override;
     // A new record starts without a picture.
     void ClearForNew() override { SetCrmDataValue(QString()); }
-    void DataSourceDestroyed() override { FDataSource = nullptr; }
+    void DataSourceDestroyed() override { FBinding.Forget(); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -69,6 +69,6 @@ protected:
 private:
     QString FValue;
     QImage FImage;
-    QPointer<TCrmData> FDataSource;
+    TCrmControlBinding FBinding{this};
     TCrmButton* FButton;
 };

@@ -43,8 +43,9 @@ struct TGridJob {
     }
 };
 
-// Starts the job on a worker thread of its own (GUI thread only). The
-// application object waits for every worker when it goes.
+// Queues the job for one of the grid workers (a handful of long-lived
+// threads; GUI thread only). When the application object goes, the workers
+// finish what they run and are joined.
 void StartGridJob(const std::shared_ptr<TGridJob>& job);
 // Waits until every grid worker has ended (shutdown and tests); false on timeout.
 // A worker's hand-over still needs the GUI thread's event loop to run.

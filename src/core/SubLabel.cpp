@@ -40,6 +40,20 @@ void FollowControl(TSubLabel* label, QWidget* control, TSubLabelPosition positio
     label->setLayoutDirection(control->layoutDirection());
 }
 
+bool MovesSubLabel(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::ParentChange:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::EnabledChange: return true;
+    default: return false;
+    }
+}
+
 TSubLabel::TSubLabel(QWidget* owner)
     : QLabel(owner ? owner->objectName() : QString())
 {

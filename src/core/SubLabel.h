@@ -4,6 +4,7 @@
 // for a filled lookup edit, acts as a link that opens the referenced record.
 // It lives beside its control in the control's parent; the control places it.
 
+#include <QEvent>
 #include <QLabel>
 #include <QPoint>
 #include <QRect>
@@ -27,6 +28,10 @@ class TSubLabel;
 // resize, show and hide.
 void FollowControl(TSubLabel* label, QWidget* control, TSubLabelPosition position, int spacing,
                    bool hideLeftZero);
+
+// Whether an event on a control can move, show or hide its label: parent
+// change, move, resize, show, hide, layout direction and enabled change.
+bool MovesSubLabel(QEvent::Type type);
 
 class TSubLabel : public QLabel {
     Q_OBJECT

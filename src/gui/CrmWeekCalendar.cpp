@@ -110,28 +110,13 @@ TCrmWeekCalendar::TCrmWeekCalendar(QWidget *parent) : QWidget(parent)
     connect(FNext, &QToolButton::clicked, this, &TCrmWeekCalendar::StepForward);
 }
 
-TCrmWeekCalendar::~TCrmWeekCalendar()
-{
-    if (FDataSource)
-        FDataSource->LeaveSearchControl(this);
-}
+TCrmWeekCalendar::~TCrmWeekCalendar() = default;
 
 void TCrmWeekCalendar::SetCalendarType(TCrmWeekCalendarType value, const QDate &today)
 {
     FCalendarType = value;
     FRange = CalendarRangeFor(value, today);
     UpdateDate();
-}
-
-void TCrmWeekCalendar::SetCrmDataSource(ICrmSearchBinding *value)
-{
-    if (value == FDataSource)
-        return;
-    if (FDataSource)
-        FDataSource->LeaveSearchControl(this);
-    FDataSource = value;
-    if (FDataSource)
-        FDataSource->JoinSearchControl(this);
 }
 
 QString TCrmWeekCalendar::GetSearchSQL()
@@ -176,22 +161,7 @@ TCrmMonthCalendar::TCrmMonthCalendar(QWidget *parent) : QCalendarWidget(parent)
     connect(this, &QCalendarWidget::clicked, this, [this] { emit OnClick(this); });
 }
 
-TCrmMonthCalendar::~TCrmMonthCalendar()
-{
-    if (FDataSource)
-        FDataSource->LeaveSearchControl(this);
-}
-
-void TCrmMonthCalendar::SetCrmDataSource(ICrmSearchBinding *value)
-{
-    if (value == FDataSource)
-        return;
-    if (FDataSource)
-        FDataSource->LeaveSearchControl(this);
-    FDataSource = value;
-    if (FDataSource)
-        FDataSource->JoinSearchControl(this);
-}
+TCrmMonthCalendar::~TCrmMonthCalendar() = default;
 
 QString TCrmMonthCalendar::GetSearchSQL()
 {

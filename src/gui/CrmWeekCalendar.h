@@ -46,9 +46,9 @@ public:
     // Sets the type and resets the range to the week or month of Today;
     // CrmOnClik is not raised.
     void SetCalendarType(TCrmWeekCalendarType value, const QDate &today = QDate::currentDate());
-    ICrmSearchBinding *CrmDataSource() const { return FDataSource; }
+    ICrmSearchBinding *CrmDataSource() const { return FDataSource.Binding(); }
     // Leaves the old binding's control list and joins the new one.
-    void SetCrmDataSource(ICrmSearchBinding *value);
+    void SetCrmDataSource(ICrmSearchBinding *value) { FDataSource.Join(value); }
     QString CrmDataField;
     QString CrmSearchOperator;
 
@@ -75,7 +75,7 @@ private:
     void Step(int direction);
 
     TCrmWeekCalendarType FCalendarType = ctWeek;
-    ICrmSearchBinding *FDataSource = nullptr;
+    TCrmSearchLink FDataSource{this};
     TDateRange FRange;
     QToolButton *FPrev;
     QToolButton *FNext;
@@ -91,8 +91,8 @@ public:
     explicit TCrmMonthCalendar(QWidget *parent = nullptr);
     ~TCrmMonthCalendar() override;
 
-    ICrmSearchBinding *CrmDataSource() const { return FDataSource; }
-    void SetCrmDataSource(ICrmSearchBinding *value);
+    ICrmSearchBinding *CrmDataSource() const { return FDataSource.Binding(); }
+    void SetCrmDataSource(ICrmSearchBinding *value) { FDataSource.Join(value); }
     QString CrmDataField;
     QString CrmSearchOperator;
 
@@ -104,5 +104,5 @@ signals:
     void CrmOnChanged(QObject *sender);
 
 private:
-    ICrmSearchBinding *FDataSource = nullptr;
+    TCrmSearchLink FDataSource{this};
 };

@@ -1,23 +1,12 @@
 #pragma once
-// main() of the binding and bound-control tests: a QApplication (offscreen in
-// ctest) around GoogleTest, and readable QStrings in failure messages.
+// main() of the binding and bound-control tests: their widgets need a
+// QApplication (offscreen in ctest).
+
+#include "support/QtTestMain.h"
 
 #include <QApplication>
-#include <QString>
-#include <gtest/gtest.h>
-
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return borvik::test::RunAllTests<QApplication>(argc, argv);
 }

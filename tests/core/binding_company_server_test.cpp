@@ -15,6 +15,7 @@
 #include "core/CrmMemo.h"
 #include "core/CrmPicture.h"
 #include "core/CrmSelector.h"
+#include "support/ScopedGlobal.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,16 @@
 
 namespace {
 
+using borvik::test::dropOn;
 using borvik::test::Fault;
+using borvik::test::faultOn;
 
 const QString kHolding = QStringLiteral("C0000000-0000-4000-8000-000000000001");
 
 // The statements of the execsql/ requests since the last ClearLog.
 QStringList Writes(const ServerSession& S)
 {
-    QStringList result;
-    for (const auto& r : borvik::test::TestServer::requests(S.Db))
-        if (r.path.endsWith(QLatin1String("execsql/")))
-            result << ServerSession::QueryPart(r.body);
-    return result;
+    return S.Statements(QStringLiteral("execsql/"));
 }
 
 // One row of the database as column -> text ("<null>" for NULL).
@@ -445,8 +444,7 @@ TEST(BindingServer, LookupShowsTheTextOfTheIdItIsGiven)
                 return -1;
             }
         } picker;
-        TCrmCore* previous = CrmCore;
-        CrmCore = &picker;
+        const borvik::test::ScopedGlobal<TCrmCore*> core(CrmCore, &picker);
         CompanyForm f;
         f.Parent->SetCrmDefaultValue(kHolding);
         f.Parent->SetCrmWriteType(wtData);
@@ -463,7 +461,6 @@ TEST(BindingServer, LookupShowsTheTextOfTheIdItIsGiven)
         EXPECT_EQ(f.Parent->CrmDataValue(), QStringLiteral("C0000000-0000-4000-8000-000000000902"));
         EXPECT_EQ(f.Parent->Text(), QString::fromUtf8("O'Brien & syn, s.r.o."));
         EXPECT_TRUE(f.Data.IsChanged());
-        CrmCore = previous;
     }
     ReleaseCoreGlobals();
 }
@@ -552,9 +549,9 @@ TEST(BindingServer, FailedWriteKeepsModeBaselinesAndEdits)
         bool executed;               // the statement ran although the answer failed
     } cases[] = {
         {"rejected by MariaDB", std::nullopt, false},
-        {"no answer", Fault{QStringLiteral("execsql/"), 1, 0, {}, Fault::Encoding::Normal, 0, true}, false},
-        {"error page", Fault{QStringLiteral("execsql/"), 1, 502, QByteArray("<html>Bad gateway</html>")}, true},
-        {"error reply", Fault{QStringLiteral("execsql/"), 1, 500, QByteArray("{\"result\":\"ERROR\",\"resultText\":\"boom\"}")}, true},
+        {"no answer", dropOn("execsql/"), false},
+        {"error page", faultOn("execsql/", 502, "<html>Bad gateway</html>"), true},
+        {"error reply", faultOn("execsql/", 500, "{\"result\":\"ERROR\",\"resultText\":\"boom\"}"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

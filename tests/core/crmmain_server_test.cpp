@@ -32,9 +32,7 @@ TEST(SqlRunners, WritesAnswerTheirStatusOrResultText)
     EXPECT_NE(ExecSQL("INSERT INTO no_such_table VALUES (1)"), "OK");
     EXPECT_FALSE(RunSQL("INSERT INTO no_such_table VALUES (1)").isEmpty());  // the server's message
 
-    borvik::test::Fault Drop;
-    Drop.endpoint = "execsql/";
-    Drop.drop = true;
+    const auto Drop = borvik::test::dropOn("execsql/");
     S.setFault(Drop);
     EXPECT_EQ(ExecSQL("DELETE FROM crm_company WHERE id = \"W1\""), "ERROR");
     S.setFault(Drop);

@@ -11,6 +11,7 @@
 #include "core/CrmPicture.h"
 #include "core/SubLabel.h"
 #include "gui/CrmToolBar.h"
+#include "support/ScopedGlobal.h"
 
 #include <gtest/gtest.h>
 
@@ -87,11 +88,7 @@ struct RecordingCore : TCrmCore {
     }
 };
 
-struct CoreScope {
-    explicit CoreScope(TCrmCore* core) : Previous(CrmCore) { CrmCore = core; }
-    ~CoreScope() { CrmCore = Previous; }
-    TCrmCore* Previous;
-};
+using CoreScope = borvik::test::ScopedGlobal<TCrmCore*>;
 
 } // namespace
 
@@ -169,7 +166,7 @@ TEST(EditWidget, ButtonAndF2GoThroughTheCoreHook)
         for (const auto& c : cases) {
             SCOPED_TRACE(QStringLiteral("kind %1 answer %2 F2 %3").arg(c.kind).arg(c.answer).arg(viaF2).toStdString());
             RecordingCore core;
-            CoreScope scope(&core);
+            CoreScope scope(CrmCore, &core);
             core.Answer = c.answer;
             core.WriteID = QString::fromUtf8(c.written);
             Window w;
@@ -197,7 +194,7 @@ TEST(EditWidget, ButtonAndF2GoThroughTheCoreHook)
 
     // A text edit without button: F2 is an ordinary key.
     RecordingCore core;
-    CoreScope scope(&core);
+    CoreScope scope(CrmCore, &core);
     Window w;
     TCrmEdit* e = w.Edit(ekText);
     w.Show();
@@ -211,7 +208,7 @@ TEST(EditWidget, ButtonAndF2GoThroughTheCoreHook)
 TEST(EditWidget, LabelLinkOpensTheLinkedRecord)
 {
     RecordingCore core;
-    CoreScope scope(&core);
+    CoreScope scope(CrmCore, &core);
     Window w;
     TCrmEdit* e = w.Edit(ekLookup);
     EXPECT_EQ(e->CrmLabelCaption(), QStringLiteral("eTest"));  // named after the edit

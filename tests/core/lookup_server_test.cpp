@@ -10,7 +10,8 @@
 
 namespace {
 
-using borvik::test::Fault;
+using borvik::test::dropOn;
+using borvik::test::faultOn;
 
 // sys_list as a test wants it: only the given (name, select, id, view) rows.
 void ReplaceLists(const ServerSession& S, const QList<QStringList>& Rows)
@@ -112,20 +113,13 @@ TEST(LookupLists, AFailedReloadKeepsTheListsAndStillTellsTheLinks)
     ASSERT_GT(Loaded, 0);
     TCrmSelector* Before = Lists.Selector(0);
 
-    Fault Error;
-    Error.endpoint = "querysql/";
-    Error.status = 500;
-    Error.body = "<html><body>Internal Server Error</body></html>";
-    S.setFault(Error);
+    S.setFault(faultOn("querysql/", 500, "<html><body>Internal Server Error</body></html>"));
     EXPECT_FALSE(Lists.LoadList());
     EXPECT_EQ(Told, 3);
     EXPECT_EQ(Lists.SelectorCount(), Loaded);
     EXPECT_EQ(Lists.Selector(0), Before);
 
-    Fault Drop;
-    Drop.endpoint = "querysql/";
-    Drop.drop = true;
-    S.setFault(Drop);
+    S.setFault(dropOn("querysql/"));
     EXPECT_FALSE(Lists.LoadList());
     EXPECT_EQ(Lists.SelectorCount(), Loaded);
 }
@@ -138,10 +132,7 @@ TEST(LookupLists, AFailedListLoadKeepsItsRowsAndCountDoesNotRetryOnEveryCall)
     TCrmSelector* Status = Lists.FindSelector("company_status");
     ASSERT_NE(Status, nullptr);
 
-    Fault Drop;
-    Drop.endpoint = "querysql/";
-    Drop.drop = true;
-    S.setFault(Drop);
+    S.setFault(dropOn("querysql/"));
     S.ClearLog();
     EXPECT_EQ(Status->Count(), 0);
     EXPECT_TRUE(Status->LoadFailed());
@@ -151,7 +142,7 @@ TEST(LookupLists, AFailedListLoadKeepsItsRowsAndCountDoesNotRetryOnEveryCall)
     // An explicit load brings the rows; a failing one afterwards keeps them.
     EXPECT_TRUE(Status->LoadSQL());
     EXPECT_EQ(Status->Count(), 4);
-    S.setFault(Drop);
+    S.setFault(dropOn("querysql/"));
     EXPECT_FALSE(Status->LoadSQL());
     EXPECT_EQ(Status->Count(), 4);
 }
@@ -236,11 +227,7 @@ TEST(RecordTypes, AFailedReloadKeepsTheTypesAndASecondReloadReplacesThem)
     ASSERT_TRUE(List.Reload());
     const int Loaded = List.Count();
 
-    Fault Error;
-    Error.endpoint = "querysql/";
-    Error.status = 502;
-    Error.body = "Bad gateway";
-    S.setFault(Error);
+    S.setFault(faultOn("querysql/", 502, "Bad gateway"));
     EXPECT_FALSE(List.Reload());
     EXPECT_EQ(List.Count(), Loaded);
 

@@ -85,28 +85,29 @@ INSERT INTO sys_forms (id, name, label, record_type, version, form_xml, form_cod
   <section label="Firma" top="0" width="formwidth" height="8" resize="right" labelspace="12">
     <edit name="name" field="name" label="Názov" left="13" top="1" width="44" required="true" isdefault="true" resize="right"/>
     <edit name="ico" field="ico" label="IČO" left="13" top="2" width="14" recommended="true"/>
-    <edit name="dic" field="dic" label="DIČ" left="40" top="2" width="17" labelspace="6"/>
+    <edit name="dic" field="dic" label="DIČ" left="40" top="2" width="17" labelspace="10"/>
     <picklist name="status_id" field="status_id" list="company_status" label="Stav" left="13" top="3" width="20" showempty="true" onmodify="StatusChanged"/>
     <lookup name="parent_id" field="parent_id" textfield="parent_name" writetype="both" grid="company" recordtype="company" default="crm_parent_id" onlookup="ParentPicked" label="Materská firma" left="13" top="4" width="44"/>
     <date name="founded" field="founded" label="Založená" left="13" top="5" width="14"/>
-    <time name="call_time" field="call_time" label="Volať o" left="40" top="5" width="10" labelspace="6"/>
+    <time name="call_time" field="call_time" label="Volať o" left="40" top="5" width="10" labelspace="10"/>
     <currency name="turnover" field="turnover" label="Obrat" left="13" top="6" width="14"/>
-    <number name="employees" field="employees" label="Zamestnanci" left="40" top="6" width="10" labelspace="6"/>
+    <number name="employees" field="employees" label="Zamestnanci" left="40" top="6" width="10" labelspace="10"/>
     <checkbox name="is_vip" field="is_vip" label="VIP klient" left="13" top="7" width="12" fontStyle="bold"/>
     <checkbox name="is_active" field="is_active" label="Aktívna" left="27" top="7" width="12"/>
   </section>
   <section label="Adresa" top="8" width="formwidth" height="5" resize="right">
     <edit name="street" field="street" label="Ulica" left="13" top="1" width="44"/>
     <edit name="city" field="city" label="Mesto" left="13" top="2" width="24" onchange="CityChanged"/>
-    <edit name="zip" field="zip" label="PSČ" left="45" top="2" width="12" labelspace="5"/>
+    <edit name="zip" field="zip" label="PSČ" left="47" top="2" width="10" labelspace="5"/>
     <edit name="country" field="country" label="Krajina" left="13" top="3" width="24"/>
     <edit name="c_work_city" field="c_work_city" visible="false"/>
   </section>
 </page>
 <page label="Kontakt a poznámka" group="Firma" icon="phone">
-  <panel top="0" width="formwidth" height="9" splitterSize="6" resize="full">
-    <memo name="note" field="note" label="Poznámka" labelposition="top" width="34" height="9" wordwrap="true"/>
-    <scrollbox width="26" height="9">
+  <label caption="Poznámka a spojenie" top="0" width="30"/>
+  <panel top="1" width="formwidth" height="8" splitterSize="6" resize="full">
+    <memo name="note" field="note" width="34" height="8" wordwrap="true"/>
+    <scrollbox width="26" height="8">
       <edit name="phone" field="phone" label="Telefón" labelposition="top" left="1" top="1" width="23"/>
       <edit name="email" field="email" label="E-mail" labelposition="top" left="1" top="3" width="23" urlfield="web"/>
       <edit name="web" field="web" label="Web" labelposition="top" left="1" top="5" width="23" texthint="https://"/>

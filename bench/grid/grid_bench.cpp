@@ -1,0 +1,165 @@
+// A grid opened on an unpaged 100,000-row, 12-column result:
+//  (a) reply arrival -> rows in the model, against the plain row-set ingest
+//      (parse + read every cell) measured in the same run;
+//  (b) the longest stretch the GUI thread is blocked during the whole load;
+//  (c) memory held per cell by the row store.
+
+#include "api/CrmDataSet.h"
+#include "core/CrmGrid.h"
+#include "core/GridRows.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int Rows = 100000;
+constexpr int Cols = 12;
+
+QString makeReply()
+{
+    static const char* types[Cols] = {"string", "string", "string", "int", "real", "date",
+                                      "string", "string", "datetime", "int", "string", "real"};
+    QString s = QStringLiteral("{\"rowsCount\":%1,\"header\":[").arg(Rows);
+    for (int c = 0; c < Cols; ++c)
+        s += QStringLiteral("%1{\"name\":\"f%2\",\"type\":\"%3\"}").arg(c ? "," : "").arg(c).arg(types[c]);
+    s += QStringLiteral("],\"data\":[");
+    for (int r = 0; r < Rows; ++r) {
+        s += r ? QStringLiteral(",{") : QStringLiteral("{");
+        s += QStringLiteral("\"f0\":\"C%1\",\"f1\":\"Firma č. %1 s.r.o.\",\"f2\":\"Bratislava\",\"f3\":\"%2\","
+                            "\"f4\":\"%3.25\",\"f5\":\"2024-%4-%5\",\"f6\":\"Hlavná %2\",\"f7\":\"info%1@firma.sk\","
+                            "\"f8\":\"2024-03-05 10:%4:00\",\"f9\":\"%6\",\"f10\":\"poznámka \\\"%1\\\"\",\"f11\":\"%7\"}")
+                 .arg(r)
+                 .arg(r % 997)
+                 .arg(r * 3 % 100000)
+                 .arg(10 + r % 2)
+                 .arg(10 + r % 18)
+                 .arg(r % 2)
+                 .arg(r % 100);
+    }
+    s += QStringLiteral("]}");
+    return s;
+}
+
+const char* columnsXml()
+{
+    return "<columnset rowid=\"f0\" pagging=\"no\">"
+           "<column field=\"f1\" width=\"200\">Názov</column><column field=\"f2\">Mesto</column>"
+           "<column field=\"f3\">Počet</column><column field=\"f4\" type=\"currency\">Obrat</column>"
+           "<column field=\"f5\">Dátum</column><column field=\"f6\">Ulica</column><column field=\"f7\">E-mail</column>"
+           "<column field=\"f8\">Zmena</column><column field=\"f9\" type=\"check\">Aktívna</column>"
+           "<column field=\"f10\">Poznámka</column><column field=\"f11\" type=\"percentage\">Zľava</column>"
+           "<column field=\"f0\">ID</column></columnset><select>SELECT bench</select>";
+}
+
+long rssKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString reply = makeReply();
+    std::printf("reply: %d rows x %d columns, %.1f MB of text\n", Rows, Cols, reply.size() * 2 / 1e6);
+
+    // Reference: parse and read every cell.
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        TCrmDataSet ds;
+        ds.JSonParse(reply);
+        qsizetype chars = 0;
+        while (ds.Step())
+            for (int c = 0; c < Cols; ++c)
+                chars += ds.AsString(c).size();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        if (chars == 0)
+            return 1;
+    }
+    std::printf("plain ingest (parse + read every cell): %.1f ms\n", best);
+
+    // The grid: parse + build on the worker, swap into the model on the GUI
+    // thread, measured from the reply's arrival to the rows in the model.
+    TCrmGrid grid;
+    grid.resize(1000, 600);
+    grid.show();
+    grid.SetupFromXML(QString::fromUtf8(columnsXml()));
+    QElapsedTimer arrival;
+    grid.QueryRunner = [&](TCrmDataSet& ds, const QString&) {
+        arrival.start(); // the reply has arrived
+        ds.JSonParse(reply);
+    };
+    double gridBest = 1e9, maxBlockBest = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer tick;
+        qint64 maxGap = 0;
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            maxGap = std::max(maxGap, tick.nsecsElapsed());
+            tick.restart();
+        });
+        bool done = false;
+        tick.start();
+        probe.start();
+        grid.Open([&] { done = true; });
+        while (!done)
+            app.processEvents(QEventLoop::AllEvents, 5);
+        const double ms = double(arrival.nsecsElapsed()) / 1e6;
+        // Let the view lay out and paint the new rows too.
+        for (int k = 0; k < 20; ++k)
+            app.processEvents(QEventLoop::AllEvents, 5);
+        probe.stop();
+        gridBest = std::min(gridBest, ms);
+        maxBlockBest = std::min(maxBlockBest, double(maxGap) / 1e6);
+        if (grid.Model()->rowCount() != Rows) {
+            std::printf("wrong row count %d\n", grid.Model()->rowCount());
+            return 1;
+        }
+    }
+    std::printf("grid: reply arrival -> rows in the model: %.1f ms = %.2fx the plain ingest (goal <= 1.5x)\n",
+                gridBest, gridBest / best);
+    std::printf("grid: longest GUI-thread block during the load: %.1f ms (goal < 50 ms)\n", maxBlockBest);
+
+    // Memory held per cell by a store.
+    grid.SetupFromXML(QString::fromUtf8(columnsXml()));
+    app.processEvents();
+    TGridBuildSpec spec;
+    for (int c = 0; c < Cols; ++c) {
+        TGridColumn col;
+        col.Field = QStringLiteral("f%1").arg(c);
+        spec.Columns.append(col);
+    }
+    std::shared_ptr<TGridRowStore> store;
+    long before = 0, after = 0;
+    {
+        TCrmDataSet ds;
+        ds.JSonParse(reply);
+        before = rssKb();
+        store = BuildGridRows(ds, spec);
+        after = rssKb();
+    }
+    qsizetype heap = 0;
+    for (const TGridRow& r : store->Rows) {
+        heap += qsizetype(sizeof(TGridRow)) + qsizetype(r.Cells.capacity() * sizeof(TGridCell));
+        if (!r.Texts.isEmpty())
+            heap += 16 + ((r.Texts.size() + 1) * 2 + 7) / 8 * 8;
+    }
+    const double cells = double(Rows) * Cols;
+    std::printf("memory per cell: %.1f bytes counted (cell %zu bytes + its share of the row text), %.1f bytes by RSS growth\n",
+                double(heap) / cells, sizeof(TGridCell), double(after - before) * 1024 / cells);
+    return 0;
+}

@@ -1,0 +1,408 @@
+#include "core/CrmGrid.h"
+
+#include "api/CrmDataSet.h"
+#include "core/GridPainter.h"
+#include "gui/CrmTheme.h"
+
+#include "grid_test_main.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Rows "id" 1..n with a name, a state, a percentage and a colour; the SQL
+// text (as completed by the grid) is echoed in column "sql".
+QString reply(int n, const QString& sql, int total = -1, int first = 1)
+{
+    QJsonArray header{QJsonObject{{"name", "id"}, {"type", "int"}}, QJsonObject{{"name", "name"}, {"type", "string"}},
+                      QJsonObject{{"name", "pct"}, {"type", "int"}}, QJsonObject{{"name", "state"}, {"type", "string"}},
+                      QJsonObject{{"name", "state_color"}, {"type", "string"}},
+                      QJsonObject{{"name", "parent_id"}, {"type", "string"}},
+                      QJsonObject{{"name", "sql"}, {"type", "string"}}};
+    QJsonArray data;
+    for (int i = first; i < first + n; ++i)
+        data.append(QJsonObject{{"id", QString::number(i)},
+                                {"name", QStringLiteral("Row %1").arg(i)},
+                                {"pct", QString::number(i == 1 ? 50 : 150)},
+                                {"state", i % 2 ? "Open" : ""},
+                                {"state_color", "#FF0000"},
+                                {"parent_id", i > 3 ? "1" : ""},
+                                {"sql", sql}});
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"header", header}, {"data", data},
+                                                       {"rowsCount", total < 0 ? n : total}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+const QString gridXml = QStringLiteral(
+    "<columnset rowid=\"id\" allowreorder=\"yes\" ordertable=\"t\" rowtype=\"company\" dropaction=\"importRows\">"
+    "<column field=\"name\" width=\"120\">Name</column><column field=\"pct\" type=\"percentage\" width=\"100\">Pct</column>"
+    "<column field=\"state\" type=\"framecolorvalue\" width=\"100\">State</column><column field=\"nothere\">X</column>"
+    "</columnset><select>SELECT * FROM t</select>");
+
+struct Fixture {
+    TCrmGrid grid;
+    QStringList actions;
+    std::atomic<int> queries{0};
+    Fixture(const QString& xml = gridXml, int rows = 6)
+    {
+        grid.OnMessage = [](const QString&) {};
+        grid.OnActionEvent = [this](TCrmGrid*, const QString& a) { actions << a; };
+        grid.QueryRunner = [this, rows](TCrmDataSet& ds, const QString& sql) {
+            ++queries;
+            const bool slow = sql.contains(QLatin1String("slow"));
+            if (slow)
+                QThread::msleep(300);
+            ds.JSonParse(reply(slow ? 2 : rows, sql));
+        };
+        grid.SetupFromXML(xml);
+        grid.resize(700, 400);
+    }
+    void openAndWait()
+    {
+        grid.Open();
+        ASSERT_TRUE(waitUntil([&] { return !grid.IsLoading(); }));
+    }
+};
+
+TEST(GridWorker, SecondOpenWinsAndStaleRepliesAreDropped)
+{
+    Fixture f;
+    f.grid.SetSQL(QStringLiteral("SELECT slow"));
+    f.grid.Open();
+    f.grid.SetSQL(QStringLiteral("SELECT fast"));
+    f.grid.Open();
+    ASSERT_TRUE(waitUntil([&] { return !f.grid.IsLoading(); }));
+    // The slow query (if it started at all) ends last; its reply is dropped.
+    ASSERT_TRUE(WaitForGridWorkers(5000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.grid.Model()->rowCount(), 6);
+    EXPECT_FALSE(f.grid.IsLoading());
+}
+
+TEST(GridWorker, HandOverQueuedBeforeStopDeliversNothing)
+{
+    Fixture f;
+    f.grid.SetSQL(QStringLiteral("SELECT a"));
+    f.grid.Open();
+    // The worker ends and queues its hand-over while the GUI thread is busy.
+    WaitForGridWorkers();
+    f.grid.Open([] {});
+    f.grid.SetSQL(QString());
+    f.grid.Open(); // empty SQL: clears and starts nothing
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.grid.Model()->rowCount(), 0);
+    EXPECT_FALSE(f.grid.IsLoading());
+}
+
+TEST(GridWorker, DestroyingTheGridWhileItsQueryRuns)
+{
+    std::atomic<int> finished{0};
+    {
+        auto* grid = new TCrmGrid;
+        grid->QueryRunner = [&finished](TCrmDataSet& ds, const QString& sql) {
+            QThread::msleep(200);
+            ds.JSonParse(reply(3, sql));
+            ++finished;
+        };
+        grid->SetupFromXML(gridXml);
+        grid->Open();
+        QThread::msleep(20);
+        delete grid;
+    }
+    // The worker finishes its request, frees itself and reaches nothing.
+    ASSERT_TRUE(WaitForGridWorkers(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished, 1);
+}
+
+TEST(GridActions, RoutingAndPaging)
+{
+    Fixture f(gridXml, 3);
+    f.grid.SetupButtonsXML(QStringLiteral("<buttons><button action=\"sys_Open\" default=\"1\">O</button></buttons>"));
+    f.openAndWait();
+    EXPECT_EQ(f.grid.FooterText(), QStringLiteral("  1 - 3 z 3"));
+    f.grid.RunGridAction(QStringLiteral("sys_new"));
+    f.grid.RunGridAction(QString());
+    f.grid.DoubleClicked();
+    EXPECT_EQ(f.actions, (QStringList{"SYS_NEW", "SYS_OPEN"}));
+    const int before = f.queries;
+    f.grid.RunGridAction(QStringLiteral("sys_disablelimit"));
+    EXPECT_FALSE(f.grid.Pagging());
+    ASSERT_TRUE(waitUntil([&] { return !f.grid.IsLoading(); }));
+    EXPECT_EQ(f.queries, before + 1);
+    f.grid.RunGridAction(QStringLiteral("SYS_GRIDREFRESH"));
+    ASSERT_TRUE(waitUntil([&] { return !f.grid.IsLoading(); }));
+    EXPECT_EQ(f.queries, before + 2);
+    EXPECT_EQ(f.actions.size(), 2) << "built-in actions are not passed on";
+}
+
+TEST(GridActions, FailedRequestShowsAnErrorAndShrunkResultGoesToLastPage)
+{
+    Fixture f;
+    f.grid.QueryRunner = [](TCrmDataSet& ds, const QString&) { ds.JSonParse(QStringLiteral("<html>")); };
+    f.openAndWait();
+    EXPECT_NE(f.grid.FooterText(), QStringLiteral("  1 - 0 z 0"));
+    EXPECT_TRUE(f.grid.FooterText().contains(QStringLiteral("Chyba")));
+
+    f.grid.QueryRunner = [](TCrmDataSet& ds, const QString&) { ds.JSonParse(reply(5, QString(), 105, 101)); };
+    f.grid.SetPage(3);
+    f.openAndWait();
+    EXPECT_EQ(f.grid.Page(), 1);
+    EXPECT_EQ(f.grid.FooterText(), QStringLiteral("  101 - 105 z 105"));
+}
+
+TEST(GridActions, HeaderClicksOrderByPosition)
+{
+    Fixture f;
+    f.openAndWait();
+    QStringList orders;
+    for (int i = 0; i < 3; ++i) {
+        f.grid.HeaderClicked(2);
+        orders << f.grid.OrderString;
+        ASSERT_TRUE(waitUntil([&] { return !f.grid.IsLoading(); }));
+    }
+    EXPECT_EQ(orders, (QStringList{"3 ASC", "3 DESC", "3 ASC"}));
+    EXPECT_TRUE(f.grid.PrepareQuery().endsWith(QStringLiteral("ORDER BY 3 ASC\r\n")));
+    const int queries = f.queries;
+    f.grid.HeaderClicked(4); // "nothere": only the glyph changes
+    EXPECT_EQ(f.grid.OrderString, QStringLiteral("3 ASC"));
+    f.grid.HeaderClicked(0);
+    f.grid.HeaderClicked(5);
+    EXPECT_EQ(f.queries, queries);
+    EXPECT_EQ(f.grid.Tree()->header()->sortIndicatorSection(), 4);
+}
+
+TEST(GridActions, SelectionQueries)
+{
+    Fixture f;
+    f.openAndWait();
+    EXPECT_EQ(f.grid.SelectedIDs(), QString());
+    EXPECT_EQ(f.grid.GetSelectedIDsList(), QString());
+    auto* sel = f.grid.Tree()->selectionModel();
+    sel->select(f.grid.Model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sel->select(f.grid.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(f.grid.SelectedID(), QStringLiteral("2")) << "tree order, not selection order";
+    EXPECT_EQ(f.grid.SelectedIDs(), QStringLiteral("2|4"));
+    EXPECT_EQ(f.grid.GetSelectedIDsList(), QStringLiteral("\"2\",\"4\""));
+    EXPECT_EQ(GetGridSelectedValue(&f.grid, QStringLiteral("name")), QStringLiteral("Row 2"));
+    EXPECT_EQ(GetGridSelectedValue(&f.grid, QStringLiteral("none")), QString());
+}
+
+TEST(GridActions, DroppedText)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"a\tb\r\nc", "a|b|c|"}, {"a\t\tb", "a||b|"}, {"\r\n\r\nx\n", "x|"}, {"", ""}, {"a\t", "a|"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TCrmGrid::DropTextToData(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+    Fixture f;
+    f.grid.AcceptDroppedText(QStringLiteral("a\tb"));
+    f.grid.AcceptDroppedText(QStringLiteral("c"));
+    EXPECT_EQ(f.grid.DropData(), QStringLiteral("c|")) << "the last drop only";
+    EXPECT_EQ(f.actions, (QStringList{"importRows", "importRows"})) << "the drop action passes as written";
+}
+
+TEST(GridActions, DraggingRowsAndOwnSubtree)
+{
+    const QString grouped = QString(gridXml).replace(QStringLiteral("allowreorder"), QStringLiteral("groupbyparent=\"yes\" allowreorder"));
+    Fixture f(grouped);
+    f.openAndWait();
+    TGridModel* m = f.grid.Model();
+    auto* sel = f.grid.Tree()->selectionModel();
+    auto indexOf = [&](const QString& id) {
+        for (int r = 0; r < int(m->Store()->Rows.size()); ++r)
+            if (m->Store()->Rows[size_t(r)].ID == id)
+                return m->IndexOfRow(r);
+        return QModelIndex();
+    };
+    sel->select(indexOf(QStringLiteral("2")), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_TRUE(f.grid.DropRows(indexOf(QStringLiteral("3")), TCrmGrid::DropPosition::On));
+    EXPECT_EQ(m->RowAt(indexOf(QStringLiteral("2")))->ParentID, QStringLiteral("3"));
+    sel->select(indexOf(QStringLiteral("3")), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_FALSE(f.grid.DropRows(indexOf(QStringLiteral("2")), TCrmGrid::DropPosition::On)) << "own subtree";
+    EXPECT_FALSE(f.grid.DropRows(indexOf(QStringLiteral("2")), TCrmGrid::DropPosition::Below)) << "own subtree";
+    EXPECT_TRUE(f.grid.DropRows(indexOf(QStringLiteral("1")), TCrmGrid::DropPosition::Above));
+    EXPECT_EQ(m->Store()->Top.front(), m->RowIndex(indexOf(QStringLiteral("3"))));
+
+    Fixture flat;
+    flat.openAndWait();
+    flat.grid.Tree()->selectionModel()->select(flat.grid.Model()->index(0, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_FALSE(flat.grid.DropRows(flat.grid.Model()->index(2, 0), TCrmGrid::DropPosition::On))
+        << "no grouping: a drop on a row moves nothing";
+    EXPECT_TRUE(flat.grid.DropRows(flat.grid.Model()->index(2, 0), TCrmGrid::DropPosition::Below));
+    EXPECT_EQ(flat.grid.Model()->RowAt(flat.grid.Model()->index(2, 0))->ID, QStringLiteral("1"));
+}
+
+TEST(GridActions, QuickSearchIsSafeAndStartsAtFirstPage)
+{
+    Fixture f(gridXml + QStringLiteral("<filter field=\"c.name\"></filter>"));
+    f.grid.SetSQL(QStringLiteral("SELECT * FROM t [%crm_where%]"));
+    f.grid.SetPage(2);
+    f.grid.SetSearchButtonText(QStringLiteral("O\"Brien\\"));
+    EXPECT_EQ(f.grid.PrepareQuery(), QStringLiteral("SELECT * FROM t  WHERE  c.name LIKE \"%O\"\"Brien\\\\%\""));
+    f.grid.Search();
+    EXPECT_EQ(f.grid.Page(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !f.grid.IsLoading(); }));
+    EXPECT_EQ(f.grid.SelectedID(), QStringLiteral("1"));
+}
+
+TEST(GridActions, FilterControlsJoinTheQueryAndGoWithTheGrid)
+{
+    auto* f = new Fixture(gridXml + QStringLiteral(
+        "<filter field=\"c.name\"><calendar type=\"week\" field=\"a.d\"/><date field=\"a.x\" label=\"Od\"/>"
+        "<picklist field=\"a.s\" list=\"none\" label=\"Stav\"/></filter>"));
+    f->grid.SetSQL(QStringLiteral("SELECT * FROM a [%crm_where%]"));
+    EXPECT_FALSE(f->grid.FilterStrip()->isHidden());
+    const QString sql = f->grid.PrepareQuery();
+    EXPECT_TRUE(sql.contains(QLatin1String("a.d"))) << sql.toStdString();
+    f->grid.SetupFromXML(gridXml); // the controls of the previous reading go
+    EXPECT_TRUE(f->grid.FilterStrip()->isHidden());
+    EXPECT_EQ(f->grid.PrepareQuery(), QStringLiteral("SELECT * FROM t"));
+    f->grid.SetupFromXML(gridXml + QStringLiteral("<filter><calendar type=\"month\" field=\"a.d\"/></filter>"));
+    delete f;
+}
+
+TEST(GridActions, ViewsAndCategoryDrops)
+{
+    Fixture f;
+    const QList<TGridSource> grids = {{"1", "A", "t", "", "", gridXml, "SELECT 1", ""},
+                                      {"2", "B", "t", "", "", QStringLiteral("<select>SELECT 2</select>"), "", ""}};
+    f.grid.SetupGrid(grids, QStringLiteral("t"));
+    EXPECT_EQ(f.grid.Caption(), QStringLiteral("A"));
+    f.grid.OrderString = QStringLiteral("2 ASC");
+    f.grid.SetPage(4);
+    ASSERT_EQ(f.grid.ViewMenu()->actions().size(), 2);
+    f.grid.ViewMenu()->actions()[1]->trigger();
+    EXPECT_EQ(f.grid.ActiveViewIndex(), 1);
+    EXPECT_EQ(f.grid.Page(), 0);
+    EXPECT_TRUE(f.grid.OrderString.isEmpty());
+    EXPECT_EQ(f.grid.SQL(), QStringLiteral("SELECT 2"));
+    EXPECT_TRUE(f.grid.Definition().AllowChangeOrder) << "a view without columnset keeps the options";
+    ASSERT_TRUE(waitUntil([&] { return !f.grid.IsLoading(); }));
+
+    f.grid.RowsDroppedOnCategory(QStringLiteral("K1"));
+    EXPECT_TRUE(f.actions.isEmpty()) << "outside edit mode nothing happens";
+    f.grid.SetTreeEditMode(true);
+    f.grid.RowsDroppedOnCategory(QString());
+    EXPECT_EQ(f.actions, QStringList{QStringLiteral("ProductDragToCategory")});
+    EXPECT_TRUE(f.grid.DragTargetID.isEmpty());
+}
+
+TEST(GridCategories, TreeFiltersTheQuery)
+{
+    Fixture f;
+    f.grid.QueryRunner = [](TCrmDataSet& ds, const QString& sql) {
+        if (sql.contains(QLatin1String("category")))
+            ds.JSonParse(QStringLiteral(
+                "{\"header\":[{\"name\":\"id\",\"type\":\"string\"},{\"name\":\"name\",\"type\":\"string\"},"
+                "{\"name\":\"parent_id\",\"type\":\"string\"},{\"name\":\"lft\",\"type\":\"int\"},"
+                "{\"name\":\"rgt\",\"type\":\"int\"}],\"data\":[{\"id\":\"1\",\"name\":\"A\",\"parent_id\":null,"
+                "\"lft\":2,\"rgt\":5},{\"id\":\"2\",\"name\":\"B\",\"parent_id\":\"1\",\"lft\":3,\"rgt\":4}]}"));
+        else
+            ds.JSonParse(reply(3, sql));
+    };
+    f.grid.SetupFromXML(gridXml + QStringLiteral("<tree showRoot=\"yes\" rootCaption=\"All\">SELECT * FROM category</tree>"));
+    f.grid.SetSQL(QStringLiteral("SELECT * FROM t [%crm_where%]"));
+    ASSERT_TRUE(f.grid.TreeVisible());
+    QTreeWidget* nav = f.grid.NavTree();
+    ASSERT_EQ(nav->topLevelItemCount(), 1);
+    QTreeWidgetItem* all = nav->topLevelItem(0);
+    EXPECT_EQ(all->text(0), QStringLiteral("All"));
+    ASSERT_EQ(all->childCount(), 1);
+    EXPECT_TRUE(all->child(0)->font(0).bold()) << "a node with children is bold";
+    EXPECT_FALSE(all->child(0)->child(0)->font(0).bold());
+    EXPECT_EQ(f.grid.TreeSelectedID(), QString());
+    EXPECT_EQ(f.grid.PrepareQuery(), QStringLiteral("SELECT * FROM t "));
+    f.grid.SelectCategory(QStringLiteral("2"));
+    EXPECT_EQ(f.grid.TreeSelectedID(), QStringLiteral("2"));
+    EXPECT_EQ(f.grid.PrepareQuery(), QStringLiteral("SELECT * FROM t  WHERE ((lft>=3) AND (lft<4))"));
+
+    QList<QAction*> items = f.grid.TreeMenu()->actions();
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_FALSE(items[0]->isEnabled());
+    f.grid.SetTreeEditMode(true);
+    EXPECT_TRUE(items[0]->isEnabled() && items[2]->isEnabled());
+    EXPECT_EQ(items[3]->text(), QStringLiteral("Ukonči editáciu"));
+    items[0]->trigger(); // a new category under the selected one
+    EXPECT_EQ(f.grid.Categories().FindByID(QStringLiteral("2"))->Children.size(), 1u);
+    f.grid.SetTreeEditMode(false);
+    EXPECT_EQ(items[3]->text(), QStringLiteral("Edituj strom"));
+
+    f.grid.SetupFromXML(gridXml);
+    EXPECT_FALSE(f.grid.TreeVisible());
+    EXPECT_EQ(f.grid.TreeSelectedID(), QString());
+}
+
+// ---- painting -------------------------------------------------------------------
+
+TEST(GridPainting, PercentageBarGeometry)
+{
+    const QRect content(10, 0, 100, 25);
+    EXPECT_EQ(GridPercentageBar(content, 50), QRect(QPoint(11, 3), QPoint(60, 21)));
+    EXPECT_EQ(GridPercentageBar(content, 150), GridPercentageBar(content, 100));
+    EXPECT_EQ(GridPercentageBar(content, 100).right(), 108) << "at most content right - 1";
+    EXPECT_TRUE(GridPercentageBar(content, -20).isEmpty());
+}
+
+TEST(GridPainting, PixelProbes)
+{
+    Fixture f;
+    f.grid.show();
+    f.openAndWait();
+    QCoreApplication::processEvents();
+    QTreeView* tree = f.grid.Tree();
+    const QImage img = tree->viewport()->grab().toImage();
+    auto px = [&](int x, int y) { return QColor(img.pixel(x, y)); };
+    const QRect row0 = tree->visualRect(f.grid.Model()->index(0, 1));
+    const QRect row1 = tree->visualRect(f.grid.Model()->index(1, 1));
+    // Zebra: the second row is tinted, the first is not; a line closes each cell.
+    EXPECT_EQ(px(row1.right() - 2, row1.top() + 1), QColor(0xF9, 0xF9, 0xF9));
+    EXPECT_EQ(px(row0.right() - 2, row0.top() + 1), QColor(Qt::white));
+    EXPECT_EQ(px(row0.right() - 2, row0.bottom()), QColor(0xE4, 0xE7, 0xE9));
+    // Percentage 50 in a 100 px column: bar to 51 px; 150 fills to the end.
+    const QRect pct0 = tree->visualRect(f.grid.Model()->index(0, 2));
+    const QRect pct1 = tree->visualRect(f.grid.Model()->index(1, 2));
+    ASSERT_EQ(pct0.width(), 100);
+    EXPECT_EQ(px(pct0.left() + 1, pct0.top() + 12), QColor(0xE2, 0xC2, 0x5F)) << "bar outline";
+    EXPECT_EQ(px(pct0.left() + 2, pct0.top() + 12), QColor(Qt::white)) << "inner white outline";
+    EXPECT_EQ(px(pct0.left() + 45, pct0.top() + 5), QColor(0xF6, 0xE0, 0x7B));
+    EXPECT_EQ(px(pct0.left() + 55, pct0.top() + 5), QColor(Qt::white)) << "past the bar";
+    EXPECT_EQ(px(pct1.left() + 95, pct1.top() + 5), QColor(0xF6, 0xE0, 0x7B)) << "150 is drawn as 100";
+    // Badge: red with softened corners; an empty text draws none.
+    const QRect badge = tree->visualRect(f.grid.Model()->index(0, 3));
+    EXPECT_EQ(px(badge.left() + 6, badge.top() + 4), QColor(Qt::red));
+    EXPECT_EQ(px(badge.left() + 5, badge.top() + 3), BlendColors(Qt::red, Qt::white, 50));
+    const QRect noBadge = tree->visualRect(f.grid.Model()->index(1, 3));
+    EXPECT_EQ(px(noBadge.left() + 6, noBadge.top() + 4), QColor(0xF9, 0xF9, 0xF9));
+    // A selected row replaces the zebra.
+    tree->selectionModel()->select(f.grid.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+    const QImage sel = tree->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(sel.pixel(row1.right() - 2, row1.top() + 1)), QColor(0xD3, 0xE5, 0xFB));
+}
+
+} // namespace
