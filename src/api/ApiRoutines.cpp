@@ -26,6 +26,11 @@ QString SafeString(const QString& value)
     return out;
 }
 
+QString SqlQuoted(const QString& value)
+{
+    return QLatin1Char('"') + SafeString(value) + QLatin1Char('"');
+}
+
 namespace {
 
 // Exactly `count` decimal digits from `from`; false otherwise.

@@ -23,6 +23,9 @@ QString GetPipe(QString& ss, const QString& pipe);
 // goes through here.
 QString SafeString(const QString& value);
 
+// The value through SafeString, in double quotes: a whole SQL string literal.
+QString SqlQuoted(const QString& value);
+
 // Server date text "yyyy-mm-dd" to that date at midnight (local time).
 // Text shorter than 10 characters gives the current local date and time.
 // The zero date and text whose fields are not a valid date give an invalid

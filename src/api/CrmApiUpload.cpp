@@ -32,6 +32,17 @@ void PutLines(const THttpResult& Result, QStringList& Lines)
     Lines = Text.isEmpty() ? QStringList() : Text.split(QStringLiteral("\r\n"));
 }
 
+// Posts a framed multipart body: true for a 2xx answer; the reply's lines go
+// to Lines when given.
+bool PostFramed(THttpClient& Http, const QString& Url, const QByteArray& Boundary,
+                const QByteArray& Body, QStringList* Lines = nullptr)
+{
+    const THttpResult Result = Http.Post(Url, MultipartContentType(Boundary), Body);
+    if (Lines)
+        PutLines(Result, *Lines);
+    return IsSuccess(Result);
+}
+
 bool ReadFile(const QString& FileName, QByteArray& Bytes)
 {
     QFile File(FileName);
@@ -150,12 +161,8 @@ bool TCrmApi::UploadProductImage(const QString& serverPath, const QString& fileN
     Body += Bytes;
     Body += CRLF + "--" + B + "--" + CRLF;
 
-    auto Http = NewClient();
-    SetupHttp(*Http);
-    const THttpResult Result =
-        Http->Post(FApiURL + QStringLiteral("uploadproductimage"), MultipartContentType(B), Body);
-    PutLines(Result, resultData);
-    return IsSuccess(Result);
+    return PostFramed(*NewClient(), FApiURL + QStringLiteral("uploadproductimage"), B, Body,
+                      &resultData);
 }
 
 bool TCrmApi::UploadDocument(const QString& /*serverPath*/, const QString& fileName,
@@ -179,12 +186,7 @@ bool TCrmApi::UploadDocument(const QString& /*serverPath*/, const QString& fileN
     Body += Bytes;
     Body += CRLF + "--" + B + "--" + CRLF;
 
-    auto Http = NewClient();
-    SetupHttp(*Http);
-    const THttpResult Result =
-        Http->Post(FApiURL + QStringLiteral("uploaddocs"), MultipartContentType(B), Body);
-    PutLines(Result, resultData);
-    return IsSuccess(Result);
+    return PostFramed(*NewClient(), FApiURL + QStringLiteral("uploaddocs"), B, Body, &resultData);
 }
 
 bool TCrmApi::SaveToWeb(const QString& category, const QString& id) const
@@ -195,9 +197,5 @@ bool TCrmApi::SaveToWeb(const QString& category, const QString& id) const
     const QByteArray Body = FrameTextParts(
         B, {{QByteArrayLiteral("type"), Cp1250Encode(category)},
             {QByteArrayLiteral("id"), Cp1250Encode(id)}});
-    auto Http = NewClient();
-    SetupHttp(*Http);
-    const THttpResult Result =
-        Http->Post(FApiURL + QStringLiteral("saveweb"), MultipartContentType(B), Body);
-    return IsSuccess(Result);
+    return PostFramed(*NewClient(), FApiURL + QStringLiteral("saveweb"), B, Body);
 }

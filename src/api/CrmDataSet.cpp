@@ -80,6 +80,18 @@ private:
         return FP < FEnd && *FP == c;
     }
     std::uint32_t Pos(const char16_t* p) const { return std::uint32_t(p - FBase); }
+    // Points the cell at [begin, end) of the reply text; false when the span
+    // is longer than a cell can describe.
+    bool InPlace(Cell& out, const char16_t* begin, const char16_t* end, Kind kind) const
+    {
+        if (std::uint32_t(end - begin) > kMaxLength)
+            return false;
+        out.Offset = Pos(begin);
+        out.Length = std::uint32_t(end - begin);
+        out.InArena = 0;
+        out.Kind = std::uint32_t(kind);
+        return true;
+    }
 
     bool String(Cell& out);
     bool Number(Cell& out);
@@ -125,12 +137,8 @@ bool TCrmRowParser::String(Cell& out)
     if (p >= FEnd)
         return false;
     if (*p == u'"') {
-        if (std::uint32_t(p - start) > kMaxLength)
+        if (!InPlace(out, start, p, Kind::String))
             return false;
-        out.Offset = Pos(start);
-        out.Length = std::uint32_t(p - start);
-        out.InArena = 0;
-        out.Kind = std::uint32_t(Kind::String);
         FP = p + 1;
         return true;
     }
@@ -230,12 +238,8 @@ bool TCrmRowParser::Number(Cell& out)
         while (digit(p))
             ++p;
     }
-    if (std::uint32_t(p - FP) > kMaxLength)
+    if (!InPlace(out, FP, p, Kind::Number))
         return false;
-    out.Offset = Pos(FP);
-    out.Length = std::uint32_t(p - FP);
-    out.InArena = 0;
-    out.Kind = std::uint32_t(Kind::Number);
     FP = p;
     return true;
 }
@@ -248,10 +252,7 @@ bool TCrmRowParser::Literal(const char16_t* word, int len, Kind kind, Cell& out)
         if (FP[i] != word[i])
             return false;
     }
-    out.Offset = Pos(FP);
-    out.Length = std::uint32_t(len);
-    out.InArena = 0;
-    out.Kind = std::uint32_t(kind);
+    InPlace(out, FP, FP + len, kind);
     FP += len;
     return true;
 }
@@ -269,13 +270,7 @@ bool TCrmRowParser::Value(Cell& out, int depth)
         const char16_t* begin = FP;
         if (!SkipComposite(depth))
             return false;
-        if (std::uint32_t(FP - begin) > kMaxLength)
-            return false;
-        out.Offset = Pos(begin);
-        out.Length = std::uint32_t(FP - begin);
-        out.InArena = 0;
-        out.Kind = std::uint32_t(Kind::Composite);
-        return true;
+        return InPlace(out, begin, FP, Kind::Composite);
     }
     case u't':
         return Literal(u"true", 4, Kind::True, out);

@@ -8,23 +8,8 @@
 
 #include <gtest/gtest.h>
 
-// A fault on the next request to one endpoint.
-inline borvik::test::Fault faultOn(const char* endpoint, int status = 0, const QByteArray& body = {})
-{
-    borvik::test::Fault f;
-    f.endpoint = QString::fromLatin1(endpoint);
-    f.status = status;
-    f.body = body;
-    return f;
-}
-
-inline borvik::test::Fault dropOn(const char* endpoint, int delayMs = 0)
-{
-    borvik::test::Fault f = faultOn(endpoint);
-    f.drop = delayMs == 0;
-    f.delayMs = delayMs;
-    return f;
-}
+using borvik::test::dropOn;
+using borvik::test::faultOn;
 
 class ApiServerTest : public ::testing::Test {
 protected:

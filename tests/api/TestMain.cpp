@@ -2,10 +2,10 @@
 // redirected to a private temporary folder so that no test reads or writes
 // the user's real files.
 
+#include "support/QtTestMain.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
@@ -13,7 +13,5 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return borvik::test::RunAllTests<QCoreApplication>(argc, argv);
 }

@@ -1,7 +1,7 @@
 // Translations and access rights against the demo database on the test server.
 
 #include "api/CrmApi.h"
-#include "support/TestServer.h"
+#include "support/ServerSession.h"
 
 #include <gtest/gtest.h>
 
@@ -9,42 +9,23 @@
 
 namespace {
 
-using borvik::test::Fault;
 using borvik::test::TestServer;
 
-struct Session {
+// The shared session, with a clock the rights cache reads and a way to make
+// the next query fail.
+struct Session : ServerSession {
     explicit Session(const QString& Login = QStringLiteral("novak"))
+        : ServerSession(Login, QStringLiteral("lang"))
     {
-        qputenv("BORVIK_CA_FILE", TestServer::caFile().toLocal8Bit());
-        Db = TestServer::newDatabase(QStringLiteral("lang"));
-        Api.SetApiURL(TestServer::apiUrl(Db));
-        Api.UserLogin = Login;
-        Api.UserPassword = Login;
-        const QJsonArray Rows = TestServer::query(
-            Db, QStringLiteral("SELECT id FROM crm_user WHERE login_name = '%1'").arg(Login));
-        if (!Rows.isEmpty())
-            Api.UserID = Rows.first().toObject().value("id").toString();
         Api.ACLClock = [this] { return Now; };
     }
-    int Requests() const { return int(TestServer::requests(Db).size()); }
-    void ClearLog() const { TestServer::clearRequests(Db); }
     void Fail(bool Drop) const
     {
-        Fault F;
-        F.endpoint = "querysql/";
-        if (Drop) {
-            F.drop = true;
-        } else {
-            F.status = 500;
-            F.body = "Internal Server Error";
-        }
-        TestServer::setFault(Db, F);
+        setFault(Drop ? borvik::test::dropOn("querysql/")
+                      : borvik::test::faultOn("querysql/", 500, "Internal Server Error"));
     }
 
-    QString Db;
     QDateTime Now = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
-    TCrmApi Api;
-    ScopedCrmApi Scope{&Api};
 };
 
 TEST(Translations, LookupIgnoresCaseAndMissesShowTheSource)
@@ -53,10 +34,10 @@ TEST(Translations, LookupIgnoresCaseAndMissesShowTheSource)
     S.ClearLog();
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), QString::fromUtf8("Uložiť"));
     S.Api.SetActiveLanguageID(1);  // already active: no load
-    EXPECT_EQ(S.Requests(), 0);
+    EXPECT_EQ(S.RequestCount(), 0);
 
     S.Api.SetActiveLanguageID(3);
-    EXPECT_EQ(S.Requests(), 1);
+    EXPECT_EQ(S.RequestCount(), 1);
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), "Save");
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("ULOŽIŤ")), "Save");
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("uložiť zmeny?")), "Save changes?");
@@ -64,14 +45,14 @@ TEST(Translations, LookupIgnoresCaseAndMissesShowTheSource)
     EXPECT_EQ(TranslateText("Firmy"), "Companies");
 
     S.Api.SetActiveLanguageID(3);
-    EXPECT_EQ(S.Requests(), 1);  // the same language does not reload
+    EXPECT_EQ(S.RequestCount(), 1);  // the same language does not reload
     S.Api.SetActiveLanguageID(2);
-    EXPECT_EQ(S.Requests(), 2);
+    EXPECT_EQ(S.RequestCount(), 2);
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), "Uložit");
 
     // Back to the source language: no lookup at all, whatever was loaded.
     S.Api.SetActiveLanguageID(1);
-    EXPECT_EQ(S.Requests(), 2);
+    EXPECT_EQ(S.RequestCount(), 2);
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), QString::fromUtf8("Uložiť"));
 }
 
@@ -105,17 +86,17 @@ TEST(Rights, TheListIsReloadedOnlyAfterFortyFiveWholeMinutes)
     Session S;
     S.ClearLog();
     EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));  // the first test loads
-    EXPECT_EQ(S.Requests(), 1);
+    EXPECT_EQ(S.RequestCount(), 1);
     EXPECT_TRUE(S.Api.ACLLoaded());
 
     // The server changes its mind; the client notices only after 45 minutes.
     TestServer::query(S.Db, "DELETE FROM crm_acl_roles_users");
     S.Now = S.Now.addSecs(45 * 60 + 59);
     EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));
-    EXPECT_EQ(S.Requests(), 1);
+    EXPECT_EQ(S.RequestCount(), 1);
     S.Now = S.Now.addSecs(1);  // 46 whole minutes
     EXPECT_TRUE(S.Api.ACLHaveAccess("product.edit"));
-    EXPECT_EQ(S.Requests(), 2);
+    EXPECT_EQ(S.RequestCount(), 2);
 }
 
 TEST(Rights, FailClosedBeforeTheFirstLoadAndKeepTheListOnAFailedReload)
@@ -136,7 +117,7 @@ TEST(Rights, FailClosedBeforeTheFirstLoadAndKeepTheListOnAFailedReload)
     S.ClearLog();
     EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));
     EXPECT_TRUE(S.Api.ACLHaveAccess("company.view"));
-    EXPECT_EQ(S.Requests(), 2);  // asked again on the next test
+    EXPECT_EQ(S.RequestCount(), 2);  // asked again on the next test
 }
 
 TEST(Rights, FormNamesMapToRecordTypes)

@@ -3,7 +3,7 @@
 
 #include "api/Cp1250.h"
 #include "api/CrmApi.h"
-#include "support/TestServer.h"
+#include "support/ServerSession.h"
 
 #include <gtest/gtest.h>
 
@@ -19,36 +19,17 @@ using borvik::test::Fault;
 using borvik::test::LoggedRequest;
 using borvik::test::TestServer;
 
-struct Session {
-    Session()
-    {
-        qputenv("BORVIK_CA_FILE", TestServer::caFile().toLocal8Bit());
-        Db = TestServer::newDatabase(QStringLiteral("upl"));
-        Api.SetApiURL(TestServer::apiUrl(Db));
-        Api.UserLogin = "novak";
-        Api.UserPassword = "novak";
-        TestServer::clearRequests(Db);
-    }
+// The shared session with an empty request log.
+struct Session : ServerSession {
+    Session() : ServerSession(QStringLiteral("novak"), QStringLiteral("upl")) { ClearLog(); }
     QList<LoggedRequest> Requests() const { return TestServer::requests(Db); }
-    QJsonObject Row(const QString& Sql) const
-    {
-        const QJsonArray Rows = TestServer::query(Db, Sql);
-        return Rows.isEmpty() ? QJsonObject() : Rows.first().toObject();
-    }
+    QJsonObject Row(const QString& Sql) const { return FirstRow(Sql); }
     void Fail(const QString& Endpoint, int Status, bool Drop = false) const
     {
-        Fault F;
-        F.endpoint = Endpoint;
-        F.status = Status;
+        Fault F = borvik::test::faultOn(Endpoint, Status, Status ? "Internal Server Error" : "");
         F.drop = Drop;
-        if (Status)
-            F.body = "Internal Server Error";
-        TestServer::setFault(Db, F);
+        setFault(F);
     }
-
-    QString Db;
-    TCrmApi Api;
-    ScopedCrmApi Scope{&Api};
 };
 
 // Bytes that trip naive framing: every byte value, CRLFs and "--" runs.

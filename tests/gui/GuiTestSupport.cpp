@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QPainter>
 
-#include <gtest/gtest.h>
 
 namespace guitest {
 
@@ -37,7 +36,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                       : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return borvik::test::RunAllTests<QApplication>(argc, argv);
 }

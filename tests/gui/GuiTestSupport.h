@@ -2,14 +2,15 @@
 
 // Shared helpers of the drawn-control tests: the application object, offscreen
 // rendering with optional PNG output for a person to look at (CRM_RENDER_DIR),
-// and colour probes.
+// colour probes, and readable QStrings in failure messages.
+
+#include "support/QtTestMain.h"
 
 #include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
-#include <ostream>
 #include <string>
 
 namespace guitest {
@@ -24,6 +25,3 @@ QColor Pixel(const QImage &image, int x, int y);
 std::string Hex(const QColor &c);
 
 } // namespace guitest
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

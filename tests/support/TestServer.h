@@ -28,6 +28,27 @@ struct Fault {
     bool drop = false;         // close the connection without any answer
 };
 
+// A fault on the next request to one endpoint: that status, and that body
+// instead of the normal reply when one is given.
+inline Fault faultOn(const QString& endpoint, int status = 0, const QByteArray& body = {})
+{
+    Fault f;
+    f.endpoint = endpoint;
+    f.status = status;
+    f.body = body;
+    return f;
+}
+
+// No answer to the next request to one endpoint; with a delay, the answer
+// comes that late instead.
+inline Fault dropOn(const QString& endpoint, int delayMs = 0)
+{
+    Fault f = faultOn(endpoint);
+    f.drop = delayMs == 0;
+    f.delayMs = delayMs;
+    return f;
+}
+
 struct LoggedRequest {
     QString method, path;                  // path as requested, e.g. "/t_ab12/api/querysql/"
     QMap<QString, QByteArray> headers;     // names in lower case
