@@ -29,4 +29,4 @@ PORT="$(cat "$STATE/port")"
 
 echo "Demo server on https://127.0.0.1:$PORT/demo/api/"
 echo "Log in with server name \"demo\", user admin / password admin (or novak / novak, kovacova / kovacova)."
-BORVIK_API_HOST="127.0.0.1:$PORT" BORVIK_CA_FILE="$STATE/ca.pem" "$ROOT/$BUILD_DIR/src/shell/borvik" "$@"
+BORVIK_API_HOST="127.0.0.1:$PORT" BORVIK_FALLBACK_HOST="127.0.0.1:$PORT" BORVIK_CA_FILE="$STATE/ca.pem" "$ROOT/$BUILD_DIR/src/shell/borvik" "$@"

@@ -221,4 +221,4 @@ TEST(ComboServer, ReloadRefillsAndListsMayGoFirst)
     EXPECT_EQ(f.Combo->CrmDataValue(), QString());
 }
 
-#include "BindingTestMain.h"
+#include "WidgetTestMain.h"

@@ -611,4 +611,4 @@ TEST(BindingServer, FailedWriteKeepsModeBaselinesAndEdits)
     EXPECT_EQ(DbRow(S, CompanySql(guid)).value("name"), QStringLiteral("Retry"));
 }
 
-#include "BindingTestMain.h"
+#include "WidgetTestMain.h"

@@ -456,4 +456,4 @@ TEST(BindingLifetime, EitherSideMayGoFirst)
     }
 }
 
-#include "BindingTestMain.h"
+#include "WidgetTestMain.h"

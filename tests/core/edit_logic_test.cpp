@@ -324,4 +324,4 @@ TEST(EditTracking, ChangeFocusAndRequired)
     EXPECT_FALSE(text.IsRequiredOk());
 }
 
-#include "BindingTestMain.h"
+#include "WidgetTestMain.h"

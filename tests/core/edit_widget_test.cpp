@@ -394,4 +394,4 @@ TEST(Picture, ChooseRemoveAndLoad)
     EXPECT_EQ(pic->GetUpdateSQL(), QStringLiteral(" logo=\"sub\\\\a.png\""));
 }
 
-#include "BindingTestMain.h"
+#include "WidgetTestMain.h"

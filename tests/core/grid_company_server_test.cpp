@@ -10,7 +10,7 @@
 #include "core/CrmGrid.h"
 #include "core/CrmSelector.h"
 
-#include "grid_test_main.h"
+#include "WidgetTestMain.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "core/GridDefinition.h"
 
-#include "grid_test_main.h"
+#include "WidgetTestMain.h"
 
 #include <gtest/gtest.h>
 

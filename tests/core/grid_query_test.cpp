@@ -1,6 +1,6 @@
 #include "core/GridQuery.h"
 
-#include "grid_test_main.h"
+#include "WidgetTestMain.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "api/CrmDataSet.h"
 #include "core/CrmMain.h"
 
-#include "grid_test_main.h"
+#include "WidgetTestMain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

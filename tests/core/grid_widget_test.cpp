@@ -4,7 +4,7 @@
 #include "core/GridPainter.h"
 #include "gui/CrmTheme.h"
 
-#include "grid_test_main.h"
+#include "WidgetTestMain.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
-// main() of the binding and bound-control tests: their widgets need a
-// QApplication (offscreen in ctest).
+// main() of the core tests that need widgets (grid, bound controls): a
+// QApplication, offscreen in ctest.
 
 #include "support/QtTestMain.h"
 

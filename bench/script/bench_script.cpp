@@ -1,0 +1,103 @@
+// Five workloads timed in our interpreter and in Lua 5.4 in the same run.
+// Lua runs as a subprocess and times itself with os.clock, so its start-up
+// is not counted; our side is timed around the call (compiling excluded).
+// Goal: at most 1.5x Lua's time each.
+
+#include "script/Executor.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <cstdio>
+
+using namespace borvik::script;
+
+namespace {
+
+struct Workload {
+    const char *name;
+    const char *pascal;  // procedure Run
+    const char *lua;     // body timed by os.clock
+};
+
+const Workload kWorkloads[] = {
+    {"integer loop",
+     "procedure Run; var i, s: Integer; begin s := 0; for i := 1 to 30000000 do s := s + i mod 7; Check(s) end;",
+     "local s = 0 for i = 1, 30000000 do s = s + i % 7 end assert(s > 0)"},
+    {"recursive fib(30)",
+     "function Fib(n: Integer): Integer; begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2) end;\n"
+     "procedure Run; begin Check(Fib(30)) end;",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end assert(fib(30) == 832040)"},
+    {"string build + Copy/Pos",
+     "procedure Run; var s, t: String; i, n: Integer; begin s := '';\n"
+     " for i := 1 to 300000 do s := s + Chr(97 + i mod 3);\n"
+     " n := 0; for i := 1 to 300000 do begin t := Copy(s, i, 8); if Pos('cab', t) > 0 then n := n + 1 end; Check(n) end;",
+     "local parts = {} for i = 1, 300000 do parts[#parts + 1] = string.char(97 + i % 3) end local s = table.concat(parts)\n"
+     "local n = 0 local sub, find = string.sub, string.find for i = 1, 300000 do local t = sub(s, i, i + 7) if find(t, 'cab', 1, true) then n = n + 1 end end assert(n > 0)"},
+    {"TStringList 100k sorted",
+     "procedure Run; var l: TStringList; i: Integer; begin l := TStringList.Create;\n"
+     " for i := 1 to 100000 do l.Add('item' + IntToStr((i * 7919) mod 100003));\n"
+     " l.Sort; Check(l.Count); l.Free end;",
+     "local t = {} for i = 1, 100000 do t[#t + 1] = 'item' .. tostring((i * 7919) % 100003) end table.sort(t) assert(#t == 100000)"},
+    {"1M native calls",
+     "procedure Run; var i: Integer; s: Int64; begin s := 0; for i := 1 to 1000000 do s := s + Twice(i); Check(s) end;",
+     "local abs = math.abs local s = 0 for i = 1, 1000000 do s = s + abs(i) end assert(s > 0)"},
+};
+
+double luaSeconds(const char *body)
+{
+    QTemporaryFile f;
+    if (!f.open()) return -1;
+    QByteArray src = QByteArray("local t0 = os.clock()\n") + body + "\nio.write(string.format('%.6f', os.clock() - t0))\n";
+    f.write(src);
+    f.flush();
+    QProcess p;
+    p.start(QStringLiteral(LUA_BINARY), {f.fileName()});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "lua failed: %s\n", p.readAllStandardError().constData());
+        return -1;
+    }
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
+} // namespace
+
+int main()
+{
+    auto env = Environment::standard();
+    env->addFunction(QStringLiteral("function Twice(X: Integer): Integer"), [](NativeCall &c) { c.setResult(c.intArg(0) * 2); });
+    env->addFunction(QStringLiteral("procedure Check(X: Int64)"), [](NativeCall &c) {
+        if (c.intArg(0) <= 0) throw NativeError(QStringLiteral("bad result"));
+    });
+    std::printf("%-26s %10s %10s %8s\n", "workload", "ours (s)", "lua (s)", "ratio");
+    bool allOk = true;
+    for (const auto &w : kWorkloads) {
+        CompileResult c = compile(QString::fromUtf8(w.pascal), env, QString::fromLatin1(w.name));
+        if (!c.ok()) {
+            std::printf("%-26s compile error: %s\n", w.name, c.messages[0].toString().toUtf8().constData());
+            allOk = false;
+            continue;
+        }
+        // Interleaved, best of seven: both sides see the same machine load.
+        double best = 1e9, lua = 1e9;
+        for (int rep = 0; rep < 7 && allOk; ++rep) {
+            Executor ex(c.unit);
+            QElapsedTimer t;
+            t.start();
+            RunResult r = ex.call(QStringLiteral("Run"));
+            const double s = t.nsecsElapsed() / 1e9;
+            if (!r.ok()) {
+                std::printf("%-26s run error: %s\n", w.name, r.error.toString().toUtf8().constData());
+                allOk = false;
+                break;
+            }
+            best = std::min(best, s);
+            const double l = luaSeconds(w.lua);
+            if (l > 0) lua = std::min(lua, l);
+        }
+        if (!allOk) continue;
+        const double ratio = lua > 0 ? best / lua : 0;
+        std::printf("%-26s %10.4f %10.4f %7.2fx%s\n", w.name, best, lua, ratio, ratio > 1.5 ? "  (over 1.5x)" : "");
+    }
+    return allOk ? 0 : 1;
+}

@@ -1,0 +1,208 @@
+// From pressing the login button to the first grid shown, and the gear
+// button's reload, against the local test server on the demo database.
+//
+// The server share is measured by replaying the very requests the client sent
+// (taken from the server's request log) on one kept-alive connection with the
+// bare HTTP client: what remains of the wall time is the client's own work
+// (parsing, building objects and widgets, painting).
+
+#include "api/CrmApi.h"
+#include "api/HttpClient.h"
+#include "core/CrmCore.h"
+#include "core/CrmGrid.h"
+#include "forms/DataForm.h"
+#include "shell/FormMain.h"
+#include "shell/LoginForm.h"
+#include "shell/MainTabItem.h"
+#include "shell/MyCrmCore.h"
+#include "support/TestServer.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using borvik::test::LoggedRequest;
+using borvik::test::TestServer;
+
+namespace {
+
+struct Figures {
+    double wallMs = 0;
+    double serverMs = 0;  // the requests themselves plus one connection set-up per connection
+    int requests = 0;
+    int connections = 0;
+};
+
+// The cost of opening a connection (TCP, TLS, the client's CA set-up): a
+// first request on a new client less the same request on the open one.
+double connectionSetupMs(const QString& db)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < 5; ++i) {
+        THttpClient http;
+        CrmApi->SetupHttp(http);
+        const QString url = TestServer::baseUrl() + db + "/api/getuserinfo/";
+        QElapsedTimer t;
+        t.start();
+        http.Post(url, "text/plain", QByteArray());
+        const double first = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        http.Post(url, "text/plain", QByteArray());
+        samples.push_back(first - double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// Sends the logged requests again, in order, on one open connection;
+// answers the time they took.
+double replay(const QString& db, const QList<LoggedRequest>& log)
+{
+    THttpClient http;
+    CrmApi->SetupHttp(http);
+    http.Http11 = true;
+    const QString base = TestServer::baseUrl();
+    // Warm the connection so that its set-up is counted apart.
+    http.Post(base + db + "/api/getuserinfo/", "text/plain", QByteArray());
+    QElapsedTimer t;
+    t.start();
+    for (const LoggedRequest& r : log) {
+        http.Clear();
+        http.Post(base + r.path.mid(1), r.headers.value("content-type"), r.body);
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+Figures figuresOf(const QString& db, double wallMs)
+{
+    Figures f;
+    f.wallMs = wallMs;
+    const QList<LoggedRequest> log = TestServer::requests(db);
+    f.requests = int(log.size());
+    QSet<QString> peers;
+    for (const LoggedRequest& r : log)
+        peers.insert(r.peer);
+    f.connections = int(peers.size());
+    f.serverMs = replay(db, log) + f.connections * connectionSetupMs(db);
+    return f;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void report(const char* what, const std::vector<Figures>& runs)
+{
+    std::vector<double> wall, server;
+    for (const Figures& f : runs) {
+        wall.push_back(f.wallMs);
+        server.push_back(f.serverMs);
+    }
+    const double w = median(wall), s = median(server);
+    std::printf("%-34s %8.1f ms  requests %d  connections %d  server %.1f ms (%.0f%%)  client %.1f ms (%.0f%%)\n", what, w,
+                runs.front().requests, runs.front().connections, s, w > 0 ? 100 * s / w : 0, w - s,
+                w > 0 ? 100 * (w - s) / w : 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    QApplication app(argc, argv);
+
+    const QString state = home.path() + "/server";
+    if (QProcess::execute("bash", {BORVIK_SOURCE_DIR "/tests/server/start.sh", state, BORVIK_TEST_SERVER}) != 0) {
+        std::fprintf(stderr, "bench_login: the test server did not start\n");
+        return 1;
+    }
+    qputenv("BORVIK_TEST_STATE", state.toLocal8Bit());
+    qputenv("BORVIK_CA_FILE", TestServer::caFile().toLocal8Bit());
+    qputenv("BORVIK_API_HOST", TestServer::host().toLocal8Bit());
+    const QString db = TestServer::newDatabase("bench");
+
+    constexpr int kRuns = 7;
+    std::vector<Figures> login, reload;
+    for (int run = 0; run < kRuns; ++run) {
+        TCrmApi api;
+        ScopedCrmApi scope(&api);
+        InstallCoreGlobals();
+        TMyCrmCore core;
+        CrmCore = &core;
+        auto* data = new TDataForm;
+        DataForm = data;
+        auto* main = new TFormMain;
+        FormMain = main;
+        main->ShowMessage = [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
+        QPointer<TLoginForm> form = new TLoginForm(main);
+        form->ShowMessage = main->ShowMessage;
+        form->KeyboardModifiers = [] { return Qt::KeyboardModifiers(); };
+        CrmAppFolder = BORVIK_PROGRAM_DIR;
+        form->show();
+        form->WaitForIcons();  // the user types while the sheets load
+        form->ServerEdit->setEditText(db);
+        form->UserEdit->setText("admin");
+        form->PasswordEdit->setText("admin");
+        TestServer::clearRequests(db);
+
+        QElapsedTimer t;
+        t.start();
+        form->LoginButtonClick();
+        // The first grid is shown once its tab has content and has painted.
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                const auto* grid = main->TabCount() > 0 ? qobject_cast<TCrmGrid*>(main->ActiveItem()->Grid.data()) : nullptr;
+                return grid && !grid->IsLoading() && grid->Model()->rowCount() > 0;
+            },
+            30000);
+        QCoreApplication::processEvents();
+        const double wall = double(t.nsecsElapsed()) / 1e6;
+        if (!shown) {
+            std::fprintf(stderr, "bench_login: no grid after login\n");
+            return 1;
+        }
+        login.push_back(figuresOf(db, wall));
+
+        TestServer::clearRequests(db);
+        t.restart();
+        main->Panel4Click();
+        reload.push_back(figuresOf(db, double(t.nsecsElapsed()) / 1e6));
+
+        main->SessionStarted = false;
+        delete form.data();
+        delete main;
+        FormMain = nullptr;
+        delete data;
+        DataForm = nullptr;
+        CrmCore = nullptr;
+        ReleaseCoreGlobals();
+    }
+    std::printf("median of %d runs, admin on the demo database, local test server\n", kRuns);
+    report("login button -> first grid shown", login);
+    report("gear button reload", reload);
+    {
+        TCrmApi api;
+        ScopedCrmApi scope(&api);
+        api.UserLogin = "admin";
+        api.UserPassword = "admin";
+        std::printf("one new connection (TCP + TLS + client set-up) costs %.1f ms of the server share\n", connectionSetupMs(db));
+    }
+
+    QProcess::execute("bash", {BORVIK_SOURCE_DIR "/tests/server/stop.sh", state});
+    return 0;
+}

@@ -1,0 +1,59 @@
+#include "forms/DatePopup.h"
+
+#include "core/CrmCore.h"
+#include "core/CrmEdit.h"
+
+#include <QCalendarWidget>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+QWidget* CheckedOwner(QWidget* Owner)
+{
+    if (!Owner || !Owner->isWindow())
+        throw std::invalid_argument("Owner should be TForm");
+    return Owner;
+}
+} // namespace
+
+TDatePickerPopup::TDatePickerPopup(QWidget* AOwner)
+    : QWidget(CheckedOwner(AOwner), Qt::Popup)
+    , FCalendar(new QCalendarWidget(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FCalendar);
+    FCalendar->setGridVisible(false);
+    connect(FCalendar, &QCalendarWidget::clicked, this, &TDatePickerPopup::Choose);
+    connect(FCalendar, &QCalendarWidget::activated, this, &TDatePickerPopup::Choose);
+    resize(sizeHint());
+}
+
+QSize TDatePickerPopup::sizeHint() const
+{
+    const QSize calendar = FCalendar->sizeHint();
+    return calendar.isValid() ? calendar : QSize(198, 201);
+}
+
+void TDatePickerPopup::SetDate(const QDate& Date)
+{
+    if (Date.isValid())
+        FCalendar->setSelectedDate(Date);
+}
+
+void TDatePickerPopup::Choose(const QDate& Date)
+{
+    if (!Edit) {
+        FCalendar->setSelectedDate(Date);
+        return;
+    }
+    Edit->SetText(CrmDateToStr(Date));
+    Edit->DoOnModify();
+    close();
+}

@@ -1,0 +1,190 @@
+#pragma once
+// Compiling and running scripts.
+//
+//   auto env = Environment::standard();          // plus host registrations
+//   CompileResult c = compile(text, env, "form_code");
+//   if (!c.ok()) show(c.messages);               // kind, line, column, text
+//   Executor ex(c.unit);                         // fresh globals every time
+//   ex.setGlobal("crm", objectValue(crm));
+//   RunResult r = ex.call("CanSave");            // r.status, r.value, r.error
+//
+// A `Unit` is immutable after compiling and may be shared by any number of
+// executors on any threads. An `Executor` holds one set of globals; loading
+// the same unit into a new executor starts with fresh globals.
+//
+// Threads: an executor may be entered from several threads (a native
+// event handler called by a worker while the script that registered it
+// waits in a native call). Each entry runs on the calling thread with its
+// own frame stack; a mutex lets only one thread run script code of one
+// executor at a time. Once a ScriptCallback exists for an executor
+// (NativeCall::callback or Executor::callback), natives run with that
+// mutex released, so a script waiting in a native never blocks the
+// handler; other threads must therefore enter through a ScriptCallback
+// made before they start. The thread running a script may re-enter it
+// from a native at any time. Runs nest freely: there is no static
+// mutable state.
+
+#include "script/Environment.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace borvik::script {
+
+struct Unit;
+
+struct CompileMessage {
+    enum Kind { Error, Warning, Hint };
+    Kind kind = Error;
+    int line = 0;
+    int col = 0;
+    QString text;
+    // "[Error] (3:5): Unknown identifier 'Foo'"
+    QString toString() const;
+};
+
+struct CompileResult {
+    std::shared_ptr<const Unit> unit;  // null when compiling failed
+    std::vector<CompileMessage> messages;
+    bool ok() const { return unit != nullptr; }
+};
+
+// Compiles `source` against `env` (null: an empty environment with only
+// the built-in routines). An empty or blank text compiles to an empty unit.
+// A `uses` clause is refused.
+CompileResult compile(const QString &source, std::shared_ptr<const Environment> env,
+                      const QString &scriptName = QString());
+
+struct RunError {
+    QString scriptName;
+    int line = 0;
+    QString message;
+    QString className;  // "Exception", "EConvertError"...
+    QString toString() const;  // "form_code(12): Division by zero"
+};
+
+struct RunResult {
+    enum Status { Ok, NotFound, Error, NotLoaded };
+    Status status = Ok;
+    // The function's result; after an error in a function, the value its
+    // result variable held when the error ended it.
+    Value value;
+    RunError error;
+    bool ok() const { return status == Ok; }
+};
+
+class ExecutorCore;
+
+// A handle to a script routine, kept by natives (event properties such as
+// OnAction). Calling it after its executor is gone gives NotLoaded instead
+// of crashing. Callable from any thread.
+class ScriptCallback {
+public:
+    ScriptCallback() = default;
+    bool isAssigned() const { return m_routine != nullptr; }
+    bool isAlive() const { return !m_exec.expired(); }
+    RunResult call(std::vector<Value> args = {}) const;
+
+private:
+    friend class ExecutorCore;
+    std::weak_ptr<ExecutorCore> m_exec;
+    const Routine *m_routine = nullptr;
+};
+
+class Executor {
+public:
+    // `runtimeEnv` binds the natives by name (default: the compile-time
+    // environment). A native the unit uses without a binding, or with a
+    // different declaration, leaves the executor unloaded (`loadError`).
+    explicit Executor(std::shared_ptr<const Unit> unit, std::shared_ptr<const Environment> runtimeEnv = nullptr);
+    ~Executor();
+    Executor(const Executor &) = delete;
+    Executor &operator=(const Executor &) = delete;
+
+    bool isLoaded() const;
+    QString loadError() const;
+
+    // Globals (case-insensitive names). False when there is no such
+    // variable or the value does not fit its type.
+    bool setGlobal(const QString &name, const Value &value);
+    Value global(const QString &name) const;
+
+    // Runs the main block (a unit without one does nothing and succeeds).
+    RunResult runMain();
+    bool hasRoutine(const QString &name) const;
+    // Calls a procedure or function by name (case-insensitive); NotFound
+    // when the unit has none of that name or the arguments do not fit.
+    RunResult call(const QString &name, std::vector<Value> args = {});
+    ScriptCallback callback(const QString &routineName) const;
+
+    // Limits against runaway scripts (0 = none): a budget of loop turns
+    // and calls per entry, and a nesting depth of script calls.
+    void setInstructionLimit(int64_t limit);
+    void setMaxCallDepth(int depth);
+
+    std::shared_ptr<ExecutorCore> core() const { return m_core; }
+
+private:
+    std::shared_ptr<ExecutorCore> m_core;
+};
+
+// What a native sees of the call in progress. Arguments arrive converted
+// to their declared types; a native writes a var/out parameter by
+// assigning `arg(i)` (the value is copied back into the script's variable
+// after the call). Raise a script error by throwing NativeError; a
+// try/except in the script can catch it. A native may run another script
+// or call back into this one (ScriptCallback) on the same thread.
+class NativeCall {
+public:
+    NativeCall(ExecutorCore &core, ScriptObject *self, Value *args, int count)
+        : m_core(core), m_self(self), m_args(args), m_count(count) {}
+
+    int count() const { return m_count; }
+    Value &arg(int i) { return m_args[i]; }
+    int64_t intArg(int i) const { return m_args[i].i; }
+    double realArg(int i) const { return m_args[i].k == VK::Int ? double(m_args[i].i) : m_args[i].d; }
+    bool boolArg(int i) const { return m_args[i].i != 0; }
+    QString strArg(int i) const { return m_args[i].text(); }
+    // The object argument `i`: nullptr for nil; a freed object or one of
+    // another class raises a script error.
+    template <class T> T *objArg(int i) const
+    {
+        const Value &v = m_args[i];
+        if (!v.h) return nullptr;
+        auto sp = static_cast<ObjBox *>(v.h.get())->obj.lock();
+        if (!sp) throw NativeError(QStringLiteral("Object has been freed"));
+        T *t = dynamic_cast<T *>(sp.get());
+        if (!t) throw NativeError(QStringLiteral("Invalid object type"));
+        return t;
+    }
+    template <class T> T &self() const
+    {
+        T *t = dynamic_cast<T *>(m_self);
+        if (!t) throw NativeError(QStringLiteral("Invalid object type"));
+        return *t;
+    }
+    ScriptObject *selfObject() const { return m_self; }
+
+    Value result;
+    void setResult(int64_t v) { result = Value::integer(v); }
+    void setResult(int v) { result = Value::integer(v); }
+    void setResult(bool v) { result = Value::boolean(v); }
+    void setResult(double v) { result = Value::real(v); }
+    void setResult(const QString &v) { result = Value::string(v); }
+    // The executor owns the object until the script frees it (or the
+    // executor ends); scripts see it through a weak handle.
+    void construct(std::shared_ptr<ScriptObject> obj);
+    Value adopt(std::shared_ptr<ScriptObject> obj);
+    // A handle to the script routine stored in a method-pointer value;
+    // unassigned for nil.
+    ScriptCallback callback(const Value &method) const;
+    ExecutorCore &core() { return m_core; }
+
+private:
+    ExecutorCore &m_core;
+    ScriptObject *m_self;
+    Value *m_args;
+    int m_count;
+};
+
+} // namespace borvik::script

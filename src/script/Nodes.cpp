@@ -1,0 +1,1082 @@
+#include "script/Nodes.h"
+
+#include "script/StdClasses.h"
+
+#include <QRandomGenerator>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace borvik::script {
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+__attribute__((target("avx"))) void zeroUpper() { _mm256_zeroupper(); }
+const bool kHasAvx = __builtin_cpu_supports("avx");
+} // namespace
+void settleVectorState()
+{
+    if (kHasAvx) zeroUpper();
+}
+#else
+void settleVectorState() {}
+#endif
+
+void raiseAt(int line, const QString &msg, const QString &cls)
+{
+    ScriptException e;
+    e.message = msg;
+    e.className = cls;
+    e.line = line;
+    throw e;
+}
+
+VK kindOf(const Type *t)
+{
+    if (!t) return VK::Empty;
+    switch (t->kind) {
+    case TK::Integer: case TK::Enum: return VK::Int;
+    case TK::Boolean: return VK::Bool;
+    case TK::Char: return VK::Char;
+    case TK::Real: return VK::Real;
+    case TK::String: return VK::Str;
+    case TK::Class: case TK::Nil: return VK::Object;
+    case TK::Array: case TK::DynArray: case TK::OpenArray: return VK::Array;
+    case TK::Record: return VK::Record;
+    case TK::Set: return VK::Set;
+    case TK::Proc: return VK::Method;
+    default: return VK::Empty;
+    }
+}
+
+Value makeOrdinal(VK k, int64_t v) { return typedValue(k, v); }
+
+int64_t wrapInt(int64_t v, const Type *t)
+{
+    if (t->kind == TK::Boolean) return v != 0;
+    if (t->kind == TK::Char) return int64_t(uint16_t(v));
+    if (t->kind != TK::Integer) return v;
+    switch (t->bits) {
+    case 8: return t->isSigned ? int64_t(int8_t(v)) : int64_t(uint8_t(v));
+    case 16: return t->isSigned ? int64_t(int16_t(v)) : int64_t(uint16_t(v));
+    case 32: return t->isSigned ? int64_t(int32_t(v)) : int64_t(uint32_t(v));
+    default: return v;
+    }
+}
+
+namespace {
+
+QString kindName(VK k)
+{
+    switch (k) {
+    case VK::Empty: return QStringLiteral("Unassigned");
+    case VK::Null: return QStringLiteral("Null");
+    case VK::Int: return QStringLiteral("Integer");
+    case VK::Bool: return QStringLiteral("Boolean");
+    case VK::Char: return QStringLiteral("Char");
+    case VK::Real: return QStringLiteral("Double");
+    case VK::Str: return QStringLiteral("String");
+    case VK::Object: return QStringLiteral("Object");
+    case VK::Array: return QStringLiteral("Array");
+    case VK::Record: return QStringLiteral("Record");
+    case VK::Set: return QStringLiteral("Set");
+    case VK::Method: return QStringLiteral("Method");
+    default: return QStringLiteral("Value");
+    }
+}
+
+[[noreturn]] void convError(const Value &v, const Type *to, int line)
+{
+    raiseAt(line, QStringLiteral("Could not convert variant of type (%1) into type (%2)").arg(kindName(v.k), typeName(to)),
+            QStringLiteral("EVariantError"));
+}
+
+bool parseInt(const QString &text, int64_t &out)
+{
+    QString s = text.trimmed();
+    bool ok = false;
+    if (s.startsWith(u'$')) {
+        out = int64_t(s.mid(1).toULongLong(&ok, 16));
+        return ok;
+    }
+    if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        out = int64_t(s.mid(2).toULongLong(&ok, 16));
+        return ok;
+    }
+    out = s.toLongLong(&ok, 10);
+    return ok;
+}
+
+} // namespace
+
+Value convertValue(const Value &v, const Type *to, int line)
+{
+    if (!to) return v;
+    switch (to->kind) {
+    case TK::Variant:
+        return v;
+    case TK::Integer: case TK::Enum: case TK::Boolean: case TK::Char: {
+        int64_t r = 0;
+        switch (v.k) {
+        case VK::Int: case VK::Bool: case VK::Char: r = v.i; break;
+        case VK::Real:
+            if (!(std::fabs(v.d) < 9.2e18)) convError(v, to, line);
+            r = int64_t(std::nearbyint(v.d));
+            break;
+        case VK::Str:
+            if (to->kind == TK::Char && v.s.size() == 1) { r = v.s[0].unicode(); break; }
+            if (to->kind == TK::Boolean) {
+                if (v.s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) { r = 1; break; }
+                if (v.s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) { r = 0; break; }
+            }
+            if (!parseInt(v.s, r)) convError(v, to, line);
+            break;
+        case VK::Empty: r = 0; break;
+        default: convError(v, to, line);
+        }
+        return typedValue(kindOf(to), wrapInt(r, to));
+    }
+    case TK::Real:
+        switch (v.k) {
+        case VK::Real: return v;
+        case VK::Int: case VK::Bool: return Value::real(double(v.i));
+        case VK::Empty: return Value::real(0);
+        case VK::Str: {
+            bool ok = false;
+            double d = v.s.trimmed().toDouble(&ok);
+            if (!ok) convError(v, to, line);
+            return Value::real(d);
+        }
+        default: convError(v, to, line);
+        }
+    case TK::String:
+        switch (v.k) {
+        case VK::Str: return v;
+        case VK::Char: return Value::string(v.text());
+        case VK::Int: return Value::string(QString::number(v.i));
+        case VK::Bool: return Value::string(v.i ? QStringLiteral("True") : QStringLiteral("False"));
+        case VK::Real: return Value::string(QString::number(v.d, 'g', 15));
+        case VK::Empty: return Value::string(QString());
+        default: convError(v, to, line);
+        }
+    default:
+        if (v.k == kindOf(to) || (to->kind == TK::Class && v.k == VK::Object)) return v;
+        if (v.k == VK::Empty && (to->kind == TK::Class || to->kind == TK::Proc)) { Value r; r.k = kindOf(to); return r; }
+        convError(v, to, line);
+    }
+}
+
+// ---------- variables
+
+Value *FieldNode::ref(Frame &f) const
+{
+    Value *b = base->ref(f);
+    if (!b) return nullptr;
+    auto *r = static_cast<RecordObj *>(b->h.get());
+    if (!r || index >= int(r->fields.size())) raiseAt(line, QStringLiteral("Invalid record access"));
+    return &r->fields[index];
+}
+
+Value FieldNode::eval(Frame &f) const
+{
+    if (Value *p = ref(f)) return *p;
+    Value b = base->eval(f);
+    auto *r = static_cast<RecordObj *>(b.h.get());
+    if (!r || index >= int(r->fields.size())) raiseAt(line, QStringLiteral("Invalid record access"));
+    return r->fields[index];
+}
+
+namespace {
+Value *element(const Value &arr, int64_t i, int64_t lo, int line)
+{
+    auto *a = static_cast<ArrayObj *>(arr.h.get());
+    const uint64_t n = a ? uint64_t(a->items.size()) : 0;
+    const uint64_t k = uint64_t(i) - uint64_t(lo);
+    if (k >= n) raiseAt(line, QStringLiteral("Out of array range"), QStringLiteral("ERangeError"));
+    return &a->items[size_t(k)];
+}
+} // namespace
+
+Value *IndexNode::ref(Frame &f) const
+{
+    int64_t i = index->evalInt(f);
+    Value *b = base->ref(f);
+    if (!b) return nullptr;
+    return element(*b, i, lo, line);
+}
+
+Value IndexNode::eval(Frame &f) const
+{
+    int64_t i = index->evalInt(f);
+    if (Value *b = base->ref(f)) return *element(*b, i, lo, line);
+    Value b = base->eval(f);
+    return *element(b, i, lo, line);
+}
+
+int64_t IndexNode::evalInt(Frame &f) const
+{
+    int64_t i = index->evalInt(f);
+    if (Value *b = base->ref(f)) return element(*b, i, lo, line)->i;
+    Value b = base->eval(f);
+    return element(b, i, lo, line)->i;
+}
+
+QString IndexNode::evalStr(Frame &f) const
+{
+    int64_t i = index->evalInt(f);
+    if (Value *b = base->ref(f)) return element(*b, i, lo, line)->text();
+    Value b = base->eval(f);
+    return element(b, i, lo, line)->text();
+}
+
+int64_t StrIndexNode::evalInt(Frame &f) const
+{
+    int64_t i = index->evalInt(f);
+    if (Value *p = base->ref(f)) {
+        if (p->k == VK::Char) {
+            if (i != 1) raiseAt(line, QStringLiteral("Index out of range (%1)").arg(i), QStringLiteral("ERangeError"));
+            return p->i;
+        }
+        if (i < 1 || i > p->s.size()) raiseAt(line, QStringLiteral("Index out of range (%1)").arg(i), QStringLiteral("ERangeError"));
+        return p->s[qsizetype(i - 1)].unicode();
+    }
+    QString s = base->evalStr(f);
+    if (i < 1 || i > s.size()) raiseAt(line, QStringLiteral("Index out of range (%1)").arg(i), QStringLiteral("ERangeError"));
+    return s[qsizetype(i - 1)].unicode();
+}
+
+// ---------- variant operators
+
+namespace {
+
+bool isTextKind(VK k) { return k == VK::Str || k == VK::Char; }
+
+int compareValues(const Value &a, const Value &b, int line)
+{
+    if (isTextKind(a.k) && isTextKind(b.k)) return QString::compare(a.text(), b.text());
+    if (isTextKind(a.k) || isTextKind(b.k)) {
+        // A number against a text: compare as numbers when the text is one.
+        const Value &t = isTextKind(a.k) ? a : b;
+        bool ok = false;
+        double dt = t.text().trimmed().toDouble(&ok);
+        if (!ok) return QString::compare(convertValue(a, builtinTypes().String, line).s, convertValue(b, builtinTypes().String, line).s);
+        double x = isTextKind(a.k) ? dt : (a.k == VK::Real ? a.d : double(a.i));
+        double y = isTextKind(b.k) ? dt : (b.k == VK::Real ? b.d : double(b.i));
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.k == VK::Real || b.k == VK::Real) {
+        double x = a.k == VK::Real ? a.d : double(a.i), y = b.k == VK::Real ? b.d : double(b.i);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+}
+
+bool numericKind(VK k) { return k == VK::Int || k == VK::Bool || k == VK::Real || k == VK::Empty; }
+
+} // namespace
+
+Value VariantBin::eval(Frame &f) const
+{
+    Value x = a->eval(f);
+    if ((op == Op::And || op == Op::Or) && x.k == VK::Bool) {
+        if (op == Op::And && !x.i) return Value::boolean(false);
+        if (op == Op::Or && x.i) return Value::boolean(true);
+    }
+    Value y = b->eval(f);
+    const bool cmp = op >= Op::Eq && op <= Op::Ge;
+    if (x.k == VK::Null || y.k == VK::Null) {
+        if (op == Op::Eq) return Value::boolean(x.k == y.k);
+        if (op == Op::Ne) return Value::boolean(x.k != y.k);
+        if (cmp) return Value::boolean(false);
+        return Value::null();
+    }
+    if (cmp) {
+        if (!((isTextKind(x.k) || numericKind(x.k) || x.k == VK::Char) && (isTextKind(y.k) || numericKind(y.k))))
+            raiseAt(line, QStringLiteral("Invalid variant operation"), QStringLiteral("EVariantError"));
+        int c = compareValues(x, y, line);
+        switch (op) {
+        case Op::Eq: return Value::boolean(c == 0);
+        case Op::Ne: return Value::boolean(c != 0);
+        case Op::Lt: return Value::boolean(c < 0);
+        case Op::Le: return Value::boolean(c <= 0);
+        case Op::Gt: return Value::boolean(c > 0);
+        default: return Value::boolean(c >= 0);
+        }
+    }
+    if (op == Op::Add && (isTextKind(x.k) || isTextKind(y.k)) && !(numericKind(x.k) && numericKind(y.k))) {
+        if (isTextKind(x.k) && isTextKind(y.k)) return Value::string(x.text() + y.text());
+    }
+    if (!(numericKind(x.k) || isTextKind(x.k)) || !(numericKind(y.k) || isTextKind(y.k)))
+        raiseAt(line, QStringLiteral("Invalid variant operation"), QStringLiteral("EVariantError"));
+    // Text operands of arithmetic convert to numbers.
+    auto num = [&](const Value &v) {
+        if (isTextKind(v.k)) return convertValue(v, builtinTypes().Real, line);
+        return v;
+    };
+    if (isTextKind(x.k)) { Value t = num(x); double d = t.d; x = (d == std::floor(d) && std::fabs(d) < 9e18) ? Value::integer(int64_t(d)) : t; }
+    if (isTextKind(y.k)) { Value t = num(y); double d = t.d; y = (d == std::floor(d) && std::fabs(d) < 9e18) ? Value::integer(int64_t(d)) : t; }
+    const bool real = x.k == VK::Real || y.k == VK::Real || op == Op::Div;
+    if (real) {
+        double p = x.k == VK::Real ? x.d : double(x.i), q = y.k == VK::Real ? y.d : double(y.i);
+        switch (op) {
+        case Op::Add: return Value::real(p + q);
+        case Op::Sub: return Value::real(p - q);
+        case Op::Mul: return Value::real(p * q);
+        case Op::Div:
+            if (q == 0) raiseAt(line, QStringLiteral("Division by zero"), QStringLiteral("EZeroDivide"));
+            return Value::real(p / q);
+        default: raiseAt(line, QStringLiteral("Invalid variant operation"), QStringLiteral("EVariantError"));
+        }
+    }
+    const int64_t p = x.i, q = y.i;
+    const bool boolean = x.k == VK::Bool && y.k == VK::Bool;
+    auto res = [&](int64_t v) { return boolean ? Value::boolean(v != 0) : Value::integer(v); };
+    switch (op) {
+    case Op::Add: return Value::integer(iadd(p, q));
+    case Op::Sub: return Value::integer(isub(p, q));
+    case Op::Mul: return Value::integer(imul(p, q));
+    case Op::IDiv: case Op::Mod:
+        if (q == 0) raiseAt(line, QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
+        if (q == -1) return Value::integer(op == Op::IDiv ? isub(0, p) : 0);
+        return Value::integer(op == Op::IDiv ? p / q : p % q);
+    case Op::And: return res(p & q);
+    case Op::Or: return res(p | q);
+    case Op::Xor: return res(p ^ q);
+    case Op::Shl: return Value::integer(int64_t(uint64_t(p) << (q & 63)));
+    case Op::Shr: return Value::integer(int64_t(uint64_t(p) >> (q & 63)));
+    default: raiseAt(line, QStringLiteral("Invalid variant operation"), QStringLiteral("EVariantError"));
+    }
+}
+
+Value VariantNeg::eval(Frame &f) const
+{
+    Value x = a->eval(f);
+    if (x.k == VK::Null) return x;
+    if (isNot) {
+        if (x.k == VK::Bool) return Value::boolean(!x.i);
+        if (x.k == VK::Int) return Value::integer(~x.i);
+    } else {
+        if (x.k == VK::Int) return Value::integer(isub(0, x.i));
+        if (x.k == VK::Real) return Value::real(-x.d);
+        if (isTextKind(x.k)) return Value::real(-convertValue(x, builtinTypes().Real, line).d);
+    }
+    raiseAt(line, QStringLiteral("Invalid variant operation"), QStringLiteral("EVariantError"));
+}
+
+// ---------- sets
+
+Value SetLit::eval(Frame &f) const
+{
+    auto s = std::make_shared<SetObj>();
+    for (const auto &[lo, hi] : items) {
+        int64_t a = lo->evalInt(f);
+        int64_t b = hi ? hi->evalInt(f) : a;
+        if (a < 0 || b > 255) raiseAt(line, QStringLiteral("Set element out of range"), QStringLiteral("ERangeError"));
+        for (int64_t i = a; i <= b; ++i) s->bits.set(size_t(i));
+    }
+    Value v;
+    v.k = VK::Set;
+    v.h = std::move(s);
+    return v;
+}
+
+bool InNode::evalBool(Frame &f) const
+{
+    int64_t e = a->evalInt(f);
+    Value s = b->eval(f);
+    if (e < 0 || e > 255 || !s.h) return false;
+    return static_cast<SetObj *>(s.h.get())->bits.test(size_t(e));
+}
+
+Value SetBin::eval(Frame &f) const
+{
+    Value x = a->eval(f), y = b->eval(f);
+    std::bitset<256> p = x.h ? static_cast<SetObj *>(x.h.get())->bits : std::bitset<256>();
+    std::bitset<256> q = y.h ? static_cast<SetObj *>(y.h.get())->bits : std::bitset<256>();
+    switch (op) {
+    case Op::Eq: return Value::boolean(p == q);
+    case Op::Ne: return Value::boolean(p != q);
+    case Op::Le: return Value::boolean((p & ~q).none());
+    case Op::Ge: return Value::boolean((q & ~p).none());
+    default: break;
+    }
+    auto r = std::make_shared<SetObj>();
+    r->bits = op == Op::Add ? (p | q) : op == Op::Sub ? (p & ~q) : (p & q);
+    Value v;
+    v.k = VK::Set;
+    v.h = std::move(r);
+    return v;
+}
+
+bool RefCmp::evalBool(Frame &f) const
+{
+    Value x = a->eval(f), y = b->eval(f);
+    const void *p = nullptr, *q = nullptr;
+    auto id = [](const Value &v) -> const void * {
+        if (!v.h) return nullptr;
+        if (v.k == VK::Object) return static_cast<ObjBox *>(v.h.get())->obj.lock().get();
+        if (v.k == VK::Method) return static_cast<MethodBox *>(v.h.get())->routine;
+        return v.h.get();
+    };
+    p = id(x);
+    q = id(y);
+    return ne ? p != q : p == q;
+}
+
+Value IsNode::eval(Frame &f) const
+{
+    Value x = a->eval(f);
+    std::shared_ptr<ScriptObject> o = x.h ? static_cast<ObjBox *>(x.h.get())->obj.lock() : nullptr;
+    bool ok = false;
+    if (o) {
+        const ClassDef *c = f.cs->core->env ? f.cs->core->env->findClass(o->scriptClassName()) : nullptr;
+        ok = c && c->inheritsFrom(cls->name);
+    }
+    if (!checked) return Value::boolean(ok);
+    if (!x.h) return x;  // nil as anything is nil
+    if (!o) raiseAt(line, QStringLiteral("Object has been freed"));
+    if (!ok) raiseAt(line, QStringLiteral("Invalid class typecast"), QStringLiteral("EInvalidCast"));
+    return x;
+}
+
+Value ArrayLit::eval(Frame &f) const
+{
+    auto a = std::make_shared<ArrayObj>();
+    a->items.reserve(items.size());
+    for (const auto &e : items) a->items.push_back(e->eval(f));
+    Value v;
+    v.k = VK::Array;
+    v.h = std::move(a);
+    return v;
+}
+
+Value MethodRefNode::eval(Frame &f) const
+{
+    auto m = std::make_shared<MethodBox>();
+    m->exec = f.cs->core->weak_from_this();
+    m->routine = routine;
+    Value v;
+    v.k = VK::Method;
+    v.h = std::move(m);
+    return v;
+}
+
+// ---------- calls
+
+namespace {
+struct FrameGuard {
+    CallStack &cs;
+    Value *L;
+    int n;
+    CallStack::Mark m;
+    ~FrameGuard() { cs.pop(L, n, m); --cs.depth; }
+};
+
+void enterCall(CallStack &cs, int line)
+{
+    char probe;
+    if (cs.depth >= cs.maxDepth || (cs.stackLimit && &probe < cs.stackLimit))
+        raiseAt(line, QStringLiteral("Stack overflow: too deep recursion"), QStringLiteral("EStackOverflow"));
+    cs.tick(line);
+}
+} // namespace
+
+template <class Take> auto CallNode::invoke(Frame &f, Take take) const
+{
+    CallStack &cs = *f.cs;
+    const Routine *r = routine;
+    if (!r->defined) raiseAt(line, QStringLiteral("Routine '%1' is declared but not defined").arg(r->name));
+    enterCall(cs, line);
+    CallStack::Mark m;
+    Value *L = cs.push(r->frameSize, m);
+    ++cs.depth;
+    FrameGuard guard{cs, L, r->frameSize, m};
+    const size_t n = args.size();
+    for (size_t i = 0; i < n; ++i) {
+        Value &slot = L[i];
+        const Pass &ps = pass[i];
+        switch (ps.mode) {
+        case 1:
+            slot.i = wrapBits(args[i]->evalInt(f), ps.bits, ps.isSigned);
+            slot.k = ps.vk;
+            break;
+        case 2: slot.d = args[i]->evalReal(f); slot.k = VK::Real; break;
+        case 3: slot.s = args[i]->evalStr(f); slot.k = VK::Str; break;
+        default:
+            if (byRef[i]) {
+                Value *p = args[i]->ref(f);
+                if (!p) raiseAt(line, QStringLiteral("Variable required"));
+                slot.k = VK::Ref;
+                slot.ref = p;
+            } else if (clone[i]) {
+                slot = cloneValue(args[i]->eval(f), r->slotTypes[i]);
+            } else {
+                slot = args[i]->eval(f);
+            }
+        }
+    }
+    for (int i = int(n); i < r->frameSize; ++i) {
+        const Value &init = r->init[size_t(i)];
+        if (r->plain[size_t(i)]) {
+            L[i].k = init.k;
+            L[i].i = init.i;
+        } else {
+            L[i] = init;
+        }
+    }
+    for (int s : r->cloneSlots)
+        if (s >= int(n)) L[s] = cloneValue(r->init[size_t(s)], r->slotTypes[size_t(s)]);
+    Frame nf{L, f.G, &cs};
+    r->body->exec(nf);
+    return take(L);
+}
+
+Value CallNode::call(Frame &f) const
+{
+    return invoke(f, [this](Value *L) { return routine->resultSlot < 0 ? Value() : std::move(L[routine->resultSlot]); });
+}
+
+int64_t CallNode::evalInt(Frame &f) const
+{
+    return invoke(f, [this](Value *L) { return L[routine->resultSlot].i; });
+}
+
+double CallNode::evalReal(Frame &f) const
+{
+    return invoke(f, [this](Value *L) {
+        const Value &v = L[routine->resultSlot];
+        return v.k == VK::Real ? v.d : double(v.i);
+    });
+}
+
+QString CallNode::evalStr(Frame &f) const
+{
+    return invoke(f, [this](Value *L) {
+        Value &v = L[routine->resultSlot];
+        return v.k == VK::Char ? v.text() : std::move(v.s);
+    });
+}
+
+namespace {
+struct Unlocker {
+    ExecutorCore *core;
+    explicit Unlocker(ExecutorCore &c) : core(c.threaded.load(std::memory_order_relaxed) ? &c : nullptr) { if (core) core->suspend(); }
+    ~Unlocker() { if (core) core->resume(); }
+};
+} // namespace
+
+Value NativeNode::call(Frame &f, const Value *extra) const
+{
+    ExecutorCore &core = *f.cs->core;
+    const size_t n = args.size();
+    const size_t total = n + (extra ? 1 : 0);
+    // Arguments live in raw storage so a call constructs only the cells it uses.
+    struct Args {
+        alignas(Value) unsigned char raw[6 * sizeof(Value)];
+        std::vector<Value> big;
+        Value *p;
+        size_t n;
+        explicit Args(size_t count) : n(count)
+        {
+            if (n > 6) { big.resize(n); p = big.data(); }
+            else { p = reinterpret_cast<Value *>(raw); for (size_t i = 0; i < n; ++i) new (p + i) Value(); }
+        }
+        ~Args() { if (n <= 6) for (size_t i = 0; i < n; ++i) p[i].~Value(); }
+    } store(total);
+    Value *argv = store.p;
+    bool anyRef = false;
+    for (size_t i = 0; i < n; ++i) {
+        const Expr *a = args[i].get();
+        if (byRef[i]) {
+            Value *p = a->ref(f);
+            if (!p) raiseAt(line, QStringLiteral("Variable required"));
+            argv[i] = *p;
+            anyRef = true;
+        } else if (a->vk == VK::Int || a->vk == VK::Bool || a->vk == VK::Char) {
+            argv[i].i = a->evalInt(f);
+            argv[i].k = a->vk;
+        } else if (a->vk == VK::Real) {
+            argv[i].d = a->evalReal(f);
+            argv[i].k = VK::Real;
+        } else {
+            argv[i] = a->eval(f);
+        }
+    }
+    if (extra) argv[n] = *extra;
+    std::shared_ptr<ScriptObject> keep;
+    if (self) {
+        Value sv = self->eval(f);
+        if (!sv.h) raiseAt(line, isFree ? QString() : QStringLiteral("Access to a nil object"), QStringLiteral("EAccessViolation"));
+        keep = static_cast<ObjBox *>(sv.h.get())->obj.lock();
+        if (!keep) raiseAt(line, QStringLiteral("Object has been freed"), QStringLiteral("EAccessViolation"));
+        if (isFree) {
+            core.release(keep.get());
+            return Value();
+        }
+    }
+    const NativeDef *nd = core.natives[size_t(native)];
+    NativeCall call(core, keep.get(), argv, int(total));
+    try {
+        Unlocker u(core);
+        nd->fn(call);
+        settleVectorState();
+    } catch (const NativeError &e) {
+        raiseAt(line, e.message, e.className);
+    } catch (const ScriptException &e) {
+        ScriptException c = e;
+        if (!c.line) c.line = line;
+        throw c;
+    } catch (const std::exception &e) {
+        raiseAt(line, QString::fromUtf8(e.what()));
+    }
+    for (size_t i = 0; anyRef && i < n; ++i) {
+        if (!byRef[i]) continue;
+        Value *p = args[i]->ref(f);
+        if (p) *p = convertValue(argv[i], argTypes[i], line);
+    }
+    if (type && type->kind != TK::Void && call.result.k != vk && type->kind != TK::Variant)
+        return convertValue(call.result, type, line);
+    return std::move(call.result);
+}
+
+Value IndirectCall::eval(Frame &f) const
+{
+    Value t = target->eval(f);
+    if (!t.h) raiseAt(line, QStringLiteral("Call of an unassigned procedure variable"), QStringLiteral("EAccessViolation"));
+    auto *m = static_cast<MethodBox *>(t.h.get());
+    auto core = m->exec.lock();
+    if (!core) raiseAt(line, QStringLiteral("The script of this procedure has ended"));
+    if (core.get() != f.cs->core) raiseAt(line, QStringLiteral("Procedure of another script"));
+    const Routine *r = m->routine;
+    enterCall(*f.cs, line);
+    CallStack &cs = *f.cs;
+    CallStack::Mark mk;
+    Value *L = cs.push(r->frameSize, mk);
+    ++cs.depth;
+    FrameGuard guard{cs, L, r->frameSize, mk};
+    for (int i = 0; i < r->frameSize; ++i) L[i] = r->init[size_t(i)];
+    for (size_t i = 0; i < args.size() && i < r->sig.params.size(); ++i) {
+        const Param &p = r->sig.params[i];
+        if (p.mode == PMode::Var || p.mode == PMode::Out) {
+            Value *ref = args[i]->ref(f);
+            if (!ref) raiseAt(line, QStringLiteral("Variable required"));
+            L[i].k = VK::Ref;
+            L[i].ref = ref;
+        } else {
+            L[i] = convertValue(args[i]->eval(f), p.type, line);
+        }
+    }
+    Frame nf{L, f.G, &cs};
+    r->body->exec(nf);
+    if (r->resultSlot < 0) return Value();
+    return std::move(L[r->resultSlot]);
+}
+
+// ---------- intrinsics
+
+namespace {
+
+double roundHalfEven(double x) { return std::nearbyint(x); }
+
+int64_t checkedTrunc(double d, int line)
+{
+    if (!(d > -9.2233720368547758e18 && d < 9.2233720368547758e18))
+        raiseAt(line, QStringLiteral("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
+    return int64_t(d);
+}
+
+} // namespace
+
+int64_t IntrinsicNode::evalInt(Frame &f) const
+{
+    switch (id) {
+    case Intr::Length: {
+        const Type *t = args[0]->type;
+        if (t->kind == TK::String || t->kind == TK::Char || t->kind == TK::Variant) {
+            if (Value *p = args[0]->ref(f)) return p->k == VK::Char ? 1 : (p->k == VK::Array ? (p->h ? int64_t(static_cast<ArrayObj *>(p->h.get())->items.size()) : 0) : p->s.size());
+            Value v = args[0]->eval(f);
+            if (v.k == VK::Array) return v.h ? int64_t(static_cast<ArrayObj *>(v.h.get())->items.size()) : 0;
+            return v.text().size();
+        }
+        Value v = args[0]->eval(f);
+        return v.h ? int64_t(static_cast<ArrayObj *>(v.h.get())->items.size()) : 0;
+    }
+    case Intr::Pos: {
+        QString subCopy, sCopy;
+        const QString *sub = args[0]->peekStr(f);
+        if (!sub) { subCopy = args[0]->evalStr(f); sub = &subCopy; }
+        const QString *s = args[1]->peekStr(f);
+        if (!s) { sCopy = args[1]->evalStr(f); s = &sCopy; }
+        const int64_t at = sub->isEmpty() ? 0 : s->indexOf(*sub) + 1;
+        settleVectorState();
+        return at;
+    }
+    case Intr::Ord: case Intr::Odd: {
+        int64_t v = args[0]->evalInt(f);
+        return id == Intr::Odd ? (v & 1) != 0 : v;
+    }
+    case Intr::Chr: return int64_t(uint16_t(args[0]->evalInt(f)));
+    case Intr::Succ: return wrapInt(iadd(args[0]->evalInt(f), 1), type);
+    case Intr::Pred: return wrapInt(isub(args[0]->evalInt(f), 1), type);
+    case Intr::Round: return checkedTrunc(roundHalfEven(args[0]->evalReal(f)), line);
+    case Intr::Trunc: return checkedTrunc(args[0]->evalReal(f), line);
+    case Intr::Abs: {
+        int64_t v = args[0]->evalInt(f);
+        return v < 0 ? isub(0, v) : v;
+    }
+    case Intr::Sqr: {
+        int64_t v = args[0]->evalInt(f);
+        return imul(v, v);
+    }
+    case Intr::Random: {
+        int64_t n = args[0]->evalInt(f);
+        if (n <= 0) return 0;
+        return int64_t(QRandomGenerator::global()->bounded(quint64(n)));
+    }
+    case Intr::Assigned: {
+        Value v = args[0]->eval(f);
+        if (!v.h) return 0;
+        if (v.k == VK::Object) return !static_cast<ObjBox *>(v.h.get())->obj.expired();
+        return 1;
+    }
+    case Intr::High: case Intr::Low: case Intr::SizeOfArr: {
+        Value v = args[0]->eval(f);
+        if (v.k == VK::Str || v.k == VK::Char) return id == Intr::Low ? 1 : v.text().size();
+        int64_t n = v.h ? int64_t(static_cast<ArrayObj *>(v.h.get())->items.size()) : 0;
+        return id == Intr::Low ? 0 : n - 1;
+    }
+    default:
+        return eval(f).i;
+    }
+}
+
+QString IntrinsicNode::evalStr(Frame &f) const
+{
+    switch (id) {
+    case Intr::Copy: {
+        int64_t idx = args[1]->evalInt(f);
+        int64_t cnt = args.size() > 2 ? args[2]->evalInt(f) : INT32_MAX;
+        auto cut = [&](const QString &s) {
+            int64_t start = std::max<int64_t>(idx, 1) - 1;
+            if (start >= s.size() || cnt <= 0) return QString();
+            int64_t len = std::min<int64_t>(cnt, s.size() - start);
+            return QString(s.constData() + start, qsizetype(len));
+        };
+        if (const QString *p = args[0]->peekStr(f)) return cut(*p);
+        return cut(args[0]->evalStr(f));
+    }
+    case Intr::Chr: return QString(QChar(char16_t(args[0]->evalInt(f))));
+    case Intr::ExceptionMessage: return f.cs->handling.empty() ? QString() : f.cs->handling.back().message;
+    case Intr::StrOfChar: {
+        QString c = args[0]->evalStr(f);
+        int64_t n = args[1]->evalInt(f);
+        if (n <= 0 || c.isEmpty()) return QString();
+        if (n > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        return QString(qsizetype(n), c[0]);
+    }
+    case Intr::ClassName: {
+        Value v = args[0]->eval(f);
+        auto o = v.h ? static_cast<ObjBox *>(v.h.get())->obj.lock() : nullptr;
+        if (!o) raiseAt(line, QStringLiteral("Access to a nil object"), QStringLiteral("EAccessViolation"));
+        return o->scriptClassName();
+    }
+    default:
+        return eval(f).text();
+    }
+}
+
+Value IntrinsicNode::eval(Frame &f) const
+{
+    switch (id) {
+    case Intr::Length: case Intr::Pos: case Intr::Ord: case Intr::Succ: case Intr::Pred:
+    case Intr::Round: case Intr::Trunc: case Intr::High: case Intr::Low: case Intr::SizeOfArr:
+        return typedValue(vk, evalInt(f));
+    case Intr::Odd: case Intr::Assigned:
+        return Value::boolean(evalInt(f));
+    case Intr::Chr:
+        return Value::character(char16_t(evalInt(f)));
+    case Intr::Copy: case Intr::ExceptionMessage: case Intr::StrOfChar: case Intr::ClassName:
+        return Value::string(evalStr(f));
+    case Intr::Abs: case Intr::Sqr:
+        if (type->kind == TK::Real) {
+            double d = args[0]->evalReal(f);
+            return Value::real(id == Intr::Abs ? std::fabs(d) : d * d);
+        }
+        return Value::integer(evalInt(f));
+    case Intr::Sqrt: {
+        double d = args[0]->evalReal(f);
+        if (d < 0) raiseAt(line, QStringLiteral("Invalid floating point operation"), QStringLiteral("EInvalidOp"));
+        return Value::real(std::sqrt(d));
+    }
+    case Intr::Int: return Value::real(std::trunc(args[0]->evalReal(f)));
+    case Intr::Frac: { double d = args[0]->evalReal(f); return Value::real(d - std::trunc(d)); }
+    case Intr::Random:
+        if (args.empty()) return Value::real(QRandomGenerator::global()->generateDouble());
+        return Value::integer(evalInt(f));
+    case Intr::Inc: case Intr::Dec: {
+        int64_t by = args.size() > 1 ? args[1]->evalInt(f) : 1;
+        Value *p = args[0]->ref(f);
+        if (!p) raiseAt(line, QStringLiteral("Variable required"));
+        p->i = wrapInt(id == Intr::Inc ? iadd(p->i, by) : isub(p->i, by), args[0]->type);
+        p->k = args[0]->vk;
+        return Value();
+    }
+    case Intr::Delete: {
+        int64_t idx = args[1]->evalInt(f), cnt = args[2]->evalInt(f);
+        Value *p = args[0]->ref(f);
+        if (!p) raiseAt(line, QStringLiteral("Variable required"));
+        if (idx >= 1 && idx <= p->s.size() && cnt > 0)
+            p->s.remove(qsizetype(idx - 1), qsizetype(std::min<int64_t>(cnt, p->s.size() - idx + 1)));
+        return Value();
+    }
+    case Intr::Insert: {
+        QString what = args[0]->evalStr(f);
+        int64_t idx = args[2]->evalInt(f);
+        Value *p = args[1]->ref(f);
+        if (!p) raiseAt(line, QStringLiteral("Variable required"));
+        if (p->k == VK::Char) { p->s = p->text(); }
+        p->k = VK::Str;
+        if (p->s.size() + what.size() > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        idx = std::clamp<int64_t>(idx, 1, p->s.size() + 1);
+        p->s.insert(qsizetype(idx - 1), what);
+        return Value();
+    }
+    case Intr::SetLength: {
+        int64_t n = args[1]->evalInt(f);
+        Value *p = args[0]->ref(f);
+        if (!p) raiseAt(line, QStringLiteral("Variable required"));
+        if (n < 0) n = 0;
+        if (n > (args[0]->type->kind == TK::String ? kMaxStringLength : kMaxArrayLength / std::max<int64_t>(cells, 1)))
+            raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        if (args[0]->type->kind == TK::String) {
+            p->s.resize(qsizetype(n), QChar(u' '));
+            p->k = VK::Str;
+            return Value();
+        }
+        auto a = std::make_shared<ArrayObj>();
+        auto *old = static_cast<ArrayObj *>(p->h.get());
+        const Type *et = args[0]->type->elem;
+        a->items.reserve(size_t(n));
+        for (int64_t i = 0; i < n; ++i)
+            a->items.push_back(old && i < int64_t(old->items.size()) ? old->items[size_t(i)] : defaultValue(et));
+        p->k = VK::Array;
+        p->h = std::move(a);
+        return Value();
+    }
+    case Intr::Include: case Intr::Exclude: {
+        int64_t e = args[1]->evalInt(f);
+        Value *p = args[0]->ref(f);
+        if (!p) raiseAt(line, QStringLiteral("Variable required"));
+        if (e < 0 || e > 255) raiseAt(line, QStringLiteral("Set element out of range"), QStringLiteral("ERangeError"));
+        auto s = std::make_shared<SetObj>();
+        if (p->h) s->bits = static_cast<SetObj *>(p->h.get())->bits;
+        s->bits.set(size_t(e), id == Intr::Include);
+        p->k = VK::Set;
+        p->h = std::move(s);
+        return Value();
+    }
+    case Intr::FreeObj: {
+        Value *p = args[0]->ref(f);
+        if (p && p->h) {
+            if (auto o = static_cast<ObjBox *>(p->h.get())->obj.lock()) f.cs->core->release(o.get());
+            p->h.reset();
+        }
+        return Value();
+    }
+    }
+    return Value();
+}
+
+// ---------- statements
+
+Flow AssignStmt::exec(Frame &f) const
+{
+    switch (kind) {
+    case StoreKind::Int: {
+        int64_t v = src->evalInt(f);
+        Value *p = target->ref(f);
+        p->i = wrap ? wrapInt(v, ttype) : v;
+        p->k = tvk;
+        break;
+    }
+    case StoreKind::Real: {
+        double v = src->evalReal(f);
+        Value *p = target->ref(f);
+        p->d = v;
+        p->k = VK::Real;
+        break;
+    }
+    case StoreKind::Str: {
+        QString v = src->evalStr(f);
+        settleVectorState();
+        Value *p = target->ref(f);
+        p->s = std::move(v);
+        p->k = VK::Str;
+        break;
+    }
+    case StoreKind::Generic: {
+        Value v = src->eval(f);
+        *target->ref(f) = std::move(v);
+        break;
+    }
+    case StoreKind::Clone: {
+        Value v = cloneValue(src->eval(f), ttype);
+        *target->ref(f) = std::move(v);
+        break;
+    }
+    }
+    return Flow::Normal;
+}
+
+Flow CharAssign::exec(Frame &f) const
+{
+    int64_t c = src->evalInt(f);
+    int64_t i = index->evalInt(f);
+    Value *p = str->ref(f);
+    if (i < 1 || i > p->s.size()) raiseAt(line, QStringLiteral("Index out of range (%1)").arg(i), QStringLiteral("ERangeError"));
+    p->s[qsizetype(i - 1)] = QChar(char16_t(c));
+    return Flow::Normal;
+}
+
+Flow WhileStmt::exec(Frame &f) const
+{
+    CallStack &cs = *f.cs;
+    while (cond->evalBool(f)) {
+        cs.tick(line);
+        Flow fl = body ? body->exec(f) : Flow::Normal;
+        if (fl == Flow::Break) break;
+        if (fl == Flow::Exit) return fl;
+    }
+    return Flow::Normal;
+}
+
+Flow RepeatStmt::exec(Frame &f) const
+{
+    CallStack &cs = *f.cs;
+    do {
+        cs.tick(line);
+        Flow fl = body ? body->exec(f) : Flow::Normal;
+        if (fl == Flow::Break) break;
+        if (fl == Flow::Exit) return fl;
+    } while (!cond->evalBool(f));
+    return Flow::Normal;
+}
+
+Flow ForStmt::exec(Frame &f) const
+{
+    CallStack &cs = *f.cs;
+    int64_t a = from->evalInt(f), b = to->evalInt(f);
+    if (down ? a < b : a > b) return Flow::Normal;
+    Value *p = var->ref(f);
+    int64_t i = a;
+    for (;;) {
+        p->i = i;
+        p->k = vk;
+        cs.tick(line);
+        Flow fl = body ? body->exec(f) : Flow::Normal;
+        if (fl == Flow::Break) break;
+        if (fl == Flow::Exit) return fl;
+        if (i == b) break;
+        i = down ? i - 1 : i + 1;
+    }
+    return Flow::Normal;
+}
+
+Flow CaseStmt::exec(Frame &f) const
+{
+    int branch = -1;
+    if (isString) {
+        QString s = sel->evalStr(f);
+        for (const auto &l : labels)
+            if (l.s == s) { branch = l.branch; break; }
+    } else {
+        int64_t v = sel->evalInt(f);
+        for (const auto &l : labels)
+            if (v >= l.lo && v <= l.hi) { branch = l.branch; break; }
+    }
+    if (branch >= 0) return branches[size_t(branch)] ? branches[size_t(branch)]->exec(f) : Flow::Normal;
+    return els ? els->exec(f) : Flow::Normal;
+}
+
+Flow TryFinally::exec(Frame &f) const
+{
+    Flow fl;
+    try {
+        fl = body ? body->exec(f) : Flow::Normal;
+    } catch (ScriptException &) {
+        if (fin) fin->exec(f);
+        throw;
+    }
+    if (fin) {
+        Flow ff = fin->exec(f);
+        if (ff != Flow::Normal) return ff;
+    }
+    return fl;
+}
+
+namespace {
+struct Handling {
+    CallStack &cs;
+    Handling(CallStack &c, ScriptException e) : cs(c) { cs.handling.push_back(std::move(e)); }
+    ~Handling() { cs.handling.pop_back(); }
+};
+} // namespace
+
+Flow TryExcept::exec(Frame &f) const
+{
+    ScriptException caught;
+    try {
+        return body ? body->exec(f) : Flow::Normal;
+    } catch (ScriptException &e) {
+        caught = e;
+    }
+    if (f.cs->depth > f.cs->maxDepth) throw caught;  // never swallow a stack overflow mid-recursion
+    Handling h(*f.cs, caught);
+    if (!handlers.empty()) {
+        const ClassDef *ecls = f.cs->core->env ? f.cs->core->env->findClass(caught.className) : nullptr;
+        for (const auto &hd : handlers) {
+            bool match = ecls ? ecls->inheritsFrom(hd.className) : hd.className.compare(QLatin1String("Exception"), Qt::CaseInsensitive) == 0;
+            if (!match) continue;
+            if (hd.slot >= 0) {
+                auto obj = std::make_shared<ExceptionObject>(caught.className, caught.message);
+                f.L[hd.slot] = f.cs->core->adopt(obj);
+            }
+            return hd.body ? hd.body->exec(f) : Flow::Normal;
+        }
+        if (handler) return handler->exec(f);
+        throw caught;
+    }
+    return handler ? handler->exec(f) : Flow::Normal;
+}
+
+Flow RaiseStmt::exec(Frame &f) const
+{
+    if (!message) {
+        if (f.cs->handling.empty()) raiseAt(line, QStringLiteral("Re-raise outside an exception handler"));
+        throw f.cs->handling.back();
+    }
+    if (message->type && message->type->kind == TK::Class) {
+        Value v = message->eval(f);
+        auto o = v.h ? static_cast<ObjBox *>(v.h.get())->obj.lock() : nullptr;
+        auto *ex = dynamic_cast<ExceptionObject *>(o.get());
+        if (!ex) raiseAt(line, QStringLiteral("Exception object expected"));
+        raiseAt(line, ex->message, ex->className);
+    }
+    QString cls = className ? className->evalStr(f) : QStringLiteral("Exception");
+    raiseAt(line, message->evalStr(f), cls);
+}
+
+Flow WithStmt::exec(Frame &f) const
+{
+    if (byRef) {
+        Value *p = subject->ref(f);
+        f.L[slot].k = VK::Ref;
+        f.L[slot].ref = p;
+    } else {
+        f.L[slot] = subject->eval(f);
+    }
+    return body ? body->exec(f) : Flow::Normal;
+}
+
+} // namespace borvik::script

@@ -1,0 +1,230 @@
+#pragma once
+// Internal run-time structures shared by the compiler (which builds the
+// executable tree) and the executor (which runs it). Not for hosts.
+//
+// A compiled routine is a tree of typed nodes with every name resolved to
+// a slot: locals live in a frame taken from a per-entry value stack,
+// globals in the executor. Each node knows its static type, so the
+// arithmetic runs on raw int64/double/QString without tag checks.
+
+#include "script/Executor.h"
+
+#include <mutex>
+#include <thread>
+
+namespace borvik::script {
+
+struct Stmt;
+struct CallStack;
+
+struct Frame {
+    Value *L;       // locals of the running routine (params, Result, vars)
+    Value *G;       // globals of the executor
+    CallStack *cs;
+};
+
+struct Node {
+    int line = 0;
+    virtual ~Node() = default;
+};
+
+VK kindOf(const Type *t);
+
+struct Expr : Node {
+    const Type *type = nullptr;
+    VK vk = VK::Empty;
+    int height = 1;         // depth of the tree below (bounded by the compiler)
+    bool readOnly = false;  // const parameters and their parts
+    void setType(const Type *t) { type = t; vk = kindOf(t); }
+    virtual Value eval(Frame &f) const = 0;
+    virtual int64_t evalInt(Frame &f) const { return eval(f).i; }
+    virtual double evalReal(Frame &f) const
+    {
+        Value v = eval(f);
+        return v.k == VK::Real ? v.d : double(v.i);
+    }
+    virtual bool evalBool(Frame &f) const { return evalInt(f) != 0; }
+    virtual QString evalStr(Frame &f) const { return eval(f).text(); }
+    // Storage of an assignable expression (variables, fields, elements).
+    virtual Value *ref(Frame &) const { return nullptr; }
+    // A string held by a constant or variable, read without copying (and
+    // so without touching its reference count); null for anything else.
+    virtual const QString *peekStr(Frame &) const { return nullptr; }
+    virtual bool isConst() const { return false; }
+};
+using ExprP = std::unique_ptr<Expr>;
+
+enum class Flow : uint8_t { Normal, Break, Continue, Exit };
+
+struct Stmt : Node {
+    virtual Flow exec(Frame &f) const = 0;
+};
+using StmtP = std::unique_ptr<Stmt>;
+
+struct Routine {
+    QString name;
+    Signature sig;
+    int frameSize = 0;
+    std::vector<Value> init;       // initial value of every slot
+    std::vector<const Type *> slotTypes;
+    std::vector<int> cloneSlots;   // slots whose initial value is an aggregate
+    std::vector<uint8_t> plain;    // slots whose initial value is a bare scalar (kind + bits)
+    int resultSlot = -1;           // functions: the Result variable
+    StmtP body;
+    bool defined = false;
+    int line = 0;
+};
+
+struct Unit {
+    QString name;
+    std::shared_ptr<const Environment> env;
+    TypePool pool;
+    std::deque<std::unique_ptr<Routine>> routines;
+    QHash<QString, Routine *> routineByName;  // upper-case, top-level routines
+    std::vector<const Type *> globalTypes;
+    std::vector<Value> globalInitValues;
+    QHash<QString, int> globalByName;         // upper-case
+    std::unique_ptr<Routine> main;            // null: no main block
+    std::vector<QString> nativeKeys;          // natives used, by slot
+    std::vector<QString> nativeSigs;          // their declarations when compiled
+};
+
+// Leaves the vector registers' upper halves clean after string work. On
+// x86 the C library's wide copy routines may return with them dirty, and
+// every later SSE instruction of the interpreter then pays a transition
+// penalty (measured: small string copies 3-5 times slower). A no-op where
+// AVX is absent.
+void settleVectorState();
+
+// One entry into an executor on one thread: its own value stack and
+// limits. Frames of script calls are cut from chunks that never move.
+struct CallStack {
+    ExecutorCore *core = nullptr;
+    struct Chunk { std::unique_ptr<Value[]> v; int size; };
+    std::vector<Chunk> chunks;
+    int chunk = -1, top = 0;
+    int depth = 0, maxDepth = 1000;
+    const char *stackLimit = nullptr;
+    bool limited = false;
+    int64_t budget = 0;
+    std::vector<ScriptException> handling;  // exceptions of the except blocks in progress
+
+    struct Mark { int chunk, top; };
+    Value *base = nullptr;  // the current chunk
+    int baseSize = 0;
+    Value *push(int n, Mark &m)
+    {
+        m = {chunk, top};
+        if (base && top + n <= baseSize) {
+            Value *p = base + top;
+            top += n;
+            return p;
+        }
+        return pushChunk(n);
+    }
+    Value *pushChunk(int n)
+    {
+        ++chunk;
+        if (chunk == int(chunks.size())) {
+            int sz = std::max(4096, n);
+            chunks.push_back({std::make_unique<Value[]>(size_t(sz)), sz});
+        } else if (chunks[size_t(chunk)].size < n) {
+            chunks[size_t(chunk)] = {std::make_unique<Value[]>(size_t(n)), n};
+        }
+        base = chunks[size_t(chunk)].v.get();
+        baseSize = chunks[size_t(chunk)].size;
+        top = n;
+        settleVectorState();  // clearing a new chunk ran the wide memset
+        return base;
+    }
+    void pop(Value *p, int n, const Mark &m)
+    {
+        for (int i = 0; i < n; ++i) {
+            if (!p[i].s.isNull()) p[i].s = QString();
+            if (p[i].h) p[i].h.reset();
+        }
+        if (m.chunk != chunk) {
+            chunk = m.chunk;
+            base = chunk >= 0 ? chunks[size_t(chunk)].v.get() : nullptr;
+            baseSize = chunk >= 0 ? chunks[size_t(chunk)].size : 0;
+        }
+        top = m.top;
+    }
+    void tick(int line)
+    {
+        if (limited && --budget < 0) {
+            ScriptException e;
+            e.message = QStringLiteral("Script ran out of its instruction budget");
+            e.line = line;
+            throw e;
+        }
+    }
+};
+
+// Limits that keep one script from exhausting the process's memory.
+constexpr int64_t kMaxStringLength = int64_t(1) << 26;  // characters
+constexpr int64_t kMaxArrayLength = int64_t(1) << 22;   // elements of one dynamic array
+constexpr int64_t kMaxGlobalCells = int64_t(1) << 22;   // cells of all static arrays and records of a unit
+constexpr int64_t kMaxLocalCells = int64_t(1) << 18;    // the same for one routine's locals
+
+[[noreturn]] void raiseAt(int line, const QString &msg, const QString &cls = QStringLiteral("Exception"));
+
+class ExecutorCore : public std::enable_shared_from_this<ExecutorCore> {
+public:
+    std::shared_ptr<const Unit> unit;
+    std::shared_ptr<const Environment> env;
+    std::vector<const NativeDef *> natives;
+    std::vector<Value> globals;
+    // Held while script code runs. The owning thread may re-enter without
+    // locking again (natives that call back into the script). Once a
+    // callback handle exists, another thread may need to run a handler
+    // while a script waits in a native, so natives then run with the
+    // lock released.
+    std::mutex mtx;
+    std::atomic<std::thread::id> owner{};
+    std::atomic<bool> threaded{false};
+    struct Hold {
+        ExecutorCore &c;
+        bool locked;
+        explicit Hold(ExecutorCore &core) : c(core), locked(core.owner.load() != std::this_thread::get_id())
+        {
+            if (locked) { c.mtx.lock(); c.owner.store(std::this_thread::get_id()); }
+        }
+        ~Hold() { if (locked) { c.owner.store(std::thread::id()); c.mtx.unlock(); } }
+    };
+    void suspend() { owner.store(std::thread::id()); mtx.unlock(); }
+    void resume() { mtx.lock(); owner.store(std::this_thread::get_id()); }
+    std::mutex ownedMtx;
+    std::vector<std::shared_ptr<ScriptObject>> owned;
+    QString loadError;
+    std::atomic<int64_t> instrLimit{0};
+    std::atomic<int> maxDepth{1000};
+
+    bool loaded() const { return loadError.isEmpty(); }
+    // Runs `r` (null: the main block) on the calling thread.
+    RunResult enter(const Routine *r, std::vector<Value> args);
+    Value adopt(std::shared_ptr<ScriptObject> obj);
+    void release(ScriptObject *obj);
+    ScriptCallback makeCallback(const Routine *r);
+};
+
+// Calls a script routine from a node: `args` are evaluated into the new
+// frame by the caller-supplied filler.
+Value *pushFrame(Frame &f, const Routine *r, CallStack::Mark &m);
+
+// Converts a value to the given static type (Variant/ordinal/real/string),
+// raising a script error when it cannot.
+Value convertValue(const Value &v, const Type *to, int line);
+int64_t wrapInt(int64_t v, const Type *t);
+inline int64_t wrapBits(int64_t v, int bits, bool isSigned)
+{
+    switch (bits) {
+    case 8: return isSigned ? int64_t(int8_t(v)) : int64_t(uint8_t(v));
+    case 16: return isSigned ? int64_t(int16_t(v)) : int64_t(uint16_t(v));
+    case 32: return isSigned ? int64_t(int32_t(v)) : int64_t(uint32_t(v));
+    case 1: return v != 0;
+    default: return v;
+    }
+}
+
+} // namespace borvik::script

@@ -1,0 +1,89 @@
+#pragma once
+// The non-visual standard classes scripts use, as native objects: the
+// exception classes, TObject/TPersistent/TComponent, TStrings/TStringList
+// and the streams. Hosts may create them too (a TStringList handed to a
+// script, for example) and read them after the run.
+
+#include "script/Value.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace borvik::script {
+
+class Environment;
+
+class ExceptionObject : public ScriptObject {
+public:
+    ExceptionObject(QString cls, QString msg) : className(std::move(cls)), message(std::move(msg)) {}
+    QString scriptClassName() const override { return className; }
+    QString className;
+    QString message;
+};
+
+class ComponentObject : public ScriptObject {
+public:
+    explicit ComponentObject(QString cls = QStringLiteral("TComponent")) : m_cls(std::move(cls)) {}
+    QString scriptClassName() const override { return m_cls; }
+    QString name;
+    int64_t tag = 0;
+
+private:
+    QString m_cls;
+};
+
+// TStringList. Sorted lists keep their order on Add and find by binary
+// search; comparison ignores case unless CaseSensitive is set.
+class StringListObject : public ScriptObject {
+public:
+    QString scriptClassName() const override { return QStringLiteral("TStringList"); }
+
+    QStringList items;
+    bool sorted = false;
+    bool caseSensitive = false;
+    int duplicates = 0;  // TDuplicates: dupIgnore, dupAccept, dupError
+    QChar delimiter = u',';
+    QChar quoteChar = u'"';
+    QChar nameValueSeparator = u'=';
+    bool strictDelimiter = false;
+
+    int add(const QString &s);               // throws NativeError for dupError
+    int indexOf(const QString &s) const;
+    int compare(const QString &a, const QString &b) const;
+    void sort();
+    QString text() const;                    // lines each followed by CRLF
+    void setText(const QString &t);
+    QString delimitedText(QChar delim) const;
+    void setDelimitedText(const QString &t, QChar delim, bool commaTextRules);
+    QString name(int i) const;
+    int indexOfName(const QString &n) const;
+    QString value(const QString &n) const;
+    void setValue(const QString &n, const QString &v);
+    void checkIndex(int64_t i) const;        // throws "List index out of bounds"
+
+private:
+    int findSorted(const QString &s, bool &found) const;
+};
+
+// TStream family over an in-memory buffer; TFileStream reads the whole
+// file when opened and writes it back when the stream is freed.
+class StreamObject : public ScriptObject {
+public:
+    explicit StreamObject(QString cls) : m_cls(std::move(cls)) {}
+    ~StreamObject() override;
+    QString scriptClassName() const override { return m_cls; }
+    QByteArray data;
+    int64_t position = 0;
+    QString fileName;  // TFileStream
+    bool dirty = false;
+    bool flush();
+
+private:
+    QString m_cls;
+};
+
+// Registers the classes above on `env` (called by addStandardLibrary).
+void registerStandardClasses(Environment &env);
+void registerStandardRoutines(Environment &env);
+
+} // namespace borvik::script

@@ -1,0 +1,286 @@
+#include "script/host/ScriptHost.h"
+
+#include "api/ApiRoutines.h"
+#include "core/CrmGrid.h"
+#include "core/CrmMain.h"
+#include "script/host/ScriptControls.h"
+#include "script/host/ScriptLibrary.h"
+#include "script/host/ScriptObjects.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QThread>
+#include <QUrl>
+
+using namespace borvik::script;
+
+namespace {
+
+std::vector<std::function<void(Environment&)>>& Registrations()
+{
+    static std::vector<std::function<void(Environment&)>> List;
+    return List;
+}
+
+std::shared_ptr<const Environment> BuildEnvironment()
+{
+    std::shared_ptr<Environment> Env = Environment::standard();
+    Env->addDeclarations(QStringLiteral("type TNotifyEvent = procedure(Sender: TObject) of object;"));
+    RegisterControlScriptClasses(*Env);
+    RegisterDataSetScriptClass(*Env);
+    RegisterFormScriptClasses(*Env);
+    RegisterCrmScriptClass(*Env);
+    RegisterScriptFunctions(*Env);
+    Env->addVariable(QStringLiteral("crm"), QStringLiteral("TCrm"));
+    Env->addVariable(QStringLiteral("form"), QStringLiteral("TCrmForm"));
+    for (const auto& Register : Registrations())
+        Register(*Env);
+    for (const QString& Error : Env->errors())
+        qWarning("script environment: %s", qPrintable(Error));
+    return Env;
+}
+
+// The default message box: modal on the GUI thread of a widget
+// application; elsewhere the text goes to the log and the answer is the
+// safe one (OK, or Cancel for a question).
+TScriptAnswer DefaultMessage(TScriptMessageKind Kind, const QString& Text)
+{
+    auto* App = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!App || QThread::currentThread() != App->thread()) {
+        qWarning("script message: %s", qPrintable(Text));
+        return Kind == TScriptMessageKind::Question ? TScriptAnswer::Cancel : TScriptAnswer::Ok;
+    }
+    const QString Title = QApplication::applicationDisplayName();
+    if (Kind == TScriptMessageKind::Information) {
+        QMessageBox::information(nullptr, Title, Text);
+        return TScriptAnswer::Ok;
+    }
+    switch (QMessageBox::warning(nullptr, Title, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: return TScriptAnswer::Yes;
+    case QMessageBox::No: return TScriptAnswer::No;
+    default: return TScriptAnswer::Cancel;
+    }
+}
+
+TScriptServices DefaultServices()
+{
+    TScriptServices S;
+    S.OpenURL = [](const QString& URL) { QDesktopServices::openUrl(QUrl::fromUserInput(URL)); };
+    return S;
+}
+
+// The data grid as scripts see it.
+class TGridAdapter final : public ICrmScriptGrid {
+public:
+    explicit TGridAdapter(TCrmGrid* Grid) : FGrid(Grid) {}
+    QString ScriptSelectedID() override { return FGrid ? FGrid->SelectedID() : QString(); }
+    QString ScriptSelectedIDs() override { return FGrid ? FGrid->SelectedIDs() : QString(); }
+    QString ScriptSelectedIDsList() override { return FGrid ? FGrid->GetSelectedIDsList() : QString(); }
+    void ScriptRefresh() override
+    {
+        if (FGrid)
+            FGrid->Open();
+    }
+    QString ScriptDropData() override { return FGrid ? FGrid->DropData() : QString(); }
+    QString ScriptDragTargetID() override { return FGrid ? FGrid->DragTargetID : QString(); }
+    void ScriptFocusSearch() override
+    {
+        if (FGrid)
+            FGrid->FocusSearch();
+    }
+
+private:
+    QPointer<TCrmGrid> FGrid;
+};
+
+// How many CallAction runs are nested on this thread.
+thread_local int CallActionDepth = 0;
+
+} // namespace
+
+// ---- Services ------------------------------------------------------------
+
+TScriptServices& ScriptServices()
+{
+    static TScriptServices Services = DefaultServices();
+    return Services;
+}
+
+TScopedScriptServices::TScopedScriptServices(TScriptServices Services) : FPrevious(std::move(ScriptServices()))
+{
+    ScriptServices() = std::move(Services);
+}
+
+TScopedScriptServices::~TScopedScriptServices()
+{
+    ScriptServices() = std::move(FPrevious);
+}
+
+TScriptAnswer ScriptMessage(TScriptMessageKind Kind, const QString& Text)
+{
+    const auto& Message = ScriptServices().Message;
+    return Message ? Message(Kind, Text) : DefaultMessage(Kind, Text);
+}
+
+void AddScriptRegistration(std::function<void(Environment&)> Register)
+{
+    Registrations().push_back(std::move(Register));
+}
+
+std::shared_ptr<const Environment> ScriptEnvironment()
+{
+    static const std::shared_ptr<const Environment> Env = BuildEnvironment();
+    return Env;
+}
+
+// ---- TCompiler -----------------------------------------------------------
+
+TCompiler::TCompiler() : FCrm(std::make_shared<TCrm>()), FForm(std::make_shared<TCrmForm>()) {}
+
+TCompiler::~TCompiler() = default;
+
+void TCompiler::SetParentForm(QWidget* Form)
+{
+    FParentForm = Form;
+    FForm->SetParentForm(Form);
+}
+
+void TCompiler::SetGrid(TCrmGrid* DataGrid)
+{
+    FGridAdapter = DataGrid ? std::make_unique<TGridAdapter>(DataGrid) : nullptr;
+    Grid = FGridAdapter.get();
+}
+
+bool TCompiler::LoadSystemAction(const QString& ActionName)
+{
+    Code.clear();
+    const QString Script =
+        SQL(QStringLiteral("SELECT script FROM sys_actions WHERE name =\"") + SafeString(ActionName) + u'"');
+    if (Script.isEmpty()) {
+        ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Funkcia nie je povolena"));
+        return false;
+    }
+    Code = Script;
+    return true;
+}
+
+bool TCompiler::CompileCode()
+{
+    FUnit.reset();
+    FMessages.clear();
+    if (Code.isEmpty())
+        return true;
+    CompileResult Result = compile(Code, ScriptEnvironment());
+    FMessages = std::move(Result.messages);
+    if (Result.ok()) {
+        FUnit = std::move(Result.unit);
+        return true;
+    }
+    ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Wrong code!"));
+    if (!FMessages.empty()) {
+        QString Text = QStringLiteral("Compiler:");
+        for (const CompileMessage& Message : FMessages)
+            Text += u'\r' + Message.toString();
+        ScriptMessage(TScriptMessageKind::Information, Text);
+    }
+    return false;
+}
+
+std::unique_ptr<Executor> TCompiler::Prepare()
+{
+    FLastError = RunError();
+    if (!FUnit)
+        return nullptr;
+    auto Exec = std::make_unique<Executor>(FUnit, ScriptEnvironment());
+    if (!Exec->isLoaded()) {
+        FLastError.message = Exec->loadError();
+        return nullptr;
+    }
+    TCrm& C = *FCrm;
+    C.SetParentForm(FParentForm);
+    C.ParentType = ParentType;
+    C.ParentID = ParentID;
+    C.FormID = FormID;
+    C.ObjectID = FormID;
+    C.ObjectIDs = FormID;
+    C.Grid = Grid;
+    const QString Selected = C.GridSelectedID();
+    if (!Selected.isEmpty())
+        C.ObjectID = Selected;
+    const QString SelectedList = C.GridSelectedIDs();
+    if (!SelectedList.isEmpty())
+        C.ObjectIDs = SelectedList;
+    Exec->setGlobal(QStringLiteral("crm"), objectValue(FCrm));
+    Exec->setGlobal(QStringLiteral("form"), objectValue(FForm));
+    return Exec;
+}
+
+bool TCompiler::RunCode()
+{
+    auto Exec = Prepare();
+    if (!Exec)
+        return false;
+    const RunResult Result = Exec->runMain();
+    FLastError = Result.error;
+    return Result.ok();
+}
+
+bool TCompiler::CallScript(const QString& FunctionName)
+{
+    if (!FUnit)
+        return true;
+    auto Exec = Prepare();
+    if (!Exec)
+        return true;
+    if (!Exec->hasRoutine(FunctionName))
+        return false;
+    const RunResult Result = Exec->call(FunctionName);
+    FLastError = Result.error;
+    return Result.status != RunResult::NotFound;
+}
+
+bool TCompiler::RunBooleanFunction(const QString& FunctionName, bool MustExist, bool DefaultValue)
+{
+    if (!FUnit)
+        return DefaultValue;
+    auto Exec = Prepare();
+    if (!Exec)
+        return DefaultValue;
+    if (!Exec->hasRoutine(FunctionName)) {
+        if (!MustExist)
+            return DefaultValue;
+        ScriptMessage(TScriptMessageKind::Information,
+                      QStringLiteral("Script error: ") + QStringLiteral("Function %1 don't exists!").arg(FunctionName));
+        return false;
+    }
+    const RunResult Result = Exec->call(FunctionName);
+    FLastError = Result.error;
+    if (Result.status == RunResult::NotFound)
+        return DefaultValue;
+    return Result.value.k == VK::Bool && Result.value.i != 0;
+}
+
+// ---- CallAction ----------------------------------------------------------
+
+void CallAction(const QString& ActionName, const QString& ID)
+{
+    TCompiler Host;
+    Host.LoadSystemAction(ActionName);
+    Host.FormID = ID;
+    if (Host.CompileCode())
+        Host.RunCode();
+}
+
+void CallActionFromScript(const QString& ActionName, const QString& ID)
+{
+    if (CallActionDepth >= MaxCallActionDepth)
+        throw NativeError(QStringLiteral("CallAction: actions nested more than %1 deep (%2)")
+                              .arg(MaxCallActionDepth)
+                              .arg(ActionName));
+    ++CallActionDepth;
+    struct Leave {
+        ~Leave() { --CallActionDepth; }
+    } Guard;
+    CallAction(ActionName, ID);
+}

@@ -1,0 +1,127 @@
+#include "shell/LoginSession.h"
+
+#include "api/CrmApi.h"
+#include "api/DesktopSettings.h"
+#include "api/HttpClient.h"
+#include "core/CrmCore.h"
+#include "core/CrmRecordList.h"
+#include "core/CrmSelector.h"
+#include "forms/DataForm.h"
+#include "shell/Navigation.h"
+#include "shell/RecentServers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QString DatabaseName(const QString& ServerText)
+{
+    QString name;
+    for (QChar c : ServerText)
+        if (!c.isSpace())
+            name.append(c);
+    return name.toLower();
+}
+
+
+void TLoginSession::status(const QString& text)
+{
+    if (OnStatus)
+        OnStatus(text);
+}
+
+namespace {
+
+void saveRecentServers(const TLoginRequest& request, const QStringList& items)
+{
+    TRecentServers history;
+    history.RecentServers = items;
+    history.ActiveLanguageID = CrmApi->ActiveLanguageID();
+    history.LastServer = request.ServerText;
+    history.LastUserName = request.UserName;
+    const QString file = RecentServersFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    // A history that cannot be written is not worth a message; the old file
+    // stays whole either way.
+    QSaveFile out(file);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(FormatRecentServers(history));
+        out.commit();
+    }
+}
+
+} // namespace
+
+TLoginResult TLoginSession::Run(const TLoginRequest& Request)
+{
+    TLoginResult result;
+    result.ServerItems = Request.ServerItems;
+    bool listed = false;
+    for (const QString& item : Request.ServerItems)
+        listed = listed || item.compare(Request.ServerText, Qt::CaseInsensitive) == 0;
+    if (!listed)
+        result.ServerItems.append(Request.ServerText);
+
+    result.Database = DatabaseName(Request.ServerText);
+    CrmApi->SetDatabase(result.Database);
+    CrmApi->SetApiURL(ApiUrlFor(ApiHostName(), result.Database));
+    CrmApi->UserLogin = Request.UserName;
+    CrmApi->UserPassword = Request.Password;
+
+    status(QStringLiteral("Starting session ..."));
+    if (!CrmApi->GetUserInfo()) {
+        CrmApi->SetApiURL(ApiUrlFor(FallbackHostName(), result.Database));
+        CrmApi->GetUserInfo();
+    }
+    status(QStringLiteral("Session up."));
+
+    CrmCore->UserID = CrmApi->UserID;
+    CrmCore->UserName = CrmApi->UserFullName;
+    CrmCore->UserShortcut = CrmApi->UserShortcut;
+    if (CrmCore->UserID.isEmpty()) {
+        if (DataForm)
+            DataForm->TempSelector()->Clear();
+        result.Outcome = TLoginOutcome::WrongLogin;
+        result.Message = QStringLiteral("Can't logon, wrong user name or password.");
+        return result;
+    }
+
+    if (CrmApi->LanguageCount() == 0) {
+        CrmApi->AddLanguage(QStringLiteral("1"), QStringLiteral("Slovak"));
+        CrmApi->AddLanguage(QStringLiteral("5"), QStringLiteral("Czech"));
+        CrmApi->AddLanguage(QStringLiteral("2"), QStringLiteral("English"));
+        CrmApi->AddLanguage(QStringLiteral("3"), QStringLiteral("Deutsch"));
+    }
+    THttpClient http;
+    CrmApi->SetupHttp(http);
+    http.Http11 = true;
+
+    const int index = Request.LanguageIndex >= 0 && Request.LanguageIndex < LoginLanguageCount ? Request.LanguageIndex : 0;
+    CrmApi->SetActiveLanguageID(index + 1);
+
+    auto failed = [&](const QString& what) {
+        result.Outcome = TLoginOutcome::LoadFailed;
+        result.Message = QStringLiteral("Can't load %1 from the server. Please try again.").arg(what);
+        return result;
+    };
+    status(QStringLiteral("Loading records types ..."));
+    if (!CrmRecordList->Reload(&http))
+        return failed(QStringLiteral("the record types"));
+    status(QStringLiteral("Loading list ..."));
+    if (!DataForm->Selector()->LoadList(&http))
+        return failed(QStringLiteral("the lookup lists"));
+    status(QStringLiteral("Loading workplace ..."));
+    const bool navigation = LoadNavigation ? LoadNavigation(&http) : ::LoadNavigation(&http);
+    if (!navigation)
+        return failed(QStringLiteral("the grid definitions"));
+    status(QStringLiteral("Done."));
+
+    result.Caption = CrmApi->UserCompanyName + QStringLiteral(" - CRM Borvik");
+    if (!Request.IgnoreSettings) {
+        saveRecentServers(Request, result.ServerItems);
+        CrmApi->DesktopSettings()->LoadFromFile(CrmApi->DesktopSettingsFileName());
+    }
+    result.Outcome = TLoginOutcome::LoggedIn;
+    return result;
+}

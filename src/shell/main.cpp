@@ -1,0 +1,102 @@
+// The program: process-wide objects first, then the windows, then the
+// message loop; everything is torn down in the reverse order afterwards.
+//
+// Every step is an explicit call from here (no static initialisers), so the
+// order of start-up and shut-down is the order written below.
+
+#include "api/CrmApi.h"
+#include "core/CrmCore.h"
+#include "forms/DataForm.h"
+#include "shell/FormMain.h"
+#include "shell/LoginForm.h"
+#include "shell/MyCrmCore.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    // The platform's application object comes first: fonts, cursors and
+    // widgets need it, and none of the objects below shows anything yet.
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("CRM Borvik"));
+    app.setApplicationDisplayName(QStringLiteral("CRM Borvik"));
+
+    // ---- Unit start-up, in link order ------------------------------------
+    // API unit: the server object (client version, language 1, stale rights
+    // list, user agent).
+    auto api = std::make_unique<TCrmApi>();
+    ScopedCrmApi installedApi(api.get());
+
+    // Core unit: record-type list and grid registry. Date text is written
+    // with explicit constants; the process locale is never changed.
+    InstallCoreGlobals();
+
+    // Tag-editor unit: the hand cursor is Qt::PointingHandCursor; nothing to
+    // register.
+
+    // Spreadsheet import unit: default date and time cell formats of the
+    // export pack ("%sysdate%", "%systime%") are installed here once the
+    // import unit exists.
+
+    // Main-window unit: the shell's core object, through which bound controls
+    // open the record picker and linked records.
+    auto shellCore = std::make_unique<TMyCrmCore>();
+    CrmCore = shellCore.get();
+
+    // ---- The program block -----------------------------------------------
+    // The main window owns the application's life: closing it ends the loop.
+    app.setQuitOnLastWindowClosed(false);
+
+    QPointer<TDataForm> dataForm = new TDataForm();
+    DataForm = dataForm;
+
+    QPointer<TFormMain> formMain = new TFormMain();  // hidden until the login succeeds
+    FormMain = formMain;
+
+    // Closing the main window ends the message loop, whatever other windows
+    // are still open; before the login it is closed by the login window's
+    // cancel. A close the window refused leaves it visible and changes nothing.
+    struct MainCloseWatcher : QObject {
+        QPointer<TFormMain> Main;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Close) {
+                QTimer::singleShot(0, QCoreApplication::instance(), [main = Main] {
+                    if (!main || !main->isVisible())
+                        QCoreApplication::quit();
+                });
+            }
+            return QObject::eventFilter(watched, event);
+        }
+    } closeWatcher;
+    closeWatcher.Main = formMain;
+    formMain->installEventFilter(&closeWatcher);
+
+    // Deletes itself when closed.
+    QPointer<TLoginForm> loginForm = new TLoginForm(formMain);
+    loginForm->show();
+
+    const int rc = app.exec();
+
+    // ---- Shut-down, in reverse order ---------------------------------------
+    // Windows first: each stops and joins its own workers (icon loaders,
+    // grid queries) when it is destroyed.
+    delete loginForm.data();
+    if (formMain)
+        formMain->removeEventFilter(&closeWatcher);
+    delete formMain.data();
+    FormMain = nullptr;
+    delete dataForm.data();
+    DataForm = nullptr;
+
+    // Main-window unit: the core object goes, the pointer cleared first.
+    CrmCore = nullptr;
+    shellCore.reset();
+    ReleaseCoreGlobals();
+    // API unit: the server object goes last (ScopedCrmApi, then `api`).
+    return rc;
+}

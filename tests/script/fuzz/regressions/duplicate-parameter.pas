@@ -1,0 +1,2 @@
+procedure P(a, a: Integer); begin end;
+begin x := y; Print(z) end.

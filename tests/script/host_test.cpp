@@ -1,0 +1,338 @@
+// What a host relies on: compile once, fresh executors per call, named
+// routines, Boolean results that survive errors, natives bound by
+// declaration text, weak object handles, threads and nested runs.
+
+#include "script/Executor.h"
+#include "script/StdClasses.h"
+
+#include <QPointer>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace borvik::script;
+
+namespace {
+
+std::shared_ptr<const Unit> compileOk(const QString &src, std::shared_ptr<const Environment> env)
+{
+    CompileResult r = compile(src, std::move(env), QStringLiteral("hooks"));
+    EXPECT_TRUE(r.ok()) << (r.messages.empty() ? std::string() : r.messages[0].toString().toStdString());
+    return r.unit;
+}
+
+// A host object with a text, an indexed property and an event handler.
+class Dialog : public ScriptObject {
+public:
+    QString scriptClassName() const override { return QStringLiteral("TDialog"); }
+    QString caption;
+    QStringList cells = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    ScriptCallback onAction;
+    ScriptCallback onFinish;
+    std::atomic<int> workerCalls{0};
+};
+
+struct HostFixture {
+    std::shared_ptr<Environment> env = Environment::standard();
+    QStringList out;
+    HostFixture()
+    {
+        env->addFunction(QStringLiteral("procedure Print(const V: Variant)"), [this](NativeCall &c) {
+            out << (c.arg(0).k == VK::Int ? QString::number(c.arg(0).i) : c.arg(0).text());
+        });
+        env->addDeclarations(QStringLiteral("type TNotifyEvent = procedure(Sender: TObject) of object;"));
+        auto cls = env->addClass(QStringLiteral("TDialog"));
+        cls.method(QStringLiteral("constructor Create(const ACaption: String)"), [](NativeCall &c) {
+            auto d = std::make_shared<Dialog>();
+            d->caption = c.strArg(0);
+            c.construct(d);
+        });
+        cls.property(QStringLiteral("property Caption: String read write"),
+                     [](NativeCall &c) { c.setResult(c.self<Dialog>().caption); },
+                     [](NativeCall &c) { c.self<Dialog>().caption = c.strArg(0); });
+        cls.property(QStringLiteral("property Cells[Index: Integer]: String read write; default"),
+                     [](NativeCall &c) { c.setResult(c.self<Dialog>().cells.value(int(c.intArg(0)))); },
+                     [](NativeCall &c) { c.self<Dialog>().cells[int(c.intArg(0))] = c.strArg(1); });
+        cls.property(QStringLiteral("property OnAction: TNotifyEvent write"), {},
+                     [](NativeCall &c) { c.self<Dialog>().onAction = c.callback(c.arg(0)); });
+        cls.property(QStringLiteral("property OnFinish: TNotifyEvent write"), {},
+                     [](NativeCall &c) { c.self<Dialog>().onFinish = c.callback(c.arg(0)); });
+        // Execute: a worker thread runs OnAction several times while the
+        // calling script waits here; OnFinish then runs on this thread.
+        cls.method(QStringLiteral("function Execute: Boolean"), [](NativeCall &c) {
+            Dialog &d = c.self<Dialog>();
+            auto self = std::static_pointer_cast<Dialog>(d.shared_from_this());
+            Value sender = objectValue(self);
+            bool ok = true;
+            std::thread worker([&] {
+                for (int i = 0; i < 50; ++i) {
+                    RunResult r = d.onAction.call({sender});
+                    ok = ok && r.ok();
+                    ++d.workerCalls;
+                }
+            });
+            worker.join();
+            if (d.onFinish.isAssigned()) ok = ok && d.onFinish.call({sender}).ok();
+            c.setResult(ok);
+        });
+        EXPECT_TRUE(env->errors().isEmpty()) << env->errors().join(QLatin1Char('\n')).toStdString();
+    }
+};
+
+TEST(Host, EmptyScript)
+{
+    HostFixture h;
+    CompileResult r = compile(QStringLiteral("  \n "), h.env);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.messages.empty());
+    Executor ex(r.unit);
+    EXPECT_TRUE(ex.runMain().ok());
+    EXPECT_EQ(ex.call(QStringLiteral("OnShow")).status, RunResult::NotFound);
+}
+
+TEST(Host, CompileFailureListsMessages)
+{
+    HostFixture h;
+    CompileResult r = compile(QStringLiteral("procedure A;\nbegin\n  Foo;\nend;\nprocedure B;\nbegin\n  x := ;\nend;"), h.env);
+    ASSERT_FALSE(r.ok());
+    ASSERT_GE(r.messages.size(), 2u);
+    EXPECT_EQ(r.messages[0].line, 3);
+    EXPECT_TRUE(r.messages[0].text.contains(QLatin1String("Foo")));
+    EXPECT_EQ(r.messages[1].line, 7);
+}
+
+TEST(Host, GlobalsAreFreshForEveryExecutor)
+{
+    HostFixture h;
+    auto unit = compileOk(QStringLiteral("var Counter: Integer; Name: String;\n"
+                                         "procedure Bump; begin Counter := Counter + 1; Name := Name + 'x'; Print(Counter); Print(Name) end;"),
+                          h.env);
+    for (int i = 0; i < 2; ++i) {
+        Executor ex(unit);
+        EXPECT_TRUE(ex.call(QStringLiteral("bump")).ok());
+    }
+    EXPECT_EQ(h.out.join(QLatin1Char(',')).toStdString(), "1,x,1,x");
+    Executor same(unit);
+    same.call(QStringLiteral("Bump"));
+    same.call(QStringLiteral("Bump"));
+    EXPECT_EQ(same.global(QStringLiteral("counter")).i, 2);
+}
+
+TEST(Host, MissingRoutineAndArguments)
+{
+    HostFixture h;
+    auto unit = compileOk(QStringLiteral("function Add(a, b: Integer): Integer; begin Result := a + b end;"), h.env);
+    Executor ex(unit);
+    RunResult missing = ex.call(QStringLiteral("CanSave"));
+    EXPECT_EQ(missing.status, RunResult::NotFound);
+    EXPECT_EQ(missing.error.message.toStdString(), "Function CanSave don't exists!");
+    EXPECT_FALSE(ex.hasRoutine(QStringLiteral("CanSave")));
+    RunResult sum = ex.call(QStringLiteral("ADD"), {Value::integer(2), Value::string(QStringLiteral("40"))});
+    ASSERT_TRUE(sum.ok());
+    EXPECT_EQ(sum.value.i, 42);
+    EXPECT_EQ(ex.call(QStringLiteral("Add"), {Value::integer(1)}).status, RunResult::NotFound);
+}
+
+// The Boolean hooks: the result variable's value at the error counts.
+TEST(Host, BooleanFunctionEndingOnError)
+{
+    HostFixture h;
+    auto unit = compileOk(QStringLiteral("function CanSave: Boolean; begin Result := True; StrToInt('x') end;\n"
+                                         "function CanClose: Boolean; begin StrToInt('x'); Result := True end;\n"
+                                         "function Fine: Boolean; begin Result := True end;"),
+                          h.env);
+    Executor ex(unit);
+    RunResult a = ex.call(QStringLiteral("CanSave"));
+    EXPECT_EQ(a.status, RunResult::Error);
+    EXPECT_TRUE(a.value.i);
+    EXPECT_EQ(a.error.line, 1);
+    EXPECT_EQ(a.error.scriptName.toStdString(), "hooks");
+    EXPECT_EQ(a.error.toString().toStdString(), "hooks(1): 'x' is not a valid integer value");
+    RunResult b = ex.call(QStringLiteral("CanClose"));
+    EXPECT_EQ(b.status, RunResult::Error);
+    EXPECT_FALSE(b.value.i);
+    EXPECT_TRUE(ex.call(QStringLiteral("Fine")).value.i);
+}
+
+TEST(Host, HostObjectsAreWeak)
+{
+    HostFixture h;
+    h.env->addVariable(QStringLiteral("dlg"), QStringLiteral("TDialog"));
+    auto unit = compileOk(QStringLiteral("procedure Show; begin Print(dlg.Caption); dlg.Caption := 'changed'; dlg[1] := 'B'; Print(dlg[1]) end;"), h.env);
+    auto obj = std::make_shared<Dialog>();
+    obj->caption = QStringLiteral("first");
+    {
+        Executor ex(unit);
+        ASSERT_TRUE(ex.setGlobal(QStringLiteral("DLG"), objectValue(obj)));
+        EXPECT_TRUE(ex.call(QStringLiteral("Show")).ok());
+    }
+    EXPECT_EQ(obj->caption.toStdString(), "changed");
+    EXPECT_EQ(obj->cells[1].toStdString(), "B");
+    Executor ex(unit);
+    ex.setGlobal(QStringLiteral("dlg"), objectValue(obj));
+    obj.reset();  // the host frees its object
+    RunResult r = ex.call(QStringLiteral("Show"));
+    EXPECT_EQ(r.status, RunResult::Error);
+    EXPECT_EQ(r.error.message.toStdString(), "Object has been freed");
+    // a value of another class does not fit the variable
+    EXPECT_FALSE(ex.setGlobal(QStringLiteral("dlg"), objectValue(std::make_shared<StringListObject>())));
+}
+
+// The import case: a worker thread calls the script's handler while the
+// script that registered it waits inside a native call.
+TEST(Host, HandlerFromWorkerThreadWhileScriptWaits)
+{
+    HostFixture h;
+    auto unit = compileOk(QStringLiteral(
+        "var Rows: Integer; Log: TStringList;\n"
+        "procedure OnRow(Sender: TObject); begin Rows := Rows + 1; Log.Add(IntToStr(Rows)); TDialog(Sender).Caption := 'row' end;\n"
+        "procedure OnDone(Sender: TObject); begin Print('done ' + IntToStr(Rows) + ' ' + IntToStr(Log.Count)) end;\n"
+        "procedure Import; var d: TDialog; begin\n"
+        "  Log := TStringList.Create; d := TDialog.Create('Import');\n"
+        "  d.OnAction := @OnRow; d.OnFinish := OnDone;\n"
+        "  if d.Execute then Print('ok ' + d.Caption);\n"
+        "  d.Free; Log.Free;\n"
+        "end;"),
+        h.env);
+    Executor ex(unit);
+    RunResult r = ex.call(QStringLiteral("Import"));
+    ASSERT_TRUE(r.ok()) << r.error.toString().toStdString();
+    EXPECT_EQ(h.out.join(QLatin1Char('|')).toStdString(), "done 50 50|ok row");
+}
+
+// Several threads entering one executor at once take turns.
+TEST(Host, ConcurrentEntriesAreSerialised)
+{
+    HostFixture h;
+    auto unit = compileOk(QStringLiteral("var N: Integer; procedure Add; var i: Integer; begin for i := 1 to 1000 do N := N + 1 end;"), h.env);
+    Executor ex(unit);
+    ScriptCallback add = ex.callback(QStringLiteral("Add"));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] { for (int i = 0; i < 20; ++i) add.call(); });
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(ex.global(QStringLiteral("N")).i, 80000);
+}
+
+TEST(Host, CallbackOutlivingItsExecutor)
+{
+    HostFixture h;
+    auto unit = compileOk(QStringLiteral("procedure P(Sender: TObject); begin end;"), h.env);
+    ScriptCallback cb;
+    {
+        Executor ex(unit);
+        cb = ex.callback(QStringLiteral("P"));
+        EXPECT_TRUE(cb.call({Value()}).ok());
+    }
+    EXPECT_FALSE(cb.isAlive());
+    EXPECT_EQ(cb.call({Value()}).status, RunResult::NotLoaded);
+}
+
+// A native may start another run, of another script or of the same
+// executor, on the same thread.
+TEST(Host, NestedAndReentrantRuns)
+{
+    HostFixture h;
+    std::shared_ptr<const Unit> inner = compileOk(QStringLiteral("var G: Integer; begin G := 5; Print('inner') end."), h.env);
+    Executor *outerEx = nullptr;
+    h.env->addFunction(QStringLiteral("function RunInner: Integer"), [&](NativeCall &c) {
+        Executor ex(inner);
+        ex.runMain();
+        c.setResult(ex.global(QStringLiteral("G")).i);
+    });
+    h.env->addFunction(QStringLiteral("procedure CallBack(const Name: String)"), [&](NativeCall &c) {
+        RunResult r = outerEx->call(c.strArg(0));
+        if (!r.ok()) throw NativeError(r.error.message);
+    });
+    auto outer = compileOk(QStringLiteral("var Depth: Integer;\n"
+                                          "procedure Again; begin Depth := Depth + 1; if Depth < 3 then CallBack('Again') end;\n"
+                                          "begin Print(RunInner); Again; Print(Depth) end."),
+                           h.env);
+    Executor ex(outer);
+    outerEx = &ex;
+    RunResult r = ex.runMain();
+    ASSERT_TRUE(r.ok()) << r.error.toString().toStdString();
+    EXPECT_EQ(h.out.join(QLatin1Char(',')).toStdString(), "inner,5,3");
+}
+
+TEST(Host, HostRoutinesShadowBuiltIns)
+{
+    HostFixture h;
+    h.env->addFunction(QStringLiteral("function StringReplace(const S, OldPattern, NewPattern: string): String"),
+                       [](NativeCall &c) { c.setResult(c.strArg(0).replace(c.strArg(1), c.strArg(2))); });
+    h.env->addFunction(QStringLiteral("function Copy(const S: String; Index, Count: Integer): String"),
+                       [](NativeCall &c) { c.setResult(QStringLiteral("host copy")); });
+    auto unit = compileOk(QStringLiteral("begin Print(StringReplace('a.b.c', '.', '-')); Print(Copy('abc', 1, 1)) end."), h.env);
+    Executor ex(unit);
+    ex.runMain();
+    EXPECT_EQ(h.out.join(QLatin1Char(',')).toStdString(), "a-b-c,host copy");
+}
+
+TEST(Host, UnboundNativeDoesNotLoad)
+{
+    HostFixture h;
+    h.env->addFunction(QStringLiteral("function UserID: String"), [](NativeCall &c) { c.setResult(QStringLiteral("7")); });
+    auto unit = compileOk(QStringLiteral("begin Print(UserID) end."), h.env);
+    auto other = Environment::standard();
+    Executor ex(unit, other);
+    EXPECT_FALSE(ex.isLoaded());
+    EXPECT_TRUE(ex.loadError().startsWith(QLatin1String("No binding")));
+    EXPECT_EQ(ex.runMain().status, RunResult::NotLoaded);
+    EXPECT_EQ(ex.call(QStringLiteral("X")).status, RunResult::NotLoaded);
+    // an environment whose declaration differs does not bind either
+    auto changed = Environment::standard();
+    changed->addFunction(QStringLiteral("function UserID(X: Integer): String"), [](NativeCall &c) { c.setResult(QString()); });
+    EXPECT_FALSE(Executor(unit, changed).isLoaded());
+}
+
+// The environment that runs a unit may be another instance than the one
+// that compiled it: classes still match by name.
+TEST(Host, RunsInAnEquivalentEnvironment)
+{
+    auto unit = compileOk(QStringLiteral("function F: String; var o: TObject; begin o := TStringList.Create;\n"
+                                         " try StrToInt('x') except on E: EConvertError do Result := 'conv' end;\n"
+                                         " if o is TStrings then Result := Result + ' list'; o.Free end;"),
+                          Environment::standard());
+    Executor ex(unit, Environment::standard());
+    ASSERT_TRUE(ex.isLoaded()) << ex.loadError().toStdString();
+    RunResult r = ex.call(QStringLiteral("F"));
+    ASSERT_TRUE(r.ok()) << r.error.toString().toStdString();
+    EXPECT_EQ(r.value.s.toStdString(), "conv list");
+}
+
+TEST(Host, RunawayScriptsStop)
+{
+    HostFixture h;
+    auto unit = compileOk(QStringLiteral("begin while True do ; end."), h.env);
+    Executor ex(unit);
+    ex.setInstructionLimit(100000);
+    RunResult r = ex.runMain();
+    EXPECT_EQ(r.status, RunResult::Error);
+    EXPECT_TRUE(r.error.message.contains(QLatin1String("budget")));
+}
+
+TEST(Host, DeclarationErrorsAreReported)
+{
+    Environment env;
+    EXPECT_FALSE(env.addFunction(QStringLiteral("function Broken(: String"), [](NativeCall &) {}));
+    EXPECT_FALSE(env.addFunction(QStringLiteral("function F(X: TUnknown): String"), [](NativeCall &) {}));
+    EXPECT_EQ(env.errors().size(), 2);
+}
+
+TEST(Host, ScriptOwnedObjectsEndWithTheExecutor)
+{
+    HostFixture h;
+    std::weak_ptr<ScriptObject> leaked;
+    h.env->addFunction(QStringLiteral("procedure Keep(O: TObject)"), [&](NativeCall &c) {
+        leaked = static_cast<ObjBox *>(c.arg(0).h.get())->obj;
+    });
+    auto unit = compileOk(QStringLiteral("begin Keep(TStringList.Create) end."), h.env);
+    {
+        Executor ex(unit);
+        ex.runMain();
+        EXPECT_FALSE(leaked.expired());
+    }
+    EXPECT_TRUE(leaked.expired());
+}
+
+} // namespace

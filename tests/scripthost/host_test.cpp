@@ -1,0 +1,435 @@
+// The script host without a server: compiling, the runs of hooks and
+// actions, their results when scripts fail, the `crm` and `form` objects,
+// the library routines with behaviour of their own, and the catalogue of
+// every declaration stored scripts may use.
+
+#include "HostTestSupport.h"
+
+#include "script/host/ScriptLibrary.h"
+#include "script/host/ScriptObjects.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace borvik::script;
+
+namespace {
+
+// A host compiled from Text (the compile must succeed).
+std::unique_ptr<TCompiler> Compiled(const QString& Text)
+{
+    auto Host = std::make_unique<TCompiler>();
+    Host->Code = Text;
+    EXPECT_TRUE(Host->CompileCode()) << Text.toStdString();
+    return Host;
+}
+
+} // namespace
+
+TEST(ScriptHost, EmptyScriptCompilesSilentlyAndHooksAnswerTheirDefaults)
+{
+    TMessageRecorder Rec;
+    TCompiler Host;
+    ASSERT_TRUE(Host.CompileCode());
+    EXPECT_FALSE(Host.IsCompiled());
+    EXPECT_TRUE(Host.CallScript(QStringLiteral("NEW")));
+    EXPECT_TRUE(Host.RunBooleanFunction(QStringLiteral("CanSave"), false, true));
+    EXPECT_FALSE(Host.RunBooleanFunction(QStringLiteral("CanSave"), true, false));
+    EXPECT_FALSE(Host.RunCode());
+    EXPECT_TRUE(Rec.Messages.isEmpty());
+}
+
+TEST(ScriptHost, CompileFailureShowsWrongCodeThenEveryCompilerMessageOnItsOwnLine)
+{
+    TMessageRecorder Rec;
+    TCompiler Host;
+    Host.Code = QStringLiteral("procedure NEW;\nbegin\n  x := 1;\n  y := 2;\nend;");
+    EXPECT_FALSE(Host.CompileCode());
+    ASSERT_EQ(Rec.Messages.size(), 2);
+    EXPECT_EQ(Rec.Messages[0], QStringLiteral("Wrong code!"));
+    const QStringList Lines = Rec.Messages[1].split(u'\r');
+    ASSERT_EQ(Lines.size(), 3) << Rec.Messages[1].toStdString();
+    EXPECT_EQ(Lines[0], QStringLiteral("Compiler:"));
+    EXPECT_TRUE(Lines[1].contains(QLatin1String("(3:")) && Lines[1].contains(QLatin1String("'x'"))) << Lines[1].toStdString();
+    EXPECT_TRUE(Lines[2].contains(QLatin1String("(4:")) && Lines[2].contains(QLatin1String("'y'"))) << Lines[2].toStdString();
+
+    // The form's hooks then behave as for an empty script.
+    EXPECT_TRUE(Host.CallScript(QStringLiteral("NEW")));
+    EXPECT_TRUE(Host.RunBooleanFunction(QStringLiteral("CanSave"), false, true));
+
+    // A failed recompile drops what compiled before.
+    Host.Code = QStringLiteral("procedure NEW; begin end;");
+    ASSERT_TRUE(Host.CompileCode());
+    Host.Code = QStringLiteral("uses Classes; begin end.");
+    EXPECT_FALSE(Host.CompileCode());
+    EXPECT_FALSE(Host.IsCompiled());
+}
+
+TEST(ScriptHost, EveryHookCallStartsWithFreshGlobalsAndWithoutTheMainBlock)
+{
+    TMessageRecorder Rec;
+    auto Host = Compiled(QStringLiteral(
+        "var n: Integer; s: String;\n"
+        "procedure Bump; begin n := n + 1; s := s + 'Ľ'; ShowMessage(IntToStr(n) + s); end;\n"
+        "begin ShowMessage('main'); end."));
+    EXPECT_TRUE(Host->CallScript(QStringLiteral("Bump")));
+    EXPECT_TRUE(Host->CallScript(QStringLiteral("Bump")));
+    EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("1Ľ"), QStringLiteral("1Ľ")}));
+
+    // After RunCode the same host still runs hooks.
+    EXPECT_TRUE(Host->RunCode());
+    EXPECT_TRUE(Host->CallScript(QStringLiteral("Bump")));
+    EXPECT_EQ(Rec.Messages.mid(2), QStringList({QStringLiteral("main"), QStringLiteral("1Ľ")}));
+}
+
+TEST(ScriptHost, HooksAreFoundInAnyCaseAndMissingOnesAnswerFalseOrTheDefault)
+{
+    TMessageRecorder Rec;
+    auto Host = Compiled(QStringLiteral(
+        "procedure UpdateCaption; begin ShowMessage('caption'); end;\n"
+        "function canclosEFORM: Boolean; begin Result := False; end;\n"
+        "procedure Broken; begin RaiseException(erCustomError, 'boom'); end;"));
+    EXPECT_TRUE(Host->CallScript(QStringLiteral("UPDATECAPTION")));
+    EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("caption")}));
+    EXPECT_FALSE(Host->RunBooleanFunction(QStringLiteral("CanCloseForm"), false, true));
+
+    EXPECT_FALSE(Host->CallScript(QStringLiteral("AFTERSAVE")));
+    EXPECT_TRUE(Host->RunBooleanFunction(QStringLiteral("CanSave"), false, true));
+    EXPECT_FALSE(Host->RunBooleanFunction(QStringLiteral("CanSave"), false, false));
+
+    // A procedure that fails still counts as found; the error stays silent.
+    EXPECT_TRUE(Host->CallScript(QStringLiteral("broken")));
+    EXPECT_TRUE(Host->LastError().message.contains(QLatin1String("boom")));
+    EXPECT_EQ(Rec.Messages.size(), 1);
+
+    // A function that must exist but does not.
+    EXPECT_FALSE(Host->RunBooleanFunction(QStringLiteral("CanSave"), true, true));
+    EXPECT_EQ(Rec.Messages.last(), QStringLiteral("Script error: Function CanSave don't exists!"));
+}
+
+TEST(ScriptHost, BooleanHookGivesTheResultItHadWhenItEnded)
+{
+    struct Case {
+        const char* Name;
+        const char* Body;
+        bool Expected;
+    };
+    const Case Cases[] = {
+        {"returns true", "Result := True;", true},
+        {"returns false", "Result := False;", false},
+        {"sets nothing", "", false},
+        {"fails before setting its result", "StrToInt('x'); Result := True;", false},
+        {"fails after setting its result", "Result := True; StrToInt('x');", true},
+        {"fails after clearing its result", "Result := True; Result := False; RaiseException(erCustomError, 'no');", false},
+        {"nil object", "Result := True; TStringList(nil).Add('x');", true},
+    };
+    TMessageRecorder Rec;
+    for (const Case& C : Cases) {
+        auto Host = Compiled(QStringLiteral("function CanSave: Boolean; begin %1 end;").arg(QString::fromUtf8(C.Body)));
+        EXPECT_EQ(Host->RunBooleanFunction(QStringLiteral("CanSave"), false, true), C.Expected) << C.Name;
+    }
+    EXPECT_TRUE(Rec.Messages.isEmpty());
+}
+
+TEST(ScriptHost, EventHandlerRunsOnASecondThreadWhileTheScriptWaits)
+{
+    TMessageRecorder Rec;
+    auto Host = Compiled(QStringLiteral(
+        "var hits: Integer; w: TTestWorker;\n"
+        "procedure OnRow(Sender: TObject); begin hits := hits + 1; ShowMessage('row ' + IntToStr(hits) + ' ' + SafeString('a\"b')); end;\n"
+        "begin w := TTestWorker.Create; w.OnRow := @OnRow; w.Run(3); w.Free; ShowMessage('done ' + IntToStr(hits)); end."));
+    ASSERT_TRUE(Host->RunCode()) << Host->LastError().toString().toStdString();
+    EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("row 1 a\"\"b"), QStringLiteral("row 2 a\"\"b"),
+                                         QStringLiteral("row 3 a\"\"b"), QStringLiteral("done 3")}));
+    ASSERT_EQ(Rec.Threads.size(), 4u);
+    EXPECT_NE(Rec.Threads[0], std::this_thread::get_id());
+    EXPECT_EQ(Rec.Threads[3], std::this_thread::get_id());
+}
+
+TEST(ScriptHost, FormObjectActsOnARecordFormOnly)
+{
+    TMessageRecorder Rec;
+    const QString Text = QStringLiteral(
+        "begin\n"
+        "  form.SetValue('name', form.GetValue('name') + '!');\n"
+        "  form.SetDataValue('company', 'C' + form.GetDataValue('company'));\n"
+        "  form.Caption := 'Firma ' + form.ID + '/' + form.ParentType;\n"
+        "  form.ParentID := 'P9';\n"
+        "  form.CallScript('Recalc');\n"
+        "  ShowMessage('[' + form.GetValue('name') + form.Caption + form.ParentID + ']');\n"
+        "end.");
+
+    TFakeRecordForm Form;
+    Form.Values[QStringLiteral("name")] = QStringLiteral("Borvik");
+    Form.DataValues[QStringLiteral("company")] = QStringLiteral("7");
+    auto Host = Compiled(Text);
+    Host->SetParentForm(&Form);
+    ASSERT_TRUE(Host->RunCode()) << Host->LastError().toString().toStdString();
+    EXPECT_EQ(Form.Values.value(QStringLiteral("name")), QStringLiteral("Borvik!"));
+    EXPECT_EQ(Form.DataValues.value(QStringLiteral("company")), QStringLiteral("C7"));
+    EXPECT_EQ(Form.windowTitle(), QStringLiteral("Firma F1/company"));
+    EXPECT_EQ(Form.Parent, QStringLiteral("P9"));
+    EXPECT_EQ(Form.Called, QStringList({QStringLiteral("Recalc")}));
+
+    // Another kind of window, and no window at all: reads are empty, writes
+    // do nothing, and the script runs to its end.
+    QWidget Other;
+    Other.setWindowTitle(QStringLiteral("main"));
+    Host->SetParentForm(&Other);
+    ASSERT_TRUE(Host->RunCode());
+    EXPECT_EQ(Other.windowTitle(), QStringLiteral("main"));
+    Host->SetParentForm(nullptr);
+    ASSERT_TRUE(Host->RunCode());
+    EXPECT_EQ(Rec.Messages.mid(1), QStringList({QStringLiteral("[]"), QStringLiteral("[]")}));
+}
+
+TEST(ScriptHost, CrmCarriesTheContextOfTheRun)
+{
+    TMessageRecorder Rec;
+    auto Host = Compiled(QStringLiteral(
+        "begin ShowMessage(crm.FormID + ';' + crm.ID + ';' + crm.IDs + ';' + crm.GridSelectedIDList + ';' +\n"
+        "  crm.ParentID + ';' + crm.ParentType + ';' + crm.GetDropData + ';' + crm.GetDropTargetID); crm.Refresh; end."));
+
+    // A grid action with three selected rows.
+    TFakeGrid Grid;
+    Grid.Selected = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    Host->Grid = &Grid;
+    Host->FormID = QStringLiteral("G1");
+    Host->ParentID = QStringLiteral("G1");
+    Host->ParentType = QStringLiteral("company");
+    ASSERT_TRUE(Host->RunCode());
+    EXPECT_EQ(Rec.Messages.last(), QStringLiteral("G1;a;a|b|c;\"a\",\"b\",\"c\";G1;company;dropped;T1"));
+    EXPECT_EQ(Grid.Refreshes, 1);
+
+    // No selection: the IDs are the FormID.
+    Grid.Selected.clear();
+    ASSERT_TRUE(Host->RunCode());
+    EXPECT_EQ(Rec.Messages.last(), QStringLiteral("G1;G1;G1;;G1;company;dropped;T1"));
+
+    // A toolbar action: no grid, so the grid members are empty and do nothing.
+    Host->Grid = nullptr;
+    Host->ParentID.clear();
+    Host->ParentType.clear();
+    Host->FormID = QStringLiteral("R5");
+    ASSERT_TRUE(Host->RunCode());
+    EXPECT_EQ(Rec.Messages.last(), QStringLiteral("R5;R5;R5;;;;;"));
+    EXPECT_EQ(Grid.Refreshes, 2);
+}
+
+TEST(ScriptHost, CatalogueOfEveryDeclarationCompiles)
+{
+    EXPECT_TRUE(ScriptEnvironment()->errors().isEmpty()) << ScriptEnvironment()->errors().join(QLatin1String("\n")).toStdString();
+    const QString Text = QStringLiteral(R"(
+var
+  ds: TCrmDataSet; f: TCrmForm; u: TUniObject; sl: TStringList; w: TForm;
+  s, p: String; i: Integer; b: Boolean; d: TDateTime; e: Extended; c: Cardinal;
+  y, m, dd, h, n, sec, ms: Word; big: Int64;
+begin
+  ds := TCrmDataSet.Create;
+  ds := ds.Query('SELECT 1');
+  ds := ds.ExecSQL('UPDATE x SET y = 1');
+  b := ds.Step;
+  s := ds.AsString(0) + ds.AsStringByName('a');
+  b := ds.IsNull(0) or ds.IsNullByName('a');
+  c := ds.RowsCount;
+  ds.NullSupport := not ds.NullSupport;
+
+  s := form.GetValue('a'); form.SetValue('a', s);
+  s := form.GetDataValue('a'); form.SetDataValue('a', s);
+  form.CallScript('X');
+  form.Caption := form.Caption + form.ID + form.ParentType;
+  form.ParentID := form.ParentID;
+
+  u := TUniObject.Create;
+  i := u.Add('a', 'b', True);
+  u.FromDataSet(ds);
+  u.Field['a'] := u.Field['a'];
+  u.ID := u.ID;
+  s := u.SQLInsertStart + u.SQLInsertValues;
+
+  s := crm.ShowLookup('company', 'Title', True);
+  f := crm.CreateForm('crm_company');
+  f := crm.OpenForm('crm_company', '1');
+  s := crm.GridSelectedID + crm.GridSelectedIDs + crm.GridSelectedIDList;
+  b := crm.AclHaveAccess('company.edit');
+  crm.PreviewReport('R', '1');
+  crm.ExportReport('R', '1', 'pdf', 'CACHE:x.pdf', False, False);
+  crm.Refresh;
+  s := crm.GetDropData + crm.GetDropTargetID + crm.GetSettingsValue('a');
+  sl := TStringList.Create;
+  b := crm.RunSelectDialog('T', 'H', sl, i);
+  crm.FocusSearch;
+  crm.MassMailAddContactsByTags('1');
+  crm.OpenURL('https://example.com');
+  s := crm.FormID + crm.ID + crm.IDs + crm.ParentID + crm.ParentType;
+
+  w := TForm.Create(nil);
+  w.Left := w.Top + w.Width + w.Height; w.Caption := w.Caption; w.Hint := w.Hint;
+  w.Visible := w.Enabled; w.Enabled := True; w.Show; w.Hide; w.SetFocus;
+  b := w.Focused; i := w.ShowModal; w.Close;
+  w.ModalResult := mrNone + mrOk + mrCancel + mrAbort + mrRetry + mrIgnore + mrYes + mrNo;
+
+  d := EncodeDate(2020, 1, 2) + EncodeTime(1, 2, 3, 4);
+  b := TryEncodeDate(2020, 1, 2, d) and TryEncodeTime(1, 2, 3, 4, d);
+  DecodeDate(d, y, m, dd); DecodeTime(d, h, n, sec, ms);
+  i := DayOfWeek(d);
+  d := Date + Time + Now;
+  big := DateTimeToUnix(d); d := UnixToDateTime(big);
+  s := DateToStr(d); d := StrToDate('1.2.2020');
+  s := FormatDateTime('d.m.yyyy', d);
+
+  ShowMessage('a');
+  s := Format('%d %s', [1, 'a']);
+  s := ExecSQL('x') + RunSQL('x') + SQL('x') + Select('x');
+  s := GetPipe(p, ';') + GetSQL(p);
+  s := NewGUID + SafeString('a');
+  b := MessageDlg('a');
+  s := IntToStrFixed(1, 3, '0');
+  i := StrToInt('1') + StrToIntDef('x', 0);
+  s := MakeURL('A b');
+  d := StrToTime('1:02:03');
+  s := StringReplace('a', 'a', 'b');
+  e := StrToFloatDef('1', 0) + DBStrToFloatDef('1.5', 0) + RoundTo(1.5, 0);
+  s := FloatToStr(e) + FloatToDBStr(e);
+  UploadFTPDirectory('a', True);
+  b := UploadProductImage or UploadProductDocument or SaveWeb('c', '1');
+  DownloadFTPDirectory('a', False);
+  s := UserID + UserShortcut;
+  CallAction('A', '1');
+  d := IncDay(d, 1) + IncMinute(d, 2);
+  f := NewForm('crm_company'); f := NewFormWithParent('crm_contact', '1');
+  b := InputQuery('C', 'P', s);
+  PreviewReport('R', '1'); EditReport('R', '1');
+  s := SelectFile('') + LoadFile('x');
+end.)");
+    const CompileResult Result = compile(Text, ScriptEnvironment());
+    QStringList Messages;
+    for (const auto& M : Result.messages)
+        Messages << M.toString();
+    EXPECT_TRUE(Result.ok()) << Messages.join(u'\n').toStdString();
+    Executor Exec(Result.unit, ScriptEnvironment());
+    EXPECT_TRUE(Exec.isLoaded()) << Exec.loadError().toStdString();
+}
+
+TEST(ScriptHost, ScriptWindowsRunModallyAndGoAwayWithTheRun)
+{
+    TMessageRecorder Rec;
+    const auto Before = QApplication::topLevelWidgets().size();
+    auto Host = Compiled(QStringLiteral(
+        "var f, g: TForm;\n"
+        "begin\n"
+        "  f := TForm.Create(nil); f.Caption := 'Výber'; f.Width := 320; f.Name := 'dlg';\n"
+        "  ShowMessage(f.Caption + ' ' + IntToStr(f.Width) + ' ' + f.Name + ' ' + IntToStr(f.ShowModal));\n"
+        "  g := TForm.Create(nil);\n"
+        "  f.Free;\n"
+        "  ShowMessage(f.Caption);\n"
+        "end."));
+    // Ends the modal run the way a dialog's OK button would.
+    QTimer::singleShot(0, [] {
+        if (auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            Dialog->done(1);
+    });
+    EXPECT_FALSE(Host->RunCode());  // the freed window ends the run
+    EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("Výber 320 dlg 1")}));
+    EXPECT_FALSE(Host->LastError().message.isEmpty());
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), Before);  // g went with the run
+}
+
+TEST(ScriptLibrary, RoutinesWithBehaviourOfTheirOwn)
+{
+    struct Case {
+        const char* Name;
+        const char* Expr;
+        const char* Expected;
+    };
+    const Case Cases[] = {
+        {"GetSQL with two bars", "GetSQL(p) + '/' + p", "a/b|c"},
+        {"GetSQL without a bar", "GetSQL(q) + '/' + q", "abc/"},
+        {"GetPipe with a longer separator", "GetPipe(r, '::') + '/' + r", "x/y::z"},
+        {"StringReplace respects case", "StringReplace('aAaA', 'a', '-')", "-A-A"},
+        {"StringReplace with an empty pattern", "StringReplace('abc', '', '-')", "abc"},
+        {"RoundTo two decimals, half to even", "FloatToDBStr(RoundTo(0.125, -2))", "0.12"},
+        {"RoundTo hundreds, half to even", "FloatToDBStr(RoundTo(1250, 2)) + ' ' + FloatToDBStr(RoundTo(1350, 2))", "1200 1400"},
+        {"IntToStrFixed fills after the sign", "IntToStrFixed(-42, 5, '0')", "-0042"},
+        {"SafeString", "SafeString('a\\\"b')", "a\\\\\"\"b"},
+        {"Format", "Format('%d-%s-%.2f', [7, 'x', 1.5])", "7-x-1.50"},
+        {"SelectFile default filter", "SelectFile('')", "Any file|*.*|Text file|*.txt|CSV file|*.csv"},
+        {"uploads always answer no", "BoolToStr(UploadProductImage or UploadProductDocument, True)", "False"},
+    };
+    TMessageRecorder Rec;
+    TScriptServices S = TMessageRecorder::Make(&Rec);
+    S.SelectFile = [](const QString& Filter) { return Filter; };
+    S.UploadFiles = [](bool) {};
+    TScopedScriptServices Scope(S);
+    for (const Case& C : Cases) {
+        auto Host = Compiled(QStringLiteral("var p, q, r: String; begin p := 'a|b|c'; q := 'abc'; r := 'x::y::z'; "
+                                            "ShowMessage(%1); end.")
+                                 .arg(QString::fromUtf8(C.Expr)));
+        Rec.Messages.clear();
+        ASSERT_TRUE(Host->RunCode()) << C.Name << ": " << Host->LastError().toString().toStdString();
+        EXPECT_EQ(Rec.Messages.value(0), QString::fromUtf8(C.Expected)) << C.Name;
+    }
+
+    // Bad input ends the script with a run-time error, silently.
+    for (const char* Expr : {"RoundTo(1, 21)", "StrToInt('x')", "StrToTime('25:99')"}) {
+        auto Host = Compiled(QStringLiteral("var e: Extended; begin e := %1; ShowMessage('ran on'); end.").arg(QLatin1String(Expr)));
+        Rec.Messages.clear();
+        EXPECT_FALSE(Host->RunCode()) << Expr;
+        EXPECT_TRUE(Rec.Messages.isEmpty()) << Expr;
+    }
+}
+
+TEST(ScriptLibrary, MessageDlgIsTrueForYesOnly)
+{
+    TMessageRecorder Rec;
+    auto Host = Compiled(QStringLiteral("function Ask: Boolean; begin Result := MessageDlg('Zmazať?'); end;"));
+    for (auto [Answer, Expected] : {std::pair{TScriptAnswer::Yes, true}, std::pair{TScriptAnswer::No, false},
+                                    std::pair{TScriptAnswer::Cancel, false}}) {
+        Rec.Answer = Answer;
+        EXPECT_EQ(Host->RunBooleanFunction(QStringLiteral("Ask"), true, !Expected), Expected);
+    }
+    EXPECT_EQ(Rec.Messages.value(0), QStringLiteral("Zmazať?"));
+}
+
+TEST(ScriptLibrary, LoadFileJoinsLinesAndKeepsCarriageReturns)
+{
+    QTemporaryDir Dir;
+    auto Write = [&](const char* Name, const QByteArray& Bytes) {
+        QFile F(Dir.filePath(QString::fromLatin1(Name)));
+        EXPECT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+        return F.fileName();
+    };
+    TMessageRecorder Rec;
+    auto Load = [&](const QString& File) {
+        Rec.Messages.clear();
+        auto Host = Compiled(QStringLiteral("begin ShowMessage('[' + LoadFile('%1') + ']'); end.").arg(File));
+        Host->RunCode();
+        return Rec.Messages;
+    };
+    EXPECT_EQ(Load(Write("crlf.txt", "Stôl\r\nkreslo")),
+              QStringList({QStringLiteral("13 bytes read from the stream using the UTF-8 encoding!"),
+                           QStringLiteral("[Stôl\rkreslo]")}));
+    EXPECT_EQ(Load(Write("lf.txt", "a\nb\n")),
+              QStringList({QStringLiteral("4 bytes read from the stream using the UTF-8 encoding!"), QStringLiteral("[ab]")}));
+    EXPECT_EQ(Load(Write("empty.txt", "")), QStringList({QStringLiteral("Nothing to read!"), QStringLiteral("[]")}));
+    EXPECT_TRUE(Load(Dir.filePath(QStringLiteral("missing.txt"))).isEmpty());
+}
+
+TEST(ScriptObjects, UniObjectBuildsInsertParts)
+{
+    TUniObject U;
+    EXPECT_EQ(U.SQLInsertValues(), QStringLiteral("()"));
+    EXPECT_EQ(U.Add(QStringLiteral("name"), QStringLiteral("Say \"hi\" "), true), 0);
+    EXPECT_EQ(U.Add(QStringLiteral("parent"), QStringLiteral("NULL"), false), 1);
+    U.Add(QStringLiteral("path"), QStringLiteral("C:\\x"), true);
+    EXPECT_EQ(U.SQLInsertStart(), QStringLiteral("name,parent,path"));
+    EXPECT_EQ(U.SQLInsertValues(), QStringLiteral("(\"Say \"\"hi\"\"\",NULL,\"C:\\\\x\")"));
+    EXPECT_EQ(U.Field(QStringLiteral("NAME")), QStringLiteral("Say \"hi\""));
+    U.SetField(QStringLiteral("parent"), QStringLiteral("7"));
+    EXPECT_EQ(U.Field(QStringLiteral("parent")), QStringLiteral("7"));
+    EXPECT_EQ(U.SQLInsertValues(), QStringLiteral("(\"Say \"\"hi\"\"\",\"7\",\"C:\\\\x\")"));
+}

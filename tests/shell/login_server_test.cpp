@@ -1,0 +1,250 @@
+// The session start against the test server: identification, the three loads
+// on one connection, history and desktop settings, and what a failed or
+// special login leaves behind.
+
+#include "ShellSession.h"
+
+#include "api/DesktopSettings.h"
+#include "core/CrmRecordList.h"
+#include "core/CrmSelector.h"
+#include "shell/LoginSession.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
+#include <QJsonArray>
+
+namespace {
+
+using borvik::test::Fault;
+using borvik::test::LoggedRequest;
+
+QJsonObject readJson(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QString endpoint(const LoggedRequest& r)
+{
+    return r.path.section('/', 3);  // "/<db>/api/<endpoint>"
+}
+
+class LoginWindow : public ShellSession {};
+
+TEST_F(LoginWindow, GoodLoginLoadsOnOneConnectionAndStartsTheSession)
+{
+    // Desktop settings saved by an earlier session are read at login.
+    {
+        CrmApi->SetDatabase(Db);
+        TDesktopSettings saved;
+        saved.UpdateForm("crm_company", QRect(10, 0, 500, 400));
+        QDir().mkpath(QFileInfo(CrmApi->DesktopSettingsFileName()).absolutePath());
+        ASSERT_EQ(saved.SaveToFile(CrmApi->DesktopSettingsFileName()), "");
+        CrmApi->SetDatabase(QString());
+    }
+    LogIn(Db, "novak", "novak");
+
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    EXPECT_EQ(Main->windowTitle(), "Borvik Demo s.r.o. - CRM Borvik");
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_TRUE(Main->SessionStarted);
+    EXPECT_EQ(CrmCore->UserName, "Ján Novák");
+    EXPECT_EQ(CrmApi->ApiURL(), TestServer::apiUrl(Db));
+    EXPECT_GT(CrmRecordList->Count(), 0);
+    EXPECT_GT(DataForm->Selector()->SelectorCount(), 0);
+    ASSERT_GE(CrmApi->GridCount(), 2);
+    EXPECT_EQ(CrmApi->GetGrid(CrmApi->GridCount() - 1)->BaseName, "Grids");
+    EXPECT_EQ(CrmApi->GetGrid(CrmApi->GridCount() - 2)->BaseName, "Forms");
+    EXPECT_FALSE(Main->WorkplaceXML.isEmpty());
+    EXPECT_EQ(Login->ImgDone, 2);
+
+    const QJsonObject history = readJson(HistoryFile());
+    EXPECT_EQ(history.value("lastServer").toString(), Db);
+    EXPECT_EQ(history.value("lastUserName").toString(), "novak");
+    EXPECT_EQ(history.value("activeLanguageID").toInt(), 1);
+    EXPECT_EQ(history.value("recentServers").toArray().size(), 1);
+    ASSERT_EQ(CrmApi->DesktopSettings()->Count(), 1);
+    EXPECT_EQ(CrmApi->DesktopSettings()->Item(0)->Width, 500);
+
+    const QList<LoggedRequest> log = TestServer::requests(Db);
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(endpoint(log[0]), "getuserinfo/");
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(endpoint(log[i]), "querysql/");
+    EXPECT_TRUE(log[1].body.contains("sys_record_type"));
+    EXPECT_TRUE(log[2].body.contains("sys_list"));
+    EXPECT_TRUE(log[3].body.contains("sys_grids g INNER JOIN sys_acl"));
+    EXPECT_EQ(log[2].peer, log[1].peer);
+    EXPECT_EQ(log[3].peer, log[1].peer);
+
+    QCoreApplication::processEvents();  // the window frees itself
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Login.isNull());
+}
+
+TEST_F(LoginWindow, WrongPasswordSavesNothingAndLeavesTheWindowReady)
+{
+    LogIn(Db, "novak", "wrong");
+    EXPECT_EQ(Messages, QStringList{"Can't logon, wrong user name or password."});
+    ASSERT_FALSE(Login.isNull());
+    EXPECT_TRUE(Login->LoginButton->isEnabled());
+    EXPECT_EQ(Login->focusWidget(), Login->PasswordEdit);
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_FALSE(QFile::exists(HistoryFile()));
+    EXPECT_EQ(CrmApi->GridCount(), 0);
+    // Only the identification (and its second try) went out.
+    for (const LoggedRequest& r : TestServer::requests(Db))
+        EXPECT_EQ(endpoint(r), "getuserinfo/");
+
+    // The same window logs in on the next try.
+    Messages.clear();
+    Login->PasswordEdit->setText("novak");
+    Login->LoginButtonClick();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    EXPECT_TRUE(Main->isVisible());
+}
+
+TEST_F(LoginWindow, FirstHostAnswering404TriesTheFallbackHostOnce)
+{
+    qputenv("BORVIK_API_HOST", ("localhost:" + TestServer::host().section(':', 1)).toLocal8Bit());
+    Fault f;
+    f.endpoint = "getuserinfo/";
+    f.status = 404;
+    TestServer::setFault(Db, f);
+    LogIn(Db, "novak", "novak");
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    EXPECT_EQ(CrmApi->ApiURL(), TestServer::apiUrl(Db));  // the fallback's URL stays
+    const QList<LoggedRequest> log = TestServer::requests(Db);
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(endpoint(log[0]), "getuserinfo/");
+    EXPECT_TRUE(log[0].headers.value("host").startsWith("localhost")) << log[0].headers.value("host").toStdString();
+    EXPECT_EQ(endpoint(log[1]), "getuserinfo/");
+    EXPECT_TRUE(log[1].headers.value("host").startsWith("127.0.0.1"));
+}
+
+TEST_F(LoginWindow, ShiftHeldKeepsHistoryAndDesktopSettingsUntouched)
+{
+    Modifiers = Qt::ShiftModifier;
+    LogIn(Db, "novak", "novak");
+    EXPECT_TRUE(Messages.isEmpty());
+    EXPECT_TRUE(Main->IgnoreSettings);
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_FALSE(QFile::exists(HistoryFile()));
+    Main->close();
+    EXPECT_FALSE(QFile::exists(CrmApi->DesktopSettingsFileName()));
+}
+
+TEST_F(LoginWindow, ClosingTheMainWindowWritesTheDesktopSettingsWhereTheLoginReadsThem)
+{
+    LogIn(Db, "novak", "novak");
+    CrmApi->DesktopSettings()->UpdateForm("crm_contact", QRect(0, 0, 640, 480));
+    Main->close();
+    TDesktopSettings back;
+    ASSERT_TRUE(back.LoadFromFile(CrmApi->DesktopSettingsFileName()));
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Item(0)->Width, 640);
+}
+
+TEST_F(LoginWindow, LanguageEntriesSetInterfaceLanguages1To5)
+{
+    for (int entry = 0; entry < 5; ++entry) {
+        SCOPED_TRACE(entry);
+        CrmApi->SetActiveLanguageID(1);
+        Main->SessionStarted = false;
+        NewLoginForm();
+        TestServer::clearRequests(Db);
+        LogIn(Db, "novak", "novak", entry);
+        EXPECT_EQ(CrmApi->ActiveLanguageID(), entry + 1);
+        EXPECT_EQ(readJson(HistoryFile()).value("activeLanguageID").toInt(), entry + 1);
+        bool translations = false;
+        for (const LoggedRequest& r : TestServer::requests(Db))
+            translations = translations || r.body.contains("crm_lang_text");
+        EXPECT_EQ(translations, entry != 0);  // Slovak needs no translations
+    }
+    // The record languages are registered once, in their own numbering.
+    ASSERT_EQ(CrmApi->LanguageCount(), 4);
+    EXPECT_EQ(CrmApi->GetLanguage(1)->LangID, "5");
+    EXPECT_EQ(CrmApi->GetLanguage(1)->LangName, "Czech");
+}
+
+TEST_F(LoginWindow, BlanksAndCaseOfTheServerTextAreDropped)
+{
+    // The database as typed with blanks around and inside, in upper case.
+    QString typed = " " + Db.toUpper();
+    typed.insert(3, "  ");
+    typed += " ";
+    LogIn(typed, "novak", "novak");
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    EXPECT_EQ(CrmApi->Database(), Db);
+    EXPECT_EQ(CrmApi->ApiURL(), TestServer::apiUrl(Db));
+    // The history keeps the text as typed.
+    EXPECT_EQ(readJson(HistoryFile()).value("lastServer").toString(), typed);
+    EXPECT_EQ(DatabaseName(" My Base "), "mybase");
+}
+
+TEST_F(LoginWindow, TypedCharactersCannotChangeTheUrlStructure)
+{
+    LogIn(Db + "/../x?y#z", "novak", "novak");
+    EXPECT_EQ(Messages, QStringList{"Can't logon, wrong user name or password."});
+    const QString url = CrmApi->ApiURL();
+    EXPECT_TRUE(url.endsWith("/api/")) << url.toStdString();
+    EXPECT_FALSE(url.contains("?") || url.contains("#") || url.contains("/../")) << url.toStdString();
+}
+
+TEST_F(LoginWindow, ServerAlreadyInTheHistoryIsNotAddedTwice)
+{
+    LogIn(Db, "novak", "novak");
+    NewLoginForm();  // reads the history just written
+    EXPECT_EQ(Login->ServerEdit->count(), 1);
+    EXPECT_EQ(Login->ServerEdit->currentText(), Db);
+    EXPECT_EQ(Login->UserEdit->text(), "novak");
+    Main->SessionStarted = false;
+    LogIn(Db.toUpper(), "novak", "novak");
+    EXPECT_EQ(readJson(HistoryFile()).value("recentServers").toArray().size(), 1);
+}
+
+TEST_F(LoginWindow, FailedLoadAfterIdentificationIsShownAndTheButtonWorksAgain)
+{
+    Fault f;
+    f.endpoint = "querysql/";
+    f.drop = true;
+    TestServer::setFault(Db, f);
+    LogIn(Db, "novak", "novak");
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].contains("record types")) << Messages[0].toStdString();
+    ASSERT_FALSE(Login.isNull());
+    EXPECT_TRUE(Login->LoginButton->isEnabled());
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_FALSE(QFile::exists(HistoryFile()));
+
+    Messages.clear();
+    Login->LoginButtonClick();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    EXPECT_TRUE(Main->isVisible());
+}
+
+TEST_F(LoginWindow, CancelAndEscapeCloseBothWindows)
+{
+    Login->show();
+    Main->show();  // stands for the hidden main window being alive
+    Login->CancelButtonClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Login.isNull());
+    EXPECT_FALSE(Main->isVisible());
+
+    NewLoginForm();
+    Login->show();
+    Main->show();
+    QTest::keyClick(Login->PasswordEdit, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Login.isNull());
+    EXPECT_FALSE(Main->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// The main window offscreen: the first entry, the tab rule, freeing of
+// replaced and closed tab content, and the shell's core object hooks.
+
+#include "api/CrmApi.h"
+#include "core/CrmCore.h"
+#include "core/CrmEdit.h"
+#include "forms/DataForm.h"
+#include "gui/CrmScrollBar.h"
+#include "shell/FormMain.h"
+#include "shell/MainTabItem.h"
+#include "shell/MyCrmCore.h"
+#include "shell/NavigationTree.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallCoreGlobals();
+        CrmCore = &core;
+        DataForm = &data;
+        for (const char* type : {"crm_company", "crm_contact"}) {
+            auto* g = new TApiGrid;
+            g->BaseType = type;
+            g->BaseName = QString(type) + " grid";
+            api.AddGrid(g);
+        }
+        main.ShowMessage = [this](const QString& text) { messages << text; };
+        // Stand-in content that records what was made, so its freeing shows.
+        main.CreateGrid = [this](TFormMain*, const TNavigationData& entry, const QString& root, TMainTabItem* item) {
+            auto* w = new QLabel(entry.BaseType);
+            made << w;
+            item->SetCaption(entry.Caption);
+            item->SetPathCaption(root);
+            return w;
+        };
+        main.CreateDashboard = [this](TFormMain*) {
+            auto* w = new QLabel("dashboard");
+            made << w;
+            return w;
+        };
+        main.WorkplaceXML =
+            "<workplace><grid>crm_company</grid><section label=\"Empty\"></section>"
+            "<section label=\"Adresár\" icon=\"\\uf2b9\"><grid>crm_company</grid><grid>crm_contact</grid><dashboard/></section>"
+            "</workplace>";
+    }
+    void TearDown() override
+    {
+        DataForm = nullptr;
+        CrmCore = nullptr;
+        ReleaseCoreGlobals();
+    }
+
+    QModelIndex entry(int node, int child) const { return main.NavigationTree->Model()->EntryIndex(node, child); }
+
+    // Selects an entry with a mouse click, Ctrl held or not.
+    void click(const QModelIndex& index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        main.NavigationTree->scrollTo(index);
+        const QRect r = main.NavigationTree->visualRect(index);
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(main.NavigationTree->viewport(), Qt::LeftButton, modifiers, r.center());
+    }
+
+    TCrmApi api;
+    ScopedCrmApi scope{&api};
+    TMyCrmCore core;
+    TDataForm data;
+    TFormMain main;
+    QStringList messages;
+    QList<QPointer<QWidget>> made;
+};
+
+TEST_F(MainWindow, FirstShownEntryOpensInANewTab)
+{
+    main.show();
+    main.PostShowInit();
+    EXPECT_TRUE(main.isMaximized() || main.windowState().testFlag(Qt::WindowMaximized));
+    ASSERT_EQ(main.TabCount(), 1);
+    // Not the hidden top-level grid before the sections: the first shown one.
+    EXPECT_EQ(main.NavigationTree->currentIndex(), entry(2, 0));
+    TMainTabItem* item = main.ActiveItem();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Caption(), "crm_company grid");
+    EXPECT_EQ(item->PathCaption(), "Adresár");
+    EXPECT_EQ(item->IconChar(), QString(QChar(0xf2b9)));
+    EXPECT_EQ(main.MainTabs->tabText(0), "crm_company grid");
+    EXPECT_EQ(main.GridLabel->text(), "crm_company grid");
+    EXPECT_EQ(main.PathLabel->text(), "Adresár");
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(MainWindow, CtrlClickOpensANewTabAndAPlainClickReplacesTheContent)
+{
+    main.show();
+    main.PostShowInit();
+    ASSERT_EQ(made.size(), 1);
+    QPointer<QWidget> first = made[0];
+
+    click(entry(2, 1), Qt::ControlModifier);
+    EXPECT_EQ(main.TabCount(), 2);
+    EXPECT_EQ(main.MainTabs->currentIndex(), 1);
+    EXPECT_FALSE(first.isNull());  // the first tab keeps its grid
+
+    click(entry(2, 2));  // no Ctrl: the dashboard replaces the contact grid
+    EXPECT_EQ(main.TabCount(), 2);
+    ASSERT_EQ(made.size(), 3);
+    EXPECT_TRUE(made[1].isNull());
+    EXPECT_FALSE(made[2].isNull());
+    EXPECT_EQ(main.ActiveItem()->Caption(), "Moja nástenka");
+    EXPECT_EQ(main.ActiveItem()->Grid, nullptr);
+
+    // Keyboard moves open in the active tab even right after a Ctrl click.
+    click(entry(2, 0), Qt::ControlModifier);
+    EXPECT_EQ(main.TabCount(), 3);
+    main.NavigationTree->setFocus();
+    QTest::keyClick(main.NavigationTree, Qt::Key_Down);
+    EXPECT_EQ(main.NavigationTree->currentIndex(), entry(2, 1));
+    EXPECT_EQ(main.TabCount(), 3);
+    EXPECT_EQ(main.ActiveItem()->Caption(), "crm_contact grid");
+}
+
+TEST_F(MainWindow, ClosedTabFreesItsPageAndContent)
+{
+    main.show();
+    main.PostShowInit();
+    click(entry(2, 1), Qt::ControlModifier);
+    ASSERT_EQ(main.TabCount(), 2);
+    QPointer<QWidget> page = main.ActiveItem()->TabSheet;
+    QPointer<QWidget> content = made.last();
+    const int pages = main.PageControl->count();
+
+    main.CloseTab(1);
+    EXPECT_EQ(main.TabCount(), 1);
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(content.isNull());
+    EXPECT_EQ(main.PageControl->count(), pages - 1);
+    EXPECT_EQ(main.PageControl->currentWidget(), main.ActiveItem()->TabSheet);
+    EXPECT_EQ(main.GridLabel->text(), "crm_company grid");
+
+    main.CloseTab(0);
+    EXPECT_EQ(main.TabCount(), 0);
+    EXPECT_TRUE(made[0].isNull());
+    EXPECT_TRUE(main.GridLabel->text().isEmpty());
+    // The next entry makes a tab again.
+    click(entry(2, 0));
+    EXPECT_EQ(main.TabCount(), 1);
+}
+
+TEST_F(MainWindow, SectionsOpenNothingAndToggle)
+{
+    main.show();
+    main.PostShowInit();
+    const QModelIndex section = entry(2, -1);
+    EXPECT_TRUE(main.NavigationTree->isExpanded(section));
+    click(section);
+    EXPECT_FALSE(main.NavigationTree->isExpanded(section));
+    EXPECT_EQ(main.TabCount(), 1);
+    EXPECT_EQ(made.size(), 1);
+}
+
+TEST_F(MainWindow, SideMenuSlidesTheLeftPanelOutAndIn)
+{
+    main.show();
+    main.PostShowInit();
+    main.SideMenuButtonClick();
+    QTest::qWait(300);
+    EXPECT_FALSE(main.LeftPanel->isVisible());
+    main.SideMenuButtonClick();
+    QTest::qWait(300);
+    EXPECT_TRUE(main.LeftPanel->isVisible());
+    EXPECT_EQ(main.LeftPanel->width(), 206);
+}
+
+TEST_F(MainWindow, FlatScrollBarFollowsTheTreeAndScrollsIt)
+{
+    QString xml = "<workplace><section label=\"S\">";
+    for (int i = 0; i < 40; ++i)
+        xml += "<grid>crm_company</grid>";
+    main.WorkplaceXML = xml + "</section></workplace>";
+    main.resize(900, 500);
+    main.show();
+    main.PostShowInit();
+    main.showNormal();
+    main.resize(900, 500);
+    QTest::qWait(20);
+    TCrmScrollBar* bar = main.NavigationScrollBar;
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->Max(), 41 * 28);  // the section and its 40 entries
+    EXPECT_EQ(bar->PageSize(), main.NavigationTree->viewport()->height() + 1);
+    bar->SetPosition(200);
+    emit bar->OnChange();
+    EXPECT_EQ(main.NavigationTree->verticalScrollBar()->value(), 200);
+
+    // Collapsed, everything fits: the bar goes.
+    main.NavigationTree->collapseAll();
+    QTest::qWait(20);
+    EXPECT_FALSE(bar->isVisible());
+}
+
+// ---- the shell's core object -------------------------------------------------
+
+TEST_F(MainWindow, LookupHookWritesThePickedIdAndFiresTheLookupEventOnOkOnly)
+{
+    TCrmEdit edit;
+    edit.CrmLookupName = "crm_company";
+    int lookups = 0;
+    edit.CrmOnLookup = [&](TCrmEdit*) { ++lookups; };
+    QString asked;
+    std::optional<QString> answer = QString("C0000000-0000-4000-8000-000000000007");
+    core.PickRecord = [&](TCrmEdit*, const QString& lookup) {
+        asked = lookup;
+        return answer;
+    };
+
+    EXPECT_EQ(core.OnEditRequestList(&edit), -1);
+    EXPECT_EQ(asked, "crm_company");
+    EXPECT_EQ(edit.Obj()->Value(), "C0000000-0000-4000-8000-000000000007");
+    EXPECT_EQ(lookups, 1);
+
+    answer.reset();  // cancelled
+    EXPECT_EQ(core.OnEditRequestList(&edit), -1);
+    EXPECT_EQ(edit.Obj()->Value(), "C0000000-0000-4000-8000-000000000007");
+    EXPECT_EQ(lookups, 1);
+
+    edit.CrmLookupName.clear();
+    asked.clear();
+    EXPECT_EQ(core.OnEditRequestList(&edit), -1);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(MainWindow, OpenRecordHookRefusesUserAndDeniedTypes)
+{
+    QStringList opened;
+    core.ShowMessage = [this](const QString& text) { messages << text; };
+    core.OpenRecordForm = [&](const QString& form, const QString& guid) {
+        opened << form + ":" + guid;
+        return true;
+    };
+    // No rights list has loaded here, so every right is denied.
+    EXPECT_EQ(core.OnOpenGUID("user", "X"), 0);
+    EXPECT_EQ(core.OnOpenGUID("company", "Y"), 0);
+    EXPECT_EQ(messages, QStringList({"Nemáte oprávnenie na prezeranie záznamu", "Nemáte oprávnenie na prezeranie záznamu"}));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// From the login window to the main window on the demo database, as a person
+// would: the tree of the user's workplace and the first entry open. With
+// BORVIK_SHOT_DIR set, both windows are saved there as PNG for a look.
+
+#include "ShellSession.h"
+
+#include "core/CrmGrid.h"
+#include "core/CrmMain.h"
+#include "shell/MainTabItem.h"
+#include "shell/NavigationTree.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+class Session : public ShellSession {
+protected:
+    void shot(QWidget* w, const QString& name)
+    {
+        const QPixmap image = w->grab();
+        EXPECT_FALSE(image.isNull()) << name.toStdString();
+        const QString dir = qEnvironmentVariable("BORVIK_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            image.save(dir + "/" + name + ".png");
+        }
+    }
+};
+
+TEST_F(Session, AdminGetsHisWorkplaceWithTheFirstGridOpen)
+{
+    CrmAppFolder = BORVIK_PROGRAM_DIR;  // where the program finds its icon sheets
+    Login->show();
+    Login->ServerEdit->setEditText(Db);
+    Login->UserEdit->setText("admin");
+    shot(Login, "login");
+    LogIn(Db, "admin", "admin");
+    ASSERT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->TabCount() > 0; }, 5000));
+
+    const TWorkplace& w = Main->Workplace();
+    QStringList shown;
+    for (const TNavigationNode& node : w.Nodes)
+        if (!node.Hidden)
+            shown << QString("%1:%2").arg(node.Data.Caption).arg(node.Children.size());
+    EXPECT_EQ(shown, QStringList({"Adresár:2", "Obchod:2", "Aktivity:2", "Administrácia:3"}));
+    EXPECT_EQ(CrmDecimals, 2);
+    // Icons came from the sheets beside the program (the build draws them).
+    EXPECT_GT(DataForm->ImageList.Count(), 0);
+    EXPECT_GE(w.Nodes[0].Children[0].ImageIndex, 0);
+
+    ASSERT_EQ(Main->TabCount(), 1);
+    EXPECT_EQ(Main->ActiveItem()->PathCaption(), "Adresár");
+    EXPECT_EQ(Main->ActiveItem()->Caption(), "Firmy");  // the first view's name
+    auto* grid = qobject_cast<TCrmGrid*>(Main->ActiveItem()->Grid.data());
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !grid->IsLoading() && grid->Model()->rowCount() > 0; }, 10000));
+    // Every definition of the base type is a view; the turnover view is one.
+    QStringList views;
+    for (const auto& v : grid->Views())
+        views << v.Caption;
+    EXPECT_TRUE(views.contains("Firmy podľa obratu")) << views.join(", ").toStdString();
+    EXPECT_EQ(Main->NavigationTree->currentIndex(), Main->NavigationTree->Model()->EntryIndex(0, 0));
+    Main->resize(1280, 800);
+    QTest::qWait(50);
+    shot(Main, "main");
+}
+
+TEST_F(Session, ClosingATabWhileItsGridLoadsFreesTheGridAndDropsTheReply)
+{
+    LogIn(Db, "novak", "novak");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->TabCount() > 0; }, 5000));
+    // A slow reply keeps the next grid's query running while its tab closes.
+    borvik::test::Fault slow;
+    slow.endpoint = "querysql/";
+    slow.delayMs = 400;
+    TestServer::setFault(Db, slow);
+    Main->OpenEntry(Main->NavigationTree->Model()->EntryIndex(0, 1), true);
+    ASSERT_EQ(Main->TabCount(), 2);
+    QPointer<QWidget> grid = Main->ActiveItem()->Grid;
+    QPointer<QWidget> page = Main->ActiveItem()->TabSheet;
+    ASSERT_TRUE(qobject_cast<TCrmGrid*>(grid.data())->IsLoading());
+    Main->CloseTab(1);
+    EXPECT_TRUE(grid.isNull());
+    EXPECT_TRUE(page.isNull());
+    QTest::qWait(700);  // the reply arrives and finds nobody
+    EXPECT_EQ(Main->TabCount(), 1);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+}
+
+TEST_F(Session, ServiceUserGetsThreeDecimalPlaces)
+{
+    LogIn(Db, "kovacova", "kovacova");
+    ASSERT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->TabCount() > 0; }, 5000));
+    EXPECT_EQ(CrmDecimals, 3);
+    CrmDecimals = 2;
+}
+
+} // namespace
