@@ -28,6 +28,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QToolButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -90,7 +91,9 @@ void TCrmGridTree::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool TCrmGridTree::acceptsDrag(QDropEvent* event) const
 {
-    if (event->source() == this)
+    // The frozen overlay and the data tree are one tree for dragging.
+    const auto* from = qobject_cast<const TCrmGridTree*>(event->source());
+    if (from && from->Grid() == m_grid)
         return m_grid->Definition().AllowChangeOrder;
     // Text from outside raises the drop action.
     return event->source() == nullptr && event->mimeData()->hasText() && !m_grid->Definition().DropAction.isEmpty();
@@ -122,7 +125,7 @@ void TCrmGridTree::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    if (event->source() == this) {
+    if (event->source()) {
         const QModelIndex target = indexAt(event->position().toPoint());
         const DropIndicatorPosition pos = dropIndicatorPosition();
         m_grid->DropRows(target, pos == AboveItem   ? TCrmGrid::DropPosition::Above
@@ -138,6 +141,13 @@ void TCrmGridTree::dropEvent(QDropEvent* event)
     }
     setState(NoState);
     viewport()->update();
+}
+
+void TCrmGridTree::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    if (m_grid && m_grid->m_tree == this)
+        m_grid->placeFrozen();
 }
 
 void TCrmGridTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -288,6 +298,11 @@ protected:
     }
     void dropEvent(QDropEvent* e) override
     {
+        // Only categories of this tree and rows of a grid are taken.
+        if (e->source() != this && !qobject_cast<TCrmGridTree*>(e->source())) {
+            e->ignore();
+            return;
+        }
         e->setDropAction(Qt::CopyAction);
         e->accept();
         if (!m_grid->TreeEditMode())
@@ -426,6 +441,9 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     splitter->setSizes({200, 600});
     auto* header = new TGridHeader(m_tree);
     m_tree->setHeader(header);
+    // A tree view makes its header's sections clickable only with its own
+    // sorting on; the grid orders by header clicks itself.
+    header->setSectionsClickable(true);
     m_tree->setModel(m_model);
     auto* delegate = new TGridDelegate(m_model, m_tree);
     m_tree->setItemDelegate(delegate);
@@ -458,6 +476,72 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     header->setStretchLastSection(false);
     outer->addWidget(splitter, 1);
 
+    // Fixed columns: a second view over the same model and selection, laid
+    // over the data tree's left edge; only the data tree scrolls sideways.
+    m_frozen = new TCrmGridTree(this);
+    m_frozen->setParent(m_tree);
+    auto* frozenHeader = new TGridHeader(m_frozen);
+    m_frozen->setHeader(frozenHeader);
+    frozenHeader->setSectionsClickable(true);
+    m_frozen->setModel(m_model);
+    m_frozen->setSelectionModel(m_tree->selectionModel());
+    m_frozen->setItemDelegate(delegate);
+    m_frozen->setFrameShape(QFrame::NoFrame);
+    m_frozen->setIndentation(0);
+    m_frozen->setRootIsDecorated(false);
+    m_frozen->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_frozen->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_frozen->setFont(CrmFont());
+    m_frozen->setDragEnabled(true);
+    m_frozen->setAcceptDrops(true);
+    m_frozen->setDropIndicatorShown(true);
+    m_frozen->setDragDropMode(QAbstractItemView::DragDrop);
+    m_frozen->setDefaultDropAction(Qt::MoveAction);
+    m_frozen->setExpandsOnDoubleClick(false);
+    m_frozen->setAllColumnsShowFocus(true);
+    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_frozen->setUniformRowHeights(true);
+    m_frozen->setFocusPolicy(Qt::NoFocus);
+    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozenHeader->setFixedHeight(26);
+    frozenHeader->setPalette(hp);
+    frozenHeader->setAutoFillBackground(true);
+    frozenHeader->setFont(hf);
+    frozenHeader->setSortIndicatorShown(false);
+    frozenHeader->setStretchLastSection(false);
+    frozenHeader->setSectionsMovable(false);
+    m_tree->viewport()->stackUnder(m_frozen);
+    m_frozen->hide();
+    connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_tree->verticalScrollBar(), &QScrollBar::setValue);
+    connect(header, &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+        if (!m_syncingFrozen && m_frozen->header()->sectionSize(c) != size) {
+            m_frozen->header()->resizeSection(c, size);
+            placeFrozen();
+        }
+    });
+    connect(frozenHeader, &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+        if (!m_syncingFrozen && m_tree->header()->sectionSize(c) != size)
+            m_tree->header()->resizeSection(c, size);
+        placeFrozen();
+    });
+    // A column dragged in front of the fixed ones goes back behind them.
+    connect(header, &QHeaderView::sectionMoved, this, [this] {
+        if (!m_syncingFrozen)
+            syncFrozen();
+    });
+    connect(header, &QHeaderView::sortIndicatorChanged, frozenHeader, &QHeaderView::setSortIndicator);
+    connect(frozenHeader, &QHeaderView::sectionClicked, this, &TCrmGrid::HeaderClicked);
+    connect(m_tree, &QTreeView::expanded, m_frozen, &QTreeView::expand);
+    connect(m_tree, &QTreeView::collapsed, m_frozen, &QTreeView::collapse);
+    connect(m_frozen, &QTreeView::expanded, m_tree, &QTreeView::expand);
+    connect(m_frozen, &QTreeView::collapsed, m_tree, &QTreeView::collapse);
+    connect(m_frozen, &QTreeView::clicked, this, [this] {
+        if (OnClickEvent)
+            OnClickEvent(this);
+    });
+
     m_footer = new TGridFooter(this);
     m_footer->hide();
     outer->addWidget(m_footer);
@@ -468,9 +552,15 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     m_progress->setPalette(QPalette(Qt::white));
     auto* pl = new QVBoxLayout(m_progress);
     pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(0);
+    pl->addWidget(new TGridSpinner(m_progress), 1);
     auto* plabel = new QLabel(QStringLiteral("Loading ..."), m_progress);
     plabel->setFont(CrmFont());
     plabel->setAlignment(Qt::AlignCenter);
+    plabel->setFixedHeight(12);
+    QPalette labelPalette = plabel->palette();
+    labelPalette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+    plabel->setPalette(labelPalette);
     pl->addWidget(plabel);
     m_progress->hide();
 
@@ -668,7 +758,7 @@ void TCrmGrid::applyColumns()
     QHeaderView* h = m_tree->header();
     m_mainWidened = false;
     h->setMinimumSectionSize(20);
-    h->resizeSection(0, 20);
+    fprintf(stderr, "DBG0 %d %d\n", h->sectionSize(0), h->count()); h->resizeSection(0, 20); fprintf(stderr, "DBGA %d %d\n", h->sectionSize(0), h->minimumSectionSize()); h->resizeSection(0, 21); fprintf(stderr, "DBGB %d\n", h->sectionSize(0));h->resizeSection(0, 20);
     h->setSectionResizeMode(0, QHeaderView::Fixed);
     m_tree->setColumnHidden(0, !m_def.LeadColumnVisible);
     for (int i = 0; i < m_def.Columns.size(); ++i) {
@@ -677,12 +767,69 @@ void TCrmGrid::applyColumns()
         h->resizeSection(i + 1, std::max(28, m_def.Columns[i].Width));
     }
     h->setSortIndicatorShown(m_def.SortColumnIndex > 0);
+    m_sortOrder = Qt::AscendingOrder;
     if (m_def.SortColumnIndex > 0)
         h->setSortIndicator(m_def.SortColumnIndex, Qt::AscendingOrder);
     bool pictures = false;
     for (const TGridColumn& c : m_def.Columns)
         pictures = pictures || c.ColType == ctPicture;
     m_tree->setUniformRowHeights(!pictures);
+    m_frozen->setUniformRowHeights(!pictures);
+    syncFrozen();
+}
+
+void TCrmGrid::syncFrozen()
+{
+    QHeaderView* h = m_tree->header();
+    QList<int> fixed;
+    for (int i = 0; i < m_def.Columns.size(); ++i)
+        if (m_def.Columns[i].Fixed && !m_tree->isColumnHidden(i + 1))
+            fixed << i + 1;
+    if (fixed.isEmpty() || h->count() != m_model->columnCount()) {
+        m_frozen->hide();
+        return;
+    }
+    m_syncingFrozen = true;
+    // The lead and the fixed columns lead the scrolling ones.
+    if (h->visualIndex(0) != 0)
+        h->moveSection(h->visualIndex(0), 0);
+    int to = 1;
+    for (int c : fixed) {
+        if (h->visualIndex(c) != to)
+            h->moveSection(h->visualIndex(c), to);
+        ++to;
+    }
+    QHeaderView* fh = m_frozen->header();
+    fh->setMinimumSectionSize(h->minimumSectionSize());
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (fh->visualIndex(c) != v)
+            fh->moveSection(fh->visualIndex(c), v);
+        m_frozen->setColumnHidden(c, m_tree->isColumnHidden(c) || !(c == 0 || fixed.contains(c)));
+        fh->resizeSection(c, h->sectionSize(c));
+    }
+    fh->setVisible(!h->isHidden());
+    fh->setSortIndicatorShown(h->isSortIndicatorShown());
+    fh->setSortIndicator(h->sortIndicatorSection(), h->sortIndicatorOrder());
+    m_frozen->setRootIsDecorated(m_tree->rootIsDecorated());
+    m_frozen->setIndentation(m_tree->indentation());
+    m_frozen->setTreePosition(m_tree->treePosition());
+    m_syncingFrozen = false; fprintf(stderr, "DBGS %d\n", h->sectionSize(0));
+    m_frozen->show();
+    placeFrozen();
+}
+
+void TCrmGrid::placeFrozen()
+{
+    if (!m_frozen || m_frozen->isHidden())
+        return;
+    int width = 0;
+    for (int c = 0; c < m_frozen->header()->count(); ++c)
+        if (!m_frozen->isColumnHidden(c))
+            width += m_frozen->header()->sectionSize(c);
+    const int header = m_tree->header()->isHidden() ? 0 : m_tree->header()->height();
+    m_frozen->setGeometry(m_tree->frameWidth(), m_tree->frameWidth(), width, m_tree->viewport()->height() + header);
+    m_frozen->verticalScrollBar()->setValue(m_tree->verticalScrollBar()->value());
 }
 
 void TCrmGrid::createFilterControls()
@@ -791,10 +938,25 @@ void TCrmGrid::SetupButtonsXML(const QString& xml)
     }
 }
 
+int TCrmGrid::AddColumn(const QString& caption, const QString& align, const QString& width)
+{
+    m_def.Columns.append(MakeGridColumn(caption, align, width, readContext()));
+    applyColumns();
+    return int(m_def.Columns.size()) - 1;
+}
+
 void TCrmGrid::ClearColumns()
 {
     m_def.Columns.clear();
     m_model->SetStore(nullptr);
+    applyColumns();
+}
+
+void TCrmGrid::SetActive(bool on)
+{
+    if (m_active && !on)
+        ClearColumns();
+    m_active = on;
 }
 
 const TGridColumn* TCrmGrid::GetColumn(int index) const
@@ -887,6 +1049,8 @@ QString TCrmGrid::FooterText() const
 void TCrmGrid::setProgress(bool on)
 {
     m_progress->setVisible(on);
+    if (auto* spinner = m_progress->findChild<TGridSpinner*>())
+        spinner->SetRunning(on);
     if (on) {
         m_progress->move((width() - 48) / 2, (height() - 48) / 2);
         m_progress->raise();
@@ -944,8 +1108,11 @@ void TCrmGrid::fillRows(std::shared_ptr<TGridRowStore> store, quint64 generation
             m_mainWidened = true;
         }
     }
-    if (grouped)
+    if (grouped) {
         m_tree->expandAll();
+        m_frozen->expandAll();
+    }
+    syncFrozen();
 
     m_pager = TGridPager::Compute(m_page, rows);
     if (failed) {
@@ -1024,8 +1191,9 @@ void TCrmGrid::HeaderClicked(int section)
         return;
     QHeaderView* h = m_tree->header();
     Qt::SortOrder order = Qt::AscendingOrder;
-    if (h->isSortIndicatorShown() && h->sortIndicatorSection() == section)
-        order = h->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (m_def.SortColumnIndex == section)
+        order = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_sortOrder = order;
     h->setSortIndicatorShown(true);
     h->setSortIndicator(section, order);
     m_def.SortColumnIndex = section;
@@ -1201,8 +1369,10 @@ bool TCrmGrid::DropRows(const QModelIndex& target, DropPosition position)
             moved |= store->MoveRowBeside(r, t, position == DropPosition::Below);
     }
     m_model->EndMoves();
-    if (store->Grouped)
+    if (store->Grouped) {
         m_tree->expandAll();
+        m_frozen->expandAll();
+    }
     // The reset dropped the selection: the moved rows stay selected.
     QItemSelection selection;
     for (int r : rows) {
@@ -1210,6 +1380,7 @@ bool TCrmGrid::DropRows(const QModelIndex& target, DropPosition position)
         selection.select(i, i);
     }
     m_tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    syncFrozen();
     return moved;
 }
 
@@ -1229,6 +1400,8 @@ void TCrmGrid::OnGroupColumn()
     m_tree->setColumnHidden(1, true);
     m_tree->setColumnHidden(0, true);
     m_tree->expandAll();
+    m_frozen->expandAll();
+    syncFrozen();
 }
 
 // ---- category tree -----------------------------------------------------------------
@@ -1381,6 +1554,7 @@ bool TCrmGrid::HeaderVisible() const
 void TCrmGrid::SetHeaderVisible(bool on)
 {
     m_tree->header()->setVisible(on);
+    syncFrozen();
 }
 
 bool TCrmGrid::Numbering() const
@@ -1392,6 +1566,7 @@ void TCrmGrid::SetNumbering(bool on)
 {
     if (m_model->columnCount() > 0)
         m_tree->setColumnHidden(0, !on);
+    syncFrozen();
 }
 
 void TCrmGrid::SetImages(TCrmImageList* images)

@@ -59,6 +59,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+    void updateGeometries() override;
 
 private:
     bool acceptsDrag(QDropEvent* event) const;
@@ -99,7 +100,16 @@ public:
     const QList<TCrmGridView>& Views() const { return m_views.Views; }
     void SetupFromXML(const QString& xml);
     void SetupButtonsXML(const QString& xml);
+    // Appends a data column: caption "_" is empty, align by its first letter
+    // (C/L/R; other text containing "fixed" freezes the column at the left),
+    // width 75 when unreadable. Returns the column's index.
+    int AddColumn(const QString& caption, const QString& align, const QString& width);
     void ClearColumns();
+    // Switching from true to false removes the columns.
+    bool Active() const { return m_active; }
+    void SetActive(bool on);
+    // Kept for hosts that call it; views are chosen by ApplyView.
+    void SetupFromIndex(int) {}
     int ColumnsCount() const { return int(m_def.Columns.size()); }
     const TGridColumn* GetColumn(int index) const;
     const TGridDefinition& Definition() const { return m_def; }
@@ -198,6 +208,9 @@ public:
 
     // ---- parts ----
     TCrmGridTree* Tree() const { return m_tree; }
+    // The overlay that shows the lead and the fixed columns over the data
+    // tree's left edge while it scrolls sideways; hidden without fixed columns.
+    TCrmGridTree* FrozenTree() const { return m_frozen; }
     TGridModel* Model() const { return m_model; }
     QTreeWidget* NavTree() const { return m_navTree; }
     TCrmToolBar* ToolBar() const { return m_toolBar; }
@@ -224,6 +237,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    friend class TCrmGridTree;
     class SearchBinding;
     class QuickSearch;
 
@@ -239,8 +253,15 @@ private:
     QString searchSQL() const;
     QString treeCondition() const;
     void expandGroups();
+    // Keeps the frozen overlay in step with the data tree (columns, widths,
+    // order, grouping, expansion) and places it.
+    void syncFrozen();
+    void placeFrozen();
 
     TGridDefinition m_def;
+    // Direction of the header's sort column, kept here: the header turns its
+    // own glyph on a click before it reports the click.
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     TGridViewSet m_views;
     int m_activeView = -1;
     QString m_caption;
@@ -253,6 +274,8 @@ private:
     QString m_onClickAction;
     bool m_treeEditMode = false;
     bool m_mainWidened = false;
+    bool m_active = false;
+    bool m_syncingFrozen = false;
     TCategoryTree m_categories;
     QColor m_borderColor;
     QPointer<TCrmImageList> m_imagesGuard;
@@ -277,6 +300,7 @@ private:
     QMenu* m_treeMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
     TCrmGridTree* m_tree = nullptr;
+    TCrmGridTree* m_frozen = nullptr;
     TGridModel* m_model = nullptr;
     TGridFooter* m_footer = nullptr;
     QWidget* m_progress = nullptr;

@@ -90,30 +90,11 @@ void readColumnset(TGridDefinition& def, const TMyXmlParser& p, const TGridReadC
 
 void readColumn(TGridDefinition& def, const TMyXmlParser& p, const TGridReadContext& ctx)
 {
-    TGridColumn col;
     const QString type = p.Attr(QStringLiteral("type")).toUpper();
     QString align = p.Attr(QStringLiteral("align"));
     if (type == QLatin1String("CURRENCY") && align.isEmpty())
         align = QStringLiteral("right");
-
-    QString caption = p.CurContent();
-    if (caption == QLatin1String("_"))
-        caption.clear();
-    col.Caption = ctx.Translate ? ctx.Translate(caption) : caption;
-    if (align.size() >= 2) {
-        const QChar first = align.at(0).toUpper();
-        if (first == u'C')
-            col.Align = Qt::AlignHCenter;
-        else if (first == u'L')
-            col.Align = Qt::AlignLeft;
-        else if (first == u'R')
-            col.Align = Qt::AlignRight;
-        else {
-            col.Align = Qt::AlignLeft;
-            col.Fixed = align.contains(QLatin1String("FIXED"), Qt::CaseInsensitive);
-        }
-    }
-    col.Width = readInt(p.Attr(QStringLiteral("width")), 75);
+    TGridColumn col = MakeGridColumn(p.CurContent(), align, p.Attr(QStringLiteral("width")), ctx);
 
     static const QList<QPair<QLatin1String, TGridColumnType>> kinds = {
         {QLatin1String("CURRENCY"), ctCurrency},
@@ -358,4 +339,27 @@ TGridViewSet TakeGridViews(const QList<TGridSource>& grids, const QString& baseT
         set.Views.append(v);
     }
     return set;
+}
+
+TGridColumn MakeGridColumn(const QString& caption, const QString& align, const QString& width,
+                           const TGridReadContext& ctx)
+{
+    TGridColumn col;
+    const QString text = caption == QLatin1String("_") ? QString() : caption;
+    col.Caption = ctx.Translate ? ctx.Translate(text) : text;
+    if (align.size() >= 2) {
+        const QChar first = align.at(0).toUpper();
+        if (first == u'C')
+            col.Align = Qt::AlignHCenter;
+        else if (first == u'L')
+            col.Align = Qt::AlignLeft;
+        else if (first == u'R')
+            col.Align = Qt::AlignRight;
+        else {
+            col.Align = Qt::AlignLeft;
+            col.Fixed = align.contains(QLatin1String("FIXED"), Qt::CaseInsensitive);
+        }
+    }
+    col.Width = readInt(width, 75);
+    return col;
 }

@@ -170,6 +170,12 @@ struct TGridDefinition {
 // Def.Error tells where.
 void ReadGridXML(TGridDefinition& def, const QString& xml, const TGridReadContext& ctx);
 
+// A text column from a caption ("_" is empty; translated), an align text
+// (2+ characters: first letter C/L/R, other text left-aligns and, containing
+// "fixed" in any case, freezes the column) and a width (75 when unreadable).
+TGridColumn MakeGridColumn(const QString& caption, const QString& align, const QString& width,
+                           const TGridReadContext& ctx);
+
 // ---- buttons ----------------------------------------------------------------
 
 struct TGridButtonDef {

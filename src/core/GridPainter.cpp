@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimerEvent>
 
 #include <cmath>
 
@@ -233,4 +234,53 @@ void TGridHeader::leaveEvent(QEvent* event)
     m_hot = -1;
     viewport()->update();
     QHeaderView::leaveEvent(event);
+}
+
+// ---- progress animation ----------------------------------------------------
+
+TGridSpinner::TGridSpinner(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TGridSpinner::SetRunning(bool on)
+{
+    if (on && !m_timer.isActive())
+        m_timer.start(80, this);
+    else if (!on)
+        m_timer.stop();
+    update();
+}
+
+void TGridSpinner::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer.timerId())
+        return QWidget::timerEvent(event);
+    m_frame = (m_frame + 1) % 12;
+    update();
+}
+
+void TGridSpinner::paintEvent(QPaintEvent*)
+{
+    if (!m_timer.isActive())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int side = std::min(width(), height());
+    const qreal outer = side / 2.0 - 2, inner = outer / 2.0;
+    p.translate(width() / 2.0, height() / 2.0);
+    QPen pen;
+    pen.setWidthF(std::max(2.0, side / 12.0));
+    pen.setCapStyle(Qt::RoundCap);
+    for (int i = 0; i < 12; ++i) {
+        // The spoke of this frame is darkest; those behind it fade out.
+        const int age = (m_frame - i + 12) % 12;
+        pen.setColor(QColor(0x66, 0x66, 0x66, 255 - age * 18));
+        p.setPen(pen);
+        p.save();
+        p.rotate(i * 30.0);
+        p.drawLine(QPointF(0, -inner), QPointF(0, -outer));
+        p.restore();
+    }
 }

@@ -4,6 +4,7 @@
 // selection, percentage bars, colour badges, tinted cells, check boxes,
 // thumbnails, text colour and font) and the header's flat backgrounds.
 
+#include <QBasicTimer>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 
@@ -48,4 +49,24 @@ protected:
 
 private:
     int m_hot = -1;
+};
+
+// The progress panel's animation: a ring of twelve spokes whose bright spoke
+// goes round while a query runs. Painted, so no artwork is needed.
+class TGridSpinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGridSpinner(QWidget* parent = nullptr);
+    // Starts or stops the turning; stopped it shows nothing.
+    void SetRunning(bool on);
+    bool IsRunning() const { return m_timer.isActive(); }
+    int Frame() const { return m_frame; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    QBasicTimer m_timer;
+    int m_frame = 0;
 };

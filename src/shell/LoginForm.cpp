@@ -341,6 +341,14 @@ void TLoginForm::keyPressEvent(QKeyEvent* Event)
         close();
         return;
     }
+    // This window is no dialog, so Qt gives its default button no Enter:
+    // the fields pass the key up and it logs in from any of them.
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && LoginButton->isEnabled()
+        && focusWidget() != CancelButton) {
+        Event->accept();
+        LoginButton->click();
+        return;
+    }
     QWidget::keyPressEvent(Event);
 }
 

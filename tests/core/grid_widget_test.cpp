@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,26 @@ TEST(GridActions, HeaderClicksOrderByPosition)
     f.grid.HeaderClicked(5);
     EXPECT_EQ(f.queries, queries);
     EXPECT_EQ(f.grid.Tree()->header()->sortIndicatorSection(), 4);
+}
+
+// The same through real clicks on the header: the header's own handling of a
+// click must not turn the order a second time.
+TEST(GridActions, MouseClicksOnTheHeaderOrderAscendingDescendingAscending)
+{
+    Fixture f;
+    f.grid.show();
+    f.openAndWait();
+    QHeaderView* h = f.grid.Tree()->header();
+    ASSERT_TRUE(h->isVisible());
+    const QPoint at(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2);
+    QStringList orders;
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+        orders << f.grid.OrderString;
+        ASSERT_TRUE(waitUntil([&] { return !f.grid.IsLoading(); }));
+    }
+    EXPECT_EQ(orders, (QStringList{"3 ASC", "3 DESC", "3 ASC"}));
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 TEST(GridActions, SelectionQueries)

@@ -229,6 +229,25 @@ TEST_F(LoginWindow, FailedLoadAfterIdentificationIsShownAndTheButtonWorksAgain)
     EXPECT_TRUE(Main->isVisible());
 }
 
+TEST_F(LoginWindow, EnterInAnyFieldLogsInButNotOnTheCancelButton)
+{
+    Login->show();
+    Login->ServerEdit->setEditText(Db);
+    Login->UserEdit->setText("novak");
+    Login->PasswordEdit->setText("wrong");
+    QTest::keyClick(Login->PasswordEdit, Qt::Key_Return);
+    EXPECT_EQ(Messages, QStringList{"Can't logon, wrong user name or password."});
+
+    Messages.clear();
+    QTest::keyClick(Login->CancelButton, Qt::Key_Return);
+    EXPECT_TRUE(Messages.isEmpty());
+
+    Login->PasswordEdit->setText("novak");
+    QTest::keyClick(Login->ServerEdit->lineEdit(), Qt::Key_Enter);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    EXPECT_TRUE(Main->isVisible());
+}
+
 TEST_F(LoginWindow, CancelAndEscapeCloseBothWindows)
 {
     Login->show();

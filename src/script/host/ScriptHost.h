@@ -81,7 +81,9 @@ enum class TScriptAnswer { Ok, Yes, No, Cancel };
 
 // The windows and dialogs scripts reach. The shell and the form engine
 // install their implementations at start-up (before the first script runs,
-// on the main thread); tests install recorders. A member left empty does
+// on the main thread); tests install recorders. `Message` may be called on
+// a worker thread (a script's import handler): an implementation must hand
+// it to the GUI thread. A member left empty does
 // nothing and answers empty / false / Cancel, except `Message`, whose
 // default is a modal message box when a QApplication exists.
 struct TScriptServices {
