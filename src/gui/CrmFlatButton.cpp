@@ -140,6 +140,13 @@ void TCrmFlatButton::AdjustSize()
     resize(w, height());
 }
 
+QSize TCrmFlatButton::sizeHint() const
+{
+    const int w = FlatButtonAutoWidth(GetTextWidth(font(), FCaption), ImageShown(), FImages ? FImages->Width() : 0,
+                                      FGlyphPos, FImageOffset, FArrow, FDuoStyle);
+    return QSize(w, 27);
+}
+
 void TCrmFlatButton::SetCaption(const QString &value)
 {
     FCaption = value;

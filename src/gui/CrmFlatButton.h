@@ -113,6 +113,10 @@ public:
     // Runs the auto-size step (also what loading a stored form does).
     void Loaded() { AdjustSize(); }
 
+    // Layouts size the button like AutoSize does: its caption, image and
+    // arrow; a layout would otherwise give a widget without a hint no width.
+    QSize sizeHint() const override;
+
 signals:
     void OnClick();
     void OnBeforePopup();

@@ -5,6 +5,8 @@
 
 #include "GuiTestSupport.h"
 
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +67,20 @@ TEST(CrmFlatButton, AutoSizeWidths)
     EXPECT_EQ(b.width(), GetTextWidth(b.font(), "Pridaj") + 30) << "waits for the next caption change";
     b.Loaded();
     EXPECT_EQ(b.width(), GetTextWidth(b.font(), "Pridaj") + 50);
+}
+
+TEST(CrmFlatButton, LayoutGivesTheCaptionItsWidth)
+{
+    QWidget host;
+    auto *layout = new QHBoxLayout(&host);
+    auto *b = new TCrmFlatButton(&host);
+    b->SetCaption("Uložiť a zatvoriť");
+    layout->addWidget(b);
+    layout->addStretch();
+    host.resize(400, 40);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(b->width(), GetTextWidth(b->font(), "Uložiť a zatvoriť") + 10);
 }
 
 namespace {
