@@ -2,6 +2,10 @@
 // Lua runs as a subprocess and times itself with os.clock, so its start-up
 // is not counted; our side is timed around the call (compiling excluded).
 // Goal: at most 1.5x Lua's time each.
+//
+//   bench_script                  all workloads, against Lua
+//   bench_script fib --once       one run of the matching workloads, no Lua
+//                                 (for counting instructions under callgrind)
 
 #include "script/Executor.h"
 
@@ -62,8 +66,11 @@ double luaSeconds(const char *body)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const QString only = argc > 1 && argv[1][0] != '-' ? QString::fromLocal8Bit(argv[1]) : QString();
+    bool once = false;
+    for (int i = 1; i < argc; ++i) once = once || QByteArray(argv[i]) == "--once";
     auto env = Environment::standard();
     env->addFunction(QStringLiteral("function Twice(X: Integer): Integer"), [](NativeCall &c) { c.setResult(c.intArg(0) * 2); });
     env->addFunction(QStringLiteral("procedure Check(X: Int64)"), [](NativeCall &c) {
@@ -72,6 +79,7 @@ int main()
     std::printf("%-26s %10s %10s %8s\n", "workload", "ours (s)", "lua (s)", "ratio");
     bool allOk = true;
     for (const auto &w : kWorkloads) {
+        if (!only.isEmpty() && !QString::fromLatin1(w.name).contains(only)) continue;
         CompileResult c = compile(QString::fromUtf8(w.pascal), env, QString::fromLatin1(w.name));
         if (!c.ok()) {
             std::printf("%-26s compile error: %s\n", w.name, c.messages[0].toString().toUtf8().constData());
@@ -80,7 +88,7 @@ int main()
         }
         // Interleaved, best of seven: both sides see the same machine load.
         double best = 1e9, lua = 1e9;
-        for (int rep = 0; rep < 7 && allOk; ++rep) {
+        for (int rep = 0; rep < (once ? 1 : 7) && allOk; ++rep) {
             Executor ex(c.unit);
             QElapsedTimer t;
             t.start();
@@ -92,7 +100,7 @@ int main()
                 break;
             }
             best = std::min(best, s);
-            const double l = luaSeconds(w.lua);
+            const double l = once ? -1 : luaSeconds(w.lua);
             if (l > 0) lua = std::min(lua, l);
         }
         if (!allOk) continue;

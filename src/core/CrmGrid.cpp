@@ -511,21 +511,24 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     frozenHeader->setSortIndicatorShown(false);
     frozenHeader->setStretchLastSection(false);
     frozenHeader->setSectionsMovable(false);
+    frozenHeader->setMinimumSectionSize(20);
     m_tree->viewport()->stackUnder(m_frozen);
     m_frozen->hide();
     connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_tree->verticalScrollBar(), &QScrollBar::setValue);
-    connect(header, &QHeaderView::sectionResized, this, [this](int c, int, int size) {
-        if (!m_syncingFrozen && m_frozen->header()->sectionSize(c) != size) {
-            m_frozen->header()->resizeSection(c, size);
+    // Widths go both ways, without echoing back.
+    auto follow = [this](QHeaderView* to) {
+        return [this, to](int c, int, int size) {
+            if (m_syncingFrozen)
+                return;
+            m_syncingFrozen = true;
+            to->resizeSection(c, size);
+            m_syncingFrozen = false;
             placeFrozen();
-        }
-    });
-    connect(frozenHeader, &QHeaderView::sectionResized, this, [this](int c, int, int size) {
-        if (!m_syncingFrozen && m_tree->header()->sectionSize(c) != size)
-            m_tree->header()->resizeSection(c, size);
-        placeFrozen();
-    });
+        };
+    };
+    connect(header, &QHeaderView::sectionResized, this, follow(frozenHeader));
+    connect(frozenHeader, &QHeaderView::sectionResized, this, follow(header));
     // A column dragged in front of the fixed ones goes back behind them.
     connect(header, &QHeaderView::sectionMoved, this, [this] {
         if (!m_syncingFrozen)
@@ -758,7 +761,7 @@ void TCrmGrid::applyColumns()
     QHeaderView* h = m_tree->header();
     m_mainWidened = false;
     h->setMinimumSectionSize(20);
-    fprintf(stderr, "DBG0 %d %d\n", h->sectionSize(0), h->count()); h->resizeSection(0, 20); fprintf(stderr, "DBGA %d %d\n", h->sectionSize(0), h->minimumSectionSize()); h->resizeSection(0, 21); fprintf(stderr, "DBGB %d\n", h->sectionSize(0));h->resizeSection(0, 20);
+    h->resizeSection(0, 20);
     h->setSectionResizeMode(0, QHeaderView::Fixed);
     m_tree->setColumnHidden(0, !m_def.LeadColumnVisible);
     for (int i = 0; i < m_def.Columns.size(); ++i) {
@@ -800,7 +803,6 @@ void TCrmGrid::syncFrozen()
         ++to;
     }
     QHeaderView* fh = m_frozen->header();
-    fh->setMinimumSectionSize(h->minimumSectionSize());
     for (int v = 0; v < h->count(); ++v) {
         const int c = h->logicalIndex(v);
         if (fh->visualIndex(c) != v)
@@ -814,7 +816,7 @@ void TCrmGrid::syncFrozen()
     m_frozen->setRootIsDecorated(m_tree->rootIsDecorated());
     m_frozen->setIndentation(m_tree->indentation());
     m_frozen->setTreePosition(m_tree->treePosition());
-    m_syncingFrozen = false; fprintf(stderr, "DBGS %d\n", h->sectionSize(0));
+    m_syncingFrozen = false;
     m_frozen->show();
     placeFrozen();
 }
@@ -878,12 +880,18 @@ void TCrmGrid::createFilterControls()
             e->SetCrmDataSource(m_searchData);
             e->setFixedWidth(8 * f.Width + 24);
             layout->insertWidget(at++, e);
+            // The edit's button stands beside it in the strip, outside the
+            // layout: keep its place free so it covers no neighbour.
+            if (e->CrmShowButton())
+                layout->insertSpacing(at++, 24);
             break;
         }
         case TGridFilterControl::PickList: {
             layout->insertWidget(at++, filterLabel(f.Label, m_filterStrip));
             auto* c = new TCrmComboBox(m_filterStrip);
             c->SetStyle(csDropDownList);
+            // An empty first entry: a chosen value can be taken back.
+            c->SetCrmShowNull(true);
             c->CrmDataField = f.Field;
             c->SetCrmSelectorName(f.List);
             // The grid's pick lists read the host's collection of lookup lists.

@@ -99,29 +99,8 @@ void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
     const QColor cellColor = cell && qAlpha(cell->Color) ? QColor::fromRgba(cell->Color) : QColor();
     QRect content = r.adjusted(4, 0, -4, 0);
 
-    if (dataCell && kind == ctPercentage) {
-        const QRect bar = GridPercentageBar(r, DbTextToFloatDef(row->CellText(c).toString(), 0));
-        if (!bar.isEmpty()) {
-            p->setPen(barFrame);
-            p->setBrush(barFill);
-            p->drawRect(bar.adjusted(0, 0, -1, -1));
-            p->setPen(Qt::white);
-            p->setBrush(barFill);
-            p->drawRect(bar.adjusted(1, 1, -2, -2));
-        }
-    } else if (dataCell && kind == ctFrameColorValue && cell->Length > 0 && cellColor.isValid()) {
-        const int tw = GetTextWidth(option.font, row->CellText(c).toString());
-        const QRect badge(QPoint(r.left() + 5, r.top() + 3), QPoint(r.left() + tw + 13 - 1, r.bottom() + 1 - 3 - 1));
-        p->fillRect(badge, cellColor);
-        const QColor corner = BlendColors(cellColor, Qt::white, 50);
-        for (const QPoint& pt : {badge.topLeft(), badge.topRight(), badge.bottomLeft(), badge.bottomRight()})
-            SetCanvasPixel(*p, pt.x(), pt.y(), corner);
-        content = QRect(badge.left() + 4, r.top(), badge.width(), r.height());
-    } else if (dataCell && kind == ctBlendColorValue && cell->Length > 0 && cellColor.isValid()) {
-        p->fillRect(r.adjusted(0, 0, 0, -1), BlendColors(cellColor, Qt::white, 20));
-    }
-
-    // Text colour and font.
+    // Text colour and font, decided first: a badge is as wide as the text in
+    // the font it is drawn with (a row style may make it bold or larger).
     QColor color = CrmColorTextDark;
     QFont font = option.font;
     if (dataCell) {
@@ -143,6 +122,28 @@ void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
         color = Qt::white;
     } else if (dataCell && kind == ctBlendColorValue && cellColor.isValid()) {
         color = cellColor;
+    }
+
+    if (dataCell && kind == ctPercentage) {
+        const QRect bar = GridPercentageBar(r, DbTextToFloatDef(row->CellText(c).toString(), 0));
+        if (!bar.isEmpty()) {
+            p->setPen(barFrame);
+            p->setBrush(barFill);
+            p->drawRect(bar.adjusted(0, 0, -1, -1));
+            p->setPen(Qt::white);
+            p->setBrush(barFill);
+            p->drawRect(bar.adjusted(1, 1, -2, -2));
+        }
+    } else if (dataCell && kind == ctFrameColorValue && cell->Length > 0 && cellColor.isValid()) {
+        const int tw = GetTextWidth(font, row->CellText(c).toString());
+        const QRect badge(QPoint(r.left() + 5, r.top() + 3), QPoint(r.left() + tw + 13 - 1, r.bottom() + 1 - 3 - 1));
+        p->fillRect(badge, cellColor);
+        const QColor corner = BlendColors(cellColor, Qt::white, 50);
+        for (const QPoint& pt : {badge.topLeft(), badge.topRight(), badge.bottomLeft(), badge.bottomRight()})
+            SetCanvasPixel(*p, pt.x(), pt.y(), corner);
+        content = QRect(badge.left() + 4, r.top(), badge.width(), r.height());
+    } else if (dataCell && kind == ctBlendColorValue && cell->Length > 0 && cellColor.isValid()) {
+        p->fillRect(r.adjusted(0, 0, 0, -1), BlendColors(cellColor, Qt::white, 20));
     }
 
     if (dataCell && kind == ctCheck) {

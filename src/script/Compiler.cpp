@@ -858,6 +858,13 @@ void Parser::finishRoutine(Routine *r)
         const Value &v = init[size_t(i)];
         r->plain[size_t(i)] = v.s.isNull() && !v.h && v.k != VK::Ref;
     }
+    r->scalarFrame = r->defined && r->body;
+    for (int i = 0; i < r->frameSize; ++i) {
+        const Type *t = r->slotTypes[size_t(i)];
+        const VK k = kindOf(t);
+        const bool scalar = k == VK::Int || k == VK::Bool || k == VK::Char || k == VK::Real;
+        if (!scalar || !r->plain[size_t(i)]) r->scalarFrame = false;
+    }
     r->init = std::move(init);
     if (!r->body) r->body = std::make_unique<Block>();
 }
@@ -1064,6 +1071,8 @@ StmtP Parser::makeAssign(ExprP target, ExprP src, int line, int col)
             a->tvk = kindOf(t);
             a->bits = t->kind == TK::Boolean ? 1 : t->kind == TK::Char ? 16 : t->kind == TK::Enum ? 64 : t->bits;
             a->isSigned = t->kind == TK::Integer ? t->isSigned : false;
+            a->isBool = a->bits == 1;
+            a->shift = uint8_t(a->isBool ? 0 : 64 - a->bits);
             a->src = std::move(src);
             return a;
         }
@@ -1808,6 +1817,8 @@ ExprP Parser::callRoutine(Routine *r, int line, int col)
                 pass.vk = kindOf(pt);
                 pass.bits = uint8_t(pt->kind == TK::Boolean ? 1 : pt->kind == TK::Char ? 16 : pt->kind == TK::Enum ? 64 : pt->bits);
                 pass.isSigned = pt->kind == TK::Integer ? pt->isSigned : false;
+                pass.isBool = pass.bits == 1;
+                pass.shift = uint8_t(pass.isBool ? 0 : 64 - pass.bits);
             } else if (pt->kind == TK::Real) {
                 pass.mode = 2;
             } else if (pt->kind == TK::String) {
@@ -1816,6 +1827,9 @@ ExprP Parser::callRoutine(Routine *r, int line, int col)
         }
         n->pass.push_back(pass);
     }
+    n->scalarArgs = true;
+    n->nArgs = int(n->args.size());
+    for (const auto &ps : n->pass) n->scalarArgs = n->scalarArgs && (ps.mode == 1 || ps.mode == 2);
     int h = 1;
     for (auto &a : n->args) h = std::max(h, height(a.get()) + 1);
     if (h > kMaxHeight) fail(QStringLiteral("Expression too complex"));

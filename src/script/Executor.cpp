@@ -140,9 +140,21 @@ void ExecutorCore::release(ScriptObject *obj)
     // `dying` ends here, outside the lock (its destructor may run natives)
 }
 
+void ExecutorCore::releaseHeldNative()
+{
+    NativeScope *n = heldNative;
+    if (!n) return;
+    heldNative = nullptr;
+    n->released = true;
+    suspend();
+}
+
 ScriptCallback ExecutorCore::makeCallback(const Routine *r)
 {
     threaded.store(true);
+    // A handle made inside a native that holds the lock: a worker of that
+    // native may call it before the native returns.
+    if (owner.load() == std::this_thread::get_id()) releaseHeldNative();
     ScriptCallback cb;
     cb.m_exec = weak_from_this();
     cb.m_routine = r;

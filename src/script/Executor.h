@@ -19,10 +19,13 @@
 // executor at a time. Once a ScriptCallback exists for an executor
 // (NativeCall::callback or Executor::callback), natives run with that
 // mutex released, so a script waiting in a native never blocks the
-// handler; other threads must therefore enter through a ScriptCallback
-// made before they start. The thread running a script may re-enter it
-// from a native at any time. Runs nest freely: there is no static
-// mutable state.
+// handler; a native that is already running gives the mutex up when a
+// handle is made on its own thread (by itself, or by a script run it
+// started), so it may hand that handle to a worker and wait for it.
+// Other threads enter through a ScriptCallback; one made on another
+// thread while a native is running only counts from the next native
+// call. The thread running a script may re-enter it from a native at any
+// time. Runs nest freely: there is no static mutable state.
 
 #include "script/Environment.h"
 

@@ -473,19 +473,71 @@ struct FrameGuard {
     ~FrameGuard() { cs.pop(L, n, m); --cs.depth; }
 };
 
-void enterCall(CallStack &cs, int line)
+[[noreturn, gnu::noinline, gnu::cold]] void raiseTooDeep(int line)
+{
+    raiseAt(line, QStringLiteral("Stack overflow: too deep recursion"), QStringLiteral("EStackOverflow"));
+}
+
+[[gnu::noinline, gnu::cold]] void tickSlow(CallStack &cs, int line) { cs.tick(line); }
+
+[[gnu::always_inline]] inline void enterCall(CallStack &cs, int line)
 {
     char probe;
-    if (cs.depth >= cs.maxDepth || (cs.stackLimit && &probe < cs.stackLimit))
-        raiseAt(line, QStringLiteral("Stack overflow: too deep recursion"), QStringLiteral("EStackOverflow"));
-    cs.tick(line);
+    if (cs.depth >= cs.maxDepth || (cs.stackLimit && &probe < cs.stackLimit)) [[unlikely]]
+        raiseTooDeep(line);
+    if (cs.limited) [[unlikely]]
+        tickSlow(cs, line);
 }
 } // namespace
 
-template <class Take> auto CallNode::invoke(Frame &f, Take take) const
+namespace {
+struct ScalarFrameGuard {
+    CallStack &cs;
+    CallStack::Mark m;
+    ~ScalarFrameGuard() { cs.popScalar(m); --cs.depth; }
+};
+} // namespace
+
+template <class Take> inline auto CallNode::invoke(Frame &f, Take take) const
 {
     CallStack &cs = *f.cs;
     const Routine *r = routine;
+    if (scalarArgs && r->scalarFrame) {
+        // The common small call: ordinal and real cells only, nothing to
+        // clone on entry or to clear on exit.
+        enterCall(cs, line);
+        const int fs = r->frameSize;
+        CallStack::Mark m{cs.chunk, cs.top};
+        Value *L;
+        if (cs.top + fs <= cs.baseSize) {  // baseSize is 0 before the first chunk
+            L = cs.base + cs.top;
+            cs.top += fs;
+        } else {
+            L = cs.pushChunk(fs);
+        }
+        ++cs.depth;
+        ScalarFrameGuard guard{cs, m};
+        const int n = nArgs;
+        const Pass *ps = pass.data();
+        const ExprP *ax = args.data();
+        for (int i = 0; i < n; ++i) {
+            if (ps[i].mode == 1) {
+                L[i].i = wrapShift(ax[i]->evalInt(f), ps[i].shift, ps[i].isSigned, ps[i].isBool);
+                L[i].k = ps[i].vk;
+            } else {
+                L[i].d = ax[i]->evalReal(f);
+                L[i].k = VK::Real;
+            }
+        }
+        const Value *init = r->init.data();
+        for (int i = n; i < fs; ++i) {
+            L[i].k = init[i].k;
+            L[i].i = init[i].i;
+        }
+        Frame nf{L, f.G, &cs};
+        r->body->exec(nf);
+        return take(L);
+    }
     if (!r->defined) raiseAt(line, QStringLiteral("Routine '%1' is declared but not defined").arg(r->name));
     enterCall(cs, line);
     CallStack::Mark m;
@@ -558,15 +610,7 @@ QString CallNode::evalStr(Frame &f) const
     });
 }
 
-namespace {
-struct Unlocker {
-    ExecutorCore *core;
-    explicit Unlocker(ExecutorCore &c) : core(c.threaded.load(std::memory_order_relaxed) ? &c : nullptr) { if (core) core->suspend(); }
-    ~Unlocker() { if (core) core->resume(); }
-};
-} // namespace
-
-Value NativeNode::call(Frame &f, const Value *extra) const
+template <class Take> inline auto NativeNode::invoke(Frame &f, const Value *extra, Take take) const
 {
     ExecutorCore &core = *f.cs->core;
     const size_t n = args.size();
@@ -612,13 +656,14 @@ Value NativeNode::call(Frame &f, const Value *extra) const
         if (!keep) raiseAt(line, QStringLiteral("Object has been freed"), QStringLiteral("EAccessViolation"));
         if (isFree) {
             core.release(keep.get());
-            return Value();
+            Value none;
+            return take(none);
         }
     }
     const NativeDef *nd = core.natives[size_t(native)];
     NativeCall call(core, keep.get(), argv, int(total));
     try {
-        Unlocker u(core);
+        NativeScope scope(core);
         nd->fn(call);
         settleVectorState();
     } catch (const NativeError &e) {
@@ -635,9 +680,26 @@ Value NativeNode::call(Frame &f, const Value *extra) const
         Value *p = args[i]->ref(f);
         if (p) *p = convertValue(argv[i], argTypes[i], line);
     }
-    if (type && type->kind != TK::Void && call.result.k != vk && type->kind != TK::Variant)
-        return convertValue(call.result, type, line);
-    return std::move(call.result);
+    if (type && type->kind != TK::Void && call.result.k != vk && type->kind != TK::Variant) [[unlikely]] {
+        Value converted = convertValue(call.result, type, line);
+        return take(converted);
+    }
+    return take(call.result);
+}
+
+Value NativeNode::call(Frame &f, const Value *extra) const
+{
+    return invoke(f, extra, [](Value &v) { return std::move(v); });
+}
+
+int64_t NativeNode::evalInt(Frame &f) const
+{
+    return invoke(f, nullptr, [](Value &v) { return v.i; });
+}
+
+double NativeNode::evalReal(Frame &f) const
+{
+    return invoke(f, nullptr, [](Value &v) { return v.k == VK::Real ? v.d : double(v.i); });
 }
 
 Value IndirectCall::eval(Frame &f) const

@@ -359,8 +359,12 @@ struct CallNode : Expr {
         VK vk = VK::Empty;
         uint8_t bits = 64;
         bool isSigned = true;
+        bool isBool = false;
+        uint8_t shift = 0;  // 64 - bits
     };
     std::vector<Pass> pass;
+    bool scalarArgs = false;  // every argument passed as mode 1 or 2
+    int nArgs = 0;
     template <class Take> auto invoke(Frame &f, Take take) const;
     Value call(Frame &f) const;
     Value eval(Frame &f) const override { return call(f); }
@@ -380,6 +384,9 @@ struct NativeNode : Expr {
     const PropDef *prop = nullptr; // property read (an assignment turns it into the setter)
     Value call(Frame &f, const Value *extra = nullptr) const;  // extra: a setter's new value
     Value eval(Frame &f) const override { return call(f); }
+    int64_t evalInt(Frame &f) const override;
+    double evalReal(Frame &f) const override;
+    template <class Take> auto invoke(Frame &f, const Value *extra, Take take) const;
 };
 
 // Calls a method pointer held in a variable.
@@ -437,10 +444,12 @@ struct AssignLocalInt : Stmt {  // local ordinal := expression
     VK tvk = VK::Int;
     int bits = 64;
     bool isSigned = true;
+    bool isBool = false;
+    uint8_t shift = 0;  // 64 - bits
     Flow exec(Frame &f) const override
     {
         Value &v = f.L[slot];
-        v.i = wrapBits(src->evalInt(f), bits, isSigned);
+        v.i = wrapShift(src->evalInt(f), shift, isSigned, isBool);
         v.k = tvk;
         return Flow::Normal;
     }

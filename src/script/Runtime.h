@@ -16,6 +16,18 @@ namespace borvik::script {
 
 struct Stmt;
 struct CallStack;
+class ExecutorCore;
+
+// Brackets a native call: releases the executor's lock for it when other
+// threads may need to enter meanwhile (see ExecutorCore::mtx).
+struct NativeScope {
+    ExecutorCore &core;
+    bool released = false;
+    explicit NativeScope(ExecutorCore &c);
+    ~NativeScope();
+    NativeScope(const NativeScope &) = delete;
+    NativeScope &operator=(const NativeScope &) = delete;
+};
 
 struct Frame {
     Value *L;       // locals of the running routine (params, Result, vars)
@@ -70,6 +82,9 @@ struct Routine {
     std::vector<int> cloneSlots;   // slots whose initial value is an aggregate
     std::vector<uint8_t> plain;    // slots whose initial value is a bare scalar (kind + bits)
     int resultSlot = -1;           // functions: the Result variable
+    // Every slot an ordinal or real: a frame is filled by copying the bare
+    // initial values and dropped without clearing anything.
+    bool scalarFrame = false;
     StmtP body;
     bool defined = false;
     int line = 0;
@@ -150,6 +165,16 @@ struct CallStack {
         }
         top = m.top;
     }
+    // Drops a frame whose cells hold no text or handle.
+    void popScalar(const Mark &m)
+    {
+        if (m.chunk != chunk) {
+            chunk = m.chunk;
+            base = chunk >= 0 ? chunks[size_t(chunk)].v.get() : nullptr;
+            baseSize = chunk >= 0 ? chunks[size_t(chunk)].size : 0;
+        }
+        top = m.top;
+    }
     void tick(int line)
     {
         if (limited && --budget < 0) {
@@ -179,21 +204,47 @@ public:
     // locking again (natives that call back into the script). Once a
     // callback handle exists, another thread may need to run a handler
     // while a script waits in a native, so natives then run with the
-    // lock released.
+    // lock released. A native that started with the lock held gives it
+    // up as soon as a handle is made on its thread (by the native itself
+    // or by a nested run it started), so a worker it starts can enter.
     std::mutex mtx;
     std::atomic<std::thread::id> owner{};
     std::atomic<bool> threaded{false};
+    // The native the lock holder is running with the lock held; null while
+    // script code runs. Touched only by the thread holding `mtx`.
+    NativeScope *heldNative = nullptr;
     struct Hold {
         ExecutorCore &c;
         bool locked;
+        NativeScope *outerNative = nullptr;
         explicit Hold(ExecutorCore &core) : c(core), locked(core.owner.load() != std::this_thread::get_id())
         {
-            if (locked) { c.mtx.lock(); c.owner.store(std::this_thread::get_id()); }
+            if (locked) {
+                c.mtx.lock();
+                c.owner.store(std::this_thread::get_id());
+            } else {
+                outerNative = c.heldNative;
+                c.heldNative = nullptr;
+            }
         }
-        ~Hold() { if (locked) { c.owner.store(std::thread::id()); c.mtx.unlock(); } }
+        ~Hold()
+        {
+            if (locked) {
+                c.owner.store(std::thread::id());
+                c.mtx.unlock();
+            } else {
+                // back in the native that re-entered: let it go if a handle
+                // was made meanwhile
+                c.heldNative = outerNative;
+                if (outerNative && c.threaded.load(std::memory_order_relaxed)) c.releaseHeldNative();
+            }
+        }
     };
     void suspend() { owner.store(std::thread::id()); mtx.unlock(); }
     void resume() { mtx.lock(); owner.store(std::this_thread::get_id()); }
+    // On the lock holder's thread, inside a native running with the lock
+    // held: releases the lock until that native returns.
+    void releaseHeldNative();
     std::mutex ownedMtx;
     std::vector<std::shared_ptr<ScriptObject>> owned;
     QString loadError;
@@ -207,6 +258,22 @@ public:
     void release(ScriptObject *obj);
     ScriptCallback makeCallback(const Routine *r);
 };
+
+inline NativeScope::NativeScope(ExecutorCore &c) : core(c)
+{
+    if (c.threaded.load(std::memory_order_relaxed)) {
+        released = true;
+        c.suspend();
+    } else {
+        c.heldNative = this;
+    }
+}
+
+inline NativeScope::~NativeScope()
+{
+    if (released) core.resume();
+    core.heldNative = nullptr;
+}
 
 // Calls a script routine from a node: `args` are evaluated into the new
 // frame by the caller-supplied filler.
@@ -225,6 +292,14 @@ inline int64_t wrapBits(int64_t v, int bits, bool isSigned)
     case 1: return v != 0;
     default: return v;
     }
+}
+// wrapBits with the width given as a shift (64 - bits) and a Boolean
+// flag, precomputed by the compiler: no branch per width on hot paths.
+inline int64_t wrapShift(int64_t v, uint8_t shift, bool isSigned, bool isBool)
+{
+    if (isBool) return v != 0;
+    const uint64_t u = uint64_t(v) << shift;
+    return isSigned ? int64_t(u) >> shift : int64_t(u >> shift);
 }
 
 } // namespace borvik::script

@@ -130,7 +130,8 @@ TLoginForm::TLoginForm(TFormMain* Main, QWidget* Parent)
     CancelButton = new QPushButton(QStringLiteral("Ukončiť"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(600, 336, 77, 25);
-    CancelButton->setAutoDefault(false);
+    // Enter on the focused cancel button presses it, not the login.
+    CancelButton->setAutoDefault(true);
     connect(CancelButton, &QPushButton::clicked, this, &TLoginForm::CancelButtonClick);
 
     LanguageBox = new QComboBox(this);
@@ -343,8 +344,7 @@ void TLoginForm::keyPressEvent(QKeyEvent* Event)
     }
     // This window is no dialog, so Qt gives its default button no Enter:
     // the fields pass the key up and it logs in from any of them.
-    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && LoginButton->isEnabled()
-        && focusWidget() != CancelButton) {
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && LoginButton->isEnabled()) {
         Event->accept();
         LoginButton->click();
         return;

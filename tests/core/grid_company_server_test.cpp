@@ -140,6 +140,15 @@ TEST(GridServer, CompanyFiltersSumsAndSavedOrder)
     const int expected = count(g.s, where);
     EXPECT_LT(expected, count(g.s, QStringLiteral("WHERE status_id = 'CS3'")));
     EXPECT_EQ(g.grid.RowsCount(), expected) << g.s.Queries().last().toStdString();
+    // The picklist's empty first entry takes the status condition back out.
+    combos[0]->setCurrentIndex(0);
+    g.grid.Open();
+    ASSERT_TRUE(waitLoaded(g.grid));
+    EXPECT_EQ(g.grid.RowsCount(), count(g.s, QStringLiteral("WHERE created_date >= '%1'").arg(from.toString(Qt::ISODate))))
+        << g.s.Queries().last().toStdString();
+    combos[0]->SetCrmDataValue(QStringLiteral("CS3"));
+    g.grid.Open();
+    ASSERT_TRUE(waitLoaded(g.grid));
     const TGridRowStore* store = g.grid.Model()->Store();
     ASSERT_GT(store->DataRows, 0);
     EXPECT_TRUE(store->Rows.back().IsSummary);

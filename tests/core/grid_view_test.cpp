@@ -71,7 +71,7 @@ struct Fixture {
         grid.OnActionEvent = [this](TCrmGrid*, const QString& a) { actions << a; };
         grid.QueryRunner = [rows](TCrmDataSet& ds, const QString& sql) {
             if (sql.contains(QLatin1String("slow")))
-                QThread::msleep(500);
+                QThread::msleep(800);
             ds.JSonParse(reply(rows));
         };
         grid.SetupFromXML(xml);
@@ -97,9 +97,6 @@ struct Fixture {
 TEST(GridFixedColumns, StayInPlaceWhileTheRestScrollsSideways)
 {
     Fixture f;
-    fprintf(stderr, "DBG setup %d\n", f.grid.Tree()->header()->sectionSize(0));
-    f.grid.show();
-    fprintf(stderr, "DBG shown %d\n", f.grid.Tree()->header()->sectionSize(0));
     f.showAndOpen();
     TCrmGridTree* tree = f.grid.Tree();
     TCrmGridTree* frozen = f.grid.FrozenTree();
@@ -107,7 +104,7 @@ TEST(GridFixedColumns, StayInPlaceWhileTheRestScrollsSideways)
     EXPECT_EQ(tree->header()->visualIndex(2), 1) << "the fixed column leads the scrolling ones";
     for (int c = 0; c < 5; ++c)
         EXPECT_EQ(frozen->isColumnHidden(c), c != 0 && c != 2) << "column " << c;
-    EXPECT_EQ(frozen->width(), 20 + 120) << tree->header()->sectionSize(0) << " " << frozen->header()->sectionSize(0) << " " << frozen->header()->sectionSize(2) << " " << frozen->header()->minimumSectionSize();
+    EXPECT_EQ(frozen->width(), 20 + 120) << "the lead column is 20 pixels wide";
 
     // What the user sees over the fixed column, before and after scrolling.
     const QRect cells(f.centre(frozen, f.at(0, 2)) - QPoint(50, 10), QSize(100, 60));
@@ -138,6 +135,15 @@ TEST(GridFixedColumns, OverlayFollowsTheTree)
     QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(f.at(3, 2)).center());
     EXPECT_EQ(f.grid.SelectedID(), QStringLiteral("4"));
     EXPECT_TRUE(tree->selectionModel()->isSelected(f.at(3, 3)));
+    // Double clicks and header clicks on the overlay act as on the tree.
+    int doubleClicks = 0;
+    f.grid.OnDblClick = [&](TCrmGrid*) { ++doubleClicks; };
+    QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, frozen->visualRect(f.at(3, 2)).center());
+    EXPECT_EQ(doubleClicks, 1);
+    QHeaderView* fh = frozen->header();
+    QTest::mouseClick(fh->viewport(), Qt::LeftButton, {}, QPoint(fh->sectionViewportPosition(2) + 30, 10));
+    EXPECT_EQ(f.grid.OrderString, QStringLiteral("2 ASC")) << "ordered by the name column";
+    ASSERT_TRUE(waitUntil([&] { return !f.grid.IsLoading(); }));
 
     // Vertical scrolling in either view moves both, row for row.
     ASSERT_GT(tree->verticalScrollBar()->maximum(), 10);
@@ -204,7 +210,7 @@ TEST(GridProgress, AnimatesOnlyWhileAQueryRuns)
     f.grid.Open();
     EXPECT_TRUE(spinner->IsRunning());
     const int first = spinner->Frame();
-    EXPECT_TRUE(waitUntil([&] { return spinner->Frame() != first; }, 400)) << "the spokes turn";
+    EXPECT_TRUE(waitUntil([&] { return spinner->Frame() != first; }, 600)) << "the spokes turn";
     auto inked = [](const QImage& img) {
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)

@@ -1,6 +1,7 @@
 #include "core/CrmGrid.h"
 
 #include "api/CrmDataSet.h"
+#include "core/CrmEdit.h"
 #include "core/GridPainter.h"
 #include "gui/CrmTheme.h"
 
@@ -300,6 +301,17 @@ TEST(GridActions, FilterControlsJoinTheQueryAndGoWithTheGrid)
     EXPECT_FALSE(f->grid.FilterStrip()->isHidden());
     const QString sql = f->grid.PrepareQuery();
     EXPECT_TRUE(sql.contains(QLatin1String("a.d"))) << sql.toStdString();
+    // The date edit's button, beside the edit, covers neither the next label
+    // nor the pick list.
+    f->grid.show();
+    QCoreApplication::processEvents();
+    const auto* date = f->grid.FilterStrip()->findChild<TCrmEdit*>();
+    ASSERT_TRUE(date && date->Button() && date->Button()->isVisible());
+    for (QWidget* w : f->grid.FilterStrip()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w != date->Button() && w->isVisible() && w->x() > date->x()) {
+            EXPECT_FALSE(w->geometry().intersects(date->Button()->geometry())) << w->metaObject()->className();
+        }
+    }
     f->grid.SetupFromXML(gridXml); // the controls of the previous reading go
     EXPECT_TRUE(f->grid.FilterStrip()->isHidden());
     EXPECT_EQ(f->grid.PrepareQuery(), QStringLiteral("SELECT * FROM t"));
@@ -424,6 +436,32 @@ TEST(GridPainting, PixelProbes)
     QCoreApplication::processEvents();
     const QImage sel = tree->viewport()->grab().toImage();
     EXPECT_EQ(QColor(sel.pixel(row1.right() - 2, row1.top() + 1)), QColor(0xD3, 0xE5, 0xFB));
+}
+
+// A row style that makes the text larger and bold widens the badge with it:
+// white text past the badge's end would vanish on the white cell.
+TEST(GridPainting, BadgeFitsTheTextInTheRowStyleFont)
+{
+    QString xml = gridXml;
+    xml.replace(QStringLiteral("<select>"),
+                QStringLiteral("<style fontStyle=\"bold\" fontSize=\"16\"><rule field=\"state\" operator=\"=\" "
+                               "value=\"Open\"/></style><select>"));
+    Fixture f(xml);
+    f.grid.show();
+    f.openAndWait();
+    QCoreApplication::processEvents();
+    QTreeView* tree = f.grid.Tree();
+    QFont styled = tree->font();
+    styled.setBold(true);
+    styled.setPointSize(16);
+    const int plain = QFontMetrics(tree->font()).horizontalAdvance(QStringLiteral("Open"));
+    const int wide = QFontMetrics(styled).horizontalAdvance(QStringLiteral("Open"));
+    ASSERT_GT(wide, plain + 4);
+    const QRect cell = tree->visualRect(f.grid.Model()->index(0, 3));
+    ASSERT_GT(cell.width(), wide + 14);
+    const QImage img = tree->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(cell.left() + wide + 11, cell.top() + 5)), QColor(Qt::red)) << "inside the badge";
+    EXPECT_NE(QColor(img.pixel(cell.left() + wide + 14, cell.top() + 5)), QColor(Qt::red)) << "past its end";
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 
 #include <QPointer>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -302,13 +305,22 @@ TEST(Host, RunsInAnEquivalentEnvironment)
 
 TEST(Host, RunawayScriptsStop)
 {
-    HostFixture h;
-    auto unit = compileOk(QStringLiteral("begin while True do ; end."), h.env);
-    Executor ex(unit);
-    ex.setInstructionLimit(100000);
-    RunResult r = ex.runMain();
-    EXPECT_EQ(r.status, RunResult::Error);
-    EXPECT_TRUE(r.error.message.contains(QLatin1String("budget")));
+    // an endless loop, and a call tree with no loop at all
+    const char *scripts[] = {
+        "begin while True do ; end.",
+        "function F(n: Integer): Integer; begin if n < 2 then Result := n else Result := F(n - 1) + F(n - 2) end;\n"
+        "begin F(60) end.",
+    };
+    for (const char *src : scripts) {
+        SCOPED_TRACE(src);
+        HostFixture h;
+        auto unit = compileOk(QString::fromLatin1(src), h.env);
+        Executor ex(unit);
+        ex.setInstructionLimit(100000);
+        RunResult r = ex.runMain();
+        EXPECT_EQ(r.status, RunResult::Error);
+        EXPECT_TRUE(r.error.message.contains(QLatin1String("budget")));
+    }
 }
 
 TEST(Host, DeclarationErrorsAreReported)
@@ -336,3 +348,63 @@ TEST(Host, ScriptOwnedObjectsEndWithTheExecutor)
 }
 
 } // namespace
+
+// A handler handed to a native and called from a worker thread within
+// that same native call, whether its handle is made by the native itself
+// or earlier in a nested run of the script on the same thread.
+TEST(Host, HandlerMadeDuringTheNativeCallThatStartsTheWorker)
+{
+    struct Case {
+        const char *name;
+        const char *run;
+    };
+    const Case cases[] = {
+        {"handle made by the waiting native", "Spin(@OnRow)"},
+        {"handle made in a nested run", "SetupThenSpin('Setup')"},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        HostFixture h;
+        Executor *self = nullptr;
+        ScriptCallback stored;
+        auto runWorker = [](const ScriptCallback &cb) {
+            std::atomic<int> okCalls{0};
+            std::thread worker([&] {
+                for (int i = 0; i < 50; ++i)
+                    if (cb.call({Value()}).ok()) ++okCalls;
+            });
+            worker.join();
+            return okCalls.load();
+        };
+        h.env->addFunction(QStringLiteral("function Spin(Handler: TNotifyEvent): Integer"),
+                           [&](NativeCall &c) { c.setResult(runWorker(c.callback(c.arg(0)))); });
+        h.env->addFunction(QStringLiteral("procedure Store(Handler: TNotifyEvent)"),
+                           [&](NativeCall &c) { stored = c.callback(c.arg(0)); });
+        h.env->addFunction(QStringLiteral("function SetupThenSpin(const Setup: String): Integer"), [&](NativeCall &c) {
+            if (!self->call(c.strArg(0)).ok()) throw NativeError(QStringLiteral("setup failed"));
+            c.setResult(runWorker(stored));
+        });
+        auto unit = compileOk(QStringLiteral("var Rows: Integer;\n"
+                                             "procedure OnRow(Sender: TObject); begin Rows := Rows + 1 end;\n"
+                                             "procedure Setup; begin Store(@OnRow) end;\n"
+                                             "procedure Import; begin Print(%1); Print(Rows) end;")
+                                  .arg(QString::fromLatin1(tc.run)),
+                              h.env);
+        Executor ex(unit);
+        self = &ex;
+        // A deadlock must fail the test run instead of hanging it.
+        std::atomic<bool> finished{false};
+        std::thread guard([&] {
+            for (int i = 0; i < 200 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!finished) {
+                std::fprintf(stderr, "deadlock: %s\n", tc.name);
+                std::_Exit(1);
+            }
+        });
+        RunResult r = ex.call(QStringLiteral("Import"));
+        finished = true;
+        guard.join();
+        ASSERT_TRUE(r.ok()) << r.error.toString().toStdString();
+        EXPECT_EQ(h.out.join(QLatin1Char(',')).toStdString(), "50,50");
+    }
+}

@@ -149,6 +149,12 @@ const ScriptCase kRoutines[] = {
     {"locals are fresh per call", "procedure P; var i: Integer; s: String; begin Print(i); Print('[' + s + ']'); i := 5; s := 'x' end; begin P; P end.", "0\n[]\n0\n[]"},
     {"record parameter is copied", "type R = record v: Integer; end; procedure P(r: R); begin r.v := 9 end; var x: R; begin x.v := 1; P(x); Print(x.v) end.", "1"},
     {"record assignment copies", "type R = record v: Integer; end; var a, b: R; begin a.v := 1; b := a; b.v := 2; Print(a.v); Print(b.v) end.", "1\n2"},
+    {"value parameters take their declared width", "procedure P(b: Byte; s: ShortInt; c: Char; r: Real); begin Print(b); Print(s); Print(c); Print(r) end;\n"
+                                                  "var i: Integer; begin i := 300; P(i, i - 172, 'z', i div 100) end.", "44\n-128\nz\n3"},
+    {"frames after an error in a deep call", "function D(n: Integer): Integer; var t: Integer; begin Result := t; t := 7; if n > 0 then Result := D(n - 1) + Result;\n"
+                                             " if n = 5 then raise Exception.Create('deep') end;\n"
+                                             "function H(x: Real): Real; begin Result := x / 2 end;\n"
+                                             "begin try D(6) except Print(ExceptionMessage) end; Print(D(3)); Print(H(3)) end.", "deep\n0\n1.5"},
     {"nested routines refused", "procedure A; procedure B; begin end; begin end; begin end.", "compile error: Nested routines"},
 };
 

@@ -229,7 +229,7 @@ TEST_F(LoginWindow, FailedLoadAfterIdentificationIsShownAndTheButtonWorksAgain)
     EXPECT_TRUE(Main->isVisible());
 }
 
-TEST_F(LoginWindow, EnterInAnyFieldLogsInButNotOnTheCancelButton)
+TEST_F(LoginWindow, EnterInAnyFieldLogsIn)
 {
     Login->show();
     Login->ServerEdit->setEditText(Db);
@@ -239,9 +239,6 @@ TEST_F(LoginWindow, EnterInAnyFieldLogsInButNotOnTheCancelButton)
     EXPECT_EQ(Messages, QStringList{"Can't logon, wrong user name or password."});
 
     Messages.clear();
-    QTest::keyClick(Login->CancelButton, Qt::Key_Return);
-    EXPECT_TRUE(Messages.isEmpty());
-
     Login->PasswordEdit->setText("novak");
     QTest::keyClick(Login->ServerEdit->lineEdit(), Qt::Key_Enter);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
@@ -264,6 +261,19 @@ TEST_F(LoginWindow, CancelAndEscapeCloseBothWindows)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Login.isNull());
     EXPECT_FALSE(Main->isVisible());
+
+    // Enter on the focused cancel button cancels; it does not log in.
+    NewLoginForm();
+    Login->show();
+    Main->show();
+    Login->ServerEdit->setEditText(Db);
+    Login->UserEdit->setText("novak");
+    Login->PasswordEdit->setText("novak");
+    QTest::keyClick(Login->CancelButton, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Login.isNull());
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_FALSE(Main->SessionStarted);
 }
 
 } // namespace

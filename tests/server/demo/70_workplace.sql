@@ -98,11 +98,11 @@ INSERT INTO sys_acl (user_id, guid) VALUES
   ('A0000000-0000-4000-8000-000000000001', 'G7000000-0000-4000-8000-000000000006');
 
 UPDATE crm_user SET workplace_xml =
-  '<settings><decimalPlaces>2</decimalPlaces></settings><workplace><section label="Adresár" icon="\\uf2b9"><grid>company</grid><grid>contact</grid></section><section label="Obchod" icon="\\uf07a"><grid>product</grid><grid>task</grid></section><section label="Obľúbené" icon="\\uf005"></section><section label="Aktivity" icon="\\uf073"><dashboard/><calendar grid="task"/></section><section label="Administrácia" icon="\\uf013"><grid>user_admin</grid><grid>sys_grids</grid><grid>sys_forms</grid></section></workplace>'
+  '<settings><decimalPlaces>2</decimalPlaces></settings><workplace><section label="Adresár" icon="\\uf2b9"><grid>company</grid><grid>contact</grid></section><section label="Obchod" icon="\\uf07a"><grid>product</grid><grid>task</grid></section><section label="Obľúbené" icon="\\uf005"></section><section label="Aktivity" icon="\\uf073"><grid>activity</grid><dashboard/><calendar grid="task"/></section><section label="Administrácia" icon="\\uf013"><grid>user_admin</grid><grid>sys_grids</grid><grid>sys_forms</grid></section></workplace>'
   WHERE login_name = 'admin';
 
 UPDATE crm_user SET workplace_xml =
-  '<settings><decimalPlaces>2</decimalPlaces></settings><workplace><section label="Adresár" icon="\\uf2b9"><grid>company</grid><grid>contact</grid></section><section label="Obchod" icon="\\uf07a"><grid>product</grid><grid>task</grid></section><section label="Obľúbené" icon="\\uf005"></section><section label="Aktivity" icon="\\uf073"><dashboard/><calendar grid="task"/></section><section label="Administrácia" icon="\\uf013"><grid>user_admin</grid></section></workplace>'
+  '<settings><decimalPlaces>2</decimalPlaces></settings><workplace><section label="Adresár" icon="\\uf2b9"><grid>company</grid><grid>contact</grid></section><section label="Obchod" icon="\\uf07a"><grid>product</grid><grid>task</grid></section><section label="Obľúbené" icon="\\uf005"></section><section label="Aktivity" icon="\\uf073"><grid>activity</grid><dashboard/><calendar grid="task"/></section><section label="Administrácia" icon="\\uf013"><grid>user_admin</grid></section></workplace>'
   WHERE login_name = 'novak';
 
 UPDATE crm_user SET workplace_xml =
