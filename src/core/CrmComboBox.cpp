@@ -131,10 +131,22 @@ void TCrmComboBox::Refill()
         clear();
         return;
     }
+    // A reload of the lists (the gear button) must not blank the value of a
+    // record that is open: saving it would write the empty selection. The
+    // chosen ID is selected again, or kept as it is when the new list lacks it.
+    const QString keptID = CrmDataValue();
+    const QString keptText = currentText();
     if (multi)
         FillFrom(multi->FindSelector(FSelectorName));
     if (single)
         FillFrom(single);
+    if (keptID.isEmpty() || !IsListStyle())
+        return;
+    const int index = findData(keptID, IDRole);
+    if (index >= 0)
+        setCurrentIndex(index);
+    else
+        SelectKept(keptID, keptText);
 }
 
 void TCrmComboBox::FillFrom(TCrmSelector* list)

@@ -78,7 +78,7 @@ public:
     TCrmThemeManager* CrmThemeManager() const { return FThemeManager; }
     void SetCrmThemeManager(TCrmThemeManager* manager);
 
-    // Refills the items from the lists followed (the selection is reset).
+    // Refills the items from the lists followed, keeping the chosen ID.
     void Refill();
 
     // --- ICrmBoundControl ---

@@ -180,9 +180,12 @@ QString FloatToDBStr(double Value)
     std::string Out;
     if (Exponent < -5 || Exponent >= 18) {
         Out = Digits.substr(0, 1);
-        if (Digits.size() > 1)
-            Out += "." + Digits.substr(1);
-        Out += "E" + std::to_string(Exponent);
+        if (Digits.size() > 1) {
+            Out += '.';
+            Out.append(Digits, 1, std::string::npos);
+        }
+        Out += 'E';
+        Out += std::to_string(Exponent);
     } else if (Exponent < 0) {
         Out = "0." + std::string(size_t(-Exponent - 1), '0') + Digits;
     } else {

@@ -215,11 +215,18 @@ void TFormMain::buildWindow()
     topRow->addWidget(logo);
     MainTabs = new TMainTabBar(top);
     topRow->addWidget(MainTabs, 0, Qt::AlignBottom);
-    auto* addTab = glyphButton(top, 0xf067, 10, QStringLiteral("color: #DDDDDD; padding: 2px 8px;"));
+    // The glyphs are light on the dark bar: the platform's light hover panel
+    // would hide them, so the bar's buttons hover in a darker tint instead.
+    auto* addTab = glyphButton(top, 0xf067, 10,
+                               QStringLiteral("QToolButton { color: #DDDDDD; padding: 2px 8px; border: none; "
+                                              "background: transparent; } QToolButton:hover { color: white; "
+                                              "background: #3E445A; }"));
     addTab->setObjectName(QStringLiteral("MainTabsButtonAdd"));
     topRow->addWidget(addTab, 0, Qt::AlignBottom);
     topRow->addStretch(1);
-    SideMenuButton = glyphButton(top, 0xf0c9, 14, QStringLiteral("color: white; padding: 4px 10px;"));
+    SideMenuButton = glyphButton(top, 0xf0c9, 14,
+                                 QStringLiteral("QToolButton { color: white; padding: 4px 10px; border: none; "
+                                                "background: transparent; } QToolButton:hover { background: #3E445A; }"));
     SideMenuButton->setObjectName(QStringLiteral("SideMenuButton"));
     SideMenuButton->setToolTip(TranslateText(QStringLiteral("Nápoveda")));
     topRow->addWidget(SideMenuButton);

@@ -195,8 +195,16 @@ TEST(ComboServer, ReloadRefillsAndListsMayGoFirst)
     S.Sql(QStringLiteral("INSERT INTO crm_list_value (id, list_name, value, sort) VALUES ('CS5', 'company_status', 'Nový', 5)"));
     ASSERT_TRUE(f.Lists.LoadList());
     EXPECT_EQ(f.Combo->count(), 6);
-    EXPECT_EQ(f.Combo->currentIndex(), 0);  // the selection starts over
-    EXPECT_TRUE(f.Combo->IsChanged());
+    // The open record keeps its value across the reload: nothing to save.
+    EXPECT_EQ(f.Combo->CrmDataValue(), QStringLiteral("CS2"));
+    EXPECT_EQ(f.Combo->currentText(), QString::fromUtf8("Zákazník"));
+    EXPECT_FALSE(f.Combo->IsChanged());
+    // A value the reloaded list no longer has is kept and written back.
+    S.Sql(QStringLiteral("DELETE FROM crm_list_value WHERE id = 'CS2'"));
+    ASSERT_TRUE(f.Lists.LoadList());
+    EXPECT_EQ(f.Combo->CrmDataValue(), QStringLiteral("CS2"));
+    EXPECT_EQ(f.Combo->GetSQLValue(), QStringLiteral("'CS2'"));
+    EXPECT_FALSE(f.Combo->IsChanged());
     f.Combo->SetCrmDataValue(QStringLiteral("CS5"));
     EXPECT_EQ(f.Combo->GetSQLValue(), QStringLiteral("'CS5'"));
 
@@ -214,7 +222,7 @@ TEST(ComboServer, ReloadRefillsAndListsMayGoFirst)
         TCrmMultiSelector lists;
         ASSERT_TRUE(lists.LoadList());
         f.Combo->SetCrmMultiSelector(&lists);
-        EXPECT_EQ(f.Combo->count(), 6);
+        EXPECT_EQ(f.Combo->count(), 5);  // the null row and four values (CS2 is gone)
     }
     EXPECT_EQ(f.Combo->CrmMultiSelector(), nullptr);
     EXPECT_EQ(f.Combo->count(), 0);

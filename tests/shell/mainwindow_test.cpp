@@ -157,6 +157,25 @@ TEST_F(MainWindow, ClosedTabFreesItsPageAndContent)
     EXPECT_EQ(main.TabCount(), 1);
 }
 
+// The top bar's glyph buttons are light on dark; under the mouse they must
+// stay dark behind the glyph, or the glyph vanishes.
+TEST_F(MainWindow, TopBarButtonsKeepTheirGlyphVisibleUnderTheMouse)
+{
+    main.show();
+    auto* add = main.findChild<QWidget*>("MainTabsButtonAdd");
+    ASSERT_TRUE(add);
+    for (QWidget* button : {static_cast<QWidget*>(main.SideMenuButton), add}) {
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage img = button->grab().toImage();
+        int light = 0, dark = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                (QColor(img.pixel(x, y)).lightness() > 160 ? light : dark)++;
+        EXPECT_GT(light, 0) << button->objectName().toStdString() << ": the glyph";
+        EXPECT_GT(dark, 2 * light) << button->objectName().toStdString() << ": the background";
+    }
+}
+
 TEST_F(MainWindow, SectionsOpenNothingAndToggle)
 {
     main.show();
