@@ -10,13 +10,12 @@
 #include "core/CrmSelector.h"
 #include "forms/AppForm.h"
 #include "forms/DataForm.h"
+#include "support/BenchServer.h"
 #include "support/TestServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,18 +73,10 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    borvik::test::BenchServer server(BORVIK_SOURCE_DIR, BORVIK_TEST_SERVER);
     QApplication app(argc, argv);
-    const QString state = home.path() + "/server";
-    if (QProcess::execute("bash", {BORVIK_SOURCE_DIR "/tests/server/start.sh", state, BORVIK_TEST_SERVER}) != 0) {
-        std::fprintf(stderr, "bench_forms: the test server did not start\n");
+    if (!server.start("bench_forms"))
         return 1;
-    }
-    qputenv("BORVIK_TEST_STATE", state.toLocal8Bit());
-    qputenv("BORVIK_CA_FILE", TestServer::caFile().toLocal8Bit());
     int result = 0;
     {
         const QString db = TestServer::newDatabase("bench");
@@ -134,6 +125,6 @@ int main(int argc, char** argv)
         CrmCore = nullptr;
         ReleaseCoreGlobals();
     }
-    QProcess::execute("bash", {BORVIK_SOURCE_DIR "/tests/server/stop.sh", state});
+    server.stop();
     return result;
 }

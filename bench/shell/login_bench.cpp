@@ -15,6 +15,7 @@
 #include "shell/LoginForm.h"
 #include "shell/MainTabItem.h"
 #include "shell/MyCrmCore.h"
+#include "support/BenchServer.h"
 #include "support/TestServer.h"
 
 #include <QApplication>
@@ -22,9 +23,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -120,19 +119,10 @@ void report(const char* what, const std::vector<Figures>& runs)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    borvik::test::BenchServer server(BORVIK_SOURCE_DIR, BORVIK_TEST_SERVER);
     QApplication app(argc, argv);
-
-    const QString state = home.path() + "/server";
-    if (QProcess::execute("bash", {BORVIK_SOURCE_DIR "/tests/server/start.sh", state, BORVIK_TEST_SERVER}) != 0) {
-        std::fprintf(stderr, "bench_login: the test server did not start\n");
+    if (!server.start("bench_login"))
         return 1;
-    }
-    qputenv("BORVIK_TEST_STATE", state.toLocal8Bit());
-    qputenv("BORVIK_CA_FILE", TestServer::caFile().toLocal8Bit());
     qputenv("BORVIK_API_HOST", TestServer::host().toLocal8Bit());
     const QString db = TestServer::newDatabase("bench");
 
@@ -203,6 +193,6 @@ int main(int argc, char** argv)
         std::printf("one new connection (TCP + TLS + client set-up) costs %.1f ms of the server share\n", connectionSetupMs(db));
     }
 
-    QProcess::execute("bash", {BORVIK_SOURCE_DIR "/tests/server/stop.sh", state});
+    server.stop();
     return 0;
 }

@@ -851,6 +851,22 @@ QString TCrmDataSet::AsString(int index) const
     return f ? f->AsString() : QString();
 }
 
+QStringView TCrmDataSet::AsStringView(int index) const
+{
+    const TCrmDataField* f = GetField(index);
+    const Cell* c = f ? CellOf(f->Index()) : nullptr;
+    if (!c)
+        return {};
+    switch (CellKind(c->Kind)) {
+    case CellKind::Missing:
+        return {};
+    case CellKind::Null:
+        return FNullSupport ? QStringView(u"(NULL)") : QStringView();
+    default:
+        return View(*c);
+    }
+}
+
 QString TCrmDataSet::AsStringByName(const QString& fieldName) const
 {
     if (FRowPosition >= qint64(FRowsCount))

@@ -115,6 +115,9 @@ public:
 
     // --- values of the current row ---
     QString AsString(int index) const;  // empty outside the columns
+    // The text AsString gives, without a copy: for bulk readers. Valid until
+    // the row set is parsed again, reset or destroyed.
+    QStringView AsStringView(int index) const;
     // Reads key fieldName of the current row directly (also keys the header
     // does not list); null gives empty text; "xxx" past the last row.
     QString AsStringByName(const QString& fieldName) const;

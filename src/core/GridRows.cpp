@@ -5,10 +5,12 @@
 #include "core/CrmMain.h"
 #include "gui/CrmTheme.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QTime>
 
 #include <cmath>
 
@@ -38,6 +40,40 @@ struct Reader {
     }
     QString read(const TCrmDataSet& ds) const { return index >= 0 ? ds.AsString(index) : QString(); }
 };
+
+// A valid server date "yyyy-mm-dd" (withTime: "yyyy-mm-dd hh:mm:ss")
+// appended in its display form "dd.mm.yyyy[ hh:mm:ss]", exactly as
+// AsHumanString gives it but without its temporary strings, which cost a
+// large load dearly. False, with nothing appended, for any other text: that
+// goes through AsHumanString.
+bool appendDisplayDate(QString& out, QStringView s, bool withTime)
+{
+    const auto digits = [s](qsizetype from, qsizetype count, int& value) {
+        value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            value = value * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, m, d;
+    if (s.size() != (withTime ? 19 : 10) || s[4] != u'-' || s[7] != u'-' || !digits(0, 4, y) || !digits(5, 2, m)
+        || !digits(8, 2, d) || !QDate::isValid(y, m, d))
+        return false;
+    if (withTime) {
+        int h, n, sec;
+        if (s[10] != u' ' || s[13] != u':' || s[16] != u':' || !digits(11, 2, h) || !digits(14, 2, n)
+            || !digits(17, 2, sec) || !QTime::isValid(h, n, sec))
+            return false;
+    }
+    const QChar date[10] = {s[8], s[9], u'.', s[5], s[6], u'.', s[0], s[1], s[2], s[3]};
+    out.append(date, 10);
+    if (withTime)
+        out.append(s.mid(10));
+    return true;
+}
 
 // DbTextToFloatDef without its copies. Plain decimal text of at most 15
 // digits takes the exact fast path (an integer mantissa divided by a power of
@@ -247,20 +283,26 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
     store->Rows.reserve(ds.RowsCount() + 1);
     const std::vector<TGridColumnType> kinds(store->Kinds.cbegin(), store->Kinds.cend());
     std::vector<double> sums(size_t(nCols), 0.0);
+    // 0: plain text, 1: a date, 2: a date with time (display form).
     std::vector<char> human(size_t(nCols), 0);
+    // The row ID is usually one of the shown columns: read once, for both.
+    int idColumn = -1;
     for (int c = 0; c < nCols; ++c) {
         const int fi = fieldIndex[size_t(c)];
-        human[size_t(c)] = fi >= 0 && (ds.FieldType(fi) == dftDate || ds.FieldType(fi) == dftDateTime);
+        if (fi >= 0)
+            human[size_t(c)] = ds.FieldType(fi) == dftDate ? 1 : ds.FieldType(fi) == dftDateTime ? 2 : 0;
+        if (fi >= 0 && fi == idR.index && !human[size_t(c)] && idColumn < 0)
+            idColumn = c;
     }
-    QString texts; // reused: its capacity carries over from row to row
+    std::vector<QStringView> views(static_cast<size_t>(nCols)); // the row's cells, in place
     ds.First();
     while (ds.Step()) {
         TGridRow row;
-        texts.resize(0);
         row.ParentID = parentR.read(ds);
         row.RowText = textR.read(ds);
         row.IsCaption = !row.RowText.isEmpty();
-        row.ID = idR.read(ds);
+        if (idColumn < 0)
+            row.ID = idR.read(ds);
         row.FontColor = colorR.name.isEmpty() ? 0 : colorValue(colorR.read(ds));
         row.RowType = typeR.read(ds);
 
@@ -283,6 +325,18 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
             }
         }
 
+        // The texts go straight into the row, sized once: a date's display
+        // form is as long as its server text ("-" for a zero date and time,
+        // shorter, is the only exception).
+        qsizetype length = 0;
+        for (int c = 0; c < nCols; ++c) {
+            const int fi = fieldIndex[size_t(c)];
+            views[size_t(c)] = fi >= 0 ? ds.AsStringView(fi) : QStringView();
+            length += views[size_t(c)].size();
+        }
+        QString& texts = row.Texts;
+        if (length > 0)
+            texts.reserve(length);
         row.Cells.resize(size_t(nCols));
         if (thumbs)
             row.Thumbs.resize(size_t(nCols));
@@ -306,20 +360,25 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
                 continue;
             const TGridColumnType kind = kinds[size_t(c)];
             // Only date columns read differently for display.
-            const QString text = human[size_t(c)] ? ds.AsHumanString(fi) : ds.AsString(fi);
             cell.Offset = quint32(texts.size());
+            const QStringView read = views[size_t(c)];
+            if (!human[size_t(c)])
+                texts += read;
+            else if (!appendDisplayDate(texts, read, human[size_t(c)] == 2))
+                texts += ds.AsHumanString(fi);
+            const QStringView text = QStringView(texts).mid(cell.Offset);
             cell.Length = quint32(text.size());
-            texts += text;
+            if (c == idColumn)
+                row.ID = text.toString();
             if (kind == ctCurrency || kind == ctNumber || kind == ctFloat)
                 sums[size_t(c)] += sumValue(text);
             if (thumbs && kind == ctPicture) {
-                QImage img = LoadGridThumb(spec.ThumbFolder, text, spec.ThumbSize);
+                QImage img = LoadGridThumb(spec.ThumbFolder, text.toString(), spec.ThumbSize);
                 if (!img.isNull() && img.height() + 4 > 25)
                     row.Height = std::max(row.Height, img.height() + 4);
                 row.Thumbs[size_t(c)] = std::move(img);
             }
         }
-        row.Texts = QString(texts.constData(), texts.size()); // exact size
         store->Top.push_back(int(store->Rows.size()));
         store->Rows.push_back(std::move(row));
     }

@@ -12,6 +12,7 @@
 #include "core/CrmMain.h"
 #include "forms/DataForm.h"
 #include "forms/DatePopup.h"
+#include "forms/LeftPanel.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmGroupBox.h"
 #include "gui/CrmTheme.h"
@@ -63,22 +64,6 @@ protected:
     }
 };
 
-// The left panel: white, its two rightmost pixel columns shaded.
-class TLeftPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.setPen(QColor(0xE9, 0xE9, 0xE9));
-        p.drawLine(width() - 2, 0, width() - 2, height());
-        p.setPen(QColor(0xD4, 0xD4, 0xD4));
-        p.drawLine(width() - 1, 0, width() - 1, height());
-    }
-};
 
 // The page tree's rows: the selected page bold in dark text on light grey,
 // the other pages grey, group rows bold.
@@ -631,6 +616,15 @@ void TAppForm::Open()
     FormStatus = afsOpen;
 }
 
+void TAppForm::ShowRecordPages()
+{
+    UpdateGrids(false);
+    FocusPage(ActivePage());
+    OpenGrids(ActivePage());
+    setWindowTitle(FCrmData->Caption.isEmpty() ? windowTitle() : FCrmData->Caption);
+    CallScript(QStringLiteral("UPDATECAPTION"));
+}
+
 void TAppForm::CrmDataAfterOpen()
 {
     if (LangForm) {
@@ -641,11 +635,7 @@ void TAppForm::CrmDataAfterOpen()
             Message(QString::fromUtf8(e.what()));
         }
     }
-    UpdateGrids(false);
-    FocusPage(ActivePage());
-    OpenGrids(ActivePage());
-    setWindowTitle(FCrmData->Caption.isEmpty() ? windowTitle() : FCrmData->Caption);
-    CallScript(QStringLiteral("UPDATECAPTION"));
+    ShowRecordPages();
     if (auto* edit = qobject_cast<TCrmEdit*>(focusWidget() ? focusWidget()->parentWidget() : nullptr))
         if (auto* line = edit->findChild<QLineEdit*>())
             line->selectAll();
@@ -657,11 +647,7 @@ void TAppForm::CrmDataAfterNew()
         for (TCrmEdit* e : LanguageEdits())
             e->SetText(QString());
     CallScript(QStringLiteral("NEW"));
-    UpdateGrids(false);
-    FocusPage(ActivePage());
-    OpenGrids(ActivePage());
-    setWindowTitle(FCrmData->Caption.isEmpty() ? windowTitle() : FCrmData->Caption);
-    CallScript(QStringLiteral("UPDATECAPTION"));
+    ShowRecordPages();
 }
 
 void TAppForm::CrmDataAfterSave()

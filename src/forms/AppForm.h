@@ -170,6 +170,9 @@ private:
     void WireFields();
     void RunAfterShow();
     bool FormCloseQuery();
+    // After a record is read or started: the grids follow it, the active page
+    // gets the focus and opens its grids, the caption follows the record.
+    void ShowRecordPages();
     void CrmDataAfterOpen();
     void CrmDataAfterNew();
     void CrmDataAfterSave();

@@ -288,6 +288,9 @@ private:
     void StyleTopButton(TCrmFlatButton* Button);
     void ApplyFieldFont(QWidget* Ctrl);
     void ApplyLabelPlace(TCrmEdit* Edit);
+    // Narrows a placed edit (and its design rectangle) by the width of the
+    // button drawn to its right (date, time, lookup).
+    void LeaveRoomForButton(QWidget* Edit);
 
     TMyXmlParser P;
     TFormFrame& F;
@@ -671,12 +674,7 @@ void TBuilder::ReadEdit(TEditKind Kind)
                                                                           : QPlainTextEdit::NoWrap);
         }
         if (Kind == ekDate || Kind == ekTime) {
-            if (auto* layout = Stack.empty() ? nullptr : Stack.back().Layout) {
-                QRect d = layout->Design(e);
-                d.setWidth(d.width() - 24);
-                layout->SetDesign(e, d);
-            }
-            e->resize(e->width() - 24, e->height());
+            LeaveRoomForButton(e);
         }
         e->SetCrmRequired(B(QStringLiteral("required"), false));
         const bool recommended = B(QStringLiteral("recommended"), false);
@@ -696,6 +694,17 @@ void TBuilder::ReadEdit(TEditKind Kind)
     }
 }
 
+void TBuilder::LeaveRoomForButton(QWidget* Edit)
+{
+    constexpr int kButtonWidth = 24;
+    if (auto* layout = Stack.empty() ? nullptr : Stack.back().Layout) {
+        QRect d = layout->Design(Edit);
+        d.setWidth(d.width() - kButtonWidth);
+        layout->SetDesign(Edit, d);
+    }
+    Edit->resize(Edit->width() - kButtonWidth, Edit->height());
+}
+
 void TBuilder::ReadLookup()
 {
     auto* e = new TCrmEdit(ParentWidget());
@@ -703,12 +712,7 @@ void TBuilder::ReadLookup()
     if (F.Data)
         e->SetCrmDataSource(F.Data);
     Place(e, {12, 1}, false);
-    if (auto* layout = Stack.empty() ? nullptr : Stack.back().Layout) {
-        QRect d = layout->Design(e);
-        d.setWidth(d.width() - 24);
-        layout->SetDesign(e, d);
-    }
-    e->resize(e->width() - 24, e->height());
+    LeaveRoomForButton(e);
     e->SetCrmUseDataValue(true);
     e->SetCrmDataField(P.Attr(QStringLiteral("field")));
     e->SetCrmDataTextField(P.Attr(QStringLiteral("textfield")));

@@ -16,6 +16,7 @@ constexpr int kMaxMessages = 25;
 struct CompileError {
     int line, col;
     QString text;
+    QString located() const { return QStringLiteral("(%1:%2): %3").arg(line).arg(col).arg(text); }
 };
 struct TooManyErrors {};
 
@@ -237,6 +238,14 @@ private:
         if (h > kMaxHeight) fail(QStringLiteral("Expression too complex"));
         e->height = h;
     }
+    // A call: one above its highest argument (and the object it is called on).
+    void setCallHeight(Expr *e, const std::vector<ExprP> &args, const Expr *self = nullptr)
+    {
+        int h = self ? height(self) + 1 : 1;
+        for (const auto &a : args) h = std::max(h, height(a.get()) + 1);
+        if (h > kMaxHeight) fail(QStringLiteral("Expression too complex"));
+        e->height = h;
+    }
 
     // ----- scopes
     int newLocal(const Type *t)
@@ -329,6 +338,31 @@ private:
     }
 
     // ----- declarations
+    // "a, b, c": each name with its line and column.
+    std::vector<std::pair<QString, std::pair<int, int>>> parseNameList()
+    {
+        std::vector<std::pair<QString, std::pair<int, int>>> names;
+        do {
+            int l = tok().line, c = tok().col;
+            names.push_back({ident(), {l, c}});
+        } while (accept(Tok::Comma));
+        return names;
+    }
+    // One declaration after the other while a name starts one; a faulty one is
+    // reported and skipped up to its ';' (rethrown when building an
+    // environment, where the first fault ends the build).
+    template <class F> void eachDeclaration(F &&parseOne)
+    {
+        while (at(Tok::Ident)) {
+            try {
+                parseOne();
+            } catch (const CompileError &e) {
+                if (m_envBuild) throw;
+                error(e.line, e.col, e.text);
+                skipTo({Tok::Semi}, true);
+            }
+        }
+    }
     void parseDeclSections(bool topLevel);
     void parseVarSection(bool topLevel);
     void parseConstSection();
@@ -386,11 +420,17 @@ private:
     ExprP classMember(const ClassDef *cls, ExprP self, const QString &name, int line, int col, const Type *resultType);
     ExprP parseIntrinsic(Intr id, int line, int col);
     ExprP callRoutine(Routine *r, int line, int col);
+    ExprP routineValue(Routine *r, int line);
     ExprP callNative(const NativeDef *d, ExprP self, int line, int col, const Type *resultType = nullptr);
     void parseArgList(const std::vector<Param> &params, std::vector<ExprP> &args, std::vector<uint8_t> &byRef,
                       std::vector<const Type *> *argTypes, int line, int col, Tok open = Tok::LParen, Tok close = Tok::RParen);
     std::vector<ExprP> parseRawArgs();
     ExprP binary(Tok op, ExprP a, ExprP b, int line, int col);
+    // Two sets of one element type (the empty set "[]" takes the other's);
+    // the result a set of that type, or `resultType` (a comparison).
+    ExprP setBinary(Op o, const Type *resultType, ExprP a, ExprP b, int line, int col);
+    // "a is T" or (`cast`) "a as T", the operator being the current token.
+    ExprP classTest(ExprP a, bool cast);
     ExprP negate(ExprP t, int l, int c);
     ExprP coerce(ExprP e, const Type *to, int line, int col);
     bool compatible(const Type *from, const Type *to) const;
@@ -510,11 +550,7 @@ const Type *Parser::parseType(const QString &declName)
     if (accept(Tok::Record)) {
         Type *t = mk(TK::Record, declName);
         while (!at(Tok::EndKw)) {
-            std::vector<std::pair<QString, std::pair<int, int>>> names;
-            do {
-                int l = tok().line, c = tok().col;
-                names.push_back({ident(), {l, c}});
-            } while (accept(Tok::Comma));
+            const auto names = parseNameList();
             expect(Tok::Colon);
             const Type *ft = parseType();
             for (auto &nm : names) {
@@ -646,109 +682,88 @@ void Parser::parseDeclSections(bool topLevel)
 
 void Parser::parseVarSection(bool topLevel)
 {
-    while (at(Tok::Ident)) {
-        try {
-            std::vector<std::pair<QString, std::pair<int, int>>> names;
-            do {
-                int l = tok().line, c = tok().col;
-                names.push_back({ident(), {l, c}});
-            } while (accept(Tok::Comma));
-            expect(Tok::Colon);
-            const Type *t = parseType();
-            ExprP init;
-            int il = tok().line, ic = tok().col;
-            if (accept(Tok::Eq)) init = coerce(parseExpr(), t, il, ic);
-            expect(Tok::Semi);
-            const int64_t cells = cellsOf(t) * int64_t(names.size());
-            if (topLevel && !m_locals) {
-                m_globalCells += cells;
-                if (m_globalCells > kMaxGlobalCells) failAt(names[0].second.first, names[0].second.second, QStringLiteral("Data too large"));
-            } else {
-                m_localCells += cells;
-                if (m_localCells > kMaxLocalCells) failAt(names[0].second.first, names[0].second.second, QStringLiteral("Local data too large"));
-            }
-            for (auto &n : names) {
-                Sym s;
-                s.kind = Sym::Var;
-                s.type = t;
-                if (topLevel && !m_locals) {
-                    s.where = Sym::Global;
-                    s.slot = newGlobal(n.first, t);
-                } else {
-                    s.where = Sym::Local;
-                    s.slot = newLocal(t);
-                }
-                declare(n.first, s, n.second.first, n.second.second);
-                if (init) {
-                    Value v = constValue(init, il, ic);
-                    if (s.where == Sym::Local) m_cur->init.resize(size_t(m_cur->frameSize)), m_cur->init[size_t(s.slot)] = v;
-                    else m_globalInit.push_back({s.slot, v});
-                }
-            }
-        } catch (const CompileError &e) {
-            error(e.line, e.col, e.text);
-            skipTo({Tok::Semi}, true);
+    eachDeclaration([&] {
+        const auto names = parseNameList();
+        expect(Tok::Colon);
+        const Type *t = parseType();
+        ExprP init;
+        int il = tok().line, ic = tok().col;
+        if (accept(Tok::Eq)) init = coerce(parseExpr(), t, il, ic);
+        expect(Tok::Semi);
+        const int64_t cells = cellsOf(t) * int64_t(names.size());
+        if (topLevel && !m_locals) {
+            m_globalCells += cells;
+            if (m_globalCells > kMaxGlobalCells) failAt(names[0].second.first, names[0].second.second, QStringLiteral("Data too large"));
+        } else {
+            m_localCells += cells;
+            if (m_localCells > kMaxLocalCells) failAt(names[0].second.first, names[0].second.second, QStringLiteral("Local data too large"));
         }
-    }
+        for (auto &n : names) {
+            Sym s;
+            s.kind = Sym::Var;
+            s.type = t;
+            if (topLevel && !m_locals) {
+                s.where = Sym::Global;
+                s.slot = newGlobal(n.first, t);
+            } else {
+                s.where = Sym::Local;
+                s.slot = newLocal(t);
+            }
+            declare(n.first, s, n.second.first, n.second.second);
+            if (init) {
+                Value v = constValue(init, il, ic);
+                if (s.where == Sym::Local) m_cur->init.resize(size_t(m_cur->frameSize)), m_cur->init[size_t(s.slot)] = v;
+                else m_globalInit.push_back({s.slot, v});
+            }
+        }
+    });
 }
 
 void Parser::parseConstSection()
 {
-    while (at(Tok::Ident)) {
-        try {
-            int l = tok().line, c = tok().col;
-            QString name = ident();
-            const Type *t = nullptr;
-            if (accept(Tok::Colon)) t = parseType();
-            expect(Tok::Eq);
-            int el = tok().line, ec = tok().col;
-            ExprP e;
-            if (t && t->kind == TK::Array && at(Tok::LParen)) e = constNode(arrayConst(t), t, el);
-            else e = parseExpr();
-            if (t) e = coerce(std::move(e), t, el, ec);
-            Value v = constValue(e, el, ec);
-            expect(Tok::Semi);
-            if (m_envBuild) {
-                m_envBuild->addConstantValue(name, e->type, v);
-            } else {
-                Sym s;
-                s.kind = Sym::Const;
-                s.type = e->type;
-                s.val = v;
-                declare(name, s, l, c);
-            }
-        } catch (const CompileError &e) {
-            if (m_envBuild) throw;
-            error(e.line, e.col, e.text);
-            skipTo({Tok::Semi}, true);
+    eachDeclaration([&] {
+        int l = tok().line, c = tok().col;
+        QString name = ident();
+        const Type *t = nullptr;
+        if (accept(Tok::Colon)) t = parseType();
+        expect(Tok::Eq);
+        int el = tok().line, ec = tok().col;
+        ExprP e;
+        if (t && t->kind == TK::Array && at(Tok::LParen)) e = constNode(arrayConst(t), t, el);
+        else e = parseExpr();
+        if (t) e = coerce(std::move(e), t, el, ec);
+        Value v = constValue(e, el, ec);
+        expect(Tok::Semi);
+        if (m_envBuild) {
+            m_envBuild->addConstantValue(name, e->type, v);
+        } else {
+            Sym s;
+            s.kind = Sym::Const;
+            s.type = e->type;
+            s.val = v;
+            declare(name, s, l, c);
         }
-    }
+    });
 }
 
 void Parser::parseTypeSection()
 {
-    while (at(Tok::Ident)) {
-        try {
-            int l = tok().line, c = tok().col;
-            QString name = ident();
-            expect(Tok::Eq);
-            accept(Tok::Type);
-            const Type *t = parseType(name);
-            expect(Tok::Semi);
-            if (m_envBuild) {
-                m_envBuild->addTypeName(name, t);
-            } else {
-                Sym s;
-                s.kind = Sym::TypeSym;
-                s.type = t;
-                declare(name, s, l, c);
-            }
-        } catch (const CompileError &e) {
-            if (m_envBuild) throw;
-            error(e.line, e.col, e.text);
-            skipTo({Tok::Semi}, true);
+    eachDeclaration([&] {
+        int l = tok().line, c = tok().col;
+        QString name = ident();
+        expect(Tok::Eq);
+        accept(Tok::Type);
+        const Type *t = parseType(name);
+        expect(Tok::Semi);
+        if (m_envBuild) {
+            m_envBuild->addTypeName(name, t);
+        } else {
+            Sym s;
+            s.kind = Sym::TypeSym;
+            s.type = t;
+            declare(name, s, l, c);
         }
-    }
+    });
 }
 
 void Parser::parseRoutine()
@@ -1341,20 +1356,26 @@ ExprP Parser::parseExpr()
             ExprP b = parseSimple();
             a = binary(k, std::move(a), std::move(b), l, c);
         } else if (k == Tok::Is) {
-            int l = tok().line, c = tok().col;
-            next();
-            QString cn = ident();
-            const Type *t = findType(cn);
-            if (!t || t->kind != TK::Class || a->type->kind != TK::Class) failAt(l, c, QStringLiteral("Class type expected"));
-            auto is = node<IsNode>(l);
-            is->setType(m_bt.Boolean);
-            is->cls = t->cls;
-            is->a = std::move(a);
-            a = std::move(is);
+            a = classTest(std::move(a), false);
         } else {
             return a;
         }
     }
+}
+
+ExprP Parser::classTest(ExprP a, bool cast)
+{
+    int l = tok().line, c = tok().col;
+    next();
+    const Type *t = findType(ident());
+    if (!t || t->kind != TK::Class || a->type->kind != TK::Class) failAt(l, c, QStringLiteral("Class type expected"));
+    auto n = node<IsNode>(l);
+    n->setType(cast ? t : m_bt.Boolean);
+    n->cls = t->cls;
+    n->checked = cast;
+    setHeight(n.get(), {a.get()});
+    n->a = std::move(a);
+    return n;
 }
 
 ExprP Parser::negate(ExprP t, int l, int c)
@@ -1405,17 +1426,7 @@ ExprP Parser::parseTerm()
     for (;;) {
         Tok k = tok().kind;
         if (k == Tok::As) {
-            int l = tok().line, c = tok().col;
-            next();
-            QString cn = ident();
-            const Type *t = findType(cn);
-            if (!t || t->kind != TK::Class || a->type->kind != TK::Class) failAt(l, c, QStringLiteral("Class type expected"));
-            auto as = node<IsNode>(l);
-            as->setType(t);
-            as->cls = t->cls;
-            as->checked = true;
-            as->a = std::move(a);
-            a = std::move(as);
+            a = classTest(std::move(a), true);
             continue;
         }
         if (k != Tok::Star && k != Tok::Slash && k != Tok::Div && k != Tok::Mod && k != Tok::And && k != Tok::Shl && k != Tok::Shr)
@@ -1484,14 +1495,7 @@ ExprP Parser::parseFactor()
         QString nm = ident();
         const Sym *s = findSym(nm.toUpper());
         if (!s || s->kind != Sym::Proc) failAt(l, c, QStringLiteral("Procedure expected after '@'"));
-        auto m = node<MethodRefNode>(l);
-        m->routine = s->routine;
-        Type *pt = mk(TK::Proc);
-        pt->sig = std::make_shared<Signature>(s->routine->sig);
-        pt->ofObject = true;
-        m->setType(pt);
-        m_nonConst = true;
-        return m;
+        return routineValue(s->routine, l);
     }
     case Tok::LBrack: {
         next();
@@ -1781,28 +1785,28 @@ ExprP Parser::callNative(const NativeDef *d, ExprP self, int line, int col, cons
     n->setType(resultType ? resultType : (d->sig.result ? d->sig.result : m_bt.Void));
     parseArgList(d->sig.params, n->args, n->byRef, &n->argTypes, line, col);
     n->self = std::move(self);
-    int h = n->self ? height(n->self.get()) + 1 : 1;
-    for (auto &a : n->args) h = std::max(h, height(a.get()) + 1);
-    if (h > kMaxHeight) fail(QStringLiteral("Expression too complex"));
-    n->height = h;
+    setCallHeight(n.get(), n->args, n->self.get());
     m_nonConst = true;
     return n;
+}
+
+ExprP Parser::routineValue(Routine *r, int line)
+{
+    auto m = node<MethodRefNode>(line);
+    m->routine = r;
+    Type *pt = mk(TK::Proc);
+    pt->sig = std::make_shared<Signature>(r->sig);
+    pt->ofObject = true;
+    m->setType(pt);
+    m_nonConst = true;
+    return m;
 }
 
 ExprP Parser::callRoutine(Routine *r, int line, int col)
 {
     // A routine with parameters named without arguments is a routine value
     // (event handler assignment).
-    if (!at(Tok::LParen) && !r->sig.params.empty() && !r->sig.params[0].hasDefault) {
-        auto m = node<MethodRefNode>(line);
-        m->routine = r;
-        Type *pt = mk(TK::Proc);
-        pt->sig = std::make_shared<Signature>(r->sig);
-        pt->ofObject = true;
-        m->setType(pt);
-        m_nonConst = true;
-        return m;
-    }
+    if (!at(Tok::LParen) && !r->sig.params.empty() && !r->sig.params[0].hasDefault) return routineValue(r, line);
     auto n = node<CallNode>(line);
     n->routine = r;
     n->setType(r->sig.result ? r->sig.result : m_bt.Void);
@@ -1830,10 +1834,7 @@ ExprP Parser::callRoutine(Routine *r, int line, int col)
     n->scalarArgs = true;
     n->nArgs = int(n->args.size());
     for (const auto &ps : n->pass) n->scalarArgs = n->scalarArgs && (ps.mode == 1 || ps.mode == 2);
-    int h = 1;
-    for (auto &a : n->args) h = std::max(h, height(a.get()) + 1);
-    if (h > kMaxHeight) fail(QStringLiteral("Expression too complex"));
-    n->height = h;
+    setCallHeight(n.get(), n->args);
     m_nonConst = true;
     return n;
 }
@@ -2065,14 +2066,8 @@ ExprP Parser::parseIntrinsic(Intr id, int line, int col)
     default:
         failAt(line, col, QStringLiteral("Unsupported routine"));
     }
-    int h = 1;
-    bool allConst = true;
-    for (auto &a : n->args) {
-        h = std::max(h, height(a.get()) + 1);
-        allConst = allConst && a->isConst();
-    }
-    if (h > kMaxHeight) fail(QStringLiteral("Expression too complex"));
-    n->height = h;
+    setCallHeight(n.get(), n->args);
+    const bool allConst = std::all_of(n->args.begin(), n->args.end(), [](const ExprP &a) { return a->isConst(); });
     switch (id) {
     case Intr::Length: case Intr::Copy: case Intr::Pos: case Intr::Ord: case Intr::Chr: case Intr::Succ:
     case Intr::Pred: case Intr::Odd: case Intr::Abs: case Intr::Sqr: case Intr::Sqrt: case Intr::Round:
@@ -2228,6 +2223,19 @@ ExprP Parser::coerce(ExprP e, const Type *to, int line, int col)
     }
 }
 
+ExprP Parser::setBinary(Op o, const Type *resultType, ExprP a, ExprP b, int line, int col)
+{
+    auto n = node<SetBin>(line);
+    n->op = o;
+    const Type *st = a->type->elem ? a->type : b->type;
+    n->setType(resultType ? resultType : st);
+    const Expr *x = a.get(), *y = b.get();
+    n->a = coerce(std::move(a), st, line, col);
+    n->b = coerce(std::move(b), st, line, col);
+    setHeight(n.get(), {x, y});
+    return n;
+}
+
 ExprP Parser::binary(Tok op, ExprP a, ExprP b, int line, int col)
 {
     const Type *ta = a->type, *tb = b->type;
@@ -2255,7 +2263,6 @@ ExprP Parser::binary(Tok op, ExprP a, ExprP b, int line, int col)
         n->a = std::move(a);
         n->b = std::move(b);
         setHeight(n.get(), {x, y});
-        if (n->type == m_bt.Boolean) return n;
         return n;
     };
     auto bad = [&]() -> ExprP {
@@ -2307,17 +2314,7 @@ ExprP Parser::binary(Tok op, ExprP a, ExprP b, int line, int col)
             if (bothConst) return fold(std::move(n));
             return n;
         }
-        if (ta->kind == TK::Set && tb->kind == TK::Set) {
-            auto n = node<SetBin>(line);
-            n->op = o;
-            const Type *st = ta->elem ? ta : tb;
-            n->setType(st);
-            const Expr *x = a.get(), *y = b.get();
-            n->a = coerce(std::move(a), st, line, col);
-            n->b = coerce(std::move(b), st, line, col);
-            setHeight(n.get(), {x, y});
-            return n;
-        }
+        if (ta->kind == TK::Set && tb->kind == TK::Set) return setBinary(o, nullptr, std::move(a), std::move(b), line, col);
         return bad();
     }
     case Tok::Slash:
@@ -2396,17 +2393,8 @@ ExprP Parser::binary(Tok op, ExprP a, ExprP b, int line, int col)
     if (sa && sb) return cmp(StrTag{});
     if ((ta->kind == TK::Boolean && tb->kind == TK::Boolean) || (ta->kind == TK::Enum && tb->kind == TK::Enum && ordBase(ta) == ordBase(tb)))
         return cmp(IntTag{});
-    if (ta->kind == TK::Set && tb->kind == TK::Set && (o == Op::Eq || o == Op::Ne || o == Op::Le || o == Op::Ge)) {
-        auto n = node<SetBin>(line);
-        n->op = o;
-        n->setType(m_bt.Boolean);
-        const Type *st = ta->elem ? ta : tb;
-        const Expr *x = a.get(), *y = b.get();
-        n->a = coerce(std::move(a), st, line, col);
-        n->b = coerce(std::move(b), st, line, col);
-        setHeight(n.get(), {x, y});
-        return n;
-    }
+    if (ta->kind == TK::Set && tb->kind == TK::Set && (o == Op::Eq || o == Op::Ne || o == Op::Le || o == Op::Ge))
+        return setBinary(o, m_bt.Boolean, std::move(a), std::move(b), line, col);
     const bool refA = ta->kind == TK::Class || ta->kind == TK::Nil || ta->kind == TK::Proc || ta->kind == TK::DynArray;
     const bool refB = tb->kind == TK::Class || tb->kind == TK::Nil || tb->kind == TK::Proc || tb->kind == TK::DynArray;
     if (refA && refB && (o == Op::Eq || o == Op::Ne)) {
@@ -2529,7 +2517,7 @@ bool Parser::heading(QString &name, Signature &sig, bool &isCtor, QString &err)
         if (!at(Tok::End)) fail(QStringLiteral("Unexpected text after the declaration"));
         return true;
     } catch (const CompileError &e) {
-        err = QStringLiteral("(%1:%2): %3").arg(e.line).arg(e.col).arg(e.text);
+        err = e.located();
         return false;
     }
 }
@@ -2569,7 +2557,7 @@ bool Parser::property(PropDef &p, bool &readable, bool &writable, QString &err)
         if (!at(Tok::End)) fail(QStringLiteral("Unexpected text after the declaration"));
         return true;
     } catch (const CompileError &e) {
-        err = QStringLiteral("(%1:%2): %3").arg(e.line).arg(e.col).arg(e.text);
+        err = e.located();
         return false;
     }
 }
@@ -2584,7 +2572,7 @@ bool Parser::declarations(QString &err)
             else fail(QStringLiteral("'type' or 'const' expected"));
         }
     } catch (const CompileError &e) {
-        err = QStringLiteral("(%1:%2): %3").arg(e.line).arg(e.col).arg(e.text);
+        err = e.located();
         return false;
     }
 }

@@ -127,7 +127,8 @@ template <Op op> inline int64_t intOp(int64_t x, int64_t y, int line)
     else return 0;
 }
 
-template <Op op> inline bool cmpOp(int64_t x, int64_t y)
+// The comparison `op` for integers, reals and string compare() results.
+template <Op op, class T> inline bool cmpOp(T x, T y)
 {
     if constexpr (op == Op::Eq) return x == y;
     else if constexpr (op == Op::Ne) return x != y;
@@ -207,13 +208,8 @@ template <Op op> struct RealCmp : Expr {
     int64_t evalInt(Frame &f) const override { return evalBool(f); }
     bool evalBool(Frame &f) const override
     {
-        double x = a->evalReal(f), y = b->evalReal(f);
-        if constexpr (op == Op::Eq) return x == y;
-        else if constexpr (op == Op::Ne) return x != y;
-        else if constexpr (op == Op::Lt) return x < y;
-        else if constexpr (op == Op::Le) return x <= y;
-        else if constexpr (op == Op::Gt) return x > y;
-        else return x >= y;
+        double x = a->evalReal(f);
+        return cmpOp<op>(x, b->evalReal(f));
     }
 };
 
@@ -230,12 +226,7 @@ template <Op op> struct StrCmp : Expr {
         if (!q) { y = b->evalStr(f); q = &y; }
         const int c = QString::compare(*p, *q, Qt::CaseSensitive);
         settleVectorState();
-        if constexpr (op == Op::Eq) return c == 0;
-        else if constexpr (op == Op::Ne) return c != 0;
-        else if constexpr (op == Op::Lt) return c < 0;
-        else if constexpr (op == Op::Le) return c <= 0;
-        else if constexpr (op == Op::Gt) return c > 0;
-        else return c >= 0;
+        return cmpOp<op>(c, 0);
     }
 };
 

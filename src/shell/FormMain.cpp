@@ -7,6 +7,7 @@
 #include "core/CrmMain.h"
 #include "core/CrmSelector.h"
 #include "forms/DataForm.h"
+#include "forms/LeftPanel.h"
 #include "gui/CrmScrollBar.h"
 #include "gui/CrmTheme.h"
 #include "shell/MainTabItem.h"
@@ -36,20 +37,13 @@ namespace {
 const QColor TopBarColor(0x2C, 0x2F, 0x3E);
 const QColor HeaderTextColor(0x7C, 0x7C, 0x7C);
 
-// The white left panel with its two lines at the right edge.
-class TLeftPanel : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::white);
-        p.fillRect(QRect(width() - 2, 0, 1, height()), QColor(0xE9, 0xE9, 0xE9));
-        p.fillRect(QRect(width() - 1, 0, 1, height()), QColor(0xD4, 0xD4, 0xD4));
-    }
-};
+void fillBackground(QWidget* w, const QColor& color)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+}
 
 QWidget* placeholderContent(const QString& text)
 {
@@ -188,10 +182,7 @@ TFormMain::~TFormMain()
 void TFormMain::buildWindow()
 {
     auto* central = new QWidget(this);
-    central->setAutoFillBackground(true);
-    QPalette pal = central->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    central->setPalette(pal);
+    fillBackground(central, Qt::white);
     setCentralWidget(central);
     auto* outer = new QVBoxLayout(central);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -201,10 +192,7 @@ void TFormMain::buildWindow()
     auto* top = new QWidget(central);
     top->setObjectName(QStringLiteral("MainTopPanel"));
     top->setFixedHeight(48);
-    top->setAutoFillBackground(true);
-    QPalette topPal = top->palette();
-    topPal.setColor(QPalette::Window, TopBarColor);
-    top->setPalette(topPal);
+    fillBackground(top, TopBarColor);
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 8, 0);
     topRow->setSpacing(0);
@@ -269,10 +257,7 @@ void TFormMain::buildWindow()
     // Content panel: header row and the pages.
     FContentPanel = new QWidget(central);
     FContentPanel->setObjectName(QStringLiteral("Panel"));
-    FContentPanel->setAutoFillBackground(true);
-    QPalette contentPal = FContentPanel->palette();
-    contentPal.setColor(QPalette::Window, CrmColorBackground);
-    FContentPanel->setPalette(contentPal);
+    fillBackground(FContentPanel, CrmColorBackground);
     auto* content = new QVBoxLayout(FContentPanel);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);

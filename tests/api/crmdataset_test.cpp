@@ -130,6 +130,7 @@ TEST(CrmDataSet, ValueTextAndIntegerReadings)
         ASSERT_FALSE(ds.Failed()) << c.json;
         ASSERT_TRUE(ds.Step()) << c.json;
         EXPECT_EQ(ds.AsString(0), QString::fromUtf8(c.text)) << c.json;
+        EXPECT_EQ(ds.AsStringView(0), ds.AsString(0)) << c.json;
         EXPECT_EQ(ds.GetField(0)->AsInteger(), c.integer) << c.json;
         EXPECT_EQ(ds.IsNull(0), c.isNull) << c.json;
         EXPECT_EQ(ds.IsNullByName("v"), c.isNull) << c.json;
@@ -144,7 +145,12 @@ TEST(CrmDataSet, NullSupportAndMissingKeys)
     ds.SetNullSupport(true);
     ASSERT_TRUE(ds.Step());
     EXPECT_EQ(ds.AsString(1), "(NULL)");
+    EXPECT_EQ(ds.AsStringView(1), u"(NULL)");
     EXPECT_EQ(ds.AsStringByName("name"), "");
+    ds.SetNullSupport(false);
+    EXPECT_TRUE(ds.AsStringView(1).isEmpty());
+    EXPECT_TRUE(ds.AsStringView(9).isEmpty()) << "outside the columns";
+    ds.SetNullSupport(true);
     EXPECT_TRUE(ds.IsNull(1));
     ASSERT_TRUE(ds.Step());
     // A missing key is not null.

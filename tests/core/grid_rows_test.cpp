@@ -193,6 +193,37 @@ TEST(GridRows, SumsReadNumbersLikeTheServerText)
     EXPECT_EQ(s->Sums[0], expected);
 }
 
+TEST(GridRows, DateCellsAndRowIdsReadLikeTheRowSet)
+{
+    // The builder reads cells in place and formats dates itself: its texts
+    // must be those AsHumanString and AsString give, odd values included.
+    const QList<QStringList> rows = {
+        {"1", "2024-03-05", "2024-03-05 10:20:30"},  {"2", "0000-00-00", "0000-00-00 00:00:00"},
+        {"3", "2024-02-30", "2024-02-30 10:00:00"},  {"4", "2024-3-05", "2024-03-05 24:00:00"},
+        {"5", "", "2024-03-05T10:20:30"},            {"", "abcd-ef-gh", "2024-03-05"},
+        {QString(), QString(), QString()},           {"8", "2024-03-05 10:20:30", "2024-03-05 10:20:3x"},
+        {"C 9", "1999-12-31", "2000-02-29 23:59:59"}};
+    const QString json = reply({"id:string", "d:date", "t:datetime"}, rows);
+    TGridBuildSpec spec;
+    spec.RowIDField = QStringLiteral("id");
+    spec.Columns = {column(QStringLiteral("t")), column(QStringLiteral("id")), column(QStringLiteral("d"))};
+    for (const bool nulls : {false, true}) {
+        TCrmDataSet ds;
+        ds.JSonParse(json);
+        ds.SetNullSupport(nulls);
+        const auto s = BuildGridRows(ds, spec);
+        ASSERT_EQ(s->Rows.size(), size_t(rows.size()));
+        ds.First();
+        for (const TGridRow& row : s->Rows) {
+            ASSERT_TRUE(ds.Step());
+            EXPECT_EQ(row.CellText(0).toString(), ds.AsHumanString(2)) << ds.AsString(2).toStdString();
+            EXPECT_EQ(row.CellText(1).toString(), ds.AsString(0));
+            EXPECT_EQ(row.CellText(2).toString(), ds.AsHumanString(1)) << ds.AsString(1).toStdString();
+            EXPECT_EQ(row.ID, ds.AsString(0));
+        }
+    }
+}
+
 TEST(GridRows, IconsAndColourKinds)
 {
     TGridBuildSpec spec;

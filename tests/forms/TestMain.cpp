@@ -1,26 +1,28 @@
-// The entry point of every forms test: a widget application (offscreen),
-// the core globals, and home folders redirected to a private temporary folder
-// so that no test reads or writes the user's real files.
+// The entry point of every forms test: a widget application (offscreen in
+// ctest) with the home folders in a private temporary folder, and the core
+// globals installed around the tests.
 
 #include "core/CrmCore.h"
+#include "support/PrivateHome.h"
+#include "support/QtTestMain.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+namespace {
+
+class CoreGlobals : public testing::Environment {
+public:
+    void SetUp() override { InstallCoreGlobals(); }
+    void TearDown() override { ReleaseCoreGlobals(); }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    borvik::test::PrivateHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InstallCoreGlobals();
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    ReleaseCoreGlobals();
-    return result;
+    testing::AddGlobalTestEnvironment(new CoreGlobals);
+    return borvik::test::RunAllTests<QApplication>(argc, argv);
 }

@@ -1,9 +1,8 @@
+#include "support/QtTestMain.h"
+
 #include <QCoreApplication>
-#include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return borvik::test::RunAllTests<QCoreApplication>(argc, argv);
 }

@@ -204,6 +204,8 @@ TEST(Language, NestingLimits)
     EXPECT_TRUE(runScript(deepParens).startsWith(QLatin1String("compile error: Nesting too deep")));
     QString longChain = QStringLiteral("var x: Integer; begin x := 1") + QStringLiteral(" + x").repeated(20000) + QStringLiteral("; end.");
     EXPECT_TRUE(runScript(longChain).startsWith(QLatin1String("compile error: Expression too complex")));
+    QString longCasts = QStringLiteral("var o: TObject; begin o := nil; o := o") + QStringLiteral(" as TObject").repeated(20000) + QStringLiteral(" end.");
+    EXPECT_TRUE(runScript(longCasts).startsWith(QLatin1String("compile error: Expression too complex")));
     QString deepBlocks = QStringLiteral("begin ") + QStringLiteral("begin ").repeated(3000) + QStringLiteral("end; ").repeated(3000) + QStringLiteral("end.");
     EXPECT_TRUE(runScript(deepBlocks).startsWith(QLatin1String("compile error: Nesting too deep")));
     QString deepIfs = QStringLiteral("begin ") + QStringLiteral("if True then ").repeated(3000) + QStringLiteral("Print(1) end.");

@@ -3,6 +3,7 @@
 // (with the answer to give), a fake record form and a fake grid.
 
 #include "script/host/ScriptHost.h"
+#include "support/QtTestMain.h"  // readable QStrings in failure messages
 
 #include <QMap>
 #include <QString>
@@ -10,16 +11,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <thread>
 #include <vector>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 // Installs services that record every message box; questions get Answer.
 struct TMessageRecorder {

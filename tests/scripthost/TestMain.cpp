@@ -4,9 +4,9 @@
 // a second thread while the script waits in Run.
 
 #include "script/host/ScriptHost.h"
+#include "support/QtTestMain.h"
 
 #include <QApplication>
-#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -23,7 +23,6 @@ struct TTestWorker : ScriptObject {
 
 int main(int argc, char** argv)
 {
-    QApplication App(argc, argv);
     AddScriptRegistration([](Environment& Env) {
         auto Cls = Env.addClass(QStringLiteral("TTestWorker"));
         Cls.method(QStringLiteral("constructor Create"), [](NativeCall& C) { C.construct(std::make_shared<TTestWorker>()); });
@@ -39,6 +38,5 @@ int main(int argc, char** argv)
             Worker.join();
         });
     });
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return borvik::test::RunAllTests<QApplication>(argc, argv);
 }

@@ -38,6 +38,26 @@ ICrmScriptForm* RecordFormOf(NativeCall& C)
     return C.self<TCrmForm>().RecordForm();
 }
 
+// A String property of the record form: "" to read, and no effect to write,
+// once the object has no form any more.
+void FormStringProperty(ClassBuilder& Form, const QString& Declaration, QString (ICrmScriptForm::*Get)(),
+                        void (ICrmScriptForm::*Set)(const QString&) = nullptr)
+{
+    NativeFn Setter;
+    if (Set)
+        Setter = [Set](NativeCall& C) {
+            if (auto* F = RecordFormOf(C))
+                (F->*Set)(C.strArg(0));
+        };
+    Form.property(
+        Declaration,
+        [Get](NativeCall& C) {
+            auto* F = RecordFormOf(C);
+            C.setResult(F ? (F->*Get)() : QString());
+        },
+        std::move(Setter));
+}
+
 // A new `form` object for a window a script opened (nil for none).
 Value FormObject(NativeCall& C, QWidget* Window)
 {
@@ -160,34 +180,12 @@ void RegisterFormScriptClasses(Environment& Env)
         if (auto* F = RecordFormOf(C))
             F->ScriptCallScript(C.strArg(0));
     });
-    Form.property(
-        QStringLiteral("property Caption: String read write"),
-        [](NativeCall& C) {
-            auto* F = RecordFormOf(C);
-            C.setResult(F ? F->ScriptCaption() : QString());
-        },
-        [](NativeCall& C) {
-            if (auto* F = RecordFormOf(C))
-                F->ScriptSetCaption(C.strArg(0));
-        });
-    Form.property(QStringLiteral("property ID: String read"), [](NativeCall& C) {
-        auto* F = RecordFormOf(C);
-        C.setResult(F ? F->ScriptID() : QString());
-    });
-    Form.property(
-        QStringLiteral("property ParentID: String read write"),
-        [](NativeCall& C) {
-            auto* F = RecordFormOf(C);
-            C.setResult(F ? F->ScriptParentID() : QString());
-        },
-        [](NativeCall& C) {
-            if (auto* F = RecordFormOf(C))
-                F->ScriptSetParentID(C.strArg(0));
-        });
-    Form.property(QStringLiteral("property ParentType: String read"), [](NativeCall& C) {
-        auto* F = RecordFormOf(C);
-        C.setResult(F ? F->ScriptParentType() : QString());
-    });
+    FormStringProperty(Form, QStringLiteral("property Caption: String read write"), &ICrmScriptForm::ScriptCaption,
+                       &ICrmScriptForm::ScriptSetCaption);
+    FormStringProperty(Form, QStringLiteral("property ID: String read"), &ICrmScriptForm::ScriptID);
+    FormStringProperty(Form, QStringLiteral("property ParentID: String read write"), &ICrmScriptForm::ScriptParentID,
+                       &ICrmScriptForm::ScriptSetParentID);
+    FormStringProperty(Form, QStringLiteral("property ParentType: String read"), &ICrmScriptForm::ScriptParentType);
 
     using U = TUniObject;
     auto Uni = Env.addClass(QStringLiteral("TUniObject"), QStringLiteral("TObject"));
