@@ -625,47 +625,36 @@ bool digitsAt(QStringView s, qsizetype from, qsizetype count, int& value)
     return true;
 }
 
-// "yyyy-mm-dd" -> "dd.mm.yyyy"; empty when the text is not a valid date.
-QString displayDate(QStringView s)
+} // namespace
+
+bool AppendDisplayDate(QString& out, QStringView s, bool withTime)
 {
     int y, m, d;
-    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-' || !digitsAt(s, 0, 4, y)
+    if (s.size() != (withTime ? 19 : 10) || s[4] != u'-' || s[7] != u'-' || !digitsAt(s, 0, 4, y)
         || !digitsAt(s, 5, 2, m) || !digitsAt(s, 8, 2, d) || !QDate::isValid(y, m, d))
-        return {};
-    QString out(10, Qt::Uninitialized);
-    QChar* o = out.data();
-    o[0] = s[8]; o[1] = s[9]; o[2] = u'.';
-    o[3] = s[5]; o[4] = s[6]; o[5] = u'.';
-    o[6] = s[0]; o[7] = s[1]; o[8] = s[2]; o[9] = s[3];
-    return out;
+        return false;
+    if (withTime) {
+        int h, n, sec;
+        if (s[10] != u' ' || s[13] != u':' || s[16] != u':' || !digitsAt(s, 11, 2, h)
+            || !digitsAt(s, 14, 2, n) || !digitsAt(s, 17, 2, sec) || !QTime::isValid(h, n, sec))
+            return false;
+    }
+    const QChar date[10] = {s[8], s[9], u'.', s[5], s[6], u'.', s[0], s[1], s[2], s[3]};
+    out.append(date, 10);
+    if (withTime)
+        out.append(s.mid(10));
+    return true;
 }
-
-} // namespace
 
 QString TCrmDataField::AsHumanString() const
 {
     const QString text = AsString();
-    if (text.isEmpty())
+    if (text.isEmpty() || (FDataType != dftDate && FDataType != dftDateTime))
         return text;
-    if (FDataType == dftDate) {
-        if (text == QLatin1String("0000-00-00") || text.size() != 10)
-            return text;
-        const QString d = displayDate(text);
-        return d.isEmpty() ? text : d;
-    }
-    if (FDataType == dftDateTime) {
-        if (text == QLatin1String("0000-00-00 00:00:00"))
-            return QStringLiteral("-");
-        int h, n, s;
-        const QStringView v(text);
-        if (text.size() != 19 || v[10] != u' ' || v[13] != u':' || v[16] != u':'
-            || !digitsAt(v, 11, 2, h) || !digitsAt(v, 14, 2, n) || !digitsAt(v, 17, 2, s)
-            || !QTime::isValid(h, n, s))
-            return text;
-        const QString d = displayDate(v.left(10));
-        return d.isEmpty() ? text : d + QLatin1Char(' ') + v.mid(11).toString();
-    }
-    return text;
+    if (FDataType == dftDateTime && text == QLatin1String("0000-00-00 00:00:00"))
+        return QStringLiteral("-");
+    QString out;
+    return AppendDisplayDate(out, text, FDataType == dftDateTime) ? out : text;
 }
 
 bool TCrmDataField::IsNull() const

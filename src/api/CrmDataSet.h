@@ -33,6 +33,12 @@ enum TCrmDataFieldType {
 // The type of a header "type" name, compared exactly.
 TCrmDataFieldType CrmFieldTypeFromName(const QString& typeName);
 
+// Appends a valid server date "yyyy-mm-dd" (withTime: "yyyy-mm-dd hh:nn:ss")
+// in its display form "dd.mm.yyyy[ hh:nn:ss]" and answers true; any other
+// text appends nothing and answers false. The one date display rule of the
+// row set, shared with the grid's row builder, which reads cells in place.
+bool AppendDisplayDate(QString& out, QStringView serverText, bool withTime);
+
 // One column of a row set. Its value is never stored: every read goes to the
 // set's current row. Made by the set for each header entry (name and type
 // taken from the entry); the set owns it.

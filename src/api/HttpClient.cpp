@@ -17,15 +17,29 @@ void globalInitOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-QByteArray systemCaBundle()
+QByteArray readFile(const QString& path)
 {
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    QString path = (info && info->cainfo) ? QString::fromLocal8Bit(info->cainfo)
-                                          : QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The system's CA bundle followed by the extra one. Every client (a new one
+// per write, one per grid worker) needs the same bytes, so they are read once
+// per process and extra file, not once per client; QByteArray copies share.
+QByteArray caBundleWith(const QString& extraCa)
+{
+    static std::mutex lock;
+    static QString cachedFile;
+    static QByteArray cached;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (cachedFile != extraCa || cached.isEmpty()) {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        const QString system = (info && info->cainfo) ? QString::fromLocal8Bit(info->cainfo)
+                                                      : QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+        cached = readFile(system) + "\n" + readFile(extraCa);
+        cachedFile = extraCa;
+    }
+    return cached;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
@@ -162,12 +176,8 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
     if (extraCa.isEmpty())
         extraCa = qEnvironmentVariable("BORVIK_CA_FILE");
     if (!extraCa.isEmpty()) {
-        // Read once per client and file: the system's bundle plus the extra one.
         if (FImpl->caFile != extraCa) {
-            QFile f(extraCa);
-            FImpl->caBlob = systemCaBundle();
-            if (f.open(QIODevice::ReadOnly))
-                FImpl->caBlob += "\n" + f.readAll();
+            FImpl->caBlob = caBundleWith(extraCa);
             FImpl->caFile = extraCa;
         }
         curl_blob blob{FImpl->caBlob.data(), size_t(FImpl->caBlob.size()), CURL_BLOB_COPY};

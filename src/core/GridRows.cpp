@@ -41,40 +41,6 @@ struct Reader {
     QString read(const TCrmDataSet& ds) const { return index >= 0 ? ds.AsString(index) : QString(); }
 };
 
-// A valid server date "yyyy-mm-dd" (withTime: "yyyy-mm-dd hh:mm:ss")
-// appended in its display form "dd.mm.yyyy[ hh:mm:ss]", exactly as
-// AsHumanString gives it but without its temporary strings, which cost a
-// large load dearly. False, with nothing appended, for any other text: that
-// goes through AsHumanString.
-bool appendDisplayDate(QString& out, QStringView s, bool withTime)
-{
-    const auto digits = [s](qsizetype from, qsizetype count, int& value) {
-        value = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t c = s[i].unicode();
-            if (c < u'0' || c > u'9')
-                return false;
-            value = value * 10 + (c - u'0');
-        }
-        return true;
-    };
-    int y, m, d;
-    if (s.size() != (withTime ? 19 : 10) || s[4] != u'-' || s[7] != u'-' || !digits(0, 4, y) || !digits(5, 2, m)
-        || !digits(8, 2, d) || !QDate::isValid(y, m, d))
-        return false;
-    if (withTime) {
-        int h, n, sec;
-        if (s[10] != u' ' || s[13] != u':' || s[16] != u':' || !digits(11, 2, h) || !digits(14, 2, n)
-            || !digits(17, 2, sec) || !QTime::isValid(h, n, sec))
-            return false;
-    }
-    const QChar date[10] = {s[8], s[9], u'.', s[5], s[6], u'.', s[0], s[1], s[2], s[3]};
-    out.append(date, 10);
-    if (withTime)
-        out.append(s.mid(10));
-    return true;
-}
-
 // DbTextToFloatDef without its copies. Plain decimal text of at most 15
 // digits takes the exact fast path (an integer mantissa divided by a power of
 // ten is correctly rounded); anything else goes the general way.
@@ -364,7 +330,7 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
             const QStringView read = views[size_t(c)];
             if (!human[size_t(c)])
                 texts += read;
-            else if (!appendDisplayDate(texts, read, human[size_t(c)] == 2))
+            else if (!AppendDisplayDate(texts, read, human[size_t(c)] == 2))
                 texts += ds.AsHumanString(fi);
             const QStringView text = QStringView(texts).mid(cell.Offset);
             cell.Length = quint32(text.size());
