@@ -1,6 +1,7 @@
 #include "api/CrmApi.h"
 
 #include "api/ApiRequest.h"
+#include "api/ApiRoutines.h"
 #include "api/DesktopSettings.h"
 #include "api/HttpClient.h"
 #include "platform/BuildConfig.h"
@@ -11,7 +12,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QUrl>
-#include <QUuid>
 
 TCrmApi* CrmApi = nullptr;
 
@@ -211,7 +211,7 @@ bool TCrmApi::SimpleQuery(const QString& query, QString& res) const
 
 QString TCrmApi::NewGuid()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return TGuidEx::ToString(TGuidEx::NewGuid());
 }
 
 QString TCrmApi::GetSettingsValue(const QString&) const

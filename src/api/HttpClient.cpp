@@ -62,7 +62,6 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
 }
 
 struct ProgressState {
-    const THttpClient* client = nullptr;
     const std::function<bool(qint64, qint64)>* handler = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     int timeoutMs = 0;
@@ -218,7 +217,6 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &result.Headers);
 
     ProgressState progress;
-    progress.client = this;
     progress.handler = &OnProgress;
     progress.cancel = CancelFlag;
     progress.timeoutMs = TimeoutMs;

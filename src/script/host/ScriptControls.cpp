@@ -9,6 +9,16 @@
 
 using namespace borvik::script;
 
+namespace {
+// Widgets live on the application's thread only; a script running on a
+// worker gets a run-time error instead of touching them.
+void RequireGuiThread()
+{
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+        throw NativeError(QStringLiteral("Windows can only be used on the main thread"));
+}
+} // namespace
+
 TScriptControl::TScriptControl(QWidget* Widget, const QString& ScriptClass, bool Owned)
     : ComponentObject(ScriptClass), FWidget(Widget), FOwned(Owned)
 {
@@ -22,8 +32,7 @@ TScriptControl::~TScriptControl()
 
 QWidget& TScriptControl::Checked() const
 {
-    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
-        throw NativeError(QStringLiteral("Windows can only be used on the main thread"));
+    RequireGuiThread();
     if (!FWidget)
         throw NativeError(QStringLiteral("The window has been closed"));
     return *FWidget;
@@ -105,8 +114,7 @@ void RegisterControlScriptClasses(Environment& Env)
 
     auto Form = Env.addClass(QStringLiteral("TForm"), QStringLiteral("TWinControl"));
     Form.method(QStringLiteral("constructor Create(AOwner: TComponent)"), [](NativeCall& C) {
-        if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
-            throw NativeError(QStringLiteral("Windows can only be used on the main thread"));
+        RequireGuiThread();
         C.construct(std::make_shared<TScriptControl>(new QDialog, QStringLiteral("TForm"), true));
     });
     // A dialog's modal run answers the result it was ended with; any other

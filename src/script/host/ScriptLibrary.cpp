@@ -26,13 +26,6 @@ QString Translated(const QString& Text)
     return CrmApi ? CrmApi->GetText(Text) : Text;
 }
 
-std::vector<Value> ArrayItems(const Value& V)
-{
-    if (!V.h)
-        return {};
-    return static_cast<ArrayObj*>(V.h.get())->items;
-}
-
 ICrmScriptForm* RecordFormOf(NativeCall& C)
 {
     return C.self<TCrmForm>().RecordForm();
@@ -310,14 +303,11 @@ void RegisterCrmScriptClass(Environment& Env)
 
 void RegisterScriptFunctions(Environment& Env)
 {
-    namespace sl = borvik::script::stdlib;
     auto Fn = [&Env](const char* Declaration, NativeFn F) { Env.addFunction(QString::fromLatin1(Declaration), std::move(F)); };
 
     Fn("procedure ShowMessage(Value: string)", [](NativeCall& C) {
         ScriptMessage(TScriptMessageKind::Information, Translated(C.strArg(0)));
     });
-    Fn("function Format(aString: string; const args: array of const): string",
-       [](NativeCall& C) { C.setResult(sl::format(C.strArg(0), ArrayItems(C.arg(1)))); });
     Fn("function ExecSQL(Select: String): String", [](NativeCall& C) { C.setResult(ExecSQL(C.strArg(0))); });
     Fn("function RunSQL(Select: String): String", [](NativeCall& C) { C.setResult(RunSQL(C.strArg(0))); });
     Fn("function SQL(Select: String): String", [](NativeCall& C) { C.setResult(SQL(C.strArg(0))); });
@@ -343,14 +333,8 @@ void RegisterScriptFunctions(Environment& Env)
         const QString Fill = C.strArg(2);
         C.setResult(IntToStrFixed(int(C.intArg(0)), int(C.intArg(1)), Fill.isEmpty() ? QChar(u' ') : Fill.at(0)));
     });
-    Fn("function StrToInt(const S: string): Integer", [](NativeCall& C) { C.setResult(sl::strToInt(C.strArg(0))); });
     Fn("function MakeURL(const Value: string): String",
        [](NativeCall& C) { C.setResult(TCrmApi::URLCreate(C.strArg(0), true)); });
-    Fn("function StrToIntDef(const S: string; Default: Integer): Integer", [](NativeCall& C) {
-        int64_t V;
-        C.setResult(sl::tryStrToInt(C.strArg(0), V) ? V : C.intArg(1));
-    });
-    Fn("function StrToTime(const S: string): TDateTime", [](NativeCall& C) { C.setResult(sl::strToTime(C.strArg(0))); });
     Fn("function StringReplace(const S, OldPattern, NewPattern: string): String", [](NativeCall& C) {
         QString S = C.strArg(0);
         const QString Old = C.strArg(1);
