@@ -102,6 +102,23 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+std::vector<double> wallOf(const std::vector<Figures>& runs)
+{
+    std::vector<double> wall;
+    for (const Figures& f : runs)
+        wall.push_back(f.wallMs);
+    return wall;
+}
+
+double connectionCost(const QString& db)
+{
+    TCrmApi api;
+    ScopedCrmApi scope(&api);
+    api.UserLogin = "admin";
+    api.UserPassword = "admin";
+    return connectionSetupMs(db);
+}
+
 void report(const char* what, const std::vector<Figures>& runs)
 {
     std::vector<double> wall, server;
@@ -117,17 +134,11 @@ void report(const char* what, const std::vector<Figures>& runs)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    borvik::test::BenchServer server(BORVIK_SOURCE_DIR, BORVIK_TEST_SERVER);
-    QApplication app(argc, argv);
-    if (!server.start("bench_login"))
-        return 1;
-    qputenv("BORVIK_API_HOST", TestServer::host().toLocal8Bit());
-    const QString db = TestServer::newDatabase("bench");
+constexpr int kRuns = 7;
 
-    constexpr int kRuns = 7;
-    std::vector<Figures> login, reload;
+// Logs in kRuns times; answers false when a login shows no grid.
+bool measure(const QString& db, std::vector<Figures>& login, std::vector<Figures>& reload)
+{
     for (int run = 0; run < kRuns; ++run) {
         TCrmApi api;
         ScopedCrmApi scope(&api);
@@ -164,7 +175,7 @@ int main(int argc, char** argv)
         const double wall = double(t.nsecsElapsed()) / 1e6;
         if (!shown) {
             std::fprintf(stderr, "bench_login: no grid after login\n");
-            return 1;
+            return false;
         }
         login.push_back(figuresOf(db, wall));
 
@@ -182,16 +193,38 @@ int main(int argc, char** argv)
         CrmCore = nullptr;
         ReleaseCoreGlobals();
     }
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    borvik::test::BenchServer server(BORVIK_SOURCE_DIR, BORVIK_TEST_SERVER);
+    QApplication app(argc, argv);
+    if (!server.start("bench_login"))
+        return 1;
+    qputenv("BORVIK_API_HOST", TestServer::host().toLocal8Bit());
+    const QString db = TestServer::newDatabase("bench");
+
+    std::vector<Figures> oldLogin, oldReload, login, reload;
+    // Each connection parsing the CA bundle and negotiating TLS afresh (the
+    // earlier path), then the shared store and sessions, in the same run.
+    THttpClient::SetSharedTls(false);
+    const double oldConnect = connectionCost(db);
+    if (!measure(db, oldLogin, oldReload))
+        return 1;
+    THttpClient::SetSharedTls(true);
+    const double connect = connectionCost(db);
+    if (!measure(db, login, reload))
+        return 1;
     std::printf("median of %d runs, admin on the demo database, local test server\n", kRuns);
+    report("login, each connection on its own", oldLogin);
     report("login button -> first grid shown", login);
+    report("gear reload, connections on their own", oldReload);
     report("gear button reload", reload);
-    {
-        TCrmApi api;
-        ScopedCrmApi scope(&api);
-        api.UserLogin = "admin";
-        api.UserPassword = "admin";
-        std::printf("one new connection (TCP + TLS + client set-up) costs %.1f ms of the server share\n", connectionSetupMs(db));
-    }
+    std::printf("login -> first grid: %.2fx of the unshared path (goal <= 0.6x)\n",
+                median(wallOf(login)) / std::max(1e-9, median(wallOf(oldLogin))));
+    std::printf("one new connection (TCP + TLS + client set-up): %.1f ms, unshared %.1f ms (goal <= 5 ms)\n",
+                connect, oldConnect);
 
     server.stop();
     return 0;

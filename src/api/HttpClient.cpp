@@ -6,7 +6,13 @@
 
 #include <curl/curl.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <array>
 #include <chrono>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -23,23 +29,102 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The system's CA bundle followed by the extra one. Every client (a new one
-// per write, one per grid worker) needs the same bytes, so they are read once
-// per process and extra file, not once per client; QByteArray copies share.
-QByteArray caBundleWith(const QString& extraCa)
+QByteArray systemBundlePath()
 {
-    static std::mutex lock;
-    static QString cachedFile;
-    static QByteArray cached;
-    const std::lock_guard<std::mutex> guard(lock);
-    if (cachedFile != extraCa || cached.isEmpty()) {
-        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-        const QString system = (info && info->cainfo) ? QString::fromLocal8Bit(info->cainfo)
-                                                      : QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
-        cached = readFile(system) + "\n" + readFile(extraCa);
-        cachedFile = extraCa;
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return (info && info->cainfo) ? QByteArray(info->cainfo)
+                                  : QByteArrayLiteral("/etc/ssl/certs/ca-certificates.crt");
+}
+
+// What every client of the process shares: the parsed CA store, and the TLS
+// sessions and DNS answers of earlier connections. Parsing the system's CA
+// bundle cost more than the rest of a handshake on a near server, and a
+// resumed TLS session saves most of the rest; both were paid per connection.
+class SharedTls {
+public:
+    static SharedTls& instance()
+    {
+        // Never destroyed: clients may still be cleaned up during exit.
+        static SharedTls* tls = new SharedTls;
+        return *tls;
     }
-    return cached;
+
+    CURLSH* share() const { return FShare; }
+
+    // The trusted store for the system's bundle plus `extraCa`, parsed once
+    // per process and file name; it lives as long as the process.
+    X509_STORE* storeFor(const QString& extraCa)
+    {
+        const std::lock_guard<std::mutex> guard(FLock);
+        X509_STORE*& store = FStores[extraCa];
+        if (!store) {
+            store = X509_STORE_new();
+            X509_STORE_load_file(store, systemBundlePath().constData());
+            if (!extraCa.isEmpty())
+                X509_STORE_load_file(store, QFile::encodeName(extraCa).constData());
+            ERR_clear_error();
+        }
+        return store;
+    }
+
+    // One certificate for curl to parse in place of the whole bundle: curl
+    // loads CA material of its own before it hands over the TLS context,
+    // where the shared store then takes the place of what it loaded.
+    QByteArray stubCa(const QString& extraCa)
+    {
+        const std::lock_guard<std::mutex> guard(FLock);
+        QByteArray& stub = FStubs[extraCa];
+        if (stub.isEmpty()) {
+            const QByteArray pem = readFile(extraCa.isEmpty() ? QFile::decodeName(systemBundlePath()) : extraCa);
+            static const QByteArray endMark("-----END CERTIFICATE-----");
+            const qsizetype end = pem.indexOf(endMark);
+            const qsizetype begin = end < 0 ? -1 : pem.lastIndexOf("-----BEGIN CERTIFICATE-----", end);
+            if (begin >= 0)
+                stub = pem.mid(begin, end + endMark.size() - begin) + '\n';
+        }
+        return stub;
+    }
+
+private:
+    SharedTls()
+    {
+        FShare = curl_share_init();
+        curl_share_setopt(FShare, CURLSHOPT_LOCKFUNC, lock);
+        curl_share_setopt(FShare, CURLSHOPT_UNLOCKFUNC, unlock);
+        curl_share_setopt(FShare, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
+    {
+        static_cast<SharedTls*>(user)->FDataLocks[slot(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* user)
+    {
+        static_cast<SharedTls*>(user)->FDataLocks[slot(data)].unlock();
+    }
+    static size_t slot(curl_lock_data data)
+    {
+        return size_t(data) < size_t(CURL_LOCK_DATA_LAST) ? size_t(data) : 0;
+    }
+
+    CURLSH* FShare = nullptr;
+    std::array<std::mutex, size_t(CURL_LOCK_DATA_LAST)> FDataLocks;
+    std::mutex FLock;
+    std::map<QString, X509_STORE*> FStores;
+    std::map<QString, QByteArray> FStubs;
+};
+
+std::atomic<bool> sharedTlsOn{true};
+
+// Gives the TLS context curl made for a new connection the shared store;
+// verification itself stays curl's and OpenSSL's, as strict as before.
+CURLcode onSslContext(CURL*, void* sslCtx, void* user)
+{
+    X509_STORE* store = SharedTls::instance().storeFor(*static_cast<const QString*>(user));
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslCtx), store);
+    return CURLE_OK;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
@@ -100,8 +185,8 @@ int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
 
 struct THttpClient::Impl {
     CURL* handle = nullptr;
-    QString caFile;
-    QByteArray caBlob;
+    QString caFile;  // the extra CA file of the open connection's store
+    QByteArray caStub;
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -115,6 +200,11 @@ THttpClient::~THttpClient()
 {
     if (FImpl->handle)
         curl_easy_cleanup(FImpl->handle);
+}
+
+void THttpClient::SetSharedTls(bool on)
+{
+    sharedTlsOn.store(on);
 }
 
 void THttpClient::Clear()
@@ -174,13 +264,27 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
     QString extraCa = ExtraCaFile;
     if (extraCa.isEmpty())
         extraCa = qEnvironmentVariable("BORVIK_CA_FILE");
-    if (!extraCa.isEmpty()) {
-        if (FImpl->caFile != extraCa) {
-            FImpl->caBlob = caBundleWith(extraCa);
+    if (sharedTlsOn.load()) {
+        SharedTls& tls = SharedTls::instance();
+        if (FImpl->caStub.isEmpty() || FImpl->caFile != extraCa) {
+            FImpl->caStub = tls.stubCa(extraCa);
             FImpl->caFile = extraCa;
         }
-        curl_blob blob{FImpl->caBlob.data(), size_t(FImpl->caBlob.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(h, CURLOPT_SHARE, tls.share());
+        if (!FImpl->caStub.isEmpty()) {
+            curl_blob blob{FImpl->caStub.data(), size_t(FImpl->caStub.size()), CURL_BLOB_COPY};
+            curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+            curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
+            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &FImpl->caFile);
+        }
+    } else {
+        curl_easy_setopt(h, CURLOPT_SHARE, nullptr);
+        if (!extraCa.isEmpty()) {
+            const QByteArray bundle = readFile(QFile::decodeName(systemBundlePath())) + "\n" + readFile(extraCa);
+            curl_blob blob{const_cast<char*>(bundle.constData()), size_t(bundle.size()), CURL_BLOB_COPY};
+            curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+        }
+        FImpl->caStub.clear();
     }
 
     const long connectMs = TimeoutMs > 0 ? long(TimeoutMs) : 0L;

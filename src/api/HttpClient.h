@@ -76,6 +76,11 @@ public:
     // counts as no answer. May be set from another thread.
     const std::atomic<bool>* CancelFlag = nullptr;
 
+    // Whether new connections share the process's parsed CA store, TLS
+    // sessions and DNS answers (the default). Off only to measure what the
+    // sharing saves: each connection then parses the CA bundle itself.
+    static void SetSharedTls(bool on);
+
     // The result of the last request (also returned by Post/Get).
     const THttpResult& LastResult() const { return FLast; }
 

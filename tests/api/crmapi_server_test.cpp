@@ -288,6 +288,11 @@ TEST_F(ApiServerTest, NoAnswerIsEmptyTextAndFalse)
 
 TEST_F(ApiServerTest, CertificateIsAlwaysVerified)
 {
+    // A client that trusts the CA leaves a TLS session the process's clients
+    // share; one that does not trust it must not get in by resuming it.
+    THttpClient trusted;
+    EXPECT_EQ(firstValue(api.QuerySQL(QStringLiteral("SELECT 6 AS n"), 0, 0, &trusted), "n"), "6");
+
     // Without the test server's CA the TLS handshake fails: no answer.
     qunsetenv("BORVIK_CA_FILE");
     THttpClient http;
@@ -297,4 +302,8 @@ TEST_F(ApiServerTest, CertificateIsAlwaysVerified)
     // The same client works once it trusts the CA.
     http.ExtraCaFile = TestServer::caFile();
     EXPECT_EQ(firstValue(api.QuerySQL(QStringLiteral("SELECT 7 AS n"), 0, 0, &http), "n"), "7");
+    // And a new one that trusts only the system's CAs still fails after it.
+    THttpClient stranger;
+    EXPECT_EQ(api.QuerySQL(QStringLiteral("SELECT 8"), 0, 0, &stranger), "");
+    EXPECT_FALSE(stranger.LastResult().Answered);
 }
