@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +41,7 @@ struct Figures {
     double serverMs = 0;  // the requests themselves plus one connection set-up per connection
     int requests = 0;
     int connections = 0;
+    double longestBlockMs = 0;  // the GUI thread's longest stretch without events
 };
 
 // The cost of opening a connection (TCP, TLS, the client's CA set-up): a
@@ -161,6 +163,20 @@ bool measure(const QString& db, std::vector<Figures>& login, std::vector<Figures
         form->PasswordEdit->setText("admin");
         TestServer::clearRequests(db);
 
+        // A fast timer on the GUI thread: the longest gap between its ticks
+        // is the longest time the thread did not handle events.
+        QElapsedTimer gaps;
+        qint64 lastTick = 0, longestGap = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = gaps.nsecsElapsed();
+            longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+        });
+        gaps.start();
+        tick.start();
+
         QElapsedTimer t;
         t.start();
         form->LoginButtonClick();
@@ -177,7 +193,9 @@ bool measure(const QString& db, std::vector<Figures>& login, std::vector<Figures
             std::fprintf(stderr, "bench_login: no grid after login\n");
             return false;
         }
+        tick.stop();
         login.push_back(figuresOf(db, wall));
+        login.back().longestBlockMs = double(longestGap) / 1e6;
 
         TestServer::clearRequests(db);
         t.restart();
@@ -221,6 +239,13 @@ int main(int argc, char** argv)
     report("login button -> first grid shown", login);
     report("gear reload, connections on their own", oldReload);
     report("gear button reload", reload);
+    std::vector<double> blocks, oldBlocks;
+    for (const Figures& f : login)
+        blocks.push_back(f.longestBlockMs);
+    for (const Figures& f : oldLogin)
+        oldBlocks.push_back(f.longestBlockMs);
+    std::printf("longest GUI-thread block during login: %.1f ms (unshared %.1f ms; goal < 16 ms)\n",
+                median(blocks), median(oldBlocks));
     std::printf("login -> first grid: %.2fx of the unshared path (goal <= 0.6x)\n",
                 median(wallOf(login)) / std::max(1e-9, median(wallOf(oldLogin))));
     std::printf("one new connection (TCP + TLS + client set-up): %.1f ms, unshared %.1f ms (goal <= 5 ms)\n",

@@ -2,6 +2,7 @@
 
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
+#include "api/OffGuiThread.h"
 #include "core/CrmMain.h"
 
 namespace {
@@ -37,7 +38,8 @@ bool TCrmRecordList::Reload(THttpClient* HTTP)
     TCrmDataSet Data;
     if (HTTP)
         Data.SetCustomHTTP(HTTP);
-    Data.Query(QStringLiteral("SELECT * FROM sys_record_type ORDER BY ID"));
+    // The wait for the server runs off the GUI thread; the list is swapped here.
+    RunOffGuiThread([&Data] { Data.Query(QStringLiteral("SELECT * FROM sys_record_type ORDER BY ID")); });
     if (Data.Failed())
         return false;
     while (Data.Step()) {

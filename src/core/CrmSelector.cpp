@@ -3,6 +3,7 @@
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
+#include "api/OffGuiThread.h"
 
 #include <algorithm>
 
@@ -197,7 +198,9 @@ bool TCrmMultiSelector::LoadList(THttpClient* CustomHTTP)
         TCrmDataSet Data;
         if (CustomHTTP)
             Data.SetCustomHTTP(CustomHTTP);
-        Data.Query(QStringLiteral("SELECT * FROM sys_list"));
+        // The wait for the server runs off the GUI thread; the lists and
+        // their links are changed here.
+        RunOffGuiThread([&Data] { Data.Query(QStringLiteral("SELECT * FROM sys_list")); });
         Ok = !Data.Failed();
         int N = 0;
         while (Ok && Data.Step()) {

@@ -484,6 +484,11 @@ void TFormMain::tabUpdate(TMainTabItem* Sender)
 
 void TFormMain::Panel4Click()
 {
+    // The loads wait for the server off the GUI thread, so the button can be
+    // pressed again meanwhile: one reload at a time.
+    if (FReloading)
+        return;
+    FReloading = true;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     // Both reloads share one connection, as the login's loads do.
     THttpClient http;
@@ -492,6 +497,7 @@ void TFormMain::Panel4Click()
     const bool grids = LoadNavigation(nullptr, &http);
     const bool lists = DataForm ? DataForm->Selector()->LoadList(&http) : true;
     QGuiApplication::restoreOverrideCursor();
+    FReloading = false;
     if (!grids || !lists)
         ShowMessage(TranslateText(QStringLiteral("Obnovenie zlyhalo, zostávajú doterajšie zoznamy.")));
 }

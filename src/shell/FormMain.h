@@ -112,6 +112,7 @@ private:
     QList<TMainTabItem*> FItems;  // owned; in no particular order
     QWidget* FContentPanel = nullptr;
     bool FPostShowPosted = false;
+    bool FReloading = false;  // the gear button's reload is running
     bool FPostShowDone = false;
 };
 

@@ -269,7 +269,7 @@ void TLoginForm::setStatus(const QString& Text)
 
 void TLoginForm::LoginButtonClick()
 {
-    if (!FMain)
+    if (!FMain || FBusy)
         return;
     FMain->IgnoreSettings = KeyboardModifiers().testFlag(Qt::ShiftModifier);
     LoginButton->setEnabled(false);
@@ -290,8 +290,18 @@ void TLoginForm::LoginButtonClick()
     session.OnStatus = [this](const QString& text) { setStatus(text); };
     QPointer<TFormMain> main = FMain;
     session.LoadNavigation = [main](THttpClient* http) { return main && main->LoadNavigation(nullptr, http); };
+    FCancel = false;
+    session.CancelFlag = &FCancel;
+    FBusy = true;
     const TLoginResult result = session.Run(request);
+    FBusy = false;
     QGuiApplication::restoreOverrideCursor();
+    if (FCancel || !FMain) {
+        // Closed while the server was asked: close for real now that the
+        // session start has let go of this window.
+        close();
+        return;
+    }
 
     if (result.ServerItems.size() != ServerEdit->count()) {
         const QString text = ServerEdit->currentText();
@@ -330,6 +340,14 @@ void TLoginForm::Clearhistory1Click()
 
 void TLoginForm::closeEvent(QCloseEvent* Event)
 {
+    if (FBusy) {
+        // The session start is waiting for the server inside this window's
+        // click: stop it and close once it has returned.
+        FCancel = true;
+        hide();
+        Event->ignore();
+        return;
+    }
     if (CloseApplication && FMain)
         FMain->close();
     QWidget::closeEvent(Event);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 
 class QComboBox;
@@ -77,5 +78,9 @@ private:
     QPointer<TFormMain> FMain;
     TProgressSpinner* FProgressImage = nullptr;
     bool FLoadersStarted = false;
+    // The session start is running (its waits let events in): a second
+    // click is ignored and a close only cancels it.
+    bool FBusy = false;
+    std::atomic<bool> FCancel{false};
     QPoint FDragOffset;
 };

@@ -3,6 +3,7 @@
 #include "api/CrmApi.h"
 #include "api/DesktopSettings.h"
 #include "api/HttpClient.h"
+#include "api/OffGuiThread.h"
 #include "core/CrmCore.h"
 #include "core/CrmRecordList.h"
 #include "core/CrmSelector.h"
@@ -24,6 +25,25 @@ QString DatabaseName(const QString& ServerText)
     return name.toLower();
 }
 
+
+bool TLoginSession::identify()
+{
+    THttpClient http;
+    http.CancelFlag = CancelFlag;
+    return CrmApi->GetUserInfo(&http);
+}
+
+bool TLoginSession::cancelled() const
+{
+    return CancelFlag && CancelFlag->load();
+}
+
+TLoginResult& TLoginSession::cancelledResult(TLoginResult& result)
+{
+    result.Outcome = TLoginOutcome::Cancelled;
+    result.Message.clear();
+    return result;
+}
 
 void TLoginSession::status(const QString& text)
 {
@@ -70,10 +90,17 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
     CrmApi->UserPassword = Request.Password;
 
     status(QStringLiteral("Starting session ..."));
-    if (!CrmApi->GetUserInfo()) {
-        CrmApi->SetApiURL(ApiUrlFor(FallbackHostName(), result.Database));
-        CrmApi->GetUserInfo();
-    }
+    // Identification waits for the server off the GUI thread; nothing reads
+    // the user's fields while the login window waits for it.
+    const QString fallbackUrl = ApiUrlFor(FallbackHostName(), result.Database);
+    RunOffGuiThread([this, &fallbackUrl] {
+        if (!identify()) {
+            CrmApi->SetApiURL(fallbackUrl);
+            identify();
+        }
+    });
+    if (cancelled())
+        return cancelledResult(result);
     status(QStringLiteral("Session up."));
 
     CrmCore->UserID = CrmApi->UserID;
@@ -96,6 +123,7 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
     THttpClient http;
     CrmApi->SetupHttp(http);
     http.Http11 = true;
+    http.CancelFlag = CancelFlag;
 
     const int index = Request.LanguageIndex >= 0 && Request.LanguageIndex < LoginLanguageCount ? Request.LanguageIndex : 0;
     CrmApi->SetActiveLanguageID(index + 1);
@@ -105,14 +133,24 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
         result.Message = QStringLiteral("Can't load %1 from the server. Please try again.").arg(what);
         return result;
     };
+    // Each load waits for the server off the GUI thread (the window keeps
+    // painting and Esc works); closing the window meanwhile ends the login.
     status(QStringLiteral("Loading records types ..."));
-    if (!CrmRecordList->Reload(&http))
+    const bool types = CrmRecordList->Reload(&http);
+    if (cancelled())
+        return cancelledResult(result);
+    if (!types)
         return failed(QStringLiteral("the record types"));
     status(QStringLiteral("Loading list ..."));
-    if (!DataForm->Selector()->LoadList(&http))
+    const bool lists = DataForm->Selector()->LoadList(&http);
+    if (cancelled())
+        return cancelledResult(result);
+    if (!lists)
         return failed(QStringLiteral("the lookup lists"));
     status(QStringLiteral("Loading workplace ..."));
     const bool navigation = LoadNavigation ? LoadNavigation(&http) : ::LoadNavigation(&http);
+    if (cancelled())
+        return cancelledResult(result);
     if (!navigation)
         return failed(QStringLiteral("the grid definitions"));
     status(QStringLiteral("Done."));

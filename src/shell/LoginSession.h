@@ -4,12 +4,15 @@
 // lookup lists and the grid definitions over one shared HTTP/1.1 client, then
 // the login history and the desktop settings.
 //
-// Main thread only; the loads are synchronous. The window shows the status
-// texts and decides what to show for the outcome.
+// Main thread only. Run returns when the session is up or failed, but every
+// wait for the server happens on a worker while the GUI thread goes on
+// handling events; the window shows the status texts and decides what to
+// show for the outcome.
 
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class THttpClient;
@@ -27,6 +30,7 @@ enum class TLoginOutcome {
     LoggedIn,
     WrongLogin,  // no user came back: "Can't logon, wrong user name or password."
     LoadFailed,  // identified, but a load after it failed (Message says which)
+    Cancelled,   // the cancel flag was set while it ran: nothing to show
 };
 
 struct TLoginResult {
@@ -48,8 +52,15 @@ public:
     // default the shell's LoadNavigation.
     std::function<bool(THttpClient* Http)> LoadNavigation;
 
+    // Set from the GUI thread (the window closed meanwhile): the running
+    // request stops and Run answers Cancelled.
+    const std::atomic<bool>* CancelFlag = nullptr;
+
     TLoginResult Run(const TLoginRequest& Request);
 
 private:
+    bool identify();
+    bool cancelled() const;
+    static TLoginResult& cancelledResult(TLoginResult& result);
     void status(const QString& text);
 };

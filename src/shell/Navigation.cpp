@@ -3,6 +3,7 @@
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
+#include "api/OffGuiThread.h"
 #include "core/CrmCore.h"
 #include "forms/DataForm.h"
 
@@ -65,7 +66,9 @@ bool LoadNavigation(THttpClient* CustomHTTP)
     TCrmDataSet data;
     if (CustomHTTP)
         data.SetCustomHTTP(CustomHTTP);
-    data.Query(NavigationSQL(CrmCore ? CrmCore->UserID : QString()));
+    const QString sql = NavigationSQL(CrmCore ? CrmCore->UserID : QString());
+    // The wait for the server runs off the GUI thread; the grids are swapped here.
+    RunOffGuiThread([&data, &sql] { data.Query(sql); });
     if (data.Failed()) {
         if (CrmApi->GridCount() == 0)
             for (auto& grid : BuiltInGrids())

@@ -14,7 +14,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QJsonArray>
 
 namespace {
@@ -243,6 +245,52 @@ TEST_F(LoginWindow, EnterInAnyFieldLogsIn)
     QTest::keyClick(Login->ServerEdit->lineEdit(), Qt::Key_Enter);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
     EXPECT_TRUE(Main->isVisible());
+}
+
+// A slow server must not freeze the window: the waits for the server run off
+// the GUI thread, so its timers, painting and keys go on meanwhile.
+TEST_F(LoginWindow, SlowServerLeavesTheWindowResponsive)
+{
+    // The first grid of a session queries too: the load of the record types
+    // is slowed before any session has started.
+    for (const char* slow : {"querysql/", "getuserinfo/"}) {
+        SCOPED_TRACE(slow);
+        if (!Login)
+            NewLoginForm();
+        Fault late;
+        late.endpoint = slow;
+        late.delayMs = 2000;
+        TestServer::setFault(Db, late);
+        bool ranDuringLogin = false;
+        QTimer::singleShot(300, Login, [&] {
+            ranDuringLogin = Login && Login->isVisible() && !Login->LoginButton->isEnabled();
+            Login->repaint();
+        });
+        LogIn(Db, "novak", "novak");
+        EXPECT_TRUE(ranDuringLogin);
+        EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+        EXPECT_TRUE(Main->isVisible());
+        Main->hide();
+        Main->SessionStarted = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(LoginWindow, EscapeWhileTheServerIsSlowEndsTheLogin)
+{
+    Main->show();  // stands for the hidden main window being alive
+    TestServer::setFault(Db, borvik::test::dropOn("querysql/", 5000));
+    QTimer::singleShot(300, Login, [&] { QTest::keyClick(Login->PasswordEdit, Qt::Key_Escape); });
+    QElapsedTimer clock;
+    clock.start();
+    LogIn(Db, "novak", "novak");
+    // The request was stopped, not waited out.
+    EXPECT_LT(clock.elapsed(), 4000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Login.isNull());
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_FALSE(Main->SessionStarted);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
 }
 
 TEST_F(LoginWindow, CancelAndEscapeCloseBothWindows)

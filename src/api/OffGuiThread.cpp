@@ -1,0 +1,25 @@
+#include "api/OffGuiThread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <memory>
+
+void RunOffGuiThread(const std::function<void()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    // The application quitting ends every local loop at once; the work still
+    // has to finish before its caller's data may be touched again.
+    while (!worker->isFinished())
+        loop.exec();
+    worker->wait();
+}
