@@ -438,6 +438,36 @@ TEST(GridPainting, PixelProbes)
     EXPECT_EQ(QColor(sel.pixel(row1.right() - 2, row1.top() + 1)), QColor(0xD3, 0xE5, 0xFB));
 }
 
+TEST(GridPainting, TextThatDoesNotFitEndsInAnEllipsis)
+{
+    QFont font(QStringLiteral("DejaVu Sans"), 8);
+    const QFontMetrics fm(font);
+    struct Case {
+        const char* text;
+        int spare;  // pixels more (+) or fewer (-) than the whole text needs
+        bool whole;
+    } cases[] = {
+        {"09.03.2018 14:27:05", 0, true},
+        {"09.03.2018 14:27:05", -3, false},
+        {"Cestovná kancelária Babiak spol. s r.o.", -40, false},
+        {"System forms", -20, false},
+        {"", -5, true},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        const int width = fm.horizontalAdvance(text) + c.spare;
+        const QString shown = GridFittedText(font, text, width);
+        EXPECT_LE(fm.horizontalAdvance(shown), std::max(width, 0));
+        if (c.whole) {
+            EXPECT_EQ(shown, text);
+        } else {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+            EXPECT_TRUE(text.startsWith(shown.chopped(1)));
+        }
+    }
+}
+
 // A row style that makes the text larger and bold widens the badge with it:
 // white text past the badge's end would vanish on the white cell.
 TEST(GridPainting, BadgeFitsTheTextInTheRowStyleFont)
