@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -466,6 +467,33 @@ TEST(GridPainting, TextThatDoesNotFitEndsInAnEllipsis)
             EXPECT_TRUE(text.startsWith(shown.chopped(1)));
         }
     }
+}
+
+// WCAG contrast ratio of two opaque colours.
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto lum = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(GridPainting, PagerTextIsReadableOnTheFooter)
+{
+    TGridFooter footer;
+    footer.resize(400, 27);
+    footer.SetLabelText(QStringLiteral("1 - 100 z 2 345"));
+    const QImage img = footer.grab().toImage();
+    // The darkest pixel of the text against the footer's face.
+    QColor darkest = CrmColorFace;
+    for (int y = 4; y < 26; ++y)
+        for (int x = 5; x < 150; ++x)
+            if (QColor(img.pixel(x, y)).lightness() < darkest.lightness())
+                darkest = QColor(img.pixel(x, y));
+    EXPECT_EQ(QColor(img.pixel(200, 20)), CrmColorFace);
+    EXPECT_GE(Contrast(darkest, CrmColorFace), 4.5) << darkest.name().toStdString();
 }
 
 // A row style that makes the text larger and bold widens the badge with it:
