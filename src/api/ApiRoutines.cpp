@@ -34,48 +34,111 @@ QString SqlQuoted(const QString& value)
 namespace {
 
 // Exactly `count` decimal digits from `from`; false otherwise.
-bool fieldAt(const QString& text, int from, int count, int& value)
+bool fieldAt(QStringView text, qsizetype from, qsizetype count, int& value)
 {
     if (text.size() < from + count)
         return false;
     value = 0;
-    for (int i = from; i < from + count; ++i) {
-        const QChar c = text[i];
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
         if (c < u'0' || c > u'9')
             return false;
-        value = value * 10 + (c.unicode() - u'0');
+        value = value * 10 + (c - u'0');
     }
     return true;
 }
 
+// One to `most` decimal digits from `at`, moving `at` past them.
+bool digitsFrom(QStringView text, qsizetype& at, int most, int& value)
+{
+    const qsizetype start = at;
+    value = 0;
+    while (at < text.size() && at - start < most && text[at] >= u'0' && text[at] <= u'9')
+        value = value * 10 + (text[at++].unicode() - u'0');
+    return at > start;
+}
+
 } // namespace
+
+bool ReadServerDate(QStringView text, QDate& date, QTime* time)
+{
+    int y, m, d;
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-' || !fieldAt(text, 0, 4, y)
+        || !fieldAt(text, 5, 2, m) || !fieldAt(text, 8, 2, d) || !QDate::isValid(y, m, d))
+        return false;
+    if (time) {
+        int h, n, s;
+        if (text.size() < 19 || text[10] != u' ' || text[13] != u':' || text[16] != u':'
+            || !fieldAt(text, 11, 2, h) || !fieldAt(text, 14, 2, n) || !fieldAt(text, 17, 2, s)
+            || !QTime::isValid(h, n, s))
+            return false;
+        *time = QTime(h, n, s);
+    }
+    date = QDate(y, m, d);
+    return true;
+}
+
+std::optional<TDisplayDate> ParseDisplayDate(QStringView text)
+{
+    text = text.trimmed();
+    qsizetype at = 0;
+    int d, m, y;
+    if (!digitsFrom(text, at, 2, d) || at >= text.size() || text[at++] != CrmDateSeparator
+        || !digitsFrom(text, at, 2, m) || at >= text.size() || text[at++] != CrmDateSeparator
+        || !digitsFrom(text, at, 4, y))
+        return std::nullopt;
+    if (y < 100)
+        y += 2000;
+    TDisplayDate out;
+    out.Date = QDate(y, m, d);
+    if (!out.Date.isValid())
+        return std::nullopt;
+    if (at == text.size())
+        return out;
+    if (text[at] != u' ')
+        return std::nullopt;
+    while (at < text.size() && text[at] == u' ')
+        ++at;
+    int h, n, s = 0;
+    if (!digitsFrom(text, at, 2, h) || at >= text.size() || text[at++] != u':'
+        || !fieldAt(text, at, 2, n))
+        return std::nullopt;
+    at += 2;
+    if (at < text.size()) {
+        if (text[at++] != u':' || !fieldAt(text, at, 2, s) || at + 2 != text.size())
+            return std::nullopt;
+    }
+    if (!QTime::isValid(h, n, s))
+        return std::nullopt;
+    out.Time = QTime(h, n, s);
+    return out;
+}
+
+QString DisplayDateText(const QDate& date, const QTime& time)
+{
+    if (!date.isValid())
+        return {};
+    QString text = QStringLiteral("%1.%2.%3").arg(date.day()).arg(date.month()).arg(date.year());
+    if (time.isValid())
+        text += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+    return text;
+}
 
 QDateTime DbTextToDate(const QString& text)
 {
     if (text.size() < 10)
         return QDateTime::currentDateTime();
-    int y, m, d;
-    if (!fieldAt(text, 0, 4, y) || !fieldAt(text, 5, 2, m) || !fieldAt(text, 8, 2, d))
-        return {};
-    const QDate date(y, m, d);
-    if (!date.isValid())
-        return {};
-    return QDateTime(date, QTime(0, 0));
+    QDate date;
+    return ReadServerDate(text, date) ? QDateTime(date, QTime(0, 0)) : QDateTime();
 }
 
 QDateTime DbTextToDateTime(const QString& text)
 {
     if (text.size() < 10)
         return QDateTime::currentDateTime();
-    const QDateTime date = DbTextToDate(text.left(10));
-    int h, n, s;
-    if (!date.isValid() || !fieldAt(text, 11, 2, h) || !fieldAt(text, 14, 2, n)
-        || !fieldAt(text, 17, 2, s))
-        return {};
-    const QTime time(h, n, s);
-    if (!time.isValid())
-        return {};
-    return QDateTime(date.date(), time);
+    QDate date;
+    QTime time;
+    return ReadServerDate(text, date, &time) ? QDateTime(date, time) : QDateTime();
 }
 
 double DbTextToFloatDef(const QString& text, double defaultValue)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 // Process-wide text formats; the process locale is never changed.
 inline constexpr const char* CrmShortDateFormat = "d.m.yyyy";  // display form
 inline constexpr QChar CrmDateSeparator = u'.';
@@ -25,6 +27,27 @@ QString SafeString(const QString& value);
 
 // The value through SafeString, in double quotes: a whole SQL string literal.
 QString SqlQuoted(const QString& value);
+
+// The one reader of the server's date texts. Reads "yyyy-mm-dd" at the start
+// of text and, when time is given, " hh:nn:ss" right after it; answers false
+// (leaving date and time alone) unless they name a real date and time, so the
+// zero date "0000-00-00" reads as nothing. What follows is not looked at.
+bool ReadServerDate(QStringView text, QDate& date, QTime* time = nullptr);
+
+// A date as the user reads and types it. Time is null when none was given.
+struct TDisplayDate {
+    QDate Date;
+    QTime Time;
+};
+
+// The one parser of displayed dates: "d.m.yyyy" (day and month of one or two
+// digits, a year of one to four digits, a year below 100 meaning 2000 + year),
+// optionally followed by blanks and a time "h:nn" or "h:nn:ss". Surrounding
+// blanks are ignored. Nothing when the text names no real date and time.
+std::optional<TDisplayDate> ParseDisplayDate(QStringView text);
+
+// The display form "d.m.yyyy", followed by " hh:nn:ss" when time is valid.
+QString DisplayDateText(const QDate& date, const QTime& time = QTime());
 
 // Server date text "yyyy-mm-dd" to that date at midnight (local time).
 // Text shorter than 10 characters gives the current local date and time.

@@ -1,5 +1,6 @@
 #include "api/CrmDataSet.h"
 
+#include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/HttpClient.h"
 
@@ -611,36 +612,14 @@ qint64 TCrmDataField::AsInteger() const
     return TCrmDataSet::IntegerOf(TCrmDataSet::CellKind(c->Kind), FDataSet->View(*c));
 }
 
-namespace {
-
-bool digitsAt(QStringView s, qsizetype from, qsizetype count, int& value)
-{
-    value = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        value = value * 10 + (c - u'0');
-    }
-    return true;
-}
-
-} // namespace
-
 bool AppendDisplayDate(QString& out, QStringView s, bool withTime)
 {
-    int y, m, d;
-    if (s.size() != (withTime ? 19 : 10) || s[4] != u'-' || s[7] != u'-' || !digitsAt(s, 0, 4, y)
-        || !digitsAt(s, 5, 2, m) || !digitsAt(s, 8, 2, d) || !QDate::isValid(y, m, d))
+    QDate date;
+    QTime time;
+    if (s.size() != (withTime ? 19 : 10) || !ReadServerDate(s, date, withTime ? &time : nullptr))
         return false;
-    if (withTime) {
-        int h, n, sec;
-        if (s[10] != u' ' || s[13] != u':' || s[16] != u':' || !digitsAt(s, 11, 2, h)
-            || !digitsAt(s, 14, 2, n) || !digitsAt(s, 17, 2, sec) || !QTime::isValid(h, n, sec))
-            return false;
-    }
-    const QChar date[10] = {s[8], s[9], u'.', s[5], s[6], u'.', s[0], s[1], s[2], s[3]};
-    out.append(date, 10);
+    const QChar display[10] = {s[8], s[9], u'.', s[5], s[6], u'.', s[0], s[1], s[2], s[3]};
+    out.append(display, 10);
     if (withTime)
         out.append(s.mid(10));
     return true;

@@ -45,7 +45,7 @@ public:
             p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
             const int width = QFontMetrics(bold).horizontalAdvance(text);
             p->setFont(option.font);
-            p->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
+            p->setPen(CrmColorGrayText);
             p->drawText(r.adjusted(width + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, description);
         }
         p->restore();

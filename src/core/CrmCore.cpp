@@ -116,18 +116,11 @@ void ReleaseCoreGlobals()
 
 QString CrmDateToStr(const QDate& Date)
 {
-    return Date.isValid() ? Date.toString(QStringLiteral("d.M.yyyy")) : QString();
+    return DisplayDateText(Date);
 }
 
 QDate CrmStrToDate(const QString& Text)
 {
-    static const QRegularExpression Pattern(
-        QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2}|\\d{4})\\s*$"));
-    const QRegularExpressionMatch M = Pattern.match(Text);
-    if (!M.hasMatch())
-        return QDate();
-    int Year = M.captured(3).toInt();
-    if (M.captured(3).size() == 2)
-        Year += Year < 50 ? 2000 : 1900;
-    return QDate(Year, M.captured(2).toInt(), M.captured(1).toInt());
+    const auto Read = ParseDisplayDate(Text);
+    return Read ? Read->Date : QDate();
 }

@@ -139,6 +139,7 @@ void ReleaseCoreGlobals();
 
 // A date as the client writes it: "1.7.2019"; empty for an invalid date.
 QString CrmDateToStr(const QDate& Date);
-// Reads day.month.year, leading zeros optional; a two-digit year is taken in
-// the window 1950..2049. An invalid QDate when the text is no date.
+// The date of a displayed date text (ParseDisplayDate, api/ApiRoutines.h:
+// leading zeros optional, a year below 100 is 2000 + year, a trailing time
+// allowed). An invalid QDate when the text is no date.
 QDate CrmStrToDate(const QString& Text);

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,29 +23,19 @@ constexpr int kFrame = 3;
 const QColor kDisabledColor(0xF0, 0xF0, 0xF0);
 const QColor kIdleFrame(0xC6, 0xC6, 0xC6);
 
-// Server date or date-time text ("yyyy-mm-dd[ hh:nn:ss]") or the display
-// form ("dd.mm.yyyy[ hh:nn:ss]") as the date edit shows it; the zero date and
-// anything that names no date give empty text.
-QString DateDisplayText(const QString& human, const QString& raw)
+// What a date edit shows for a column: the server's "yyyy-mm-dd[ hh:nn:ss]"
+// (or a text already in display form) in the very form leaving the edit
+// gives it, "d.m.yyyy[ hh:nn:ss]", so that opening and tabbing through a
+// record changes nothing. The zero date and anything naming no date: empty.
+QString DateEditText(const QString& raw)
 {
-    if (TCrmEditLogic::DateFromText(human).isValid())
-        return human;
-    static const QRegularExpression iso(
-        QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}:\\d{2}(?::\\d{2})?))?"));
-    const auto m = iso.match(raw);
-    if (!m.hasMatch())
-        return {};
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!d.isValid())
-        return {};
-    QString text = d.toString(QStringLiteral("dd.MM.yyyy"));
-    if (!m.captured(4).isEmpty()) {
-        QString time = m.captured(4);
-        if (time.size() <= 5)
-            time += QStringLiteral(":00");
-        text += QLatin1Char(' ') + time;
-    }
-    return text;
+    QDate date;
+    QTime time;
+    if (ReadServerDate(raw, date, raw.size() >= 19 ? &time : nullptr))
+        return DisplayDateText(date, time);
+    if (const auto read = ParseDisplayDate(raw))
+        return DisplayDateText(read->Date, read->Time);
+    return {};
 }
 
 } // namespace
@@ -228,19 +217,10 @@ void TCrmEdit::SetTextAsFloat(double v)
 
 QDateTime TCrmEdit::AsDate() const
 {
-    const QString text = Text().trimmed();
-    const QDate date = TCrmEditLogic::DateFromText(text);
-    if (!date.isValid())
+    const auto read = ParseDisplayDate(Text());
+    if (!read)
         return QDateTime::currentDateTime();
-    QTime time(0, 0);
-    const int blank = text.indexOf(QLatin1Char(' '));
-    if (blank > 0) {
-        const QStringList parts = text.mid(blank + 1).trimmed().split(QLatin1Char(':'));
-        const QTime t(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt());
-        if (t.isValid())
-            time = t;
-    }
-    return QDateTime(date, time);
+    return QDateTime(read->Date, read->Time.isValid() ? read->Time : QTime(0, 0));
 }
 
 void TCrmEdit::SetGUID(const QString&)
@@ -559,7 +539,7 @@ void TCrmEdit::GetData(TCrmDataSet* DS)
                 SetText(std::isnan(v) ? raw : FloatToStr(v));
                 break;
             }
-            case ekDate: SetText(DateDisplayText(data->AsHumanString(), raw)); break;
+            case ekDate: SetText(DateEditText(raw)); break;
             case ekTime: SetText(raw.left(5)); break;
             case ekLookup: break;
             }

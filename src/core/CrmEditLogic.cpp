@@ -24,6 +24,20 @@ void ReadWordPart(const QString& part, int& value)
         value = int(quint16(n));
 }
 
+// A displayed date as a quoted SQL value: "yyyy-m-d", followed by its time
+// when the text carries one, so a date-time column keeps its time; NULL when
+// the text names no date.
+QString SqlDateOrNull(const QString& text)
+{
+    const auto read = ParseDisplayDate(text);
+    if (!read)
+        return kNull;
+    QString value = TCrmEditLogic::SqlDate(read->Date);
+    if (read->Time.isValid())
+        value += QLatin1Char(' ') + read->Time.toString(QStringLiteral("HH:mm:ss"));
+    return SqlQuoted(value);
+}
+
 } // namespace
 
 std::optional<QChar> TCrmEditLogic::FilterKey(TEditKind kind, QChar key, const QString& text,
@@ -89,6 +103,7 @@ QString TCrmEditLogic::NormalizeDate(const QString& text, const QDate& today)
     int day = today.day();
     int month = today.month();
     int year = today.year();
+    QTime time;
     QString t = text;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     if (t.contains(QLatin1Char('.'))) {
@@ -97,12 +112,16 @@ QString TCrmEditLogic::NormalizeDate(const QString& text, const QDate& today)
         if (parts.size() > 1)
             ReadWordPart(parts.value(1), month);
         if (parts.size() > 2) {
-            // A date-time read into the edit ("05.03.2019 10:00:00") keeps its
-            // year: the time after the blank is not part of it.
+            // A date-time ("5.3.2019 10:00:00") keeps its year and its time:
+            // the time after the blank is not part of the year.
             QString y = parts.value(2).trimmed();
             const int blank = y.indexOf(QLatin1Char(' '));
-            if (blank > 0)
+            if (blank > 0) {
+                const QString rest = y.mid(blank);
                 y = y.left(blank);
+                if (const auto read = ParseDisplayDate(QStringLiteral("1.1.2000") + rest))
+                    time = read->Time;
+            }
             ReadWordPart(y, year);
         }
     } else if (t.size() == 4) {
@@ -126,7 +145,7 @@ QString TCrmEditLogic::NormalizeDate(const QString& text, const QDate& today)
     QDate date(year, month, day);
     if (!date.isValid())
         date = QDate(year, month, QDate(year, month, 1).daysInMonth());
-    return date.toString(QStringLiteral("d.M.yyyy"));
+    return DisplayDateText(date, time);
 }
 
 QString TCrmEditLogic::NormalizeTime(const QString& text)
@@ -161,20 +180,8 @@ QString TCrmEditLogic::NormalizeTime(const QString& text)
 
 QDate TCrmEditLogic::DateFromText(const QString& text)
 {
-    QString t = text.trimmed();
-    const int blank = t.indexOf(QLatin1Char(' '));
-    if (blank > 0)
-        t = t.left(blank);
-    const QStringList parts = t.split(QLatin1Char('.'));
-    if (parts.size() != 3)
-        return {};
-    bool okD = false, okM = false, okY = false;
-    const int d = parts[0].toInt(&okD);
-    const int m = parts[1].toInt(&okM);
-    const int y = parts[2].toInt(&okY);
-    if (!okD || !okM || !okY)
-        return {};
-    return QDate(y, m, d);
+    const auto read = ParseDisplayDate(text);
+    return read ? read->Date : QDate();
 }
 
 QString TCrmEditLogic::SqlDate(const QDate& date)
@@ -257,10 +264,7 @@ QString TCrmEditLogic::GetEndInsertSQL(const QDate& today) const
     switch (Kind) {
     case ekCurrency: return NumberTextToSql(v);
     case ekNumber: return IsSqlNumber(v) ? v : SqlQuoted(v);
-    case ekDate: {
-        const QDate d = DateFromText(v);
-        return d.isValid() ? SqlQuoted(SqlDate(d)) : kNull;
-    }
+    case ekDate: return SqlDateOrNull(v);
     default: return SqlQuoted(v);
     }
 }
@@ -292,11 +296,7 @@ QString TCrmEditLogic::GetUpdateSQL(const QDate& today) const
         switch (Kind) {
         case ekCurrency: value = NumberTextToSql(v); break;
         case ekNumber: value = IsSqlNumber(v) ? v : SqlQuoted(v); break;
-        case ekDate: {
-            const QDate d = DateFromText(v);
-            value = d.isValid() ? SqlQuoted(SqlDate(d)) : kNull;
-            break;
-        }
+        case ekDate: value = SqlDateOrNull(v); break;
         default: value = SqlQuoted(v); break;
         }
     }
@@ -350,10 +350,17 @@ QString TCrmEditLogic::GetSQLValue(const QDate& today) const
     }
 }
 
+QString TCrmEditLogic::ValueOf(TEditKind kind, const QString& text, const QDate& today)
+{
+    return Normalize(kind, text, today);
+}
+
 bool TCrmEditLogic::IsChanged() const
 {
-    if (Kind != ekLookup)
-        return Text != BaselineText;
+    if (Kind != ekLookup) {
+        const QDate today = QDate::currentDate();
+        return ValueOf(Kind, Text, today) != ValueOf(Kind, BaselineText, today);
+    }
     switch (WriteType) {
     case wtData: return DataValue != BaselineDataValue;
     case wtText: return Text != BaselineText;
@@ -380,7 +387,10 @@ bool TCrmEditLogic::DiffersFromFocus() const
         return DataValue != FocusDataValue;
     if (Kind == ekLookup && WriteType == wtText)
         return Text != FocusText;
-    return DataValue != FocusDataValue || Text != FocusText;
+    if (Kind == ekLookup)
+        return DataValue != FocusDataValue || Text != FocusText;
+    const QDate today = QDate::currentDate();
+    return DataValue != FocusDataValue || ValueOf(Kind, Text, today) != ValueOf(Kind, FocusText, today);
 }
 
 bool TCrmEditLogic::IsRequiredOk() const

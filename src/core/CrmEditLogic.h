@@ -54,6 +54,11 @@ public:
     static QString NormalizeTime(const QString& text);
     static QString NormalizeCurrency(const QString& text);
 
+    // The value a text stands for, for change tracking: its normal form, so a
+    // text only rewritten into that form ("05.03.2019" shown as "5.3.2019",
+    // "1234.5" as "1 234.50", "930" as "09:30") is the same value, not a change.
+    static QString ValueOf(TEditKind kind, const QString& text, const QDate& today);
+
     // A normalised date text ("d.m.yyyy") as a date; invalid when the text does
     // not name one.
     static QDate DateFromText(const QString& text);
@@ -75,10 +80,13 @@ public:
 
     // --- Change tracking --------------------------------------------------
 
+    // The text compared by value (ValueOf) with its baseline; a lookup by
+    // its write type.
     bool IsChanged() const;
     void SaveChanges();
     void TakeFocusValues();
-    // Whether the values differ from those at focus entry, by write type.
+    // Whether the values differ from those at focus entry, by write type;
+    // texts are compared by value (ValueOf).
     bool DiffersFromFocus() const;
     bool IsRequiredOk() const;
 

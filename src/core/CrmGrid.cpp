@@ -188,7 +188,7 @@ TGridFooter::TGridFooter(QWidget* parent)
     m_label->move(5, 7);
     m_label->setFont(CrmFont());
     QPalette pal = m_label->palette();
-    pal.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    pal.setColor(QPalette::WindowText, CrmColorGrayText);
     m_label->setPalette(pal);
     const char* glyphs[4] = {"|\u25C0", "\u25C0", "\u25B6", "\u25B6|"};
     for (int i = 0; i < 4; ++i) {
@@ -562,7 +562,7 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     plabel->setAlignment(Qt::AlignCenter);
     plabel->setFixedHeight(12);
     QPalette labelPalette = plabel->palette();
-    labelPalette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+    labelPalette.setColor(QPalette::WindowText, CrmColorGrayText);
     plabel->setPalette(labelPalette);
     pl->addWidget(plabel);
     m_progress->hide();

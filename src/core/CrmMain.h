@@ -31,10 +31,13 @@ QString ExecSQL(const QString& Statement);
 QString RunSQL(const QString& Statement);
 
 // ---- Number text ---------------------------------------------------------
+// The client's own number rule ("." decimals, a blank between thousands)
+// whatever the desktop's or the interface language's locale: the default
+// Locale is C. A caller may pass another locale explicitly.
 
 // Display text: Locale's decimal separator, a blank as thousands separator,
 // between CrmDecimals and CrmMaxDecimals decimals (1234.5 -> "1 234,50").
-QString FloatToStr(double Value, const QLocale& Locale = QLocale::system());
+QString FloatToStr(double Value, const QLocale& Locale = QLocale::c());
 // Drops trailing "0" decimals of Text, never below CrmDecimals decimals; Text
 // unchanged when it has at most CrmDecimals decimals or its last one is not 0.
 QString TrimDecimals(const QString& Text, const QString& DecimalSeparator);
@@ -43,14 +46,14 @@ QString TrimDecimals(const QString& Text, const QString& DecimalSeparator);
 QString FloatToDBStr(double Value);
 // Locale number text ("1 234,5") to a number; Default when it is not one.
 // Blanks and the locale's group separator before the decimal part are ignored.
-double StrToFloatDef(const QString& S, double Default, const QLocale& Locale = QLocale::system());
+double StrToFloatDef(const QString& S, double Default, const QLocale& Locale = QLocale::c());
 // As StrToFloatDef with "." as decimal separator (group separators of Locale
 // and blanks still dropped from the integer part).
-double DBStrToFloatDef(const QString& S, double Default, const QLocale& Locale = QLocale::system());
+double DBStrToFloatDef(const QString& S, double Default, const QLocale& Locale = QLocale::c());
 // StrToFloatDef(Text, 0).
-double NumberTextToFloat(const QString& Text, const QLocale& Locale = QLocale::system());
+double NumberTextToFloat(const QString& Text, const QLocale& Locale = QLocale::c());
 // What a currency edit writes into SQL: FloatToDBStr(StrToFloatDef(Text, 0)).
-QString NumberTextToSql(const QString& Text, const QLocale& Locale = QLocale::system());
+QString NumberTextToSql(const QString& Text, const QLocale& Locale = QLocale::c());
 // Decimal text of Value padded with FillCharacter to NewLength characters;
 // longer text comes back unchanged. A "0" fill goes after the minus sign
 // (-42, 5, '0' -> "-0042"); any other fill goes in front ("  -42").

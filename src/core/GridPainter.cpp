@@ -167,15 +167,17 @@ void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
         p->setFont(font);
         p->setPen(color);
         const Qt::Alignment align = (dataCell ? m_aligns.value(c, Qt::AlignLeft) : Qt::AlignLeft) | Qt::AlignVCenter;
-        p->drawText(content, int(align), text);
+        const QString shown = GridFittedText(font, text, content.width());
+        p->drawText(content, int(align | Qt::TextSingleLine), shown);
         const QString extra = index.data(TGridModel::StaticTextRole).toString();
-        if (!extra.isEmpty()) {
+        if (!extra.isEmpty() && shown == text) {
             QFont italic = option.font;
             italic.setItalic(true);
             const int w = QFontMetrics(font).horizontalAdvance(text) + 4;
             p->setFont(italic);
             p->setPen(staticText);
-            p->drawText(content.adjusted(w, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignVCenter), extra);
+            p->drawText(content.adjusted(w, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+                        GridFittedText(italic, extra, content.width() - w));
         }
     }
 
@@ -184,6 +186,11 @@ void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
         p->drawImage(QPoint(r.left() + (r.width() - t.width()) / 2, r.top() + 2), t);
     }
     p->restore();
+}
+
+QString GridFittedText(const QFont& font, const QString& text, int width)
+{
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
 }
 
 TGridHeader::TGridHeader(QWidget* parent)
@@ -216,7 +223,8 @@ void TGridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex)
         p->drawPolygon(tri);
         textRect.setRight(x - 4);
     }
-    p->drawText(textRect, int(Qt::AlignLeft | Qt::AlignVCenter), caption);
+    p->drawText(textRect, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+                GridFittedText(p->font(), caption, textRect.width()));
     p->restore();
 }
 

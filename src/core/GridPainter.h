@@ -15,6 +15,11 @@ class TGridModel;
 // clamped to 0..100. An empty rect when nothing is drawn.
 QRect GridPercentageBar(const QRect& content, double value);
 
+// The text a cell or header section draws in `width` pixels: whole when it
+// fits, otherwise cut and ended with "…", as the original's tree control drew
+// it, never clipped in the middle of a letter.
+QString GridFittedText(const QFont& font, const QString& text, int width);
+
 class TGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

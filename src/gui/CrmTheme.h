@@ -66,6 +66,10 @@ inline const QColor CrmColorGridHeader{0xFF, 0xFF, 0xFF};
 inline const QColor CrmColorGridHeaderLine{0xE0, 0xE0, 0xE0};
 inline const QColor CrmColorGridBorder{0xB9, 0xB9, 0xB9};
 inline const QColor CrmColorFooterLine{0xC6, 0xC6, 0xC6};
+// The system's grey-text colour (secondary texts: the pager, "Loading ...",
+// a list row's description). Not the toolkit's disabled colour, which is too
+// faint to read on CrmColorFace: this one keeps a contrast above 4.5:1.
+inline const QColor CrmColorGrayText{0x6D, 0x6D, 0x6D};
 inline const QColor CrmColorToolSeparator{0xA9, 0xBD, 0xD8};
 
 // ---- Colour values of stored definitions --------------------------------------

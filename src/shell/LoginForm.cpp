@@ -6,6 +6,7 @@
 #include "gui/CrmTheme.h"
 #include "shell/FormMain.h"
 #include "shell/ImgThread.h"
+#include "shell/InterfaceLanguage.h"
 #include "shell/LoginSession.h"
 #include "shell/RecentServers.h"
 
@@ -316,6 +317,7 @@ void TLoginForm::LoginButtonClick()
             PasswordEdit->setFocus();
         return;
     }
+    ApplyInterfaceLanguage(CrmApi->ActiveLanguageID());
     FMain->setWindowTitle(result.Caption);
     FMain->SessionStarted = true;
     hide();

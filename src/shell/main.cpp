@@ -8,6 +8,7 @@
 #include "core/CrmCore.h"
 #include "forms/DataForm.h"
 #include "shell/FormMain.h"
+#include "shell/InterfaceLanguage.h"
 #include "shell/LoginForm.h"
 #include "shell/MyCrmCore.h"
 
@@ -24,12 +25,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("CRM Borvik"));
     app.setApplicationDisplayName(QStringLiteral("CRM Borvik"));
+    InstallMessageBoxTitleFit(app);
 
     // ---- Unit start-up, in link order ------------------------------------
     // API unit: the server object (client version, language 1, stale rights
     // list, user agent).
     auto api = std::make_unique<TCrmApi>();
     ScopedCrmApi installedApi(api.get());
+    // Qt's own texts speak the active interface language from the start;
+    // the login switches them to the language chosen there.
+    ApplyInterfaceLanguage(api->ActiveLanguageID());
 
     // Core unit: record-type list and grid registry. Date text is written
     // with explicit constants; the process locale is never changed.

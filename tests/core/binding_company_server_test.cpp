@@ -172,7 +172,7 @@ TEST(BindingServer, CompanyWithEveryKindIsInsertedReadAndUpdated)
     EXPECT_EQ(g.Street->Text(), QString::fromUtf8("Hlavná 1\nBudova B"));
     EXPECT_EQ(g.Turnover->Text(), QStringLiteral("1 234.50"));
     EXPECT_EQ(g.Employees->Text(), QStringLiteral("42"));
-    EXPECT_EQ(g.Founded->Text(), QStringLiteral("05.03.2019"));
+    EXPECT_EQ(g.Founded->Text(), QStringLiteral("5.3.2019"));
     EXPECT_EQ(g.CallTime->Text(), QStringLiteral("09:30"));
     EXPECT_EQ(g.Parent->Text(), QStringLiteral("Holding"));
     EXPECT_EQ(g.Parent->CrmDataValue(), kHolding);

@@ -164,9 +164,9 @@ TEST(BindingFill, ControlsReadTheirColumns)
                  "null_flag":null}]})"));
     f.Data.FillControls(ds.get(), false);
 
-    EXPECT_EQ(date->Text(), QStringLiteral("05.03.2019"));
+    EXPECT_EQ(date->Text(), QStringLiteral("5.3.2019"));  // as leaving the edit would show it
     EXPECT_EQ(zero->Text(), QString());  // the zero date reads as empty
-    EXPECT_EQ(stamp->Text(), QStringLiteral("02.01.2020 10:20:30"));
+    EXPECT_EQ(stamp->Text(), QStringLiteral("2.1.2020 10:20:30"));
     EXPECT_EQ(money->Text(), QStringLiteral("1 234.50"));
     EXPECT_EQ(text->Text(), QStringLiteral("n/a"));  // shown as stored, not as 0
     EXPECT_EQ(time->Text(), QStringLiteral("09:30"));
@@ -181,8 +181,8 @@ TEST(BindingFill, ControlsReadTheirColumns)
     EXPECT_FALSE(boxes[3]->Checked());  // a missing column is no "yes"
     EXPECT_FALSE(f.Data.IsChanged());
 
-    // The date-time in a date edit keeps its date when saved.
-    EXPECT_EQ(stamp->GetUpdateSQL(), QStringLiteral(" created=\"2020-1-2\""));
+    // The date-time in a date edit keeps its date and time when saved.
+    EXPECT_EQ(stamp->GetUpdateSQL(), QStringLiteral(" created=\"2020-1-2 10:20:30\""));
 }
 
 TEST(BindingFill, RefreshRefillsOnlyRefreshableEdits)

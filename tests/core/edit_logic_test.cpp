@@ -40,7 +40,9 @@ TEST(EditNormalize, Dates)
         {"1.13.2019", "1.12.2019"},     // month past 12
         {"0.2.2024", "29.2.2024"},      // day 0: the month's last day
         {"05.03.2019", "5.3.2019"},     // a read value loses its zeros
-        {"05.03.2019 10:30:00", "5.3.2019"}, // a date-time keeps its year
+        {"05.03.2019 10:30:00", "5.3.2019 10:30:00"}, // a date-time keeps its year and time
+        {"5.3.19 7:05", "5.3.2019 07:05:00"},
+        {"5.3.2019 25:00", "5.3.2019"},  // no such time: the date alone
         {"x.3.2019", "17.3.2019"},      // unreadable day keeps today's
         {"", ""},
         // Dates that cannot form read as empty, never as some other day.

@@ -109,7 +109,7 @@ TEST(EditWidget, LeavingTidiesTheTextAndReportsTheChange)
         {ekNumber, "12abc", "12", true},         // letters are not typed
         {ekText, "\u010Dau \"x\"", "\u010Dau \"x\"", true},
         {ekText, "", "", false},                 // entering and leaving is no change
-        {ekCurrency, "", "0.00", true},          // an empty amount becomes 0
+        {ekCurrency, "", "0.00", false},         // an empty amount shows 0: the same value
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -125,26 +125,48 @@ TEST(EditWidget, LeavingTidiesTheTextAndReportsTheChange)
     }
 }
 
-TEST(EditWidget, ReadDateLeftUntouchedIsTidiedAndCountsAsChanged)
+TEST(EditWidget, ReadValuesShowTheirNormalFormAndLeavingThemIsNoChange)
 {
-    Window w;
-    TCrmData data;
-    TCrmEdit* e = w.Edit(ekDate);
-    e->SetCrmDataField(QStringLiteral("d"));
-    e->SetCrmDataSource(&data);
-    TCrmDataSet ds;
-    ds.JSonParse(QStringLiteral(
-        R"({"rowsCount":1,"header":[{"name":"d","type":"date"}],"data":[{"d":"2019-03-05"}]})"));
-    ds.Step();
-    data.FillControls(&ds, false);
-    ASSERT_EQ(e->Text(), QStringLiteral("05.03.2019"));
-    w.Show();
-    int modified = 0;
-    e->CrmOnModify = [&](TCrmEdit*) { ++modified; };
-    Window::TypeAndLeave(e, w.Other, QString());
-    EXPECT_EQ(e->Text(), QStringLiteral("5.3.2019"));
-    EXPECT_EQ(modified, 1);
-    EXPECT_TRUE(data.IsChanged());
+    // Filling shows what leaving would make of the text, and a text rewritten
+    // into its normal form is the same value: no modification, no change.
+    struct Case {
+        TEditKind kind;
+        const char* type;
+        const char* stored;
+        const char* shown;
+        const char* edited;  // a real change
+    } cases[] = {
+        {ekDate, "date", "2019-03-05", "5.3.2019", "7.3.2019"},
+        {ekDate, "datetime", "2019-03-05 08:07:06", "5.3.2019 08:07:06", "5.3.2019 08:07:07"},
+        {ekDate, "string", "05.03.2019", "5.3.2019", "5.3.2018"},
+        {ekCurrency, "real", "1234.5", "1 234.50", "1234.51"},
+        {ekCurrency, "real", "", "", "1"},
+        {ekTime, "string", "09:30:00", "09:30", "9:31"},
+        {ekNumber, "int", "0042", "0042", "42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Window w;
+        TCrmData data;
+        TCrmEdit* e = w.Edit(c.kind);
+        e->SetCrmDataField(QStringLiteral("d"));
+        e->SetCrmDataSource(&data);
+        TCrmDataSet ds;
+        ds.JSonParse(QStringLiteral(R"({"rowsCount":1,"header":[{"name":"d","type":"%1"}],"data":[{"d":"%2"}]})")
+                         .arg(QString::fromUtf8(c.type), QString::fromUtf8(c.stored)));
+        ds.Step();
+        data.FillControls(&ds, false);
+        EXPECT_EQ(e->Text(), QString::fromUtf8(c.shown));
+        w.Show();
+        int modified = 0;
+        e->CrmOnModify = [&](TCrmEdit*) { ++modified; };
+        Window::TypeAndLeave(e, w.Other, QString());
+        EXPECT_EQ(modified, 0);
+        EXPECT_FALSE(data.IsChanged());
+        // A real edit still counts.
+        e->SetText(QString::fromUtf8(c.edited));
+        EXPECT_TRUE(data.IsChanged());
+    }
 }
 
 TEST(EditWidget, ButtonAndF2GoThroughTheCoreHook)

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -436,6 +437,63 @@ TEST(GridPainting, PixelProbes)
     QCoreApplication::processEvents();
     const QImage sel = tree->viewport()->grab().toImage();
     EXPECT_EQ(QColor(sel.pixel(row1.right() - 2, row1.top() + 1)), QColor(0xD3, 0xE5, 0xFB));
+}
+
+TEST(GridPainting, TextThatDoesNotFitEndsInAnEllipsis)
+{
+    QFont font(QStringLiteral("DejaVu Sans"), 8);
+    const QFontMetrics fm(font);
+    struct Case {
+        const char* text;
+        int spare;  // pixels more (+) or fewer (-) than the whole text needs
+        bool whole;
+    } cases[] = {
+        {"09.03.2018 14:27:05", 0, true},
+        {"09.03.2018 14:27:05", -3, false},
+        {"Cestovná kancelária Babiak spol. s r.o.", -40, false},
+        {"System forms", -20, false},
+        {"", -5, true},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        SCOPED_TRACE(c.text);
+        const int width = fm.horizontalAdvance(text) + c.spare;
+        const QString shown = GridFittedText(font, text, width);
+        EXPECT_LE(fm.horizontalAdvance(shown), std::max(width, 0));
+        if (c.whole) {
+            EXPECT_EQ(shown, text);
+        } else {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+            EXPECT_TRUE(text.startsWith(shown.chopped(1)));
+        }
+    }
+}
+
+// WCAG contrast ratio of two opaque colours.
+double Contrast(const QColor& a, const QColor& b)
+{
+    const auto lum = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(GridPainting, PagerTextIsReadableOnTheFooter)
+{
+    TGridFooter footer;
+    footer.resize(400, 27);
+    footer.SetLabelText(QStringLiteral("1 - 100 z 2 345"));
+    const QImage img = footer.grab().toImage();
+    // The darkest pixel of the text against the footer's face.
+    QColor darkest = CrmColorFace;
+    for (int y = 4; y < 26; ++y)
+        for (int x = 5; x < 150; ++x)
+            if (QColor(img.pixel(x, y)).lightness() < darkest.lightness())
+                darkest = QColor(img.pixel(x, y));
+    EXPECT_EQ(QColor(img.pixel(200, 20)), CrmColorFace);
+    EXPECT_GE(Contrast(darkest, CrmColorFace), 4.5) << darkest.name().toStdString();
 }
 
 // A row style that makes the text larger and bold widens the badge with it:

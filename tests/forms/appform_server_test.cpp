@@ -16,6 +16,7 @@
 
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -426,3 +427,48 @@ TEST(AppFormLanguages, StatementsOfTheLanguageRows)
 }
 
 } // namespace
+
+TEST(AppFormClose, TabbingThroughAnOpenedRecordIsNoChange)
+{
+    // Fill from the server, focus, leave, close: a control whose text is only
+    // rewritten into its normal form ("05.03.2019" as "5.3.2019") has not
+    // changed, so closing asks nothing and writes nothing. One record with
+    // every value set, one with empty date, time and status.
+    struct Control {
+        const char* name;
+        const char* kind;
+    } controls[] = {
+        {"name", "text"},       {"ico", "text"},      {"status_id", "combo box"}, {"parent_id", "lookup"},
+        {"founded", "date"},    {"call_time", "time"}, {"turnover", "currency"},  {"employees", "number"},
+        {"is_vip", "check box"}, {"street", "text"},
+    };
+    for (const char* id : {"C0000000-0000-4000-8000-000000000002", "C0000000-0000-4000-8000-000000000012"}) {
+        SCOPED_TRACE(id);
+        FormSession s;
+        s.S.Sql(QStringLiteral("UPDATE crm_company SET turnover = 1234.5, employees = 12 WHERE id = '%1'")
+                    .arg(QString::fromUtf8(id)));
+        QPointer<TAppForm> f = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, QString::fromUtf8(id));
+        ASSERT_TRUE(f);
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        Pump();
+        s.S.ClearLog();
+        for (const Control& c : controls) {
+            SCOPED_TRACE(c.kind);
+            auto* w = f->findChild<QWidget*>(QString::fromUtf8(c.name));
+            ASSERT_TRUE(w);
+            w->setFocus();
+            Pump(5);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            Pump(5);
+            EXPECT_FALSE(f->CrmData()->IsChanged());
+        }
+        s.Messages.clear();
+        s.Answers = {TScriptAnswer::Yes};
+        f->close();
+        Pump();
+        EXPECT_TRUE(f.isNull());
+        EXPECT_EQ(s.Messages, QStringList());
+        EXPECT_EQ(s.S.Statements(QStringLiteral("execsql/")), QStringList());
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The interface language beyond the server's own translations: Qt's own
+// texts (standard buttons, dialogs) from Debian's qt6-translations-l10n, and
+// month and day names, follow the active interface language, so that a
+// dialog speaks one language. Numbers and dates written as text never use
+// this locale: they follow the client's explicit rules (core/CrmMain.h,
+// api/ApiRoutines.h).
+
+#include <QLocale>
+#include <QString>
+
+class QApplication;
+
+// The locale of an interface language ID (the login's list position + 1:
+// 1 Slovak, 2 Czech, 3 German, 4 Hungarian, 5 English); Slovak for any other.
+QLocale InterfaceLocale(int activeLanguageID);
+
+// Makes the language's locale the default of new widgets (month and day
+// names of calendars) and installs Qt's translations for it in place of the
+// previous ones. Answers whether Qt's translation file was found (English
+// needs none). GUI thread only.
+bool ApplyInterfaceLanguage(int activeLanguageID);
+
+// Message boxes are made wide enough for the window manager to show their
+// whole title beside its icon and buttons; Qt sizes them for their text and
+// leaves a title like "CRM Borvik" cut to "C…k".
+void InstallMessageBoxTitleFit(QApplication& app);
+// The least width of a message box with that title.
+int MessageBoxTitleWidth(const QString& title);

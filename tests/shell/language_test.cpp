@@ -1,0 +1,65 @@
+// Qt's own texts and month names in the active interface language, and
+// message boxes wide enough for their title.
+
+#include "shell/InterfaceLanguage.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLayout>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+QString ButtonText(QMessageBox& box, QMessageBox::StandardButton b)
+{
+    return box.button(b)->text().remove(QLatin1Char('&'));
+}
+
+} // namespace
+
+TEST(InterfaceLanguage, StandardButtonsAndMonthNamesFollowTheLanguage)
+{
+    struct Case {
+        int language;
+        const char* yes;
+        const char* no;
+        const char* cancel;
+        const char* january;
+    } cases[] = {
+        {1, "Áno", "Nie", "Zrušiť", "január"},
+        {2, "Ano", "Ne", "Zrušit", "leden"},
+        {5, "Yes", "No", "Cancel", "january"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ApplyInterfaceLanguage(c.language);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("CRM Borvik"), QString::fromUtf8("Uložiť zmeny?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(ButtonText(box, QMessageBox::Yes), QString::fromUtf8(c.yes));
+        EXPECT_EQ(ButtonText(box, QMessageBox::No), QString::fromUtf8(c.no));
+        EXPECT_EQ(ButtonText(box, QMessageBox::Cancel), QString::fromUtf8(c.cancel));
+        QCalendarWidget calendar;
+        EXPECT_EQ(calendar.locale().standaloneMonthName(1).toLower(), QString::fromUtf8(c.january));
+    }
+    ApplyInterfaceLanguage(1);
+    // Month names never reach numbers: those keep the client's own rule.
+    EXPECT_EQ(QLocale::c().toString(1.5), QStringLiteral("1.5"));
+}
+
+TEST(InterfaceLanguage, MessageBoxIsWideEnoughForItsTitle)
+{
+    InstallMessageBoxTitleFit(*qApp);
+    for (const char* title : {"CRM Borvik", "Chyba pri ukladaní záznamu do databázy"}) {
+        SCOPED_TRACE(title);
+        QMessageBox box(QMessageBox::Information, QString::fromUtf8(title), QStringLiteral("No access"));
+        box.show();
+        QApplication::processEvents();
+        EXPECT_GE(box.width(), MessageBoxTitleWidth(box.windowTitle()));
+        EXPECT_GE(box.height(), box.layout()->totalMinimumSize().height());
+        box.close();
+    }
+}
