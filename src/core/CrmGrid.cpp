@@ -74,7 +74,7 @@ TCrmGridTree::TCrmGridTree(TCrmGrid* grid)
 
 void TCrmGridTree::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (m_grid && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         m_grid->DoubleClicked();
         event->accept();
         return;
@@ -84,7 +84,7 @@ void TCrmGridTree::keyPressEvent(QKeyEvent* event)
 
 void TCrmGridTree::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (indexAt(event->position().toPoint()).isValid())
+    if (m_grid && indexAt(event->position().toPoint()).isValid())
         m_grid->DoubleClicked();
     event->accept();
 }
@@ -92,6 +92,8 @@ void TCrmGridTree::mouseDoubleClickEvent(QMouseEvent* event)
 bool TCrmGridTree::acceptsDrag(QDropEvent* event) const
 {
     // The frozen overlay and the data tree are one tree for dragging.
+    if (!m_grid)
+        return false;
     const auto* from = qobject_cast<const TCrmGridTree*>(event->source());
     if (from && from->Grid() == m_grid)
         return m_grid->Definition().AllowChangeOrder;
@@ -636,6 +638,22 @@ TCrmGrid::~TCrmGrid()
         controls.append(w);
     for (const QPointer<QWidget>& w : controls)
         delete w.data();
+    // The views would otherwise go in QWidget's destructor, after this
+    // object's part has ended, and their own teardown (the header's viewport
+    // event re-laying the tree while a window closes) reaches back into the
+    // grid. They forget the grid, stop signalling it, and go now while it is
+    // still whole.
+    for (TCrmGridTree* t : {m_tree, m_frozen}) {
+        t->DetachGrid();
+        t->disconnect(this);
+        t->header()->disconnect(this);
+    }
+    m_frozen = nullptr;
+    QList<QPointer<QObject>> children;
+    for (QObject* o : this->children())
+        children.append(o);
+    for (const QPointer<QObject>& o : children)
+        delete o.data();
 }
 
 void TCrmGrid::message(const QString& text)

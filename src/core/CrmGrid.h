@@ -50,6 +50,8 @@ class TCrmGridTree : public QTreeView {
 public:
     explicit TCrmGridTree(TCrmGrid* grid);
     TCrmGrid* Grid() const { return m_grid; }
+    // The grid is going: nothing may reach it any more.
+    void DetachGrid() { m_grid = nullptr; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
