@@ -1,4 +1,5 @@
 #include "core/CrmGrid.h"
+#include "core/SqlPlaceholders.h"
 
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
@@ -1026,7 +1027,7 @@ QString TCrmGrid::PrepareQuery() const
     in.FilterInnerPart = FilterInnerPart;
     in.FilterWherePart = FilterWherePart;
     in.ParentID = ParentID;
-    in.UserID = CrmCore ? CrmCore->UserID : QString();
+    in.UserID = SessionUserID().value_or(QString());
     in.OrderString = OrderString;
     in.OrderAppend = m_def.OrderAppend;
     return PrepareGridQuery(in);
@@ -1105,7 +1106,7 @@ void TCrmGrid::Open(std::function<void()> afterOpen)
     };
     m_job = job;
     setProgress(true);
-    StartGridJob(job);
+    m_workers.Start(job);
 }
 
 void TCrmGrid::fillRows(std::shared_ptr<TGridRowStore> store, quint64 generation, const std::function<void()>& after)

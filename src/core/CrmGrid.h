@@ -271,6 +271,7 @@ private:
     TGridPager m_pager;
     QString m_footerError;
     std::shared_ptr<TGridJob> m_job;
+    TGridWorkers m_workers;
     quint64 m_generation = 0;
     QString m_dropData;
     QString m_onClickAction;
