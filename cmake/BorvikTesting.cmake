@@ -9,6 +9,8 @@ function(borvik_add_test)
   cmake_parse_arguments(T "SERVER;WIDGETS" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
+  # Files the tests read as they are (hostile inputs kept byte for byte).
+  target_compile_definitions(${T_NAME} PRIVATE BORVIK_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(env "QT_QPA_PLATFORM=offscreen" "BORVIK_TEST_STATE=${CMAKE_BINARY_DIR}/testserver")
   if(BORVIK_TSAN)

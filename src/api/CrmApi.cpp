@@ -161,7 +161,13 @@ bool TCrmApi::GetUserInfo(THttpClient* customHttp)
                                     {{"client_info", FUserAgent.toUtf8()}});
     if (!r.Answered || r.Status == 404)
         return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(DecodeReply(r.Body).toUtf8());
+    ReadUserInfo(r.Body);
+    return true;
+}
+
+void TCrmApi::ReadUserInfo(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(DecodeReply(body).toUtf8());
     const QJsonObject o = doc.isObject() ? doc.object() : QJsonObject();
     auto text = [&o](const char* key) { return valueText(o.value(QLatin1String(key))); };
 
@@ -180,7 +186,6 @@ bool TCrmApi::GetUserInfo(THttpClient* customHttp)
     FTPPassword = text("ftpPass");
     LatestVersionBuild = textToInt(text("appLatestVersion"));
     LatestGUID = text("appLatestGUID");
-    return true;
 }
 
 int TCrmApi::AddGrid(TApiGrid* grid)
@@ -194,6 +199,14 @@ TApiGrid* TCrmApi::GetGrid(int index) const
     if (index < 0 || index >= int(FGrids.size()))
         return nullptr;
     return FGrids[size_t(index)].get();
+}
+
+TApiGrid* TCrmApi::FindGrid(const QString& baseType) const
+{
+    for (const auto& grid : FGrids)
+        if (grid->BaseType == baseType)
+            return grid.get();
+    return nullptr;
 }
 
 void TCrmApi::ClearGrids()

@@ -154,6 +154,8 @@ public:
     // when an answer other than status 404 came (a 500 included); a body
     // that is not a JSON object empties the text members.
     bool GetUserInfo(THttpClient* customHttp = nullptr);
+    // Fills the identity members from a user information reply body.
+    void ReadUserInfo(const QByteArray& body);
 
     // Sets the network time-out of every client this object creates and of
     // clients prepared by SetupHttp (tests shorten it; 90 s by default).
@@ -164,6 +166,9 @@ public:
     int AddGrid(TApiGrid* grid);  // takes ownership; returns its index
     TApiGrid* GetGrid(int index) const;  // nullptr outside 0 .. GridCount()-1
     int GridCount() const { return int(FGrids.size()); }
+    // "The grid of a base type": the first definition (in list order) whose
+    // base type equals the text exactly; nullptr when none.
+    TApiGrid* FindGrid(const QString& baseType) const;
     void ClearGrids();
 
     // A handler the data module may install; without one SimpleQuery sets

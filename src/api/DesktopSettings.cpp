@@ -52,7 +52,12 @@ bool TDesktopSettings::LoadFromFile(const QString& FileName)
     QFile File(FileName);
     if (!File.open(QIODevice::ReadOnly))
         return false;
-    const QJsonDocument Document = QJsonDocument::fromJson(File.readAll());
+    return LoadFromContent(File.readAll());
+}
+
+bool TDesktopSettings::LoadFromContent(const QByteArray& Content)
+{
+    const QJsonDocument Document = QJsonDocument::fromJson(Content);
     if (!Document.isObject())
         return false;
     const QJsonValue Config = Document.object().value(QStringLiteral("formsConfig"));

@@ -37,6 +37,8 @@ public:
     // Appends the positions of the file; a missing or unreadable file adds
     // nothing.
     bool LoadFromFile(const QString& FileName);
+    // The same for the file's bytes.
+    bool LoadFromContent(const QByteArray& Content);
     // Writes the file; the message to show when that failed, else empty.
     QString SaveToFile(const QString& FileName) const;
     // The file's content: one escaped JSON line and CRLF.

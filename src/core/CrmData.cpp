@@ -4,6 +4,7 @@
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "core/CrmCore.h"
+#include "core/SqlPlaceholders.h"
 
 #include <QApplication>
 #include <QDate>
@@ -273,7 +274,8 @@ bool TCrmData::DoUpdate()
         FLastSQL = statement;
         return false;
     }
-    statement.replace(kCrmIDDouble, SafeString(GetActualID()));
+    // The placeholders first: the values spliced in after them are never scanned.
+    statement = ReplaceSelectPlaceholders(statement);
     statement.replace(QStringLiteral("%%crmValues%%"), GetUpdateSQL());
     FLastSQL = statement;
 
@@ -284,17 +286,10 @@ bool TCrmData::DoUpdate()
 
 QString TCrmData::ReplaceSelectPlaceholders(QString Statement) const
 {
-    const QString id = SafeString(GetActualID());
-    Statement.replace(kCrmIDDouble, id);
-    Statement.replace(QStringLiteral("%crmID%"), id);
-    Statement.replace(QStringLiteral("%crm_id%"), id);
-    if (CrmApi)
-        Statement.replace(QStringLiteral("%crm_user_id%"), SafeString(CrmApi->UserID));
-    Statement.replace(QStringLiteral("%crmCurrentDate%"),
-                      QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    if (CrmCore)
-        Statement.replace(QStringLiteral("%crmUserID%"), SafeString(CrmCore->UserID));
-    return Statement;
+    TSqlPlaceholders values;
+    values.RecordID = GetActualID();
+    values.UserID = SessionUserID();
+    return ReplaceSqlPlaceholders(Statement, values);
 }
 
 int TCrmData::DoSelect(bool RefreshOnly)

@@ -1,4 +1,5 @@
 #include "core/CrmGrid.h"
+#include "core/SqlPlaceholders.h"
 
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
@@ -74,7 +75,7 @@ TCrmGridTree::TCrmGridTree(TCrmGrid* grid)
 
 void TCrmGridTree::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (m_grid && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         m_grid->DoubleClicked();
         event->accept();
         return;
@@ -84,7 +85,7 @@ void TCrmGridTree::keyPressEvent(QKeyEvent* event)
 
 void TCrmGridTree::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (indexAt(event->position().toPoint()).isValid())
+    if (m_grid && indexAt(event->position().toPoint()).isValid())
         m_grid->DoubleClicked();
     event->accept();
 }
@@ -92,6 +93,8 @@ void TCrmGridTree::mouseDoubleClickEvent(QMouseEvent* event)
 bool TCrmGridTree::acceptsDrag(QDropEvent* event) const
 {
     // The frozen overlay and the data tree are one tree for dragging.
+    if (!m_grid)
+        return false;
     const auto* from = qobject_cast<const TCrmGridTree*>(event->source());
     if (from && from->Grid() == m_grid)
         return m_grid->Definition().AllowChangeOrder;
@@ -636,6 +639,22 @@ TCrmGrid::~TCrmGrid()
         controls.append(w);
     for (const QPointer<QWidget>& w : controls)
         delete w.data();
+    // The views would otherwise go in QWidget's destructor, after this
+    // object's part has ended, and their own teardown (the header's viewport
+    // event re-laying the tree while a window closes) reaches back into the
+    // grid. They forget the grid, stop signalling it, and go now while it is
+    // still whole.
+    for (TCrmGridTree* t : {m_tree, m_frozen}) {
+        t->DetachGrid();
+        t->disconnect(this);
+        t->header()->disconnect(this);
+    }
+    m_frozen = nullptr;
+    QList<QPointer<QObject>> children;
+    for (QObject* o : this->children())
+        children.append(o);
+    for (const QPointer<QObject>& o : children)
+        delete o.data();
 }
 
 void TCrmGrid::message(const QString& text)
@@ -1008,7 +1027,7 @@ QString TCrmGrid::PrepareQuery() const
     in.FilterInnerPart = FilterInnerPart;
     in.FilterWherePart = FilterWherePart;
     in.ParentID = ParentID;
-    in.UserID = CrmCore ? CrmCore->UserID : QString();
+    in.UserID = SessionUserID().value_or(QString());
     in.OrderString = OrderString;
     in.OrderAppend = m_def.OrderAppend;
     return PrepareGridQuery(in);
@@ -1087,7 +1106,7 @@ void TCrmGrid::Open(std::function<void()> afterOpen)
     };
     m_job = job;
     setProgress(true);
-    StartGridJob(job);
+    m_workers.Start(job);
 }
 
 void TCrmGrid::fillRows(std::shared_ptr<TGridRowStore> store, quint64 generation, const std::function<void()>& after)

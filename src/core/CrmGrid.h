@@ -50,6 +50,8 @@ class TCrmGridTree : public QTreeView {
 public:
     explicit TCrmGridTree(TCrmGrid* grid);
     TCrmGrid* Grid() const { return m_grid; }
+    // The grid is going: nothing may reach it any more.
+    void DetachGrid() { m_grid = nullptr; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -269,6 +271,7 @@ private:
     TGridPager m_pager;
     QString m_footerError;
     std::shared_ptr<TGridJob> m_job;
+    TGridWorkers m_workers;
     quint64 m_generation = 0;
     QString m_dropData;
     QString m_onClickAction;

@@ -1,4 +1,5 @@
 #include "core/CrmSelector.h"
+#include "core/SqlPlaceholders.h"
 
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
@@ -85,9 +86,9 @@ bool TCrmSelector::LoadSQL()
     std::vector<TCrmSelectorItem> Rows;
     bool Ok = false;
     try {
-        QString Statement = SQL;
-        Statement.replace(QStringLiteral("%crm_user_id%"),
-                          SafeString(CrmApi ? CrmApi->UserID : QString()));
+        TSqlPlaceholders Values;
+        Values.UserID = SessionUserID();
+        const QString Statement = ReplaceSqlPlaceholders(SQL, Values);
         TCrmDataSet Data;
         Data.Query(Statement);
         Ok = !Data.Failed();

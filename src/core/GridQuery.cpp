@@ -1,4 +1,5 @@
 #include "core/GridQuery.h"
+#include "core/SqlPlaceholders.h"
 
 #include "api/ApiRoutines.h"
 
@@ -64,9 +65,10 @@ QString PrepareGridQuery(const TGridQueryInput& in)
         text.replace(andMarker, condition);
     }
 
-    text.replace(QStringLiteral("%crm_parent_id%"), SafeString(in.ParentID));
-    if (text.contains(QStringLiteral("%crm_user_id%")))
-        text.replace(QStringLiteral("%crm_user_id%"), SafeString(in.UserID));
+    TSqlPlaceholders values;
+    values.ParentID = in.ParentID;
+    values.UserID = in.UserID;
+    text = ReplaceSqlPlaceholders(text, values);
     return ApplyHeaderOrder(text, in.OrderString, in.OrderAppend);
 }
 

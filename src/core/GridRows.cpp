@@ -76,6 +76,64 @@ double sumValue(QStringView text)
     return DbTextToFloatDef(text.toString(), 0);
 }
 
+// The exact sum of a number column, kept beside the floating one while every
+// cell is a whole number: 128 bits hold any sum of 64-bit values, and the
+// server's integers may be wider still (then the floating sum shows).
+struct ExactSum {
+    __int128 value = 0;
+    bool exact = true;
+
+    void add(QStringView text)
+    {
+        if (!exact)
+            return;
+        qsizetype i = 0;
+        bool negative = false;
+        if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+            negative = text[i++] == u'-';
+        if (i >= text.size() || text.size() - i > 36) {
+            // empty cells count 0, like the floating sum; longer numbers may not fit
+            exact = text.isEmpty();
+            return;
+        }
+        __int128 n = 0;
+        for (; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') {
+                exact = false;
+                return;
+            }
+            n = n * 10 + (c - u'0');
+        }
+        if (__builtin_add_overflow(value, negative ? -n : n, &value))
+            exact = false;
+    }
+
+    QString text() const
+    {
+        unsigned __int128 m = value < 0 ? -static_cast<unsigned __int128>(value) : static_cast<unsigned __int128>(value);
+        char digits[48];
+        int at = int(sizeof digits);
+        do {
+            digits[--at] = char('0' + int(m % 10));
+            m /= 10;
+        } while (m != 0);
+        if (value < 0)
+            digits[--at] = '-';
+        return QString::fromLatin1(digits + at, qsizetype(sizeof digits) - at);
+    }
+};
+
+// A floating sum as a whole number, in full for any size (no conversion to a
+// 64-bit integer, which a sum beyond its range would overflow).
+QString wholeNumberText(double v)
+{
+    if (!std::isfinite(v))
+        return FloatToStr(v);
+    const double r = std::nearbyint(v);
+    return r == 0 ? QStringLiteral("0") : QString::number(r, 'f', 0);
+}
+
 } // namespace
 
 // ---- store -------------------------------------------------------------------
@@ -249,6 +307,7 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
     store->Rows.reserve(ds.RowsCount() + 1);
     const std::vector<TGridColumnType> kinds(store->Kinds.cbegin(), store->Kinds.cend());
     std::vector<double> sums(size_t(nCols), 0.0);
+    std::vector<ExactSum> exactSums(static_cast<size_t>(nCols));
     // 0: plain text, 1: a date, 2: a date with time (display form).
     std::vector<char> human(size_t(nCols), 0);
     // The row ID is usually one of the shown columns: read once, for both.
@@ -338,6 +397,8 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
                 row.ID = text.toString();
             if (kind == ctCurrency || kind == ctNumber || kind == ctFloat)
                 sums[size_t(c)] += sumValue(text);
+            if (kind == ctNumber)
+                exactSums[size_t(c)].add(text);
             if (thumbs && kind == ctPicture) {
                 QImage img = LoadGridThumb(spec.ThumbFolder, text.toString(), spec.ThumbSize);
                 if (!img.isNull() && img.height() + 4 > 25)
@@ -363,7 +424,9 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
             switch (store->Kinds[c]) {
             case ctCurrency: sum.SetCellText(c, FloatToDBStr(v)); break;
             case ctFloat: sum.SetCellText(c, FloatToStr(v)); break;
-            case ctNumber: sum.SetCellText(c, QString::number(qint64(std::nearbyint(v)))); break;
+            case ctNumber:
+                sum.SetCellText(c, exactSums[size_t(c)].exact ? exactSums[size_t(c)].text() : wholeNumberText(v));
+                break;
             default: break;
             }
         }

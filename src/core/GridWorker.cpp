@@ -3,9 +3,10 @@
 #include "api/CrmDataSet.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
-#include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -13,14 +14,16 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
 // The hand-over: a worker files its result under a std::mutex and posts an
 // empty event; the GUI thread's receiver drains the list. No payload travels
 // inside the event itself, so the whole hand-over is ordered by the mutex.
+// One per grid, a child of the application object: a grid that goes while
+// its jobs run leaves it behind until they end (it then deletes itself), and
+// the application's end joins whatever is left.
 class THandOver : public QObject {
 public:
     static constexpr QEvent::Type Arrived = QEvent::Type(QEvent::User + 731);
+    static constexpr QEvent::Type Drained = QEvent::Type(QEvent::User + 732);
 
     using Result = std::pair<std::shared_ptr<TGridJob>, std::shared_ptr<TGridRowStore>>;
 
@@ -35,11 +38,12 @@ public:
     std::deque<Result> results;
     std::vector<std::thread> threads;
     int waiting = 0;                 // threads waiting for work
+    QEvent* drained = nullptr;       // posted when the last job of a released hand-over ends
 
     ~THandOver() override
     {
-        // The application goes: no worker may outlive what it reads. Jobs
-        // in progress finish their request; the threads are joined.
+        // No worker may outlive what it reads. Jobs in progress finish their
+        // request; the threads are joined.
         {
             std::lock_guard lock(mutex);
             stop = true;
@@ -49,11 +53,46 @@ public:
             t.join();
         for (Pending& p : queue)
             delete p.second;
+        delete drained;
+    }
+
+    // Its grid goes: it goes now when idle, else when its last job ends.
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            for (Pending& p : queue) {
+                p.first->Stop();
+                delete p.second;
+                --running;
+            }
+            queue.clear();
+            if (running > 0 && parent()) {
+                drained = new QEvent(Drained);
+                return;
+            }
+        }
+        delete this;
+    }
+
+    bool wait(int msecs)
+    {
+        std::unique_lock lock(mutex);
+        const auto done = [this] { return running == 0; };
+        if (msecs < 0) {
+            idle.wait(lock, done);
+            return true;
+        }
+        return idle.wait_for(lock, std::chrono::milliseconds(msecs), done);
     }
 
 protected:
     bool event(QEvent* e) override
     {
+        if (e->type() == Drained) {
+            deleteLater();
+            return true;
+        }
         if (e->type() != Arrived)
             return QObject::event(e);
         std::deque<Result> ready;
@@ -74,22 +113,7 @@ protected:
     }
 };
 
-// Created on the GUI thread with the first job; goes with the application.
-QPointer<THandOver>& handOver()
-{
-    static QPointer<THandOver> instance;
-    return instance;
-}
-
-THandOver* ensureHandOver()
-{
-    QPointer<THandOver>& h = handOver();
-    if (!h)
-        h = new THandOver;
-    if (!h->parent() && QCoreApplication::instance())
-        h->setParent(QCoreApplication::instance());
-    return h;
-}
+namespace {
 
 // `wake` is made on the GUI thread before the job is queued, so the only
 // thing that crosses over in the event queue is a pointer the GUI thread
@@ -117,12 +141,15 @@ void runJob(const std::shared_ptr<TGridJob>& job, THandOver* target, QEvent* wak
     } else {
         delete wake;
     }
-    if (--target->running == 0)
+    if (--target->running == 0) {
         target->idle.notify_all();
+        if (target->drained) {
+            QCoreApplication::postEvent(target, target->drained);
+            target->drained = nullptr;
+        }
+    }
 }
 
-// A few long-lived worker threads: their memory arenas stay warm from one
-// load to the next.
 void workerLoop(THandOver* target)
 {
     for (;;) {
@@ -143,9 +170,19 @@ void workerLoop(THandOver* target)
 
 } // namespace
 
-void StartGridJob(const std::shared_ptr<TGridJob>& job)
+TGridWorkers::~TGridWorkers()
 {
-    THandOver* target = ensureHandOver();
+    if (m_handOver)
+        m_handOver->release();
+}
+
+void TGridWorkers::Start(const std::shared_ptr<TGridJob>& job)
+{
+    if (!m_handOver)
+        m_handOver = new THandOver;
+    THandOver* target = m_handOver;
+    if (!target->parent() && QCoreApplication::instance())
+        target->setParent(QCoreApplication::instance());
     {
         std::lock_guard lock(target->mutex);
         ++target->running;
@@ -158,16 +195,25 @@ void StartGridJob(const std::shared_ptr<TGridJob>& job)
     target->work.notify_one();
 }
 
+bool TGridWorkers::Wait(int msecs)
+{
+    return !m_handOver || m_handOver->wait(msecs);
+}
+
 bool WaitForGridWorkers(int msecs)
 {
-    THandOver* target = handOver();
-    if (!target)
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
         return true;
-    std::unique_lock lock(target->mutex);
-    const auto done = [target] { return target->running == 0; };
-    if (msecs < 0) {
-        target->idle.wait(lock, done);
-        return true;
+    QElapsedTimer timer;
+    timer.start();
+    for (QObject* child : app->children()) {
+        auto* h = dynamic_cast<THandOver*>(child);
+        if (!h)
+            continue;
+        const int left = msecs < 0 ? -1 : int(std::max<qint64>(0, msecs - timer.elapsed()));
+        if (!h->wait(left))
+            return false;
     }
-    return target->idle.wait_for(lock, std::chrono::milliseconds(msecs), done);
+    return true;
 }

@@ -43,10 +43,31 @@ struct TGridJob {
     }
 };
 
-// Queues the job for one of the grid workers (a handful of long-lived
-// threads; GUI thread only). When the application object goes, the workers
-// finish what they run and are joined.
-void StartGridJob(const std::shared_ptr<TGridJob>& job);
-// Waits until every grid worker has ended (shutdown and tests); false on timeout.
-// A worker's hand-over still needs the GUI thread's event loop to run.
+class THandOver;
+
+// One per grid: its worker threads (a handful, long-lived, so their memory
+// arenas stay warm from one load to the next) and the hand-over of their
+// results to the GUI thread. Made and used on the GUI thread. When it goes
+// (with its grid), jobs still running finish their request and deliver
+// nothing; their threads end and are joined then, or with the application
+// object at the latest.
+class TGridWorkers {
+public:
+    TGridWorkers() = default;
+    ~TGridWorkers();
+    TGridWorkers(const TGridWorkers&) = delete;
+    TGridWorkers& operator=(const TGridWorkers&) = delete;
+
+    // Queues the job for one of this grid's workers.
+    void Start(const std::shared_ptr<TGridJob>& job);
+    // Waits until this grid's jobs have ended; false on timeout. A worker's
+    // hand-over still needs the GUI thread's event loop to run.
+    bool Wait(int msecs = -1);
+
+private:
+    THandOver* m_handOver = nullptr;  // owned by the application object
+};
+
+// Waits until the jobs of every grid, gone ones included, have ended
+// (shutdown and tests; GUI thread); false on timeout.
 bool WaitForGridWorkers(int msecs = -1);

@@ -424,13 +424,11 @@ bool TAppForm::Setup()
         grids.JSonParse(dataEx);
         while (grids.Step()) {
             const QString gridName = grids.AsStringByName(QStringLiteral("grid_name"));
-            const TApiGrid* last = nullptr;
-            for (int i = 0; CrmApi && i < CrmApi->GridCount(); ++i)
-                if (CrmApi->GetGrid(i)->BaseType == gridName)
-                    last = CrmApi->GetGrid(i);
-            if (last)
+            // The same definition the workplace opens for this base type.
+            const TApiGrid* grid = CrmApi ? CrmApi->FindGrid(gridName) : nullptr;
+            if (grid)
                 xml += RecordTypeGridPage(gridName, grids.AsStringByName(QStringLiteral("label")),
-                                          grids.AsStringByName(QStringLiteral("group_name")), last->Icon);
+                                          grids.AsStringByName(QStringLiteral("group_name")), grid->Icon);
         }
     }
     QApplication::restoreOverrideCursor();

@@ -15,6 +15,7 @@
 #include "gui/CrmTheme.h"
 
 #include <QBoxLayout>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -247,11 +248,16 @@ private:
     QString A(const QString& Name) const { return Decoded(P.Attr(Name)); }
     QString T(const QString& Name) const { return TranslateText(A(Name)); }
     bool B(const QString& Name, bool Default) const { return TextToBool(P.Attr(Name), Default); }
+    // Every number of a form is a placement or a size in character or row
+    // units, multiplied into pixels later (and added up): a hostile or broken
+    // definition must not overflow that arithmetic, so it is held to a range
+    // far beyond any real screen.
+    static constexpr int kMaxUnits = 10000;
     int N(const QString& Name, int Default) const
     {
         bool ok = false;
         const int v = P.Attr(Name).toInt(&ok, 10);
-        return ok ? v : Default;
+        return ok ? std::clamp(v, -kMaxUnits, kMaxUnits) : Default;
     }
 
     QWidget* ParentWidget();

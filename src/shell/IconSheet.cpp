@@ -41,6 +41,41 @@ quint32 crc32(const QByteArray& data)
     return c ^ 0xffffffffu;
 }
 
+// A sheet is a row of small icons: this many pixels is far beyond any real
+// one, and still a bounded decode for a hostile file.
+constexpr qint64 kMaxSheetPixels = qint64(1) << 24;
+constexpr qint64 kMaxSheetBytes = qint64(64) << 20;
+
+// The PNG decoder trusts a chunk's length and allocates for it before it
+// notices the file is short. The chunks are walked here first: each one must
+// lie inside the file, the header must be a plain IHDR of this sheet's height
+// and a bounded width, and the image must end with IEND.
+QString pngStructureError(const QByteArray& Png, int Size)
+{
+    const QString notPng = QStringLiteral("The icon sheet is not a readable PNG image.");
+    if (!Png.startsWith(PngSignature) || Png.size() < 8 + 25 || Png.size() > kMaxSheetBytes)
+        return notPng;
+    if (readBE32(Png.constData() + 8) != 13 || Png.mid(12, 4) != "IHDR")
+        return notPng;
+    const quint32 width = readBE32(Png.constData() + 16), height = readBE32(Png.constData() + 20);
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu)
+        return notPng;
+    if (qint64(height) != Size)
+        return QStringLiteral("The icon sheet is %1 pixels high, %2 expected.").arg(height).arg(Size);
+    if (qint64(width) * qint64(height) > kMaxSheetPixels)
+        return QStringLiteral("The icon sheet is %1 pixels wide, too wide to load.").arg(width);
+    qsizetype pos = PngSignature.size();
+    while (pos + 12 <= Png.size()) {
+        const quint32 length = readBE32(Png.constData() + pos);
+        if (qint64(length) > Png.size() - pos - 12)
+            return notPng;  // a chunk claims more than the file holds
+        if (Png.mid(pos + 4, 4) == "IEND")
+            return QString();
+        pos += 12 + qsizetype(length);
+    }
+    return notPng;  // cut short before IEND
+}
+
 } // namespace
 
 QList<QPair<QByteArray, QByteArray>> PngTextChunks(const QByteArray& Png)
@@ -69,9 +104,13 @@ QList<QPair<QByteArray, QByteArray>> PngTextChunks(const QByteArray& Png)
 
 QByteArray AddPngTextChunk(const QByteArray& Png, const QByteArray& Keyword, const QByteArray& Text)
 {
-    if (!Png.startsWith(PngSignature) || Png.size() < 33)
+    // The chunk goes after IHDR, whose length is fixed: a header claiming
+    // another length is no PNG to extend (it would place the chunk anywhere,
+    // padding the output up to gigabytes).
+    if (!Png.startsWith(PngSignature) || Png.size() < 33 || readBE32(Png.constData() + 8) != 13
+        || Png.mid(12, 4) != "IHDR")
         return Png;
-    const qsizetype afterIhdr = PngSignature.size() + 12 + qsizetype(readBE32(Png.constData() + 8));
+    const qsizetype afterIhdr = PngSignature.size() + 12 + 13;
     QByteArray typeAndBody = "tEXt" + Keyword + '\0' + Text;
     QByteArray chunk;
     appendBE32(chunk, quint32(typeAndBody.size() - 4));
@@ -91,6 +130,9 @@ QStringList SplitIconNames(const QString& Text)
 TIconSheet DecodeIconSheet(const QByteArray& Png, int Size)
 {
     TIconSheet sheet;
+    sheet.Error = pngStructureError(Png, Size);
+    if (!sheet.Error.isEmpty())
+        return sheet;
     QImage image;
     if (!image.loadFromData(Png, "PNG")) {
         sheet.Error = QStringLiteral("The icon sheet is not a readable PNG image.");
@@ -136,5 +178,10 @@ TIconSheet LoadIconSheet(const QString& Folder, int Size)
         sheet.Error = QStringLiteral("Can't read %1.").arg(file.fileName());
         return sheet;
     }
-    return DecodeIconSheet(file.readAll(), Size);
+    if (file.size() > kMaxSheetBytes) {
+        TIconSheet sheet;
+        sheet.Error = QStringLiteral("The icon sheet is not a readable PNG image.");
+        return sheet;
+    }
+    return DecodeIconSheet(file.read(kMaxSheetBytes + 1), Size);
 }

@@ -190,14 +190,7 @@ TWorkplaceContext SessionWorkplaceContext()
 {
     TWorkplaceContext context;
     context.FindGrid = [](const QString& baseType) -> const TApiGrid* {
-        if (!CrmApi)
-            return nullptr;
-        for (int i = 0; i < CrmApi->GridCount(); ++i) {
-            const TApiGrid* grid = CrmApi->GetGrid(i);
-            if (grid->BaseType == baseType)
-                return grid;
-        }
-        return nullptr;
+        return CrmApi ? CrmApi->FindGrid(baseType) : nullptr;
     };
     context.ImageIndexByName = [](const QString& name) { return ImageIndexByName(name); };
     context.Translate = [](const QString& text) { return TranslateText(text); };

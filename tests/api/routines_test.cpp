@@ -172,6 +172,14 @@ TEST(CrmApiObject, GridListOwnsEntriesAndSimpleQueryDefault)
     EXPECT_EQ(api.GetGrid(1)->ID, "2");
     EXPECT_EQ(api.GetGrid(api.GridCount()), nullptr);
     EXPECT_EQ(api.GetGrid(-1), nullptr);
+    // The grid of a base type is the first definition of it, for the
+    // workplace and the record form alike.
+    auto typed = [&](const char* id, const char* type) { auto* g = grid(id); g->BaseType = type; return g; };
+    api.AddGrid(typed("3", "company"));
+    api.AddGrid(typed("4", "company"));
+    ASSERT_NE(api.FindGrid("company"), nullptr);
+    EXPECT_EQ(api.FindGrid("company")->ID, "3");
+    EXPECT_EQ(api.FindGrid("Company"), nullptr);
     api.ClearGrids();
     EXPECT_EQ(api.GridCount(), 0);
 

@@ -6,6 +6,7 @@
 
 #include "WidgetTestMain.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -191,6 +192,43 @@ TEST(GridRows, SumsReadNumbersLikeTheServerText)
     spec.Columns = {column(QStringLiteral("v"), ctCurrency)};
     const auto s = build(reply({"v:string"}, rows), spec);
     EXPECT_EQ(s->Sums[0], expected);
+}
+
+TEST(GridRows, NumberSumsAreExactBeyondTheIntegerRange)
+{
+    TGridBuildSpec spec;
+    spec.ShowSummaryRow = true;
+    spec.Columns = {column(QStringLiteral("n_big"), ctNumber)};
+    // Found by fuzzing: the sum went through a 64-bit integer unchecked.
+    QFile file(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/grid-sum-overflow.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto s = build(QString::fromUtf8(file.readAll()), spec);
+    ASSERT_EQ(s->Rows.size(), 2u);
+    EXPECT_EQ(GridCellText(*s, s->Rows[1], 1), QStringLiteral("20003333333333333331"));
+
+    struct Case {
+        QStringList values;
+        const char* sum;
+    };
+    const Case cases[] = {
+        {{"9223372036854775807", "9223372036854775807"}, "18446744073709551614"},
+        {{"-9223372036854775808", "-1"}, "-9223372036854775809"},
+        {{"12", "", "-30"}, "-18"},
+        {{"1.5", "2"}, "4"},  // not whole: the floating sum, rounded half to even
+        {{"1e300", "1"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        QList<QStringList> rows;
+        for (const QString& v : c.values)
+            rows.append({v});
+        const auto t = build(reply({"n_big:string"}, rows), spec);
+        ASSERT_FALSE(t->Rows.empty());
+        const QString text = GridCellText(*t, t->Rows.back(), 1);
+        if (c.sum)
+            EXPECT_EQ(text, QString::fromLatin1(c.sum)) << c.values.join(u',').toStdString();
+        else
+            EXPECT_EQ(text, QString::number(1e300, 'f', 0)) << "a sum beyond every integer shows in full";
+    }
 }
 
 TEST(GridRows, DateCellsAndRowIdsReadLikeTheRowSet)

@@ -11,6 +11,7 @@
 #include "gui/CrmGroupBox.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSplitter>
@@ -53,6 +54,10 @@ TEST(FormBuilder, PlacesControlsByColumnsAndRows)
         {"panel default", "<panel/>", {0, 0, 80, 2 * 31 - 8}},
         {"scrollbox default", "<scrollbox/>", {0, 0, 80, 5 * 31 - 8}},
         {"label default", "<label caption=\"x\"/>", {0, 0, 96, 23}},
+        {"huge numbers are held to 10000 units", "<edit field=\"a\" left=\"555555514\" width=\"555555514\"/>",
+         {80000, 0, 80000, 23}},
+        {"huge heights too", "<memo field=\"a\" top=\"-2147483648\" height=\"2147483647\"/>",
+         {0, -10000 * 31, 96, 10000 * 31 - 8}},
     };
     for (const auto& c : cases) {
         BuilderFrame f;
@@ -66,6 +71,17 @@ TEST(FormBuilder, PlacesControlsByColumnsAndRows)
         ASSERT_NE(ctrl, nullptr) << c.name;
         EXPECT_EQ(ctrl->geometry(), c.expected) << c.name;
     }
+}
+
+TEST(FormBuilder, HostileWidthBuildsWithoutOverflow)
+{
+    // Found by fuzzing: the width times the column unit overflowed int.
+    QFile file(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/form-width-overflow.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    BuilderFrame f;
+    const auto r = f.Build(QString::fromUtf8(file.readAll()));
+    for (TCrmEdit* e : r.Edits)
+        EXPECT_LE(e->width(), 80000);
 }
 
 TEST(FormBuilder, AnchorsFromResizeAndAnchorsAttributes)

@@ -107,6 +107,37 @@ TEST(IconSheet, BrokenFilesGiveNoIconsAndAnError)
     EXPECT_FALSE(cut.Error.isEmpty());
 }
 
+QByteArray hostile(const char* name)
+{
+    QFile file(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+TEST(IconSheet, ChunkLengthsAreCheckedBeforeDecoding)
+{
+    // Found by fuzzing: 41 bytes whose second chunk claims 0x2f000013 bytes
+    // made the decoder allocate ~788 MB before it noticed the file is short.
+    const TIconSheet sheet = DecodeIconSheet(hostile("icon-sheet-huge-chunk.png"), 16);
+    EXPECT_TRUE(sheet.Icons.isEmpty());
+    EXPECT_EQ(sheet.Error, QStringLiteral("The icon sheet is not a readable PNG image."));
+    // A whole sheet claiming a width beyond any real one is refused unread.
+    QByteArray wide = makeSheet(16, 2, {{"icons", "a;b"}});
+    wide[16] = char(0x7f);
+    EXPECT_TRUE(DecodeIconSheet(wide, 16).Error.contains(QStringLiteral("too wide"))) << DecodeIconSheet(wide, 16).Error.toStdString();
+    // A good sheet with chunks after the image data still loads.
+    EXPECT_EQ(DecodeIconSheet(makeSheet(16, 2, {{"icons", "a;b"}}), 16).Names, (QStringList{"a", "b"}));
+}
+
+TEST(IconSheet, NamesChunkRefusesABogusHeader)
+{
+    // Found by fuzzing: the IHDR length 0x7ffffff0 became the insert position
+    // and the output was padded to 2 GB.
+    const QByteArray png = hostile("icon-sheet-huge-ihdr.png");
+    ASSERT_EQ(png.size(), 33);
+    EXPECT_EQ(AddPngTextChunk(png, "icons", "a"), png);
+}
+
 // Runs a loader on a folder and waits for its report on this thread.
 TIconSheet runLoader(const QString& folder, int size)
 {

@@ -1,0 +1,24 @@
+// A record form's XML through the form builder, offscreen, into a bare frame
+// (the controls, sections, containers, buttons and menus it makes).
+
+#include "forms/BuilderFrame.h"
+
+#include "core/CrmCore.h"
+
+#include <QApplication>
+
+#include "FuzzInput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = [] {
+        FuzzApplication<QApplication>();
+        InstallCoreGlobals();
+        return true;
+    }();
+    (void)ready;
+    BuilderFrame frame;
+    const TFormBuildResult result = frame.Build(FuzzText(data, size));
+    (void)result.Settings;
+    return 0;
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for a bounded time, each on its own corpus seeded
+# from the tests' fixtures:
+#   tests/fuzz/run.sh [seconds per target, default 600] [targets...]
+# Environment: FUZZ_BUILD (default build-fuzz, made by build.sh when missing),
+# FUZZ_PARALLEL (targets at a time, default 2; each runs at nice 19),
+# FUZZ_WORK (corpora, findings and logs; default <build>/fuzz-work).
+# Prints executions and findings per target; exits 1 when any target found a
+# fault (its input is kept as <work>/<target>/crash-* or leak-*/timeout-*/oom-*).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+seconds="${1:-600}"
+shift || true
+build="${FUZZ_BUILD:-$root/build-fuzz}"
+work="${FUZZ_WORK:-$build/fuzz-work}"
+parallel="${FUZZ_PARALLEL:-2}"
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=($(cd "$here" && ls fuzz_*.cpp | sed 's/\.cpp$//'))
+fi
+[ -x "$build/tests/fuzz/${targets[0]}" ] || bash "$here/build.sh" "$build"
+/usr/bin/python3 "$here/seeds.py" "$root" "$work/seeds"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
+export LSAN_OPTIONS="suppressions=$root/cmake/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+run_one() {
+    local t="$1" dir="$work/$1"
+    mkdir -p "$dir/corpus"
+    ( cd "$dir" && nice -n 19 "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1 \
+        corpus "$work/seeds/$t" >"$dir/log.txt" 2>&1 ) || true
+}
+
+running=0
+for t in "${targets[@]}"; do
+    rm -f "$work/$t"/crash-* "$work/$t"/leak-* "$work/$t"/timeout-* "$work/$t"/oom-* 2>/dev/null || true
+    run_one "$t" &
+    running=$((running + 1))
+    if [ "$running" -ge "$parallel" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+done
+wait
+
+status=0
+printf '%-24s %12s %8s %s\n' target executions corpus findings
+for t in "${targets[@]}"; do
+    log="$work/$t/log.txt"
+    execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+    corpus=$(ls "$work/$t/corpus" 2>/dev/null | wc -l)
+    findings=$(cd "$work/$t" && ls crash-* leak-* timeout-* oom-* 2>/dev/null | tr '\n' ' ')
+    if [ -z "$execs" ] || grep -q 'ERROR: \|runtime error' "$log"; then
+        [ -n "$findings" ] || findings="see $log"
+    fi
+    [ -z "$findings" ] || status=1
+    printf '%-24s %12s %8s %s\n' "$t" "${execs:-?}" "$corpus" "${findings:-none}"
+done
+exit $status
