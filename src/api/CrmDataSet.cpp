@@ -685,6 +685,7 @@ TCrmDataSet& TCrmDataSet::ExecSQL(const QString& sql)
     if (reply.isEmpty() || !doc.isObject()) {
         FStatus = QStringLiteral("ERROR");
         FStatusText.clear();
+        FWriteOutcome = TWriteOutcome::Unknown;
     } else {
         const QJsonObject o = doc.object();
         auto text = [](const QJsonValue& v) -> QString {
@@ -696,7 +697,13 @@ TCrmDataSet& TCrmDataSet::ExecSQL(const QString& sql)
                 return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
             return {};
         };
-        FStatus = text(o.value(QLatin1String("result")));
+        const QJsonValue result = o.value(QLatin1String("result"));
+        FStatus = text(result);
+        // Only a readable result says what the server did; an object without
+        // one (a proxy's or framework's error object) says nothing.
+        FWriteOutcome = !result.isString() ? TWriteOutcome::Unknown
+            : FStatus == QLatin1String("OK") ? TWriteOutcome::Done
+                                              : TWriteOutcome::Refused;
         FStatusText = text(o.value(QLatin1String("resultText")));
         const QJsonValue id = o.value(QLatin1String("lastID"));
         qint64 last = 0;

@@ -30,6 +30,14 @@ enum TCrmDataFieldType {
     dftBlob
 };
 
+// What became of a write. Refused: the server answered with a write result
+// other than "OK", so it did not do the write. Unknown: no answer came (no
+// connection, time-out, dropped connection) or the reply is not a write
+// result (an HTML error page, an empty, truncated or garbled body, a JSON
+// object without "result"): the server may well have done the write, and the
+// caller has to find out before it takes the write as done or not done.
+enum class TWriteOutcome { Done, Refused, Unknown };
+
 // The type of a header "type" name, compared exactly.
 TCrmDataFieldType CrmFieldTypeFromName(const QString& typeName);
 
@@ -90,6 +98,7 @@ public:
     // Runs a write through CrmApi->ExecSQL and reads the write result: no
     // answer (or a reply that is not a JSON object) gives Status "ERROR",
     // empty StatusText, LastID unchanged. Rows of an earlier query stay.
+    // WriteOutcome() tells a refused write from one with an unknown outcome.
     TCrmDataSet& ExecSQL(const QString& sql);
     // Parses a row-set text (a reply or a cached copy) and rewinds.
     TCrmDataSet& JSonParse(const QString& json);
@@ -155,6 +164,8 @@ public:
     // set (not a JSON object with a "data" array), or the last JSonParse got
     // such a text; false for a real result, empty or not.
     bool Failed() const { return FFailed; }
+    // The outcome of the last ExecSQL (Unknown before any).
+    TWriteOutcome WriteOutcome() const { return FWriteOutcome; }
 
     // Decoded value of one cell. Kind tells how the text reads.
     enum class CellKind : std::uint8_t { Missing, Null, String, Number, True, False, Composite };
@@ -210,5 +221,6 @@ private:
     QString FStatus;
     bool FNullSupport = false;
     bool FFailed = false;
+    TWriteOutcome FWriteOutcome = TWriteOutcome::Unknown;
     std::vector<std::unique_ptr<TCrmDataField>> FFields;
 };

@@ -34,6 +34,8 @@ public:
     void GetData(TCrmDataSet* DS) override;
     bool IsChanged() override { return Checked() != FBaseline; }
     void SaveChanges() override { FBaseline = Checked(); }
+    QStringList CaptureShown() const override { return {GetBoundValue()}; }
+    void RestoreShown(const QStringList& Shown) override { SetChecked(Shown.value(0) == QStringLiteral("x")); }
     void ClearForNew() override { SetChecked(false); }
     QString GetBoundValue() const override { return Checked() ? QStringLiteral("x") : QString(); }
     void SetBoundValue(const QString& Value) override { SetChecked(Value == QStringLiteral("x")); }

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QSignalBlocker>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
@@ -407,4 +408,19 @@ void TCrmComboBox::paintEvent(QPaintEvent*)
         p.drawText(QRect(4, 0, button.left() - 6, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    currentText());
     }
+}
+
+QStringList TCrmComboBox::CaptureShown() const
+{
+    return {QString::number(currentIndex()), currentText(), RawDataValue};
+}
+
+void TCrmComboBox::RestoreShown(const QStringList& Shown)
+{
+    // Silently: the user's own choice is put back, not made again.
+    const QSignalBlocker block(this);
+    setCurrentIndex(Shown.value(0).toInt());
+    if (isEditable())
+        setEditText(Shown.value(1));
+    RawDataValue = Shown.value(2);
 }

@@ -91,6 +91,8 @@ public:
     void GetData(TCrmDataSet* DS) override;
     bool IsChanged() override { return currentText() != FBaseline; }
     void SaveChanges() override { FBaseline = currentText(); }
+    QStringList CaptureShown() const override;
+    void RestoreShown(const QStringList& Shown) override;
     void ClearForNew() override;
     QString GetBoundValue() const override { return currentText(); }
     void SetBoundValue(const QString& Value) override { SetCrmDataValue(Value); }

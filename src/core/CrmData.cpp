@@ -29,7 +29,12 @@ bool IsWholeNumber(const QString& text)
     return number.match(text).hasMatch();
 }
 
+const QString kCantSaveForm = QStringLiteral("Can't save form");
+
 } // namespace
+
+const QString kServerHoldsOtherValues = QStringLiteral(
+    "Can't save form: the server holds other values than the form. Your changes stay on the form.");
 
 // ---------------------------------------------------------------- TFormObject
 
@@ -245,8 +250,10 @@ bool TCrmData::DoInsert()
 
     TCrmDataSet ds;
     ds.ExecSQL(statement);
+    FWriteSent = true;
+    FLastOutcome = ds.WriteOutcome();
     FFirstSave = true;
-    if (ds.Status() != QStringLiteral("OK"))
+    if (FLastOutcome != TWriteOutcome::Done)
         return false;
     if (!UseGuid)
         SetActualID(QString::number(ds.LastID()));
@@ -281,7 +288,9 @@ bool TCrmData::DoUpdate()
 
     TCrmDataSet ds;
     ds.ExecSQL(statement);
-    return ds.Status() == QStringLiteral("OK");
+    FWriteSent = true;
+    FLastOutcome = ds.WriteOutcome();
+    return FLastOutcome == TWriteOutcome::Done;
 }
 
 QString TCrmData::ReplaceSelectPlaceholders(QString Statement) const
@@ -292,26 +301,34 @@ QString TCrmData::ReplaceSelectPlaceholders(QString Statement) const
     return ReplaceSqlPlaceholders(Statement, values);
 }
 
-int TCrmData::DoSelect(bool RefreshOnly)
+QString TCrmData::SelectStatement(bool Warn)
 {
     QString statement = SQLSelect.join(QLatin1Char('\n'));
     if (statement.isEmpty()) {
         if (Table.isEmpty()) {
-            ShowMessage(QStringLiteral("You must specify select SQL or specify table!"));
-            FRecordLoaded = false;
-            return 0;
+            if (Warn)
+                ShowMessage(QStringLiteral("You must specify select SQL or specify table!"));
+            return {};
         }
         statement = QStringLiteral("SELECT * FROM ") + Table + QStringLiteral(" WHERE ")
             + IDFieldName + IDCondition();
     }
     if (HasIDPlaceholder(statement) && GetActualID().isEmpty()) {
         FLastSQL = statement;
-        FRecordLoaded = false;
-        return 0;
+        return {};
     }
     statement = ReplaceSelectPlaceholders(statement);
     FLastSQL = statement;
+    return statement;
+}
 
+int TCrmData::DoSelect(bool RefreshOnly)
+{
+    const QString statement = SelectStatement(true);
+    if (statement.isEmpty()) {
+        FRecordLoaded = false;
+        return 0;
+    }
     TCrmDataSet ds;
     ds.Query(statement);
     if (ds.Step()) {
@@ -322,6 +339,44 @@ int TCrmData::DoSelect(bool RefreshOnly)
         FRecordLoaded = false;
     }
     return 0;
+}
+
+TCrmData::TReadBack TCrmData::ReadBack(bool Compare)
+{
+    const QString statement = SelectStatement(false);
+    if (statement.isEmpty())
+        return TReadBack::Unreadable;
+    TCrmDataSet ds;
+    ds.Query(statement);
+    if (ds.Failed())
+        return TReadBack::Unreadable;
+    if (!ds.Step())
+        return TReadBack::Missing;
+    if (!Compare)
+        return TReadBack::Matches;
+    // What the user's values write, compared as SQL text: the one form in
+    // which every control states its value exactly (dates, numbers, IDs).
+    const auto controls = FControls;
+    std::vector<QString> wanted;
+    std::vector<QStringList> shown;
+    for (TFormObject* obj : controls) {
+        wanted.push_back(obj->Obj() ? obj->Obj()->GetUpdateSQL() : QString());
+        shown.push_back(obj->Obj() ? obj->Obj()->CaptureShown() : QStringList());
+    }
+    IsLocked = ds.AsStringByName(QStringLiteral("is_locked")) == QStringLiteral("1");
+    FillControls(&ds, false);
+    FRecordLoaded = true;
+    SaveOwnChanges();
+    bool differs = false;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        ICrmBoundControl* c = controls[i]->Obj();
+        if (c && c->GetUpdateSQL() != wanted[i]) {
+            c->RestoreShown(shown[i]);
+            differs = true;
+        }
+    }
+    RefreshCaption();
+    return differs ? TReadBack::Differs : TReadBack::Matches;
 }
 
 void TCrmData::FillControls(TCrmDataSet* DS, bool RefreshOnly)
@@ -346,15 +401,85 @@ void TCrmData::RefreshCaption()
 
 bool TCrmData::Save()
 {
-    const bool ok = EditMode == emNew ? DoInsert() : DoUpdate();
-    if (!ok) {
-        ShowMessage(QStringLiteral("Can't save form"));
+    // A new record whose INSERT may have been stored is looked up first: a
+    // repeated INSERT would be refused for ever (duplicate key).
+    if (EditMode == emNew && FInsertUncertain) {
+        switch (ReadBack(false)) {
+        case TReadBack::Unreadable: ShowMessage(kCantSaveForm); return false;
+        case TReadBack::Missing: FInsertUncertain = false; break;
+        case TReadBack::Matches:
+        case TReadBack::Differs:
+            FInsertUncertain = false;
+            FRecordLoaded = true;
+            EditMode = emEdit;
+            break;
+        }
+    }
+    const bool wasInsert = EditMode == emNew;
+    FWriteSent = false;
+    const bool ok = wasInsert ? DoInsert() : DoUpdate();
+    if (ok)
+        return FinishSave();
+    if (!FWriteSent) {  // refused before anything was sent
+        ShowMessage(kCantSaveForm);
         return false;
     }
+    return ResolveFailedWrite(wasInsert) && FinishSave();
+}
+
+bool TCrmData::ResolveFailedWrite(bool WasInsert)
+{
+    const bool unknown = FLastOutcome == TWriteOutcome::Unknown;
+    if (WasInsert && !UseGuid) {
+        // The server makes the ID and its answer is the only place it is
+        // told: there is nothing to look the record up by.
+        FMarkedChanged = FMarkedChanged || unknown;
+        ShowMessage(kCantSaveForm);
+        return false;
+    }
+    switch (ReadBack(true)) {
+    case TReadBack::Unreadable:
+        // The server's state is unknown: no baseline may claim to be it.
+        FMarkedChanged = true;
+        FInsertUncertain = WasInsert && unknown;
+        ShowMessage(kCantSaveForm);
+        return false;
+    case TReadBack::Missing:
+        // A new record that was not stored stays new, with the user's values
+        // as changes; a record that is gone keeps the form changed.
+        FMarkedChanged = FMarkedChanged || !WasInsert;
+        ShowMessage(kCantSaveForm);
+        return false;
+    case TReadBack::Matches:
+        if (unknown)
+            return true;  // the write was done: the answer alone was lost
+        // Refused, and yet the server holds the form's values: they are the
+        // baseline now, and the record exists.
+        if (WasInsert)
+            EditMode = emEdit;
+        ShowMessage(kCantSaveForm);
+        return false;
+    case TReadBack::Differs:
+        if (WasInsert)
+            EditMode = emEdit;
+        FMarkedChanged = true;
+        ShowMessage(unknown ? kServerHoldsOtherValues : kCantSaveForm);
+        return false;
+    }
+    return false;
+}
+
+bool TCrmData::FinishSave()
+{
+    // Cleared first: a caller whose own writes fail in OnAfterSave marks the
+    // record changed again.
+    FMarkedChanged = false;
+    FInsertUncertain = false;
     // Only this record's controls: each detail takes its baselines when its
     // own write succeeds, so a detail that fails keeps its changes.
     SaveOwnChanges();
     RefreshCaption();
+    EditMode = emEdit;
     if (OnAfterSave)
         OnAfterSave(this);
     bool all = true;
@@ -372,6 +497,8 @@ void TCrmData::New()
         return;
     SetActualID(UseGuid ? TGuidEx::ToString(TGuidEx::NewGuid()) : QString());
     FRecordLoaded = true;
+    FMarkedChanged = false;
+    FInsertUncertain = false;
     if (OnBeforeNew)
         OnBeforeNew(this);
     const auto controls = FControls;
@@ -395,6 +522,8 @@ void TCrmData::Open()
 {
     if (OnBeforeOpen)
         OnBeforeOpen(this);
+    FMarkedChanged = false;
+    FInsertUncertain = false;
     DoSelect(false);
     EditMode = emEdit;
     RefreshCaption();
@@ -413,6 +542,8 @@ void TCrmData::Refresh()
 
 bool TCrmData::IsChanged()
 {
+    if (FMarkedChanged)
+        return true;
     for (TFormObject* obj : FControls) {
         ICrmBoundControl* c = obj->Obj();
         if (!c)

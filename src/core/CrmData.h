@@ -12,8 +12,20 @@
 //
 // Contracts that protect what the user typed:
 // - A write counts only when the server answered "OK". A failed Save keeps
-//   the mode, the baselines and the controls' values; it says so through
-//   OnShowMessage ("Can't save form") and answers false.
+//   the controls' values and answers false; a refused write says "Can't save
+//   form" through OnShowMessage.
+// - After any failed write the record is read back (its own SELECT): what
+//   the server now holds becomes the baseline, the user's values that
+//   differ from it stay on screen as changes. A write whose answer was lost
+//   but whose values the server holds counts as done, without a message; one
+//   whose values the server does not hold says kServerHoldsOtherValues. When
+//   the record cannot be read back, the whole record stays marked changed
+//   (IsChanged) until a save succeeds or a record is read or started, so
+//   closing asks and no baseline claims to be what the server holds.
+// - An INSERT is never repeated on a guess: when a new record's INSERT had an
+//   unknown outcome and the record could not be looked up, the next Save
+//   looks it up by its ID first and switches to UPDATE when it exists (and
+//   refuses to write while it cannot tell).
 // - TestForChange answers true ("go on") only when the user chose not to save,
 //   or chose to save and the save succeeded; New and Go stop otherwise.
 // - UPDATE and SELECT refuse to run with an empty record ID, and an UPDATE is
@@ -22,6 +34,8 @@
 // - Every value put into a statement goes through SafeString.
 //
 // Main thread only. Every statement blocks until the server answers.
+
+#include "api/CrmDataSet.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,7 +47,6 @@
 #include <memory>
 #include <vector>
 
-class TCrmDataSet;
 class TCrmData;
 class TFormObject;
 
@@ -65,6 +78,10 @@ public:
     virtual bool IsRefreshable() const { return true; }
 
     virtual bool IsChanged() { return false; }
+    // The value as the user left it on screen, and putting it back without
+    // any event (a read-back after a failed write must not take it away).
+    virtual QStringList CaptureShown() const { return {}; }
+    virtual void RestoreShown(const QStringList& Shown) {}
     virtual void SaveChanges() {}
     virtual void RestoreChanges() {}
     virtual bool IsRequiredOk() { return true; }
@@ -140,6 +157,10 @@ private:
     TCrmData* FParent;
 };
 
+// Said when a write's answer was lost and the record read back holds other
+// values than the form: the form keeps the user's values as changes.
+extern const QString kServerHoldsOtherValues;
+
 class TCrmData : public QObject {
     Q_OBJECT
 public:
@@ -209,6 +230,15 @@ public:
     bool IsChanged();
     bool IsRequiredOk();
     bool TestForChange();
+    // Keeps the record counted as changed until the next successful Save,
+    // Open or New: for a caller whose own writes of the record (language
+    // rows and the like) failed after the record's write succeeded.
+    void MarkChanged() { FMarkedChanged = true; }
+    // What became of the last INSERT or UPDATE sent (Unknown before any).
+    TWriteOutcome LastWriteOutcome() const { return FLastOutcome; }
+    // A new record whose INSERT may have been stored: the next Save looks it
+    // up before it writes.
+    bool InsertUncertain() const { return FInsertUncertain; }
     void SaveChanges();
     void RestoreChanges();
 
@@ -249,6 +279,17 @@ private:
                           const QString& Separator) const;
     void RaiseChange();
     void SaveOwnChanges();
+    bool FinishSave();
+    // After a failed write: reads the record back and reconciles; answers
+    // whether the write turned out to be done.
+    bool ResolveFailedWrite(bool WasInsert);
+    enum class TReadBack { Unreadable, Missing, Matches, Differs };
+    // Reads the record at the current ID. Compare false only tells whether
+    // it exists; Compare true fills the controls from it, takes it as the
+    // baseline and puts back the user's values that the server does not
+    // hold.
+    TReadBack ReadBack(bool Compare);
+    QString SelectStatement(bool Warn);
 
     std::vector<TFormObject*> FControls;              // in binding order
     std::vector<std::unique_ptr<TFormObject>> FOwned; // records made by AddControl
@@ -256,6 +297,10 @@ private:
     int FPosition = -1;
     bool FFirstSave = false;
     bool FRecordLoaded = true;
+    bool FMarkedChanged = false;
+    bool FInsertUncertain = false;
+    bool FWriteSent = false;
+    TWriteOutcome FLastOutcome = TWriteOutcome::Unknown;
     bool FDestroying = false;
     std::unique_ptr<TCrmDataLink> FMasterLink;
     std::vector<TCrmDataLink*> FDetailLinks;

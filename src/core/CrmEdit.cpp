@@ -603,3 +603,15 @@ void TCrmEdit::SetBoundDataValue(const QString& Value)
     TakeFocusValues();
     SetCrmDataValue(Value);
 }
+
+QStringList TCrmEdit::CaptureShown() const
+{
+    return {Text(), FLogic.DataValue};
+}
+
+void TCrmEdit::RestoreShown(const QStringList& Shown)
+{
+    // No modify event: the value is the user's own, put back as it was.
+    SetText(Shown.value(0));
+    FLogic.DataValue = Shown.value(1);
+}

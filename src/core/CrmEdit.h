@@ -127,6 +127,8 @@ public:
     bool IsChanged() override;
     void SaveChanges() override;
     void RestoreChanges() override;
+    QStringList CaptureShown() const override;
+    void RestoreShown(const QStringList& Shown) override;
     bool IsRequiredOk() override;
     void ClearForNew() override;
     void AfterClearForNew() override;

@@ -4,6 +4,8 @@
 #include "api/CrmDataSet.h"
 #include "gui/CrmTheme.h"
 
+#include <QSignalBlocker>
+
 TCrmMemo::TCrmMemo(QWidget* parent)
     : QPlainTextEdit(parent)
     , FColor(palette().color(QPalette::Base))
@@ -126,4 +128,10 @@ void TCrmMemo::GetData(TCrmDataSet* DS)
     if (DS && !CrmDataField.isEmpty())
         setPlainText(DS->AsStringByName(CrmDataField));
     FBaseline = toPlainText();
+}
+
+void TCrmMemo::RestoreShown(const QStringList& Shown)
+{
+    const QSignalBlocker block(this);
+    setPlainText(Shown.value(0));
 }

@@ -43,6 +43,8 @@ public:
     void GetData(TCrmDataSet* DS) override;
     bool IsChanged() override { return toPlainText() != FBaseline; }
     void SaveChanges() override { FBaseline = toPlainText(); }
+    QStringList CaptureShown() const override { return {toPlainText()}; }
+    void RestoreShown(const QStringList& Shown) override;
     void ClearForNew() override { clear(); }
     QString GetBoundValue() const override { return toPlainText(); }
     void SetBoundValue(const QString& Value) override { setPlainText(Value); }

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyledItemDelegate>
@@ -144,13 +145,27 @@ bool SavedPositionFits(const QRect& Position, const QRect& Desktop)
     return Position.width() > 0 && Position.height() > 0 && Desktop.contains(Position);
 }
 
+QStringList TLangStatements::InOrder() const
+{
+    QStringList r;
+    for (const QString& s : {Update, Insert, Delete})
+        if (!s.isEmpty())
+            r << s;
+    return r;
+}
+
 TLangStatements LanguageRowStatements(const QString& LangTable, const QString& LangIDField,
                                       const QString& RecordID, const QStringList& LangIDs,
                                       const std::vector<TLangRow>& Rows)
 {
     TLangStatements s;
     const QString id = SafeString(RecordID);
-    s.Delete = QStringLiteral("DELETE FROM %1 WHERE %2 =\"%3\";").arg(LangTable, LangIDField, id);
+    const QString owner = QStringLiteral("%1 =\"%2\"").arg(LangIDField, id);
+    // Language IDs are numbers; anything else is quoted, never spliced bare.
+    auto lang = [](const QString& langID) {
+        static const QRegularExpression number(QStringLiteral("^-?\\d+$"));
+        return number.match(langID).hasMatch() ? langID : u'"' + SafeString(langID) + u'"';
+    };
     QStringList columns;
     for (const TLangRow& r : Rows)
         if (!columns.contains(r.Field))
@@ -160,22 +175,50 @@ TLangStatements LanguageRowStatements(const QString& LangTable, const QString& L
     std::map<std::pair<QString, int>, QString> values;
     for (const TLangRow& r : Rows)
         values[{r.Field, r.LangIndex}] = r.Value;
-    QStringList groups;
+    auto quoted = [&values](const QString& Column, int Language) {
+        const auto it = values.find({Column, Language});
+        return u'"' + SafeString(it == values.end() ? QString() : it->second) + u'"';
+    };
+    QList<int> kept;  // positions of the languages with a value
     for (int l = 0; l < LangIDs.size(); ++l) {
-        QStringList items{u'"' + id + u'"', LangIDs[l]};
         bool any = false;
         for (const QString& c : columns) {
             const auto it = values.find({c, l});
-            const QString v = it == values.end() ? QString() : it->second;
-            any = any || !v.isEmpty();
-            items << u'"' + SafeString(v) + u'"';
+            any = any || (it != values.end() && !it->second.isEmpty());
         }
         if (any)
-            groups << u'(' + items.join(u',') + u')';
+            kept << l;
     }
-    if (!groups.isEmpty())
-        s.Insert = QStringLiteral("INSERT INTO %1(%2,language_id,%3) VALUES %4")
-                       .arg(LangTable, LangIDField, columns.join(u','), groups.join(u','));
+    if (kept.isEmpty()) {
+        s.Delete = QStringLiteral("DELETE FROM %1 WHERE %2;").arg(LangTable, owner);
+        return s;
+    }
+    QStringList keptIDs, sets, selects;
+    for (int l : kept)
+        keptIDs << lang(LangIDs[l]);
+    for (const QString& c : columns) {
+        QString set = c + QStringLiteral(" = CASE language_id");
+        for (int l : kept)
+            set += QStringLiteral(" WHEN ") + lang(LangIDs[l]) + QStringLiteral(" THEN ") + quoted(c, l);
+        sets << set + QStringLiteral(" END");
+    }
+    const QString inKept = QStringLiteral(" AND language_id IN (") + keptIDs.join(u',') + u')';
+    if (!columns.isEmpty())
+        s.Update = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(LangTable, sets.join(QStringLiteral(", ")), owner)
+            + inKept;
+    for (int l : kept) {
+        QStringList items{u'"' + id + u'"', lang(LangIDs[l])};
+        for (const QString& c : columns)
+            items << quoted(c, l);
+        selects << QStringLiteral("SELECT %1 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM %2 WHERE %3 AND language_id =%4)")
+                       .arg(items.join(u','), LangTable, owner, lang(LangIDs[l]));
+    }
+    QStringList names{LangIDField, QStringLiteral("language_id")};
+    names << columns;
+    s.Insert = QStringLiteral("INSERT INTO %1(%2) ").arg(LangTable, names.join(u','))
+        + selects.join(QStringLiteral(" UNION ALL "));
+    s.Delete = QStringLiteral("DELETE FROM %1 WHERE %2 AND language_id NOT IN (%3);")
+                   .arg(LangTable, owner, keptIDs.join(u','));
     return s;
 }
 
@@ -661,7 +704,10 @@ void TAppForm::CrmDataAfterSave()
     }
     CallScript(QStringLiteral("UPDATECAPTION"));
     if (!SaveLanguageRows()) {
+        // The record itself is written, its language rows may not be: the
+        // form stays changed, so closing asks and the next save writes both.
         FLangSaveFailed = true;
+        FCrmData->MarkChanged();
         return;
     }
     CallScript(QStringLiteral("AFTERSAVE"));
@@ -828,10 +874,15 @@ bool TAppForm::SaveLanguageRows()
     for (int i = 0; CrmApi && i < CrmApi->LanguageCount(); ++i)
         ids << CrmApi->GetLanguage(i)->LangID;
     const TLangStatements s = LanguageRowStatements(LangTable, LangIDField, FCrmData->GetActualID(), ids, rows);
-    if (ExecSQL(s.Delete) != u"OK")
-        return false;
-    if (!s.Insert.isEmpty() && ExecSQL(s.Insert) != u"OK")
-        return false;
+    // In their order, stopping at the first that is not known to be done:
+    // every step is safe to repeat, and none removes a row before the new
+    // values are in place.
+    for (const QString& statement : s.InOrder()) {
+        TCrmDataSet ds;
+        ds.ExecSQL(statement);
+        if (ds.WriteOutcome() != TWriteOutcome::Done)
+            return false;
+    }
     for (TCrmEdit* e : LanguageEdits())
         e->SaveChanges();
     return true;

@@ -51,12 +51,19 @@ struct TLangRow {
     int LangIndex = 0;
 };
 
-// The two statements that rewrite a record's language rows: the DELETE, and
-// the INSERT (empty when no language has a value). LangIDs are the
+// The statements that rewrite a record's language rows, in the order they
+// run, so that no moment exists in which a language's row is gone: Update
+// gives the existing rows of the languages with a value their new values,
+// Insert adds the rows those languages still lack, Delete then removes the
+// rows of every other language. Each is idempotent, so a save that stops
+// half-way (a refused or lost answer) loses nothing and is simply repeated.
+// Update and Insert are empty when no language has a value. LangIDs are the
 // registered languages' IDs in list order.
 struct TLangStatements {
-    QString Delete;
+    QString Update;
     QString Insert;
+    QString Delete;
+    QStringList InOrder() const;
 };
 TLangStatements LanguageRowStatements(const QString& LangTable, const QString& LangIDField,
                                       const QString& RecordID, const QStringList& LangIDs,

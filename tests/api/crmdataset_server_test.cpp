@@ -5,6 +5,7 @@
 
 #include "api/CrmDataSet.h"
 #include "api/HttpClient.h"
+#include "support/WriteFaults.h"
 
 #include <QElapsedTimer>
 
@@ -90,6 +91,31 @@ TEST_F(ApiServerTest, WritesReportStatusTextAndLastID)
     ds.ExecSQL(QStringLiteral("UPDATE demo_types SET n_int = 1 WHERE id = 1"));
     EXPECT_EQ(ds.Status(), "ERROR");
     EXPECT_EQ(ds.LastID(), 9);
+}
+
+// The write result tells a refusal (the server answered that it did not do
+// the write) from an unknown outcome (no answer, or no write result in it),
+// whatever the server did with the statement.
+TEST_F(ApiServerTest, WriteOutcomeTellsARefusalFromALostAnswer)
+{
+    api.SetNetworkTimeoutMs(borvik::test::kShortTimeoutMs);
+    TCrmDataSet ds;
+    ds.ExecSQL(QStringLiteral("UPDATE demo_types SET n_int = 5 WHERE id = 1"));
+    EXPECT_EQ(ds.WriteOutcome(), TWriteOutcome::Done);
+    ds.ExecSQL(QStringLiteral("INSERT INTO no_such_table (a) VALUES (1)"));
+    EXPECT_EQ(ds.WriteOutcome(), TWriteOutcome::Refused);
+    int n = 100;
+    for (const borvik::test::WriteFault& w : borvik::test::WriteFaults()) {
+        SCOPED_TRACE(w.name);
+        ++n;
+        TestServer::setFault(db, w.fault);
+        ds.ExecSQL(QStringLiteral("UPDATE demo_types SET n_int = %1 WHERE id = 1").arg(n));
+        EXPECT_EQ(ds.WriteOutcome(), w.outcome);
+        EXPECT_EQ(ds.Status(), w.outcome == TWriteOutcome::Refused ? "ERROR" : ds.Status());
+        EXPECT_NE(ds.Status(), "OK");
+        const QJsonArray row = TestServer::query(db, "SELECT n_int FROM demo_types WHERE id = 1");
+        EXPECT_EQ(row[0].toObject().value("n_int").toString() == QString::number(n), w.executed);
+    }
 }
 
 TEST_F(ApiServerTest, FailedQueriesAreToldApartFromEmptyResults)

@@ -539,19 +539,26 @@ TEST(BindingServer, StatementShapesAndPlaceholders)
     EXPECT_TRUE(Writes(S).isEmpty());
 }
 
-TEST(BindingServer, FailedWriteKeepsModeBaselinesAndEdits)
+TEST(BindingServer, FailedWriteIsReadBackAndKeepsTheUsersValues)
 {
     ServerSession S;
     const QString before = DbRow(S, CompanySql(kHolding)).value("name");
     struct Case {
         const char* what;
         std::optional<Fault> fault;  // none: the server rejects the statement itself
-        bool executed;               // the statement ran although the answer failed
+        bool saved;                  // the read-back shows the write was done
+        QString message;             // empty: none
+        bool changed;                // what IsChanged says afterwards
     } cases[] = {
-        {"rejected by MariaDB", std::nullopt, false},
-        {"no answer", dropOn("execsql/"), false},
-        {"error page", faultOn("execsql/", 502, "<html>Bad gateway</html>"), true},
-        {"error reply", faultOn("execsql/", 500, "{\"result\":\"ERROR\",\"resultText\":\"boom\"}"), true},
+        {"rejected by MariaDB", std::nullopt, false, QStringLiteral("Can't save form"), true},
+        // Dropped before the statement ran: the server holds the old values.
+        {"no answer", dropOn("execsql/"), false, kServerHoldsOtherValues, true},
+        // The statement ran, its answer is an HTML page: done after all.
+        {"error page", faultOn("execsql/", 502, "<html>Bad gateway</html>"), true, {}, false},
+        // A refusal whose statement ran anyway: still a refusal, but the
+        // baseline is what the server holds, which is the form's values.
+        {"error reply", faultOn("execsql/", 500, "{\"result\":\"ERROR\",\"resultText\":\"boom\"}"), false,
+         QStringLiteral("Can't save form"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -566,29 +573,33 @@ TEST(BindingServer, FailedWriteKeepsModeBaselinesAndEdits)
                 S.setFault(*c.fault);
         };
         failNext();
-        EXPECT_FALSE(f.Data.Save());
-        EXPECT_TRUE(f.Messages.contains(QStringLiteral("Can't save form")));
-        EXPECT_EQ(f.AfterSave, 0);
+        EXPECT_EQ(f.Data.Save(), c.saved);
+        EXPECT_EQ(f.Messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(f.AfterSave, c.saved ? 1 : 0);
         EXPECT_EQ(f.Data.EditMode, emEdit);
-        EXPECT_TRUE(f.Data.IsChanged());
+        EXPECT_EQ(f.Data.IsChanged(), c.changed);
         EXPECT_EQ(f.Name->Text(), typed);
-        if (!c.executed) {
+        if (!c.changed) {
+            EXPECT_EQ(DbRow(S, CompanySql(kHolding)).value("name"), typed);
+        } else {
             EXPECT_EQ(DbRow(S, CompanySql(kHolding)).value("name"), before);
+            // Asked to save before moving on, a failing save keeps the record.
+            f.Data.AddID(QStringLiteral("C0000000-0000-4000-8000-000000000002"));
+            f.Data.Seek(0);
+            f.Data.OnChangeQuestion = [](TCrmData*, int& op) { op = 1; };
+            failNext();
+            f.Data.Next();
+            EXPECT_EQ(f.Data.IDPosition(), 0);
+            EXPECT_EQ(f.Name->Text(), typed);
+            // Once the save goes through, the same question moves on.
+            f.Name->SetText(QStringLiteral("Edited"));
+            f.Data.Next();
+            EXPECT_EQ(f.Data.IDPosition(), 1);
+            EXPECT_EQ(DbRow(S, CompanySql(kHolding)).value("name"), QStringLiteral("Edited"));
         }
-
-        // Asked to save before moving on, a failing save keeps the record.
-        f.Data.AddID(QStringLiteral("C0000000-0000-4000-8000-000000000002"));
-        f.Data.Seek(0);
-        f.Data.OnChangeQuestion = [](TCrmData*, int& op) { op = 1; };
-        failNext();
-        f.Data.Next();
-        EXPECT_EQ(f.Data.IDPosition(), 0);
-        EXPECT_EQ(f.Name->Text(), typed);
-        // Once the save goes through, the same question moves on.
-        f.Name->SetText(QStringLiteral("Edited"));
-        f.Data.Next();
-        EXPECT_EQ(f.Data.IDPosition(), 1);
-        EXPECT_EQ(DbRow(S, CompanySql(kHolding)).value("name"), QStringLiteral("Edited"));
+        Fault clear;
+        clear.count = 0;
+        S.setFault(clear);
         S.Sql(QStringLiteral("UPDATE crm_company SET name = '%1' WHERE id = '%2'").arg(before, kHolding));
     }
 

@@ -418,12 +418,23 @@ TEST(AppFormLanguages, StatementsOfTheLanguageRows)
 {
     const std::vector<TLangRow> rows{{"url", "stol", 0}, {"name", "Stôl", 0}, {"Alias", "a\"b\\c", 1}};
     const TLangStatements s = LanguageRowStatements("crm_product_lang", "product_id", "7", {"1", "2", "3"}, rows);
-    EXPECT_EQ(s.Delete, "DELETE FROM crm_product_lang WHERE product_id =\"7\";");
-    EXPECT_EQ(s.Insert, "INSERT INTO crm_product_lang(product_id,language_id,Alias,name,url) VALUES "
-                        "(\"7\",1,\"\",\"Stôl\",\"stol\"),(\"7\",2,\"a\"\"b\\\\c\",\"\",\"\")");
-    const TLangStatements empty = LanguageRowStatements("t", "f", "x\"", {"1"}, {{"name", "", 0}});
-    EXPECT_EQ(empty.Delete, "DELETE FROM t WHERE f =\"x\"\"\";");
-    EXPECT_TRUE(empty.Insert.isEmpty());
+    EXPECT_EQ(s.Update, "UPDATE crm_product_lang SET Alias = CASE language_id WHEN 1 THEN \"\" WHEN 2 THEN \"a\"\"b\\\\c\" END, "
+                        "name = CASE language_id WHEN 1 THEN \"Stôl\" WHEN 2 THEN \"\" END, "
+                        "url = CASE language_id WHEN 1 THEN \"stol\" WHEN 2 THEN \"\" END "
+                        "WHERE product_id =\"7\" AND language_id IN (1,2)");
+    EXPECT_EQ(s.Insert, "INSERT INTO crm_product_lang(product_id,language_id,Alias,name,url) "
+                        "SELECT \"7\",1,\"\",\"Stôl\",\"stol\" FROM DUAL WHERE NOT EXISTS "
+                        "(SELECT 1 FROM crm_product_lang WHERE product_id =\"7\" AND language_id =1) UNION ALL "
+                        "SELECT \"7\",2,\"a\"\"b\\\\c\",\"\",\"\" FROM DUAL WHERE NOT EXISTS "
+                        "(SELECT 1 FROM crm_product_lang WHERE product_id =\"7\" AND language_id =2)");
+    // Rows go only after the new values are in place.
+    EXPECT_EQ(s.Delete, "DELETE FROM crm_product_lang WHERE product_id =\"7\" AND language_id NOT IN (1,2);");
+    EXPECT_EQ(s.InOrder(), (QStringList{s.Update, s.Insert, s.Delete}));
+    const TLangStatements empty = LanguageRowStatements("t", "f", "x\"", {"1", "x"}, {{"name", "", 0}, {"name", "v", 1}});
+    EXPECT_EQ(empty.Delete, "DELETE FROM t WHERE f =\"x\"\"\" AND language_id NOT IN (\"x\");");
+    const TLangStatements none = LanguageRowStatements("t", "f", "x\"", {"1"}, {{"name", "", 0}});
+    EXPECT_EQ(none.Delete, "DELETE FROM t WHERE f =\"x\"\"\";");
+    EXPECT_EQ(none.InOrder(), QStringList{none.Delete});
 }
 
 } // namespace

@@ -128,7 +128,7 @@ void TestServer::setFault(const QString& db, const Fault& fault)
         {QStringLiteral("delayMs"), fault.delayMs},
         {QStringLiteral("drop"), fault.drop},
     };
-    if (!fault.body.isEmpty())
+    if (!fault.body.isEmpty() || fault.emptyBody)
         o[QStringLiteral("body")] = QString::fromLatin1(fault.body.toBase64());
     checked("POST", QStringLiteral("fault?db=") + enc(db), QJsonDocument(o).toJson(QJsonDocument::Compact));
 }

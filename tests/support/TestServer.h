@@ -23,6 +23,7 @@ struct Fault {
     int count = 1;             // number of requests it applies to
     int status = 0;            // 0 = keep the normal status
     QByteArray body;           // non-empty: reply with these bytes verbatim
+    bool emptyBody = false;    // reply with an empty body
     enum class Encoding { Normal, Utf8Bom, Utf16LeBom, Cp1250 } encoding = Encoding::Normal;
     int delayMs = 0;           // wait before answering
     bool drop = false;         // close the connection without any answer
