@@ -127,3 +127,44 @@ TEST_F(ExportTest, UnwritableTargetsAreErrors)
     EXPECT_FALSE(exportPdf(report.prepared(), bad + QStringLiteral(".pdf")));
     EXPECT_FALSE(exportPdf(PreparedReport{}, path("empty.pdf")));
 }
+
+TEST_F(ExportTest, XlsxPlacesTextsInCellsPerPageOrOnOneSheet)
+{
+    const QString script = QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(len(wb.sheetnames))
+print(wb.properties.creator, '|', wb.properties.title)
+names = 0; numbers = []; bold = False; pages = 0
+for ws in wb.worksheets:
+    for row in ws.iter_rows():
+        for c in row:
+            if isinstance(c.value, str) and c.value.startswith('Company '): names += 1
+            if isinstance(c.value, (int, float)): numbers.append(c.value)
+            if c.value == 'Name' and c.font.b: bold = True
+            if isinstance(c.value, str) and c.value.startswith('Page '): pages += 1
+print(names, len(numbers), max(numbers), bold, pages)
+ws = wb.worksheets[0]
+print(ws['A2'].value, '|', ws['B2'].value, '|', ws['C2'].value, '|', ws['D2'].value, '|', ws['B2'].number_format)
+)");
+    SheetOptions o;
+    o.title = QStringLiteral("Zoznam");
+    o.author = QStringLiteral("Ján Novák");
+    for (const bool perPage : {true, false}) {
+        SCOPED_TRACE(perPage);
+        o.sheetPerPage = perPage;
+        const QString file = path(perPage ? "pages.xlsx" : "one.xlsx");
+        const Status s = exportXlsx(report.prepared(), file, o);
+        ASSERT_TRUE(s) << s.error.toStdString();
+        const QStringList lines = python(script, file).split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 4);
+        EXPECT_EQ(lines[0].toInt(), perPage ? report.pageCount() : 1);
+        EXPECT_EQ(lines[1], QStringLiteral("Ján Novák | Zoznam"));
+        // Every company once, every amount a number, header bold, every footer.
+        EXPECT_EQ(lines[2], QStringLiteral("120 120 1260 True %1").arg(report.pageCount()));
+        // Row 1 is the page header; the first data row follows, columns by
+        // position (column C starts where the page footer starts).
+        EXPECT_EQ(lines[3], QStringLiteral("Company 1 | 10.5 | None | Bratislava | 0.00"));
+    }
+    EXPECT_FALSE(exportXlsx(report.prepared(), QStringLiteral("/nonexistent-dir/x.xlsx")));
+}
