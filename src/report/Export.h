@@ -1,0 +1,43 @@
+#pragma once
+
+#include "report/PreparedPage.h"
+#include "report/Status.h"
+
+#include <QString>
+
+namespace borvik::report {
+
+struct PdfOptions {
+    QString title;
+    QString author;
+    QString subject;
+    QString keywords;
+    QString creator;
+    // PDF/A-1b: fonts embedded, the metadata also written as XMP.
+    bool pdfA = false;
+};
+Status exportPdf(const PreparedReport& report, const QString& fileName, const PdfOptions& options = {});
+
+struct SheetOptions {
+    // XLSX: one worksheet per page, or all pages one below the other on one
+    // sheet.
+    bool sheetPerPage = true;
+    // Texts whose left (top) edges lie within this many millimetres share a
+    // column (row).
+    double inaccuracyMm = 0.1;
+    QString title;
+    QString author;
+    QString company;
+    QString comment;
+};
+Status exportXlsx(const PreparedReport& report, const QString& fileName, const SheetOptions& options = {});
+// A BIFF8 workbook (Excel 97-2003) with one sheet holding all pages.
+Status exportXls(const PreparedReport& report, const QString& fileName, const SheetOptions& options = {});
+
+struct RtfOptions {
+    QString title;
+    QString author;
+};
+Status exportRtf(const PreparedReport& report, const QString& fileName, const RtfOptions& options = {});
+
+} // namespace borvik::report

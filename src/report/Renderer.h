@@ -1,0 +1,22 @@
+#pragma once
+
+#include "report/PreparedPage.h"
+#include "report/Status.h"
+
+class QPainter;
+class QPrinter;
+
+namespace borvik::report {
+
+// Draws a prepared page with the painter's current transform, one unit
+// being one template pixel. The same routine serves screen, printer and PDF.
+void renderPage(QPainter& painter, const PreparedPage& page);
+
+// Draws the page scaled into target (keeps the page's aspect ratio).
+void renderPage(QPainter& painter, const PreparedPage& page, const QRectF& target);
+
+// Prints pages [fromPage, toPage] (1-based; 0 means all) on a set-up
+// printer. Paper size and orientation follow each page.
+Status printReport(const PreparedReport& report, QPrinter& printer, int fromPage = 0, int toPage = 0);
+
+} // namespace borvik::report

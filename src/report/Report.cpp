@@ -1,0 +1,91 @@
+#include "report/Report.h"
+
+#include "report/DataSource.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace borvik::report {
+
+struct Template {};
+
+std::size_t PreparedReport::memoryBytes() const
+{
+    std::size_t n = sizeof(*this);
+    for (const PreparedPage& p : pages) {
+        n += sizeof(p) + p.items.capacity() * sizeof(Primitive);
+        for (const Primitive& it : p.items)
+            n += std::size_t(it.text.capacity()) * 2 + std::size_t(it.fontFamily.capacity()) * 2 + std::size_t(it.image.sizeInBytes());
+    }
+    return n;
+}
+
+Report::Report() = default;
+Report::~Report() = default;
+
+Status Report::loadFromFile(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return Status::fail(QStringLiteral("Report template not found: %1").arg(fileName));
+    Status s = loadFromBytes(f.readAll());
+    if (s)
+        m_fileName = fileName;
+    return s;
+}
+
+Status Report::loadFromBytes(const QByteArray& xml)
+{
+    m_bytes = xml;
+    m_fileName.clear();
+    return Status::fail(QStringLiteral("not implemented"));
+}
+
+bool Report::hasTemplate() const { return m_template != nullptr; }
+
+void Report::clearTemplate()
+{
+    m_template.reset();
+    m_fileName.clear();
+    m_bytes.clear();
+}
+
+void Report::setVariable(const QString& name, const QString& expression)
+{
+    m_variables.insert(name.toUpper(), expression);
+    m_variableNames.insert(name.toUpper(), name);
+}
+
+QString Report::variable(const QString& name) const { return m_variables.value(name.toUpper()); }
+bool Report::hasVariable(const QString& name) const { return m_variables.contains(name.toUpper()); }
+
+void Report::clearVariables()
+{
+    m_variables.clear();
+    m_variableNames.clear();
+}
+
+void Report::addDataSource(DataSource* source)
+{
+    if (source && std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
+        m_sources.push_back(source);
+}
+
+void Report::removeDataSource(DataSource* source)
+{
+    m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
+}
+
+void Report::clearDataSources() { m_sources.clear(); }
+
+Status Report::prepare(bool clearPrevious)
+{
+    if (clearPrevious)
+        m_prepared.pages.clear();
+    if (!m_template)
+        return Status::fail(QStringLiteral("The report has no template"));
+    return Status::ok();
+}
+
+} // namespace borvik::report

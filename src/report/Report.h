@@ -1,0 +1,84 @@
+#pragma once
+
+#include "report/PreparedPage.h"
+#include "report/Status.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace borvik::report {
+
+class DataSource;
+struct Template;
+
+// One report: a template, the variables and data sources it reads, and the
+// pages its last preparations produced. Holds no widget; the preview,
+// printing and the exporters read prepared().
+class Report {
+public:
+    Report();
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    // Reads a template (.fr3 subset, see docs/report-templates.md). On an
+    // error the report keeps no template and the status says why; the
+    // prepared pages are left alone.
+    Status loadFromFile(const QString& fileName);
+    Status loadFromBytes(const QByteArray& xml);
+    bool hasTemplate() const;
+    void clearTemplate();
+    // The file the template came from (empty when read from bytes) and the
+    // bytes read, for the template editor.
+    QString fileName() const { return m_fileName; }
+    QByteArray templateBytes() const { return m_bytes; }
+
+    // A variable is an expression: "'text'" is a text, 12 a number,
+    // "'C:\\x\\' + 'y'" a concatenation; templates read it as [Name].
+    void setVariable(const QString& name, const QString& expression);
+    QString variable(const QString& name) const;
+    bool hasVariable(const QString& name) const;
+    void clearVariables();
+
+    // Data sources are not owned; the template refers to them by name().
+    void addDataSource(DataSource* source);
+    void removeDataSource(DataSource* source);
+    void clearDataSources();
+    const std::vector<DataSource*>& dataSources() const { return m_sources; }
+
+    // Lays the template out with the current data. clearPrevious=false
+    // appends the new pages to those prepared before (several records in
+    // one preview). [TotalPages#] counts the pages of this run.
+    Status prepare(bool clearPrevious = true);
+    const PreparedReport& prepared() const { return m_prepared; }
+    int pageCount() const { return m_prepared.pageCount(); }
+    void clearPrepared() { m_prepared.pages.clear(); }
+
+    // Lines about the template parts that were skipped (one per object
+    // kind) and expressions that could not be read, from the last load and
+    // preparation.
+    QStringList warnings() const { return m_warnings; }
+
+    // Numbers and dates are formatted in this locale (default: the
+    // program's).
+    void setLocale(const QLocale& locale) { m_locale = locale; }
+    QLocale locale() const { return m_locale; }
+
+private:
+    std::unique_ptr<Template> m_template;
+    QString m_fileName;
+    QByteArray m_bytes;
+    QMap<QString, QString> m_variables; // keys in upper case
+    QMap<QString, QString> m_variableNames;
+    std::vector<DataSource*> m_sources;
+    PreparedReport m_prepared;
+    QStringList m_warnings;
+    QLocale m_locale;
+};
+
+} // namespace borvik::report
