@@ -1,14 +1,14 @@
 #include "report/Report.h"
 
 #include "report/DataSource.h"
+#include "report/Layout.h"
+#include "report/Template.h"
 
 #include <QFile>
 
 #include <algorithm>
 
 namespace borvik::report {
-
-struct Template {};
 
 std::size_t PreparedReport::memoryBytes() const
 {
@@ -37,9 +37,19 @@ Status Report::loadFromFile(const QString& fileName)
 
 Status Report::loadFromBytes(const QByteArray& xml)
 {
-    m_bytes = xml;
+    auto t = std::make_unique<Template>();
+    Status s = readTemplate(xml, *t);
     m_fileName.clear();
-    return Status::fail(QStringLiteral("not implemented"));
+    if (!s) {
+        m_template.reset();
+        m_bytes.clear();
+        return s;
+    }
+    numberAggregates(*t);
+    m_template = std::move(t);
+    m_bytes = xml;
+    m_warnings = m_template->warnings;
+    return Status::ok();
 }
 
 bool Report::hasTemplate() const { return m_template != nullptr; }
@@ -85,6 +95,18 @@ Status Report::prepare(bool clearPrevious)
         m_prepared.pages.clear();
     if (!m_template)
         return Status::fail(QStringLiteral("The report has no template"));
+    m_warnings = m_template->warnings;
+    LayoutInput in;
+    in.tmpl = m_template.get();
+    in.variables = &m_variables;
+    in.sources = &m_sources;
+    in.locale = m_locale;
+    std::vector<PreparedPage> pages;
+    Status s = layoutReport(in, pages, m_warnings);
+    if (!s)
+        return s;
+    for (PreparedPage& p : pages)
+        m_prepared.pages.push_back(std::move(p));
     return Status::ok();
 }
 

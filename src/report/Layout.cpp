@@ -1,0 +1,805 @@
+#include "report/Layout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QTime>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcReportLayout, "borvik.report.layout")
+
+namespace borvik::report {
+
+namespace {
+
+using BandKind = TemplateBand::Kind;
+
+// Stands for the page count until the pages are counted.
+const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
+constexpr double kGapX = 2;
+constexpr double kGapY = 1;
+
+struct DataNode {
+    const TemplateBand* band = nullptr;
+    DataSource* source = nullptr;
+    const TemplateBand* header = nullptr;
+    const TemplateBand* footer = nullptr;
+    std::vector<const TemplateBand*> groups;       // outer to inner
+    std::vector<const TemplateBand*> groupFooters; // same index as groups
+    std::vector<DataNode*> children;
+    DataNode* parent = nullptr;
+    bool active = false;
+};
+
+struct Aggregate {
+    const Expr* expr = nullptr;
+    const TemplateBand* host = nullptr; // band that prints it
+    const TemplateBand* data = nullptr; // band whose rows it reads
+    double sum = 0, min = 0, max = 0;
+    qint64 count = 0;
+};
+
+struct Snapshot {
+    QHash<QString, std::pair<Value, QString>> fields; // upper-case field name
+};
+
+QFont makeFont(const QString& family, double px, int style)
+{
+    QFont f(family);
+    f.setPixelSize(std::max(1, int(std::lround(px))));
+    f.setBold(style & FontBold);
+    f.setItalic(style & FontItalic);
+    f.setUnderline(style & FontUnderline);
+    f.setStrikeOut(style & FontStrikeOut);
+    return f;
+}
+
+class Layout : public ExprContext {
+public:
+    Layout(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
+        : m_in(in), m_pages(pages), m_warnings(warnings)
+    {
+        for (DataSource* s : *in.sources)
+            m_sources.insert(s->name().toUpper(), s);
+    }
+
+    Status run()
+    {
+        m_firstPage = int(m_pages.size());
+        for (const TemplatePage& tp : m_in.tmpl->pages)
+            runPage(tp);
+        // Second pass: now the pages are counted.
+        const QString total = QString::number(int(m_pages.size()) - m_firstPage);
+        for (auto [page, item] : m_totalPageItems) {
+            Primitive& p = m_pages[page].items[item];
+            p.text.replace(kTotalPagesMark, total);
+        }
+        return Status::ok();
+    }
+
+    // ExprContext
+    Value field(const QString& source, const QString& field) override
+    {
+        DataSource* s = m_sources.value(source.toUpper());
+        if (!s) {
+            warnOnce(QStringLiteral("Data source %1 is not known").arg(source));
+            return {};
+        }
+        if (const Snapshot* snap = m_snapshots.value(s)) {
+            const auto it = snap->fields.constFind(field.toUpper());
+            return it == snap->fields.constEnd() ? Value() : it->first;
+        }
+        if (s->eof())
+            return {};
+        return s->value(field);
+    }
+
+    QString displayText(const QString& source, const QString& field)
+    {
+        DataSource* s = m_sources.value(source.toUpper());
+        if (!s) {
+            warnOnce(QStringLiteral("Data source %1 is not known").arg(source));
+            return {};
+        }
+        if (const Snapshot* snap = m_snapshots.value(s)) {
+            const auto it = snap->fields.constFind(field.toUpper());
+            return it == snap->fields.constEnd() ? QString() : it->second;
+        }
+        if (s->eof())
+            return {};
+        return s->displayText(field);
+    }
+
+    Value name(const QString& name) override
+    {
+        const QString up = name.toUpper();
+        if (up == QLatin1String("PAGE#"))
+            return Value(qint64(m_pageNo));
+        if (up == QLatin1String("TOTALPAGES#")) {
+            m_usedTotalPages = true;
+            return Value(kTotalPagesMark);
+        }
+        if (up == QLatin1String("LINE#"))
+            return Value(qint64(m_line));
+        if (up == QLatin1String("DATE"))
+            return Value(QDate::currentDate());
+        if (up == QLatin1String("TIME"))
+            return Value(QTime::currentTime().toString(QStringLiteral("H:mm:ss")));
+        QString expr;
+        bool found = false;
+        if (m_in.variables->contains(up)) {
+            expr = m_in.variables->value(up);
+            found = true;
+        } else {
+            for (const TemplateVariable& v : m_in.tmpl->variables) {
+                if (v.name.compare(name, Qt::CaseInsensitive) == 0) {
+                    expr = v.expression;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            warnOnce(QStringLiteral("Unknown name %1 printed as nothing").arg(name));
+            return {};
+        }
+        if (m_depth > 16)
+            return {};
+        auto it = m_variableExprs.find(expr);
+        if (it == m_variableExprs.end()) {
+            QString err;
+            auto e = parseExpression(expr, &err);
+            if (!e && !expr.trimmed().isEmpty())
+                warnOnce(QStringLiteral("Variable %1 is not a readable expression: %2").arg(name, err));
+            it = m_variableExprs.emplace(expr, std::move(e)).first;
+        }
+        if (!it->second)
+            return {};
+        ++m_depth;
+        Value v = evaluate(*it->second, *this);
+        --m_depth;
+        return v;
+    }
+
+    Value aggregate(const Expr& e) override
+    {
+        if (e.aggregateId < 0 || e.aggregateId >= int(m_aggregates.size()))
+            return {};
+        const Aggregate& a = m_aggregates[e.aggregateId];
+        if (e.name == QLatin1String("COUNT"))
+            return Value(a.count);
+        if (e.name == QLatin1String("SUM"))
+            return Value(a.sum);
+        if (a.count == 0)
+            return Value(0.0);
+        if (e.name == QLatin1String("AVG"))
+            return Value(a.sum / double(a.count));
+        if (e.name == QLatin1String("MIN"))
+            return Value(a.min);
+        return Value(a.max);
+    }
+
+    void unknownFunction(const QString& name) override
+    {
+        warnOnce(QStringLiteral("Function %1 is not known; its part of the text is left out").arg(name));
+    }
+
+private:
+    void warnOnce(const QString& line)
+    {
+        if (m_warned.contains(line))
+            return;
+        m_warned.insert(line);
+        qCInfo(lcReportLayout).noquote() << line;
+        m_warnings.append(line);
+    }
+
+    // ---- structure ----------------------------------------------------
+
+    void buildStructure(const TemplatePage& tp)
+    {
+        m_nodes.clear();
+        m_masters.clear();
+        m_title = m_summary = m_pageHeader = m_pageFooter = m_columnHeader = m_columnFooter = nullptr;
+        m_children.clear();
+
+        std::vector<const TemplateBand*> sorted;
+        for (const TemplateBand& b : tp.bands)
+            sorted.push_back(&b);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const TemplateBand* a, const TemplateBand* b) { return a->top < b->top; });
+
+        const TemplateBand* pendingHeader = nullptr;
+        std::vector<const TemplateBand*> pendingGroups;
+        DataNode* lastMaster = nullptr;
+        DataNode* lastDetail = nullptr;
+        DataNode* last = nullptr;
+        auto makeNode = [&](const TemplateBand* b, DataNode* parent) {
+            auto n = std::make_unique<DataNode>();
+            n->band = b;
+            n->parent = parent;
+            n->header = pendingHeader;
+            n->groups = pendingGroups;
+            n->groupFooters.assign(pendingGroups.size(), nullptr);
+            pendingHeader = nullptr;
+            pendingGroups.clear();
+            if (!b->dataSet.isEmpty()) {
+                n->source = m_sources.value(b->dataSet.toUpper());
+                if (!n->source)
+                    warnOnce(QStringLiteral("Data source %1 of band %2 is not known; the band is skipped")
+                                 .arg(b->dataSet, b->name));
+            }
+            DataNode* raw = n.get();
+            if (parent)
+                parent->children.push_back(raw);
+            else
+                m_masters.push_back(raw);
+            m_nodes.push_back(std::move(n));
+            return raw;
+        };
+        for (const TemplateBand* b : sorted) {
+            switch (b->kind) {
+            case BandKind::ReportTitle: if (!m_title) m_title = b; break;
+            case BandKind::ReportSummary: if (!m_summary) m_summary = b; break;
+            case BandKind::PageHeader: if (!m_pageHeader) m_pageHeader = b; break;
+            case BandKind::PageFooter: if (!m_pageFooter) m_pageFooter = b; break;
+            case BandKind::ColumnHeader: if (!m_columnHeader) m_columnHeader = b; break;
+            case BandKind::ColumnFooter: if (!m_columnFooter) m_columnFooter = b; break;
+            case BandKind::Child: m_children.insert(b->name, b); break;
+            case BandKind::Header: pendingHeader = b; break;
+            case BandKind::GroupHeader: pendingGroups.push_back(b); break;
+            case BandKind::MasterData:
+                last = lastMaster = makeNode(b, nullptr);
+                lastDetail = nullptr;
+                break;
+            case BandKind::DetailData:
+                last = lastDetail = makeNode(b, lastMaster);
+                break;
+            case BandKind::SubdetailData:
+                last = makeNode(b, lastDetail ? lastDetail : lastMaster);
+                break;
+            case BandKind::GroupFooter: {
+                bool placed = false;
+                for (DataNode* n = last; n && !placed; n = n->parent) {
+                    for (int g = int(n->groups.size()) - 1; g >= 0; --g) {
+                        if (!n->groupFooters[g]) {
+                            n->groupFooters[g] = b;
+                            placed = true;
+                            break;
+                        }
+                    }
+                }
+                if (!placed)
+                    warnOnce(QStringLiteral("Group footer %1 has no group header; skipped").arg(b->name));
+                break;
+            }
+            case BandKind::Footer: {
+                bool placed = false;
+                for (DataNode* n = last; n && !placed; n = n->parent) {
+                    if (!n->footer) {
+                        n->footer = b;
+                        placed = true;
+                    }
+                }
+                break;
+            }
+            }
+        }
+
+        // Aggregates read the rows of the band they name, or else of the
+        // data band their footer belongs to, or else of the first master.
+        m_aggregates.clear();
+        m_bandAggregates.clear();
+        QHash<QString, const TemplateBand*> byName;
+        for (const TemplateBand& b : tp.bands)
+            byName.insert(b.name.toUpper(), &b);
+        QHash<const TemplateBand*, const TemplateBand*> ownerData;
+        for (const auto& n : m_nodes) {
+            if (n->footer)
+                ownerData.insert(n->footer, n->band);
+            for (const TemplateBand* g : n->groupFooters)
+                if (g)
+                    ownerData.insert(g, n->band);
+            for (const TemplateBand* g : n->groups)
+                ownerData.insert(g, n->band);
+            if (n->header)
+                ownerData.insert(n->header, n->band);
+        }
+        const TemplateBand* firstMaster = m_masters.empty() ? nullptr : m_masters.front()->band;
+        for (const TemplateBand& b : tp.bands) {
+            for (const TemplateObject& o : b.objects) {
+                for (const TextPart& p : o.parts) {
+                    if (!p.expr)
+                        continue;
+                    forEachExpr(const_cast<Expr&>(*p.expr), [&](Expr& e) {
+                        if (e.kind != Expr::Kind::Aggregate || e.aggregateId < 0)
+                            return;
+                        if (int(m_aggregates.size()) <= e.aggregateId)
+                            m_aggregates.resize(e.aggregateId + 1);
+                        Aggregate& a = m_aggregates[e.aggregateId];
+                        a.expr = &e;
+                        a.host = &b;
+                        a.data = e.source.isEmpty() ? ownerData.value(&b, firstMaster) : byName.value(e.source.toUpper());
+                        if (!a.data)
+                            warnOnce(QStringLiteral("Band %1 of an aggregate is not known").arg(e.source));
+                        else
+                            m_bandAggregates[a.data].push_back(e.aggregateId);
+                    });
+                }
+            }
+        }
+    }
+
+    // ---- pages --------------------------------------------------------
+
+    void runPage(const TemplatePage& tp)
+    {
+        buildStructure(tp);
+        m_tp = &tp;
+        m_pageSize = QSizeF(tp.widthMm * kPixelsPerMm, tp.heightMm * kPixelsPerMm);
+        m_left = tp.leftMm * kPixelsPerMm;
+        m_top = tp.topMm * kPixelsPerMm;
+        m_bottomEdge = m_pageSize.height() - tp.bottomMm * kPixelsPerMm;
+        m_width = m_pageSize.width() - m_left - tp.rightMm * kPixelsPerMm;
+
+        startPage(true);
+        for (DataNode* m : m_masters)
+            runNode(m);
+        if (m_summary)
+            printBand(m_summary);
+        endPage(true);
+        m_tp = nullptr;
+    }
+
+    double footerSpace() const
+    {
+        double h = 0;
+        if (m_pageFooter)
+            h += m_pageFooter->height;
+        if (m_columnFooter)
+            h += m_columnFooter->height;
+        return h;
+    }
+
+    void startPage(bool first)
+    {
+        PreparedPage page;
+        page.size = m_pageSize;
+        page.landscape = m_tp->landscape;
+        m_pages.push_back(std::move(page));
+        ++m_pageNo;
+        m_bandOnPage = 0;
+        m_y = m_top;
+        m_limit = m_bottomEdge - footerSpace();
+        m_inHeaders = true;
+        if (first && m_title)
+            printBand(m_title);
+        if (m_pageHeader && (!first || m_pageHeader->printOnFirstPage))
+            printBand(m_pageHeader);
+        if (m_columnHeader)
+            printBand(m_columnHeader);
+        if (!first) {
+            for (const auto& n : m_nodes) {
+                if (!n->active)
+                    continue;
+                if (n->header && n->header->reprintOnNewPage)
+                    printBand(n->header);
+                for (const TemplateBand* g : n->groups)
+                    if (g->reprintOnNewPage)
+                        printBand(g);
+            }
+        }
+        m_inHeaders = false;
+        m_contentTop = m_y;
+    }
+
+    void endPage(bool last)
+    {
+        const double saved = m_y;
+        m_inHeaders = true;
+        if (m_columnFooter) {
+            m_y = m_bottomEdge - footerSpace();
+            printBand(m_columnFooter);
+        }
+        if (m_pageFooter && (!last || m_pageFooter->printOnLastPage)) {
+            m_y = m_bottomEdge - m_pageFooter->height;
+            printBand(m_pageFooter);
+        }
+        m_inHeaders = false;
+        m_y = saved;
+    }
+
+    void newPage()
+    {
+        endPage(false);
+        startPage(false);
+    }
+
+    // ---- data bands ---------------------------------------------------
+
+    void snapshot(DataNode* n, Snapshot& s)
+    {
+        s.fields.clear();
+        if (!n->source || n->source->eof())
+            return;
+        for (const QString& f : n->source->fieldNames())
+            s.fields.insert(f.toUpper(), {n->source->value(f), n->source->displayText(f)});
+    }
+
+    Value groupValue(const TemplateBand* g) { return g->condition ? evaluate(*g->condition, *this) : Value(); }
+
+    void runNode(DataNode* n)
+    {
+        DataSource* s = n->source;
+        if (!s && !n->band->dataSet.isEmpty())
+            return;
+        const int fixedRows = s ? -1 : std::max(0, n->band->rowCount);
+        if (s) {
+            s->first();
+            if (s->eof())
+                return;
+        } else if (fixedRows == 0) {
+            return;
+        }
+        n->active = true;
+        if (n->header)
+            printBand(n->header);
+        std::vector<Value> groupValues;
+        for (const TemplateBand* g : n->groups) {
+            groupValues.push_back(groupValue(g));
+            printBand(g);
+        }
+        const bool needSnapshot = n->footer || std::any_of(n->groupFooters.begin(), n->groupFooters.end(),
+                                                           [](const TemplateBand* b) { return b != nullptr; });
+        Snapshot previous;
+        int row = 0;
+        const int savedLine = m_line;
+        for (;;) {
+            if (s ? s->eof() : row >= fixedRows)
+                break;
+            if (row > 0 && !n->groups.empty()) {
+                int changed = -1;
+                for (std::size_t g = 0; g < n->groups.size(); ++g) {
+                    if (!(groupValue(n->groups[g]) == groupValues[g])) {
+                        changed = int(g);
+                        break;
+                    }
+                }
+                if (changed >= 0) {
+                    printGroupFooters(n, changed, s, previous);
+                    for (std::size_t g = std::size_t(changed); g < n->groups.size(); ++g) {
+                        groupValues[g] = groupValue(n->groups[g]);
+                        printBand(n->groups[g]);
+                    }
+                }
+            }
+            m_line = row + 1;
+            accumulate(n->band);
+            printBand(n->band);
+            for (DataNode* c : n->children) {
+                runNode(c);
+                m_line = row + 1;
+            }
+            if (needSnapshot)
+                snapshot(n, previous);
+            if (s)
+                s->next();
+            ++row;
+        }
+        if (!n->groups.empty())
+            printGroupFooters(n, 0, s, previous);
+        if (n->footer) {
+            if (s)
+                m_snapshots.insert(s, &previous);
+            printBand(n->footer);
+            if (s)
+                m_snapshots.remove(s);
+        }
+        m_line = savedLine;
+        n->active = false;
+    }
+
+    // Footers of groups [from, last], innermost first, showing the last
+    // row of the group that ended.
+    void printGroupFooters(DataNode* n, int from, DataSource* s, const Snapshot& previous)
+    {
+        if (s)
+            m_snapshots.insert(s, &previous);
+        for (int g = int(n->groups.size()) - 1; g >= from; --g)
+            if (n->groupFooters[g])
+                printBand(n->groupFooters[g]);
+        if (s)
+            m_snapshots.remove(s);
+    }
+
+    void accumulate(const TemplateBand* dataBand)
+    {
+        const auto it = m_bandAggregates.constFind(dataBand);
+        if (it == m_bandAggregates.constEnd())
+            return;
+        for (int id : *it) {
+            Aggregate& a = m_aggregates[id];
+            if (a.expr->name == QLatin1String("COUNT") || a.expr->args.empty()) {
+                ++a.count;
+                continue;
+            }
+            const Value v = evaluate(*a.expr->args[0], *this);
+            if (v.isNull())
+                continue;
+            const double d = v.toDouble();
+            if (a.count == 0) {
+                a.min = a.max = d;
+            } else {
+                a.min = std::min(a.min, d);
+                a.max = std::max(a.max, d);
+            }
+            a.sum += d;
+            ++a.count;
+        }
+    }
+
+    // ---- one band -----------------------------------------------------
+
+    struct MemoOut {
+        QString text;
+        bool isNumber = false;
+        double number = 0;
+        bool totalPages = false;
+    };
+
+    MemoOut memoText(const TemplateObject& o)
+    {
+        MemoOut out;
+        int exprParts = 0;
+        Value single;
+        for (const TextPart& p : o.parts) {
+            if (!p.expr) {
+                out.text += p.literal;
+                continue;
+            }
+            ++exprParts;
+            const Expr& e = *p.expr;
+            if (e.kind == Expr::Kind::Field && o.format.kind == DisplayFormat::Kind::Text) {
+                out.text += displayText(e.source, e.name);
+                single = field(e.source, e.name);
+                continue;
+            }
+            m_usedTotalPages = false;
+            const Value v = evaluate(e, *this);
+            if (m_usedTotalPages)
+                out.totalPages = true;
+            single = v;
+            out.text += applyFormat(o.format, v, m_in.locale);
+        }
+        if (exprParts == 1 && o.parts.size() == 1 && single.isNumber()) {
+            out.isNumber = true;
+            out.number = single.toDouble();
+        }
+        return out;
+    }
+
+    const QFont& font(const TemplateObject& o)
+    {
+        const QString key = o.fontFamily + QLatin1Char('|') + QString::number(o.fontPixels) + QLatin1Char('|')
+                            + QString::number(o.fontStyle);
+        auto it = m_fonts.find(key);
+        if (it == m_fonts.end())
+            it = m_fonts.insert(key, makeFont(o.fontFamily, o.fontPixels, o.fontStyle));
+        return *it;
+    }
+
+    double textHeight(const TemplateObject& o, const QString& text)
+    {
+        if (text.isEmpty())
+            return 0;
+        QFontMetricsF fm(font(o));
+        const double w = std::max(1.0, o.rect.width() - 2 * kGapX);
+        int flags = o.wordWrap ? Qt::TextWordWrap : 0;
+        const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), flags, text);
+        return r.height() + 2 * kGapY;
+    }
+
+    QImage loadImage(const QString& pathOrData)
+    {
+        if (pathOrData.isEmpty())
+            return {};
+        auto it = m_images.find(pathOrData);
+        if (it != m_images.end())
+            return *it;
+        QImage img;
+        if (QFileInfo::exists(pathOrData)) {
+            QImageReader r(pathOrData);
+            img = r.read();
+        }
+        if (img.isNull())
+            warnOnce(QStringLiteral("Picture %1 could not be read").arg(pathOrData.left(200)));
+        m_images.insert(pathOrData, img);
+        return img;
+    }
+
+    QString pictureSource(const TemplateObject& o)
+    {
+        if (!o.dataField.isEmpty() && !o.dataSet.isEmpty())
+            return displayText(o.dataSet, o.dataField);
+        if (o.fileExpr)
+            return evaluate(*o.fileExpr, *this).toString();
+        if (!o.fileLiteral.isEmpty()) {
+            QString out;
+            for (const TextPart& p : parseMemoText(o.fileLiteral, nullptr))
+                out += p.expr ? evaluate(*p.expr, *this).toString() : p.literal;
+            return out;
+        }
+        return {};
+    }
+
+    void printBand(const TemplateBand* b)
+    {
+        // Evaluate once, then measure and place.
+        std::vector<MemoOut> texts(b->objects.size());
+        double height = b->height;
+        for (std::size_t i = 0; i < b->objects.size(); ++i) {
+            const TemplateObject& o = b->objects[i];
+            if (o.kind != TemplateObject::Kind::Memo)
+                continue;
+            texts[i] = memoText(o);
+            if (o.stretch && b->stretched) {
+                const double h = std::max(o.rect.height(), textHeight(o, texts[i].text));
+                height = std::max(height, o.rect.top() + h);
+            }
+        }
+        // Aggregates printed by a footer start again after it.
+        for (std::size_t id = 0; id < m_aggregates.size(); ++id) {
+            Aggregate& a = m_aggregates[id];
+            if (a.host == b && b->kind != BandKind::MasterData && b->kind != BandKind::DetailData
+                && b->kind != BandKind::SubdetailData) {
+                a.sum = a.min = a.max = 0;
+                a.count = 0;
+            }
+        }
+
+        if (!m_inHeaders) {
+            const bool somethingOnPage = m_y > m_contentTop + 0.001;
+            if (somethingOnPage && (b->startNewPage || m_y + height > m_limit + 0.001)) {
+                // The new page's headers were evaluated; our texts stay as
+                // they were computed for this row.
+                newPage();
+            }
+        }
+
+        PreparedPage& page = m_pages.back();
+        const int pageIndex = int(m_pages.size()) - 1;
+        const int bandIndex = m_bandOnPage++;
+        for (std::size_t i = 0; i < b->objects.size(); ++i) {
+            const TemplateObject& o = b->objects[i];
+            Primitive p;
+            p.band = bandIndex;
+            p.rect = o.rect.translated(m_left, m_y);
+            p.fill = o.fill;
+            p.frameLines = o.frameLines;
+            p.frameWidth = o.frameWidth;
+            p.frameColor = o.frameColor;
+            switch (o.kind) {
+            case TemplateObject::Kind::Memo: {
+                MemoOut& t = texts[i];
+                if (o.stretchToBand)
+                    p.rect.setHeight(height - o.rect.top());
+                else if (o.stretch && b->stretched)
+                    p.rect.setHeight(std::max(o.rect.height(), textHeight(o, t.text)));
+                if (t.text.isEmpty() && !p.fill.isValid() && p.frameLines == 0)
+                    continue;
+                p.kind = Primitive::Kind::Text;
+                p.text = std::move(t.text);
+                p.fontFamily = o.fontFamily;
+                p.fontPixels = o.fontPixels;
+                p.fontStyle = o.fontStyle;
+                p.textColor = o.textColor;
+                p.hAlign = o.hAlign;
+                p.vAlign = o.vAlign;
+                p.wordWrap = o.wordWrap;
+                p.isNumber = t.isNumber;
+                p.number = t.number;
+                if (t.totalPages)
+                    m_totalPageItems.push_back({pageIndex, int(page.items.size())});
+                break;
+            }
+            case TemplateObject::Kind::Picture:
+                p.kind = Primitive::Kind::Image;
+                p.image = loadImage(pictureSource(o));
+                p.keepAspect = o.keepAspect;
+                if (p.image.isNull() && p.frameLines == 0 && !p.fill.isValid())
+                    continue;
+                break;
+            case TemplateObject::Kind::Line:
+                p.kind = Primitive::Kind::Line;
+                p.fill = QColor();
+                if (o.diagonal)
+                    p.rect = QRectF(p.rect.topLeft(), p.rect.size());
+                else if (std::fabs(o.rect.height()) < std::fabs(o.rect.width()))
+                    p.rect.setHeight(0);
+                else
+                    p.rect.setWidth(0);
+                break;
+            case TemplateObject::Kind::Shape:
+                p.kind = o.ellipse ? Primitive::Kind::Ellipse : Primitive::Kind::Rect;
+                p.frameLines = FrameAll;
+                break;
+            }
+            page.items.push_back(std::move(p));
+        }
+        m_y += height;
+        if (!b->childName.isEmpty()) {
+            if (const TemplateBand* c = m_children.value(b->childName))
+                if (c != b)
+                    printBand(c);
+        }
+    }
+
+    const LayoutInput& m_in;
+    std::vector<PreparedPage>& m_pages;
+    QStringList& m_warnings;
+    QSet<QString> m_warned;
+    QHash<QString, DataSource*> m_sources;
+    QHash<const DataSource*, const Snapshot*> m_snapshots;
+    std::map<QString, std::unique_ptr<Expr>> m_variableExprs;
+    QHash<QString, QFont> m_fonts;
+    QHash<QString, QImage> m_images;
+    int m_depth = 0;
+
+    std::vector<std::unique_ptr<DataNode>> m_nodes;
+    std::vector<DataNode*> m_masters;
+    const TemplateBand* m_title = nullptr;
+    const TemplateBand* m_summary = nullptr;
+    const TemplateBand* m_pageHeader = nullptr;
+    const TemplateBand* m_pageFooter = nullptr;
+    const TemplateBand* m_columnHeader = nullptr;
+    const TemplateBand* m_columnFooter = nullptr;
+    QHash<QString, const TemplateBand*> m_children;
+    std::vector<Aggregate> m_aggregates;
+    QHash<const TemplateBand*, std::vector<int>> m_bandAggregates;
+
+    const TemplatePage* m_tp = nullptr;
+    QSizeF m_pageSize;
+    double m_left = 0, m_top = 0, m_bottomEdge = 0, m_width = 0;
+    double m_y = 0, m_limit = 0, m_contentTop = 0;
+    bool m_inHeaders = false;
+    int m_pageNo = 0;
+    int m_firstPage = 0;
+    int m_bandOnPage = 0;
+    int m_line = 0;
+    bool m_usedTotalPages = false;
+    std::vector<std::pair<int, int>> m_totalPageItems;
+};
+
+} // namespace
+
+void numberAggregates(Template& t)
+{
+    int next = 0;
+    for (TemplatePage& p : t.pages)
+        for (TemplateBand& b : p.bands)
+            for (TemplateObject& o : b.objects)
+                for (TextPart& part : o.parts)
+                    if (part.expr)
+                        forEachExpr(*part.expr, [&](Expr& e) {
+                            if (e.kind == Expr::Kind::Aggregate)
+                                e.aggregateId = next++;
+                        });
+}
+
+Status layoutReport(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
+{
+    if (!in.tmpl)
+        return Status::fail(QStringLiteral("The report has no template"));
+    Layout l(in, pages, warnings);
+    return l.run();
+}
+
+} // namespace borvik::report

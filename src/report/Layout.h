@@ -1,0 +1,33 @@
+#pragma once
+
+#include "report/DataSource.h"
+#include "report/PreparedPage.h"
+#include "report/Status.h"
+#include "report/Template.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QMap>
+#include <QStringList>
+#include <vector>
+
+namespace borvik::report {
+
+// Gives every aggregate of the template its own accumulator index.
+void numberAggregates(Template& t);
+
+// Lays a template out into pages, band by band: report title, page header
+// and column header on each page, data bands with their headers, group
+// headers and footers and details, footers, the summary, and the page footer
+// at the bottom of each page. [TotalPages#] is filled in a second pass over
+// the pages made.
+struct LayoutInput {
+    const Template* tmpl = nullptr;
+    const QMap<QString, QString>* variables = nullptr; // upper-case name -> expression
+    const std::vector<DataSource*>* sources = nullptr;
+    QLocale locale;
+};
+
+Status layoutReport(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings);
+
+} // namespace borvik::report

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "report/Expression.h"
+#include "report/Formats.h"
+#include "report/PreparedPage.h"
+#include "report/Status.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QMap>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace borvik::report {
+
+// A memo's text split into literal runs and [expression] parts.
+struct TextPart {
+    QString literal;
+    std::unique_ptr<Expr> expr; // null: literal run, or an expression that could not be read
+    bool unreadable = false;
+};
+
+struct TemplateObject {
+    enum class Kind { Memo, Picture, Line, Shape };
+    Kind kind = Kind::Memo;
+    QString name;
+    QRectF rect; // relative to the band; x from the left margin
+
+    // Memo
+    std::vector<TextPart> parts;
+    bool hasTotalPages = false;
+    QString fontFamily = QStringLiteral("Arial");
+    double fontPixels = 13;
+    int fontStyle = 0;
+    QColor textColor = Qt::black;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wordWrap = true;
+    bool stretch = false;    // grows to its text
+    bool stretchToBand = false; // as tall as the band
+    DisplayFormat format;
+    QString dataSet, dataField; // memo / picture bound to a field
+
+    QColor fill;
+    int frameLines = 0;
+    double frameWidth = 1;
+    QColor frameColor = Qt::black;
+
+    // Picture
+    std::unique_ptr<Expr> fileExpr;
+    QString fileLiteral;
+    bool keepAspect = true;
+
+    // Line and shape
+    bool diagonal = false;
+    bool ellipse = false;
+};
+
+struct TemplateBand {
+    enum class Kind {
+        ReportTitle, ReportSummary, PageHeader, PageFooter, ColumnHeader, ColumnFooter,
+        MasterData, DetailData, SubdetailData, Header, Footer, GroupHeader, GroupFooter, Child
+    };
+    Kind kind = Kind::MasterData;
+    QString name;
+    double top = 0;
+    double height = 0;
+    bool stretched = false;
+    bool startNewPage = false;
+    bool printOnFirstPage = true;
+    bool printOnLastPage = true;
+    bool reprintOnNewPage = false;
+    bool keepTogether = false;
+    QString dataSet;  // data bands
+    int rowCount = 0; // data bands without a data set
+    QString childName;
+    std::unique_ptr<Expr> condition; // group header
+    std::vector<TemplateObject> objects;
+    bool usesTotalPages = false;
+};
+
+struct TemplatePage {
+    QString name;
+    double widthMm = 210, heightMm = 297;
+    double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
+    bool landscape = false;
+    std::vector<TemplateBand> bands;
+};
+
+struct TemplateVariable {
+    QString name;
+    QString expression;
+};
+
+struct Template {
+    std::vector<TemplatePage> pages;
+    std::vector<TemplateVariable> variables;
+    QStringList warnings;
+};
+
+// Reads a template. Unknown object kinds are skipped with one warning per
+// kind; malformed XML is an error.
+Status readTemplate(const QByteArray& xml, Template& out);
+
+// Numbers of a template, written with '.' or ',' as decimal separator.
+double templateNumber(const QString& text, double fallback = 0);
+
+// A colour as templates store it (a BGR integer, negative for the system
+// colours); invalid for "none".
+QColor templateColor(const QString& text, const QColor& fallback);
+
+// Splits memo text into literal runs and [expressions].
+std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings);
+
+} // namespace borvik::report

@@ -1,0 +1,436 @@
+#include "report/Template.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+#include <QXmlStreamReader>
+
+Q_LOGGING_CATEGORY(lcReportTemplate, "borvik.report.template")
+
+namespace borvik::report {
+
+double templateNumber(const QString& text, double fallback)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return fallback;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? v : fallback;
+}
+
+QColor templateColor(const QString& text, const QColor& fallback)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return fallback;
+    if (v == 0x1FFFFFFF || v == 0x20000000)
+        return {}; // none / default: nothing painted
+    if (v < 0 || v >= 0x80000000LL) {
+        // System colours; the ones templates use.
+        switch (int(v & 0xFF)) {
+        case 5: return Qt::white;               // window
+        case 8: return Qt::black;               // window text
+        case 15: return QColor(0xF0, 0xF0, 0xF0); // button face
+        case 16: return QColor(0xA0, 0xA0, 0xA0); // button shadow
+        case 18: return Qt::black;              // button text
+        case 13: return QColor(0x33, 0x99, 0xFF); // highlight
+        default: return fallback;
+        }
+    }
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
+{
+    std::vector<TextPart> parts;
+    QString literal;
+    const int n = text.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('[')) {
+            literal += c;
+            ++i;
+            continue;
+        }
+        // Find the matching ']' outside quotes, allowing nested [...].
+        int depth = 0;
+        int j = i;
+        QChar quote;
+        for (; j < n; ++j) {
+            const QChar d = text[j];
+            if (!quote.isNull()) {
+                if (d == quote)
+                    quote = QChar();
+                continue;
+            }
+            if (d == QLatin1Char('\'') || d == QLatin1Char('"')) {
+                quote = d;
+            } else if (d == QLatin1Char('[')) {
+                ++depth;
+            } else if (d == QLatin1Char(']')) {
+                if (--depth == 0)
+                    break;
+            }
+        }
+        if (j >= n) {
+            literal += text.mid(i);
+            break;
+        }
+        if (!literal.isEmpty()) {
+            parts.push_back(TextPart{literal, nullptr, false});
+            literal.clear();
+        }
+        const QString inner = text.mid(i + 1, j - i - 1);
+        QString err;
+        TextPart part;
+        part.expr = parseExpression(inner, &err);
+        if (!part.expr) {
+            part.unreadable = true;
+            if (warnings)
+                warnings->append(QStringLiteral("Expression [%1] skipped: %2").arg(inner, err));
+        }
+        parts.push_back(std::move(part));
+        i = j + 1;
+    }
+    if (!literal.isEmpty())
+        parts.push_back(TextPart{literal, nullptr, false});
+    return parts;
+}
+
+namespace {
+
+using Attrs = QXmlStreamAttributes;
+
+QString attr(const Attrs& a, const char* name) { return a.value(QLatin1String(name)).toString(); }
+double num(const Attrs& a, const char* name, double fallback = 0) { return templateNumber(attr(a, name), fallback); }
+bool flag(const Attrs& a, const char* name, bool fallback)
+{
+    const QString v = attr(a, name).trimmed();
+    if (v.isEmpty())
+        return fallback;
+    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
+// Bit masks may also be written as Delphi sets: "[fsBold,fsItalic]".
+int bits(const QString& text, const QStringList& names)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (ok)
+        return v;
+    int out = 0;
+    for (int i = 0; i < names.size(); ++i)
+        if (text.contains(names[i], Qt::CaseInsensitive))
+            out |= 1 << i;
+    return out;
+}
+
+const QMap<QString, TemplateBand::Kind>& bandKinds()
+{
+    using K = TemplateBand::Kind;
+    static const QMap<QString, K> kinds{
+        {QStringLiteral("TfrxReportTitle"), K::ReportTitle},
+        {QStringLiteral("TfrxReportSummary"), K::ReportSummary},
+        {QStringLiteral("TfrxPageHeader"), K::PageHeader},
+        {QStringLiteral("TfrxPageFooter"), K::PageFooter},
+        {QStringLiteral("TfrxColumnHeader"), K::ColumnHeader},
+        {QStringLiteral("TfrxColumnFooter"), K::ColumnFooter},
+        {QStringLiteral("TfrxMasterData"), K::MasterData},
+        {QStringLiteral("TfrxDetailData"), K::DetailData},
+        {QStringLiteral("TfrxSubdetailData"), K::SubdetailData},
+        {QStringLiteral("TfrxHeader"), K::Header},
+        {QStringLiteral("TfrxFooter"), K::Footer},
+        {QStringLiteral("TfrxGroupHeader"), K::GroupHeader},
+        {QStringLiteral("TfrxGroupFooter"), K::GroupFooter},
+        {QStringLiteral("TfrxChild"), K::Child},
+    };
+    return kinds;
+}
+
+class Reader {
+public:
+    Reader(const QByteArray& xml, Template& out) : m_xml(xml), m_out(out) {}
+
+    Status read()
+    {
+        if (!m_xml.readNextStartElement())
+            return error();
+        if (m_xml.name() != QLatin1String("TfrxReport"))
+            return Status::fail(QStringLiteral("Not a report template: the root element is <%1>").arg(m_xml.name().toString()));
+        while (m_xml.readNextStartElement()) {
+            const QString tag = m_xml.name().toString();
+            if (tag == QLatin1String("TfrxReportPage")) {
+                readPage();
+            } else if (tag == QLatin1String("Variables")) {
+                readVariables();
+            } else if (tag == QLatin1String("Datasets") || tag == QLatin1String("TfrxDataPage")
+                       || tag == QLatin1String("Styles") || tag == QLatin1String("DataSets")) {
+                // The data sets come from the program; the data page holds
+                // the designer's own connections.
+                m_xml.skipCurrentElement();
+            } else {
+                skipKind(tag);
+            }
+        }
+        if (m_xml.hasError())
+            return error();
+        if (m_out.pages.empty())
+            return Status::fail(QStringLiteral("The report template has no page"));
+        return Status::ok();
+    }
+
+private:
+    Status error() const
+    {
+        return Status::fail(QStringLiteral("The report template is not valid XML (line %1): %2")
+                                .arg(m_xml.lineNumber())
+                                .arg(m_xml.errorString()));
+    }
+
+    void skipKind(const QString& tag)
+    {
+        if (!m_skipped.contains(tag)) {
+            m_skipped.insert(tag);
+            const QString line = QStringLiteral("Report template: %1 is not supported and was skipped").arg(tag);
+            qCInfo(lcReportTemplate).noquote() << line;
+            m_out.warnings.append(line);
+        }
+        m_xml.skipCurrentElement();
+    }
+
+    void readVariables()
+    {
+        while (m_xml.readNextStartElement()) {
+            const Attrs a = m_xml.attributes();
+            const QString name = attr(a, "Name");
+            // Names with a leading blank are the designer's categories.
+            if (!name.isEmpty() && !name.startsWith(QLatin1Char(' ')))
+                m_out.variables.push_back({name, attr(a, "Value")});
+            m_xml.skipCurrentElement();
+        }
+    }
+
+    void readPage()
+    {
+        const Attrs a = m_xml.attributes();
+        TemplatePage page;
+        page.name = attr(a, "Name");
+        page.widthMm = num(a, "PaperWidth", 210);
+        page.heightMm = num(a, "PaperHeight", 297);
+        page.leftMm = num(a, "LeftMargin", 10);
+        page.rightMm = num(a, "RightMargin", 10);
+        page.topMm = num(a, "TopMargin", 10);
+        page.bottomMm = num(a, "BottomMargin", 10);
+        page.landscape = attr(a, "Orientation") == QLatin1String("poLandscape");
+        if (page.landscape && page.widthMm < page.heightMm)
+            std::swap(page.widthMm, page.heightMm);
+        while (m_xml.readNextStartElement()) {
+            const QString tag = m_xml.name().toString();
+            const auto kind = bandKinds().constFind(tag);
+            if (kind == bandKinds().constEnd()) {
+                skipKind(tag);
+                continue;
+            }
+            page.bands.push_back(readBand(*kind));
+        }
+        m_out.pages.push_back(std::move(page));
+    }
+
+    TemplateBand readBand(TemplateBand::Kind kind)
+    {
+        const Attrs a = m_xml.attributes();
+        TemplateBand band;
+        band.kind = kind;
+        band.name = attr(a, "Name");
+        band.top = num(a, "Top");
+        band.height = num(a, "Height");
+        band.stretched = flag(a, "Stretched", false);
+        band.startNewPage = flag(a, "StartNewPage", false);
+        band.printOnFirstPage = flag(a, "PrintOnFirstPage", true);
+        band.printOnLastPage = flag(a, "PrintOnLastPage", true);
+        band.reprintOnNewPage = flag(a, "ReprintOnNewPage", false);
+        band.keepTogether = flag(a, "KeepTogether", false);
+        band.dataSet = attr(a, "DataSetName");
+        if (band.dataSet.isEmpty())
+            band.dataSet = attr(a, "DataSet");
+        band.rowCount = int(num(a, "RowCount"));
+        band.childName = attr(a, "Child");
+        if (kind == TemplateBand::Kind::GroupHeader) {
+            const QString cond = attr(a, "Condition");
+            QString err;
+            band.condition = parseExpression(cond, &err);
+            if (!band.condition)
+                m_out.warnings.append(QStringLiteral("Group condition of %1 skipped: %2").arg(band.name, err));
+        }
+        while (m_xml.readNextStartElement()) {
+            const QString tag = m_xml.name().toString();
+            if (tag == QLatin1String("TfrxMemoView") || tag == QLatin1String("TfrxSysMemoView")) {
+                band.objects.push_back(readMemo());
+            } else if (tag == QLatin1String("TfrxPictureView")) {
+                band.objects.push_back(readPicture());
+            } else if (tag == QLatin1String("TfrxLineView")) {
+                band.objects.push_back(readLine());
+            } else if (tag == QLatin1String("TfrxShapeView")) {
+                band.objects.push_back(readShape());
+            } else {
+                skipKind(tag);
+            }
+        }
+        for (const TemplateObject& o : band.objects)
+            band.usesTotalPages = band.usesTotalPages || o.hasTotalPages;
+        return band;
+    }
+
+    void readCommon(const Attrs& a, TemplateObject& o)
+    {
+        o.name = attr(a, "Name");
+        o.rect = QRectF(num(a, "Left"), num(a, "Top"), num(a, "Width"), num(a, "Height"));
+        o.frameLines = bits(attr(a, "Frame.Typ"), {QStringLiteral("ftLeft"), QStringLiteral("ftRight"),
+                                                    QStringLiteral("ftTop"), QStringLiteral("ftBottom")});
+        o.frameWidth = num(a, "Frame.Width", 1);
+        o.frameColor = templateColor(attr(a, "Frame.Color"), Qt::black);
+        if (!o.frameColor.isValid())
+            o.frameLines = 0;
+        QString fill = attr(a, "Fill.BackColor");
+        if (fill.isEmpty())
+            fill = attr(a, "Color");
+        o.fill = templateColor(fill, QColor());
+        o.dataSet = attr(a, "DataSetName");
+        if (o.dataSet.isEmpty())
+            o.dataSet = attr(a, "DataSet");
+        o.dataField = attr(a, "DataField");
+    }
+
+    TemplateObject readMemo()
+    {
+        const Attrs a = m_xml.attributes();
+        TemplateObject o;
+        o.kind = TemplateObject::Kind::Memo;
+        readCommon(a, o);
+        o.fontFamily = attr(a, "Font.Name");
+        if (o.fontFamily.isEmpty())
+            o.fontFamily = QStringLiteral("Arial");
+        // A negative height is the character height in pixels; a positive
+        // one the cell height, which is a little larger.
+        const double h = num(a, "Font.Height", -13);
+        o.fontPixels = h < 0 ? -h : h * 0.85;
+        if (o.fontPixels <= 0)
+            o.fontPixels = 13;
+        o.fontStyle = bits(attr(a, "Font.Style"), {QStringLiteral("fsBold"), QStringLiteral("fsItalic"),
+                                                    QStringLiteral("fsUnderline"), QStringLiteral("fsStrikeOut")});
+        o.textColor = templateColor(attr(a, "Font.Color"), Qt::black);
+        if (!o.textColor.isValid())
+            o.textColor = Qt::black;
+        const QString ha = attr(a, "HAlign");
+        o.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
+                   : ha == QLatin1String("haCenter") ? HAlign::Center
+                   : ha == QLatin1String("haBlock") ? HAlign::Block : HAlign::Left;
+        const QString va = attr(a, "VAlign");
+        o.vAlign = va == QLatin1String("vaBottom") ? VAlign::Bottom
+                   : va == QLatin1String("vaCenter") ? VAlign::Center : VAlign::Top;
+        o.wordWrap = flag(a, "WordWrap", true);
+        const QString stretch = attr(a, "StretchMode");
+        o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
+        o.stretchToBand = stretch == QLatin1String("smMaxHeight");
+        const QString kind = attr(a, "DisplayFormat.Kind");
+        o.format.kind = kind == QLatin1String("fkNumeric") ? DisplayFormat::Kind::Numeric
+                        : kind == QLatin1String("fkDateTime") ? DisplayFormat::Kind::DateTime
+                        : kind == QLatin1String("fkBoolean") ? DisplayFormat::Kind::Boolean
+                                                             : DisplayFormat::Kind::Text;
+        o.format.format = attr(a, "DisplayFormat.FormatStr");
+        o.format.decimalSeparator = attr(a, "DisplayFormat.DecimalSeparator");
+
+        QString text = a.hasAttribute(QLatin1String("Text")) ? attr(a, "Text") : attr(a, "Memo.Text");
+        if (text.isEmpty() && a.hasAttribute(QLatin1String("Memo.UTF8")))
+            text = QString::fromUtf8(attr(a, "Memo.UTF8").toLatin1());
+        // A memo bound to a field without text shows the field.
+        if (text.isEmpty() && !o.dataField.isEmpty() && !o.dataSet.isEmpty())
+            text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+        if (flag(a, "AllowExpressions", true)) {
+            o.parts = parseMemoText(text, &m_out.warnings);
+        } else {
+            o.parts.push_back(TextPart{text, nullptr, false});
+        }
+        for (TextPart& p : o.parts) {
+            if (!p.expr)
+                continue;
+            forEachExpr(*p.expr, [&](Expr& e) {
+                if (e.kind == Expr::Kind::Name && e.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0)
+                    o.hasTotalPages = true;
+            });
+        }
+        m_xml.skipCurrentElement();
+        return o;
+    }
+
+    TemplateObject readPicture()
+    {
+        const Attrs a = m_xml.attributes();
+        TemplateObject o;
+        o.kind = TemplateObject::Kind::Picture;
+        readCommon(a, o);
+        o.keepAspect = flag(a, "KeepAspectRatio", true);
+        const QString link = attr(a, "FileLink").trimmed();
+        if (!link.isEmpty()) {
+            // "[ImagePath] + 'logo.png'" is an expression; "C:\x.png" or
+            // "[ImagePath]logo.png" is text with [parts].
+            QString err;
+            o.fileExpr = parseExpression(link, &err);
+            if (!o.fileExpr)
+                o.fileLiteral = link;
+        }
+        m_xml.skipCurrentElement();
+        return o;
+    }
+
+    TemplateObject readLine()
+    {
+        const Attrs a = m_xml.attributes();
+        TemplateObject o;
+        o.kind = TemplateObject::Kind::Line;
+        readCommon(a, o);
+        o.diagonal = flag(a, "Diagonal", false);
+        QString color = attr(a, "Frame.Color");
+        if (color.isEmpty())
+            color = attr(a, "Color");
+        o.frameColor = templateColor(color, Qt::black);
+        m_xml.skipCurrentElement();
+        return o;
+    }
+
+    TemplateObject readShape()
+    {
+        const Attrs a = m_xml.attributes();
+        TemplateObject o;
+        o.kind = TemplateObject::Kind::Shape;
+        readCommon(a, o);
+        o.ellipse = attr(a, "Shape") == QLatin1String("skEllipse");
+        m_xml.skipCurrentElement();
+        return o;
+    }
+
+    QXmlStreamReader m_xml;
+    Template& m_out;
+    QSet<QString> m_skipped;
+};
+
+} // namespace
+
+Status readTemplate(const QByteArray& xml, Template& out)
+{
+    out = Template{};
+    Reader r(xml, out);
+    Status s = r.read();
+    if (!s)
+        out = Template{};
+    return s;
+}
+
+} // namespace borvik::report

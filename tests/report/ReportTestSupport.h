@@ -1,0 +1,31 @@
+#pragma once
+
+#include "report/DataSource.h"
+#include "report/PreparedPage.h"
+#include "support/QtTestMain.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace reporttest {
+
+// A template around the given page content (bands), with the usual
+// designer noise: data sets, a data page and a script.
+QByteArray Fr3(const QString& bands, const QString& pageAttrs = {});
+
+// A memo element.
+QString Memo(const QString& name, double left, double top, double width, double height, const QString& text,
+             const QString& extra = {});
+
+// Texts of a page, top to bottom then left to right.
+QStringList Texts(const borvik::report::PreparedPage& page);
+
+// Runs a program with arguments; returns its standard output, or an empty
+// string and a failure message in *error.
+QString Run(const QString& program, const QStringList& args, QString* error = nullptr);
+
+// A company list source with n rows: id, name, city, amount, created.
+borvik::report::TableDataSource Companies(int n, const QString& name = QStringLiteral("Companies"));
+
+} // namespace reporttest

@@ -1,0 +1,425 @@
+// Template reading and layout: what a prepared report holds for templates
+// written the way the report designer writes them.
+#include "ReportTestSupport.h"
+
+#include "report/Formats.h"
+#include "report/Report.h"
+#include "report/Template.h"
+
+#include <gtest/gtest.h>
+
+using namespace borvik::report;
+using namespace reporttest;
+
+namespace {
+
+// Page header, page footer listed BEFORE the page header, title, data and
+// summary: the usual company list.
+QString CompanyListBands(double rowHeight = 18.89765)
+{
+    return QStringLiteral(R"(
+    <TfrxPageFooter Name="PageFooter1" Height="22,67718" Left="0" Top="400" Width="718,1107">
+      %1
+    </TfrxPageFooter>
+    <TfrxPageHeader Name="PageHeader1" Height="22,67718" Left="0" Top="60" Width="718,1107">
+      %2
+    </TfrxPageHeader>
+    <TfrxReportTitle Name="ReportTitle1" Height="30" Left="0" Top="18,89765" Width="718,1107">
+      %3
+    </TfrxReportTitle>
+    <TfrxMasterData Name="MasterData1" Height="%6" Left="0" Top="120" Width="718,1107" DataSet="Companies" DataSetName="Companies" RowCount="0">
+      %4
+    </TfrxMasterData>
+    <TfrxReportSummary Name="ReportSummary1" Height="22" Left="0" Top="200" Width="718,1107">
+      %5
+    </TfrxReportSummary>)")
+        .arg(Memo(QStringLiteral("Memo5"), 500, 2, 200, 18, QStringLiteral("Page [Page#] of [TotalPages#]")),
+             Memo(QStringLiteral("Memo2"), 0, 2, 300, 18, QStringLiteral("[Heading]")),
+             Memo(QStringLiteral("Memo1"), 0, 2, 300, 22, QStringLiteral("Company list")),
+             Memo(QStringLiteral("Memo3"), 0, 0, 300, 18, QStringLiteral("[Companies.\"name\"]"))
+                 + Memo(QStringLiteral("Memo4"), 400, 0, 100, 18, QStringLiteral("[Companies.\"amount\"]"),
+                        QStringLiteral(R"(DisplayFormat.FormatStr="%2.2n" DisplayFormat.Kind="fkNumeric" HAlign="haRight")")),
+             Memo(QStringLiteral("Memo6"), 0, 2, 400, 18,
+                  QStringLiteral("Total: [SUM(<Companies.\"amount\">, MasterData1)]"),
+                  QStringLiteral(R"(DisplayFormat.FormatStr="%2.2n" DisplayFormat.Kind="fkNumeric")")),
+             QString::number(rowHeight));
+}
+
+struct Prepared {
+    Report report;
+    Status status;
+};
+
+} // namespace
+
+TEST(ReportLayout, CompanyListPagesHeadersFootersAndTotals)
+{
+    Report r;
+    r.setLocale(QLocale::c());
+    ASSERT_TRUE(r.loadFromBytes(Fr3(CompanyListBands()))) << "load";
+    TableDataSource companies = Companies(100);
+    r.addDataSource(&companies);
+    const Status s = r.prepare();
+    ASSERT_TRUE(s) << s.error.toStdString();
+    const int n = r.pageCount();
+    // 297 mm page, 10 mm margins: about 50 rows of 18.9 px fit per page.
+    ASSERT_GE(n, 2);
+    int rows = 0;
+    for (int i = 0; i < n; ++i) {
+        const QStringList t = Texts(r.prepared().pages[i]);
+        SCOPED_TRACE(i);
+        ASSERT_GE(t.size(), 3);
+        int first = 0;
+        if (i == 0) {
+            EXPECT_EQ(t[0], QStringLiteral("Company list")); // the title comes before the page header
+            first = 1;
+        }
+        EXPECT_EQ(t[first], QStringLiteral("Companies"));
+        EXPECT_EQ(t.last(), QStringLiteral("Page %1 of %2").arg(i + 1).arg(n));
+        for (const QString& x : t)
+            if (x.startsWith(QLatin1String("Company ")) && x != QLatin1String("Company list"))
+                ++rows;
+        // Nothing runs into the page footer.
+        const PreparedPage& p = r.prepared().pages[i];
+        double footerTop = 0, lowest = 0;
+        for (const Primitive& it : p.items) {
+            if (it.text.startsWith(QLatin1String("Page ")))
+                footerTop = it.rect.top();
+            else
+                lowest = std::max(lowest, it.rect.bottom());
+        }
+        EXPECT_LE(lowest, footerTop);
+    }
+    EXPECT_EQ(rows, 100);
+    const QStringList last = Texts(r.prepared().pages[n - 1]);
+    // 10.5 * (1 + ... + 100) = 53025
+    EXPECT_TRUE(last.contains(QStringLiteral("Total: 53,025.00"))) << last.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Texts(r.prepared().pages[0]).contains(QStringLiteral("10.50")));
+
+    // Data rows are number cells for the spreadsheets.
+    bool sawNumber = false;
+    for (const Primitive& it : r.prepared().pages[0].items)
+        if (it.text == QLatin1String("21.00"))
+            sawNumber = it.isNumber && it.number == 21.0;
+    EXPECT_TRUE(sawNumber);
+
+    // Preparing again without clearing appends; with clearing starts over.
+    ASSERT_TRUE(r.prepare(false));
+    EXPECT_EQ(r.pageCount(), 2 * n);
+    EXPECT_EQ(Texts(r.prepared().pages[n]).last(), QStringLiteral("Page 1 of %1").arg(n));
+    ASSERT_TRUE(r.prepare(true));
+    EXPECT_EQ(r.pageCount(), n);
+}
+
+TEST(ReportLayout, TemplateGeometryFontsFramesAndDecimalCommas)
+{
+    const QString bands = QStringLiteral(R"(
+    <TfrxMasterData Name="MasterData1" Height="11,33859" Top="100" Width="718" DataSetName="Companies">
+      <TfrxMemoView Name="M" Left="37,7953" Top="1,5" Width="113,3859" Height="9,5" Font.Charset="1" Font.Color="255" Font.Height="-16" Font.Name="Tahoma" Font.Style="3" Frame.Typ="9" Frame.Width="0,5" Fill.BackColor="15790320" HAlign="haCenter" VAlign="vaCenter" WordWrap="False" Text="[Companies.&#34;name&#34;]"/>
+      <TfrxLineView Name="L" Left="0" Top="11" Width="718" Height="0" Color="0" Frame.Typ="4" Frame.Width="2"/>
+      <TfrxShapeView Name="S" Left="600" Top="0" Width="10" Height="10" Shape="skEllipse"/>
+    </TfrxMasterData>)");
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands, QStringLiteral(R"(PaperWidth="297" PaperHeight="210" Orientation="poLandscape" LeftMargin="20" TopMargin="15,5" RightMargin="10" BottomMargin="10")"))));
+    TableDataSource companies = Companies(2);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 1);
+    const PreparedPage& p = r.prepared().pages[0];
+    EXPECT_NEAR(p.size.width(), 297 * kPixelsPerMm, 0.01);
+    EXPECT_NEAR(p.size.height(), 210 * kPixelsPerMm, 0.01);
+    EXPECT_TRUE(p.landscape);
+    ASSERT_EQ(p.items.size(), 6u);
+    const Primitive& m = p.items[0];
+    EXPECT_EQ(m.kind, Primitive::Kind::Text);
+    EXPECT_EQ(m.text, QStringLiteral("Company 1"));
+    EXPECT_NEAR(m.rect.left(), 20 * kPixelsPerMm + 37.7953, 0.001);
+    EXPECT_NEAR(m.rect.top(), 15.5 * kPixelsPerMm + 1.5, 0.001);
+    EXPECT_NEAR(m.rect.width(), 113.3859, 0.001);
+    EXPECT_EQ(m.fontFamily, QStringLiteral("Tahoma"));
+    EXPECT_EQ(m.fontPixels, 16);
+    EXPECT_EQ(m.fontStyle, FontBold | FontItalic);
+    EXPECT_EQ(m.textColor, QColor(Qt::red)); // 255 is BGR red
+    EXPECT_EQ(m.frameLines, FrameLeft | FrameBottom);
+    EXPECT_DOUBLE_EQ(m.frameWidth, 0.5);
+    EXPECT_EQ(m.fill, QColor(0xF0, 0xF0, 0xF0));
+    EXPECT_EQ(m.hAlign, HAlign::Center);
+    EXPECT_EQ(m.vAlign, VAlign::Center);
+    EXPECT_FALSE(m.wordWrap);
+    EXPECT_EQ(p.items[1].kind, Primitive::Kind::Line);
+    EXPECT_EQ(p.items[1].rect.height(), 0);
+    EXPECT_EQ(p.items[2].kind, Primitive::Kind::Ellipse);
+    // The second row starts 11.33859 px below the first.
+    EXPECT_NEAR(p.items[3].rect.top() - m.rect.top(), 11.33859, 0.001);
+}
+
+TEST(ReportLayout, GroupHeadersAndFootersWithTheirOwnTotals)
+{
+    const QString bands = QStringLiteral(R"(
+    <TfrxGroupFooter Name="GroupFooter1" Height="20" Top="300" Width="700">
+      %3
+    </TfrxGroupFooter>
+    <TfrxMasterData Name="MasterData1" Height="20" Top="200" Width="700" DataSetName="Companies">
+      %2
+    </TfrxMasterData>
+    <TfrxGroupHeader Name="GroupHeader1" Height="20" Top="100" Width="700" Condition="Companies.&#34;city&#34;">
+      %1
+    </TfrxGroupHeader>
+    <TfrxReportSummary Name="S" Height="20" Top="400" Width="700">%4</TfrxReportSummary>)")
+                              .arg(Memo(QStringLiteral("G"), 0, 0, 300, 20, QStringLiteral("City: [Companies.\"city\"]")),
+                                   Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Line#]. [Companies.\"name\"]")),
+                                   Memo(QStringLiteral("F"), 0, 0, 300, 20,
+                                        QStringLiteral("[Companies.\"city\"]: [COUNT(MasterData1)] rows, [SUM(<Companies.\"amount\">, MasterData1)]")),
+                                   Memo(QStringLiteral("T"), 0, 0, 300, 20, QStringLiteral("All: [COUNT(MasterData1)]")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    TableDataSource companies = Companies(4); // 2 in Bratislava, 2 in Košice
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 1);
+    const QStringList expected{
+        QStringLiteral("City: Bratislava"), QStringLiteral("1. Company 1"), QStringLiteral("2. Company 2"),
+        QStringLiteral("Bratislava: 2 rows, 31.5"), QStringLiteral("City: Košice"), QStringLiteral("3. Company 3"),
+        QStringLiteral("4. Company 4"), QStringLiteral("Košice: 2 rows, 73.5"), QStringLiteral("All: 4")};
+    EXPECT_EQ(Texts(r.prepared().pages[0]), expected);
+}
+
+namespace {
+
+// A detail source that finds its rows by the master's current company id,
+// the way the program's row-set source does.
+class Contacts : public DataSource {
+public:
+    Contacts(const DataSource& master, std::vector<std::pair<int, QString>> rows)
+        : m_master(master), m_rows(std::move(rows))
+    {
+    }
+    QString name() const override { return QStringLiteral("Contacts"); }
+    QStringList fieldNames() const override { return {QStringLiteral("company_id"), QStringLiteral("name")}; }
+    void first() override
+    {
+        m_pos = 0;
+        skip();
+    }
+    void next() override
+    {
+        ++m_pos;
+        skip();
+    }
+    bool eof() const override { return m_pos >= int(m_rows.size()); }
+    Value value(const QString& f) const override
+    {
+        if (eof())
+            return {};
+        return f == QLatin1String("name") ? Value(m_rows[m_pos].second) : Value(qint64(m_rows[m_pos].first));
+    }
+    QString displayText(const QString& f) const override { return value(f).toString(); }
+
+private:
+    void skip()
+    {
+        const qint64 id = m_master.value(QStringLiteral("id")).toInt();
+        while (m_pos < int(m_rows.size()) && m_rows[m_pos].first != id)
+            ++m_pos;
+    }
+    const DataSource& m_master;
+    std::vector<std::pair<int, QString>> m_rows;
+    int m_pos = 0;
+};
+
+} // namespace
+
+TEST(ReportLayout, MasterDetailPrintsEachMastersRowsAndSkipsEmptyDetails)
+{
+    const QString bands = QStringLiteral(R"(
+    <TfrxDetailData Name="DetailData1" Height="20" Top="200" Width="700" DataSetName="Contacts">%2</TfrxDetailData>
+    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>
+    <TfrxFooter Name="Footer1" Height="20" Top="300" Width="700">%3</TfrxFooter>
+    <TfrxFooter Name="Footer2" Height="20" Top="400" Width="700">%4</TfrxFooter>)")
+                              .arg(Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("<[Companies.\"name\"]>")),
+                                   Memo(QStringLiteral("D"), 20, 0, 300, 20, QStringLiteral("- [<Contacts.\"name\">]")),
+                                   Memo(QStringLiteral("F"), 0, 0, 300, 20, QStringLiteral("[COUNT(DetailData1)] contacts")),
+                                   Memo(QStringLiteral("G"), 0, 0, 300, 20, QStringLiteral("Last: [Companies.\"name\"]")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    TableDataSource companies = Companies(3);
+    Contacts contacts(companies, {{3, QStringLiteral("Cyril")}, {1, QStringLiteral("Anna")}, {3, QStringLiteral("Cecil")},
+                                  {1, QStringLiteral("Adam")}});
+    r.addDataSource(&companies);
+    r.addDataSource(&contacts);
+    ASSERT_TRUE(r.prepare());
+    // The footer right below the detail is the detail's, the next one the
+    // master's; a master without details prints no detail footer.
+    const QStringList expected{QStringLiteral("<Company 1>"), QStringLiteral("- Anna"),      QStringLiteral("- Adam"),
+                               QStringLiteral("2 contacts"),  QStringLiteral("<Company 2>"), QStringLiteral("<Company 3>"),
+                               QStringLiteral("- Cyril"),     QStringLiteral("- Cecil"),     QStringLiteral("2 contacts"),
+                               QStringLiteral("Last: Company 3")};
+    EXPECT_EQ(Texts(r.prepared().pages[0]), expected);
+}
+
+TEST(ReportLayout, WordWrapStretchesOnlyStretchedBands)
+{
+    const QString longText = QStringLiteral("word ").repeated(60).trimmed();
+    const QString bands = QStringLiteral(R"(
+    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" RowCount="2" Stretched="%1">
+      %2
+    </TfrxMasterData>)");
+    for (const bool stretched : {true, false}) {
+        SCOPED_TRACE(stretched);
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands.arg(stretched ? QStringLiteral("True") : QStringLiteral("False"))
+                                            .arg(Memo(QStringLiteral("W"), 0, 0, 150, 20, longText,
+                                                      QStringLiteral(R"(StretchMode="smActualHeight")"))))));
+        ASSERT_TRUE(r.prepare());
+        const auto& items = r.prepared().pages[0].items;
+        ASSERT_EQ(items.size(), 2u);
+        const double step = items[1].rect.top() - items[0].rect.top();
+        if (stretched) {
+            EXPECT_GT(items[0].rect.height(), 60); // several lines
+            EXPECT_DOUBLE_EQ(step, items[0].rect.height());
+        } else {
+            EXPECT_DOUBLE_EQ(items[0].rect.height(), 20);
+            EXPECT_DOUBLE_EQ(step, 20);
+        }
+        EXPECT_TRUE(items[0].wordWrap);
+    }
+}
+
+TEST(ReportLayout, StartNewPageAndPageHeaderNotOnFirstPage)
+{
+    const QString bands = QStringLiteral(R"(
+    <TfrxPageHeader Name="PH" Height="20" Top="10" Width="700" PrintOnFirstPage="False">%1</TfrxPageHeader>
+    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies" StartNewPage="True">%2</TfrxMasterData>)")
+                              .arg(Memo(QStringLiteral("H"), 0, 0, 300, 20, QStringLiteral("Header [Page#]")),
+                                   Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    TableDataSource companies = Companies(3);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 3);
+    EXPECT_EQ(Texts(r.prepared().pages[0]), QStringList{QStringLiteral("Company 1")});
+    EXPECT_EQ(Texts(r.prepared().pages[2]), (QStringList{QStringLiteral("Header 3"), QStringLiteral("Company 3")}));
+}
+
+TEST(ReportLayout, ExpressionsVariablesAndUnknownParts)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"[Heading]", "Companies"},
+        {"[Title] / [Nobody]", "It's / "},
+        {"[IIF(<Companies.\"amount\"> > 15, 'big', 'small')]", "small"},
+        {"[IIF(Companies.\"id\" = 1, 'first', 'other')]", "first"},
+        {"['a' + 'b' + <Companies.\"name\">]", "abCompany 1"},
+        {"[ImagePath + 'logo.png']", "/tmp/cache/logo.png"},
+        {"[1 + 2 * 3] [(1 + 2) * 3] [7 div 2] [7 mod 2] [-4 + 1]", "7 9 3 1 -3"},
+        {"[MyScriptFunction(<Companies.\"name\">)]x[Companies.\"id\"]", "x1"},
+        {"Broken [<Companies.\"name\"] end", "Broken  end"},
+        {"no [bracket", "no [bracket"},
+        {"[Companies.\"created\"]", "2.1.2024"},
+        {"[Companies.\"missing\"]|[Nowhere.\"x\"]", "|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>)")
+                                  .arg(Memo(QStringLiteral("M"), 0, 0, 700, 20, QString::fromUtf8(c.text)));
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+        TableDataSource companies = Companies(1);
+        r.addDataSource(&companies);
+        r.setVariable(QStringLiteral("Title"), QStringLiteral("'It''s'"));
+        r.setVariable(QStringLiteral("ImagePath"), QStringLiteral("'/tmp/cache/'"));
+        ASSERT_TRUE(r.prepare());
+        const QStringList t = Texts(r.prepared().pages[0]);
+        EXPECT_EQ(t.value(0), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(ReportLayout, UnsupportedObjectsAreSkippedWithOneLinePerKind)
+{
+    const QString bands = QStringLiteral(R"(
+    <TfrxOverlay Name="O" Height="10" Top="0" Width="700"/>
+    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" RowCount="1" OnBeforePrint="MasterData1OnBeforePrint">
+      <TfrxChartView Name="Chart1" Left="0" Top="0" Width="100" Height="100"><TfrxPieSeries Name="S"/></TfrxChartView>
+      <TfrxChartView Name="Chart2" Left="0" Top="0" Width="100" Height="100"/>
+      <TfrxBarCodeView Name="B" Left="0" Top="0" Width="100" Height="20" Text="123"/>
+      %1
+    </TfrxMasterData>)")
+                              .arg(Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("kept"),
+                                        QStringLiteral(R"(OnBeforePrint="M1OnBeforePrint")")));
+    QByteArray xml = Fr3(bands);
+    xml.replace("</TfrxReport>", "<TfrxDialogPage Name=\"D\"><TfrxButtonControl Name=\"B\"/></TfrxDialogPage></TfrxReport>");
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(xml));
+    ASSERT_TRUE(r.prepare());
+    EXPECT_EQ(Texts(r.prepared().pages[0]), QStringList{QStringLiteral("kept")});
+    const QStringList w = r.warnings();
+    for (const char* kind : {"TfrxChartView", "TfrxBarCodeView", "TfrxDialogPage", "TfrxOverlay"})
+        EXPECT_EQ(w.filter(QString::fromLatin1(kind)).size(), 1) << kind << " in " << w.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ReportLayout, BadTemplatesAreErrorsAndKeepNothing)
+{
+    const char* bad[] = {
+        "",
+        "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMasterData Name=\"M\" Height=\"20\"></TfrxReport>",
+        "<?xml version=\"1.0\"?><html><body/></html>",
+        "<TfrxReport/>",
+    };
+    for (const char* xml : bad) {
+        SCOPED_TRACE(xml);
+        Report r;
+        const Status s = r.loadFromBytes(QByteArray(xml));
+        EXPECT_FALSE(s);
+        EXPECT_FALSE(s.error.isEmpty());
+        EXPECT_FALSE(r.hasTemplate());
+        EXPECT_FALSE(r.prepare());
+        EXPECT_EQ(r.pageCount(), 0);
+    }
+    Report r;
+    const Status s = r.loadFromFile(QStringLiteral("/nonexistent/dir/company_list.fr3"));
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(s.error.contains(QLatin1String("company_list"))) << s.error.toStdString();
+}
+
+TEST(ReportFormats, NumbersDatesAndBooleans)
+{
+    const QLocale c = QLocale::c();
+    const QLocale sk(QLocale::Slovak, QLocale::Slovakia);
+    struct Case {
+        DisplayFormat::Kind kind;
+        const char* format;
+        Value value;
+        QLocale locale;
+        QString expected;
+    };
+    const Case cases[] = {
+        {DisplayFormat::Kind::Numeric, "%2.2n", Value(1234567.891), c, QStringLiteral("1,234,567.89")},
+        {DisplayFormat::Kind::Numeric, "%2.2n", Value(1234.5), sk, QStringLiteral("1") + sk.groupSeparator() + QStringLiteral("234,50")},
+        {DisplayFormat::Kind::Numeric, "%2.2f", Value(-0.001), c, QStringLiteral("0.00")},
+        {DisplayFormat::Kind::Numeric, "%2.0f", Value(2.5), c, QStringLiteral(" 3")},
+        {DisplayFormat::Kind::Numeric, "%d ks", Value(qint64(42)), c, QStringLiteral("42 ks")},
+        {DisplayFormat::Kind::Numeric, "%2.2n", Value(QStringLiteral("12,5")), c, QStringLiteral("12.50")},
+        {DisplayFormat::Kind::Numeric, "%2.2n", Value(QStringLiteral("n/a")), c, QStringLiteral("n/a")},
+        {DisplayFormat::Kind::Numeric, "%2.2n", Value(), c, QString()},
+        {DisplayFormat::Kind::DateTime, "dd.mm.yyyy", Value(QDate(2024, 3, 5)), c, QStringLiteral("05.03.2024")},
+        {DisplayFormat::Kind::DateTime, "d.m.yy hh:nn", Value(QDateTime(QDate(2024, 3, 5), QTime(7, 8))), c, QStringLiteral("5.3.24 07:08")},
+        {DisplayFormat::Kind::DateTime, "hh:mm", Value(QDateTime(QDate(2024, 3, 5), QTime(7, 8))), c, QStringLiteral("07:08")},
+        {DisplayFormat::Kind::DateTime, "yyyy-mm-dd", Value(QStringLiteral("2024-12-31")), c, QStringLiteral("2024-12-31")},
+        {DisplayFormat::Kind::DateTime, "dd.mm.yyyy", Value(QStringLiteral("")), c, QString()},
+        {DisplayFormat::Kind::Boolean, "Nie,Áno", Value(true), c, QStringLiteral("Áno")},
+        {DisplayFormat::Kind::Text, "", Value(2.5), c, QStringLiteral("2.5")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.format);
+        DisplayFormat f;
+        f.kind = k.kind;
+        f.format = QString::fromUtf8(k.format);
+        EXPECT_EQ(applyFormat(f, k.value, k.locale), k.expected);
+    }
+    DisplayFormat f{DisplayFormat::Kind::Numeric, QStringLiteral("%2.2f"), QStringLiteral(",")};
+    EXPECT_EQ(applyFormat(f, Value(3.14159), c), QStringLiteral("3,14"));
+}
