@@ -18,6 +18,17 @@ Status TfrCrmDataSet::FetchData()
     FDataSet->SetStart(0);
     FDataSet->SetLimit(0);
     FDataSet->Query(SQL);
+    return TakeRows();
+}
+
+Status TfrCrmDataSet::LoadReply(const QString& Json)
+{
+    FDataSet->JSonParse(Json);
+    return TakeRows();
+}
+
+Status TfrCrmDataSet::TakeRows()
+{
     FFields.clear();
     FRows.clear();
     FPos = 0;

@@ -32,6 +32,9 @@ public:
     // or a reply that is not a row set) leaves no rows and no columns and
     // answers an error naming the source.
     borvik::report::Status FetchData();
+    // Takes a row-set reply already at hand as the fetched data (a cached
+    // copy, the benchmarks); the same rules as FetchData.
+    borvik::report::Status LoadReply(const QString& Json);
     const QStringList& Fields() const { return FFields; }
     int RowCount() const { return int(FDataSet->RowsCount()); }
     TCrmDataSet* DataSet() const { return FDataSet.get(); }
@@ -50,6 +53,7 @@ public:
     QString displayText(const QString& Field) const override;
 
 private:
+    borvik::report::Status TakeRows();
     // The master's link value of its current row.
     QString MasterValue() const;
     bool OnRow() const { return FPos >= 0 && FPos < int(FRows.size()); }
