@@ -2,8 +2,6 @@
 
 namespace borvik::report {
 
-Status exportPdf(const PreparedReport&, const QString&, const PdfOptions&) { return Status::fail(QStringLiteral("not implemented")); }
-Status exportXlsx(const PreparedReport&, const QString&, const SheetOptions&) { return Status::fail(QStringLiteral("not implemented")); }
 Status exportXls(const PreparedReport&, const QString&, const SheetOptions&) { return Status::fail(QStringLiteral("not implemented")); }
 Status exportRtf(const PreparedReport&, const QString&, const RtfOptions&) { return Status::fail(QStringLiteral("not implemented")); }
 

@@ -1,17 +1,201 @@
 #include "report/Renderer.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPrinter>
 
+#include <cmath>
+
 namespace borvik::report {
 
-void renderPage(QPainter& painter, const PreparedPage& page) {}
+namespace {
 
-void renderPage(QPainter& painter, const PreparedPage& page, const QRectF& target) {}
+constexpr double kGapX = 2;
+constexpr double kGapY = 1;
+
+int alignment(const Primitive& p)
+{
+    int f = 0;
+    switch (p.hAlign) {
+    case HAlign::Left: f |= Qt::AlignLeft; break;
+    case HAlign::Right: f |= Qt::AlignRight; break;
+    case HAlign::Center: f |= Qt::AlignHCenter; break;
+    case HAlign::Block: f |= Qt::AlignJustify; break;
+    }
+    switch (p.vAlign) {
+    case VAlign::Top: f |= Qt::AlignTop; break;
+    case VAlign::Bottom: f |= Qt::AlignBottom; break;
+    case VAlign::Center: f |= Qt::AlignVCenter; break;
+    }
+    if (p.wordWrap)
+        f |= Qt::TextWordWrap;
+    return f;
+}
+
+// Setting a font costs; consecutive texts mostly share one.
+class FontState {
+public:
+    void apply(QPainter& painter, const Primitive& p)
+    {
+        if (m_valid && p.fontFamily == m_family && p.fontPixels == m_px && p.fontStyle == m_style)
+            return;
+        QFont f(p.fontFamily.isEmpty() ? QStringLiteral("Arial") : p.fontFamily);
+        f.setPixelSize(std::max(1, int(std::lround(p.fontPixels))));
+        f.setBold(p.fontStyle & FontBold);
+        f.setItalic(p.fontStyle & FontItalic);
+        f.setUnderline(p.fontStyle & FontUnderline);
+        f.setStrikeOut(p.fontStyle & FontStrikeOut);
+        painter.setFont(f);
+        m_family = p.fontFamily;
+        m_px = p.fontPixels;
+        m_style = p.fontStyle;
+        m_valid = true;
+    }
+
+private:
+    QString m_family;
+    double m_px = 0;
+    int m_style = 0;
+    bool m_valid = false;
+};
+
+void drawFrame(QPainter& painter, const Primitive& p)
+{
+    if (!p.frameLines || !p.frameColor.isValid())
+        return;
+    QPen pen(p.frameColor);
+    pen.setWidthF(p.frameWidth);
+    painter.setPen(pen);
+    const QRectF& r = p.rect;
+    if (p.frameLines & FrameLeft)
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+    if (p.frameLines & FrameRight)
+        painter.drawLine(r.topRight(), r.bottomRight());
+    if (p.frameLines & FrameTop)
+        painter.drawLine(r.topLeft(), r.topRight());
+    if (p.frameLines & FrameBottom)
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+} // namespace
+
+void renderPage(QPainter& painter, const PreparedPage& page)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    FontState font;
+    QColor lastPen;
+    for (const Primitive& p : page.items) {
+        switch (p.kind) {
+        case Primitive::Kind::Text: {
+            if (p.fill.isValid())
+                painter.fillRect(p.rect, p.fill);
+            if (!p.text.isEmpty()) {
+                font.apply(painter, p);
+                painter.setPen(p.textColor);
+                painter.drawText(p.rect.adjusted(kGapX, kGapY, -kGapX, -kGapY), alignment(p), p.text);
+            }
+            drawFrame(painter, p);
+            break;
+        }
+        case Primitive::Kind::Line: {
+            QPen pen(p.frameColor.isValid() ? p.frameColor : QColor(Qt::black));
+            pen.setWidthF(p.frameWidth);
+            painter.setPen(pen);
+            painter.drawLine(p.rect.topLeft(), p.rect.bottomRight());
+            break;
+        }
+        case Primitive::Kind::Rect:
+        case Primitive::Kind::Ellipse: {
+            QPen pen(p.frameColor.isValid() ? p.frameColor : QColor(Qt::black));
+            pen.setWidthF(p.frameWidth);
+            painter.setPen(p.frameLines ? pen : QPen(Qt::NoPen));
+            painter.setBrush(p.fill.isValid() ? QBrush(p.fill) : QBrush(Qt::NoBrush));
+            if (p.kind == Primitive::Kind::Rect)
+                painter.drawRect(p.rect);
+            else
+                painter.drawEllipse(p.rect);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        }
+        case Primitive::Kind::Image: {
+            if (p.fill.isValid())
+                painter.fillRect(p.rect, p.fill);
+            if (!p.image.isNull()) {
+                QRectF target = p.rect;
+                if (p.keepAspect) {
+                    const QSizeF s = QSizeF(p.image.size()).scaled(p.rect.size(), Qt::KeepAspectRatio);
+                    target = QRectF(QPointF(p.rect.left() + (p.rect.width() - s.width()) / 2,
+                                            p.rect.top() + (p.rect.height() - s.height()) / 2),
+                                    s);
+                }
+                painter.drawImage(target, p.image);
+            }
+            drawFrame(painter, p);
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+void renderPage(QPainter& painter, const PreparedPage& page, const QRectF& target)
+{
+    if (page.size.isEmpty())
+        return;
+    const double s = std::min(target.width() / page.size.width(), target.height() / page.size.height());
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(s, s);
+    painter.setClipRect(QRectF(QPointF(0, 0), page.size));
+    renderPage(painter, page);
+    painter.restore();
+}
+
+QPageLayout pageLayoutOf(const PreparedPage& page)
+{
+    const QSizeF mm(page.size.width() / kPixelsPerMm, page.size.height() / kPixelsPerMm);
+    // The page size is given portrait; the orientation turns it.
+    const bool wide = mm.width() > mm.height();
+    const QPageSize size(wide ? mm.transposed() : mm, QPageSize::Millimeter);
+    return QPageLayout(size, wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
 
 Status printReport(const PreparedReport& report, QPrinter& printer, int fromPage, int toPage)
 {
-    return Status::fail(QStringLiteral("not implemented"));
+    const int n = report.pageCount();
+    if (n == 0)
+        return Status::fail(QStringLiteral("There is nothing to print"));
+    const int first = fromPage <= 0 ? 0 : std::min(fromPage, n) - 1;
+    const int last = toPage <= 0 ? n - 1 : std::min(toPage, n) - 1;
+    if (first > last)
+        return Status::fail(QStringLiteral("There is nothing to print"));
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayoutOf(report.pages[first]));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return Status::fail(QStringLiteral("The printer could not be started"));
+    for (int i = first; i <= last; ++i) {
+        const PreparedPage& page = report.pages[i];
+        if (i > first) {
+            printer.setPageLayout(pageLayoutOf(page));
+            if (!printer.newPage()) {
+                painter.end();
+                return Status::fail(QStringLiteral("The printer stopped at page %1").arg(i + 1));
+            }
+        }
+        const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+        painter.save();
+        const double s = paper.width() / page.size.width();
+        painter.scale(s, s);
+        renderPage(painter, page);
+        painter.restore();
+    }
+    if (!painter.end())
+        return Status::fail(QStringLiteral("The printer could not finish the job"));
+    return Status::ok();
 }
 
 } // namespace borvik::report

@@ -20,3 +20,10 @@ void renderPage(QPainter& painter, const PreparedPage& page, const QRectF& targe
 Status printReport(const PreparedReport& report, QPrinter& printer, int fromPage = 0, int toPage = 0);
 
 } // namespace borvik::report
+
+#include <QPageLayout>
+
+namespace borvik::report {
+// The paper of a prepared page, without margins.
+QPageLayout pageLayoutOf(const PreparedPage& page);
+} // namespace borvik::report

@@ -66,7 +66,7 @@ QStringList Texts(const PreparedPage& page)
     return out;
 }
 
-QString Run(const QString& program, const QStringList& args, QString* error)
+QString RunTool(const QString& program, const QStringList& args, QString* error)
 {
     QProcess p;
     p.start(program, args);

@@ -23,7 +23,7 @@ QStringList Texts(const borvik::report::PreparedPage& page);
 
 // Runs a program with arguments; returns its standard output, or an empty
 // string and a failure message in *error.
-QString Run(const QString& program, const QStringList& args, QString* error = nullptr);
+QString RunTool(const QString& program, const QStringList& args, QString* error = nullptr);
 
 // A company list source with n rows: id, name, city, amount, created.
 borvik::report::TableDataSource Companies(int n, const QString& name = QStringLiteral("Companies"));

@@ -41,8 +41,8 @@ public:
     void setThumbnailsVisible(bool visible);
     bool thumbnailsVisible() const;
 
-    // While locked the preview ignores setReport and refresh and paints
-    // nothing new (the report is being prepared again).
+    // While locked the preview takes new pages without painting them (the
+    // report is being prepared again); unlock shows what it holds.
     void lock();
     void unlock();
     bool isLocked() const { return m_locked; }
@@ -62,6 +62,9 @@ private:
     void rebuild();
     void updateCurrentFromScroll();
     void rebuildThumbnails();
+    void scrollToPage(int page);
+
+    friend class PageView;
 
     PreparedReport m_report;
     int m_page = 0;

@@ -1,0 +1,121 @@
+#include "report/SheetGrid.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
+
+namespace borvik::report {
+
+namespace {
+
+// Sorted distinct positions, nearby ones merged.
+std::vector<double> edges(std::vector<double> v, double tol)
+{
+    std::sort(v.begin(), v.end());
+    std::vector<double> out;
+    for (double x : v)
+        if (out.empty() || x - out.back() > tol)
+            out.push_back(x);
+    return out;
+}
+
+int indexOf(const std::vector<double>& e, double x, double tol)
+{
+    auto it = std::lower_bound(e.begin(), e.end(), x - tol);
+    if (it == e.end())
+        return int(e.size()) - 1;
+    return int(it - e.begin());
+}
+
+QString numberFormatOf(const QString& text)
+{
+    // Digits after the last decimal mark, and whether digits are grouped.
+    static const QRegularExpression re(QStringLiteral(R"(^\s*-?\d{1,3}((?:[ \x{00A0}\x{202F},.']\d{3})*)(?:[.,](\d+))?\s*$)"));
+    static const QRegularExpression plain(QStringLiteral(R"(^\s*-?\d+(?:[.,](\d+))?\s*$)"));
+    auto m = plain.match(text);
+    bool grouped = false;
+    int decimals = 0;
+    if (m.hasMatch()) {
+        decimals = int(m.captured(1).size());
+    } else {
+        m = re.match(text);
+        if (!m.hasMatch())
+            return {};
+        grouped = !m.captured(1).isEmpty();
+        decimals = int(m.captured(2).size());
+    }
+    if (!grouped && decimals == 0)
+        return QStringLiteral("0");
+    QString f = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (decimals > 0)
+        f += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+    return f;
+}
+
+} // namespace
+
+SheetGrid buildSheetGrid(const std::vector<PreparedPage>& pages, int first, int last, double tol)
+{
+    SheetGrid g;
+    std::vector<double> xs;
+    double right = 0;
+    for (int p = first; p <= last; ++p)
+        for (const Primitive& it : pages[p].items)
+            if (it.kind == Primitive::Kind::Text && !it.text.isEmpty()) {
+                xs.push_back(it.rect.left());
+                right = std::max(right, it.rect.right());
+            }
+    const std::vector<double> cols = edges(xs, tol);
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        g.columnWidths.push_back((i + 1 < cols.size() ? cols[i + 1] : right) - cols[i]);
+
+    int rowBase = 0;
+    for (int p = first; p <= last; ++p) {
+        std::vector<double> ys;
+        double bottom = 0;
+        for (const Primitive& it : pages[p].items)
+            if (it.kind == Primitive::Kind::Text && !it.text.isEmpty()) {
+                ys.push_back(it.rect.top());
+                bottom = std::max(bottom, it.rect.bottom());
+            }
+        const std::vector<double> rows = edges(ys, tol);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            g.rowHeights.push_back((i + 1 < rows.size() ? rows[i + 1] : bottom) - rows[i]);
+        std::map<std::pair<int, int>, std::size_t> at;
+        for (const Primitive& it : pages[p].items) {
+            if (it.kind != Primitive::Kind::Text || it.text.isEmpty())
+                continue;
+            const int r = rowBase + indexOf(rows, it.rect.top(), tol);
+            const int c = indexOf(cols, it.rect.left(), tol);
+            auto found = at.find({r, c});
+            if (found != at.end()) {
+                // Two texts in one cell: keep both.
+                SheetCell& cell = g.cells[found->second];
+                cell.text += QLatin1Char(' ') + it.text;
+                cell.isNumber = false;
+                continue;
+            }
+            SheetCell cell;
+            cell.row = r;
+            cell.col = c;
+            cell.text = it.text;
+            cell.isNumber = it.isNumber;
+            cell.number = it.number;
+            if (cell.isNumber)
+                cell.numberFormat = numberFormatOf(it.text);
+            cell.bold = it.fontStyle & FontBold;
+            cell.italic = it.fontStyle & FontItalic;
+            cell.hAlign = it.hAlign;
+            at.emplace(std::make_pair(r, c), g.cells.size());
+            g.cells.push_back(std::move(cell));
+        }
+        rowBase += int(rows.size());
+    }
+    std::sort(g.cells.begin(), g.cells.end(), [](const SheetCell& a, const SheetCell& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    return g;
+}
+
+} // namespace borvik::report

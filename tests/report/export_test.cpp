@@ -1,0 +1,170 @@
+// Exports checked by other programs' readers: poppler for PDF, openpyxl for
+// XLSX, xlrd for XLS, unrtf for RTF.
+#include "ReportTestSupport.h"
+
+#include "report/Export.h"
+#include "report/Renderer.h"
+#include "report/Report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace borvik::report;
+using namespace reporttest;
+
+namespace {
+
+// A company list over several pages: header, rows with a number column,
+// "Page i of N" footers and a summary.
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString bands = QStringLiteral(R"(
+    <TfrxPageHeader Name="PageHeader1" Height="24" Top="20" Width="718">%1%2</TfrxPageHeader>
+    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="718" DataSetName="Companies">%3%4%5</TfrxMasterData>
+    <TfrxReportSummary Name="Summary1" Height="24" Top="200" Width="718">%6</TfrxReportSummary>
+    <TfrxPageFooter Name="PageFooter1" Height="20" Top="300" Width="718">%7</TfrxPageFooter>)")
+                                  .arg(Memo(QStringLiteral("H1"), 0, 0, 300, 20, QStringLiteral("Name"),
+                                            QStringLiteral(R"(Font.Style="1" Frame.Typ="8")")),
+                                       Memo(QStringLiteral("H2"), 400, 0, 150, 20, QStringLiteral("Amount"),
+                                            QStringLiteral(R"(Font.Style="1")")),
+                                       Memo(QStringLiteral("D1"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")),
+                                       Memo(QStringLiteral("D2"), 400, 0, 150, 20, QStringLiteral("[Companies.\"amount\"]"),
+                                            QStringLiteral(R"(HAlign="haRight" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2f")")),
+                                       Memo(QStringLiteral("D3"), 560, 0, 150, 20, QStringLiteral("[Companies.\"city\"]")),
+                                       Memo(QStringLiteral("S1"), 0, 0, 300, 20,
+                                            QStringLiteral("Total [SUM(<Companies.\"amount\">, MasterData1)]")),
+                                       Memo(QStringLiteral("F1"), 500, 0, 200, 20, QStringLiteral("Page [Page#] of [TotalPages#]")));
+        ASSERT_TRUE(report.loadFromBytes(Fr3(bands)));
+        report.setLocale(QLocale::c());
+        report.addDataSource(&companies);
+        ASSERT_TRUE(report.prepare());
+        ASSERT_GE(report.pageCount(), 2);
+    }
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QString python(const QString& script, const QString& file)
+    {
+        QString err;
+        const QString out = RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}, &err);
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        return out;
+    }
+
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/reportexport-XXXXXX")};
+    TableDataSource companies = Companies(120);
+    Report report;
+};
+
+} // namespace
+
+TEST_F(ExportTest, PdfHoldsEveryPageTheTextsAndTheMetadata)
+{
+    PdfOptions o;
+    o.title = QStringLiteral("Zoznam firiem");
+    o.author = QStringLiteral("Ján Novák");
+    o.subject = QStringLiteral("Firmy");
+    o.keywords = QStringLiteral("crm, firmy");
+    o.creator = QStringLiteral("Borvik CRM");
+    for (const bool pdfA : {false, true}) {
+        SCOPED_TRACE(pdfA);
+        o.pdfA = pdfA;
+        const QString file = path(pdfA ? "list-a.pdf" : "list.pdf");
+        const Status s = exportPdf(report.prepared(), file, o);
+        ASSERT_TRUE(s) << s.error.toStdString();
+        QString err;
+        const QString info = RunTool(QStringLiteral("pdfinfo"), {file}, &err);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(report.pageCount()))))
+            << info.toStdString();
+        for (const QString& line : {QStringLiteral("Title:\\s+Zoznam firiem"), QStringLiteral("Author:\\s+Ján Novák"),
+                                    QStringLiteral("Subject:\\s+Firmy"), QStringLiteral("Keywords:\\s+crm, firmy"),
+                                    QStringLiteral("Creator:\\s+Borvik CRM"), QStringLiteral("Page size:\\s+595 x 842 pts")})
+            EXPECT_TRUE(info.contains(QRegularExpression(line))) << line.toStdString() << "\n" << info.toStdString();
+        const QString meta = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), file}, &err);
+        EXPECT_EQ(meta.contains(QLatin1String("pdfaid:part")), pdfA);
+        EXPECT_TRUE(meta.contains(QStringLiteral("Ján Novák")));
+
+        const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")}, &err);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        ASSERT_GE(pages.size(), report.pageCount());
+        EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 1 of %1").arg(report.pageCount())));
+        EXPECT_TRUE(text.contains(QLatin1String("Company 120")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Košice")));
+        EXPECT_TRUE(text.contains(QLatin1String("1260.00")));
+        EXPECT_TRUE(text.contains(QLatin1String("Total 76230")));
+    }
+}
+
+TEST_F(ExportTest, PrintingOnAPdfPrinterGivesTheSamePages)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = path("printed.pdf");
+    printer.setOutputFileName(file);
+    ASSERT_TRUE(printReport(report.prepared(), printer, 2, 2));
+    QString err;
+    const QString text = RunTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Page 2 of")));
+    EXPECT_FALSE(text.contains(QLatin1String("Page 1 of")));
+    EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+
+    EXPECT_FALSE(printReport(PreparedReport{}, printer));
+}
+
+TEST_F(ExportTest, UnwritableTargetsAreErrors)
+{
+    const QString bad = QStringLiteral("/nonexistent-dir/x/out");
+    EXPECT_FALSE(exportPdf(report.prepared(), bad + QStringLiteral(".pdf")));
+    EXPECT_FALSE(exportPdf(PreparedReport{}, path("empty.pdf")));
+}
+
+TEST_F(ExportTest, XlsxPlacesTextsInCellsPerPageOrOnOneSheet)
+{
+    const QString script = QStringLiteral(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(len(wb.sheetnames))
+print(wb.properties.creator, '|', wb.properties.title)
+names = 0; numbers = []; bold = False; pages = 0
+for ws in wb.worksheets:
+    for row in ws.iter_rows():
+        for c in row:
+            if isinstance(c.value, str) and c.value.startswith('Company '): names += 1
+            if isinstance(c.value, (int, float)): numbers.append(c.value)
+            if c.value == 'Name' and c.font.b: bold = True
+            if isinstance(c.value, str) and c.value.startswith('Page '): pages += 1
+print(names, len(numbers), max(numbers), bold, pages)
+ws = wb.worksheets[0]
+print(ws['A2'].value, '|', ws['B2'].value, '|', ws['C2'].value, '|', ws['D2'].value, '|', ws['B2'].number_format)
+)");
+    SheetOptions o;
+    o.title = QStringLiteral("Zoznam");
+    o.author = QStringLiteral("Ján Novák");
+    for (const bool perPage : {true, false}) {
+        SCOPED_TRACE(perPage);
+        o.sheetPerPage = perPage;
+        const QString file = path(perPage ? "pages.xlsx" : "one.xlsx");
+        const Status s = exportXlsx(report.prepared(), file, o);
+        ASSERT_TRUE(s) << s.error.toStdString();
+        const QStringList lines = python(script, file).split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 4);
+        EXPECT_EQ(lines[0].toInt(), perPage ? report.pageCount() : 1);
+        EXPECT_EQ(lines[1], QStringLiteral("Ján Novák | Zoznam"));
+        // Every company once, every amount a number, header bold, every footer.
+        EXPECT_EQ(lines[2], QStringLiteral("120 120 1260 True %1").arg(report.pageCount()));
+        // Row 1 is the page header; the first data row follows, columns by
+        // position (column C starts where the page footer starts).
+        EXPECT_EQ(lines[3], QStringLiteral("Company 1 | 10.5 | None | Bratislava | 0.00"));
+    }
+    EXPECT_FALSE(exportXlsx(report.prepared(), QStringLiteral("/nonexistent-dir/x.xlsx")));
+}
