@@ -27,6 +27,15 @@ trap 'bash "$ROOT/tests/server/stop.sh" "$STATE"' EXIT INT TERM
 bash tests/server/start.sh "$STATE" "$ROOT/$BUILD_DIR/tests/server/crm_test_server"
 PORT="$(cat "$STATE/port")"
 
+# The demo's report templates go where the client reads them (the "Reports"
+# folder of the database "demo"); templates edited in the report designer
+# are kept. The logo of the company card goes into the local cache folder.
+REPORTS="${XDG_DATA_HOME:-$HOME/.local/share}/Borvik/USER DATA/demo/Reports"
+CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/Borvik/Cache"
+mkdir -p "$REPORTS" "$CACHE"
+cp -n tests/server/demo/reports/*.fr3 "$REPORTS/"
+cp tests/server/demo/reports/logo.png "$CACHE/"
+
 echo "Demo server on https://127.0.0.1:$PORT/demo/api/"
 echo "Log in with server name \"demo\", user admin / password admin (or novak / novak, kovacova / kovacova)."
 BORVIK_API_HOST="127.0.0.1:$PORT" BORVIK_FALLBACK_HOST="127.0.0.1:$PORT" BORVIK_CA_FILE="$STATE/ca.pem" "$ROOT/$BUILD_DIR/src/shell/borvik" "$@"

@@ -7,6 +7,7 @@
 #include "api/CrmApi.h"
 #include "core/CrmCore.h"
 #include "forms/DataForm.h"
+#include "report/runner/ReportActions.h"
 #include "shell/FormMain.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/LoginForm.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
 
     QPointer<TDataForm> dataForm = new TDataForm();
     DataForm = dataForm;
+    // Reports run from grid rows, form buttons and scripts.
+    InstallReportActions(dataForm);
 
     QPointer<TFormMain> formMain = new TFormMain();  // hidden until the login succeeds
     FormMain = formMain;

@@ -44,7 +44,7 @@ TEST_F(Session, AdminGetsHisWorkplaceWithTheFirstGridOpen)
     for (const TNavigationNode& node : w.Nodes)
         if (!node.Hidden)
             shown << QString("%1:%2").arg(node.Data.Caption).arg(node.Children.size());
-    EXPECT_EQ(shown, QStringList({"Adresár:2", "Obchod:2", "Aktivity:3", "Administrácia:3"}));
+    EXPECT_EQ(shown, QStringList({"Adresár:2", "Obchod:3", "Aktivity:3", "Administrácia:3"}));
     EXPECT_EQ(CrmDecimals, 2);
     // Icons came from the sheets beside the program (the build draws them).
     EXPECT_GT(DataForm->ImageList.Count(), 0);

@@ -1,0 +1,104 @@
+// A 10,000-row company list (the demo's template, about 250 pages) in the
+// report window, with the data already fetched:
+//  (a) from "Zobraziť" to page 1 painted on screen (preparation, handing
+//      the pages to the preview, painting what the window shows), against
+//      preparing the pages alone (layout, both passes), measured in the
+//      same run. The preview paints pages on demand, so the goal is 1.2x,
+//      not the cost of painting every page;
+//  (b) memory the prepared pages hold, per page.
+
+#include "report/runner/FrCrmDataSet.h"
+#include "report/runner/PrintForm.h"
+#include "report/view/ReportPreview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Rows = 10000;
+constexpr int Runs = 5;
+
+QString makeReply()
+{
+    QString s = QStringLiteral(
+        "{\"rowsCount\":%1,\"header\":[{\"name\":\"name\",\"type\":\"string\"},{\"name\":\"city\",\"type\":\"string\"},"
+        "{\"name\":\"ico\",\"type\":\"string\"},{\"name\":\"turnover\",\"type\":\"real\"}],\"data\":[")
+                    .arg(Rows);
+    for (int r = 0; r < Rows; ++r) {
+        s += r ? QStringLiteral(",") : QString();
+        s += QStringLiteral("{\"name\":\"Firma č. %1 s.r.o.\",\"city\":\"%2\",\"ico\":\"%3\",\"turnover\":\"%4.50\"}")
+                 .arg(r)
+                 .arg(r % 3 ? QStringLiteral("Bratislava") : QStringLiteral("Košice"))
+                 .arg(31000000 + r)
+                 .arg((r * 7919) % 1000000);
+    }
+    return s + QStringLiteral("]}");
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+
+    TfrCrmDataSet company(QStringLiteral("Company"));
+    if (!company.LoadReply(makeReply()).isOk()) {
+        std::fprintf(stderr, "bench_report_view: the reply did not read\n");
+        return 1;
+    }
+    TPrintForm form;
+    form.resize(1280, 900);
+    const auto loaded =
+        form.Report().loadFromFile(QStringLiteral(BORVIK_SOURCE_DIR "/tests/server/demo/reports/company_list.fr3"));
+    if (!loaded.isOk()) {
+        std::fprintf(stderr, "bench_report_view: %s\n", qPrintable(loaded.error));
+        return 1;
+    }
+    form.Report().addDataSource(&company);
+    form.show();
+    QApplication::processEvents();
+
+    std::vector<double> prepareMs, viewMs;
+    int pages = 0;
+    for (int run = 0; run < Runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        const auto s = form.Report().prepare(true);
+        prepareMs.push_back(t.nsecsElapsed() / 1e6);
+        if (!s.isOk()) {
+            std::fprintf(stderr, "bench_report_view: %s\n", qPrintable(s.error));
+            return 1;
+        }
+        pages = form.Report().pageCount();
+
+        form.Preview()->clear();
+        QApplication::processEvents();
+        t.restart();
+        // The view path after the fetch: prepare, hand over, paint page 1.
+        form.Report().prepare(true);
+        form.ShowPrepared();
+        form.repaint();
+        viewMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const double prep = median(prepareMs);
+    const double view = median(viewMs);
+    const std::size_t bytes = form.Report().prepared().memoryBytes();
+    std::printf("report view: %d rows, %d pages\n", Rows, pages);
+    std::printf("  prepare (layout, both passes)      %8.1f ms\n", prep);
+    std::printf("  Zobrazit -> page 1 painted         %8.1f ms   ratio %.2fx (goal <= 1.2x)\n", view, view / prep);
+    std::printf("  prepared pages memory              %8.1f KiB per page\n",
+                pages ? double(bytes) / pages / 1024.0 : 0.0);
+    return 0;
+}

@@ -1,0 +1,123 @@
+#include "report/runner/FrCrmDataSet.h"
+
+#include "api/ApiRoutines.h"
+
+using borvik::report::Status;
+using borvik::report::Value;
+
+TfrCrmDataSet::TfrCrmDataSet(const QString& Name)
+    : FName(Name)
+    , FDataSet(std::make_unique<TCrmDataSet>())
+{
+}
+
+TfrCrmDataSet::~TfrCrmDataSet() = default;
+
+Status TfrCrmDataSet::FetchData()
+{
+    FDataSet->SetStart(0);
+    FDataSet->SetLimit(0);
+    FDataSet->Query(SQL);
+    return TakeRows();
+}
+
+Status TfrCrmDataSet::LoadReply(const QString& Json)
+{
+    FDataSet->JSonParse(Json);
+    return TakeRows();
+}
+
+Status TfrCrmDataSet::TakeRows()
+{
+    FFields.clear();
+    FRows.clear();
+    FPos = 0;
+    if (FDataSet->Failed()) {
+        FDataSet->JSonParse(QString());
+        return Status::fail(QStringLiteral("Report data source %1: the query failed.").arg(FName));
+    }
+    for (int i = 0; i < FDataSet->FieldCount(); ++i)
+        FFields << FDataSet->GetField(i)->Name();
+    return Status::ok();
+}
+
+QString TfrCrmDataSet::MasterValue() const
+{
+    if (!FMasterSource)
+        return QString();
+    const TCrmDataSet* m = FMasterSource->FDataSet.get();
+    return m->AsStringByName(MasterFields);
+}
+
+void TfrCrmDataSet::first()
+{
+    FRows.clear();
+    FPos = 0;
+    const int count = int(FDataSet->RowsCount());
+    if (!FMasterSource) {
+        FRows.resize(count);
+        for (int i = 0; i < count; ++i)
+            FRows[i] = i;
+    } else {
+        // Every row of the master's link value, wherever it stands.
+        FMasterValue = FMasterSource->OnRow() ? MasterValue() : QString();
+        if (FMasterSource->OnRow()) {
+            for (int i = 0; i < count; ++i) {
+                FDataSet->Seek(i);
+                if (FDataSet->AsStringByName(LinkedFields) == FMasterValue)
+                    FRows.push_back(i);
+            }
+        }
+    }
+    if (OnRow())
+        FDataSet->Seek(FRows[FPos]);
+}
+
+void TfrCrmDataSet::next()
+{
+    ++FPos;
+    if (OnRow())
+        FDataSet->Seek(FRows[FPos]);
+}
+
+bool TfrCrmDataSet::eof() const
+{
+    return !OnRow();
+}
+
+Value TfrCrmDataSet::value(const QString& Field) const
+{
+    const TCrmDataField* f = FDataSet->FindField(Field);
+    if (!f || !OnRow())
+        return Value();
+    const QString text = f->AsString();
+    switch (f->DataType()) {
+    case dftInteger:
+    case dftBoolean: {
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok);
+        if (ok)
+            return Value(v);
+        if (text == u"true")
+            return Value(qint64(1));
+        const double d = DbTextToFloatDef(text, 0);
+        return Value(qint64(d));
+    }
+    case dftFloat: return Value(DbTextToFloatDef(text, 0));
+    case dftDate: {
+        const QDateTime d = text.size() < 10 ? QDateTime() : DbTextToDate(text);
+        return d.isValid() ? Value(d.date()) : Value();
+    }
+    case dftDateTime: {
+        const QDateTime d = text.size() < 10 ? QDateTime() : DbTextToDateTime(text);
+        return d.isValid() ? Value(d) : Value();
+    }
+    default: return Value(text);
+    }
+}
+
+QString TfrCrmDataSet::displayText(const QString& Field) const
+{
+    const TCrmDataField* f = FDataSet->FindField(Field);
+    return f && OnRow() ? f->AsString() : QString();
+}

@@ -1,0 +1,472 @@
+#include "report/runner/PrintForm.h"
+
+#include "api/CrmApi.h"
+#include "core/CrmComboBox.h"
+#include "core/CrmCore.h"
+#include "core/CrmEdit.h"
+#include "forms/DataForm.h"
+#include "forms/DatePopup.h"
+#include "report/Export.h"
+#include "report/runner/ReportEditor.h"
+#include "report/runner/ReportUi.h"
+#include "report/view/ReportPreview.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using borvik::report::Status;
+
+namespace {
+
+QString Tr(const char* Text)
+{
+    return TranslateText(QString::fromUtf8(Text));
+}
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TPrintForm::TPrintForm(QWidget* Parent)
+    : QWidget(Parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("CRM Borvik"));
+    resize(1000, 700);
+
+    FLeftPanel = new QWidget(this);
+    FLeftPanel->setObjectName(QStringLiteral("LeftPanel"));
+    FLeftPanel->setFixedWidth(ReportPanelWidth);
+    FLeftPanel->setAutoFillBackground(true);
+    QPalette pal = FLeftPanel->palette();
+    pal.setColor(QPalette::Window, QColor(0xF2, 0xF2, 0xF2));
+    FLeftPanel->setPalette(pal);
+
+    FViewButton = new QPushButton(Tr("Zobraziť"), FLeftPanel);
+    FViewButton->setObjectName(QStringLiteral("ViewReportButton"));
+    FViewButton->setGeometry(ViewButtonRect(0));
+    connect(FViewButton, &QPushButton::clicked, this, &TPrintForm::ViewReportButtonClick);
+    FEditButton = new QPushButton(QStringLiteral("Edit"), FLeftPanel);
+    FEditButton->setObjectName(QStringLiteral("EditButton"));
+    FEditButton->setGeometry(EditButtonRect(0));
+    FEditButton->hide();
+    connect(FEditButton, &QPushButton::clicked, this, &TPrintForm::EditButtonClick);
+
+    auto* right = new QWidget(this);
+    auto* tools = new QHBoxLayout;
+    tools->setContentsMargins(4, 4, 4, 4);
+    FExportButton = new QPushButton(Tr("Export"), right);
+    FExportMenu = new QMenu(FExportButton);
+    FExportMenu->addAction(Tr("Tlač"), this, &TPrintForm::PrintReport);
+    FExportMenu->addAction(Tr("Export do PDF"), this, &TPrintForm::ExportPdf);
+    FExportMenu->addAction(Tr("Export do PDF (experimentálny)"), this, &TPrintForm::ExportPdfArchive);
+    FExportMenu->addAction(Tr("Export do Excel formátu"), this, &TPrintForm::ExportXls);
+    FExportMenu->addAction(Tr("Export do Excel 2007 +"), this, &TPrintForm::ExportXlsx);
+    QAction* word = FExportMenu->addAction(Tr("Export do Word-u"), this, &TPrintForm::ExportWord);
+    word->setVisible(false);
+    FExportButton->setMenu(FExportMenu);
+    FPrintButton = new QPushButton(Tr("Tlač"), right);
+    connect(FPrintButton, &QPushButton::clicked, this, &TPrintForm::PrintReport);
+    FZoomOut = new QPushButton(QStringLiteral("-"), right);
+    FZoomFit = new QPushButton(QStringLiteral("100 %"), right);
+    FZoomIn = new QPushButton(QStringLiteral("+"), right);
+    for (QPushButton* b : {FZoomOut, FZoomIn})
+        b->setFixedWidth(28);
+    connect(FZoomIn, &QPushButton::clicked, this, &TPrintForm::ZoomIn);
+    connect(FZoomOut, &QPushButton::clicked, this, &TPrintForm::ZoomOut);
+    connect(FZoomFit, &QPushButton::clicked, this, &TPrintForm::ZoomFit);
+    tools->addWidget(FExportButton);
+    tools->addWidget(FPrintButton);
+    tools->addStretch(1);
+    tools->addWidget(FZoomOut);
+    tools->addWidget(FZoomFit);
+    tools->addWidget(FZoomIn);
+
+    FPreview = new borvik::report::ReportPreview(right);
+    FPreview->setObjectName(QStringLiteral("Preview"));
+    connect(FPreview, &borvik::report::ReportPreview::pageChanged, this, [this] { UpdateZoomCaption(); });
+    connect(FPreview, &borvik::report::ReportPreview::zoomChanged, this, [this] { UpdateZoomCaption(); });
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    rightLayout->addLayout(tools);
+    rightLayout->addWidget(FPreview, 1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FLeftPanel);
+    layout->addWidget(right, 1);
+}
+
+TPrintForm::~TPrintForm()
+{
+    // The report refers to the data sources; let go of them first.
+    FReport.clearDataSources();
+}
+
+QString TPrintForm::TemplateFileName() const
+{
+    if (!CrmApi || ReportFileName.isEmpty())
+        return QString();
+    // The name comes from the server: it never leaves the folder.
+    const QString name = QFileInfo(ReportFileName).fileName();
+    if (name.isEmpty() || name == u".." || name == u".")
+        return QString();
+    return CrmApi->AppDBPath(QStringLiteral("Reports")) + name + QStringLiteral(".fr3");
+}
+
+void TPrintForm::ShowMessage(const QString& Text)
+{
+    if (const auto& show = ReportUi().ShowMessage)
+        show(this, Text);
+}
+
+bool TPrintForm::ShowError(const Status& S)
+{
+    if (S.isOk())
+        return false;
+    ShowMessage(S.error);
+    return true;
+}
+
+void TPrintForm::Clear()
+{
+    FReport.clearDataSources();
+    FDataSets.clear();
+    FQueryList.clear();
+}
+
+bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const QString& JSon, bool OnlySetup)
+{
+    // Whatever an earlier setup left goes; pages already prepared stay (the
+    // script preview puts several records into one report).
+    Clear();
+    FReport.clearTemplate();
+    FReport.clearVariables();
+    qDeleteAll(FParameterControls);
+    FParameterControls.clear();
+    FParameterValues.clear();
+    JSonReportData = JSon;
+    ReportFileName.clear();
+    JSonTexts.clear();
+
+    TCrmDataSet row;
+    if (!JSon.isEmpty())
+        row.JSonParse(JSon);
+    else
+        row.Query(ReportRowSQL(ReportName));
+    TReportRow r;
+    if (row.RowsCount() > 0) {
+        row.First();
+        r.QueryData = row.AsString(0);
+        r.FileName = row.AsString(1);
+        r.Name = row.AsString(2);
+        r.ParametersData = row.AsString(3);
+        r.IdName = row.AsString(4);
+        r.Texts = row.AsString(5);
+    }
+    if (row.RowsCount() == 0 || r.Definition().trimmed().isEmpty()) {
+        ShowMessage(QStringLiteral("Report don't exist. Report name:") + ReportName);
+        return false;
+    }
+    ReportFileName = r.FileName;
+    FCaption = r.Name;
+    setWindowTitle(r.Name);
+    JSonTexts = r.Texts;
+
+    const TReportDefinition def =
+        ParseReportDefinition(r.Definition(), CrmCore ? CrmCore->UserID : QString(), ID);
+    if (!def.Error.isEmpty()) {
+        ShowMessage(QStringLiteral("Report definition is not valid: ") + def.Error);
+        return false;
+    }
+    for (const TReportQueryDef& q : def.Queries) {
+        auto ds = std::make_unique<TfrCrmDataSet>(q.Name);
+        if (q.MasterIndex >= 0) {
+            ds->SetMasterSource(FDataSets[size_t(q.MasterIndex)].get());
+            ds->LinkedFields = q.LinkedFields;
+            ds->MasterFields = q.MasterFields;
+        }
+        ds->SQL = q.SQL;
+        FQueryList << q.SQL;
+        FReport.addDataSource(ds.get());
+        FDataSets.push_back(std::move(ds));
+    }
+    if (!OnlySetup)
+        BuildParameterPanel(def.Parameters);
+
+    if (CrmApi)
+        FReport.setVariable(QStringLiteral("ImagePath"), QuotedReportText(CrmApi->AppPath() + QStringLiteral("Cache/")));
+
+    const QString file = TemplateFileName();
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        ShowMessage(QStringLiteral("Report template not found: ") + ReportFileName);
+        return false;
+    }
+    const Status loaded = FReport.loadFromFile(file);
+    if (!loaded.isOk()) {
+        ShowMessage(QStringLiteral("Report template %1: %2").arg(ReportFileName, loaded.error));
+        return false;
+    }
+    return true;
+}
+
+void TPrintForm::BuildParameterPanel(const QList<TReportParameterDef>& Parameters)
+{
+    const int width = FLeftPanel->width() > 0 ? qMax(FLeftPanel->width(), ReportPanelWidth) : ReportPanelWidth;
+    int n = 0;
+    for (const TReportParameterDef& p : Parameters) {
+        const QRect rect = ParameterControlRect(n, p.Type, width);
+        QWidget* control = nullptr;
+        if (p.Type == u"picklist") {
+            auto* c = new TCrmComboBox(FLeftPanel);
+            c->SetStyle(csOwnerDrawFixed);
+            c->SetCrmShowNull(p.ShowEmpty);
+            c->CrmDataField = p.Name;
+            c->SetCrmLabelSpacing(2);
+            if (c->CrmLabel()) {
+                c->CrmLabel()->setText(p.Label);
+                c->CrmLabel()->adjustSize();
+            }
+            c->SetCrmSelectorName(p.List);
+            if (DataForm)
+                c->SetCrmMultiSelector(DataForm->Selector());
+            c->CrmUseDataValue = !p.UseText;
+            c->setGeometry(rect);
+            control = c;
+            FParameterValues << c;
+        } else {
+            auto* e = new TCrmEdit(FLeftPanel);
+            if (p.Type == u"date") {
+                e->SetCrmKind(ekDate);
+                e->SetCrmLabelSpacing(0);
+                e->CrmOnButtonClick = [this](TCrmEdit* Sender) { OnDatePicker(Sender); };
+            } else if (p.Type == u"lookup") {
+                e->SetCrmKind(ekLookup);
+                e->CrmLookupName = p.Grid;
+                e->SetCrmRecordType(p.RecordType);
+                e->SetCrmLabelSpacing(2);
+                e->SetCrmUseDataValue(!p.UseText);
+            } else {
+                e->SetCrmKind(ekText);
+                e->SetCrmLabelSpacing(2);
+            }
+            e->SetCrmDataField(p.Name);
+            e->SetCrmLabelCaption(p.Label);
+            e->setGeometry(rect);
+            e->PlaceSubControls();
+            control = e;
+            FParameterValues << e;
+        }
+        control->show();
+        FParameterControls << control;
+        ++n;
+    }
+    FViewButton->setGeometry(ViewButtonRect(n, width));
+    FEditButton->setGeometry(EditButtonRect(n, width));
+    if (!FParameterControls.isEmpty())
+        FParameterControls.first()->setFocus();
+    else
+        FViewButton->setFocus();
+}
+
+void TPrintForm::OnDatePicker(QWidget* Edit)
+{
+    auto* edit = qobject_cast<TCrmEdit*>(Edit);
+    if (!edit)
+        return;
+    auto* popup = new TDatePickerPopup(this);
+    popup->Edit = edit;
+    popup->move(edit->mapToGlobal(QPoint(0, edit->height())));
+    popup->SetDate(edit->AsDate().date());
+    popup->show();
+}
+
+Status TPrintForm::PrepareData()
+{
+    QList<QPair<QString, QString>> values, idValues;
+    for (ICrmEditControl* c : FParameterValues) {
+        const QString field = c->GetFieldName();
+        if (field.isEmpty())
+            continue;
+        const QString literal = ParameterSqlLiteral(c->GetSQLValue());
+        if (field == u"id")
+            idValues.append({field, literal});
+        values.append({field, literal});
+    }
+    for (size_t i = 0; i < FDataSets.size(); ++i) {
+        QString sql = FQueryList.value(int(i));
+        if (!idValues.isEmpty())
+            sql = FillPlaceholders(sql, u':', idValues);
+        sql = FillPlaceholders(sql, u'@', values);
+        FDataSets[i]->SQL = sql;
+        const Status s = FDataSets[i]->FetchData();
+        if (!s.isOk())
+            return s;
+    }
+    for (const auto& v : ReportTextVariables(JSonTexts))
+        FReport.setVariable(v.first, v.second);
+    return Status::ok();
+}
+
+void TPrintForm::ShowPrepared()
+{
+    FPreview->setReport(FReport.prepared());
+    UpdateZoomCaption();
+}
+
+void TPrintForm::ViewReportButtonClick()
+{
+    if (!FReport.hasTemplate())
+        return;
+    Status s;
+    {
+        TWaitCursor wait;
+        s = PrepareData();
+        if (s.isOk())
+            s = FReport.prepare(true);
+    }
+    if (ShowError(s))
+        return;
+    ShowPrepared();
+}
+
+QString TPrintForm::AskFile(const QString& Filter, const QString& Suffix)
+{
+    const auto& ask = ReportUi().AskSaveFileName;
+    return ask ? ask(this, QString(), QtFilter(Filter), Suffix, QString()) : QString();
+}
+
+void TPrintForm::Finish(const Status& S, const QString& FileName, bool Open)
+{
+    if (ShowError(S))
+        return;
+    if (Open)
+        if (const auto& open = ReportUi().OpenFile)
+            open(FileName);
+}
+
+void TPrintForm::PrintReport()
+{
+    FPreview->print();
+}
+
+void TPrintForm::ExportPdf()
+{
+    const QString file = AskFile(Tr("Dokument Adobe PDF") + QStringLiteral("|*.pdf"), QStringLiteral("pdf"));
+    if (file.isEmpty())
+        return;
+    borvik::report::PdfOptions o;
+    o.author = CrmApi ? CrmApi->UserFullName : QString();
+    o.title = FCaption;
+    Finish(borvik::report::exportPdf(FReport.prepared(), file, o), file, true);
+}
+
+void TPrintForm::ExportPdfArchive()
+{
+    const QString file = AskFile(QStringLiteral("Dokument Adobe PDF|*.pdf"), QStringLiteral("pdf"));
+    if (file.isEmpty())
+        return;
+    borvik::report::PdfOptions o;
+    if (CrmApi)
+        o.author = CrmApi->UserFullName + QStringLiteral(", ") + CrmApi->UserCompanyName;
+    o.creator = ReportCreatorText();
+    o.title = FCaption;
+    o.pdfA = true;
+    Finish(borvik::report::exportPdf(FReport.prepared(), file, o), file, false);
+}
+
+void TPrintForm::ExportXls()
+{
+    const QString file = AskFile(QStringLiteral("Dokument MS Excel|*.xls"), QStringLiteral("xls"));
+    if (file.isEmpty())
+        return;
+    FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
+    Status s;
+    {
+        TWaitCursor wait;
+        s = PrepareData();
+        if (s.isOk())
+            s = FReport.prepare(true);
+    }
+    if (ShowError(s))
+        return;
+    ShowPrepared();
+    borvik::report::SheetOptions o;
+    o.sheetPerPage = false;
+    o.inaccuracyMm = 0.1;
+    o.title = FCaption;
+    if (CrmApi) {
+        o.author = CrmApi->UserFullName;
+        o.company = CrmApi->UserCompanyName;
+    }
+    o.comment = ReportCreatorText();
+    Finish(borvik::report::exportXls(FReport.prepared(), file, o), file, false);
+}
+
+void TPrintForm::ExportXlsx()
+{
+    const QString file = AskFile(QStringLiteral("Dokument MS Excel|*.xlsx"), QStringLiteral("xlsx"));
+    if (file.isEmpty())
+        return;
+    borvik::report::SheetOptions o;
+    o.sheetPerPage = true;
+    o.title = FCaption;
+    Finish(borvik::report::exportXlsx(FReport.prepared(), file, o), file, true);
+}
+
+void TPrintForm::ExportWord()
+{
+    const QString file = AskFile(QStringLiteral("Dokument RTF|*.rtf"), QStringLiteral("rtf"));
+    if (file.isEmpty())
+        return;
+    borvik::report::RtfOptions o;
+    o.title = FCaption;
+    o.author = CrmApi ? CrmApi->UserFullName : QString();
+    Finish(borvik::report::exportRtf(FReport.prepared(), file, o), file, false);
+}
+
+void TPrintForm::EditButtonClick()
+{
+    if (ShowError(PrepareData()))
+        return;
+    FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
+    RunReportDesigner(this);
+}
+
+void TPrintForm::ZoomIn()
+{
+    const double z = FPreview->zoom();
+    if (z < 3.0 - 1e-9)
+        FPreview->setZoom(z + 0.1);
+    UpdateZoomCaption();
+}
+
+void TPrintForm::ZoomOut()
+{
+    const double z = FPreview->zoom();
+    if (z > 0.3 + 1e-9)
+        FPreview->setZoom(z - 0.1);
+    UpdateZoomCaption();
+}
+
+void TPrintForm::ZoomFit()
+{
+    FPreview->setZoom(1.0);
+    UpdateZoomCaption();
+}
+
+void TPrintForm::UpdateZoomCaption()
+{
+    FZoomFit->setText(QString::number(qRound(FPreview->zoom() * 100)) + QStringLiteral(" %"));
+}

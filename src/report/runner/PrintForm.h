@@ -1,0 +1,131 @@
+#pragma once
+// The report window: turns one "sys_print" row into a running report. It
+// makes one data source per query of the definition, places the parameter
+// controls on its left panel, loads the template from the database's
+// "Reports" folder, and on "Zobraziť" fills the parameters into the
+// queries, fetches the data and shows the prepared pages in its preview,
+// from which the person prints or exports them.
+//
+// The window is also used without being shown: the grid actions and the
+// script functions drive it through SetupReport, PrepareData, Clear and
+// Report(). Shown by the grid action, it is a top-level window of its own
+// that deletes itself when closed; callers that never show it delete it.
+
+#include "report/Report.h"
+#include "report/Status.h"
+#include "report/runner/FrCrmDataSet.h"
+#include "report/runner/ReportDefinition.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QPushButton;
+class QToolButton;
+class QLabel;
+class ICrmEditControl;
+
+namespace borvik::report {
+class ReportPreview;
+}
+
+class TPrintForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPrintForm(QWidget* Parent = nullptr);
+    ~TPrintForm() override;
+
+    // Reads the report's row (by ReportName, or from JSon: a row set of the
+    // same six columns), makes the data sources and, unless OnlySetup, the
+    // parameter panel, and loads the template. Whatever an earlier setup
+    // left is cleared first. A missing row says "Report don't exist. Report
+    // name:" + the name, a missing template "Report template not found: "
+    // + its name; both answer false (the data sources of a definition
+    // without template still exist).
+    bool SetupReport(const QString& ReportName, const QString& ID, const QString& JSon, bool OnlySetup);
+    // Fills the parameter values into every query, fetches every data
+    // source, and sets the text variables. Stops at the first failed query
+    // and answers its error.
+    borvik::report::Status PrepareData();
+    // Frees the data sources (SetupReport may run again).
+    void Clear();
+
+    // "Zobraziť": PrepareData with the hourglass, prepare, show. An error
+    // is shown once and no half-filled report is shown.
+    void ViewReportButtonClick();
+
+    // --- print and export commands (each asks for the file; cancelling
+    // does nothing) ---
+    void PrintReport();
+    void ExportPdf();
+    void ExportPdfArchive();  // "Export do PDF (experimentálny)"
+    void ExportXls();         // runs the queries again for the spreadsheet layout
+    void ExportXlsx();
+    void ExportWord();
+    // The hidden "Edit" button: PrepareData, ExportType 'None', the designer.
+    void EditButtonClick();
+
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomFit();
+
+    borvik::report::Report& Report() { return FReport; }
+    borvik::report::ReportPreview* Preview() const { return FPreview; }
+    QWidget* LeftPanel() const { return FLeftPanel; }
+    QPushButton* ViewReportButton() const { return FViewButton; }
+    QPushButton* EditButton() const { return FEditButton; }
+    QPushButton* ExportButton() const { return FExportButton; }
+    QPushButton* PrintButton() const { return FPrintButton; }
+    QPushButton* ZoomFitButton() const { return FZoomFit; }
+    QMenu* ExportMenu() const { return FExportMenu; }
+
+    // One data source per query, in document order.
+    const std::vector<std::unique_ptr<TfrCrmDataSet>>& DataSets() const { return FDataSets; }
+    // The SQL of each query as prepared at setup (same order as DataSets).
+    const QStringList& QueryList() const { return FQueryList; }
+    // The parameter controls of the panel, in panel order.
+    const QList<QWidget*>& ParameterControls() const { return FParameterControls; }
+
+    QString JSonTexts;
+    QString JSonReportData;
+    QString ReportFileName;
+    // The template file: the "Reports" folder of the database + name + ".fr3".
+    QString TemplateFileName() const;
+    // The caption the row gave.
+    QString ReportCaption() const { return FCaption; }
+
+    // Shows a message (through the report windows' message hook).
+    void ShowMessage(const QString& Text);
+    // Shows an error of the engine or of the data, when there is one.
+    bool ShowError(const borvik::report::Status& Status);
+
+    // Fills the preview with the report's prepared pages.
+    void ShowPrepared();
+
+private:
+    void BuildParameterPanel(const QList<TReportParameterDef>& Parameters);
+    void OnDatePicker(QWidget* Edit);
+    void UpdateZoomCaption();
+    QString AskFile(const QString& Filter, const QString& Suffix);
+    void Finish(const borvik::report::Status& Status, const QString& FileName, bool Open);
+
+    borvik::report::Report FReport;
+    std::vector<std::unique_ptr<TfrCrmDataSet>> FDataSets;
+    QStringList FQueryList;
+    QString FCaption;
+    QWidget* FLeftPanel = nullptr;
+    QList<QWidget*> FParameterControls;
+    QList<ICrmEditControl*> FParameterValues;
+    QPushButton* FViewButton = nullptr;
+    QPushButton* FEditButton = nullptr;
+    QPushButton* FExportButton = nullptr;
+    QPushButton* FPrintButton = nullptr;
+    QPushButton* FZoomIn = nullptr;
+    QPushButton* FZoomOut = nullptr;
+    QPushButton* FZoomFit = nullptr;
+    QMenu* FExportMenu = nullptr;
+    borvik::report::ReportPreview* FPreview = nullptr;
+};

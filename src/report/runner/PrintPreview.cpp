@@ -1,0 +1,194 @@
+#include "report/runner/PrintPreview.h"
+
+#include "api/CrmApi.h"
+#include "forms/DataForm.h"
+#include "gui/CrmTheme.h"
+#include "report/Export.h"
+#include "report/runner/ReportUi.h"
+#include "report/view/ReportPreview.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using borvik::report::Status;
+
+namespace {
+
+void ShowStatus(QWidget* Parent, const Status& S)
+{
+    if (!S.isOk())
+        if (const auto& show = ReportUi().ShowMessage)
+            show(Parent, S.error);
+}
+
+// Keeps the preview locked while an export reads its pages.
+class TPreviewLock {
+public:
+    explicit TPreviewLock(borvik::report::ReportPreview* P) : FPreview(P) { FPreview->lock(); }
+    ~TPreviewLock() { FPreview->unlock(); }
+
+private:
+    borvik::report::ReportPreview* FPreview;
+};
+
+} // namespace
+
+TPrintPreview::TPrintPreview(QWidget* Parent)
+    : QDialog(Parent)
+{
+    setWindowTitle(TranslateText(QStringLiteral("Náhľad")));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    setWindowState(Qt::WindowMaximized);
+
+    FToolPanel = new QFrame(this);
+    FToolPanel->setObjectName(QStringLiteral("ToolPanel"));
+    FToolPanel->setFixedHeight(38);
+    FToolPanel->setStyleSheet(QStringLiteral("#ToolPanel { background: white; border-bottom: 1px solid #D0D0D0; }"));
+    auto* tools = new QHBoxLayout(FToolPanel);
+    tools->setContentsMargins(4, 2, 4, 2);
+    tools->setSpacing(2);
+    AddButton(TranslateText(QStringLiteral("Tlač")), QStringLiteral("printer"), &TPrintPreview::PrintActionExecute);
+    AddButton(QStringLiteral("Close"), QStringLiteral("cross"), &TPrintPreview::CloseActionExecute);
+    AddButton(QString(), QStringLiteral("magnifier-zoom-in"), &TPrintPreview::ZoomInActionExecute);
+    AddButton(QString(), QStringLiteral("magnifier-zoom-out"), &TPrintPreview::ZoomOutActionExecute);
+    AddButton(QString(), QStringLiteral("magnifier-zoom-fit"), &TPrintPreview::ZoomFitActionExecute);
+    AddButton(QStringLiteral("PDF"), QStringLiteral("document-pdf-text"), &TPrintPreview::PDFExportActionExecute);
+    AddButton(QStringLiteral("XLS"), QStringLiteral("document-excel-table"), &TPrintPreview::XLSExportActionExecute);
+    AddButton(QStringLiteral("Word"), QStringLiteral("document-word-text"), &TPrintPreview::WordExportActionExecute);
+    AddButton(QString(), QStringLiteral("magnifier-zoom-actual"), nullptr);
+    tools->addStretch(1);
+
+    FPreview = new borvik::report::ReportPreview(this);
+    FPreview->setObjectName(QStringLiteral("Preview"));
+    FPreview->setThumbnailsVisible(true);
+    FPreview->setAutoFillBackground(true);
+    QPalette pal = FPreview->palette();
+    pal.setColor(QPalette::Window, CrmColorFace);
+    FPreview->setPalette(pal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FToolPanel);
+    layout->addWidget(FPreview, 1);
+}
+
+TPrintPreview::~TPrintPreview() = default;
+
+QToolButton* TPrintPreview::AddButton(const QString& Caption, const QString& Icon, void (TPrintPreview::*Action)())
+{
+    auto* b = new QToolButton(FToolPanel);
+    b->setAutoRaise(true);
+    b->setText(Caption);
+    b->setObjectName(Icon);
+    b->setToolButtonStyle(Caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    if (DataForm) {
+        const int index = ImageIndexByName(Icon);
+        if (index >= 0)
+            b->setIcon(QIcon(DataForm->ImageList.Image(index)));
+    }
+    if (Action)
+        connect(b, &QToolButton::clicked, this, Action);
+    FToolPanel->layout()->addWidget(b);
+    FButtons << b;
+    return b;
+}
+
+void TPrintPreview::PrintActionExecute()
+{
+    FPreview->print();
+}
+
+void TPrintPreview::CloseActionExecute()
+{
+    close();
+}
+
+void TPrintPreview::ZoomInActionExecute()
+{
+    FPreview->setZoom(FPreview->zoom() + 0.1);
+}
+
+void TPrintPreview::ZoomOutActionExecute()
+{
+    FPreview->setZoom(FPreview->zoom() - 0.1);
+}
+
+void TPrintPreview::ZoomFitActionExecute()
+{
+    FPreview->setZoom(1.0);
+}
+
+void TPrintPreview::PDFExportActionExecute()
+{
+    const auto& ask = ReportUi().AskSaveFileName;
+    const QString file = ask ? ask(this, QString(), QtFilter(TranslateText(QStringLiteral("PDF súbor")) + QStringLiteral("|*.pdf")),
+                                   QStringLiteral("pdf"), QString())
+                             : QString();
+    if (file.isEmpty())
+        return;
+    borvik::report::PdfOptions o;
+    o.author = CrmApi ? CrmApi->UserFullName : QString();
+    o.subject = QStringLiteral("CRM Borvik generator");
+    o.creator = QStringLiteral("CRM Borvik");
+    o.title = windowTitle();
+    o.pdfA = true;
+    Status s;
+    {
+        TPreviewLock lock(FPreview);
+        s = borvik::report::exportPdf(FPreview->report(), file, o);
+    }
+    ShowStatus(this, s);
+    if (s.isOk())
+        if (const auto& open = ReportUi().OpenFile)
+            open(file);
+}
+
+void TPrintPreview::XLSExportActionExecute()
+{
+    const auto& ask = ReportUi().AskSaveFileName;
+    const QString file =
+        ask ? ask(this, QString(), QtFilter(QStringLiteral("Dokument MS Excel|*.xls")), QStringLiteral("xls"), QString())
+            : QString();
+    if (file.isEmpty())
+        return;
+    borvik::report::SheetOptions o;
+    o.sheetPerPage = false;
+    o.inaccuracyMm = 0.1;
+    o.title = windowTitle();
+    if (CrmApi) {
+        o.author = CrmApi->UserFullName;
+        o.company = CrmApi->UserCompanyName;
+    }
+    o.comment = ReportCreatorText();
+    // The data sources of the pages are gone by now: the pages shown are
+    // what is exported.
+    Status s;
+    {
+        TPreviewLock lock(FPreview);
+        s = borvik::report::exportXls(FPreview->report(), file, o);
+    }
+    ShowStatus(this, s);
+}
+
+void TPrintPreview::WordExportActionExecute()
+{
+    const auto& ask = ReportUi().AskSaveFileName;
+    const QString file =
+        ask ? ask(this, QString(), QtFilter(QStringLiteral("Dokument RTF|*.rtf")), QStringLiteral("rtf"), QString())
+            : QString();
+    if (file.isEmpty())
+        return;
+    borvik::report::RtfOptions o;
+    o.title = windowTitle();
+    o.author = CrmApi ? CrmApi->UserFullName : QString();
+    Status s;
+    {
+        TPreviewLock lock(FPreview);
+        s = borvik::report::exportRtf(FPreview->report(), file, o);
+    }
+    ShowStatus(this, s);
+    FPreview->refresh();
+}

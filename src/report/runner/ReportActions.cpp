@@ -1,0 +1,188 @@
+#include "report/runner/ReportActions.h"
+
+#include "api/ApiRoutines.h"
+#include "api/CrmApi.h"
+#include "api/CrmDataSet.h"
+#include "core/CrmMain.h"
+#include "forms/DataForm.h"
+#include "report/Export.h"
+#include "report/runner/PrintForm.h"
+#include "report/runner/PrintPreview.h"
+#include "report/runner/ReportEditor.h"
+#include "report/runner/ReportUi.h"
+#include "report/view/ReportPreview.h"
+#include "script/host/ScriptHost.h"
+
+#include <QApplication>
+
+using borvik::report::Status;
+
+namespace {
+
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TPrintForm* RunReportById(const QString& ReportID)
+{
+    if (ReportID.isEmpty())
+        return nullptr;
+    TCrmDataSet row;
+    row.Query(ReportRowByIdSQL(ReportID));
+    QString name, json;
+    if (row.RowsCount() > 0) {
+        row.First();
+        name = row.AsString(4);
+        json = row.JSONData();
+    }
+    if (name.isEmpty())
+        return nullptr;
+    auto* form = new TPrintForm(nullptr);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->showMaximized();
+    form->SetupReport(name, QString(), json, false);
+    return form;
+}
+
+void DesignReportById(const QString& ReportID)
+{
+    if (ReportID.isEmpty())
+        return;
+    const QString name = SQL(ReportNameByIdSQL(ReportID));
+    if (name.isEmpty())
+        return;
+    TPrintForm form;
+    form.SetupReport(name, QString(), QString(), true);
+    if (form.ReportFileName.isEmpty())
+        return;  // no such row (already said), or no template name to save to
+    // The live preview shows the report with its data.
+    form.ShowError(form.PrepareData());
+    RunReportDesigner(&form);
+}
+
+void PreviewReport(const QString& ReportName, const QString& ID)
+{
+    TPrintForm form;
+    TPrintPreview preview;
+    {
+        TWaitCursor wait;
+        QString rest = ID;
+        while (!rest.isEmpty()) {
+            const QString piece = GetPipe(rest, QStringLiteral("|"));
+            if (!form.SetupReport(ReportName, piece, QString(), true))
+                break;
+            if (form.ShowError(form.PrepareData()))
+                break;
+            const Status s = form.Report().prepare(false);
+            form.Clear();
+            if (form.ShowError(s))
+                break;
+        }
+        preview.setWindowTitle(form.ReportCaption().isEmpty() ? preview.windowTitle() : form.ReportCaption());
+        preview.Preview()->setReport(form.Report().prepared());
+    }
+    if (const auto& run = ReportUi().RunModal)
+        run(&preview);
+}
+
+QString ExportFilterLabel(const QString& ExportFormat)
+{
+    if (ExportFormat == u"pdf")
+        return QStringLiteral("Adobe PDF");
+    if (ExportFormat == u"xls")
+        return QStringLiteral("Microsoft Excel");
+    return QStringLiteral("Unknown");
+}
+
+QString ExportReport(const QString& ReportName, const QString& ID, const QString& ExportFormat,
+                     const QString& FileName, bool ShowSaveDialog, bool OpenAfterExport)
+{
+    const QString label = ExportFilterLabel(ExportFormat);
+    const QString cachePrefix = QStringLiteral("CACHE:");
+    QString file = FileName;
+    TPrintForm form;
+    if (ShowSaveDialog) {
+        if (file.startsWith(cachePrefix))
+            file = file.mid(cachePrefix.size());
+        const auto& ask = ReportUi().AskSaveFileName;
+        file = ask ? ask(nullptr, TranslateText(QStringLiteral("Uložiť ako ...")),
+                         QtFilter(label + QStringLiteral("|*.") + ExportFormat), ExportFormat, file)
+                   : QString();
+        if (file.isEmpty())
+            return QString();
+    } else if (file.startsWith(cachePrefix)) {
+        // Never outside the export cache folder.
+        file = CacheExportFileName(file);
+        if (file.isEmpty()) {
+            form.ShowMessage(QStringLiteral("Export file name is not valid: ") + FileName);
+            return QString();
+        }
+    }
+    const QString format = ExportFormat.toLower();
+    if (!form.SetupReport(ReportName, ID, QString(), true))
+        return QString();
+    if (form.ShowError(form.PrepareData()))
+        return QString();
+    Status s;
+    if (format == u"xls") {
+        form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
+        s = form.Report().prepare(true);
+        if (s.isOk()) {
+            borvik::report::SheetOptions o;
+            o.sheetPerPage = false;
+            o.inaccuracyMm = 0.1;
+            o.title = form.ReportCaption();
+            if (CrmApi) {
+                o.author = CrmApi->UserFullName;
+                o.company = CrmApi->UserCompanyName;
+            }
+            o.comment = ReportCreatorText();
+            s = borvik::report::exportXls(form.Report().prepared(), file, o);
+        }
+    } else if (format == u"pdf") {
+        form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'PDF'"));
+        s = form.Report().prepare(true);
+        if (s.isOk()) {
+            borvik::report::PdfOptions o;
+            o.title = form.ReportCaption();
+            o.author = CrmApi ? CrmApi->UserFullName : QString();
+            s = borvik::report::exportPdf(form.Report().prepared(), file, o);
+        }
+    } else {
+        return QString();
+    }
+    if (form.ShowError(s))
+        return QString();
+    if (OpenAfterExport)
+        if (const auto& open = ReportUi().OpenFile)
+            open(file);
+    return file;
+}
+
+void EditReport(const QString& ReportName, const QString& ID)
+{
+    TPrintForm form;
+    form.SetupReport(ReportName, ID, QString(), true);
+    if (form.ReportFileName.isEmpty())
+        return;
+    form.ShowError(form.PrepareData());
+    form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
+    RunReportDesigner(&form);
+}
+
+void InstallReportActions(TDataForm* Data)
+{
+    if (Data) {
+        Data->RunReportById = [](const QString& ID) { RunReportById(ID); };
+        Data->DesignReportById = [](const QString& ID) { DesignReportById(ID); };
+    }
+    TScriptServices& services = ScriptServices();
+    services.PreviewReport = [](const QString& Name, const QString& ID) { PreviewReport(Name, ID); };
+    services.ExportReport = [](const QString& Name, const QString& ID, const QString& Format, const QString& File,
+                               bool Dialog, bool Open) { ExportReport(Name, ID, Format, File, Dialog, Open); };
+    services.EditReport = [](const QString& Name, const QString& ID) { EditReport(Name, ID); };
+}

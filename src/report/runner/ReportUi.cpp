@@ -1,0 +1,73 @@
+#include "report/runner/ReportUi.h"
+
+#include "platform/BuildConfig.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+TReportUi DefaultUi()
+{
+    TReportUi ui;
+    ui.AskSaveFileName = [](QWidget* Parent, const QString& Title, const QString& Filter, const QString& Suffix,
+                            const QString& InitialName) {
+        QFileDialog dialog(Parent, Title, InitialName, Filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(Suffix);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    };
+    ui.ShowMessage = [](QWidget* Parent, const QString& Text) {
+        QMessageBox::information(Parent, QStringLiteral("CRM Borvik"), Text);
+    };
+    ui.OpenFile = [](const QString& FileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(FileName)); };
+    ui.RunModal = [](QDialog* Dialog) { Dialog->exec(); };
+    return ui;
+}
+
+} // namespace
+
+TReportUi& ReportUi()
+{
+    static TReportUi ui = DefaultUi();
+    return ui;
+}
+
+TScopedReportUi::TScopedReportUi(TReportUi Ui)
+    : FPrevious(ReportUi())
+{
+    TReportUi& current = ReportUi();
+    // Hooks left empty keep the previous ones.
+    if (Ui.AskSaveFileName)
+        current.AskSaveFileName = std::move(Ui.AskSaveFileName);
+    if (Ui.ShowMessage)
+        current.ShowMessage = std::move(Ui.ShowMessage);
+    if (Ui.OpenFile)
+        current.OpenFile = std::move(Ui.OpenFile);
+    if (Ui.RunModal)
+        current.RunModal = std::move(Ui.RunModal);
+}
+
+TScopedReportUi::~TScopedReportUi()
+{
+    ReportUi() = FPrevious;
+}
+
+QString ReportCreatorText()
+{
+    return QStringLiteral("Created with BORVIK CRM. ") + QString::fromLatin1(borvik::build::WebHost);
+}
+
+QString QtFilter(const QString& StoredFilter)
+{
+    const qsizetype bar = StoredFilter.indexOf(u'|');
+    if (bar < 0)
+        return StoredFilter;
+    return StoredFilter.left(bar) + QStringLiteral(" (") + StoredFilter.mid(bar + 1) + u')';
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The few places where the report windows meet the person: the save
+// dialog, messages, opening an exported file and running a modal window.
+// The defaults are Qt's dialogs and the desktop's handler; tests install
+// their own for a scope.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class QDialog;
+
+struct TReportUi {
+    // The chosen file, or empty when cancelled. Filter as in QFileDialog.
+    std::function<QString(QWidget* Parent, const QString& Title, const QString& Filter, const QString& Suffix,
+                          const QString& InitialName)>
+        AskSaveFileName;
+    std::function<void(QWidget* Parent, const QString& Text)> ShowMessage;
+    std::function<void(const QString& FileName)> OpenFile;
+    // Runs a modal window (default: exec()).
+    std::function<void(QDialog* Dialog)> RunModal;
+};
+
+// The installed hooks (the defaults until a scope replaces them).
+TReportUi& ReportUi();
+
+class TScopedReportUi {
+public:
+    explicit TScopedReportUi(TReportUi Ui);
+    ~TScopedReportUi();
+    TScopedReportUi(const TScopedReportUi&) = delete;
+    TScopedReportUi& operator=(const TScopedReportUi&) = delete;
+
+private:
+    TReportUi FPrevious;
+};
+
+// "Created with BORVIK CRM. " and the product's web host.
+QString ReportCreatorText();
+// A save-dialog filter of the stored "Label|*.ext" form in Qt's form.
+QString QtFilter(const QString& StoredFilter);

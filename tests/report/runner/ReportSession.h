@@ -1,0 +1,65 @@
+#pragma once
+// A logged-in session for the report runner tests: the form session
+// (server object, data module with its lookup lists, core object), the
+// demo's report templates installed into the database's "Reports" folder,
+// the report hooks installed, and a recorder of the report windows'
+// messages, save dialogs, opened files and modal windows.
+
+#include "forms/FormSession.h"
+
+#include "report/runner/PrintForm.h"
+#include "report/runner/ReportActions.h"
+#include "report/runner/ReportUi.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+
+#include <deque>
+#include <functional>
+
+struct ReportSession {
+    explicit ReportSession(const QString& Login = QStringLiteral("novak")) : F(Login)
+    {
+        InstallReportActions(&F.Data);
+        const QString reports = F.S.Api.AppDBPath(QStringLiteral("Reports"));
+        const QDir source(QStringLiteral(BORVIK_DEMO_REPORTS));
+        for (const QString& name : source.entryList({QStringLiteral("*.fr3")}, QDir::Files)) {
+            QFile::remove(reports + name);
+            QFile::copy(source.filePath(name), reports + name);
+        }
+        const QString cache = F.S.Api.AppPath() + QStringLiteral("Cache/");
+        QDir().mkpath(cache);
+        QFile::remove(cache + QStringLiteral("logo.png"));
+        QFile::copy(source.filePath(QStringLiteral("logo.png")), cache + QStringLiteral("logo.png"));
+    }
+
+    FormSession F;
+    QStringList Messages;
+    std::deque<QString> SaveAnswers;  // the next save dialogs' answers; empty = cancel
+    QStringList SaveFilters;
+    QStringList Opened;
+    std::function<void(QDialog*)> OnModal;
+    TScopedReportUi Ui{MakeUi()};
+
+    TReportUi MakeUi()
+    {
+        TReportUi ui;
+        ui.ShowMessage = [this](QWidget*, const QString& Text) { Messages << Text; };
+        ui.AskSaveFileName = [this](QWidget*, const QString&, const QString& Filter, const QString&,
+                                    const QString&) {
+            SaveFilters << Filter;
+            if (SaveAnswers.empty())
+                return QString();
+            const QString a = SaveAnswers.front();
+            SaveAnswers.pop_front();
+            return a;
+        };
+        ui.OpenFile = [this](const QString& File) { Opened << File; };
+        ui.RunModal = [this](QDialog* D) {
+            if (OnModal)
+                OnModal(D);
+        };
+        return ui;
+    }
+};

@@ -1,0 +1,198 @@
+// The report actions of grids and scripts against the test server: the
+// script preview of several records, the grid's run and design actions,
+// the designer, the stand-alone preview window and the script export.
+
+#include "ReportSession.h"
+
+#include "report/runner/PrintPreview.h"
+#include "report/runner/ReportEditor.h"
+#include "report/view/ReportPreview.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+const QString Card = QStringLiteral("company_card");
+const QString First = QStringLiteral("C0000000-0000-4000-8000-000000000001");
+const QString Second = QStringLiteral("C0000000-0000-4000-8000-000000000002");
+
+// Every text run of the pages, joined.
+QString PagesText(const borvik::report::PreparedReport& R)
+{
+    QStringList out;
+    for (const auto& page : R.pages)
+        for (const auto& item : page.items)
+            if (item.kind == borvik::report::Primitive::Kind::Text)
+                out << item.text;
+    return out.join(u'\n');
+}
+
+QString CompanyName(ReportSession& R, const QString& ID)
+{
+    return R.F.Row(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(ID))["name"].toString();
+}
+
+TEST(ReportActions, ScriptPreviewPutsEveryRecordIntoOnePreview)
+{
+    ReportSession R;
+    int pages = -1;
+    QString text;
+    R.OnModal = [&](QDialog* D) {
+        auto* preview = qobject_cast<TPrintPreview*>(D);
+        ASSERT_TRUE(preview);
+        pages = preview->Preview()->pageCount();
+        text = PagesText(preview->Preview()->report());
+    };
+    ScriptServices().PreviewReport(Card, First + u'|' + Second);
+    EXPECT_EQ(pages, 2);
+    EXPECT_TRUE(text.contains(CompanyName(R, First))) << S(text);
+    EXPECT_TRUE(text.contains(CompanyName(R, Second))) << S(text);
+    EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+
+    // An empty ID gives an empty preview, still shown.
+    pages = -1;
+    ScriptServices().PreviewReport(Card, QString());
+    EXPECT_EQ(pages, 0);
+}
+
+TEST(ReportActions, PreviewWindowZoomsAndACancelledSaveChangesNothing)
+{
+    ReportSession R;
+    R.OnModal = [&](QDialog* D) {
+        auto* preview = qobject_cast<TPrintPreview*>(D);
+        ASSERT_TRUE(preview);
+        auto* pane = preview->Preview();
+        ASSERT_EQ(pane->pageCount(), 1);
+        EXPECT_EQ(preview->ToolButtons().size(), 9);
+        for (int i = 0; i < 40; ++i)
+            preview->ZoomInActionExecute();
+        EXPECT_LE(pane->zoom(), 3.0 + 1e-9);
+        for (int i = 0; i < 40; ++i)
+            preview->ZoomOutActionExecute();
+        EXPECT_GE(pane->zoom(), 0.3 - 1e-9);
+        preview->ZoomFitActionExecute();
+        EXPECT_DOUBLE_EQ(pane->zoom(), 1.0);
+
+        const QString before = PagesText(pane->report());
+        R.SaveAnswers.clear();  // every dialog is cancelled
+        preview->PDFExportActionExecute();
+        preview->XLSExportActionExecute();
+        preview->WordExportActionExecute();
+        EXPECT_EQ(R.SaveFilters.size(), 3);
+        EXPECT_EQ(pane->pageCount(), 1);
+        EXPECT_EQ(PagesText(pane->report()), before);
+        EXPECT_FALSE(pane->isLocked());
+        EXPECT_TRUE(R.Messages.isEmpty());
+        EXPECT_TRUE(R.Opened.isEmpty());
+    };
+    ScriptServices().PreviewReport(Card, First);
+    EXPECT_EQ(R.SaveFilters.size(), 3);
+}
+
+TEST(ReportActions, GridRunShowsTheReportWindow)
+{
+    ReportSession R;
+    const QString id = R.F.Row(QStringLiteral("SELECT id FROM sys_print WHERE id_name = 'company_list'"))["id"].toString();
+    QPointer<TPrintForm> form = RunReportById(id);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(S(form->windowTitle()), "Zoznam firiem");
+    EXPECT_TRUE(form->testAttribute(Qt::WA_DeleteOnClose));
+    form->ViewReportButtonClick();
+    EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    const int pages = form->Preview()->pageCount();
+    EXPECT_GT(pages, 3);
+    const QString text = PagesText(form->Preview()->report());
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of %1").arg(pages))) << S(text.left(400));
+    form->close();
+    Pump(20);
+    EXPECT_FALSE(form);
+
+    // Nothing for an empty ID or an ID without a row; the ID is quoted.
+    R.F.S.ClearLog();
+    EXPECT_EQ(RunReportById(QString()), nullptr);
+    EXPECT_EQ(RunReportById(QStringLiteral("x\" OR \"1\"=\"1")), nullptr);
+    EXPECT_EQ(R.F.QueriesWith(QStringLiteral("WHERE ID=\"x\"\" OR \"\"1\"\"=\"\"1\"")), 1);
+    EXPECT_TRUE(R.Messages.isEmpty());
+}
+
+TEST(ReportActions, DesignerEditsAndSavesTheTemplate)
+{
+    ReportSession R;
+    const QString id = R.F.Row(QStringLiteral("SELECT id FROM sys_print WHERE id_name = 'company_list'"))["id"].toString();
+    QString file;
+    bool ran = false;
+    R.OnModal = [&](QDialog* D) {
+        auto* editor = qobject_cast<TReportEditor*>(D);
+        ASSERT_TRUE(editor);
+        ran = true;
+        file = editor->FileName();
+        EXPECT_TRUE(editor->Text().contains(u"TfrxReport"));
+        // The live preview shows the report with its data.
+        EXPECT_GT(editor->Preview()->pageCount(), 0);
+        const QString good = editor->Text();
+        // A text that does not read keeps the last good preview and says why.
+        const int pages = editor->Preview()->pageCount();
+        editor->SetText(QStringLiteral("<TfrxReport><broken"));
+        EXPECT_FALSE(editor->RefreshPreview());
+        EXPECT_FALSE(editor->StatusText().isEmpty());
+        EXPECT_EQ(editor->Preview()->pageCount(), pages);
+        editor->SetText(QString(good).replace(QStringLiteral("Zoznam firiem"), QStringLiteral("Firmy spolu")));
+        EXPECT_TRUE(editor->RefreshPreview());
+        EXPECT_TRUE(PagesText(editor->Preview()->report()).contains(u"Firmy spolu"));
+        EXPECT_TRUE(editor->Save());
+    };
+    ASSERT_TRUE(R.F.Data.DesignReportById);
+    R.F.Data.DesignReportById(id);
+    ASSERT_TRUE(ran);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(u"Firmy spolu"));
+}
+
+TEST(ReportActions, EditReportByNameOpensTheDesignerWithExportTypeNone)
+{
+    ReportSession R;
+    bool ran = false;
+    R.OnModal = [&](QDialog* D) {
+        ran = qobject_cast<TReportEditor*>(D) != nullptr;
+    };
+    ScriptServices().EditReport(Card, First);
+    EXPECT_TRUE(ran);
+    // A report without a row opens nothing and says so once.
+    ran = false;
+    ScriptServices().EditReport(QStringLiteral("nothing"), QString());
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Report don't exist. Report name:nothing")});
+}
+
+TEST(ReportActions, ExportFormatsAndDialogs)
+{
+    ReportSession R;
+    EXPECT_EQ(S(ExportFilterLabel(QStringLiteral("pdf"))), "Adobe PDF");
+    EXPECT_EQ(S(ExportFilterLabel(QStringLiteral("xls"))), "Microsoft Excel");
+    EXPECT_EQ(S(ExportFilterLabel(QStringLiteral("PDF"))), "Unknown");
+    QTemporaryDir dir;
+    // An unknown format exports nothing.
+    EXPECT_TRUE(ExportReport(Card, First, QStringLiteral("csv"), dir.filePath(QStringLiteral("a.csv")), false, false)
+                    .isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.csv"))));
+    // With the dialog: the prefix is removed for the initial name; a
+    // cancelled dialog exports nothing and runs no report query.
+    R.F.S.ClearLog();
+    EXPECT_TRUE(ExportReport(Card, First, QStringLiteral("PDF"), QStringLiteral("CACHE:karta.pdf"), true, true).isEmpty());
+    EXPECT_EQ(R.SaveFilters, QStringList{QStringLiteral("Unknown (*.PDF)")});
+    EXPECT_EQ(R.F.QueriesWith(QStringLiteral("FROM sys_print")), 0);
+    // A cache name that would leave the cache folder is refused.
+    EXPECT_TRUE(ExportReport(Card, First, QStringLiteral("pdf"), QStringLiteral("CACHE:../x.pdf"), false, false).isEmpty());
+    EXPECT_EQ(R.Messages.size(), 1);
+}
+
+} // namespace

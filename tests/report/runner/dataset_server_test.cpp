@@ -1,0 +1,127 @@
+// The report data sources over the test server's row sets: master/detail
+// with sorted and unsorted details, value typing, reruns and failed queries.
+
+#include "report/runner/FrCrmDataSet.h"
+#include "support/ServerSession.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+// The detail's surnames for each company of the master, "company:a,b;...".
+QString Walk(TfrCrmDataSet& Master, TfrCrmDataSet& Detail)
+{
+    QString out;
+    for (Master.first(); !Master.eof(); Master.next()) {
+        out += Master.displayText(QStringLiteral("name")) + u':';
+        QStringList names;
+        for (Detail.first(); !Detail.eof(); Detail.next())
+            names << Detail.displayText(QStringLiteral("surname"));
+        out += names.join(u',') + u';';
+    }
+    return out;
+}
+
+class ReportDataSet : public testing::Test {
+protected:
+    ServerSession Session{QStringLiteral("novak"), QStringLiteral("rep")};
+    void SetUp() override
+    {
+        Session.Sql(QStringLiteral(
+            "INSERT INTO crm_company (id, name) VALUES ('RA', 'Alfa'), ('RB', 'Beta'), ('RC', 'Gama')"));
+        Session.Sql(QStringLiteral(
+            "INSERT INTO crm_contact (id, company_id, name, surname) VALUES "
+            "('K1','RA','a','Adam'), ('K2','RB','b','Bielik'), ('K3','RA','c','Cyril'), ('K4','RB','d','Dano')"));
+    }
+};
+
+TEST_F(ReportDataSet, DetailRowsFollowTheMasterSortedOrNot)
+{
+    TfrCrmDataSet master(QStringLiteral("Company"));
+    master.SQL = QStringLiteral("SELECT id, name FROM crm_company WHERE id IN ('RA','RB','RC') ORDER BY name");
+    ASSERT_TRUE(master.FetchData().isOk());
+    for (const char* order : {"company_id, surname", "surname"}) {
+        TfrCrmDataSet detail(QStringLiteral("Contact"));
+        detail.SetMasterSource(&master);
+        detail.LinkedFields = QStringLiteral("company_id");
+        detail.MasterFields = QStringLiteral("id");
+        detail.SQL = QStringLiteral("SELECT company_id, surname FROM crm_contact WHERE company_id LIKE 'R%' ORDER BY ") +
+                     QLatin1String(order);
+        ASSERT_TRUE(detail.FetchData().isOk());
+        EXPECT_EQ(S(Walk(master, detail)), "Alfa:Adam,Cyril;Beta:Bielik,Dano;Gama:;") << order;
+    }
+}
+
+TEST_F(ReportDataSet, WithoutMasterEveryRow)
+{
+    TfrCrmDataSet all(QStringLiteral("Contact"));
+    all.SQL = QStringLiteral("SELECT surname FROM crm_contact WHERE company_id LIKE 'R%' ORDER BY surname");
+    ASSERT_TRUE(all.FetchData().isOk());
+    QStringList names;
+    for (all.first(); !all.eof(); all.next())
+        names << all.displayText(QStringLiteral("surname"));
+    EXPECT_EQ(S(names.join(u',')), "Adam,Bielik,Cyril,Dano");
+}
+
+TEST_F(ReportDataSet, ValuesAreTypedByTheColumn)
+{
+    TfrCrmDataSet ds(QStringLiteral("T"));
+    ds.SQL = QStringLiteral(
+        "SELECT n_int, n_big, n_dec, n_double, d_date, d_datetime, s_name, "
+        "CAST(NULL AS DATE) AS no_date, CAST(NULL AS DATETIME) AS no_time, CAST(NULL AS SIGNED) AS no_int "
+        "FROM demo_types WHERE id = 7");
+    ASSERT_TRUE(ds.FetchData().isOk());
+    ds.first();
+    ASSERT_FALSE(ds.eof());
+    using T = borvik::report::Value::Type;
+    const auto v = [&](const char* f) { return ds.value(QString::fromLatin1(f)); };
+    EXPECT_EQ(v("n_int").type(), T::Int);
+    EXPECT_EQ(v("n_int").toInt(), 7 * 3 - 100);
+    EXPECT_EQ(v("n_big").toInt(), 70000000000LL);
+    EXPECT_EQ(v("n_dec").type(), T::Double);
+    EXPECT_DOUBLE_EQ(v("n_dec").toDouble(), 86.415);
+    EXPECT_DOUBLE_EQ(v("n_double").toDouble(), 0.875);
+    EXPECT_EQ(v("d_date").type(), T::Date);
+    EXPECT_EQ(v("d_date").toDate(), QDate(2020, 1, 8));
+    EXPECT_EQ(v("d_datetime").type(), T::DateTime);
+    EXPECT_EQ(v("d_datetime").toDateTime(), QDateTime(QDate(2021, 3, 1), QTime(19, 19, 0)));
+    EXPECT_EQ(v("s_name").type(), T::Text);
+    EXPECT_EQ(S(v("s_name").toString()), "Položka 007");
+    // An empty date is null, not the current time.
+    EXPECT_TRUE(v("no_date").isNull());
+    EXPECT_TRUE(v("no_time").isNull());
+    EXPECT_EQ(v("no_int").toInt(), 0);
+    EXPECT_TRUE(v("unknown").isNull());
+    EXPECT_EQ(S(ds.displayText(QStringLiteral("d_date"))), "2020-01-08");
+}
+
+TEST_F(ReportDataSet, RerunGivesTheSameRowsAndEachFieldOnce)
+{
+    TfrCrmDataSet ds(QStringLiteral("C"));
+    ds.SQL = QStringLiteral("SELECT id, name FROM crm_company WHERE id LIKE 'R_' ORDER BY id");
+    ASSERT_TRUE(ds.FetchData().isOk());
+    ASSERT_TRUE(ds.FetchData().isOk());
+    EXPECT_EQ(ds.fieldNames(), QStringList({QStringLiteral("id"), QStringLiteral("name")}));
+    EXPECT_EQ(ds.RowCount(), 3);
+}
+
+TEST_F(ReportDataSet, FailedQueryLeavesNothingAndSaysSo)
+{
+    TfrCrmDataSet ds(QStringLiteral("Broken"));
+    ds.SQL = QStringLiteral("SELECT id FROM crm_company WHERE id LIKE 'R_'");
+    ASSERT_TRUE(ds.FetchData().isOk());
+    ds.SQL = QStringLiteral("SELECT nothing FROM no_such_table");
+    const auto status = ds.FetchData();
+    EXPECT_FALSE(status.isOk());
+    EXPECT_TRUE(status.error.contains(QStringLiteral("Broken")));
+    EXPECT_TRUE(ds.fieldNames().isEmpty());
+    ds.first();
+    EXPECT_TRUE(ds.eof());
+}
+
+} // namespace

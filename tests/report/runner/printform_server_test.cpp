@@ -1,0 +1,190 @@
+// The report window against the test server: setup from a "sys_print"
+// row, the parameter panel, what the queries look like after the
+// parameters went in, and the messages of missing rows and templates.
+
+#include "ReportSession.h"
+
+#include "core/CrmComboBox.h"
+#include "core/CrmEdit.h"
+#include "report/view/ReportPreview.h"
+
+#include <QPushButton>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+// The activity SQL the data source ran last (from the server's log).
+QString LastQueryWith(ReportSession& R, const QString& Fragment)
+{
+    const QStringList q = R.F.S.Queries();
+    for (auto it = q.crbegin(); it != q.crend(); ++it)
+        if (it->contains(Fragment))
+            return *it;
+    return QString();
+}
+
+TEST(PrintForm, SetupBuildsTheParameterPanel)
+{
+    ReportSession R;
+    TPrintForm form;
+    R.F.S.ClearLog();
+    form.SetupReport(QStringLiteral("activity_overview"), QString(), QString(), false);
+    EXPECT_TRUE(LastQueryWith(R, QStringLiteral("FROM sys_print")).endsWith(u"WHERE id_name=\"activity_overview\""));
+    EXPECT_EQ(S(form.windowTitle()), "Prehľad aktivít");
+    EXPECT_EQ(S(form.ReportFileName), "activity_overview");
+    ASSERT_EQ(form.DataSets().size(), 1u);
+    EXPECT_EQ(S(form.DataSets()[0]->name()), "Activity");
+    // The stored query keeps its lines.
+    EXPECT_TRUE(form.QueryList().value(0).contains(u"\nWHERE (@subject IS NULL"));
+
+    const auto& controls = form.ParameterControls();
+    ASSERT_EQ(controls.size(), 4);
+    auto* subject = qobject_cast<TCrmEdit*>(controls[0]);
+    auto* date = qobject_cast<TCrmEdit*>(controls[1]);
+    auto* type = qobject_cast<TCrmComboBox*>(controls[2]);
+    auto* company = qobject_cast<TCrmEdit*>(controls[3]);
+    ASSERT_TRUE(subject && date && type && company);
+    EXPECT_EQ(subject->CrmKind(), ekText);
+    EXPECT_EQ(subject->geometry(), QRect(5, 20, 183, 21));
+    EXPECT_EQ(date->CrmKind(), ekDate);
+    EXPECT_EQ(date->geometry(), QRect(5, 65, 153, 21));
+    EXPECT_EQ(type->geometry(), QRect(5, 110, 178, 21));
+    EXPECT_TRUE(type->CrmShowNull());
+    EXPECT_TRUE(type->CrmUseDataValue);
+    EXPECT_GE(type->count(), 3);
+    EXPECT_EQ(company->CrmKind(), ekLookup);
+    EXPECT_EQ(S(company->CrmLookupName), "company");
+    EXPECT_EQ(company->geometry(), QRect(5, 155, 153, 21));
+    EXPECT_EQ(form.ViewReportButton()->geometry(), QRect(63, 190, 120, 21));
+    EXPECT_TRUE(form.EditButton()->isHidden());
+}
+
+TEST(PrintForm, ParametersGoInAsLiteralsAndEmptyAsNull)
+{
+    ReportSession R;
+    TPrintForm form;
+    form.SetupReport(QStringLiteral("activity_overview"), QString(), QString(), false);
+    // Without values every condition is open: a rerun fills the stored text
+    // afresh and gives the same rows, each field once.
+    ASSERT_TRUE(form.PrepareData().isOk());
+    const int rows = form.DataSets()[0]->RowCount();
+    EXPECT_GT(rows, 0);
+    ASSERT_TRUE(form.PrepareData().isOk());
+    EXPECT_EQ(form.DataSets()[0]->RowCount(), rows);
+    EXPECT_EQ(form.DataSets()[0]->fieldNames().count(QStringLiteral("subject")), 1);
+
+    const auto& controls = form.ParameterControls();
+    ASSERT_EQ(controls.size(), 4);
+    qobject_cast<TCrmEdit*>(controls[0])->SetText(QStringLiteral("it's \"x\""));
+    qobject_cast<TCrmEdit*>(controls[1])->SetText(QStringLiteral("1.12.2026"));
+    qobject_cast<TCrmComboBox*>(controls[2])->SetCrmDataValue(QStringLiteral("call"));
+    R.F.S.ClearLog();
+    ASSERT_TRUE(form.PrepareData().isOk());
+    const QString sql = LastQueryWith(R, QStringLiteral("FROM crm_activity"));
+    EXPECT_TRUE(sql.contains(u"(\"it's \"\"x\"\"\" IS NULL OR a.subject LIKE CONCAT(\"%\", \"it's \"\"x\"\"\", \"%\"))")) << S(sql);
+    EXPECT_TRUE(sql.contains(u"(\"2026-12-1\" IS NULL OR a.date_from >= \"2026-12-1\")")) << S(sql);
+    EXPECT_TRUE(sql.contains(u"(\"call\" IS NULL OR a.type_id = \"call\")")) << S(sql);
+    // The empty lookup goes in as NULL, never as nothing.
+    EXPECT_TRUE(sql.contains(u"(NULL IS NULL OR a.company_id = NULL)")) << S(sql);
+    // The texts JSON became variables, the quote inside escaped.
+    EXPECT_EQ(S(form.Report().variable(QStringLiteral("Note"))), "'Interný dokument – nešíriť, ''dôverné'''");
+    EXPECT_EQ(S(form.Report().variable(QStringLiteral("Title"))), "'Prehľad aktivít'");
+}
+
+TEST(PrintForm, SetupWithAnIdAndMasterDetail)
+{
+    ReportSession R;
+    TPrintForm form;
+    const QString id = QStringLiteral("C0000000-0000-4000-8000-000000000001");
+    form.SetupReport(QStringLiteral("company_card"), id, QString(), true);
+    ASSERT_EQ(form.DataSets().size(), 2u);
+    EXPECT_TRUE(form.ParameterControls().isEmpty());
+    EXPECT_TRUE(form.QueryList()[0].endsWith(QStringLiteral("WHERE id = \"") + id + u'"'));
+    EXPECT_EQ(form.DataSets()[1]->MasterSource(), form.DataSets()[0].get());
+    ASSERT_TRUE(form.PrepareData().isOk());
+    auto& master = *form.DataSets()[0];
+    auto& detail = *form.DataSets()[1];
+    master.first();
+    ASSERT_FALSE(master.eof());
+    int contacts = 0;
+    for (detail.first(); !detail.eof(); detail.next())
+        ++contacts;
+    const QJsonObject expected = R.F.Row(QStringLiteral(
+        "SELECT COUNT(*) AS n FROM crm_contact WHERE is_active = 1 AND company_id = '%1'").arg(id));
+    EXPECT_EQ(contacts, expected["n"].toString().toInt());
+    // The image folder is a quoted text expression.
+    EXPECT_TRUE(form.Report().variable(QStringLiteral("ImagePath")).endsWith(u"/Cache/'"));
+}
+
+TEST(PrintForm, MissingRowAndMissingTemplateSaySo)
+{
+    ReportSession R;
+    {
+        TPrintForm form;
+        EXPECT_FALSE(form.SetupReport(QStringLiteral("no_such\"report"), QString(), QString(), false));
+        EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Report don't exist. Report name:no_such\"report")});
+        EXPECT_TRUE(form.DataSets().empty());
+    }
+    R.Messages.clear();
+    {
+        TPrintForm form;
+        EXPECT_FALSE(form.SetupReport(QStringLiteral("no_template"), QString(), QString(), false));
+        EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Report template not found: no_such_template")});
+        // Viewing prepares nothing and shows nothing more.
+        form.ViewReportButtonClick();
+        EXPECT_EQ(R.Messages.size(), 1);
+        EXPECT_EQ(form.Preview()->pageCount(), 0);
+    }
+}
+
+TEST(PrintForm, AFailedQueryStopsTheViewWithOneMessage)
+{
+    ReportSession R;
+    R.F.S.Sql(QStringLiteral("UPDATE sys_print SET query_data = CONCAT('<query name=\"Broken\">SELECT x FROM no_table</query>', query_data) WHERE id_name = 'company_list'"));
+    TPrintForm form;
+    form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false);
+    ASSERT_EQ(form.DataSets().size(), 2u);
+    R.Messages.clear();
+    R.F.S.ClearLog();
+    form.ViewReportButtonClick();
+    ASSERT_EQ(R.Messages.size(), 1);
+    EXPECT_TRUE(R.Messages[0].contains(u"Broken"));
+    EXPECT_EQ(form.Preview()->pageCount(), 0);
+    // The queries after the failed one did not run.
+    EXPECT_TRUE(LastQueryWith(R, QStringLiteral("FROM crm_company")).isEmpty());
+}
+
+TEST(PrintForm, ASecondSetupReplacesTheFirst)
+{
+    ReportSession R;
+    TPrintForm form;
+    form.SetupReport(QStringLiteral("activity_overview"), QString(), QString(), false);
+    form.SetupReport(QStringLiteral("company_card"), QStringLiteral("1"), QString(), false);
+    EXPECT_EQ(form.ParameterControls().size(), 0);
+    EXPECT_EQ(form.DataSets().size(), 2u);
+    EXPECT_EQ(form.Report().dataSources().size(), 2u);
+    EXPECT_FALSE(form.Report().hasVariable(QStringLiteral("Title")));
+    EXPECT_EQ(form.ViewReportButton()->geometry(), QRect(63, 10, 120, 21));
+}
+
+TEST(PrintForm, ZoomButtonsStayInBounds)
+{
+    ReportSession R;
+    TPrintForm form;
+    for (int i = 0; i < 40; ++i)
+        form.ZoomIn();
+    EXPECT_LE(form.Preview()->zoom(), 3.0 + 1e-9);
+    EXPECT_EQ(S(form.ZoomFitButton()->text()), "300 %");
+    for (int i = 0; i < 40; ++i)
+        form.ZoomOut();
+    EXPECT_GE(form.Preview()->zoom(), 0.3 - 1e-9);
+    EXPECT_EQ(S(form.ZoomFitButton()->text()), "30 %");
+    form.ZoomFit();
+    EXPECT_EQ(S(form.ZoomFitButton()->text()), "100 %");
+}
+
+} // namespace
