@@ -619,7 +619,8 @@ bool TWeekCalendar::dragOver(QDropEvent* Event)
     const QPoint pos = Event->position().toPoint();
     const bool accept = OnDragOverAction ? OnDragOverAction(Event->source(), Event->mimeData(), pos) : false;
     const int col = columnAt(pos.x());
-    const int row = rowAt(pos.y());
+    // Over the header the target is the column's day, not a scrolled-away row.
+    const int row = pos.y() < FLayout.Cache().TotalHeaderHeight ? -1 : rowAt(pos.y());
     TCalendarDragInfo& d = FLayout.DragInfo;
     if (col != d.X || row != d.Y || accept != d.Active) {
         d.X = col;
