@@ -1,0 +1,237 @@
+#include "calendar/WeekCalendarLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+qint64 NaiveSeconds(const QDateTime& Value)
+{
+    return Value.date().toJulianDay() * 86400 + Value.time().msecsSinceStartOfDay() / 1000;
+}
+
+QDateTime FromNaiveSeconds(qint64 Seconds)
+{
+    qint64 day = Seconds / 86400;
+    qint64 rest = Seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --day;
+    }
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(rest * 1000)));
+}
+
+QDateTime AddMinutes(const QDateTime& Value, qint64 Minutes)
+{
+    return FromNaiveSeconds(NaiveSeconds(Value) + Minutes * 60);
+}
+
+int DaysBetween(const QDateTime& A, const QDateTime& B)
+{
+    return int(std::llabs(NaiveSeconds(B) - NaiveSeconds(A)) / 86400);
+}
+
+TWeekCalendarLayout::TWeekCalendarLayout()
+{
+    for (QColor& c : FColumnColor)
+        c = Qt::white;
+}
+
+int TWeekCalendarLayout::AddItem(std::unique_ptr<TCalendarItem> Item)
+{
+    Item->Index = int(FItems.size());
+    FItems.push_back(std::move(Item));
+    return int(FItems.size()) - 1;
+}
+
+void TWeekCalendarLayout::Clear()
+{
+    while (!FItems.empty())
+        FItems.pop_back();
+}
+
+void TWeekCalendarLayout::SetStartDate(const QDateTime& Value)
+{
+    FStartDate = QDateTime(Value.date(), QTime(0, 0));
+}
+
+void TWeekCalendarLayout::SetEndDate(const QDateTime& Value)
+{
+    FEndDate = Value;
+}
+
+QColor TWeekCalendarLayout::ColumnColor(int Index) const
+{
+    return Index >= 0 && Index < ColorColumns ? FColumnColor[Index] : QColor(Qt::white);
+}
+
+void TWeekCalendarLayout::SetColumnColor(int Index, const QColor& Color)
+{
+    if (Index >= 0 && Index < ColorColumns)
+        FColumnColor[Index] = Color;
+}
+
+int TWeekCalendarLayout::DateTimeToPosition(const QDateTime& ADate) const
+{
+    const QTime t = ADate.time();
+    const int ch = FCache.CellHeight;
+    // The minutes' share is taken to the nearest pixel, halves to even.
+    return t.hour() * 2 * ch + int(std::nearbyint(t.minute() * (2.0 * ch / 60.0)));
+}
+
+QDateTime TWeekCalendarLayout::PositionToDateTime(int ACol, int ARow) const
+{
+    return FromNaiveSeconds(NaiveSeconds(FStartDate) + qint64(ACol) * 86400 + qint64(ARow) * 1800);
+}
+
+QRect TWeekCalendarLayout::SelectedRect() const
+{
+    return QRect(QPoint(FSelCol, std::min(FSelAnchor, FSelMoving)), QPoint(FSelCol, std::max(FSelAnchor, FSelMoving)));
+}
+
+void TWeekCalendarLayout::SelectCell(int Col, int Row)
+{
+    FSelCol = std::clamp(Col, 0, std::max(0, FCache.ColsCount - 1));
+    FSelAnchor = FSelMoving = std::clamp(Row, 0, RowsPerDay - 1);
+}
+
+bool TWeekCalendarLayout::ExtendSelection(int Row)
+{
+    Row = std::clamp(Row, 0, RowsPerDay - 1);
+    if (Row == FSelMoving)
+        return false;
+    FSelMoving = Row;
+    return true;
+}
+
+void TWeekCalendarLayout::UpdateLayout(int ClientWidth, int ClientHeight)
+{
+    FCache.ClientWidth = ClientWidth;
+    FCache.ClientHeight = ClientHeight;
+    int cols = DaysBetween(FStartDate, FEndDate);
+    FCache.ColsCount = cols == 0 ? 1 : cols;
+    FCache.GridWidth = ClientWidth - SideBarWidth;
+    FCache.CellWidth = std::max(FCache.GridWidth / FCache.ColsCount, MinCellWidth);
+    const int cw = FCache.CellWidth;
+    const int lastCol = FCache.ColsCount - 1;
+
+    // All-day rows. The occupancy table grows with the rows in use, so any
+    // number of all-day items gets its own row. Rows are chosen by the start
+    // column only; an item that covers no shown day gets no frame.
+    std::vector<std::vector<bool>> taken;  // row -> column -> taken
+    int highest = 0;
+    for (const auto& item : FItems) {
+        item->ColIndex = -1;
+        item->Floor = 0;
+        if (!item->AllDay)
+            continue;
+        const int startCol = item->StartDate < FStartDate ? 0 : DaysBetween(FStartDate, item->StartDate);
+        int endCol = item->EndDate > FEndDate ? FCache.ColsCount : DaysBetween(FStartDate, item->EndDate);
+        if (item->EndDate < FStartDate || item->EndDate < item->StartDate)
+            endCol = startCol;
+        // Nothing is drawn beyond the last column.
+        endCol = std::min(endCol, lastCol);
+        if (startCol > lastCol) {
+            item->Frame = QRect();
+            continue;
+        }
+        size_t row = 0;
+        while (row < taken.size() && taken[row][size_t(startCol)])
+            ++row;
+        if (row == taken.size())
+            taken.emplace_back(size_t(FCache.ColsCount), false);
+        for (int c = startCol; c <= endCol; ++c)
+            taken[row][size_t(c)] = true;
+        const int top = int(row) * AllDayRowHeight + HeaderHeight;
+        item->Frame = QRect(QPoint(startCol * cw + SideBarWidth, top),
+                            QPoint((endCol + 1) * cw + SideBarWidth - 1, top + AllDayRowHeight - 1));
+        highest = std::max(highest, int(row));
+    }
+    FAllDayRows = highest;
+    FCache.TotalHeaderHeight = (highest + 1) * AllDayRowHeight + HeaderHeight;
+
+    FCache.GridCell = QRect(QPoint(SideBarWidth, FCache.TotalHeaderHeight), QPoint(ClientWidth - 1, ClientHeight - 1));
+    FCache.GridHeight = ClientHeight - FCache.TotalHeaderHeight;
+    FCache.CellHeight = std::clamp(FCache.GridHeight / 20, 16, 32);
+    FCache.TotalCellsHeight = FCache.CellHeight * RowsPerDay;
+
+    std::stable_sort(FItems.begin(), FItems.end(), [](const auto& a, const auto& b) {
+        if (a->StartDate != b->StartDate)
+            return a->StartDate < b->StartDate;
+        if (a->EndDate != b->EndDate)
+            return a->EndDate > b->EndDate;
+        return a->Index < b->Index;
+    });
+
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        TCalendarItem* item = FItems[i].get();
+        item->ColIndex = -1;
+        item->Floor = 0;
+        item->FloorsCount = 0;
+        if (item->AllDay || item->StartDate < FStartDate)
+            continue;
+        item->ColIndex = DaysBetween(FStartDate, item->StartDate);
+        item->Caption = QString::number(i);
+        item->IsPlaced = false;
+        const int top = DateTimeToPosition(item->StartDate);
+        // An item that ends on a later day (or at the next midnight) ends at
+        // 24:00 of its own day; an end before the start ends at the start.
+        int bottom = item->EndDate.date() > item->StartDate.date() ? FCache.TotalCellsHeight
+                                                                   : DateTimeToPosition(item->EndDate);
+        item->Top = top;
+        item->Bottom = std::max(bottom, top);
+    }
+    for (int c = 0; c < FCache.ColsCount; ++c)
+        PackColumn(c);
+}
+
+void TWeekCalendarLayout::PackColumn(int Col)
+{
+    std::vector<TCalendarItem*> list;
+    for (const auto& item : FItems)
+        if (item->ColIndex == Col && !item->AllDay)
+            list.push_back(item.get());
+
+    // Each floor is a greedy chain of items that do not overlap; an item
+    // starting exactly at another's end shares its floor.
+    std::vector<TCalendarItem*> work = list;
+    int floor = 0;
+    int lastFloor = -1;
+    while (!work.empty()) {
+        int lastBottom = 0;
+        for (TCalendarItem* item : work) {
+            if (!item->IsPlaced && item->Top >= lastBottom) {
+                item->IsPlaced = true;
+                item->Floor = floor;
+                lastBottom = item->Bottom;
+            }
+        }
+        std::erase_if(work, [](TCalendarItem* i) { return i->IsPlaced; });
+        lastFloor = floor;
+        ++floor;
+    }
+
+    for (TCalendarItem* item : list)
+        item->IsPlaced = false;
+    // From the top floor down, an item claims the lower-floor items it
+    // overlaps, so that the whole group is drawn at the same width.
+    for (int f = lastFloor; f >= 1; --f) {
+        for (TCalendarItem* item : list) {
+            if (item->IsPlaced || item->Floor != f)
+                continue;
+            item->IsPlaced = true;
+            item->FloorsCount = f;
+            const int top = item->Top;
+            const int bottom = item->Bottom;
+            for (TCalendarItem* other : list) {
+                if (other->IsPlaced || other->Floor >= f)
+                    continue;
+                const int otop = other->Top;
+                const int obottom = other->Bottom;
+                if ((top >= otop && top <= obottom) || (bottom > otop && bottom < obottom)) {
+                    other->IsPlaced = true;
+                    other->FloorsCount = f;
+                }
+            }
+        }
+    }
+}

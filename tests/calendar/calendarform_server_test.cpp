@@ -1,0 +1,320 @@
+// The planning calendar window against the test server: what a week shows
+// (captions, vacations, business days, activities of the chosen owners),
+// moving an activity, dropping companies and tasks from the side grid,
+// deleting through the stored action and new activities from a selection.
+
+#include "forms/FormSession.h"
+
+#include "calendar/CalendarForm.h"
+#include "calendar/WeekCalendar.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+namespace {
+
+const QString Admin = QStringLiteral("A0000000-0000-4000-8000-000000000001");
+const QString Novak = QStringLiteral("A0000000-0000-4000-8000-000000000002");
+const QString Company1 = QStringLiteral("C0000000-0000-4000-8000-000000000001");
+
+// One week of July 2019 with what each test looks at.
+void AddJulyWeek(const ServerSession& S)
+{
+    S.Sql(QStringLiteral(
+        "INSERT INTO crm_activity (id, type_id, subject, body, company_id, owner_id, status_id, place, start_date, end_date, "
+        "start_time, end_time, created_date) VALUES "
+        "('J1', 'activity_type_meeting_id', 'Zmluva', 'Podpis', '%1', '%2', 'activity_status_canceled_id', 'Trnava', "
+        "'2019-07-02', '2019-07-02', '10:00', '11:00', '2019-06-20 10:00:00'),"
+        "('J2', 'activity_type_event_id', 'Školenie', 'Sála', NULL, '%2', 'activity_status_planned_id', NULL, "
+        "'2019-07-03', '2019-07-03', '13:00', '14:30', '2019-07-01 09:00:00'),"
+        "('J3', 'activity_type_call_id', 'Telefonát', NULL, NULL, '%2', NULL, NULL, "
+        "'2019-07-03', '2019-07-03', '15:00', '15:30', '2019-06-20 10:00:00'),"
+        "('J4', 'activity_type_task_id', 'Úloha novaka', NULL, NULL, '%3', NULL, NULL, "
+        "'2019-07-04', '2019-07-04', '08:00', '09:00', '2019-06-20 10:00:00'),"
+        "('J5', 'activity_type_task_id', 'Úloha na presun', NULL, NULL, '%2', NULL, NULL, "
+        "'2019-07-20', '2019-07-20', '08:00', '09:00', '2019-06-20 10:00:00')")
+              .arg(Company1, Admin, Novak));
+    S.Sql(QStringLiteral(
+        "INSERT INTO crm_user_vacation (id, user_id, date_from, date_to, work_days, status_id, type_id) VALUES "
+        "('JV1', '%1', '2019-07-04', '2019-07-04', 1, 'vacation_status_approved_id', 'vacation_type_holiday_id'),"
+        "('JV2', '%2', '2019-06-28', '2019-07-10', 8, 'vacation_status_requested_id', 'vacation_type_business_trip_id')")
+              .arg(Novak, QStringLiteral("A0000000-0000-4000-8000-000000000003")));
+    // Wednesday has no row; Thursday is a holiday.
+    S.Sql(QStringLiteral("INSERT INTO sys_calendar_day (dd, is_business) VALUES ('2019-07-01', 1), ('2019-07-02', 1), "
+                         "('2019-07-04', 0), ('2019-07-05', 1)"));
+}
+
+struct CalendarSession {
+    CalendarSession()
+    {
+        S.S.Api.UserFullName = QStringLiteral("Administrátor Systému");
+        AddJulyWeek(S.S);
+        Form = new TCalendarForm;
+        Form->ShowMessage = [this](const QString& Text) { Messages << Text; };
+        Form->resize(1000, 700);
+        Form->show();
+        Pump(20);
+        Go(QDate(2019, 7, 1));
+    }
+    ~CalendarSession() { delete Form.data(); }
+
+    void Go(const QDate& Monday)
+    {
+        Form->StartDate = QDateTime(Monday, QTime(0, 0));
+        Form->EndDate = Form->StartDate.addDays(5);
+        Form->ReloadCalendar();
+    }
+    TCalendarItem* ItemTitled(const QString& Title) const
+    {
+        for (int i = 0; i < Form->WeekCalendar->ItemCount(); ++i)
+            if (Form->WeekCalendar->Item(i)->Title.startsWith(Title))
+                return Form->WeekCalendar->Item(i);
+        return nullptr;
+    }
+    QStringList Titles() const
+    {
+        QStringList r;
+        for (int i = 0; i < Form->WeekCalendar->ItemCount(); ++i)
+            r << Form->WeekCalendar->Item(i)->Title;
+        r.sort();
+        return r;
+    }
+    QPoint CellPos(int Col, int Row) const
+    {
+        const auto& c = Form->WeekCalendar->Layout().Cache();
+        return QPoint(65 + Col * c.CellWidth + 10, c.TotalHeaderHeight + Row * c.CellHeight - Form->WeekCalendar->ScrollPos() + 3);
+    }
+    void Mouse(QEvent::Type Type, QPoint Pos, Qt::MouseButton Button, Qt::MouseButtons Buttons)
+    {
+        QWidget* vp = Form->WeekCalendar->viewport();
+        QMouseEvent e(Type, Pos, vp->mapToGlobal(Pos), Button, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    }
+    void DragItem(TCalendarItem* Item, QPoint By)
+    {
+        Form->WeekCalendar->viewport()->grab();  // lays the boxes out on screen
+        const QPoint c = Item->ScreenRec.center();
+        Mouse(QEvent::MouseMove, c, Qt::NoButton, Qt::NoButton);
+        Mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseMove, c + By, Qt::NoButton, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, c + By, Qt::LeftButton, Qt::NoButton);
+    }
+    // Points the calendar's drop target at a cell, as a drag over it does.
+    void DragOver(QPoint Pos)
+    {
+        QMimeData mime;
+        mime.setData(TGridModel::RowsMimeType, "1");
+        QDragEnterEvent enter(Pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->WeekCalendar->viewport(), &enter);
+        QDragMoveEvent move(Pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->WeekCalendar->viewport(), &move);
+    }
+
+    FormSession S;
+    QPointer<TCalendarForm> Form;
+    QStringList Messages;
+};
+
+TEST(CalendarForm, WeekCaptions)
+{
+    CalendarSession c;
+    const QLocale l;
+    EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("27.Týždeň"));
+    EXPECT_EQ(c.Form->CaptionLabel->text(), "1. - 6." + l.standaloneMonthName(7) + " 2019");
+    c.Go(QDate(2019, 7, 29));
+    EXPECT_EQ(c.Form->CaptionLabel->text(), "29." + l.standaloneMonthName(7) + " - 3." + l.standaloneMonthName(8) + " 2019");
+    c.Go(QDate(2018, 12, 31));
+    EXPECT_EQ(c.Form->CaptionLabel->text(),
+              "31." + l.standaloneMonthName(12) + " 2018 - 5." + l.standaloneMonthName(1) + " 2019");
+    EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("1.Týždeň"));
+}
+
+TEST(CalendarForm, WeekShowsVacationsBusinessDaysAndTheOwnersActivities)
+{
+    CalendarSession c;
+    const QString company = c.S.Row(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(Company1))["name"].toString();
+    EXPECT_EQ(c.Titles(), (QStringList{company, "JN : Dovolenka", "MK : Služobná cesta (28.06.2019 - 10.07.2019)", "Školenie"}));
+    TCalendarItem* cancelled = c.ItemTitled(company);
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(cancelled->StrikeOut);
+    EXPECT_EQ(cancelled->Body, "Trnava - Zmluva");
+    EXPECT_EQ(cancelled->FormType, "crm_activity_meeting");
+    EXPECT_EQ(cancelled->Color.name(), "#999999");
+    EXPECT_FALSE(cancelled->DecorationColor.isValid());
+    EXPECT_EQ(cancelled->StartDate, QDateTime(QDate(2019, 7, 2), QTime(10, 0)));
+    // Created on Monday 09:00, after the week's start + 8 planning hours.
+    TCalendarItem* late = c.ItemTitled("Školenie");
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->DecorationColor.name(), "#c10006");
+    EXPECT_EQ(late->Body, "Sála");
+    EXPECT_EQ(late->FormType, "crm_activity_event");
+    EXPECT_TRUE(c.ItemTitled("JN : Dovolenka")->AllDay);
+
+    // Business days by date: the missing Wednesday does not shift Thursday's colour.
+    EXPECT_EQ(c.Form->WeekCalendar->ColumnColor(2), QColor(Qt::white));
+    EXPECT_EQ(c.Form->WeekCalendar->ColumnColor(3).name(), "#ffdff5");
+    EXPECT_EQ(c.Form->WeekCalendar->ColumnColor(4), QColor(Qt::white));
+}
+
+TEST(CalendarForm, OwnersChooseTheActivityQuery)
+{
+    CalendarSession c;
+    c.Form->UserFilterButtonClick();
+    QTreeWidget* tree = c.Form->UserListTree;
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Administrátor Systému");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "Ján Novák");
+    EXPECT_EQ(tree->topLevelItem(2)->text(0), "Mária Kováčová");
+
+    c.S.S.ClearLog();
+    c.Form->UserListTreeClick(tree->topLevelItem(1));
+    EXPECT_EQ(c.Form->ActiveUserID, "\"" + Admin + "\",\"" + Novak + "\"");
+    EXPECT_EQ(c.S.QueriesWith("(a.owner_id IN  (\"" + Admin + "\",\"" + Novak + "\") ) ORDER BY a.start_date, a.start_time"), 1);
+    EXPECT_TRUE(c.ItemTitled("Úloha novaka"));
+
+    c.Form->UserListTreeClick(tree->topLevelItem(0));
+    c.S.S.ClearLog();
+    c.Form->UserListTreeClick(tree->topLevelItem(1));
+    EXPECT_EQ(c.Form->ActiveUserID, "");
+    EXPECT_EQ(c.S.QueriesWith("FROM crm_activity a"), 0);
+    EXPECT_EQ(c.Titles(), (QStringList{"JN : Dovolenka", "MK : Služobná cesta (28.06.2019 - 10.07.2019)"}));
+}
+
+void DropNextWrite(CalendarSession& c)
+{
+    borvik::test::Fault f;
+    f.endpoint = QStringLiteral("execsql/");
+    f.drop = true;
+    c.S.S.setFault(f);
+}
+
+TEST(CalendarForm, MovedActivityIsWrittenOrPutBack)
+{
+    CalendarSession c;
+    c.Form->WeekCalendar->ScrollToRow(16);
+    TCalendarItem* item = c.ItemTitled("Školenie");
+    ASSERT_TRUE(item);
+    const int ch = c.Form->WeekCalendar->Layout().Cache().CellHeight;
+    c.DragItem(item, QPoint(0, ch));
+    auto row = c.S.Row(QStringLiteral("SELECT start_date, end_date, start_time, end_time FROM crm_activity WHERE id = 'J2'"));
+    EXPECT_EQ(row["start_time"].toString(), "13:30:00");
+    EXPECT_EQ(row["end_time"].toString(), "15:00:00");
+    EXPECT_EQ(row["start_date"].toString(), "2019-07-03");
+    EXPECT_TRUE(c.Messages.isEmpty());
+
+    // The server refuses Thursday: the item goes back and the user is told.
+    c.S.S.Sql(QStringLiteral("ALTER TABLE crm_activity ADD CONSTRAINT no_thursday CHECK (id <> 'J2' OR start_date <> '2019-07-04')"));
+    const int cw = c.Form->WeekCalendar->Layout().Cache().CellWidth;
+    c.DragItem(item, QPoint(cw, 0));
+    EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 3), QTime(13, 30)));
+    EXPECT_EQ(item->EndDate, QDateTime(QDate(2019, 7, 3), QTime(15, 0)));
+    EXPECT_EQ(c.Messages.size(), 1);
+    row = c.S.Row(QStringLiteral("SELECT start_date FROM crm_activity WHERE id = 'J2'"));
+    EXPECT_EQ(row["start_date"].toString(), "2019-07-03");
+
+    // No answer: put back too, and the week is read again from the server.
+    DropNextWrite(c);
+    c.DragItem(item, QPoint(2 * cw, 0));
+    EXPECT_EQ(c.Messages.size(), 2);
+    c.S.S.ClearLog();
+    Pump(50);
+    EXPECT_EQ(c.S.QueriesWith("FROM crm_activity a"), 1);
+    ASSERT_TRUE(c.ItemTitled("Školenie"));
+    EXPECT_EQ(c.ItemTitled("Školenie")->StartDate, QDateTime(QDate(2019, 7, 3), QTime(13, 30)));
+}
+
+TEST(CalendarForm, CompanyDropMakesAMeetingAndTaskDropMovesTheTask)
+{
+    CalendarSession c;
+    c.Form->GridName = QStringLiteral("companies");
+    c.Form->GridShowButtonClick();
+    ASSERT_TRUE(WaitLoaded(c.Form->TopGrid));
+    TCrmGrid* grid = c.Form->TopGrid;
+    ASSERT_GT(grid->RowsCount(), 0);
+    grid->Tree()->setCurrentIndex(grid->Model()->index(0, 1));
+    const QString company = grid->SelectedID();
+    ASSERT_FALSE(company.isEmpty());
+    c.Form->WeekCalendar->ScrollToRow(16);
+    EXPECT_TRUE(c.Form->AcceptGridRows(grid->Tree(), nullptr));
+    c.DragOver(c.CellPos(1, 18));  // Tuesday 09:00
+    c.Form->DropOnCalendar(grid->Tree());
+    const auto row = c.S.Row(QStringLiteral("SELECT a.type_id, a.start_date, a.start_time, a.end_date, a.end_time, a.owner_id, "
+                                            "a.place, COALESCE(c.c_work_city, c.city) AS city FROM crm_activity a "
+                                            "JOIN crm_company c ON c.id = a.company_id WHERE a.company_id = '%1' "
+                                            "AND a.start_date = '2019-07-02'").arg(company));
+    EXPECT_EQ(row["type_id"].toString(), "activity_type_meeting_id");
+    EXPECT_EQ(row["start_time"].toString(), "09:00:00");
+    EXPECT_EQ(row["end_time"].toString(), "10:00:00");
+    EXPECT_EQ(row["end_date"].toString(), "2019-07-02");
+    EXPECT_EQ(row["owner_id"].toString(), Admin);
+    EXPECT_EQ(row["place"].toString(), row["city"].toString());
+    EXPECT_FALSE(c.Form->WeekCalendar->DragInfo().Active);
+
+    // A drop on the header writes nothing.
+    c.S.S.ClearLog();
+    c.DragOver(QPoint(c.CellPos(1, 0).x(), 10));
+    c.Form->DropOnCalendar(grid->Tree());
+    EXPECT_TRUE(c.S.S.Statements(QStringLiteral("execsql/")).isEmpty());
+
+    // A task row is moved; in the last half hour it ends at 23:59.
+    TCrmGrid tasks;
+    ConnectGridToDataModule(&tasks);
+    tasks.SetupGrid(QStringLiteral("tasks"));
+    tasks.Open();
+    ASSERT_TRUE(WaitLoaded(&tasks));
+    for (int r = 0; r < tasks.RowsCount(); ++r) {
+        tasks.Tree()->setCurrentIndex(tasks.Model()->index(r, 1));
+        if (tasks.SelectedID() == u"J5")
+            break;
+    }
+    ASSERT_EQ(tasks.SelectedID(), "J5");
+    c.Form->WeekCalendar->ScrollToRow(40);
+    c.DragOver(c.CellPos(2, 47));
+    c.Form->DropOnCalendar(tasks.Tree());
+    const auto task = c.S.Row(QStringLiteral("SELECT start_date, start_time, end_time FROM crm_activity WHERE id = 'J5'"));
+    EXPECT_EQ(task["start_date"].toString(), "2019-07-03");
+    EXPECT_EQ(task["start_time"].toString(), "23:30:00");
+    EXPECT_EQ(task["end_time"].toString(), "23:59:00");
+    EXPECT_TRUE(c.ItemTitled("Úloha na presun")) << c.Titles().join(" | ").toStdString();
+}
+
+TEST(CalendarForm, DeleteRunsTheStoredActionAndReloads)
+{
+    CalendarSession c;
+    c.Form->WeekCalendar->ScrollToRow(16);
+    TCalendarItem* item = c.ItemTitled("Školenie");
+    ASSERT_TRUE(item);
+    c.Form->WeekCalendar->SetSelectedItem(item);
+    c.Form->DeleteActivity();
+    EXPECT_TRUE(c.S.Row(QStringLiteral("SELECT id FROM crm_activity WHERE id = 'J2'")).isEmpty());
+    EXPECT_FALSE(c.ItemTitled("Školenie"));
+}
+
+TEST(CalendarForm, NewActivityTakesTheSelectedCells)
+{
+    CalendarSession c;
+    c.Form->WeekCalendar->ScrollToRow(16);
+    c.Form->WeekCalendar->viewport()->grab();
+    c.Mouse(QEvent::MouseButtonPress, c.CellPos(1, 20), Qt::LeftButton, Qt::LeftButton);
+    c.Mouse(QEvent::MouseMove, c.CellPos(1, 18), Qt::NoButton, Qt::LeftButton);
+    c.Mouse(QEvent::MouseButtonRelease, c.CellPos(1, 18), Qt::LeftButton, Qt::NoButton);
+    using V = QList<std::pair<QString, QString>>;
+    EXPECT_EQ(c.Form->NewActivityValues(), (V{{"StartDate", "02.07.2019"}, {"EndDate", "02.07.2019"},
+                                              {"StartTime", "09:00"}, {"EndTime", "10:30"}}));
+    TAppForm* form = c.Form->NewActivity(QStringLiteral("crm_activity_meeting"));
+    ASSERT_TRUE(form);
+    Pump(300);
+    EXPECT_EQ(form->CrmData()->GetValue(QStringLiteral("StartTime")).left(5), "09:00");
+    EXPECT_EQ(form->CrmData()->GetValue(QStringLiteral("EndTime")).left(5), "10:30");
+
+    c.Form->WeekCalendar->ScrollToRow(40);
+    c.Mouse(QEvent::MouseButtonPress, c.CellPos(4, 47), Qt::LeftButton, Qt::LeftButton);
+    c.Mouse(QEvent::MouseButtonRelease, c.CellPos(4, 47), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(c.Form->NewActivityValues(), (V{{"StartDate", "05.07.2019"}, {"EndDate", "05.07.2019"},
+                                              {"StartTime", "23:30"}, {"EndTime", "23:59"}}));
+}
+
+} // namespace

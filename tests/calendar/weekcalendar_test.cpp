@@ -1,0 +1,314 @@
+// The week calendar control offscreen: real mouse events through the
+// viewport, drop events sent directly (a platform drag cannot run
+// offscreen), and pixel probes of what it painted.
+
+#include "calendar/WeekCalendar.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const QDate Monday(2019, 7, 1);
+
+QDateTime At(int Day, int H, int M = 0)
+{
+    return QDateTime(Monday.addDays(Day), QTime(H, M));
+}
+
+QString Hex(const QColor& c)
+{
+    return c.name();
+}
+
+class WeekCalendarTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Cal.Now = [] { return QDateTime(QDate(2000, 1, 1), QTime(12, 0)); };
+        Cal.SetStartDate(At(0, 0));
+        Cal.SetEndDate(At(5, 0));
+        Cal.resize(800, 600);
+        Cal.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Cal));
+        Cal.OnItemChange = [this](TCalendarItem* item) {
+            Changes << QStringLiteral("%1 %2 %3").arg(item->Title, item->StartDate.toString(u"d.M. HH:mm"),
+                                                       item->EndDate.toString(u"d.M. HH:mm"));
+        };
+    }
+
+    TCalendarItem* Add(QDateTime Start, QDateTime End, const QString& Title = QStringLiteral("Porada"))
+    {
+        auto* item = new TCalendarItem;
+        item->StartDate = Start;
+        item->EndDate = End;
+        item->Title = Title;
+        item->SetCanMove(true);
+        Cal.AddItem(item);
+        return item;
+    }
+
+    QImage Grab() { return Cal.viewport()->grab().toImage(); }
+    QColor Pixel(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); }
+
+    void Mouse(QEvent::Type Type, QPoint Pos, Qt::MouseButton Button, Qt::MouseButtons Buttons)
+    {
+        QMouseEvent e(Type, Pos, Cal.viewport()->mapToGlobal(Pos), Button, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(Cal.viewport(), &e);
+    }
+    // Hover, press, drag to To and release with one button.
+    void Drag(QPoint From, QPoint To, Qt::MouseButton Button = Qt::LeftButton)
+    {
+        Mouse(QEvent::MouseMove, From, Qt::NoButton, Qt::NoButton);
+        Mouse(QEvent::MouseButtonPress, From, Button, Button);
+        Mouse(QEvent::MouseMove, To, Qt::NoButton, Button);
+        Mouse(QEvent::MouseButtonRelease, To, Button, Qt::NoButton);
+    }
+
+    int Cw() const { return Cal.Layout().Cache().CellWidth; }
+    int Ch() const { return Cal.Layout().Cache().CellHeight; }
+    int Th() const { return Cal.Layout().Cache().TotalHeaderHeight; }
+
+    TWeekCalendar Cal;
+    QStringList Changes;
+};
+
+TEST_F(WeekCalendarTest, FreshCalendarSelectsTheFirstHalfHour)
+{
+    const QImage img = Grab();
+    EXPECT_EQ(Cal.SelectedRect(), QRect(0, 0, 1, 1));
+    EXPECT_EQ(Cal.SelectionText(), "00:00 - 00:30");
+    EXPECT_EQ(Hex(Pixel(img, 65 + Cw() - 6, Th() + Ch() / 2)), "#f1f1f1");
+    EXPECT_EQ(Hex(Pixel(img, 65 + Cw() - 6, Th() + Ch() + Ch() / 2)), "#ffffff");
+    EXPECT_EQ(Hex(Pixel(img, 65 + 2 * Cw() - 6, Th() + Ch() / 2)), "#ffffff");
+}
+
+TEST_F(WeekCalendarTest, SelectionDraggedUpwardsIsNormalised)
+{
+    const int x = 65 + Cw() + 10;
+    Drag(QPoint(x, Th() + 20 * Ch() + 2), QPoint(x, Th() + 16 * Ch() + 2));
+    EXPECT_EQ(Cal.SelectedRect(), QRect(QPoint(1, 16), QPoint(1, 20)));
+    EXPECT_EQ(Cal.SelectionText(), "08:00 - 10:30");
+    EXPECT_EQ(Cal.CalendarState(), wcsNormal);
+    const QImage img = Grab();
+    const int scroll = Cal.ScrollPos();
+    EXPECT_EQ(Hex(Pixel(img, x + 40, Th() + 17 * Ch() + 3 - scroll)), "#f1f1f1");
+    EXPECT_EQ(Hex(Pixel(img, x + 40, Th() + 15 * Ch() + 3 - scroll)), "#ffffff");
+}
+
+TEST_F(WeekCalendarTest, ItemSnapsToTheHalfHourWhileMoved)
+{
+    TCalendarItem* item = Add(At(2, 10, 15), At(2, 11));
+    Cal.ScrollToRow(16);
+    Grab();
+    const QPoint c = item->ScreenRec.center();
+    Mouse(QEvent::MouseMove, c, Qt::NoButton, Qt::NoButton);
+    ASSERT_EQ(Cal.HotItem(), item);
+    Mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, c + QPoint(0, Ch() / 4), Qt::NoButton, Qt::LeftButton);
+    // 7 minutes down make 10:22, which snaps back to 10:00: the item moves up.
+    EXPECT_EQ(item->StartDate, At(2, 10));
+    EXPECT_EQ(item->EndDate, At(2, 10, 45));
+    EXPECT_EQ(item->Title, "10:00-10:45");
+    EXPECT_EQ(Cal.CalendarState(), wcsItemMoving);
+    Mouse(QEvent::MouseButtonRelease, c + QPoint(0, Ch() / 4), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Changes, QStringList{"Porada 3.7. 10:00 3.7. 10:45"});
+}
+
+TEST_F(WeekCalendarTest, MoveByADayAndARowRaisesOneChange)
+{
+    TCalendarItem* item = Add(At(1, 10), At(1, 11));
+    Cal.ScrollToRow(16);
+    Grab();
+    const QPoint c = item->ScreenRec.center();
+    Drag(c, c + QPoint(Cw(), Ch()));
+    EXPECT_EQ(Changes, QStringList{"Porada 3.7. 10:30 3.7. 11:30"});
+    EXPECT_EQ(Cal.OldStartDate(), At(1, 10));
+    EXPECT_EQ(Cal.CalendarState(), wcsNormal);
+    // A press that moves nothing raises nothing.
+    Grab();
+    Drag(item->ScreenRec.center(), item->ScreenRec.center() + QPoint(0, 1));
+    EXPECT_EQ(Changes.size(), 1);
+}
+
+TEST_F(WeekCalendarTest, DayShiftStaysWithinTheShownDays)
+{
+    TCalendarItem* item = Add(At(1, 10), At(1, 11));
+    Cal.ScrollToRow(16);
+    Grab();
+    const QPoint c = item->ScreenRec.center();
+    Drag(c, QPoint(2, c.y()));  // over the side bar
+    EXPECT_EQ(item->StartDate, At(0, 10));
+    Grab();
+    Drag(item->ScreenRec.center(), QPoint(Cal.viewport()->width() + 400, item->ScreenRec.center().y()));
+    EXPECT_EQ(item->StartDate, At(4, 10));
+}
+
+TEST_F(WeekCalendarTest, RightButtonSelectsAndMovesAnItem)
+{
+    TCalendarItem* item = Add(At(0, 9), At(0, 10));
+    TCalendarItem* fixed = Add(At(3, 9), At(3, 10));
+    fixed->SetCanMove(false);
+    Cal.ScrollToRow(16);
+    Grab();
+    const QPoint c = item->ScreenRec.center();
+    Mouse(QEvent::MouseMove, c, Qt::NoButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonPress, c, Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(Cal.SelectedItem(), item);
+    EXPECT_EQ(Cal.CalendarState(), wcsSelecting);
+    Mouse(QEvent::MouseMove, c + QPoint(0, 2 * Ch()), Qt::NoButton, Qt::RightButton);
+    Mouse(QEvent::MouseButtonRelease, c + QPoint(0, 2 * Ch()), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(Changes, QStringList{"Porada 1.7. 10:00 1.7. 11:00"});
+    // An item that may not move stays where it is.
+    Grab();
+    Drag(fixed->ScreenRec.center(), fixed->ScreenRec.center() + QPoint(0, 3 * Ch()));
+    EXPECT_EQ(fixed->StartDate, At(3, 9));
+    EXPECT_EQ(Cal.SelectedItem(), fixed);
+    EXPECT_EQ(Changes.size(), 1);
+}
+
+TEST_F(WeekCalendarTest, DoubleClickOpensTheSelectedItem)
+{
+    TCalendarItem* item = Add(At(0, 9), At(0, 10));
+    Cal.ScrollToRow(16);
+    Grab();
+    TCalendarItem* opened = nullptr;
+    Cal.OnDblClickItem = [&](TCalendarItem* i) { opened = i; };
+    const QPoint c = item->ScreenRec.center();
+    Mouse(QEvent::MouseMove, c, Qt::NoButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonDblClick, c, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(opened, item);
+    EXPECT_EQ(Cal.HotItem(), nullptr);
+}
+
+TEST_F(WeekCalendarTest, ItemsAreDrawnWithCornerAndHiddenItemsStillHit)
+{
+    TCalendarItem* late = Add(At(0, 9), At(0, 11));
+    late->DecorationColor = QColor(0xC1, 0x00, 0x06);
+    late->Color = QColor(0x05, 0x8D, 0xC7);
+    TCalendarItem* hidden = Add(At(1, 9), At(1, 11));
+    TCalendarItem* after = Add(At(6, 9), At(6, 11));
+    Cal.OnDrawItem = [&](TCalendarItem* i, TWeekCalendar*, const QRect&, bool& def) { def = i != hidden; };
+    Cal.SetColumnColor(3, QColor(0xFF, 0xDF, 0xF5));
+    Cal.ScrollToRow(16);
+    const QImage img = Grab();
+    const QRect r = late->ScreenRec;
+    EXPECT_EQ(Hex(Pixel(img, r.right() - 1, r.top() + 1)), "#c10006");
+    EXPECT_EQ(Hex(Pixel(img, r.left() + 2, r.top() + 5)), "#058dc7");  // colour bar
+    EXPECT_EQ(Hex(Pixel(img, r.left() + 6, r.bottom() - 4)), Hex(QColor(0x82, 0xC6, 0xE3)));
+    EXPECT_FALSE(hidden->ScreenRec.isNull());
+    EXPECT_EQ(Hex(Pixel(img, hidden->ScreenRec.left() + 2, hidden->ScreenRec.top() + 5)), "#ffffff");
+    Mouse(QEvent::MouseMove, hidden->ScreenRec.center(), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(Cal.HotItem(), hidden);
+    EXPECT_TRUE(after->ScreenRec.isNull());
+    // A coloured column is hatched: both the colour and white show.
+    bool colour = false, white = false;
+    for (int x = 65 + 3 * Cw() + 2; x < 65 + 3 * Cw() + 20; ++x) {
+        const QString h = Hex(Pixel(img, x, Th() + 3));
+        colour |= h == "#ffdff5";
+        white |= h == "#ffffff";
+    }
+    EXPECT_TRUE(colour && white);
+}
+
+TEST_F(WeekCalendarTest, DayCaptionsShortenToTwoLetters)
+{
+    const QFontMetrics fm(Cal.font());
+    QString name = QLocale().dayName(3, QLocale::LongFormat);
+    name[0] = name[0].toUpper();
+    EXPECT_EQ(TWeekCalendar::DayCaption(QDate(2019, 7, 3), 400, fm), name + " 03.07");
+    EXPECT_EQ(TWeekCalendar::DayCaption(QDate(2019, 7, 3), 30, fm), name.left(2) + " 03.07");
+}
+
+TEST_F(WeekCalendarTest, DropTargetInTheGridAndInTheHeader)
+{
+    QObject* droppedFrom = reinterpret_cast<QObject*>(1);
+    QPoint droppedAt;
+    Cal.OnDragOverAction = [](QObject*, const QMimeData* data, const QPoint&) {
+        return data->hasFormat("application/x-test-rows");
+    };
+    Cal.OnDragDrop = [&](QObject* source, const QPoint& pos) {
+        droppedFrom = source;
+        droppedAt = pos;
+    };
+    QMimeData mime;
+    mime.setData("application/x-test-rows", "1");
+    Cal.ScrollToRow(16);
+    Grab();
+    const QPoint header(65 + 2 * Cw() + 10, 20);
+    QDragEnterEvent enter(header, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Cal.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    ASSERT_TRUE(Cal.DragInfo().Active);
+    QString text;
+    QRect r = Cal.DropTargetRect(&text);
+    EXPECT_EQ(text, "03.07");
+    QImage img = Grab();
+    EXPECT_EQ(Hex(Pixel(img, r.right() - 2, r.bottom() - 2)), "#d3e5fb");
+
+    const QPoint cell(65 + 2 * Cw() + 10, Th() + 2 * Ch() + 3);  // row 18 with 16 rows scrolled
+    QDragMoveEvent move(cell, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Cal.viewport(), &move);
+    r = Cal.DropTargetRect(&text);
+    EXPECT_EQ(Cal.DragInfo().Y, 18);
+    EXPECT_EQ(text, "09:00 - 10:00");
+    img = Grab();
+    EXPECT_EQ(Hex(Pixel(img, r.right() - 2, r.top() + 2 * Ch() - 2)), "#d3e5fb");
+
+    QDropEvent drop(QPointF(cell), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Cal.viewport(), &drop);
+    EXPECT_EQ(droppedFrom, nullptr);
+    EXPECT_EQ(droppedAt, cell);
+
+    // Something not accepted shows no target and drops nothing.
+    Cal.DoEndDrag();
+    droppedAt = QPoint();
+    QMimeData other;
+    other.setText("x");
+    QDragMoveEvent refused(cell, Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Cal.viewport(), &refused);
+    EXPECT_FALSE(Cal.DragInfo().Active);
+    QDropEvent refusedDrop(QPointF(cell), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Cal.viewport(), &refusedDrop);
+    EXPECT_EQ(droppedAt, QPoint());
+}
+
+TEST_F(WeekCalendarTest, NowLineOnlyInTheWeekOfToday)
+{
+    Cal.Now = [] { return QDateTime(QDate(2019, 7, 3), QTime(9, 0)); };
+    Cal.ScrollToRow(16);
+    QImage img = Grab();
+    const int y = Th() + 18 * Ch() - Cal.ScrollPos();
+    EXPECT_EQ(Hex(Pixel(img, 65 + 4 * Cw() + 10, y)), "#fa565a");
+    Cal.Now = [] { return QDateTime(QDate(2019, 7, 10), QTime(9, 0)); };
+    img = Grab();
+    EXPECT_NE(Hex(Pixel(img, 65 + 4 * Cw() + 10, y)), "#fa565a");
+}
+
+TEST_F(WeekCalendarTest, WheelScrolls)
+{
+    const int before = Cal.ScrollPos();
+    QWheelEvent wheel(QPointF(200, 300), Cal.viewport()->mapToGlobal(QPointF(200, 300)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Cal.viewport(), &wheel);
+    EXPECT_GT(Cal.ScrollPos(), before);
+}
+
+} // namespace
