@@ -216,7 +216,7 @@ TEST(Language, NestingLimits)
 // script and must end in compile errors.
 TEST(Language, FuzzFindingsStayFixed)
 {
-    QDir dir(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/fuzz/regressions"));
+    QDir dir(QStringLiteral(BORVIK_SCRIPT_TEST_DIR "/fuzz/regressions"));
     const QStringList files = dir.entryList({QStringLiteral("*.pas")}, QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     for (const QString &name : files) {
