@@ -7,6 +7,7 @@
 #include "api/CrmApi.h"
 #include "core/CrmCore.h"
 #include "forms/DataForm.h"
+#include "shell/GridHooks.h"
 #include "shell/FormMain.h"
 #include "shell/LoginForm.h"
 #include "shell/MyCrmCore.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
 
     QPointer<TDataForm> dataForm = new TDataForm();
     DataForm = dataForm;
+    InstallGridHooks(dataForm);
 
     QPointer<TFormMain> formMain = new TFormMain();  // hidden until the login succeeds
     FormMain = formMain;

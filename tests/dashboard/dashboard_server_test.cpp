@@ -7,6 +7,10 @@
 #include "core/CrmGrid.h"
 #include "core/GridWorker.h"
 #include "dashboard/DashBoardForm.h"
+#include "dashboard/GridExportForm.h"
+#include "forms/AdvGridFilter.h"
+#include "shell/FormMain.h"
+#include "shell/GridHooks.h"
 #include "forms/DataForm.h"
 #include "shell/Navigation.h"
 #include "support/ServerSession.h"
@@ -14,6 +18,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +139,42 @@ TEST_F(Dashboard, UnknownOrHostileNameGivesAnEmptyPage)
     EXPECT_EQ(q[0], QStringLiteral("SELECT XML FROM sys_dashboard WHERE name =\"x\"\" OR \"\"\"\"=\"\"\""));
     form.LoadDashboard(QStringLiteral("none"));
     EXPECT_TRUE(form.Grids().isEmpty());
+}
+
+TEST_F(Dashboard, MainWindowTabAndGridHooks)
+{
+    LogInAs(QStringLiteral("admin"));
+    InstallGridHooks(&data);
+    TFormMain main;
+    std::unique_ptr<QWidget> page(main.CreateDashboard(&main));
+    auto* dash = qobject_cast<TDashBoardForm*>(page.get());
+    ASSERT_NE(dash, nullptr) << "the dashboard tab shows the dashboard \"default\"";
+    page->resize(1000, 700);
+    page->show();
+    ASSERT_TRUE(loaded(*dash));
+    ASSERT_EQ(dash->Grids().size(), 4);
+    TCrmGrid* company = gridOf(*dash, "company");
+
+    // The filter button opens the pop-up, owned by the window holding the grid.
+    company->OnFilterClick(company, QPoint(20, 20));
+    QPointer<TAdvGridFilter> popup = TAdvGridFilter::Current();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->parentWidget(), company->window());
+    popup->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(popup);
+
+    // The export action opens the export window modally over the grid's columns.
+    int offered = -1;
+    QTimer::singleShot(200, [&offered]() {
+        if (auto* form = qobject_cast<TGridExportForm*>(QApplication::activeModalWidget())) {
+            offered = form->ListBox->count();
+            form->close();
+        }
+    });
+    company->OnActionEvent(company, QStringLiteral("SYS_EXPORT"));
+    EXPECT_EQ(offered, company->ColumnsCount());
+    EXPECT_GT(offered, 0);
 }
 
 } // namespace
