@@ -6,6 +6,7 @@
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
 #include "core/CrmSelector.h"
+#include "dashboard/DashBoardForm.h"
 #include "forms/DataForm.h"
 #include "forms/LeftPanel.h"
 #include "gui/CrmScrollBar.h"
@@ -163,7 +164,11 @@ TFormMain::TFormMain(QWidget* Parent)
     CreateGrid = [](TFormMain* main, const TNavigationData& entry, const QString& root, TMainTabItem* item) {
         return createTabGrid(main, entry, root, item);
     };
-    CreateDashboard = [](TFormMain*) { return placeholderContent(TranslateText(QStringLiteral("Moja nástenka"))); };
+    CreateDashboard = [](TFormMain*) {
+        auto* dashboard = new TDashBoardForm;
+        dashboard->LoadDashboard(QStringLiteral("default"));
+        return dashboard;
+    };
     CreateCalendar = [](TFormMain*, const QString&) {
         return placeholderContent(TranslateText(QStringLiteral("Plánovací kalendár")));
     };

@@ -8,6 +8,7 @@
 #include "core/CrmCore.h"
 #include "forms/DataForm.h"
 #include "report/runner/ReportActions.h"
+#include "shell/GridHooks.h"
 #include "shell/FormMain.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/LoginForm.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     DataForm = dataForm;
     // Reports run from grid rows, form buttons and scripts.
     InstallReportActions(dataForm);
+    InstallGridHooks(dataForm);
 
     QPointer<TFormMain> formMain = new TFormMain();  // hidden until the login succeeds
     FormMain = formMain;

@@ -1,0 +1,242 @@
+// Grid export of a 100,000-row, 12-column result to .xlsx:
+//  (a) reply -> file (parse the reply, convert and write every cell), as a
+//      ratio to libxlsxwriter writing the same cells from memory (already
+//      converted values, same formats, same constant-memory mode);
+//  (b) the peak memory the export adds;
+//  (c) the longest stretch the GUI thread is blocked while the export window
+//      runs the export on its worker.
+
+#include "api/CrmDataSet.h"
+#include "core/CrmGrid.h"
+#include "dashboard/GridExport.h"
+#include "dashboard/GridExportForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Rows = 100000;
+constexpr int Cols = 12;
+const char* kTypes[Cols] = {"string", "string", "string", "int", "real", "date",
+                            "string", "string", "datetime", "int", "string", "real"};
+
+QString makeReply()
+{
+    QString s = QStringLiteral("{\"rowsCount\":%1,\"header\":[").arg(Rows);
+    for (int c = 0; c < Cols; ++c)
+        s += QStringLiteral("%1{\"name\":\"f%2\",\"type\":\"%3\"}").arg(c ? "," : "").arg(c).arg(kTypes[c]);
+    s += QStringLiteral("],\"data\":[");
+    for (int r = 0; r < Rows; ++r) {
+        s += r ? QStringLiteral(",{") : QStringLiteral("{");
+        s += QStringLiteral("\"f0\":\"C%1\",\"f1\":\"Firma č. %1 s.r.o.\",\"f2\":\"Bratislava\",\"f3\":\"%2\","
+                            "\"f4\":\"%3.25\",\"f5\":\"2024-%4-%5\",\"f6\":\"Hlavná %2\",\"f7\":\"info%1@firma.sk\","
+                            "\"f8\":\"2024-03-05 10:%4:00\",\"f9\":\"%6\",\"f10\":\"poznámka \\\"%1\\\"\",\"f11\":\"%7\"}")
+                 .arg(r)
+                 .arg(r % 997)
+                 .arg(r * 3 % 100000)
+                 .arg(10 + r % 2)
+                 .arg(10 + r % 18)
+                 .arg(r % 2)
+                 .arg(r % 100);
+    }
+    s += QStringLiteral("]}");
+    return s;
+}
+
+const char* kColumnsXml =
+    "<columnset rowid=\"f0\" pagging=\"no\">"
+    "<column field=\"f0\">ID</column><column field=\"f1\" width=\"200\">Názov</column><column field=\"f2\">Mesto</column>"
+    "<column field=\"f3\">Počet</column><column field=\"f4\">Obrat</column>"
+    "<column field=\"f5\">Dátum</column><column field=\"f6\">Ulica</column><column field=\"f7\">E-mail</column>"
+    "<column field=\"f8\">Zmena</column><column field=\"f9\">Aktívna</column>"
+    "<column field=\"f10\">Poznámka</column><column field=\"f11\">Zľava</column></columnset>";
+
+TGridExportSpec spec()
+{
+    TGridExportSpec s;
+    s.Caption = QStringLiteral("Firmy");
+    for (int c = 0; c < Cols; ++c)
+        s.Columns.append({QStringLiteral("Stĺpec %1").arg(c), QStringLiteral("f%1").arg(c), 100});
+    s.SQL = QStringLiteral("SELECT bench");
+    return s;
+}
+
+// The same cells, converted beforehand, written straight with libxlsxwriter.
+struct Memory {
+    std::vector<QByteArray> text;   // Rows x Cols, empty where a number/date
+    std::vector<double> number;
+    std::vector<lxw_datetime> date;
+};
+
+Memory toMemory(const QString& reply)
+{
+    Memory m;
+    m.text.resize(size_t(Rows) * Cols);
+    m.number.resize(size_t(Rows) * Cols);
+    m.date.resize(size_t(Rows) * Cols);
+    TCrmDataSet ds;
+    ds.JSonParse(reply);
+    for (int r = 0; r < Rows; ++r) {
+        ds.Seek(r);
+        for (int c = 0; c < Cols; ++c) {
+            const size_t i = size_t(r) * Cols + c;
+            const QString t = ds.AsString(c);
+            if (c == 4 || c == 11)
+                m.number[i] = t.toDouble();
+            else if (c == 5 || c == 8)
+                m.date[i] = lxw_datetime{t.mid(0, 4).toInt(), t.mid(5, 2).toInt(), t.mid(8, 2).toInt(),
+                                         c == 8 ? t.mid(11, 2).toInt() : 0, c == 8 ? t.mid(14, 2).toInt() : 0, 0};
+            else
+                m.text[i] = t.toUtf8();
+        }
+    }
+    return m;
+}
+
+void writeFromMemory(const Memory& m, const QString& file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    const QByteArray tmp = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options o{};
+    o.constant_memory = LXW_TRUE;
+    o.tmpdir = const_cast<char*>(tmp.constData());
+    lxw_workbook* wb = workbook_new_opt(path.constData(), &o);
+    lxw_format* text = workbook_add_format(wb);
+    format_set_font_size(text, 9);
+    lxw_format* num = workbook_add_format(wb);
+    format_set_font_size(num, 9);
+    format_set_num_format(num, "#,##0.00");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_font_size(date, 9);
+    format_set_num_format(date, "d.m.yyyy");
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Firmy");
+    for (int c = 0; c < Cols; ++c)
+        worksheet_write_string(ws, 1, lxw_col_t(c), "Stĺpec", text);
+    for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < Cols; ++c) {
+            const size_t i = size_t(r) * Cols + c;
+            if (c == 4 || c == 11)
+                worksheet_write_number(ws, lxw_row_t(r + 2), lxw_col_t(c), m.number[i], num);
+            else if (c == 5 || c == 8)
+                { lxw_datetime d = m.date[i]; worksheet_write_datetime(ws, lxw_row_t(r + 2), lxw_col_t(c), &d, date); }
+            else
+                worksheet_write_string(ws, lxw_row_t(r + 2), lxw_col_t(c), m.text[i].constData(), text);
+        }
+    workbook_close(wb);
+}
+
+long statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString reply = makeReply();
+    std::printf("reply: %d rows x %d columns, %.1f MB of text\n", Rows, Cols, reply.size() * 2 / 1e6);
+    const auto runner = [&reply](TCrmDataSet& ds, const QString&) { ds.JSonParse(reply); };
+
+    // (b) peak memory added by one export (the reply text itself excluded).
+    const long before = statusKb("VmRSS:");
+    std::atomic<bool> running{true};
+    std::atomic<long> peak{before};
+    std::thread sampler([&]() {
+        while (running) {
+            peak = std::max(peak.load(), statusKb("VmRSS:"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    RunGridExport(spec(), dir.filePath(QStringLiteral("export2.xlsx")), {}, runner);
+    running = false;
+    sampler.join();
+    std::printf("(b) peak memory added by the export: %.1f MB (reply text held by the caller: %.1f MB)\n",
+                (peak - before) / 1024.0, reply.size() * 2 / 1048576.0);
+
+    // (a) best of 3 each, interleaved.
+    const Memory memory = toMemory(reply);
+    double reference = 1e9, exportMs = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        writeFromMemory(memory, dir.filePath(QStringLiteral("ref.xlsx")));
+        reference = std::min(reference, t.nsecsElapsed() / 1e6);
+        t.restart();
+        const QString error = RunGridExport(spec(), dir.filePath(QStringLiteral("export.xlsx")), {}, runner);
+        exportMs = std::min(exportMs, t.nsecsElapsed() / 1e6);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    std::printf("(a) reply -> file %.0f ms; libxlsxwriter from memory %.0f ms; ratio %.2f (goal <= 1.5)\n", exportMs,
+                reference, exportMs / reference);
+    std::printf("    file %.1f MB\n", QFileInfo(dir.filePath(QStringLiteral("export.xlsx"))).size() / 1e6);
+
+    // (c) the export window: the longest gap between GUI-thread ticks.
+    TCrmGrid grid;
+    grid.SetupFromXML(QString::fromUtf8(kColumnsXml));
+    TGridExportForm form;
+    form.Grid = &grid;
+    form.QueryRunner = runner;
+    const QString file = dir.filePath(QStringLiteral("window.xlsx"));
+    form.AskFileName = [file]() { return file; };
+    bool done = false;
+    form.OnFinished = [&done](const QString&) { done = true; };
+    form.show();
+    form.AllCheckbox->click();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0, longestAt = 0;
+    QTimer tick;
+    tick.setInterval(2);
+    QObject::connect(&tick, &QTimer::timeout, [&]() {
+        const qint64 now = clock.elapsed();
+        if (now - last > longest) {
+            longest = now - last;
+            longestAt = now;
+        }
+        last = now;
+    });
+    tick.start();
+    // Reference: the same ticks with nothing running, as long as an export.
+    last = clock.elapsed();
+    while (clock.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 idleLongest = longest;
+    longest = 0;
+    last = clock.elapsed();
+    const qint64 start = last;
+    form.SaveButtonClick();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::printf("(c) export window: %lld ms in all; longest GUI-thread block %lld ms, ending %lld ms after the start "
+                "(goal < 50); idle GUI thread in the same run: %lld ms\n",
+                clock.elapsed() - start, longest, longestAt - start, idleLongest);
+    return 0;
+}

@@ -1,0 +1,140 @@
+#include "dashboard/DashBoardForm.h"
+
+#include "api/ApiRoutines.h"
+#include "api/CrmApi.h"
+#include "core/CrmGrid.h"
+#include "core/CrmMain.h"
+#include "forms/DataForm.h"
+#include "gui/CrmTheme.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TDashBoardForm::TDashBoardForm(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DashBoardForm"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, CrmColorBackground);
+    setPalette(pal);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    // Kept hidden: a choice of dashboards that has no function yet.
+    TopPanel = new QWidget(this);
+    auto* top = new QHBoxLayout(TopPanel);
+    top->addWidget(new QLabel(QStringLiteral("Dashboard:"), TopPanel));
+    DashboardBox = new QComboBox(TopPanel);
+    DashboardBox->addItem(QStringLiteral("Obchodníci"));
+    top->addWidget(DashboardBox);
+    EditButton = new QPushButton(QStringLiteral("Edit"), TopPanel);
+    NewButton = new QPushButton(QStringLiteral("New"), TopPanel);
+    top->addWidget(EditButton);
+    top->addWidget(NewButton);
+    top->addStretch(1);
+    TopPanel->hide();
+    v->addWidget(TopPanel);
+
+    GridPanel = new QWidget(this);
+    GridPanel->setObjectName(QStringLiteral("GridPanel"));
+    m_layout = new QGridLayout(GridPanel);
+    // Each grid keeps 3 pixels free at its right and bottom.
+    m_layout->setContentsMargins(0, 0, 3, 3);
+    m_layout->setSpacing(3);
+    v->addWidget(GridPanel, 1);
+}
+
+TDashBoardForm::~TDashBoardForm() = default;
+
+QList<TCrmGrid*> TDashBoardForm::Grids() const
+{
+    QList<TCrmGrid*> out;
+    for (const auto& g : m_grids)
+        if (g)
+            out << g.data();
+    return out;
+}
+
+QList<int> TDashBoardForm::CellOf(TCrmGrid* grid) const
+{
+    const int i = m_layout->indexOf(grid);
+    if (i < 0)
+        return {-1, -1, -1, -1};
+    int r, c, rs, cs;
+    m_layout->getItemPosition(i, &r, &c, &rs, &cs);
+    return {r, c, rs, cs};
+}
+
+void TDashBoardForm::clearPanel()
+{
+    for (const auto& g : m_grids)
+        delete g.data();
+    m_grids.clear();
+    for (int i = 0; i < m_layout->columnCount(); ++i)
+        m_layout->setColumnStretch(i, 0);
+    for (int i = 0; i < m_layout->rowCount(); ++i)
+        m_layout->setRowStretch(i, 0);
+    m_placement = {};
+}
+
+void TDashBoardForm::LoadDashboard(const QString& ID)
+{
+    clearPanel();
+    const QString xml = SQL(QStringLiteral("SELECT XML FROM sys_dashboard WHERE name =\"") + SafeString(ID) +
+                            QStringLiteral("\""));
+    LoadDashboardXml(xml);
+}
+
+void TDashBoardForm::LoadDashboardXml(const QString& xml)
+{
+    clearPanel();
+    if (xml.isEmpty())
+        return;
+    const TDashboardDefinition d = ReadDashboardXml(xml);
+    if (!d.HasTable)
+        return;
+
+    QList<TDashboardGrid> shown;
+    QList<TCrmGrid*> grids;
+    for (const TDashboardGrid& def : d.Grids) {
+        auto* grid = new TCrmGrid(GridPanel);
+        grid->hide();
+        ConnectGridToDataModule(grid);
+        grid->ToolBar()->hide();
+        grid->SetHeaderVisible(true);
+        grid->SetBorderColor(CrmColorBorder);
+        if (!def.Name.isEmpty()) {
+            grid->SetupGrid(def.Name);
+            if (grid->Views().isEmpty()) {
+                // Not the user's to see: no trace of it on the page.
+                delete grid;
+                continue;
+            }
+        }
+        shown << def;
+        grids << grid;
+    }
+
+    m_placement = PlaceDashboardGrids(d.Columns, d.Rows, shown);
+    for (int c = 0; c < m_placement.Columns; ++c)
+        m_layout->setColumnStretch(c, 1);
+    for (int r = 0; r < m_placement.Rows; ++r)
+        m_layout->setRowStretch(r, 1);
+    for (const TDashboardCell& cell : m_placement.Cells) {
+        TCrmGrid* grid = grids[cell.Grid];
+        m_layout->addWidget(grid, cell.Row, cell.Col, cell.RowSpan, cell.ColSpan);
+        m_grids << grid;
+    }
+    for (TCrmGrid* grid : grids)
+        grid->show();
+    for (TCrmGrid* grid : grids) {
+        grid->SetPage(0);
+        grid->Open();
+    }
+}

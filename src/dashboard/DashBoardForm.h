@@ -1,0 +1,54 @@
+#pragma once
+
+// TDashBoardForm: a page of data grids laid out in a table of equal cells,
+// defined by a row of "sys_dashboard" (see DashboardLayout). The grids are
+// ordinary data grids connected to the data module (actions, filter pop-up,
+// icons) and owned by this window.
+//
+// A grid whose base type has no definition the user may see is left out, so
+// nothing of it shows; a grid without a name stays an empty grid.
+//
+// GUI thread only.
+
+#include "dashboard/DashboardLayout.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QComboBox;
+class QGridLayout;
+class QPushButton;
+class TCrmGrid;
+
+class TDashBoardForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDashBoardForm(QWidget* parent = nullptr);
+    ~TDashBoardForm() override;
+
+    // Builds the dashboard named ID; an unknown name or empty XML leaves the
+    // page empty, without a message.
+    void LoadDashboard(const QString& ID);
+    // Builds from dashboard XML (what LoadDashboard reads).
+    void LoadDashboardXml(const QString& xml);
+
+    QWidget* GridPanel = nullptr;
+    QWidget* TopPanel = nullptr;
+    QComboBox* DashboardBox = nullptr;
+    QPushButton* EditButton = nullptr;
+    QPushButton* NewButton = nullptr;
+
+    QList<TCrmGrid*> Grids() const;
+    // The cell of a grid as laid out (row, column, row span, column span);
+    // all -1 for a grid that is not in the panel.
+    QList<int> CellOf(TCrmGrid* grid) const;
+    const TDashboardPlacement& Placement() const { return m_placement; }
+
+private:
+    void clearPanel();
+
+    QGridLayout* m_layout = nullptr;
+    QList<QPointer<TCrmGrid>> m_grids;
+    TDashboardPlacement m_placement;
+};

@@ -1,0 +1,202 @@
+#include "dashboard/GridExportForm.h"
+
+#include "api/CrmApi.h"
+#include "core/CrmGrid.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+TGridExportForm::TGridExportForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(TranslateText(QStringLiteral("Export pohľadu")));
+    setMinimumSize(260, 290);
+    auto* v = new QVBoxLayout(this);
+    TitleLabel = new QLabel(TranslateText(QStringLiteral("Výber stĺpcov pre export")), this);
+    v->addWidget(TitleLabel);
+    ListBox = new QListWidget(this);
+    v->addWidget(ListBox, 1);
+    AllCheckbox = new QCheckBox(TranslateText(QStringLiteral("Všetky")), this);
+    v->addWidget(AllCheckbox);
+    Progress = new QProgressBar(this);
+    Progress->hide();
+    v->addWidget(Progress);
+    auto* h = new QHBoxLayout;
+    h->addStretch(1);
+    SaveButton = new QPushButton(TranslateText(QStringLiteral("Ok")), this);
+    CloseButton = new QPushButton(TranslateText(QStringLiteral("Zavrieť")), this);
+    h->addWidget(SaveButton);
+    h->addWidget(CloseButton);
+    v->addLayout(h);
+    connect(AllCheckbox, &QCheckBox::clicked, this, &TGridExportForm::AllCheckboxClick);
+    connect(SaveButton, &QPushButton::clicked, this, &TGridExportForm::SaveButtonClick);
+    connect(CloseButton, &QPushButton::clicked, this, &TGridExportForm::CloseButtonClick);
+    connect(&m_watcher, &QFutureWatcher<QString>::finished, this, &TGridExportForm::finished);
+}
+
+TGridExportForm::~TGridExportForm()
+{
+    // The worker reports to this window: it ends before the window goes.
+    m_watcher.waitForFinished();
+}
+
+void TGridExportForm::Execute(TCrmGrid* Grid, QWidget* Parent)
+{
+    TGridExportForm form(Parent);
+    form.Grid = Grid;
+    form.exec();
+}
+
+void TGridExportForm::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TGridExportForm::closeEvent(QCloseEvent* event)
+{
+    if (Busy())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TGridExportForm::reject()
+{
+    if (!Busy())
+        QDialog::reject();
+}
+
+void TGridExportForm::FormShow()
+{
+    ListBox->clear();
+    if (!Grid)
+        return;
+    // Entry k stands for the grid's column k (the tree's lead column is not offered).
+    for (int k = 0; k < Grid->ColumnsCount(); ++k) {
+        auto* item = new QListWidgetItem(Grid->GetColumn(k)->Caption, ListBox);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void TGridExportForm::AllCheckboxClick()
+{
+    const Qt::CheckState s = AllCheckbox->isChecked() ? Qt::Checked : Qt::Unchecked;
+    for (int i = 0; i < ListBox->count(); ++i)
+        ListBox->item(i)->setCheckState(s);
+}
+
+void TGridExportForm::CloseButtonClick()
+{
+    if (!Busy())
+        close();
+}
+
+void TGridExportForm::message(const QString& text)
+{
+    if (OnMessage)
+        OnMessage(text);
+    else
+        QMessageBox::warning(this, windowTitle(), text);
+}
+
+TGridExportSpec TGridExportForm::Spec() const
+{
+    TGridExportSpec spec;
+    if (!Grid)
+        return spec;
+    spec.Caption = Grid->Caption();
+    for (int k = 0; k < ListBox->count(); ++k) {
+        if (ListBox->item(k)->checkState() != Qt::Checked)
+            continue;
+        const TGridColumn* c = Grid->GetColumn(k);
+        if (!c)
+            continue;
+        spec.Columns.append({ListBox->item(k)->text(), c->Field, c->Width});
+    }
+    // The whole result: the grid's statement, no paging.
+    spec.SQL = Grid->PrepareQuery();
+    return spec;
+}
+
+void TGridExportForm::setBusy(bool on)
+{
+    SaveButton->setEnabled(!on);
+    CloseButton->setEnabled(!on);
+    ListBox->setEnabled(!on);
+    AllCheckbox->setEnabled(!on);
+    Progress->setVisible(on);
+}
+
+void TGridExportForm::SaveButtonClick()
+{
+    if (Busy())
+        return;
+    int n = 0;
+    for (int i = 0; i < ListBox->count(); ++i)
+        n += ListBox->item(i)->checkState() == Qt::Checked;
+    if (n == 0 || !Grid) {
+        message(TranslateText(QStringLiteral("Pre export musíte zvoliť aspoň jeden stĺpec")));
+        return;
+    }
+    QString fileName;
+    if (AskFileName) {
+        fileName = AskFileName();
+    } else {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(TranslateText(QStringLiteral("Dokument MS Excel")) + QStringLiteral(" (*.xlsx)"));
+        dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            fileName = dialog.selectedFiles().first();
+    }
+    if (fileName.isEmpty())
+        return;
+    m_fileName = fileName;
+    const TGridExportSpec spec = Spec();
+    setBusy(true);
+    Progress->setRange(0, 0);
+    // Progress reaches the window by queued calls; the window outlives the
+    // worker (its destructor waits), so the pointer stays valid meanwhile.
+    QPointer<QProgressBar> bar = Progress;
+    auto progress = [bar](int phase, int done, int total) {
+        QMetaObject::invokeMethod(
+            bar.data(),
+            [bar, phase, done, total]() {
+                if (!bar)
+                    return;
+                if (phase == 0 || total <= 0) {
+                    bar->setRange(0, 0);
+                } else {
+                    bar->setRange(0, total);
+                    bar->setValue(done);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    m_watcher.setFuture(QtConcurrent::run(
+        [spec, fileName, progress, runner = QueryRunner]() { return RunGridExport(spec, fileName, progress, runner); }));
+}
+
+void TGridExportForm::finished()
+{
+    setBusy(false);
+    const QString error = m_watcher.result();
+    if (OnFinished)
+        OnFinished(error);
+    if (!error.isEmpty()) {
+        message(error);
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+// TAdvGridFilter: the advanced filter pop-up of a data grid. Built once from
+// the grid definition's filter XML (TFilter reads it); its inputs write into
+// the filter's fields, and "Filtruj" gives the grid the join and condition
+// parts and opens it again. A pop-up window with a small pointer at its top
+// left; a click outside closes it, and closing frees it. Only one exists at
+// a time: showing a new one closes the previous one.
+//
+// GUI thread only.
+
+#include "core/GridFilter.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+class QScrollArea;
+class QStandardItemModel;
+class QVBoxLayout;
+class TCrmGrid;
+class TCrmMultiSelector;
+
+// A combo box over a list whose items are ticked on and off; its text shows
+// the ticked items. Items carry their IDs.
+class TCheckComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TCheckComboBox(QWidget* parent = nullptr);
+    void AddItem(const QString& text, const QString& id);
+    void SetChecked(int index, bool on);
+    bool IsChecked(int index) const;
+    QStringList CheckedIDs() const;
+    QString CheckedText() const;
+    std::function<void()> OnChange;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QStandardItemModel* m_model;
+};
+
+class TAdvGridFilter : public QWidget {
+    Q_OBJECT
+public:
+    // Owner: the window that holds the grid (any kind of window).
+    explicit TAdvGridFilter(QWidget* AOwner);
+    ~TAdvGridFilter() override;
+
+    QString FilterXML;
+    QPointer<TCrmGrid> Grid;
+    TCrmMultiSelector* Selector = nullptr;  // lookup lists of picklists; not owned
+    TFilter Filter;
+    QColor FilterColor = Qt::white;
+
+    // Builds the inputs from FilterXML (once; showing builds when not yet done).
+    void Build();
+    void FilterButtonClick();
+    void CloseButtonClick();
+
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* BottomPanel = nullptr;
+    QPushButton* FilterButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+
+    // The pop-up of a grid at a screen position: the previous one is closed,
+    // the new one built and shown. Answers it.
+    static TAdvGridFilter* ShowFor(TCrmGrid* Grid, QWidget* Owner, const QPoint& Position,
+                                   TCrmMultiSelector* Selector);
+    // The pop-up now shown, or null.
+    static TAdvGridFilter* Current();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* fieldCell(TFilterField* field, QWidget* parent);
+    void addGroupRow(TFilterGroup* group, QVBoxLayout* rows, const QList<TFilterField*>& fields);
+
+    QWidget* m_content = nullptr;
+    bool m_built = false;
+};

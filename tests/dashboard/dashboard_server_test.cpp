@@ -1,0 +1,185 @@
+// The demo dashboard "default" on the test server, offscreen: its grids in
+// their cells, each with rows; a grid the user may not see is left out; the
+// dashboard's name reaches the server quoted.
+
+#include "api/CrmApi.h"
+#include "core/CrmCore.h"
+#include "core/CrmGrid.h"
+#include "core/GridWorker.h"
+#include "dashboard/DashBoardForm.h"
+#include "dashboard/GridExportForm.h"
+#include "forms/AdvGridFilter.h"
+#include "shell/FormMain.h"
+#include "shell/GridHooks.h"
+#include "forms/DataForm.h"
+#include "shell/Navigation.h"
+#include "support/ServerSession.h"
+#include "support/QtTestMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Dashboard : public testing::Test {
+protected:
+    void LogInAs(const QString& login)
+    {
+        s = std::make_unique<ServerSession>(login, QStringLiteral("dash"));
+        s->Api.SetDatabase(s->Db);
+        ASSERT_TRUE(s->Api.GetUserInfo());
+        core.UserID = s->Api.UserID;
+        ASSERT_TRUE(LoadNavigation());
+        s->ClearLog();
+    }
+    void SetUp() override
+    {
+        InstallCoreGlobals();
+        CrmCore = &core;
+        DataForm = &data;
+    }
+    void TearDown() override
+    {
+        WaitForGridWorkers(30000);
+        DataForm = nullptr;
+        CrmCore = nullptr;
+        ReleaseCoreGlobals();
+    }
+    static bool loaded(const TDashBoardForm& form)
+    {
+        QElapsedTimer t;
+        t.start();
+        auto busy = [&] {
+            for (TCrmGrid* g : form.Grids())
+                if (g->IsLoading())
+                    return true;
+            return false;
+        };
+        while (busy() && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !busy();
+    }
+    static TCrmGrid* gridOf(const TDashBoardForm& form, const QString& baseType)
+    {
+        for (TCrmGrid* g : form.Grids())
+            if (g->BaseType == baseType)
+                return g;
+        return nullptr;
+    }
+
+    TCrmCore core;
+    TDataForm data;
+    std::unique_ptr<ServerSession> s;
+};
+
+TEST_F(Dashboard, AdminSeesFourGridsInTheirCells)
+{
+    LogInAs(QStringLiteral("admin"));
+    TDashBoardForm form;
+    form.resize(1200, 800);
+    form.show();
+    form.LoadDashboard(QStringLiteral("default"));
+    ASSERT_TRUE(loaded(form));
+    ASSERT_EQ(form.Grids().size(), 4);
+    EXPECT_EQ(form.Placement().Columns, 2);
+    EXPECT_EQ(form.Placement().Rows, 3) << "the fourth grid adds a row";
+    const struct {
+        const char* type;
+        QList<int> cell;
+    } expected[] = {{"company", {0, 0, 1, 1}}, {"task", {0, 1, 2, 1}}, {"product", {1, 0, 1, 1}}, {"user_admin", {2, 0, 1, 1}}};
+    for (const auto& e : expected) {
+        TCrmGrid* g = gridOf(form, QString::fromUtf8(e.type));
+        ASSERT_NE(g, nullptr) << e.type;
+        EXPECT_EQ(form.CellOf(g), e.cell) << e.type;
+        EXPECT_TRUE(g->isVisible()) << e.type;
+        EXPECT_TRUE(g->ToolBar()->isHidden()) << e.type;
+        EXPECT_GT(g->Model()->rowCount(), 0) << e.type;
+    }
+    // The task grid spans both rows: it is as high as the two grids beside it.
+    EXPECT_GT(gridOf(form, "task")->height(), gridOf(form, "company")->height() * 3 / 2);
+
+    // Loading again replaces the grids, it does not add to them.
+    form.LoadDashboard(QStringLiteral("default"));
+    ASSERT_TRUE(loaded(form));
+    EXPECT_EQ(form.Grids().size(), 4);
+}
+
+TEST_F(Dashboard, NovakDoesNotGetTheUsersGrid)
+{
+    LogInAs(QStringLiteral("novak"));
+    TDashBoardForm form;
+    form.resize(1000, 700);
+    form.show();
+    form.LoadDashboard(QStringLiteral("default"));
+    ASSERT_TRUE(loaded(form));
+    EXPECT_EQ(form.Grids().size(), 3);
+    EXPECT_EQ(gridOf(form, "user_admin"), nullptr);
+    EXPECT_EQ(form.Placement().Rows, 2);
+    for (TCrmGrid* g : form.Grids())
+        EXPECT_GT(g->Model()->rowCount(), 0) << g->BaseType.toStdString();
+    for (const QString& q : s->Queries())
+        EXPECT_FALSE(q.contains(QStringLiteral("crm_user WHERE is_group"))) << q.toStdString();
+}
+
+TEST_F(Dashboard, UnknownOrHostileNameGivesAnEmptyPage)
+{
+    LogInAs(QStringLiteral("admin"));
+    TDashBoardForm form;
+    form.LoadDashboard(QStringLiteral("default"));
+    ASSERT_TRUE(loaded(form));
+    s->ClearLog();
+    form.LoadDashboard(QStringLiteral("x\" OR \"\"=\""));
+    EXPECT_TRUE(form.Grids().isEmpty());
+    const QStringList q = s->Queries();
+    ASSERT_EQ(q.size(), 1);
+    EXPECT_EQ(q[0], QStringLiteral("SELECT XML FROM sys_dashboard WHERE name =\"x\"\" OR \"\"\"\"=\"\"\""));
+    form.LoadDashboard(QStringLiteral("none"));
+    EXPECT_TRUE(form.Grids().isEmpty());
+}
+
+TEST_F(Dashboard, MainWindowTabAndGridHooks)
+{
+    LogInAs(QStringLiteral("admin"));
+    InstallGridHooks(&data);
+    TFormMain main;
+    std::unique_ptr<QWidget> page(main.CreateDashboard(&main));
+    auto* dash = qobject_cast<TDashBoardForm*>(page.get());
+    ASSERT_NE(dash, nullptr) << "the dashboard tab shows the dashboard \"default\"";
+    page->resize(1000, 700);
+    page->show();
+    ASSERT_TRUE(loaded(*dash));
+    ASSERT_EQ(dash->Grids().size(), 4);
+    TCrmGrid* company = gridOf(*dash, "company");
+
+    // The filter button opens the pop-up, owned by the window holding the grid.
+    company->OnFilterClick(company, QPoint(20, 20));
+    QPointer<TAdvGridFilter> popup = TAdvGridFilter::Current();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->parentWidget(), company->window());
+    popup->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(popup);
+
+    // The export action opens the export window modally over the grid's columns.
+    int offered = -1;
+    QTimer::singleShot(200, [&offered]() {
+        if (auto* form = qobject_cast<TGridExportForm*>(QApplication::activeModalWidget())) {
+            offered = form->ListBox->count();
+            form->close();
+        }
+    });
+    company->OnActionEvent(company, QStringLiteral("SYS_EXPORT"));
+    EXPECT_EQ(offered, company->ColumnsCount());
+    EXPECT_GT(offered, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return borvik::test::RunAllTests<QApplication>(argc, argv);
+}

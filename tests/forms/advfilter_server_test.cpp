@@ -1,0 +1,124 @@
+// The advanced filter pop-up over the demo companies grid: built from the
+// grid's filter XML (section, group section with "Pridaj", picklist over a
+// lookup list), owned by the grid's window, narrowing the grid on "Filtruj";
+// one pop-up at a time, freed when closed.
+
+#include "core/CrmGrid.h"
+#include "core/CrmSelector.h"
+#include "core/GridWorker.h"
+#include "forms/AdvGridFilter.h"
+#include "forms/DataForm.h"
+#include "support/ServerSession.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Flush()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+bool waitLoaded(TCrmGrid& grid)
+{
+    QElapsedTimer t;
+    t.start();
+    while (grid.IsLoading() && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !grid.IsLoading();
+}
+
+TEST(AdvGridFilter, PopupNarrowsTheCompaniesGrid)
+{
+    ServerSession s(QStringLiteral("admin"), QStringLiteral("advfilter"));
+    TDataForm data;
+    DataForm = &data;
+    ASSERT_TRUE(data.Selector()->LoadList());
+    data.ShowAdvancedFilter = [](TCrmGrid* grid, QWidget* owner, const QPoint& at) {
+        TAdvGridFilter::ShowFor(grid, owner, at, DataForm->Selector());
+    };
+
+    const QJsonObject def = s.FirstRow(QStringLiteral(
+        "SELECT id, name, type_id, xml_def, sql_def, XML_filter FROM sys_grids WHERE id = 'G7000000-0000-4000-8000-000000000001'"));
+    QWidget window;
+    auto* grid = new TCrmGrid(&window);
+    ConnectGridToDataModule(grid);
+    grid->SetupGrid({TGridSource{def["id"].toString(), def["name"].toString(), QStringLiteral("company"), QString(),
+                                 QString(), def["xml_def"].toString(), def["sql_def"].toString(),
+                                 def["XML_filter"].toString()}},
+                    QStringLiteral("company"));
+    window.resize(900, 600);
+    window.show();
+
+    data.GridFilterClickAction(grid, QPoint(40, 40));
+    QPointer<TAdvGridFilter> popup = TAdvGridFilter::Current();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->parentWidget(), &window);
+    EXPECT_TRUE(popup->isVisible());
+
+    auto edit = [&](const QString& field) { return popup->findChildren<QLineEdit*>(field); };
+    ASSERT_EQ(edit(QStringLiteral("crm_company.city")).size(), 1);
+    ASSERT_EQ(edit(QStringLiteral("crm_company.created_date")).size(), 1);
+    ASSERT_EQ(edit(QStringLiteral("surname")).size(), 1);
+    auto* status = popup->findChild<TCheckComboBox*>(QStringLiteral("crm_company.status_id"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(status->count(), 4) << "the company_status lookup list";
+
+    // "Pridaj" repeats the group's edits in a new row.
+    QPushButton* add = nullptr;
+    for (QPushButton* b : popup->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Pridaj"))
+            add = b;
+    ASSERT_NE(add, nullptr);
+    add->click();
+    ASSERT_EQ(edit(QStringLiteral("surname")).size(), 2);
+    ASSERT_EQ(edit(QStringLiteral("position")).size(), 2);
+
+    edit(QStringLiteral("crm_company.created_date"))[0]->setText(QStringLiteral("not a date"));
+    status->SetChecked(0, true);
+    status->SetChecked(1, true);
+    EXPECT_EQ(status->CheckedText(), QStringLiteral("Potenciálny zákazník, Zákazník"));
+    edit(QStringLiteral("surname"))[1]->setText(QStringLiteral("Nov"));
+    popup->FilterButton->click();
+    EXPECT_EQ(grid->FilterWherePart, QStringLiteral("(crm_company.status_id IN (\"CS1\",\"CS2\"))"))
+        << "an unreadable date filters nothing";
+    EXPECT_EQ(grid->FilterInnerPart,
+              QStringLiteral("\r\nINNER JOIN crm_contact ft1 ON (ft1.company_id = crm_company.id) AND  "
+                             "(ft1.surname LIKE \"%Nov%\")"));
+    ASSERT_TRUE(waitLoaded(*grid));
+    const int expected = s.FirstRow(QStringLiteral(
+        "SELECT COUNT(DISTINCT c.id) AS n FROM crm_company c JOIN crm_contact p ON p.company_id = c.id "
+        "WHERE p.surname LIKE '%Nov%' AND c.status_id IN ('CS1','CS2')"))["n"].toString().toInt();
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(grid->RowsCount(), expected);
+    EXPECT_TRUE(popup->isVisible()) << "the pop-up stays open after filtering";
+
+    // A second click replaces the pop-up; closing frees it.
+    data.GridFilterClickAction(grid, QPoint(40, 40));
+    Flush();
+    EXPECT_FALSE(popup);
+    QPointer<TAdvGridFilter> second = TAdvGridFilter::Current();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(window.findChildren<TAdvGridFilter*>().size(), 1);
+    second->CloseButton->click();
+    Flush();
+    EXPECT_FALSE(second);
+    EXPECT_EQ(TAdvGridFilter::Current(), nullptr);
+
+    WaitForGridWorkers(30000);
+    delete grid;
+    DataForm = nullptr;
+}
+
+} // namespace
