@@ -6,6 +6,7 @@
 
 #include "api/CrmApi.h"
 #include "core/CrmCore.h"
+#include "designers/Designers.h"
 #include "forms/DataForm.h"
 #include "shell/FormMain.h"
 #include "shell/LoginForm.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
 
     QPointer<TDataForm> dataForm = new TDataForm();
     DataForm = dataForm;
+    // Designers and dialogs: script classes before the first script.
+    InstallDesigners(dataForm);
 
     QPointer<TFormMain> formMain = new TFormMain();  // hidden until the login succeeds
     FormMain = formMain;
