@@ -1,5 +1,6 @@
 #include "designers/Designers.h"
 
+#include "designers/FormEditor.h"
 #include "designers/LinkDialogs.h"
 #include "designers/SelectDialog.h"
 #include "designers/SelectDialogScript.h"
@@ -32,4 +33,5 @@ void InstallDesigners(TDataForm* Data)
         return;
     Data->EditTags = ShowEmailTags;
     Data->EditProductParameters = ShowProductParameters;
+    Data->EditForm = [](const QString& FormID) { ShowFormEditor(FormID); };
 }
