@@ -307,11 +307,16 @@ void TAppForm::BuildFrame()
     connect(FSaveCloseButton, &TCrmFlatButton::OnClick, this, [this] { SaveCloseButtonClick(); });
     connect(FSaveNewButton, &TCrmFlatButton::OnClick, this, [this] { SaveNewButtonClick(); });
     connect(FLangButton, &TCrmFlatButton::OnClick, this, [this] { LangButtonClick(); });
-    // The tag and parameter dialogs do not exist yet: the buttons say so.
-    connect(FEmailTagsButton, &TCrmFlatButton::OnClick, this,
-            [] { Message(TranslateText(QStringLiteral("Štítky zatiaľ nie sú k dispozícii"))); });
-    connect(FParametersButton, &TCrmFlatButton::OnClick, this,
-            [] { Message(TranslateText(QStringLiteral("Parametre zatiaľ nie sú k dispozícii"))); });
+    // The tag and parameter dialogs, modal for the record ID (an unsaved
+    // record's empty ID is the dialog's to refuse).
+    connect(FEmailTagsButton, &TCrmFlatButton::OnClick, this, [this] {
+        if (DataForm && DataForm->EditTags)
+            DataForm->EditTags(this, FCrmData->GetActualID());
+    });
+    connect(FParametersButton, &TCrmFlatButton::OnClick, this, [this] {
+        if (DataForm && DataForm->EditProductParameters)
+            DataForm->EditProductParameters(this, FCrmData->GetActualID());
+    });
     root->addWidget(FTopPanel);
 
     FLangPopup = new QMenu(this);

@@ -102,6 +102,10 @@ public:
     std::function<void(const QString& FormID)> EditForm;       // administrators only
     std::function<void(const QString& GridID)> EditGrid;       // administrators only
     std::function<void(TCrmGrid* Grid, QWidget* Owner, const QPoint& Position)> ShowAdvancedFilter;
+    // The record form's tags and product-parameters buttons: modal dialogs
+    // over Owner for the record's ID (empty for an unsaved record).
+    std::function<void(QWidget* Owner, const QString& RecordID)> EditTags;
+    std::function<void(QWidget* Owner, const QString& ProductID)> EditProductParameters;
 
 private:
     std::unique_ptr<TCrmMultiSelector> FSelector;

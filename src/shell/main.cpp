@@ -6,6 +6,7 @@
 
 #include "api/CrmApi.h"
 #include "core/CrmCore.h"
+#include "designers/Designers.h"
 #include "forms/DataForm.h"
 #include "report/runner/ReportActions.h"
 #include "shell/GridHooks.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
     // Reports run from grid rows, form buttons and scripts.
     InstallReportActions(dataForm);
     InstallGridHooks(dataForm);
+    // Designers and dialogs: script classes before the first script.
+    InstallDesigners(dataForm);
 
     QPointer<TFormMain> formMain = new TFormMain();  // hidden until the login succeeds
     FormMain = formMain;

@@ -1,0 +1,75 @@
+#pragma once
+// The administrator's editor of the stored action scripts ("sys_actions"):
+// the actions listed by name (descending), one script in the editor,
+// "SAVE", "COMPILE" and "RUN" on the edited text, renaming in place.
+//
+// A top-level window of its own, freed when closed. ShowActionEditor()
+// makes none for a user who is not an administrator; a window shown to one
+// anyway closes at once. GUI thread only.
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCodeEditor;
+class TCrmFlatButton;
+
+// One "sys_actions" row as listed.
+struct TActionItem {
+    QString Name;
+    QString DragSourceType;  // not used
+    QString DragTargetType;  // not used
+    QString Script;
+    QString ID;
+};
+
+class TActionEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit TActionEditor(QWidget* Parent = nullptr);
+    ~TActionEditor() override;
+
+    // The script shown for a new window: steps through a row set.
+    static QString SampleScript();
+
+    void LoadActions();
+    // Opens the first selected action in the editor.
+    void TreeDblClick();
+    // Saves the editor's text as the active action's script; nothing
+    // without an active action. False when the server did not store it.
+    bool SaveButtonClick();
+    // Compiles the editor's text (errors shown by the script host).
+    bool CompileButtonClick();
+    // Compiles and runs it without record, grid or form; true when it ran
+    // to its end.
+    bool RunButtonClick();
+    // The rename of the in-place editor: stores NewName for the item, or
+    // reports the failure and puts the old name back. False when nothing
+    // was stored.
+    bool RenameAction(QTreeWidgetItem* Node, const QString& NewName);
+
+    QTreeWidget* Tree() const { return FTree; }
+    TCodeEditor* ScriptEdit() const { return FScriptEdit; }
+    TActionItem* ActiveAction() const { return FActiveAction; }
+    TActionItem* ItemOf(QTreeWidgetItem* Node) const;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    void ClearActions();
+
+    QTreeWidget* FTree;
+    TCodeEditor* FScriptEdit;
+    std::vector<std::unique_ptr<TActionItem>> FItems;
+    TActionItem* FActiveAction = nullptr;
+    bool FRenaming = false;
+    int FMyIcon = -1;
+};
+
+// The editor for an administrator, shown; null for anyone else.
+TActionEditor* ShowActionEditor();

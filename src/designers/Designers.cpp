@@ -1,0 +1,37 @@
+#include "designers/Designers.h"
+
+#include "designers/FormEditor.h"
+#include "designers/LinkDialogs.h"
+#include "designers/SelectDialog.h"
+#include "designers/SelectDialogScript.h"
+#include "forms/DataForm.h"
+#include "script/host/ScriptHost.h"
+
+#include <QApplication>
+
+void RegisterDesignerScriptClasses()
+{
+    static bool Registered = false;
+    if (Registered)
+        return;
+    Registered = true;
+    AddScriptRegistration(RegisterSelectDialogScriptClass);
+}
+
+void InstallDesigners(TDataForm* Data)
+{
+    RegisterDesignerScriptClasses();
+    TScriptServices& Services = ScriptServices();
+    Services.RunSelectDialog = [](QWidget* Owner, const QString& Title, const QString& Help, const QStringList& Items,
+                                  int& ResultIndex) {
+        return RunSelectDialog(Owner ? Owner : QApplication::activeWindow(), Title, Help, Items, ResultIndex);
+    };
+    Services.MassMailAddContactsByTags = [](const QString& MassMailID) {
+        ShowMassMailAddContactsByTags(QApplication::activeWindow(), MassMailID);
+    };
+    if (!Data)
+        return;
+    Data->EditTags = ShowEmailTags;
+    Data->EditProductParameters = ShowProductParameters;
+    Data->EditForm = [](const QString& FormID) { ShowFormEditor(FormID); };
+}

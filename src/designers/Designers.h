@@ -1,0 +1,14 @@
+#pragma once
+// Installs the designers and dialogs of this folder into the running
+// program: the script class TSelectDialog (before the first script is
+// compiled), the script services that open the list-selection and
+// mass-mail dialogs, and the data module's hooks for the tag and parameter
+// buttons and the form and grid designers. Call once on the GUI thread,
+// after the data module exists and before the first script runs.
+
+class TDataForm;
+
+void InstallDesigners(TDataForm* Data);
+
+// Only the script class (tests that run scripts without a data module).
+void RegisterDesignerScriptClasses();

@@ -1,0 +1,313 @@
+#include "designers/LinkDialogs.h"
+
+#include "api/CrmApi.h"
+#include "api/CrmDataSet.h"
+#include "api/HttpClient.h"
+#include "core/CrmMain.h"
+#include "gui/CrmFlatButton.h"
+#include "script/host/ScriptHost.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ItemIDRole = Qt::UserRole + 1;
+constexpr int StaticTextRole = Qt::UserRole + 2;
+constexpr int IsGroupRole = Qt::UserRole + 3;
+
+void Message(const QString& Text)
+{
+    ScriptMessage(TScriptMessageKind::Information, Text);
+}
+
+// A node's static text (a tag's description) after its caption.
+class TStaticTextDelegate : public QStyledItemDelegate {
+public:
+    TStaticTextDelegate(QObject* Parent, QColor Color) : QStyledItemDelegate(Parent), FColor(Color) {}
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QStyledItemDelegate::paint(Painter, Option, Index);
+        const QString Text = Index.data(StaticTextRole).toString();
+        if (Text.isEmpty())
+            return;
+        QStyleOptionViewItem O = Option;
+        initStyleOption(&O, Index);
+        const QRect R = O.widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &O, O.widget);
+        const QRect Rest = R.adjusted(QFontMetrics(O.font).horizontalAdvance(O.text) + 6, 0, 0, 0);
+        Painter->save();
+        Painter->setPen(FColor);
+        Painter->setFont(Option.font);
+        Painter->drawText(Rest, Qt::AlignVCenter | Qt::AlignLeft, Text);
+        Painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
+    {
+        QSize S = QStyledItemDelegate::sizeHint(Option, Index);
+        S.setHeight(22);
+        return S;
+    }
+
+private:
+    QColor FColor;
+};
+
+TCrmFlatButton* NewButton(QWidget* Parent, const QString& Caption)
+{
+    auto* B = new TCrmFlatButton(Parent);
+    B->SetCaption(Caption);
+    B->setFixedSize(100, 26);
+    return B;
+}
+
+} // namespace
+
+// ---- TCheckTreeDialog ---------------------------------------------------------
+
+TCheckTreeDialog::TCheckTreeDialog(QWidget* Owner, const QColor& StaticTextColor)
+    : QDialog(Owner, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    , Exec([](const QString& Statement) { return ExecSQL(Statement); })
+{
+    setAutoFillBackground(true);
+    QPalette Pal = palette();
+    Pal.setColor(QPalette::Window, Qt::white);
+    setPalette(Pal);
+
+    FRoot = new QVBoxLayout(this);
+    FRoot->setContentsMargins(0, 0, 0, 0);
+    FRoot->setSpacing(0);
+    FTree = new QTreeWidget(this);
+    FTree->setColumnCount(1);
+    FTree->header()->hide();
+    FTree->setIndentation(10);
+    FTree->setUniformRowHeights(true);
+    FTree->setFrameShape(QFrame::NoFrame);
+    FTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FTree->setItemDelegate(new TStaticTextDelegate(FTree, StaticTextColor));
+    FTree->setStyleSheet(QStringLiteral("QTreeWidget::item:selected { background: #E1E1E1; }"));
+    FRoot->addWidget(FTree, 1);
+
+    auto* Bottom = new QWidget(this);
+    Bottom->setFixedHeight(38);
+    auto* BottomLayout = new QHBoxLayout(Bottom);
+    BottomLayout->setContentsMargins(6, 6, 6, 6);
+    BottomLayout->addStretch();
+    FOkButton = NewButton(Bottom, TranslateText(QStringLiteral("Ok")));
+    FCloseButton = NewButton(Bottom, TranslateText(QStringLiteral("Zavrieť")));
+    BottomLayout->addWidget(FOkButton);
+    BottomLayout->addWidget(FCloseButton);
+    FRoot->addWidget(Bottom);
+
+    connect(FOkButton, &TCrmFlatButton::OnClick, this, [this] { OkButtonClick(); });
+    connect(FCloseButton, &TCrmFlatButton::OnClick, this, [this] { done(-1); });
+    connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item) { Restyle(Item); });
+}
+
+void TCheckTreeDialog::showEvent(QShowEvent* Event)
+{
+    QDialog::showEvent(Event);
+    if (QWidget* Owner = parentWidget())
+        move(Owner->window()->geometry().center() - rect().center());
+    Fill();
+}
+
+void TCheckTreeDialog::Fill()
+{
+    FTree->clear();
+    LoadedChecked.clear();
+    QList<TCheckRow> Rows;
+    {
+        THttpClient Http;
+        TCrmDataSet Data;
+        if (CrmApi) {
+            CrmApi->SetupHttp(Http);
+            Data.SetCustomHTTP(&Http);
+        }
+        Data.Query(FillQuery());
+        while (Data.Step())
+            Rows.append(ReadRow(Data));
+    }
+    const QSignalBlocker Block(FTree);
+    for (const TCheckGroup& Group : GroupCheckRows(Rows)) {
+        auto* GroupItem = new QTreeWidgetItem(FTree, QStringList{Group.Caption});
+        GroupItem->setData(0, IsGroupRole, true);
+        GroupItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        Restyle(GroupItem);
+        for (const TCheckRow& Row : Group.Rows) {
+            auto* Item = new QTreeWidgetItem(GroupItem, QStringList{Row.Caption});
+            Item->setData(0, ItemIDRole, Row.ItemID);
+            Item->setData(0, StaticTextRole, Row.Description);
+            Item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            Item->setCheckState(0, Row.Checked ? Qt::Checked : Qt::Unchecked);
+            Restyle(Item);
+            if (Row.Checked)
+                LoadedChecked.append(Row.ItemID);
+        }
+    }
+    FTree->expandAll();
+}
+
+void TCheckTreeDialog::Restyle(QTreeWidgetItem* Item)
+{
+    const bool Group = Item->data(0, IsGroupRole).toBool();
+    const bool Checked = !Group && Item->checkState(0) == Qt::Checked;
+    QFont F = FTree->font();
+    F.setBold(Group || Checked);
+    const QSignalBlocker Block(FTree);
+    Item->setFont(0, F);
+    Item->setForeground(0, Checked || Group ? QColor(0x26, 0x26, 0x26) : QColor(0x66, 0x66, 0x66));
+}
+
+QList<int> TCheckTreeDialog::CheckedItemIDs() const
+{
+    QList<int> IDs;
+    for (QTreeWidgetItemIterator It(FTree, QTreeWidgetItemIterator::Checked); *It; ++It)
+        if (!(*It)->data(0, IsGroupRole).toBool())
+            IDs.append((*It)->data(0, ItemIDRole).toInt());
+    return IDs;
+}
+
+bool TCheckTreeDialog::SetChecked(int ItemID, bool Checked)
+{
+    for (QTreeWidgetItemIterator It(FTree); *It; ++It)
+        if (!(*It)->data(0, IsGroupRole).toBool() && (*It)->data(0, ItemIDRole).toInt() == ItemID) {
+            (*It)->setCheckState(0, Checked ? Qt::Checked : Qt::Unchecked);
+            return true;
+        }
+    return false;
+}
+
+// ---- TLinkRowsDialog ------------------------------------------------------------
+
+void TLinkRowsDialog::OkButtonClick()
+{
+    const QString ID = OwnerID();
+    if (ID.isEmpty()) {
+        Message(TranslateText(QStringLiteral("Záznam je potrebné najprv uložiť")));
+        return;
+    }
+    QStringList NewRows, OldRows;
+    for (int Item : CheckedItemIDs())
+        NewRows << LinkRowValues(ID, Item);
+    for (int Item : LoadedChecked)
+        OldRows << LinkRowValues(ID, Item);
+    const TLinkWriteResult R = RewriteLinkRows(DeleteStatement(), InsertHead(), NewRows, OldRows, Exec);
+    if (!R.Ok) {
+        Message(TranslateText(R.Restored ? QStringLiteral("Zmeny sa nepodarilo uložiť")
+                                         : QStringLiteral("Zmeny sa nepodarilo uložiť ani vrátiť späť")));
+        return;
+    }
+    accept();
+}
+
+// ---- the three dialogs -------------------------------------------------------------
+
+TEmailTagsForm::TEmailTagsForm(QWidget* Owner) : TLinkRowsDialog(Owner, QColor(0x96, 0xC2, 0xEE))
+{
+    setWindowTitle(TranslateText(QStringLiteral("Štítky")));
+    resize(320, 421);
+}
+
+TCheckRow TEmailTagsForm::ReadRow(const TCrmDataSet& Data)
+{
+    TCheckRow Row;
+    Row.ItemID = Data.AsString(0).toInt();
+    Row.Caption = Data.AsString(1);
+    Row.Group = Data.AsString(2);
+    Row.Description = TagDescriptionText(Data.AsString(3));
+    Row.Checked = Data.AsString(4) == u"1";
+    return Row;
+}
+
+TProductParametersForm::TProductParametersForm(QWidget* Owner) : TLinkRowsDialog(Owner, QColor(0x96, 0xC2, 0xEE))
+{
+    setWindowTitle(TranslateText(QStringLiteral("Product parameters")));
+    resize(320, 421);
+}
+
+QString TProductParametersForm::FillQuery()
+{
+    return ProductParametersQuery(ProductID, SQL(ProductTypeQuery(ProductID)));
+}
+
+TCheckRow TProductParametersForm::ReadRow(const TCrmDataSet& Data)
+{
+    TCheckRow Row;
+    Row.ItemID = Data.AsString(0).toInt();
+    Row.Caption = Data.AsString(1);
+    Row.Group = Data.AsString(2);
+    Row.Checked = Data.AsString(3) == u"1";
+    return Row;
+}
+
+TAddTagsToMassMailDialog::TAddTagsToMassMailDialog(QWidget* Owner)
+    : TCheckTreeDialog(Owner, QColor(0x66, 0xA4, 0xE2))
+{
+    setWindowTitle(TranslateText(QStringLiteral("Select Tags")));
+    resize(786, 433);
+    auto* Heading = new QLabel(TranslateText(QStringLiteral("Vloženie kontaktov do hromadného emailu")), this);
+    QFont F = Heading->font();
+    F.setBold(true);
+    F.setPointSize(F.pointSize() + 3);
+    Heading->setFont(F);
+    auto* Note = new QLabel(
+        TranslateText(QStringLiteral("Ak chcete hromadne pridať kontakty, vyberte zo zoznamu štítkov.")), this);
+    Heading->setContentsMargins(10, 10, 10, 2);
+    Note->setContentsMargins(10, 0, 10, 8);
+    Root()->insertWidget(0, Note);
+    Root()->insertWidget(0, Heading);
+    OkButton()->SetCaption(TranslateText(QStringLiteral("Vložiť")));
+}
+
+TCheckRow TAddTagsToMassMailDialog::ReadRow(const TCrmDataSet& Data)
+{
+    TCheckRow Row;
+    Row.ItemID = Data.AsString(0).toInt();
+    Row.Caption = Data.AsString(1);
+    Row.Group = Data.AsString(2);
+    Row.Description = TagDescriptionText(Data.AsString(3));
+    return Row;
+}
+
+void TAddTagsToMassMailDialog::OkButtonClick()
+{
+    const QList<int> Tags = CheckedItemIDs();
+    if (Tags.isEmpty())
+        return;
+    if (MassMailID.isEmpty()) {
+        Message(TranslateText(QStringLiteral("Záznam je potrebné najprv uložiť")));
+        return;
+    }
+    const QString Joins = MassMailTagJoins(Tags);
+    Message(SQL(MassMailCountQuery(Joins)));
+    if (Exec(MassMailInsert(MassMailID, Joins)) != u"OK")
+        Message(TranslateText(QStringLiteral("Zmeny sa nepodarilo uložiť")));
+}
+
+// ---- openers -------------------------------------------------------------------------
+
+void ShowEmailTags(QWidget* Owner, const QString& ParentObjectID)
+{
+    TEmailTagsForm Dialog(Owner);
+    Dialog.ParentObjectID = ParentObjectID;
+    Dialog.exec();
+}
+
+void ShowProductParameters(QWidget* Owner, const QString& ProductID)
+{
+    TProductParametersForm Dialog(Owner);
+    Dialog.ProductID = ProductID;
+    Dialog.exec();
+}
+
+void ShowMassMailAddContactsByTags(QWidget* Owner, const QString& MassMailID)
+{
+    TAddTagsToMassMailDialog Dialog(Owner);
+    Dialog.MassMailID = MassMailID;
+    Dialog.exec();
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The small modal dialogs that edit link rows through a check-box tree:
+//  - TEmailTagsForm: the tags of one record (crm_tag_link);
+//  - TProductParametersForm: the parameters of one product
+//    (crm_product_parameters);
+//  - TAddTagsToMassMailDialog: adds to a mass mailing every e-mail contact
+//    carrying all the chosen tags (crm_mass_mail_email).
+//
+// The opener sets the ID field and calls exec(); the dialog fills itself
+// when shown and writes to the server itself. A write that fails is
+// reported and the dialog stays open for another try. GUI thread only;
+// the opener frees the dialog after use.
+
+#include "designers/LinkRowsSql.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+class TCrmDataSet;
+class TCrmFlatButton;
+
+// The shared frame: the tree, the bottom panel and the filling.
+class TCheckTreeDialog : public QDialog {
+    Q_OBJECT
+public:
+    TCheckTreeDialog(QWidget* Owner, const QColor& StaticTextColor);
+
+    QTreeWidget* PropertyTree() const { return FTree; }
+    TCrmFlatButton* OkButton() const { return FOkButton; }
+    TCrmFlatButton* SimpleCloseButton() const { return FCloseButton; }
+
+    // The item IDs of the checked nodes, in tree order.
+    QList<int> CheckedItemIDs() const;
+    // Checks or unchecks the node of ItemID; false when there is none.
+    bool SetChecked(int ItemID, bool Checked);
+
+    // Runs one write and answers its status; the one-shot ExecSQL unless
+    // replaced (tests inject failures here).
+    std::function<QString(const QString&)> Exec;
+
+    // Empties the tree and fills it again from the server.
+    void Fill();
+    virtual void OkButtonClick() = 0;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    virtual QString FillQuery() = 0;
+    virtual TCheckRow ReadRow(const TCrmDataSet& Data) = 0;
+    QVBoxLayout* Root() const { return FRoot; }
+    // The checked item IDs as the last fill read them.
+    QList<int> LoadedChecked;
+
+private:
+    void Restyle(QTreeWidgetItem* Item);
+    QVBoxLayout* FRoot;
+    QTreeWidget* FTree;
+    TCrmFlatButton* FOkButton;
+    TCrmFlatButton* FCloseButton;
+};
+
+// The tags and parameters dialogs: "Ok" rewrites the owner's link rows.
+class TLinkRowsDialog : public TCheckTreeDialog {
+    Q_OBJECT
+public:
+    using TCheckTreeDialog::TCheckTreeDialog;
+    // Without an owner ID: the message that the record must be saved
+    // first; unchanged rows: closes without writing; otherwise writes and
+    // closes, or reports the failure and stays open.
+    void OkButtonClick() override;
+
+protected:
+    virtual QString OwnerID() const = 0;
+    virtual QString DeleteStatement() const = 0;
+    virtual QString InsertHead() const = 0;
+};
+
+class TEmailTagsForm : public TLinkRowsDialog {
+    Q_OBJECT
+public:
+    explicit TEmailTagsForm(QWidget* Owner = nullptr);
+    QString ParentObjectID;
+
+protected:
+    QString FillQuery() override { return TagsQuery(ParentObjectID); }
+    TCheckRow ReadRow(const TCrmDataSet& Data) override;
+    QString OwnerID() const override { return ParentObjectID; }
+    QString DeleteStatement() const override { return TagsDelete(ParentObjectID); }
+    QString InsertHead() const override { return TagsInsertHead; }
+};
+
+class TProductParametersForm : public TLinkRowsDialog {
+    Q_OBJECT
+public:
+    explicit TProductParametersForm(QWidget* Owner = nullptr);
+    QString ProductID;
+
+protected:
+    QString FillQuery() override;
+    TCheckRow ReadRow(const TCrmDataSet& Data) override;
+    QString OwnerID() const override { return ProductID; }
+    QString DeleteStatement() const override { return ProductParametersDelete(ProductID); }
+    QString InsertHead() const override { return ProductParametersInsertHead; }
+};
+
+class TAddTagsToMassMailDialog : public TCheckTreeDialog {
+    Q_OBJECT
+public:
+    explicit TAddTagsToMassMailDialog(QWidget* Owner = nullptr);
+    QString MassMailID;
+    // "Vložiť": counts and adds the contacts carrying every checked tag;
+    // the dialog stays open for more.
+    void OkButtonClick() override;
+
+protected:
+    QString FillQuery() override { return MassMailTagsQuery(); }
+    TCheckRow ReadRow(const TCrmDataSet& Data) override;
+};
+
+// Openers: modal over Owner, freed afterwards.
+void ShowEmailTags(QWidget* Owner, const QString& ParentObjectID);
+void ShowProductParameters(QWidget* Owner, const QString& ProductID);
+void ShowMassMailAddContactsByTags(QWidget* Owner, const QString& MassMailID);

@@ -1,0 +1,123 @@
+// The action editor against the demo database.
+
+#include "designers/ActionEditor.h"
+#include "designers/CodeEditor.h"
+#include "forms/FormSession.h"
+
+#include <QTreeWidget>
+
+namespace {
+
+QTreeWidgetItem* Node(TActionEditor& E, const QString& Name)
+{
+    for (int i = 0; i < E.Tree()->topLevelItemCount(); ++i)
+        if (E.Tree()->topLevelItem(i)->text(0) == Name)
+            return E.Tree()->topLevelItem(i);
+    return nullptr;
+}
+
+void Open(TActionEditor& E, const QString& Name)
+{
+    QTreeWidgetItem* N = Node(E, Name);
+    ASSERT_NE(N, nullptr) << Name.toStdString();
+    E.Tree()->setCurrentItem(N);
+    E.TreeDblClick();
+}
+
+} // namespace
+
+TEST(ActionEditorServer, OnlyAnAdministratorGetsTheWindow)
+{
+    FormSession F(QStringLiteral("novak"));
+    EXPECT_EQ(ShowActionEditor(), nullptr);
+    // Reached anyway: it closes and goes away.
+    QPointer<TActionEditor> E = new TActionEditor;
+    E->show();
+    Pump(50);
+    EXPECT_TRUE(E.isNull());
+}
+
+TEST(ActionEditorServer, ListsByNameDescendingAndSavesTextByteExact)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    QPointer<TActionEditor> E = ShowActionEditor();
+    ASSERT_TRUE(E);
+    QStringList Names;
+    for (int i = 0; i < E->Tree()->topLevelItemCount(); ++i)
+        Names << E->Tree()->topLevelItem(i)->text(0);
+    ASSERT_GT(Names.size(), 2);
+    QStringList Sorted = Names;
+    std::sort(Sorted.begin(), Sorted.end(), std::greater<>());
+    EXPECT_EQ(Names, Sorted);
+
+    // Saving without an open action does nothing.
+    F.S.ClearLog();
+    EXPECT_FALSE(E->SaveButtonClick());
+    EXPECT_EQ(F.S.RequestCount(), 0);
+
+    Open(*E, QStringLiteral("DEMO.MASSMAILTAGS"));
+    EXPECT_EQ(E->windowTitle(), QStringLiteral("DEMO.MASSMAILTAGS- Action Editor"));
+    EXPECT_TRUE(E->ScriptEdit()->Text().contains(QStringLiteral("MassMailAddContactsByTags")));
+    const QString Text = QStringLiteral("begin\r\n  ShowMessage('say \"hi\" C:\\temp\\ \\\\ \\'' + #9 + 'ľ');\r\nend.");
+    E->ScriptEdit()->SetText(Text);
+    EXPECT_TRUE(E->SaveButtonClick());
+    EXPECT_EQ(F.Row(QStringLiteral("SELECT script FROM sys_actions WHERE name = 'DEMO.MASSMAILTAGS'"))
+                  .value(QStringLiteral("script"))
+                  .toString(),
+              Text);
+    EXPECT_EQ(E->ActiveAction()->Script, Text);
+
+    // A failed save says so and keeps the stored script as it was.
+    F.S.setFault(borvik::test::faultOn(QStringLiteral("execsql/"), 502, "<html>Bad gateway</html>"));
+    E->ScriptEdit()->SetText(QStringLiteral("begin end."));
+    EXPECT_FALSE(E->SaveButtonClick());
+    EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Can't save action!")});
+    EXPECT_EQ(E->ActiveAction()->Script, Text);
+    E->close();
+}
+
+TEST(ActionEditorServer, RenameStoresTheNameOrPutsTheOldOneBack)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    QPointer<TActionEditor> E = ShowActionEditor();
+    ASSERT_TRUE(E);
+    QTreeWidgetItem* N = Node(*E, QStringLiteral("DEMO.RUNSELECTDIALOG"));
+    ASSERT_NE(N, nullptr);
+    const QString NewName = QStringLiteral("DEMO.\"QUOTED\\NAME\"");
+    N->setText(0, NewName);  // what the in-place editor does on Enter
+    EXPECT_EQ(N->text(0), NewName);
+    EXPECT_EQ(F.S.FirstRow(QStringLiteral("SELECT name FROM sys_actions WHERE id = 'A9000000-0000-4000-8000-000000000002'"))
+                  .value(QStringLiteral("name"))
+                  .toString(),
+              NewName);
+
+    F.S.setFault(borvik::test::faultOn(QStringLiteral("execsql/"), 502, "<html>Bad gateway</html>"));
+    EXPECT_FALSE(E->RenameAction(N, QStringLiteral("LOST")));
+    EXPECT_EQ(N->text(0), NewName);
+    EXPECT_EQ(E->ItemOf(N)->Name, NewName);
+    EXPECT_EQ(F.Messages.size(), 1);
+    E->close();
+}
+
+TEST(ActionEditorServer, TheStartingSampleRunsAgainstTheDemo)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    QPointer<TActionEditor> E = ShowActionEditor();
+    ASSERT_TRUE(E);
+    EXPECT_EQ(E->ScriptEdit()->Text(), TActionEditor::SampleScript());
+    F.S.ClearLog();
+    EXPECT_TRUE(E->CompileButtonClick());
+    EXPECT_EQ(F.S.RequestCount(), 0);
+    EXPECT_TRUE(E->RunButtonClick());
+    EXPECT_EQ(F.QueriesWith(QStringLiteral("SELECT name, surname FROM crm_contact")), 1);
+    EXPECT_TRUE(F.Messages.isEmpty()) << F.Messages.join(u'\n').toStdString();
+
+    // A script that does not compile is reported and not run.
+    E->ScriptEdit()->SetText(QStringLiteral("begin ShowMessage( end."));
+    EXPECT_FALSE(E->RunButtonClick());
+    EXPECT_FALSE(F.Messages.isEmpty());
+    E->close();
+}

@@ -1,0 +1,138 @@
+// The form designer against the demo database: saving, the form cache,
+// the test run and the close question.
+
+#include "designers/CodeEditor.h"
+#include "designers/FormEditor.h"
+#include "core/CrmCheckBox.h"
+#include "core/CrmData.h"
+#include "core/CrmEdit.h"
+#include "forms/FormSession.h"
+
+namespace {
+
+const QString NoteForm = QStringLiteral("F8000000-0000-4000-8000-000000000004");
+
+// Setup of a record form of that name, and whether it asked the server.
+bool SetupAsksServer(FormSession& F, const QString& Name)
+{
+    F.S.ClearLog();
+    auto* Form = new TAppForm(Name);
+    Form->Setup();
+    delete Form;
+    return F.QueriesWith(QStringLiteral("FROM sys_forms WHERE name=\"%1\"").arg(Name)) > 0;
+}
+
+} // namespace
+
+TEST(FormEditorServer, NoWindowForAUserWhoIsNotAnAdministrator)
+{
+    FormSession F(QStringLiteral("novak"));
+    EXPECT_EQ(ShowFormEditor(NoteForm), nullptr);
+    QPointer<TFormEditor> E = new TFormEditor;
+    E->show();
+    Pump(50);
+    EXPECT_TRUE(E.isNull());
+    EXPECT_TRUE(F.Messages.isEmpty());
+}
+
+TEST(FormEditorServer, SaveWritesTheTextsAndDropsTheCacheOfBothNames)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    ASSERT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note")));
+    ASSERT_FALSE(SetupAsksServer(F, QStringLiteral("crm_note")));  // cached now
+    ASSERT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note2")));
+    ASSERT_FALSE(SetupAsksServer(F, QStringLiteral("crm_note2")));
+
+    QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
+    ASSERT_TRUE(E);
+    EXPECT_EQ(E->GridNameEdit()->Text(), QStringLiteral("crm_note"));
+    EXPECT_TRUE(E->XMLEdit()->Text().contains(QStringLiteral("table=\"crm_note\"")));
+    EXPECT_TRUE(E->CodeEdit()->Text().startsWith(QStringLiteral("procedure NEW;")));
+    EXPECT_TRUE(E->windowTitle().startsWith(QStringLiteral("crm_note [")));
+
+    const QString Xml = E->XMLEdit()->Text() + QStringLiteral("\r\n<!-- \"quoted\" \\ -->\t");
+    E->XMLEdit()->SetText(Xml);
+    E->GridNameEdit()->SetText(QStringLiteral("crm_note2"));
+    ASSERT_TRUE(E->Save());
+    const QJsonObject Row = F.Row(QStringLiteral("SELECT name, form_xml FROM sys_forms WHERE id = '%1'").arg(NoteForm));
+    EXPECT_EQ(Row.value(QStringLiteral("name")).toString(), QStringLiteral("crm_note2"));
+    EXPECT_EQ(Row.value(QStringLiteral("form_xml")).toString(), Xml);
+    // The saved name and the name it had both read the server again.
+    EXPECT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note2")));
+    EXPECT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note")));
+    EXPECT_FALSE(E->CrmData()->IsChanged());
+    E->close();
+    Pump(10);
+    EXPECT_TRUE(E.isNull());
+    EXPECT_TRUE(F.Messages.isEmpty()) << F.Messages.join(u'\n').toStdString();
+}
+
+TEST(FormEditorServer, RunShowsTheStoredFormNotTheUnsavedText)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
+    ASSERT_TRUE(E);
+    QString Xml = E->XMLEdit()->Text();
+    Xml.replace(QStringLiteral("name=\"subject\""), QStringLiteral("name=\"unsaved_probe\""));
+    E->XMLEdit()->SetText(Xml);
+    QPointer<TAppForm> Form = E->Run();
+    ASSERT_TRUE(Form);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Form->FormName(), QStringLiteral("crm_note"));
+    EXPECT_NE(Form->findChild<QWidget*>(QStringLiteral("subject")), nullptr);
+    EXPECT_EQ(Form->findChild<QWidget*>(QStringLiteral("unsaved_probe")), nullptr);
+    delete Form.data();
+    F.Answers.push_back(TScriptAnswer::No);
+    E->close();
+}
+
+TEST(FormEditorServer, TheCloseQuestionComesOnlyAfterAChange)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    {
+        QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
+        ASSERT_TRUE(E);
+        E->close();
+        Pump(10);
+        EXPECT_TRUE(E.isNull());
+        EXPECT_TRUE(F.Messages.isEmpty());
+    }
+    QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
+    ASSERT_TRUE(E);
+    E->CodeEdit()->SetText(QStringLiteral("begin end."));
+    F.Answers.push_back(TScriptAnswer::Cancel);
+    E->close();
+    Pump(10);
+    ASSERT_FALSE(E.isNull());
+    EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Uložiť zmeny?")});
+    F.Answers.push_back(TScriptAnswer::Yes);
+    E->close();
+    Pump(10);
+    EXPECT_TRUE(E.isNull());
+    EXPECT_EQ(F.Row(QStringLiteral("SELECT form_code FROM sys_forms WHERE id = '%1'").arg(NoteForm))
+                  .value(QStringLiteral("form_code"))
+                  .toString(),
+              QStringLiteral("begin end."));
+}
+
+TEST(FormEditorServer, ANewFormIsInsertedWithAGuid)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    QPointer<TFormEditor> E = ShowFormEditor(QString());
+    ASSERT_TRUE(E);
+    EXPECT_TRUE(E->XMLEdit()->Text().isEmpty());
+    E->GridNameEdit()->SetText(QStringLiteral("crm_new_form"));
+    E->XMLEdit()->SetText(QStringLiteral("<form width=\"20\" height=\"5\"/>"));
+    F.S.ClearLog();
+    ASSERT_TRUE(E->Save());
+    const QJsonObject Row = F.Row(QStringLiteral("SELECT id, form_xml FROM sys_forms WHERE name = 'crm_new_form'"));
+    ASSERT_EQ(F.S.Statements(QStringLiteral("execsql/")).size(), 1);
+    EXPECT_TRUE(F.S.Statements(QStringLiteral("execsql/"))[0].startsWith(QStringLiteral("INSERT")));
+    EXPECT_EQ(Row.value(QStringLiteral("form_xml")).toString(), QStringLiteral("<form width=\"20\" height=\"5\"/>"));
+    EXPECT_EQ(Row.value(QStringLiteral("id")).toString().size(), 36);
+    E->close();
+}
