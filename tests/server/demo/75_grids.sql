@@ -175,7 +175,8 @@ ORDER BY a.date_from', NULL, 41),
 </columnset>
 <buttons><button icon="pencil" action="SYS_OPEN" default="yes">Otvoriť</button></buttons>',
    'SELECT CONCAT("TYPE-", x.type_id) AS id, NULL AS parent_id,
-ELT(FIELD(x.type_id, "meeting", "call", "task"), "Stretnutia", "Telefonáty", "Úlohy") AS sys_row_text,
+COALESCE(ELT(FIELD(x.type_id, "meeting", "call", "task"), "Stretnutia", "Telefonáty", "Úlohy"),
+  (SELECT l.value FROM crm_list l WHERE l.id = x.type_id), x.type_id) AS sys_row_text,
 "" AS subject, NULL AS date_from, NULL AS is_done, 0 AS o, x.type_id AS t
 FROM (SELECT DISTINCT type_id FROM crm_activity WHERE company_id = "%crm_parent_id%") x
 UNION ALL

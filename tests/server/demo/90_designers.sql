@@ -3,11 +3,17 @@
 SET NAMES utf8mb4;
 
 -- ---- Lookup values that group tags ------------------------------------------
+-- The calendar's lookup values share this table: one shape for both.
 CREATE TABLE IF NOT EXISTS crm_list (
-  id INT NOT NULL PRIMARY KEY,
-  value VARCHAR(200) NOT NULL,
-  order_id INT NOT NULL DEFAULT 0
+  id VARCHAR(36) NOT NULL PRIMARY KEY,
+  list_name VARCHAR(100) NOT NULL DEFAULT '',
+  value VARCHAR(200) NOT NULL DEFAULT '',
+  color VARCHAR(7) NULL,
+  icon VARCHAR(100) NULL,
+  order_id INT NOT NULL DEFAULT 0,
+  KEY (list_name)
 ) DEFAULT CHARSET=utf8mb4;
+ALTER TABLE crm_list ADD COLUMN IF NOT EXISTS order_id INT NOT NULL DEFAULT 0;
 
 INSERT INTO crm_list (id, value, order_id) VALUES
   (9001, 'Segment', 1),
