@@ -136,6 +136,9 @@ public:
     // Reads key fieldName of the current row directly (also keys the header
     // does not list); null gives empty text; "xxx" past the last row.
     QString AsStringByName(const QString& fieldName) const;
+    // Whether some row holds a key the header does not list: bulk readers
+    // read a column missing from the header by key only then.
+    bool HasExtraKeys() const { return !FExtras.empty(); }
     int AsInteger(int index) const;  // -1 outside the columns
     int AsIntegerByName(const QString& fieldName) const;  // by FindField; -1 when none
     QString AsHumanString(int index) const;

@@ -24,21 +24,30 @@ QRgb colorValue(const QString& text)
     return c.isValid() ? c.rgba() : 0; // unreadable colour text: no colour
 }
 
-// A row-set column read by position. A reply lists every column of its
-// query in its header, so a field the header does not name reads as empty
-// (as a key missing from the row does).
+// A row-set column read by position, or by key when the header does not
+// list it but a row may still carry it (a reply's rows can hold keys beyond
+// its header, and the row's special columns are read as keys). A field that
+// no row holds reads as empty.
 struct Reader {
     int index = -1;
+    bool byKey = false;
     QString name;
     Reader(const TCrmDataSet& ds, const QString& field) : name(field)
     {
-        if (!field.isEmpty())
+        if (!field.isEmpty()) {
             if (const TCrmDataField* f = ds.FindField(field))
                 index = f->Index();
-        if (index < 0)
+            else
+                byKey = ds.HasExtraKeys();
+        }
+        if (index < 0 && !byKey)
             name.clear();
     }
-    QString read(const TCrmDataSet& ds) const { return index >= 0 ? ds.AsString(index) : QString(); }
+    bool reads() const { return index >= 0 || byKey; }
+    QString read(const TCrmDataSet& ds) const
+    {
+        return index >= 0 ? ds.AsString(index) : byKey ? ds.AsStringByName(name) : QString();
+    }
 };
 
 // DbTextToFloatDef without its copies. Plain decimal text of at most 15
@@ -368,8 +377,8 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
         for (int c = 0; c < nCols; ++c) {
             TGridCell& cell = row.Cells[size_t(c)];
             const Reader& ir = iconReaders[size_t(c)];
-            if (ir.index >= 0) {
-                const QString name = ds.AsString(ir.index);
+            if (ir.reads()) {
+                const QString name = ir.read(ds);
                 auto it = iconIds.constFind(name);
                 if (it == iconIds.constEnd()) {
                     it = iconIds.insert(name, int(store->IconNames.size()));

@@ -522,13 +522,19 @@ bool TAppForm::Setup()
     FCompiler->Code = code;
     FCompiler->CompileCode();
 
-    if (CrmApi && CrmApi->DesktopSettings())
-        if (const TFormPosition* pos = CrmApi->DesktopSettings()->FindForm(FFormName)) {
-            const QRect saved(pos->Left, pos->Top, pos->Width, pos->Height);
-            QScreen* screen = QGuiApplication::primaryScreen();
-            if (screen && SavedPositionFits(saved, screen->availableGeometry()))
-                setGeometry(saved);
-        }
+    // The saved position when it fits the desktop; otherwise centred on the
+    // screen rather than wherever the window manager puts a new window.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const TFormPosition* pos = CrmApi && CrmApi->DesktopSettings() ? CrmApi->DesktopSettings()->FindForm(FFormName)
+                                                                   : nullptr;
+    const QRect saved = pos ? QRect(pos->Left, pos->Top, pos->Width, pos->Height) : QRect();
+    if (screen && pos && SavedPositionFits(saved, screen->availableGeometry())) {
+        setGeometry(saved);
+    } else if (screen) {
+        QRect centred(QPoint(), size());
+        centred.moveCenter(screen->availableGeometry().center());
+        setGeometry(centred);
+    }
     QApplication::restoreOverrideCursor();
     return true;
 }

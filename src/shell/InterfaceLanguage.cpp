@@ -108,3 +108,9 @@ void InstallMessageBoxTitleFit(QApplication& app)
 {
     app.installEventFilter(new TMessageBoxTitleFit(&app));
 }
+
+void SetupApplication(QApplication& app)
+{
+    app.setApplicationName(QStringLiteral("CRM Borvik"));
+    InstallMessageBoxTitleFit(app);
+}

@@ -97,6 +97,8 @@ TLoginForm::TLoginForm(TFormMain* Main, QWidget* Parent)
     PasswordEdit = new QLineEdit(this);
     PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
     PasswordEdit->setEchoMode(QLineEdit::Password);
+    // Masked with "*", not the style's own bullet.
+    PasswordEdit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     PasswordEdit->setGeometry(448, 216, 229, 21);
     PasswordEdit->setFont(themeFont);
 

@@ -100,6 +100,14 @@ Qt::ItemFlags TNavigationModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }
 
+QPolygonF NavigationTriangle(const QRect& indentation, bool expanded)
+{
+    const QPointF c = QRectF(indentation).center();
+    if (expanded)
+        return QPolygonF({c + QPointF(3, -3), c + QPointF(3, 3), c + QPointF(-3, 3)});
+    return QPolygonF({c + QPointF(-2, -4.5), c + QPointF(2.5, 0), c + QPointF(-2, 4.5)});
+}
+
 void TNavigationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const TNavigationModel*>(index.model());
@@ -117,6 +125,15 @@ void TNavigationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->fillRect(QRect(row.left(), row.bottom(), row.width(), 1), QColor(0xE7, 0xE7, 0xE7));
     } else if (selected) {
         p->fillRect(row, QColor(0xF2, 0xF4, 0xF5));
+    }
+    if (d->IsSection && option.state.testFlag(QStyle::State_Children)) {
+        const bool expanded = option.state.testFlag(QStyle::State_Open);
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(expanded ? QColor(0x59, 0x59, 0x59) : QColor(0xA6, 0xA6, 0xA6));
+        p->setBrush(expanded ? QBrush(QColor(0x59, 0x59, 0x59)) : QBrush(Qt::NoBrush));
+        p->drawPolygon(NavigationTriangle(QRect(row.left(), row.top(), option.rect.left() - row.left(), row.height()),
+                                          expanded));
+        p->setRenderHint(QPainter::Antialiasing, false);
     }
     QRect text = option.rect.adjusted(4, 0, 0, 0);
     if (!d->IsSection) {

@@ -6,6 +6,7 @@
 #include "shell/Workplace.h"
 
 #include <QAbstractItemModel>
+#include <QPolygonF>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -38,6 +39,11 @@ private:
     TWorkplace FWorkplace;
 };
 
+// The expand button of a section: a hollow triangle pointing right when
+// collapsed, a filled one pointing down-right when expanded, centred in the
+// indentation left of the row's rectangle.
+QPolygonF NavigationTriangle(const QRect& indentation, bool expanded);
+
 class TNavigationDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -56,6 +62,8 @@ public:
     void ApplyWorkplace(const TWorkplace& Workplace);
 
 protected:
+    // The delegate draws the expand triangles over its own row background.
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
     void resizeEvent(QResizeEvent* Event) override;
 
 private:

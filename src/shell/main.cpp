@@ -26,9 +26,7 @@ int main(int argc, char** argv)
     // The platform's application object comes first: fonts, cursors and
     // widgets need it, and none of the objects below shows anything yet.
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("CRM Borvik"));
-    app.setApplicationDisplayName(QStringLiteral("CRM Borvik"));
-    InstallMessageBoxTitleFit(app);
+    SetupApplication(app);
 
     // ---- Unit start-up, in link order ------------------------------------
     // API unit: the server object (client version, language 1, stale rights

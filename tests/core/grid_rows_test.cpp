@@ -89,6 +89,31 @@ TEST(GridRows, CaptionRowsGroupByParent)
     EXPECT_EQ(s->Rows[1].ParentID, QStringLiteral("c1"));
 }
 
+TEST(GridRows, SpecialColumnsAreReadByKeyEvenOutsideTheHeader)
+{
+    // The header lists only "name"; the rows carry the rest as keys.
+    TGridBuildSpec spec;
+    spec.RowIDField = QStringLiteral("id");
+    spec.RowTypeField = QStringLiteral("type");
+    spec.ColorField = QStringLiteral("color");
+    spec.GroupType = gtParent;
+    spec.Columns = {column(QStringLiteral("name")), column(QStringLiteral("state"), ctFrameColorValue)};
+    const QString json = QStringLiteral(
+        R"({"header":[{"name":"name","type":"string"},{"name":"state","type":"string"}],"rowsCount":2,"data":[)"
+        R"({"name":"","id":"c1","sys_row_text":"Group A"},)"
+        R"({"name":"Row","state":"Open","id":"d1","parent_id":"c1","type":"task","color":"#0000FF","state_color":"#FF0000"}]})");
+    const auto s = build(json, spec);
+    ASSERT_EQ(s->Rows.size(), 2u);
+    EXPECT_TRUE(s->Rows[0].IsCaption);
+    EXPECT_EQ(s->Rows[0].RowText, QStringLiteral("Group A"));
+    EXPECT_EQ(s->Rows[1].ID, QStringLiteral("d1"));
+    EXPECT_EQ(s->Rows[1].ParentID, QStringLiteral("c1"));
+    EXPECT_EQ(s->Rows[1].RowType, QStringLiteral("task"));
+    EXPECT_EQ(s->Rows[1].FontColor, qRgb(0, 0, 255));
+    EXPECT_EQ(s->Rows[1].Cells[1].Color, qRgb(255, 0, 0));
+    EXPECT_EQ(dump(*s), QStringLiteral("[Group A](1)\n  d1"));
+}
+
 TEST(GridRows, StylesColoursAndRulesPerRowSet)
 {
     TGridBuildSpec spec;

@@ -122,6 +122,9 @@ TEST(AppFormSetup, SavedPositionUsedOnlyWhenTheWindowFits)
     auto* b = new TAppForm(QStringLiteral("crm_contact"));
     ASSERT_TRUE(b->Setup());
     EXPECT_NE(b->geometry(), tooWide);
+    // Without a saved position that fits, the window stands centred.
+    EXPECT_LE((b->geometry().center() - desk.center()).manhattanLength(), 1);
+    EXPECT_GT(b->width(), 100);
     // Closing stores where the window stood; a maximised one stores nothing.
     b->show();
     b->setGeometry(desk.left() + 20, desk.top() + 30, 400, 300);
@@ -137,6 +140,17 @@ TEST(AppFormSetup, SavedPositionUsedOnlyWhenTheWindowFits)
     c->close();
     Pump();
     EXPECT_EQ(QRect(stored->Left, stored->Top, stored->Width, stored->Height), shown);
+}
+
+TEST(AppFormSetup, WithoutSavedPositionTheFormOpensCentred)
+{
+    FormSession s;
+    const QRect desk = QGuiApplication::primaryScreen()->availableGeometry();
+    QPointer<TAppForm> f = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, {});
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(s.S.Api.DesktopSettings()->FindForm(QStringLiteral("crm_company")));
+    EXPECT_LE((f->geometry().center() - desk.center()).manhattanLength(), 1);
+    EXPECT_TRUE(desk.contains(f->geometry()));
 }
 
 TEST(AppFormSetup, FailuresAreReportedAndTheFormIsDeleted)

@@ -63,3 +63,14 @@ TEST(InterfaceLanguage, MessageBoxIsWideEnoughForItsTitle)
         box.close();
     }
 }
+
+TEST(InterfaceLanguage, CaptionsAreLeftAsTheProgramGivesThem)
+{
+    SetupApplication(*qApp);
+    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("CRM Borvik"));  // message box titles
+    // Qt appends a display name of the application's own to every caption;
+    // one that merely follows the application name is never appended.
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(QStringLiteral("CRM Borvik"));
+}

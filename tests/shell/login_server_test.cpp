@@ -97,6 +97,7 @@ TEST_F(LoginWindow, WrongPasswordSavesNothingAndLeavesTheWindowReady)
     ASSERT_FALSE(Login.isNull());
     EXPECT_TRUE(Login->LoginButton->isEnabled());
     EXPECT_EQ(Login->focusWidget(), Login->PasswordEdit);
+    EXPECT_EQ(Login->PasswordEdit->displayText(), QStringLiteral("*****"));  // "wrong", masked with "*"
     EXPECT_FALSE(Main->isVisible());
     EXPECT_FALSE(QFile::exists(HistoryFile()));
     EXPECT_EQ(CrmApi->GridCount(), 0);
