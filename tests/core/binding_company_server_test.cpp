@@ -622,4 +622,53 @@ TEST(BindingServer, FailedWriteIsReadBackAndKeepsTheUsersValues)
     EXPECT_EQ(DbRow(S, CompanySql(guid)).value("name"), QStringLiteral("Retry"));
 }
 
+// A new record's INSERT whose answer was lost, and the record could not be
+// read back either: closing would have to ask, and the next save finds out
+// first whether the record exists, so an INSERT is never repeated on a guess.
+TEST(BindingServer, UncertainInsertIsLookedUpBeforeTheNextSave)
+{
+    ServerSession S;
+    struct Case {
+        const char* what;
+        Fault insertFault;
+        bool stored;  // the server ran the INSERT
+    } cases[] = {
+        {"stored, answer garbled", faultOn("execsql/", 500, "<html>oops</html>"), true},
+        {"not stored, connection dropped", dropOn("execsql/"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompanyForm f;
+        f.Data.New();
+        f.Data.EditMode = emNew;
+        f.Name->SetText(QStringLiteral("Neistá %1").arg(c.stored));
+        const QString guid = f.Data.ID();
+        S.setFault(c.insertFault);
+        S.setFault(dropOn("querysql/"));  // the read-back gets no answer
+        EXPECT_FALSE(f.Data.Save());
+        EXPECT_EQ(f.Messages, QStringList{"Can't save form"});
+        EXPECT_TRUE(f.Data.InsertUncertain());
+        EXPECT_TRUE(f.Data.IsChanged());
+        EXPECT_EQ(f.Data.EditMode, emNew);
+        EXPECT_EQ(f.Data.ID(), guid);
+
+        // While the record cannot be looked up, nothing is written.
+        S.setFault(dropOn("querysql/"));
+        S.ClearLog();
+        EXPECT_FALSE(f.Data.Save());
+        EXPECT_TRUE(Writes(S).isEmpty());
+        EXPECT_TRUE(f.Data.IsChanged());
+
+        // Then the lookup decides: UPDATE the stored record, or INSERT it.
+        S.ClearLog();
+        ASSERT_TRUE(f.Data.Save()) << f.Messages.join("; ").toStdString();
+        const QStringList writes = Writes(S);
+        ASSERT_EQ(writes.size(), 1);
+        EXPECT_TRUE(writes[0].startsWith(c.stored ? "UPDATE crm_company" : "INSERT INTO crm_company")) << writes[0].toStdString();
+        EXPECT_EQ(f.Data.EditMode, emEdit);
+        EXPECT_FALSE(f.Data.IsChanged());
+        EXPECT_EQ(DbRow(S, CompanySql(guid)).value("name"), f.Name->Text());
+    }
+}
+
 #include "WidgetTestMain.h"
