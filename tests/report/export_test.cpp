@@ -233,3 +233,26 @@ print(sh.nrows, ok)
     EXPECT_TRUE(err.isEmpty()) << err.toStdString();
     EXPECT_EQ(out.trimmed(), QStringLiteral("480 True"));
 }
+
+TEST_F(ExportTest, RtfHoldsTheTextsInTableRowsThatUnrtfReads)
+{
+    const QString file = path("list.rtf");
+    RtfOptions o;
+    o.title = QStringLiteral("Zoznam firiem");
+    const Status s = exportRtf(report.prepared(), file, o);
+    ASSERT_TRUE(s) << s.error.toStdString();
+    QString err;
+    const QString text = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), file}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    for (const QString& t : {QStringLiteral("Company 1\t"), QStringLiteral("Company 120"), QStringLiteral("1260.00"),
+                             QStringLiteral("Page 1 of %1").arg(report.pageCount()), QStringLiteral("Total 76230"),
+                             QStringLiteral("TITLE: Zoznam firiem")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString();
+    // One table row per band: a company's name and amount share a row.
+    const QString html = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--html"), file}, &err);
+    // unrtf's text mode shows only ASCII; its HTML splits runs into tags.
+    EXPECT_TRUE(QString(html).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).contains(QStringLiteral("Ko&scaron;ice")));
+    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("<tr>.*Company 7<.*10\\.50?.*</tr>|<tr>(?:(?!</tr>).)*Company 7(?:(?!</tr>).)*73\\.50"),
+                                                 QRegularExpression::DotMatchesEverythingOption)));
+    EXPECT_FALSE(exportRtf(report.prepared(), QStringLiteral("/nonexistent-dir/x.rtf")));
+}
