@@ -191,9 +191,17 @@ print(sh.colinfo_map[0].width > 256 * 10)
 )");
     SheetOptions o;
     o.title = QStringLiteral("Firmy: zoznam");
+    o.author = QStringLiteral("Jan Novak");
+    o.comment = QStringLiteral("Made by the CRM");
+    o.company = QStringLiteral("Borvik s.r.o.");
     const QString file = path("list.xls");
     const Status s = exportXls(report.prepared(), file, o);
     ASSERT_TRUE(s) << s.error.toStdString();
+    // libmagic reads the compound file's summary information.
+    const QString magic = RunTool(QStringLiteral("file"), {QStringLiteral("-b"), file});
+    for (const QString& t : {QStringLiteral("Composite Document File V2"), QStringLiteral("Title: Firmy: zoznam"),
+                             QStringLiteral("Author: Jan Novak"), QStringLiteral("Comments: Made by the CRM")})
+        EXPECT_TRUE(magic.contains(t)) << t.toStdString() << " in " << magic.toStdString();
     const QStringList lines = python(script, file).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("80 1 Firmy_ zoznam"));
