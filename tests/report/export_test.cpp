@@ -168,3 +168,131 @@ print(ws['A2'].value, '|', ws['B2'].value, '|', ws['C2'].value, '|', ws['D2'].va
     }
     EXPECT_FALSE(exportXlsx(report.prepared(), QStringLiteral("/nonexistent-dir/x.xlsx")));
 }
+
+TEST_F(ExportTest, XlsIsABiff8WorkbookThatXlrdReads)
+{
+    const QString script = QStringLiteral(R"(
+import sys, xlrd
+wb = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+print(wb.biff_version, wb.nsheets, wb.sheet_names()[0])
+sh = wb.sheet_by_index(0)
+names = 0; numbers = 0; bold = False; pages = 0
+for r in range(sh.nrows):
+    for c in range(sh.ncols):
+        cell = sh.cell(r, c)
+        v = cell.value
+        if cell.ctype == xlrd.XL_CELL_TEXT and v.startswith('Company '): names += 1
+        if cell.ctype == xlrd.XL_CELL_NUMBER: numbers += 1
+        if cell.ctype == xlrd.XL_CELL_TEXT and v.startswith('Page '): pages += 1
+        if v == 'Name': bold = wb.font_list[wb.xf_list[cell.xf_index].font_index].bold == 1
+print(names, numbers, pages, bold)
+print(sh.cell_value(1, 0), '|', sh.cell_value(1, 1), '|', sh.cell_value(1, 3), '|', sh.cell_value(sh.nrows - 2, 0))
+print(sh.colinfo_map[0].width > 256 * 10)
+)");
+    SheetOptions o;
+    o.title = QStringLiteral("Firmy: zoznam");
+    o.author = QStringLiteral("Jan Novak");
+    o.comment = QStringLiteral("Made by the CRM");
+    o.company = QStringLiteral("Borvik s.r.o.");
+    const QString file = path("list.xls");
+    const Status s = exportXls(report.prepared(), file, o);
+    ASSERT_TRUE(s) << s.error.toStdString();
+    // libmagic reads the compound file's summary information.
+    const QString magic = RunTool(QStringLiteral("file"), {QStringLiteral("-b"), file});
+    for (const QString& t : {QStringLiteral("Composite Document File V2"), QStringLiteral("Title: Firmy: zoznam"),
+                             QStringLiteral("Author: Jan Novak"), QStringLiteral("Comments: Made by the CRM")})
+        EXPECT_TRUE(magic.contains(t)) << t.toStdString() << " in " << magic.toStdString();
+    const QStringList lines = python(script, file).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("80 1 Firmy_ zoznam"));
+    EXPECT_EQ(lines[1], QStringLiteral("120 120 %1 True").arg(report.pageCount()));
+    EXPECT_EQ(lines[2], QStringLiteral("Company 1 | 10.5 | Bratislava | Total 76230"));
+    EXPECT_EQ(lines[3], QStringLiteral("True"));
+}
+
+TEST(XlsExport, LongAndManyStringsCrossRecordBoundaries)
+{
+    // Many distinct long texts make the shared string table continue over
+    // several records and the workbook stream need more than one FAT
+    // sector; xlrd must still read every text intact.
+    PreparedReport r;
+    for (int p = 0; p < 8; ++p) {
+        PreparedPage page;
+        page.size = QSizeF(794, 1123);
+        for (int i = 0; i < 60; ++i) {
+            Primitive t;
+            t.rect = QRectF(10, 10 + i * 18, 700, 18);
+            t.text = QStringLiteral("%1-%2 ").arg(p).arg(i) + QStringLiteral("Žltý kôň ").repeated(40 + i);
+            page.items.push_back(t);
+        }
+        r.pages.push_back(page);
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.xls"));
+    ASSERT_TRUE(exportXls(r, file));
+    const QString script = QStringLiteral(R"(
+import sys, xlrd
+sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+ok = all(sh.cell_value(i, 0) == ('%d-%d ' % (i // 60, i % 60)) + 'Žltý kôň ' * (40 + i % 60) for i in range(sh.nrows))
+print(sh.nrows, ok)
+)");
+    QString err;
+    const QString out = RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}, &err);
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(out.trimmed(), QStringLiteral("480 True"));
+}
+
+TEST_F(ExportTest, RtfHoldsTheTextsInTableRowsThatUnrtfReads)
+{
+    const QString file = path("list.rtf");
+    RtfOptions o;
+    o.title = QStringLiteral("Zoznam firiem");
+    const Status s = exportRtf(report.prepared(), file, o);
+    ASSERT_TRUE(s) << s.error.toStdString();
+    QString err;
+    const QString text = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), file}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    for (const QString& t : {QStringLiteral("Company 1\t"), QStringLiteral("Company 120"), QStringLiteral("1260.00"),
+                             QStringLiteral("Page 1 of %1").arg(report.pageCount()), QStringLiteral("Total 76230"),
+                             QStringLiteral("TITLE: Zoznam firiem")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString();
+    // One table row per band: a company's name and amount share a row.
+    const QString html = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--html"), file}, &err);
+    // unrtf's text mode shows only ASCII; its HTML splits runs into tags.
+    EXPECT_TRUE(QString(html).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).contains(QStringLiteral("Ko&scaron;ice")));
+    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("<tr>.*Company 7<.*10\\.50?.*</tr>|<tr>(?:(?!</tr>).)*Company 7(?:(?!</tr>).)*73\\.50"),
+                                                 QRegularExpression::DotMatchesEverythingOption)));
+    EXPECT_FALSE(exportRtf(report.prepared(), QStringLiteral("/nonexistent-dir/x.rtf")));
+}
+
+TEST(PdfExport, PicturesLinesAndShapesReachThePdf)
+{
+    PreparedReport r;
+    PreparedPage page;
+    page.size = QSizeF(297 * kPixelsPerMm, 210 * kPixelsPerMm); // landscape
+    Primitive img;
+    img.kind = Primitive::Kind::Image;
+    img.rect = QRectF(50, 50, 100, 50);
+    img.image = QImage(64, 32, QImage::Format_RGB32);
+    img.image.fill(Qt::blue);
+    page.items.push_back(img);
+    Primitive line;
+    line.kind = Primitive::Kind::Line;
+    line.rect = QRectF(50, 120, 300, 0);
+    page.items.push_back(line);
+    Primitive box;
+    box.kind = Primitive::Kind::Ellipse;
+    box.rect = QRectF(400, 50, 60, 60);
+    box.fill = Qt::yellow;
+    box.frameLines = FrameAll;
+    page.items.push_back(box);
+    r.pages.push_back(page);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pic.pdf"));
+    ASSERT_TRUE(exportPdf(r, file));
+    QString err;
+    const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral(R"(\n\s*1\s+\d+\s+image\s+64\s+32\s)")))) << list.toStdString();
+    EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral(R"(Page size:\s+842 x 595)"))));
+}

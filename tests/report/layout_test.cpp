@@ -6,6 +6,8 @@
 #include "report/Report.h"
 #include "report/Template.h"
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace borvik::report;
@@ -422,4 +424,40 @@ TEST(ReportFormats, NumbersDatesAndBooleans)
     }
     DisplayFormat f{DisplayFormat::Kind::Numeric, QStringLiteral("%2.2f"), QStringLiteral(",")};
     EXPECT_EQ(applyFormat(f, Value(3.14159), c), QStringLiteral("3,14"));
+}
+
+TEST(ReportLayout, PicturesFromAFileExpressionAndFromADataField)
+{
+    QTemporaryDir dir;
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    const QString bands = QStringLiteral(R"(
+    <TfrxReportTitle Name="T" Height="40" Top="10" Width="700">
+      <TfrxPictureView Name="P1" Left="0" Top="0" Width="80" Height="40" FileLink="[ImagePath] + 'logo.png'"/>
+      <TfrxPictureView Name="P2" Left="100" Top="0" Width="80" Height="40" FileLink="[ImagePath]logo.png"/>
+      <TfrxPictureView Name="P3" Left="200" Top="0" Width="80" Height="40" FileLink="[ImagePath] + 'missing.png'"/>
+    </TfrxReportTitle>
+    <TfrxMasterData Name="MasterData1" Height="40" Top="100" Width="700" DataSetName="Files">
+      <TfrxPictureView Name="P4" Left="0" Top="0" Width="40" Height="40" DataSet="Files" DataField="path"/>
+    </TfrxMasterData>)");
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    r.setVariable(QStringLiteral("ImagePath"), QStringLiteral("'%1/'").arg(dir.path()));
+    TableDataSource files(QStringLiteral("Files"), {QStringLiteral("path")});
+    files.addRow({Value(dir.filePath(QStringLiteral("logo.png")))});
+    files.addRow({Value(QString())});
+    r.addDataSource(&files);
+    ASSERT_TRUE(r.prepare());
+    std::vector<const Primitive*> images;
+    for (const Primitive& p : r.prepared().pages[0].items)
+        if (p.kind == Primitive::Kind::Image)
+            images.push_back(&p);
+    // The missing file and the empty field draw nothing.
+    ASSERT_EQ(images.size(), 3u);
+    for (const Primitive* p : images) {
+        EXPECT_EQ(p->image.size(), QSize(40, 20));
+        EXPECT_EQ(QColor(p->image.pixel(5, 5)), QColor(Qt::red));
+    }
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("missing.png")).size(), 1);
 }
