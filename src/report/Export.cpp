@@ -2,7 +2,6 @@
 
 namespace borvik::report {
 
-Status exportXls(const PreparedReport&, const QString&, const SheetOptions&) { return Status::fail(QStringLiteral("not implemented")); }
 Status exportRtf(const PreparedReport&, const QString&, const RtfOptions&) { return Status::fail(QStringLiteral("not implemented")); }
 
 } // namespace borvik::report

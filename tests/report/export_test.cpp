@@ -168,3 +168,68 @@ print(ws['A2'].value, '|', ws['B2'].value, '|', ws['C2'].value, '|', ws['D2'].va
     }
     EXPECT_FALSE(exportXlsx(report.prepared(), QStringLiteral("/nonexistent-dir/x.xlsx")));
 }
+
+TEST_F(ExportTest, XlsIsABiff8WorkbookThatXlrdReads)
+{
+    const QString script = QStringLiteral(R"(
+import sys, xlrd
+wb = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+print(wb.biff_version, wb.nsheets, wb.sheet_names()[0])
+sh = wb.sheet_by_index(0)
+names = 0; numbers = 0; bold = False; pages = 0
+for r in range(sh.nrows):
+    for c in range(sh.ncols):
+        cell = sh.cell(r, c)
+        v = cell.value
+        if cell.ctype == xlrd.XL_CELL_TEXT and v.startswith('Company '): names += 1
+        if cell.ctype == xlrd.XL_CELL_NUMBER: numbers += 1
+        if cell.ctype == xlrd.XL_CELL_TEXT and v.startswith('Page '): pages += 1
+        if v == 'Name': bold = wb.font_list[wb.xf_list[cell.xf_index].font_index].bold == 1
+print(names, numbers, pages, bold)
+print(sh.cell_value(1, 0), '|', sh.cell_value(1, 1), '|', sh.cell_value(1, 3), '|', sh.cell_value(sh.nrows - 2, 0))
+print(sh.colinfo_map[0].width > 256 * 10)
+)");
+    SheetOptions o;
+    o.title = QStringLiteral("Firmy: zoznam");
+    const QString file = path("list.xls");
+    const Status s = exportXls(report.prepared(), file, o);
+    ASSERT_TRUE(s) << s.error.toStdString();
+    const QStringList lines = python(script, file).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("80 1 Firmy_ zoznam"));
+    EXPECT_EQ(lines[1], QStringLiteral("120 120 %1 True").arg(report.pageCount()));
+    EXPECT_EQ(lines[2], QStringLiteral("Company 1 | 10.5 | Bratislava | Total 76230"));
+    EXPECT_EQ(lines[3], QStringLiteral("True"));
+}
+
+TEST(XlsExport, LongAndManyStringsCrossRecordBoundaries)
+{
+    // Many distinct long texts make the shared string table continue over
+    // several records and the workbook stream need more than one FAT
+    // sector; xlrd must still read every text intact.
+    PreparedReport r;
+    for (int p = 0; p < 8; ++p) {
+        PreparedPage page;
+        page.size = QSizeF(794, 1123);
+        for (int i = 0; i < 60; ++i) {
+            Primitive t;
+            t.rect = QRectF(10, 10 + i * 18, 700, 18);
+            t.text = QStringLiteral("%1-%2 ").arg(p).arg(i) + QStringLiteral("Žltý kôň ").repeated(40 + i);
+            page.items.push_back(t);
+        }
+        r.pages.push_back(page);
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("long.xls"));
+    ASSERT_TRUE(exportXls(r, file));
+    const QString script = QStringLiteral(R"(
+import sys, xlrd
+sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+ok = all(sh.cell_value(i, 0) == ('%d-%d ' % (i // 60, i % 60)) + 'Žltý kôň ' * (40 + i % 60) for i in range(sh.nrows))
+print(sh.nrows, ok)
+)");
+    QString err;
+    const QString out = RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}, &err);
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(out.trimmed(), QStringLiteral("480 True"));
+}
