@@ -4,6 +4,7 @@
 
 #include "ReportSession.h"
 
+#include "report/runner/PrintPreview.h"
 #include "report/view/ReportPreview.h"
 
 #include <QFile>
@@ -120,6 +121,52 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
+TEST(ReportExports, XlsRunsTheQueriesAgainForTheSpreadsheet)
+{
+    ReportSession R;
+    QTemporaryDir dir;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_card"), First, QString(), true));
+    const QString xls = dir.filePath(QStringLiteral("card.xls"));
+    R.SaveAnswers = {xls};
+    R.F.S.ClearLog();
+    form.ExportXls();
+    ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    EXPECT_EQ(S(form.Report().variable(QStringLiteral("ExportType"))), "'XLS'");
+    EXPECT_EQ(R.F.QueriesWith(QStringLiteral("FROM crm_company WHERE id =")), 1);
+    EXPECT_TRUE(SheetCells(xls).contains(CompanyName(R, First)));
+    EXPECT_EQ(R.SaveFilters, QStringList{QStringLiteral("Dokument MS Excel (*.xls)")});
+}
+
+TEST(ReportExports, PreviewWindowExportsThePagesItShows)
+{
+    ReportSession R;
+    QTemporaryDir dir;
+    const QString Second = QStringLiteral("C0000000-0000-4000-8000-000000000002");
+    const QString xls = dir.filePath(QStringLiteral("two.xls"));
+    const QString pdf = dir.filePath(QStringLiteral("two.pdf"));
+    R.OnModal = [&](QDialog* D) {
+        auto* preview = qobject_cast<TPrintPreview*>(D);
+        ASSERT_TRUE(preview);
+        R.F.S.ClearLog();
+        R.SaveAnswers = {xls, pdf};
+        preview->XLSExportActionExecute();
+        preview->PDFExportActionExecute();
+        // The data sources are gone: nothing is asked of the server.
+        EXPECT_EQ(R.F.S.Queries().size(), 0);
+        EXPECT_EQ(preview->Preview()->pageCount(), 2);
+    };
+    ScriptServices().PreviewReport(QStringLiteral("company_card"), First + u'|' + Second);
+    ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    const QString cells = SheetCells(xls);
+    EXPECT_TRUE(cells.contains(CompanyName(R, First)));
+    EXPECT_TRUE(cells.contains(CompanyName(R, Second)));
+    const QString info = PdfInfo(pdf);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << S(info);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Subject:\\s+CRM Borvik generator")))) << S(info);
+    EXPECT_EQ(R.Opened, QStringList{pdf});
+}
+
 TEST(ReportExports, ScriptExportIntoTheCacheFolder)
 {
     ReportSession R;
@@ -129,6 +176,17 @@ TEST(ReportExports, ScriptExportIntoTheCacheFolder)
     EXPECT_EQ(file, CacheExportFileName(QStringLiteral("CACHE:karta.pdf")));
     EXPECT_TRUE(PdfText(file).contains(CompanyName(R, First)));
     EXPECT_EQ(R.Opened, QStringList{file});
+
+    // "xls" through the dialog: the chosen file, a workbook others read.
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("karta.xls"));
+    R.SaveAnswers = {xls};
+    EXPECT_EQ(ExportReport(QStringLiteral("company_card"), First, QStringLiteral("xls"), QStringLiteral("CACHE:karta.xls"),
+                           true, false),
+              xls);
+    EXPECT_EQ(R.SaveFilters.last(), QStringLiteral("Microsoft Excel (*.xls)"));
+    EXPECT_TRUE(SheetCells(xls).contains(CompanyName(R, First)));
+    EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
 }
 
 } // namespace
