@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -150,6 +151,76 @@ QByteArray sstRecords(const QStringList& strings, int totalRefs)
     }
     flush();
     return out;
+}
+
+// A property set stream (summary or document summary information) of
+// text properties: in code page 1252 when every text fits (what most readers
+// expect), else in UTF-16 (code page 1200).
+QByteArray propertySet(const QByteArray& fmtid, const std::vector<std::pair<quint32, QString>>& props)
+{
+    bool narrow = true;
+    for (const auto& p : props)
+        for (QChar c : p.second)
+            if (c.unicode() > 0xFF || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+                narrow = false;
+    QByteArray section;
+    std::vector<std::pair<quint32, QByteArray>> values;
+    {
+        QByteArray cp;
+        Biff::u32(cp, 0x0002); // VT_I2
+        Biff::u16(cp, narrow ? 1252 : 1200);
+        Biff::u16(cp, 0);
+        values.push_back({1, cp});
+    }
+    for (const auto& [id, text] : props) {
+        if (text.isEmpty())
+            continue;
+        QByteArray v;
+        Biff::u32(v, 0x001E); // VT_LPSTR in the set's code page
+        const QString t = text + QChar(0);
+        if (narrow) {
+            Biff::u32(v, quint32(t.size()));
+            v += t.toLatin1();
+        } else {
+            Biff::u32(v, quint32(t.size() * 2));
+            for (QChar c : t)
+                Biff::u16(v, c.unicode());
+        }
+        while (v.size() % 4)
+            v += char(0);
+        values.push_back({id, v});
+    }
+    const quint32 headerSize = 8 + 8 * quint32(values.size());
+    QByteArray table, data;
+    for (const auto& [id, v] : values) {
+        Biff::u32(table, id);
+        Biff::u32(table, headerSize + quint32(data.size()));
+        data += v;
+    }
+    Biff::u32(section, headerSize + quint32(data.size()));
+    Biff::u32(section, quint32(values.size()));
+    section += table + data;
+
+    QByteArray out;
+    Biff::u16(out, 0xFFFE);
+    Biff::u16(out, 0);
+    Biff::u32(out, 0x00020006); // written on Windows NT 6
+    out += QByteArray(16, '\0');
+    Biff::u32(out, 1);
+    out += fmtid;
+    Biff::u32(out, 48);
+    return out + section;
+}
+
+QByteArray guid(quint32 a, quint16 b, quint16 c, const std::array<quint8, 8>& d)
+{
+    QByteArray g;
+    Biff::u32(g, a);
+    Biff::u16(g, b);
+    Biff::u16(g, c);
+    for (quint8 x : d)
+        g += char(x);
+    return g;
 }
 
 quint16 builtinFormat(const QString& f)
@@ -326,7 +397,16 @@ Status exportXls(const PreparedReport& report, const QString& fileName, const Sh
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
-    f.write(buildCompoundFile({{QStringLiteral("Workbook"), workbook}}));
+    // Stream names in the order compound file readers search them: shorter
+    // first.
+    const QByteArray summary = propertySet(guid(0xF29F85E0, 0x4FF9, 0x1068, {0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}),
+                                           {{2, options.title}, {4, options.author}, {6, options.comment},
+                                           });
+    const QByteArray docSummary = propertySet(guid(0xD5CDD502, 0x2E9C, 0x101B, {0x93, 0x97, 0x08, 0x00, 0x2B, 0x2C, 0xF9, 0xAE}),
+                                              {{15, options.company}});
+    f.write(buildCompoundFile({{QStringLiteral("Workbook"), workbook},
+                               {QStringLiteral("\x05SummaryInformation"), summary},
+                               {QStringLiteral("\x05DocumentSummaryInformation"), docSummary}}));
     if (!f.commit())
         return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
     return Status::ok();

@@ -191,9 +191,17 @@ print(sh.colinfo_map[0].width > 256 * 10)
 )");
     SheetOptions o;
     o.title = QStringLiteral("Firmy: zoznam");
+    o.author = QStringLiteral("Jan Novak");
+    o.comment = QStringLiteral("Made by the CRM");
+    o.company = QStringLiteral("Borvik s.r.o.");
     const QString file = path("list.xls");
     const Status s = exportXls(report.prepared(), file, o);
     ASSERT_TRUE(s) << s.error.toStdString();
+    // libmagic reads the compound file's summary information.
+    const QString magic = RunTool(QStringLiteral("file"), {QStringLiteral("-b"), file});
+    for (const QString& t : {QStringLiteral("Composite Document File V2"), QStringLiteral("Title: Firmy: zoznam"),
+                             QStringLiteral("Author: Jan Novak"), QStringLiteral("Comments: Made by the CRM")})
+        EXPECT_TRUE(magic.contains(t)) << t.toStdString() << " in " << magic.toStdString();
     const QStringList lines = python(script, file).split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("80 1 Firmy_ zoznam"));
@@ -232,4 +240,27 @@ print(sh.nrows, ok)
     const QString out = RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}, &err);
     EXPECT_TRUE(err.isEmpty()) << err.toStdString();
     EXPECT_EQ(out.trimmed(), QStringLiteral("480 True"));
+}
+
+TEST_F(ExportTest, RtfHoldsTheTextsInTableRowsThatUnrtfReads)
+{
+    const QString file = path("list.rtf");
+    RtfOptions o;
+    o.title = QStringLiteral("Zoznam firiem");
+    const Status s = exportRtf(report.prepared(), file, o);
+    ASSERT_TRUE(s) << s.error.toStdString();
+    QString err;
+    const QString text = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), file}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    for (const QString& t : {QStringLiteral("Company 1\t"), QStringLiteral("Company 120"), QStringLiteral("1260.00"),
+                             QStringLiteral("Page 1 of %1").arg(report.pageCount()), QStringLiteral("Total 76230"),
+                             QStringLiteral("TITLE: Zoznam firiem")})
+        EXPECT_TRUE(text.contains(t)) << t.toStdString();
+    // One table row per band: a company's name and amount share a row.
+    const QString html = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--html"), file}, &err);
+    // unrtf's text mode shows only ASCII; its HTML splits runs into tags.
+    EXPECT_TRUE(QString(html).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).contains(QStringLiteral("Ko&scaron;ice")));
+    EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("<tr>.*Company 7<.*10\\.50?.*</tr>|<tr>(?:(?!</tr>).)*Company 7(?:(?!</tr>).)*73\\.50"),
+                                                 QRegularExpression::DotMatchesEverythingOption)));
+    EXPECT_FALSE(exportRtf(report.prepared(), QStringLiteral("/nonexistent-dir/x.rtf")));
 }

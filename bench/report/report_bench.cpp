@@ -1,0 +1,180 @@
+// A 10,000-row company list (page header, "Page i of N" footer, four
+// columns, a summary total) from its data source to a PDF file, as a ratio to
+// drawing the same strings at the same positions with the same fonts
+// straight into a QPdfWriter in the same run; the memory the prepared pages
+// hold per page; and the time from the data to page 1 painted in the preview
+// as a ratio to preparing the pages alone (the preview paints on demand).
+
+#include "report/DataSource.h"
+#include "report/Export.h"
+#include "report/Report.h"
+#include "report/view/ReportPreview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace borvik::report;
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kRuns = 3;
+
+QString MemoXml(const QString& name, double left, double width, const QString& text, const QString& extra = {})
+{
+    return QStringLiteral(R"(<TfrxMemoView Name="%1" Left="%2" Top="2" Width="%3" Height="18" Font.Height="-12" Font.Name="Arial" %5 Text="%4"/>)")
+        .arg(name)
+        .arg(left)
+        .arg(width)
+        .arg(text.toHtmlEscaped(), extra);
+}
+
+QByteArray CompanyListTemplate()
+{
+    const QString number = QStringLiteral(R"(HAlign="haRight" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n")");
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.9">
+<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+<TfrxPageFooter Name="PF" Height="22" Top="400" Width="718">%1</TfrxPageFooter>
+<TfrxPageHeader Name="PH" Height="24" Top="20" Width="718">%2%3%4%5</TfrxPageHeader>
+<TfrxMasterData Name="MasterData1" Height="22" Top="100" Width="718" DataSetName="Companies">%6%7%8%9</TfrxMasterData>
+<TfrxReportSummary Name="S" Height="24" Top="300" Width="718">@SUMMARY@</TfrxReportSummary>
+</TfrxReportPage>
+</TfrxReport>)")
+        .arg(MemoXml(QStringLiteral("F"), 500, 210, QStringLiteral("Page [Page#] of [TotalPages#]"), QStringLiteral(R"(HAlign="haRight")")),
+             MemoXml(QStringLiteral("H1"), 0, 60, QStringLiteral("ID"), QStringLiteral(R"(Font.Style="1" Frame.Typ="8")")),
+             MemoXml(QStringLiteral("H2"), 60, 300, QStringLiteral("Company"), QStringLiteral(R"(Font.Style="1" Frame.Typ="8")")),
+             MemoXml(QStringLiteral("H3"), 360, 200, QStringLiteral("City"), QStringLiteral(R"(Font.Style="1" Frame.Typ="8")")),
+             MemoXml(QStringLiteral("H4"), 560, 150, QStringLiteral("Turnover"), QStringLiteral(R"(Font.Style="1" Frame.Typ="8" HAlign="haRight")")),
+             MemoXml(QStringLiteral("D1"), 0, 60, QStringLiteral("[Companies.\"id\"]")),
+             MemoXml(QStringLiteral("D2"), 60, 300, QStringLiteral("[Companies.\"name\"]")),
+             MemoXml(QStringLiteral("D3"), 360, 200, QStringLiteral("[Companies.\"city\"]")),
+             MemoXml(QStringLiteral("D4"), 560, 150, QStringLiteral("[Companies.\"turnover\"]"), number))
+        .replace(QStringLiteral("@SUMMARY@"),
+                 MemoXml(QStringLiteral("T"), 360, 350, QStringLiteral("Total: [SUM(<Companies.\"turnover\">, MasterData1)]"),
+                         number))
+        .toUtf8();
+}
+
+TableDataSource Companies()
+{
+    TableDataSource s(QStringLiteral("Companies"),
+                      {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("city"), QStringLiteral("turnover")});
+    const QStringList cities{QStringLiteral("Bratislava"), QStringLiteral("Košice"), QStringLiteral("Žilina"),
+                             QStringLiteral("Nitra"), QStringLiteral("Prešov")};
+    for (int i = 1; i <= kRows; ++i)
+        s.addRow({Value(qint64(i)), Value(QStringLiteral("Firma %1 s.r.o.").arg(i)), Value(cities[i % cities.size()]),
+                  Value(i * 123.45)});
+    return s;
+}
+
+// The reference: the same strings, positions and fonts, drawn directly.
+void DrawDirect(const PreparedReport& r, const QString& file)
+{
+    QPdfWriter w(file);
+    w.setResolution(96);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    QString family;
+    int style = -1;
+    for (int i = 0; i < r.pageCount(); ++i) {
+        if (i > 0)
+            w.newPage();
+        for (const Primitive& it : r.pages[i].items) {
+            if (it.kind != Primitive::Kind::Text)
+                continue;
+            if (it.fontFamily != family || it.fontStyle != style) {
+                QFont f(it.fontFamily);
+                f.setPixelSize(int(it.fontPixels));
+                f.setBold(it.fontStyle & FontBold);
+                p.setFont(f);
+                family = it.fontFamily;
+                style = it.fontStyle;
+            }
+            p.drawText(it.rect.adjusted(2, 1, -2, -1), it.hAlign == HAlign::Right ? Qt::AlignRight : Qt::AlignLeft,
+                       it.text);
+        }
+    }
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    TableDataSource companies = Companies();
+    const QByteArray xml = CompanyListTemplate();
+
+    std::vector<double> engine, direct, prepareOnly, preview;
+    int pages = 0;
+    double perPage = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer t;
+        t.start();
+        Report report;
+        report.loadFromBytes(xml);
+        report.addDataSource(&companies);
+        if (!report.prepare()) {
+            std::fprintf(stderr, "prepare failed\n");
+            return 1;
+        }
+        const Status s = exportPdf(report.prepared(), dir.filePath(QStringLiteral("engine.pdf")));
+        engine.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (!s) {
+            std::fprintf(stderr, "export failed: %s\n", qPrintable(s.error));
+            return 1;
+        }
+        pages = report.pageCount();
+        perPage = double(report.prepared().memoryBytes()) / pages;
+
+        t.restart();
+        DrawDirect(report.prepared(), dir.filePath(QStringLiteral("direct.pdf")));
+        direct.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        t.restart();
+        Report again;
+        again.loadFromBytes(xml);
+        again.addDataSource(&companies);
+        again.prepare();
+        prepareOnly.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        // Data to page 1 painted in the preview: prepare, hand over, paint.
+        t.restart();
+        Report shown;
+        shown.loadFromBytes(xml);
+        shown.addDataSource(&companies);
+        shown.prepare();
+        ReportPreview view;
+        view.resize(1000, 800);
+        view.setReport(shown.prepared());
+        view.show();
+        QImage screen(view.size(), QImage::Format_RGB32);
+        view.render(&screen);
+        preview.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const double e = Median(engine), d = Median(direct), p = Median(prepareOnly), v = Median(preview);
+    std::printf("report list to PDF: %d rows, %d pages\n", kRows, pages);
+    std::printf("  engine (prepare + PDF)   %8.1f ms\n", e);
+    std::printf("  direct QPdfWriter        %8.1f ms\n", d);
+    std::printf("  ratio                    %8.2f x (goal <= 1.5)\n", e / d);
+    std::printf("  prepared memory          %8.1f KiB per page\n", perPage / 1024.0);
+    std::printf("preview, data to page 1:   %8.1f ms; preparing alone %.1f ms\n", v, p);
+    std::printf("  ratio                    %8.2f x (goal <= 1.2)\n", v / p);
+    return 0;
+}
