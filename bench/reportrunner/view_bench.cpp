@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int Rows = 10000;
-constexpr int Runs = 5;
+constexpr int Runs = 9;
 
 QString makeReply()
 {
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     form.show();
     QApplication::processEvents();
 
-    std::vector<double> prepareMs, viewMs;
+    std::vector<double> prepareMs, viewMs, showMs, paintMs;
     int pages = 0;
     for (int run = 0; run < Runs; ++run) {
         QElapsedTimer t;
@@ -88,9 +88,13 @@ int main(int argc, char** argv)
         t.restart();
         // The view path after the fetch: prepare, hand over, paint page 1.
         form.Report().prepare(true);
+        const double a = t.nsecsElapsed() / 1e6;
         form.ShowPrepared();
+        const double b = t.nsecsElapsed() / 1e6;
         form.repaint();
         viewMs.push_back(t.nsecsElapsed() / 1e6);
+        showMs.push_back(b - a);
+        paintMs.push_back(viewMs.back() - b);
     }
     const double prep = median(prepareMs);
     const double view = median(viewMs);
@@ -98,6 +102,8 @@ int main(int argc, char** argv)
     std::printf("report view: %d rows, %d pages\n", Rows, pages);
     std::printf("  prepare (layout, both passes)      %8.1f ms\n", prep);
     std::printf("  Zobrazit -> page 1 painted         %8.1f ms   ratio %.2fx (goal <= 1.2x)\n", view, view / prep);
+    std::printf("    of which: pages to the preview %6.1f ms, painting page 1 %6.1f ms\n", median(showMs),
+                median(paintMs));
     std::printf("  prepared pages memory              %8.1f KiB per page\n",
                 pages ? double(bytes) / pages / 1024.0 : 0.0);
     return 0;

@@ -4,10 +4,14 @@
 
 #include "ReportSession.h"
 
+#include "core/CrmEdit.h"
+#include "core/GridModel.h"
+#include "forms/DatePopup.h"
 #include "report/runner/PrintPreview.h"
 #include "report/runner/ReportEditor.h"
 #include "report/view/ReportPreview.h"
 
+#include <QCalendarWidget>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -121,6 +125,50 @@ TEST(ReportActions, GridRunShowsTheReportWindow)
     EXPECT_EQ(RunReportById(QStringLiteral("x\" OR \"1\"=\"1")), nullptr);
     EXPECT_EQ(R.F.QueriesWith(QStringLiteral("WHERE ID=\"x\"\" OR \"\"1\"\"=\"\"1\"")), 1);
     EXPECT_TRUE(R.Messages.isEmpty());
+}
+
+TEST(ReportActions, ReportsGridRunsTheSelectedReport)
+{
+    ReportSession R;
+    QWidget window;
+    window.resize(900, 500);
+    auto* grid = new TCrmGrid(&window);
+    grid->resize(900, 500);
+    grid->SetSelector(R.F.Data.Selector());
+    grid->OnActionEvent = [&](TCrmGrid* G, const QString& A) { R.F.Data.GridActionEvent(G, A); };
+    grid->SetupGrid(QStringLiteral("report"));
+    grid->Open();
+    ASSERT_TRUE(WaitLoaded(grid));
+    const QString id = R.F.Row(QStringLiteral("SELECT id FROM sys_print WHERE id_name = 'activity_overview'"))["id"].toString();
+    const auto* store = grid->Model()->Store();
+    ASSERT_TRUE(store);
+    for (size_t i = 0; i < store->Rows.size(); ++i)
+        if (store->Rows[i].ID == id)
+            grid->Tree()->setCurrentIndex(grid->Model()->index(int(i), 0));
+    ASSERT_EQ(grid->SelectedID(), id);
+
+    R.F.Data.GridActionEvent(grid, QStringLiteral("sys_runreporting"));
+    TPrintForm* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TPrintForm*>(w); f && f->isVisible())
+            shown = f;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(S(shown->windowTitle()), "Prehľad aktivít");
+    EXPECT_EQ(shown->ParameterControls().size(), 4);
+    // The date parameter's button opens the date pop-up under its edit.
+    auto* date = qobject_cast<TCrmEdit*>(shown->ParameterControls()[1]);
+    ASSERT_TRUE(date);
+    date->SetText(QStringLiteral("5.12.2026"));
+    date->RunButton();
+    auto* popup = shown->findChild<TDatePickerPopup*>();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->Edit.data(), date);
+    EXPECT_EQ(popup->Calendar()->selectedDate(), QDate(2026, 12, 5));
+    // Top-left corner at the edit's bottom-left corner (the window frame aside).
+    const QPoint corner = date->mapToGlobal(QPoint(0, date->height()));
+    EXPECT_LE((popup->frameGeometry().topLeft() - corner).manhattanLength(), 4)
+        << popup->frameGeometry().x() << "," << popup->frameGeometry().y() << " vs " << corner.x() << "," << corner.y();
+    delete shown;
 }
 
 TEST(ReportActions, DesignerEditsAndSavesTheTemplate)

@@ -99,7 +99,9 @@ TEST(PrintForm, SetupWithAnIdAndMasterDetail)
 {
     ReportSession R;
     TPrintForm form;
-    const QString id = QStringLiteral("C0000000-0000-4000-8000-000000000001");
+    // The second company has two active contacts; the detail query reads
+    // every contact sorted by surname, not by company.
+    const QString id = QStringLiteral("C0000000-0000-4000-8000-000000000002");
     form.SetupReport(QStringLiteral("company_card"), id, QString(), true);
     ASSERT_EQ(form.DataSets().size(), 2u);
     EXPECT_TRUE(form.ParameterControls().isEmpty());
@@ -110,12 +112,19 @@ TEST(PrintForm, SetupWithAnIdAndMasterDetail)
     auto& detail = *form.DataSets()[1];
     master.first();
     ASSERT_FALSE(master.eof());
-    int contacts = 0;
-    for (detail.first(); !detail.eof(); detail.next())
-        ++contacts;
-    const QJsonObject expected = R.F.Row(QStringLiteral(
-        "SELECT COUNT(*) AS n FROM crm_contact WHERE is_active = 1 AND company_id = '%1'").arg(id));
-    EXPECT_EQ(contacts, expected["n"].toString().toInt());
+    QStringList contacts;
+    for (detail.first(); !detail.eof(); detail.next()) {
+        EXPECT_EQ(detail.displayText(QStringLiteral("company_id")), id);
+        contacts << detail.displayText(QStringLiteral("surname"));
+    }
+    QStringList expected;
+    for (const QJsonValue& v : R.F.S.Sql(QStringLiteral(
+             "SELECT surname FROM crm_contact WHERE is_active = 1 AND company_id = '%1' ORDER BY surname, name")
+                                             .arg(id)))
+        expected << v.toObject()["surname"].toString();
+    EXPECT_EQ(contacts, expected);
+    EXPECT_EQ(expected.size(), 2);
+    EXPECT_GT(detail.RowCount(), 100);
     // The image folder is a quoted text expression.
     EXPECT_TRUE(form.Report().variable(QStringLiteral("ImagePath")).endsWith(u"/Cache/'"));
 }

@@ -6,8 +6,9 @@
 --   company_list       every company: page header and footer ("Page 1 of N"),
 --                      a summary sum of the turnover; no parameters.
 --   company_card       one company (":id") with its contacts as a detail;
---                      the detail is sorted by surname, not by its link
---                      column, on purpose; the logo comes from ImagePath.
+--                      the detail reads every active contact sorted by
+--                      surname, not by its link column, on purpose; the
+--                      logo comes from ImagePath.
 --   activity_overview  the four parameter kinds (text, date, picklist,
 --                      lookup) and the texts JSON (Title, Note).
 --   no_template        a definition whose template file does not exist.
@@ -47,7 +48,7 @@ FROM crm_company WHERE id = :id</query>
 <query name="Contact" master="Company" linkedfields="company_id" masterfields="id"><![CDATA[
 SELECT company_id, name, surname, position, phone, email
 FROM crm_contact
-WHERE company_id = :id AND is_active = 1
+WHERE is_active = 1 -- every contact: the link to the company picks its own
 ORDER BY surname, name]]></query>', '', NULL),
 ('R8600000-0000-4000-8000-000000000003', 'activity_overview', 'Prehľad aktivít', 'activity_overview',
 '<query name="Activity">SELECT a.subject, a.date_from, a.is_done, a.type_id,

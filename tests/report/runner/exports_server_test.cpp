@@ -1,0 +1,192 @@
+// The report window's and the script's exports, read back by programs
+// that are not ours: pdftotext and pdfinfo (poppler-utils), openpyxl and
+// xlrd (/usr/bin/python3), unrtf.
+
+#include "ReportSession.h"
+
+#include "report/runner/PrintPreview.h"
+#include "report/view/ReportPreview.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+// The standard output of a program; empty (and a test failure) when it
+// did not run to a clean end.
+QString Run(const QString& Program, const QStringList& Args)
+{
+    QProcess p;
+    p.start(Program, Args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << S(Program) << " failed: " << p.readAllStandardError().toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString PdfText(const QString& File)
+{
+    return Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), File, QStringLiteral("-")});
+}
+
+QString PdfInfo(const QString& File)
+{
+    return Run(QStringLiteral("pdfinfo"), {File});
+}
+
+// Every cell text of every sheet of a workbook, one per line.
+QString SheetCells(const QString& File)
+{
+    const bool xls = File.endsWith(QStringLiteral(".xls"));
+    const QString script = xls ? QStringLiteral(
+        "import sys, xlrd\n"
+        "b = xlrd.open_workbook(sys.argv[1])\n"
+        "for s in b.sheets():\n"
+        "    for r in range(s.nrows):\n"
+        "        for c in s.row_values(r):\n"
+        "            if c != '': print(c)\n")
+                               : QStringLiteral(
+        "import sys, openpyxl\n"
+        "b = openpyxl.load_workbook(sys.argv[1])\n"
+        "for s in b.worksheets:\n"
+        "    for row in s.iter_rows(values_only=True):\n"
+        "        for c in row:\n"
+        "            if c is not None: print(c)\n");
+    return Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, File});
+}
+
+const QString First = QStringLiteral("C0000000-0000-4000-8000-000000000001");
+
+QString CompanyName(ReportSession& R, const QString& ID)
+{
+    return R.F.Row(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(ID))["name"].toString();
+}
+
+TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
+{
+    ReportSession R;
+    R.F.S.Api.UserFullName = QStringLiteral("Ján Novák");
+    R.F.S.Api.UserCompanyName = QStringLiteral("Borvik s.r.o.");
+    QTemporaryDir dir;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+    form.ViewReportButtonClick();
+    ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    const int pages = form.Preview()->pageCount();
+    ASSERT_GT(pages, 1);
+    const QString name = CompanyName(R, First);
+
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    R.SaveAnswers = {pdf};
+    form.ExportPdf();
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(name)) << S(text.left(300));
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+    const QString info = PdfInfo(pdf);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages)))) << S(info);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Ján Novák")))) << S(info);
+    EXPECT_EQ(R.Opened, QStringList{pdf});
+
+    const QString archive = dir.filePath(QStringLiteral("archive.pdf"));
+    R.SaveAnswers = {archive};
+    form.ExportPdfArchive();
+    const QString archiveInfo = PdfInfo(archive);
+    EXPECT_TRUE(archiveInfo.contains(QRegularExpression(QStringLiteral("Author:\\s+Ján Novák, Borvik s.r.o."))))
+        << S(archiveInfo);
+    EXPECT_TRUE(archiveInfo.contains(QRegularExpression(QStringLiteral("Title:\\s+Zoznam firiem"))));
+
+    const QString xlsx = dir.filePath(QStringLiteral("list.xlsx"));
+    R.SaveAnswers = {xlsx};
+    form.ExportXlsx();
+    EXPECT_TRUE(SheetCells(xlsx).contains(name));
+    EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+
+    // The save dialogs offered the formats the window names.
+    EXPECT_EQ(R.SaveFilters, QStringList({QStringLiteral("Dokument Adobe PDF (*.pdf)"),
+                                          QStringLiteral("Dokument Adobe PDF (*.pdf)"),
+                                          QStringLiteral("Dokument MS Excel (*.xlsx)")}));
+    // A cancelled dialog writes nothing.
+    R.SaveAnswers.clear();
+    form.ExportPdf();
+    form.ExportXlsx();
+    EXPECT_EQ(dir.path().isEmpty(), false);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+TEST(ReportExports, XlsRunsTheQueriesAgainForTheSpreadsheet)
+{
+    ReportSession R;
+    QTemporaryDir dir;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_card"), First, QString(), true));
+    const QString xls = dir.filePath(QStringLiteral("card.xls"));
+    R.SaveAnswers = {xls};
+    R.F.S.ClearLog();
+    form.ExportXls();
+    ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    EXPECT_EQ(S(form.Report().variable(QStringLiteral("ExportType"))), "'XLS'");
+    EXPECT_EQ(R.F.QueriesWith(QStringLiteral("FROM crm_company WHERE id =")), 1);
+    EXPECT_TRUE(SheetCells(xls).contains(CompanyName(R, First)));
+    EXPECT_EQ(R.SaveFilters, QStringList{QStringLiteral("Dokument MS Excel (*.xls)")});
+}
+
+TEST(ReportExports, PreviewWindowExportsThePagesItShows)
+{
+    ReportSession R;
+    QTemporaryDir dir;
+    const QString Second = QStringLiteral("C0000000-0000-4000-8000-000000000002");
+    const QString xls = dir.filePath(QStringLiteral("two.xls"));
+    const QString pdf = dir.filePath(QStringLiteral("two.pdf"));
+    R.OnModal = [&](QDialog* D) {
+        auto* preview = qobject_cast<TPrintPreview*>(D);
+        ASSERT_TRUE(preview);
+        R.F.S.ClearLog();
+        R.SaveAnswers = {xls, pdf};
+        preview->XLSExportActionExecute();
+        preview->PDFExportActionExecute();
+        // The data sources are gone: nothing is asked of the server.
+        EXPECT_EQ(R.F.S.Queries().size(), 0);
+        EXPECT_EQ(preview->Preview()->pageCount(), 2);
+    };
+    ScriptServices().PreviewReport(QStringLiteral("company_card"), First + u'|' + Second);
+    ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    const QString cells = SheetCells(xls);
+    EXPECT_TRUE(cells.contains(CompanyName(R, First)));
+    EXPECT_TRUE(cells.contains(CompanyName(R, Second)));
+    const QString info = PdfInfo(pdf);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << S(info);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Subject:\\s+CRM Borvik generator")))) << S(info);
+    EXPECT_EQ(R.Opened, QStringList{pdf});
+}
+
+TEST(ReportExports, ScriptExportIntoTheCacheFolder)
+{
+    ReportSession R;
+    const QString file = ExportReport(QStringLiteral("company_card"), First, QStringLiteral("pdf"),
+                                      QStringLiteral("CACHE:karta.pdf"), false, true);
+    ASSERT_FALSE(file.isEmpty()) << S(R.Messages.join(u';'));
+    EXPECT_EQ(file, CacheExportFileName(QStringLiteral("CACHE:karta.pdf")));
+    EXPECT_TRUE(PdfText(file).contains(CompanyName(R, First)));
+    EXPECT_EQ(R.Opened, QStringList{file});
+
+    // "xls" through the dialog: the chosen file, a workbook others read.
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("karta.xls"));
+    R.SaveAnswers = {xls};
+    EXPECT_EQ(ExportReport(QStringLiteral("company_card"), First, QStringLiteral("xls"), QStringLiteral("CACHE:karta.xls"),
+                           true, false),
+              xls);
+    EXPECT_EQ(R.SaveFilters.last(), QStringLiteral("Microsoft Excel (*.xls)"));
+    EXPECT_TRUE(SheetCells(xls).contains(CompanyName(R, First)));
+    EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+}
+
+} // namespace
