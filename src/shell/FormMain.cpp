@@ -3,6 +3,7 @@
 #include "api/CrmApi.h"
 #include "api/DesktopSettings.h"
 #include "api/HttpClient.h"
+#include "calendar/CalendarForm.h"
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
 #include "core/CrmSelector.h"
@@ -15,6 +16,7 @@
 #include "shell/Navigation.h"
 #include "shell/NavigationTree.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -169,8 +171,11 @@ TFormMain::TFormMain(QWidget* Parent)
         dashboard->LoadDashboard(QStringLiteral("default"));
         return dashboard;
     };
-    CreateCalendar = [](TFormMain*, const QString&) {
-        return placeholderContent(TranslateText(QStringLiteral("Plánovací kalendár")));
+    CreateCalendar = [](TFormMain* main, const QString& gridName) -> QWidget* {
+        auto* calendar = new TCalendarForm(main);
+        calendar->setWindowFlags(Qt::Widget);  // borderless inside the page
+        calendar->GridName = gridName;
+        return calendar;
     };
     buildWindow();
 }
@@ -308,6 +313,22 @@ void TFormMain::buildWindow()
     connect(addTab, &QToolButton::clicked, this, [this] { NewTab(); });
     connect(SideMenuButton, &QToolButton::clicked, this, &TFormMain::SideMenuButtonClick);
     connect(Panel4, &QToolButton::clicked, this, &TFormMain::Panel4Click);
+
+    auto* showCalendar = new QAction(this);
+    showCalendar->setObjectName(QStringLiteral("ShowCalendarAction"));
+    showCalendar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    showCalendar->setShortcutContext(Qt::ApplicationShortcut);
+    connect(showCalendar, &QAction::triggered, this, [this] { ShowCalendarActionExecute(); });
+    addAction(showCalendar);
+}
+
+QWidget* TFormMain::ShowCalendarActionExecute()
+{
+    // A free-standing calendar without a side grid; freed when closed.
+    auto* calendar = new TCalendarForm(nullptr);
+    calendar->setWindowTitle(TranslateText(QStringLiteral("Plánovací kalendár")));
+    calendar->show();
+    return calendar;
 }
 
 bool TFormMain::LoadNavigation(QObject*, THttpClient* Http)

@@ -93,6 +93,9 @@ public:
     int TabCount() const;
 
     void Panel4Click();
+    // Ctrl+W: a free-standing activity calendar window (owned by the
+    // application, freed when closed).
+    QWidget* ShowCalendarActionExecute();
     void SideMenuButtonClick();
     // The workplace read by the last LoadWorkplace (errors included).
     const TWorkplace& Workplace() const { return FWorkplace; }

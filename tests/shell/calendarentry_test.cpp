@@ -1,0 +1,75 @@
+// The main window's calendar: the navigation entry opens the planning
+// calendar in the tab with the entry's side grid, Ctrl+W a free-standing one.
+
+#include "api/CrmApi.h"
+#include "calendar/CalendarForm.h"
+#include "core/CrmCore.h"
+#include "forms/DataForm.h"
+#include "shell/FormMain.h"
+#include "shell/MainTabItem.h"
+#include "shell/MyCrmCore.h"
+#include "shell/NavigationTree.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CalendarEntry : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallCoreGlobals();
+        CrmCore = &core;
+        DataForm = &data;
+        main.ShowMessage = [](const QString&) {};
+        main.WorkplaceXML = "<workplace><section label=\"Aktivity\"><calendar grid=\"companies\"/></section></workplace>";
+    }
+    void TearDown() override
+    {
+        DataForm = nullptr;
+        CrmCore = nullptr;
+        ReleaseCoreGlobals();
+    }
+
+    TCrmApi api;
+    ScopedCrmApi scope{&api};
+    TMyCrmCore core;
+    TDataForm data;
+    TFormMain main;
+};
+
+TEST_F(CalendarEntry, EntryOpensTheCalendarInTheTabAndCtrlWAFreeOne)
+{
+    main.LoadWorkplace();
+    main.OpenEntry(main.NavigationTree->Model()->EntryIndex(0, 0), false);
+    TMainTabItem* item = main.ActiveItem();
+    ASSERT_TRUE(item);
+    auto* calendar = qobject_cast<TCalendarForm*>(item->Calendar.data());
+    ASSERT_TRUE(calendar);
+    EXPECT_EQ(calendar->GridName, "companies");
+    EXPECT_FALSE(calendar->isWindow());
+    EXPECT_EQ(item->Caption(), "Plánovací kalendár");
+    EXPECT_EQ(item->PathCaption(), "Kalendár");
+    EXPECT_EQ(item->IconChar(), QString(QChar(0xf073)));
+
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QTest::keyClick(&main, Qt::Key_W, Qt::ControlModifier);
+    QPointer<TCalendarForm> free;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<TCalendarForm*>(w))
+            free = c;
+    ASSERT_TRUE(free);
+    EXPECT_TRUE(free->isWindow());
+    EXPECT_TRUE(free->isVisible());
+    EXPECT_TRUE(free->GridName.isEmpty());
+    free->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(free);
+}
+
+} // namespace
