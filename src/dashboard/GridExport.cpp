@@ -12,6 +12,7 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -98,12 +99,27 @@ Formats makeFormats(lxw_workbook* wb)
     return f;
 }
 
+QString cannotWrite(const QString& fileName)
+{
+    return QStringLiteral("Súbor sa nedá zapísať: ") + fileName;
+}
+
 QString errorText(lxw_error e)
 {
     return QString::fromUtf8(lxw_strerror(e));
 }
 
 } // namespace
+
+TGridExportTexts TGridExportTexts::Translated()
+{
+    TGridExportTexts t;
+    t.Date = TranslateText(t.Date);
+    t.Page = TranslateText(t.Page);
+    t.Of = TranslateText(t.Of);
+    t.Generated = TranslateText(t.Generated);
+    return t;
+}
 
 QString ExportSheetName(const QString& caption)
 {
@@ -139,7 +155,7 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
         QTemporaryFile probe(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                              QStringLiteral(".XXXXXX"));
         if (!probe.open())
-            return TranslateText(QStringLiteral("Cannot write the file")) + QStringLiteral(": ") + fileName;
+            return cannotWrite(fileName);
         tempName = probe.fileName();
     }
     const QByteArray tempPath = QFile::encodeName(tempName);
@@ -150,7 +166,7 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
     lxw_workbook* wb = workbook_new_opt(tempPath.constData(), &options);
     if (!wb) {
         QFile::remove(tempName);
-        return TranslateText(QStringLiteral("Cannot write the file")) + QStringLiteral(": ") + fileName;
+        return cannotWrite(fileName);
     }
     const Formats fmt = makeFormats(wb);
     lxw_worksheet* ws = workbook_add_worksheet(wb, ExportSheetName(spec.Caption).toUtf8().constData());
@@ -159,16 +175,16 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
     worksheet_set_landscape(ws);
     worksheet_print_across(ws);
     const QString caption = HeaderFooterText(spec.Caption);
-    const QString right = QStringLiteral("&R&B") + HeaderFooterText(TranslateText(QStringLiteral("Dátum"))) +
+    const QString right = QStringLiteral("&R&B") + HeaderFooterText(spec.Texts.Date) +
                           QStringLiteral(": &D");
     const QString headerHead = QStringLiteral("&L&K2B2F3E&13");
     const QByteArray header =
         limitUtf8(headerHead + caption, LXW_HEADER_FOOTER_MAX - int(right.toUtf8().size())) + right.toUtf8();
     worksheet_set_header(ws, header.constData());
     const QString footer = QStringLiteral("&C&B&10") +
-                           HeaderFooterText(TranslateText(QStringLiteral("Vygenerované v CRM Borvik"))) +
-                           QStringLiteral("&R&B&10") + HeaderFooterText(TranslateText(QStringLiteral("Strana"))) +
-                           QStringLiteral(" &P ") + HeaderFooterText(TranslateText(QStringLiteral("z"))) +
+                           HeaderFooterText(spec.Texts.Generated) +
+                           QStringLiteral("&R&B&10") + HeaderFooterText(spec.Texts.Page) +
+                           QStringLiteral(" &P ") + HeaderFooterText(spec.Texts.Of) +
                            QStringLiteral(" &N");
     worksheet_set_footer(ws, limitUtf8(footer, LXW_HEADER_FOOTER_MAX).constData());
     worksheet_repeat_columns(ws, 0, 0);
@@ -256,12 +272,12 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR) {
         QFile::remove(tempName);
-        return errorText(e);
+        return cannotWrite(fileName) + QStringLiteral(" (") + errorText(e) + QLatin1Char(')');
     }
-    QFile::remove(fileName);
-    if (!QFile::rename(tempName, fileName)) {
+    // rename(2) replaces an existing file in one step.
+    if (::rename(tempPath.constData(), QFile::encodeName(fileName).constData()) != 0) {
         QFile::remove(tempName);
-        return TranslateText(QStringLiteral("Cannot write the file")) + QStringLiteral(": ") + fileName;
+        return cannotWrite(fileName);
     }
     return QString();
 }
@@ -278,7 +294,7 @@ QString RunGridExport(const TGridExportSpec& spec, const QString& fileName, cons
         ds.Query(spec.SQL);
     if (ds.Failed()) {
         const QString why = ds.StatusText();
-        return TranslateText(QStringLiteral("Export failed: the query gave no rows")) +
+        return QStringLiteral("Export sa nepodaril: dotaz na údaje zlyhal") +
                (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
     }
     return WriteGridExport(spec, ds, fileName, progress);

@@ -21,10 +21,22 @@ struct TGridExportColumn {
     int Width = 75; // pixels in the grid
 };
 
+// The page header's and footer's words, translated on the GUI thread
+// before the worker starts (the translation table is the GUI thread's).
+struct TGridExportTexts {
+    QString Date = QStringLiteral("Dátum");
+    QString Page = QStringLiteral("Strana");
+    QString Of = QStringLiteral("z");
+    QString Generated = QStringLiteral("Vygenerované v CRM Borvik");
+    // The words through the translation lookup.
+    static TGridExportTexts Translated();
+};
+
 struct TGridExportSpec {
     QString Caption;                    // the grid's caption
     QList<TGridExportColumn> Columns;   // the ticked ones, in order
     QString SQL;                        // the grid's statement, without paging
+    TGridExportTexts Texts;
 };
 
 // Progress: phase 0 while the rows are fetched, 1 while they are written

@@ -116,6 +116,7 @@ TGridExportSpec TGridExportForm::Spec() const
     if (!Grid)
         return spec;
     spec.Caption = Grid->Caption();
+    spec.Texts = TGridExportTexts::Translated();
     for (int k = 0; k < ListBox->count(); ++k) {
         if (ListBox->item(k)->checkState() != Qt::Checked)
             continue;

@@ -248,7 +248,7 @@ QWidget* TAdvGridFilter::fieldCell(TFilterField* field, QWidget* parent)
     case fftDate: {
         if (!field->FCaption.isEmpty())
             h->addWidget(fieldLabel(field->FCaption + QLatin1Char(':'), field->FLabelSpace, cell));
-        else if (field->FLineIndex == 0)
+        else
             h->addSpacing(field->FLabelSpace * 8);
         auto* edit = new QLineEdit(cell);
         edit->setObjectName(field->FField);
@@ -305,6 +305,8 @@ void TAdvGridFilter::addGroupRow(TFilterGroup*, QVBoxLayout* rows, const QList<T
     for (TFilterField* f : fields)
         h->addWidget(fieldCell(f, row), 1);
     rows->addWidget(row);
+    // A row added to a pop-up already shown is not shown by its layout.
+    row->show();
 }
 
 void TAdvGridFilter::Build()

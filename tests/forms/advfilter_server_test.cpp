@@ -84,6 +84,7 @@ TEST(AdvGridFilter, PopupNarrowsTheCompaniesGrid)
     add->click();
     ASSERT_EQ(edit(QStringLiteral("surname")).size(), 2);
     ASSERT_EQ(edit(QStringLiteral("position")).size(), 2);
+    EXPECT_TRUE(edit(QStringLiteral("surname"))[1]->isVisible()) << "the new row shows in the open pop-up";
 
     edit(QStringLiteral("crm_company.created_date"))[0]->setText(QStringLiteral("not a date"));
     status->SetChecked(0, true);

@@ -28,11 +28,11 @@ UPDATE sys_grids SET
   sql_def = 'SELECT DISTINCT crm_company.id, crm_company.name, crm_company.city, crm_company.ico, crm_company.phone, crm_company.email FROM crm_company\n[%crm_where%]\nORDER BY name',
   xml_def = REPLACE(xml_def, '<filter field="name"></filter>', '<filter field="crm_company.name"></filter>'),
   XML_filter = '<section title="Firma"/>
-<edit field="crm_company.city" title="Mesto" labelSpace="8"/>
-<date field="crm_company.created_date" operator="greaterequal" title="Založená od" labelSpace="8"/>
-<picklist field="crm_company.status_id" list="company_status" title="Stav" labelSpace="8"/>
+<edit field="crm_company.city" title="Mesto" labelSpace="10"/>
+<date field="crm_company.created_date" operator="greaterequal" title="Založená od" labelSpace="10"/>
+<picklist field="crm_company.status_id" list="company_status" title="Stav" labelSpace="10"/>
 <groupSection title="Kontaktné osoby" table="crm_contact" joinRule="table.company_id = crm_company.id" operator="V">
-<edit field="surname" title="Priezvisko" labelSpace="8"/>
-<edit field="position" title="Pozícia" labelSpace="8"/>
+<edit field="surname" title="Priezvisko" labelSpace="10"/>
+<edit field="position" title="Pozícia" labelSpace="10"/>
 </groupSection>'
   WHERE id = 'G7000000-0000-4000-8000-000000000001';
