@@ -1,6 +1,7 @@
 #include "designers/Designers.h"
 
 #include "designers/FormEditor.h"
+#include "designers/GridEditForm.h"
 #include "designers/LinkDialogs.h"
 #include "designers/SelectDialog.h"
 #include "designers/SelectDialogScript.h"
@@ -34,4 +35,5 @@ void InstallDesigners(TDataForm* Data)
     Data->EditTags = ShowEmailTags;
     Data->EditProductParameters = ShowProductParameters;
     Data->EditForm = [](const QString& FormID) { ShowFormEditor(FormID); };
+    Data->EditGrid = [](const QString& GridID) { ShowGridEditor(GridID); };
 }
