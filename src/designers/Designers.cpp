@@ -1,5 +1,6 @@
 #include "designers/Designers.h"
 
+#include "designers/ActionEditor.h"
 #include "designers/FormEditor.h"
 #include "designers/GridEditForm.h"
 #include "designers/LinkDialogs.h"
@@ -9,6 +10,7 @@
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>
+#include <QMenu>
 
 void RegisterDesignerScriptClasses()
 {
@@ -36,4 +38,13 @@ void InstallDesigners(TDataForm* Data)
     Data->EditProductParameters = ShowProductParameters;
     Data->EditForm = [](const QString& FormID) { ShowFormEditor(FormID); };
     Data->EditGrid = [](const QString& GridID) { ShowGridEditor(GridID); };
+}
+
+QMenu* NewCustomizationMenu(QWidget* Parent)
+{
+    auto* Menu = new QMenu(Parent);
+    QObject::connect(Menu->addAction(QStringLiteral("New Grid")), &QAction::triggered, [] { ShowNewGridEditor(QString()); });
+    QObject::connect(Menu->addAction(QStringLiteral("New Form")), &QAction::triggered, [] { ShowFormEditor(QString()); });
+    QObject::connect(Menu->addAction(QStringLiteral("Action Editor")), &QAction::triggered, [] { ShowActionEditor(); });
+    return Menu;
 }
