@@ -2,6 +2,7 @@
 
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
+#include "api/HttpClient.h"
 #include "core/CrmCheckBox.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
@@ -287,8 +288,18 @@ void TGridEditForm::SetRights(int Level)
 bool TGridEditForm::SaveRights()
 {
     const QStringList Rows = GridRightsRows(GridID(), FNodes);
+    // One connection for the DELETE, the INSERT and a write-back: a new
+    // TLS handshake per statement would cost more than the statements.
+    THttpClient Http;
+    if (CrmApi)
+        CrmApi->SetupHttp(Http);
     const TLinkWriteResult R = RewriteLinkRows(GridRightsDelete(GridID()), GridRightsInsertHead, Rows, FLoadedRights,
-                                               [](const QString& Statement) { return ExecSQL(Statement); });
+                                               [&Http](const QString& Statement) {
+                                                   TCrmDataSet Data;
+                                                   Data.SetCustomHTTP(&Http);
+                                                   Data.ExecSQL(Statement);
+                                                   return Data.Status();
+                                               });
     if (!R.Ok) {
         Message(QStringLiteral("Can't save ACL for this grid"));
         return false;
