@@ -1,6 +1,8 @@
 #include "designers/Designers.h"
 
+#include "designers/ActionEditor.h"
 #include "designers/FormEditor.h"
+#include "designers/GridEditForm.h"
 #include "designers/LinkDialogs.h"
 #include "designers/SelectDialog.h"
 #include "designers/SelectDialogScript.h"
@@ -8,6 +10,7 @@
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>
+#include <QMenu>
 
 void RegisterDesignerScriptClasses()
 {
@@ -34,4 +37,14 @@ void InstallDesigners(TDataForm* Data)
     Data->EditTags = ShowEmailTags;
     Data->EditProductParameters = ShowProductParameters;
     Data->EditForm = [](const QString& FormID) { ShowFormEditor(FormID); };
+    Data->EditGrid = [](const QString& GridID) { ShowGridEditor(GridID); };
+}
+
+QMenu* NewCustomizationMenu(QWidget* Parent)
+{
+    auto* Menu = new QMenu(Parent);
+    QObject::connect(Menu->addAction(QStringLiteral("New Grid")), &QAction::triggered, [] { ShowNewGridEditor(QString()); });
+    QObject::connect(Menu->addAction(QStringLiteral("New Form")), &QAction::triggered, [] { ShowFormEditor(QString()); });
+    QObject::connect(Menu->addAction(QStringLiteral("Action Editor")), &QAction::triggered, [] { ShowActionEditor(); });
+    return Menu;
 }

@@ -6,9 +6,15 @@
 // buttons and the form and grid designers. Call once on the GUI thread,
 // after the data module exists and before the first script runs.
 
+class QMenu;
+class QWidget;
 class TDataForm;
 
 void InstallDesigners(TDataForm* Data);
 
 // Only the script class (tests that run scripts without a data module).
 void RegisterDesignerScriptClasses();
+
+// The main window's customization menu: "New Grid", "New Form" and
+// "Action Editor" (each opens its designer for an administrator).
+QMenu* NewCustomizationMenu(QWidget* Parent);

@@ -8,6 +8,7 @@
 #include "core/CrmMain.h"
 #include "core/CrmSelector.h"
 #include "dashboard/DashBoardForm.h"
+#include "designers/Designers.h"
 #include "forms/DataForm.h"
 #include "forms/LeftPanel.h"
 #include "gui/CrmScrollBar.h"
@@ -222,6 +223,17 @@ void TFormMain::buildWindow()
     addTab->setObjectName(QStringLiteral("MainTabsButtonAdd"));
     topRow->addWidget(addTab, 0, Qt::AlignBottom);
     topRow->addStretch(1);
+    // The designers' menu; shown after the login to administrators only,
+    // the only users the designers open for.
+    CustomizeButton = glyphButton(top, 0xf085, 14,
+                                  QStringLiteral("QToolButton { color: white; padding: 4px 10px; border: none; "
+                                                 "background: transparent; } QToolButton:hover { background: #3E445A; }"
+                                                 "QToolButton::menu-indicator { image: none; }"));
+    CustomizeButton->setObjectName(QStringLiteral("CustomizeButton"));
+    CustomizeButton->setPopupMode(QToolButton::InstantPopup);
+    CustomizeButton->setMenu(NewCustomizationMenu(this));
+    CustomizeButton->hide();
+    topRow->addWidget(CustomizeButton);
     SideMenuButton = glyphButton(top, 0xf0c9, 14,
                                  QStringLiteral("QToolButton { color: white; padding: 4px 10px; border: none; "
                                                 "background: transparent; } QToolButton:hover { background: #3E445A; }"));
@@ -367,6 +379,7 @@ void TFormMain::PostShowInit()
     if (FPostShowDone)
         return;
     FPostShowDone = true;
+    CustomizeButton->setVisible(CrmApi && CrmApi->IsAdmin);
     showMaximized();
     QCoreApplication::processEvents();
     LoadWorkplace();

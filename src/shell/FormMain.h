@@ -60,6 +60,7 @@ public:
     QLabel* DatabaseLabel = nullptr;
     QLabel* DBLabel = nullptr;
     QToolButton* SideMenuButton = nullptr;
+    QToolButton* CustomizeButton = nullptr;  // the designers; administrators only
     QToolButton* Panel4 = nullptr;  // the gear button
 
     // --- content makers; each returns a widget the window then owns ---

@@ -421,11 +421,13 @@ TEST(AppFormEvents, FieldEventsAndCommandButtonsRunTheirScripts)
     ASSERT_GE(s.Messages.size(), 3);
     EXPECT_EQ(s.Messages.first(), "Funkcia nie je povolena");
     EXPECT_EQ(s.Messages.last(), "Can't run script");
-    // The tag button reports that its dialog is not there yet.
-    s.Messages.clear();
+    // The tag button opens the tag dialog for the record.
+    QString tagsFor;
+    s.Data.EditTags = [&tagsFor](QWidget*, const QString& id) { tagsFor = id; };
     ASSERT_FALSE(f->EmailTagsButton()->isHidden());
     emit f->EmailTagsButton()->OnClick();
-    EXPECT_EQ(s.Messages.size(), 1);
+    EXPECT_FALSE(tagsFor.isEmpty());
+    EXPECT_EQ(tagsFor, f->CrmData()->GetActualID());
 }
 
 TEST(AppFormLanguages, StatementsOfTheLanguageRows)

@@ -140,9 +140,8 @@ INSERT IGNORE INTO crm_user (id, login_name, password, full_name, shortcut, is_a
   ('26C6BE4D-FCD1-49EB-8216-945341911C9F', 'vsetci', '', 'Všetci', 'ALL', 0, 1, 1);
 
 -- Full access for the administrator on the company grid, kept through saves.
-INSERT IGNORE INTO sys_acl (user_id, guid, operation, access)
-SELECT 'A0000000-0000-4000-8000-000000000001', id, 'grid_assigned_user', 2 FROM sys_grids
-WHERE type_id = 'crm_company' AND parent_id IS NULL LIMIT 1;
+INSERT IGNORE INTO sys_acl (user_id, guid, operation, access) VALUES
+  ('A0000000-0000-4000-8000-000000000001', 'G7000000-0000-4000-8000-000000000001', 'grid_assigned_user', 2);
 
 -- ---- Stored actions that ask with the list-selection dialog --------------------
 INSERT INTO sys_actions (id, name, script) VALUES
@@ -174,3 +173,6 @@ end.'),
 'begin
   crm.MassMailAddContactsByTags(''M9000000-0000-4000-8000-000000000001'');
 end.');
+
+-- The grid designer's system flag.
+ALTER TABLE sys_grids ADD COLUMN IF NOT EXISTS is_system TINYINT NOT NULL DEFAULT 0;

@@ -1,0 +1,392 @@
+#include "designers/GridEditForm.h"
+
+#include "api/CrmApi.h"
+#include "api/CrmDataSet.h"
+#include "api/HttpClient.h"
+#include "core/CrmCheckBox.h"
+#include "core/CrmData.h"
+#include "core/CrmEdit.h"
+#include "core/CrmGrid.h"
+#include "core/CrmMain.h"
+#include "designers/CodeBinding.h"
+#include "designers/CodeEditor.h"
+#include "designers/LinkRowsSql.h"
+#include "forms/DataForm.h"
+#include "gui/CrmFlatButton.h"
+#include "script/host/ScriptHost.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int NodeRole = Qt::UserRole + 1;
+
+bool IsAdministrator()
+{
+    return CrmApi && CrmApi->IsAdmin;
+}
+
+TCrmEdit* NewEdit(QWidget* Parent, TCrmData* Data, const QString& Field)
+{
+    auto* E = new TCrmEdit(Parent);
+    E->setObjectName(Field);
+    E->SetCrmDataField(Field);
+    if (Data)
+        E->SetCrmDataSource(Data);
+    E->setMinimumWidth(200);
+    return E;
+}
+
+TCrmFlatButton* NewButton(QWidget* Parent, const QString& Caption)
+{
+    auto* B = new TCrmFlatButton(Parent);
+    B->SetCaption(Caption);
+    B->SetAutoSize(true);
+    return B;
+}
+
+void Message(const QString& Text)
+{
+    ScriptMessage(TScriptMessageKind::Information, Text);
+}
+
+} // namespace
+
+TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FData(std::make_unique<TCrmData>())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Grid Editor .alfa"));
+    resize(1100, 780);
+    if (DataForm) {
+        const int Icon = ImageIndexByName(QStringLiteral("table"));
+        if (Icon >= 0)
+            setWindowIcon(DataForm->ImageList.Image(Icon));
+    }
+    FData->Table = QStringLiteral("sys_grids");
+    FData->IDFieldName = QStringLiteral("id");
+    FData->UseGuid = true;
+    FData->OnShowMessage = [](const QString& Text) { Message(Text); };
+
+    auto* Root = new QVBoxLayout(this);
+    Root->setContentsMargins(0, 0, 0, 0);
+    Root->setSpacing(0);
+
+    auto* Top = new QWidget(this);
+    Top->setFixedHeight(38);
+    auto* Bar = new QHBoxLayout(Top);
+    Bar->setContentsMargins(6, 5, 6, 5);
+    TCrmFlatButton* SaveClose = NewButton(Top, QStringLiteral("Save and Close"));
+    TCrmFlatButton* SaveButton = NewButton(Top, QStringLiteral("Save"));
+    TCrmFlatButton* RunButton = NewButton(Top, QStringLiteral("Test"));
+    Bar->addWidget(SaveClose);
+    Bar->addWidget(SaveButton);
+    Bar->addWidget(RunButton);
+    Bar->addStretch();
+    Root->addWidget(Top);
+
+    // The row's fields in two boxes side by side.
+    auto* Panels = new QSplitter(this);
+    auto* Settings = new QGroupBox(QStringLiteral("Grid settings"), Panels);
+    auto* SettingsForm = new QFormLayout(Settings);
+    SettingsForm->setLabelAlignment(Qt::AlignLeft);
+    FNameEdit = NewEdit(Settings, FData.get(), QStringLiteral("name"));
+    FIconEdit = NewEdit(Settings, FData.get(), QStringLiteral("icon_id"));
+    FOrderEdit = NewEdit(Settings, FData.get(), QStringLiteral("order_id"));
+    SettingsForm->addRow(QStringLiteral("Grid name:"), FNameEdit);
+    SettingsForm->addRow(QStringLiteral("Icon name:"), FIconEdit);
+    SettingsForm->addRow(QStringLiteral("Position:"), FOrderEdit);
+    auto* Config = new QGroupBox(QStringLiteral("Configuration"), Panels);
+    auto* ConfigForm = new QFormLayout(Config);
+    FTypeEdit = NewEdit(Config, FData.get(), QStringLiteral("type_id"));
+    // The ID is the binding's own column: written once, by the binding.
+    FIDEdit = NewEdit(Config, nullptr, QStringLiteral("id"));
+    FParentEdit = NewEdit(Config, FData.get(), QStringLiteral("parent_id"));
+    FSystemCheck = new TCrmCheckBox(Config);
+    FSystemCheck->CrmDataField = QStringLiteral("is_system");
+    FSystemCheck->SetCaption(QStringLiteral("System grid"));
+    FSystemCheck->SetCrmDataSource(FData.get());
+    FSystemCheck->setMinimumSize(120, 20);
+    ConfigForm->addRow(QStringLiteral("Name ID:"), FTypeEdit);
+    ConfigForm->addRow(QStringLiteral("ID:"), FIDEdit);
+    ConfigForm->addRow(QStringLiteral("Parent ID:"), FParentEdit);
+    ConfigForm->addRow(QString(), FSystemCheck);
+    Panels->addWidget(Settings);
+    Panels->addWidget(Config);
+    Root->addWidget(Panels);
+
+    FPages = new QTabWidget(this);
+    FXmlEdit = new TCodeEditor(TCodeLanguage::Xml, 4, FPages);
+    FSqlEdit = new TCodeEditor(TCodeLanguage::Sql, 4, FPages);
+    FFilterEdit = new TCodeEditor(TCodeLanguage::Xml, 4, FPages);
+    FTestGrid = new TCrmGrid(FPages);
+    FLog = new QPlainTextEdit(FPages);
+    FLog->setReadOnly(true);
+    auto* Rights = new QWidget(FPages);
+    auto* RightsLayout = new QVBoxLayout(Rights);
+    RightsLayout->setContentsMargins(0, 4, 0, 0);
+    auto* RightsBar = new QHBoxLayout;
+    TCrmFlatButton* SetRight = NewButton(Rights, QStringLiteral("Set right"));
+    TCrmFlatButton* RemoveRight = NewButton(Rights, QStringLiteral("Remove"));
+    RightsBar->addWidget(SetRight);
+    RightsBar->addWidget(RemoveRight);
+    RightsBar->addStretch();
+    RightsLayout->addLayout(RightsBar);
+    FAccessGrid = new QTreeWidget(Rights);
+    FAccessGrid->setColumnCount(3);
+    FAccessGrid->setHeaderLabels({QStringLiteral("Full Name"), QStringLiteral("Access type"), QStringLiteral("Description")});
+    FAccessGrid->header()->resizeSection(0, 200);
+    FAccessGrid->header()->resizeSection(1, 150);
+    FAccessGrid->header()->setStretchLastSection(true);
+    FAccessGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FAccessGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FAccessGrid->setUniformRowHeights(true);
+    RightsLayout->addWidget(FAccessGrid, 1);
+    FPages->addTab(FXmlEdit, QStringLiteral("Editor"));
+    FPages->addTab(FSqlEdit, QStringLiteral("SQL"));
+    FPages->addTab(FFilterEdit, QStringLiteral("Filter"));
+    FPages->addTab(FTestGrid, QStringLiteral("Test view"));
+    FPages->addTab(FLog, QStringLiteral("Log"));
+    FPages->addTab(Rights, QStringLiteral("Rights"));
+    FPages->setTabVisible(4, false);  // the log is written, not shown
+    Root->addWidget(FPages, 1);
+
+    FXmlBinding = std::make_unique<TCodeBinding>(FXmlEdit, QStringLiteral("xml_def"), QStringLiteral("DBXML"));
+    FSqlBinding = std::make_unique<TCodeBinding>(FSqlEdit, QStringLiteral("sql_def"), QStringLiteral("DBSQL"));
+    FFilterBinding = std::make_unique<TCodeBinding>(FFilterEdit, QStringLiteral("XML_filter"), QStringLiteral("DBXMLFilter"));
+    FXmlBinding->Join(FData.get());
+    FSqlBinding->Join(FData.get());
+    FFilterBinding->Join(FData.get());
+
+    // The test grid: icons and filter pop-up of the data module, no actions.
+    ConnectGridToDataModule(FTestGrid);
+    FTestGrid->OnActionEvent = nullptr;
+    FTestGrid->SetSearchVisible(true);
+    FTestGrid->SetHeaderVisible(true);
+    FTestGrid->SetPagging(false);
+    FTestGrid->SetNumbering(false);
+    FTestGrid->SetBorderColor(Qt::black);
+    FTestGrid->Log = &FLogLines;
+
+    connect(SaveClose, &TCrmFlatButton::OnClick, this, &TGridEditForm::SaveAndClose);
+    connect(SaveButton, &TCrmFlatButton::OnClick, this, [this] { Save(); });
+    connect(RunButton, &TCrmFlatButton::OnClick, this, &TGridEditForm::Test);
+    connect(SetRight, &TCrmFlatButton::OnClick, this, [this] { SetRights(1); });
+    connect(RemoveRight, &TCrmFlatButton::OnClick, this, [this] { SetRights(0); });
+    for (TCodeEditor* E : {FXmlEdit, FSqlEdit, FFilterEdit})
+        connect(E, &TCodeEditor::SaveRequested, this, [this] { Save(); });
+    auto* SaveKey = new QShortcut(QKeySequence::Save, Panels, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(SaveKey, &QShortcut::activated, this, [this] { Save(); });
+}
+
+TGridEditForm::~TGridEditForm() = default;
+
+void TGridEditForm::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    if (!IsAdministrator())
+        QTimer::singleShot(0, this, [this] {
+            FClosing = true;
+            close();
+        });
+}
+
+QString TGridEditForm::GridID() const
+{
+    return FData->GetActualID();
+}
+
+void TGridEditForm::LoadGrid(const QString& ID)
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    FData->SetActualID(ID);
+    FData->Open();
+    FIDEdit->SetText(ID);
+    FIDEdit->setEnabled(false);
+    setWindowTitle(FNameEdit->Text() + QStringLiteral(" [") + (CrmApi ? CrmApi->Database() : QString()) + u']');
+    LoadRights();
+    QApplication::restoreOverrideCursor();
+}
+
+void TGridEditForm::NewGrid(const QString& ParentID)
+{
+    FData->SetActualID(QString());
+    FData->New();
+    FData->SetActualID(QString());  // the ID comes from the ID field or a new GUID at the save
+    FData->EditMode = emNew;
+    FIDEdit->SetText(QString());
+    FIDEdit->setEnabled(true);
+    LoadRights();
+    FParentEdit->SetText(ParentID);
+    FData->SaveChanges();  // not changed until the user edits something
+}
+
+void TGridEditForm::LoadRights()
+{
+    FAccessGrid->setUpdatesEnabled(false);
+    FAccessGrid->clear();
+    FNodes.clear();
+    TGridAccessNode Groups, Users;
+    Groups.IsHeader = Users.IsHeader = true;
+    Groups.Caption = QStringLiteral("Skupiny");
+    Users.Caption = QStringLiteral("Užívatelia");
+    FNodes << Groups << Users;
+    TCrmDataSet Data;
+    Data.Query(GridRightsQuery(GridID()));
+    FNodes << ReadGridRights(Data);
+
+    auto* GroupsItem = new QTreeWidgetItem(FAccessGrid);
+    auto* UsersItem = new QTreeWidgetItem(FAccessGrid);
+    GroupsItem->setData(0, NodeRole, 0);
+    UsersItem->setData(0, NodeRole, 1);
+    for (qsizetype i = 2; i < FNodes.size(); ++i) {
+        auto* Item = new QTreeWidgetItem(FNodes[i].IsGroup ? GroupsItem : UsersItem);
+        Item->setData(0, NodeRole, int(i));
+    }
+    RefreshRightsTexts();
+    GroupsItem->setExpanded(true);
+    UsersItem->setExpanded(false);
+    FAccessGrid->setUpdatesEnabled(true);
+    FLoadedRights = GridRightsRows(GridID(), FNodes);
+}
+
+void TGridEditForm::RefreshRightsTexts()
+{
+    for (QTreeWidgetItemIterator It(FAccessGrid); *It; ++It) {
+        const TGridAccessNode& N = FNodes.at((*It)->data(0, NodeRole).toInt());
+        if (N.IsHeader) {
+            (*It)->setText(0, N.Caption);
+            continue;
+        }
+        (*It)->setText(0, N.FullName);
+        (*It)->setText(1, AccessText(N.Access));
+        (*It)->setText(2, N.Division + QStringLiteral(", ") + N.LoginName);
+    }
+}
+
+void TGridEditForm::SetRights(int Level)
+{
+    for (QTreeWidgetItem* Item : FAccessGrid->selectedItems()) {
+        TGridAccessNode& N = FNodes[Item->data(0, NodeRole).toInt()];
+        if (!N.IsHeader)
+            N.Access = Level;
+    }
+    RefreshRightsTexts();
+}
+
+bool TGridEditForm::SaveRights()
+{
+    const QStringList Rows = GridRightsRows(GridID(), FNodes);
+    // One connection for the DELETE, the INSERT and a write-back: a new
+    // TLS handshake per statement would cost more than the statements.
+    THttpClient Http;
+    if (CrmApi)
+        CrmApi->SetupHttp(Http);
+    const TLinkWriteResult R = RewriteLinkRows(GridRightsDelete(GridID()), GridRightsInsertHead, Rows, FLoadedRights,
+                                               [&Http](const QString& Statement) {
+                                                   TCrmDataSet Data;
+                                                   Data.SetCustomHTTP(&Http);
+                                                   Data.ExecSQL(Statement);
+                                                   return Data.Status();
+                                               });
+    if (!R.Ok) {
+        Message(QStringLiteral("Can't save ACL for this grid"));
+        return false;
+    }
+    FLoadedRights = Rows;
+    return true;
+}
+
+bool TGridEditForm::Save()
+{
+    if (FData->EditMode == emNew) {
+        if (FIDEdit->Text().trimmed().isEmpty())
+            FIDEdit->SetText(TGuidEx::ToString(TGuidEx::NewGuid()));
+        FData->SetActualID(FIDEdit->Text().trimmed());
+    }
+    const bool WasNew = FData->EditMode == emNew;
+    if (!FData->Save())
+        return false;
+    if (WasNew) {
+        // Rights read for the unsaved grid were read under an empty ID.
+        FIDEdit->setEnabled(false);
+        FLoadedRights.clear();
+    }
+    return SaveRights();
+}
+
+void TGridEditForm::SaveAndClose()
+{
+    if (Save()) {
+        FClosing = true;
+        close();
+    }
+}
+
+void TGridEditForm::Test()
+{
+    FPages->setCurrentWidget(FTestGrid);
+    FTestGrid->SetActive(false);
+    FTestGrid->SetupFromXML(FXmlEdit->Text());
+    FTestGrid->SetSQL(FSqlEdit->Text());
+    FTestGrid->XMLFilter = FFilterEdit->Text();
+    FTestGrid->SetActive(true);
+    FTestGrid->Open([this] { FLog->setPlainText(FLogLines.join(u'\n')); });
+}
+
+bool TGridEditForm::IsChanged()
+{
+    return FData->IsChanged() || GridRightsRows(GridID(), FNodes) != FLoadedRights;
+}
+
+void TGridEditForm::closeEvent(QCloseEvent* Event)
+{
+    if (FClosing || !IsAdministrator() || !IsChanged()) {
+        Event->accept();
+        return;
+    }
+    switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
+    case TScriptAnswer::Yes:
+        if (Save())
+            Event->accept();
+        else
+            Event->ignore();
+        return;
+    case TScriptAnswer::No:
+        Event->accept();
+        return;
+    default:
+        Event->ignore();
+    }
+}
+
+TGridEditForm* ShowGridEditor(const QString& ID)
+{
+    if (!IsAdministrator())
+        return nullptr;
+    auto* Editor = new TGridEditForm;
+    Editor->show();
+    Editor->LoadGrid(ID);
+    return Editor;
+}
+
+TGridEditForm* ShowNewGridEditor(const QString& ParentID)
+{
+    if (!IsAdministrator())
+        return nullptr;
+    auto* Editor = new TGridEditForm;
+    Editor->show();
+    Editor->NewGrid(ParentID);
+    return Editor;
+}

@@ -1,0 +1,72 @@
+// The demo's stored actions that ask with the list-selection dialog and
+// the mass-mail dialog run as written.
+
+#include "designers/Designers.h"
+#include "designers/LinkDialogs.h"
+#include "designers/SelectDialog.h"
+#include "forms/FormSession.h"
+
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+// Runs Act on the first modal dialog of type D once it is shown.
+template <class D>
+void WhenShown(std::function<void(D&)> Act)
+{
+    auto Poll = std::make_shared<std::function<void()>>();
+    *Poll = [Act, Poll] {
+        if (auto* W = qobject_cast<D*>(QApplication::activeModalWidget()); W && W->isVisible()) {
+            Act(*W);
+            return;
+        }
+        QTimer::singleShot(10, *Poll);
+    };
+    QTimer::singleShot(0, *Poll);
+}
+
+void Choose(TSelectDialog& D, int Row)
+{
+    D.ListTree()->setCurrentItem(D.ListTree()->topLevelItem(Row));
+    D.OkButtonClick();
+}
+
+} // namespace
+
+TEST(DemoActionsServer, SelectionDialogsInStoredActions)
+{
+    FormSession F;
+    InstallDesigners(&F.Data);  // into the session's services
+    WhenShown<TSelectDialog>([](TSelectDialog& D) {
+        EXPECT_EQ(D.Count(), 3);
+        EXPECT_EQ(D.windowTitle(), QStringLiteral("Export"));
+        Choose(D, 2);
+    });
+    CallAction(QStringLiteral("DEMO.SELECTDIALOG"), QString());
+    EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Vybrali ste položku 3")});
+
+    F.Messages.clear();
+    WhenShown<TSelectDialog>([](TSelectDialog& D) {
+        EXPECT_EQ(D.Title(), QStringLiteral("Priorita"));
+        Choose(D, 1);
+    });
+    CallAction(QStringLiteral("DEMO.RUNSELECTDIALOG"), QString());
+    EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Priorita: Stredná|odpoveď do dvoch dní")});
+}
+
+TEST(DemoActionsServer, MassMailActionOpensTheTagDialog)
+{
+    FormSession F;
+    InstallDesigners(&F.Data);
+    WhenShown<TAddTagsToMassMailDialog>([](TAddTagsToMassMailDialog& D) {
+        EXPECT_EQ(D.MassMailID, QStringLiteral("M9000000-0000-4000-8000-000000000001"));
+        D.SetChecked(6, true);
+        D.OkButtonClick();
+        D.done(-1);
+    });
+    CallAction(QStringLiteral("DEMO.MASSMAILTAGS"), QString());
+    ASSERT_EQ(F.Messages.size(), 1);
+    EXPECT_EQ(F.S.FirstRow(QStringLiteral("SELECT COUNT(*) AS n FROM crm_mass_mail_email")).value(QStringLiteral("n")).toVariant().toString(),
+              F.Messages[0]);
+}
