@@ -49,14 +49,6 @@ void fillBackground(QWidget* w, const QColor& color)
     w->setPalette(pal);
 }
 
-QWidget* placeholderContent(const QString& text)
-{
-    auto* w = new QLabel(text);
-    w->setAlignment(Qt::AlignCenter);
-    w->setStyleSheet(QStringLiteral("color: #7C7C7C;"));
-    return w;
-}
-
 // The grid of a navigation entry, set up and opened; its view's name becomes
 // the tab's caption once applied.
 QWidget* createTabGrid(TFormMain* main, const TNavigationData& entry, const QString& root, TMainTabItem* item)
