@@ -36,6 +36,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -362,10 +363,33 @@ bool TAppForm::Fail(const QString& Text)
     return false;
 }
 
+static int PageTreeWidth(const QTreeView* Tree)
+{
+    // Every entry as it looks selected (bold), with its indentation, icon
+    // and the delegate's margins; at least the designed 170 pixels, at most
+    // 300, past which the tree elides what does not fit.
+    const QAbstractItemModel* model = Tree->model();
+    int widest = 0;
+    std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+        for (int r = 0; model && r < model->rowCount(parent); ++r) {
+            const QModelIndex i = model->index(r, 0, parent);
+            QFont font = i.data(Qt::FontRole).value<QFont>();
+            font.setBold(true);
+            const int icon = i.data(Qt::DecorationRole).isValid() ? Tree->iconSize().width() + 8 : 0;
+            const int width = Tree->indentation() * (depth + 1) + icon
+                + QFontMetrics(font).horizontalAdvance(i.data(Qt::DisplayRole).toString()) + 16;
+            widest = std::max(widest, width);
+            walk(i, depth + 1);
+        }
+    };
+    walk(QModelIndex(), 0);
+    return std::clamp(widest + 2, 170, 300);
+}
+
 QSize TAppForm::DesignedClientSize(bool WithTree) const
 {
     const TFormSettings& s = FBuilt.Settings;
-    const int width = 4 + 4 + (WithTree ? 174 : 4) + s.Width * 8 + 4;
+    const int width = 4 + 4 + (WithTree ? FLeftPanel->width() + 4 : 4) + s.Width * 8 + 4;
     const int height = s.Height * FFrame.RowUnit + (Simple ? kSimplePanelHeight + 6 : kTopPanelHeight + 20);
     return {width, height};
 }
@@ -468,6 +492,8 @@ bool TAppForm::Setup()
     if (FPageControl->count() > 1)
         FPageControl->setCurrentIndex(1);
     FLeftPanel->setVisible(withTree);
+    if (withTree)
+        FLeftPanel->setFixedWidth(PageTreeWidth(FNavigationTree));
     ApplyClientSize(withTree);
     FNavigationTree->expandAll();
     if (const QModelIndex first = FPages->IndexOfSheet(FPageControl->currentWidget()); first.isValid())

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
@@ -87,9 +89,31 @@ TEST(AppFormSetup, PagesTreeAndClientWidth)
               (QStringList{"FIRMA/Základné údaje", "FIRMA/Kontakt a poznámka", "VÄZBY/Kontakty", "VÄZBY/Poznámky",
                            "VÄZBY/Ďalší \"hlavní\" & spol."}));
     EXPECT_FALSE(company->LeftPanel()->isHidden());
-    EXPECT_EQ(company->size().width(), 186 + 60 * 8);
+    EXPECT_GE(company->LeftPanel()->width(), 170);
+    EXPECT_EQ(company->size().width(), 16 + company->LeftPanel()->width() + 60 * 8);
     EXPECT_EQ(company->PageControl()->currentIndex(), 1);  // the first page of the XML
     EXPECT_EQ(company->windowTitle(), "Firma");
+    // Every entry fits the tree as it looks selected (bold), not cut short.
+    company->show();
+    Pump();
+    auto* tree = company->LeftPanel()->findChild<QTreeView*>();
+    ASSERT_TRUE(tree);
+    for (int g = 0; g < tree->model()->rowCount(); ++g)
+        for (int p = 0; p < tree->model()->rowCount(tree->model()->index(g, 0)); ++p) {
+            const QModelIndex i = tree->model()->index(p, 0, tree->model()->index(g, 0));
+            QFont bold = i.data(Qt::FontRole).value<QFont>();
+            bold.setBold(true);
+            const int icon = i.data(Qt::DecorationRole).isValid() ? tree->iconSize().width() + 4 : 0;
+            EXPECT_LE(tree->visualRect(i).left() + icon + QFontMetrics(bold).horizontalAdvance(i.data().toString()),
+                      tree->viewport()->width())
+                << i.data().toString().toStdString();
+        }
+    // The scroll box of the second page holds its edits without a scroll bar.
+    company->PageControl()->setCurrentIndex(2);
+    Pump();
+    auto* box = company->PageControl()->currentWidget()->findChild<QScrollArea*>();
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
     delete company;
 
     auto* contact = new TAppForm(QStringLiteral("crm_contact"));
