@@ -416,6 +416,10 @@ bool TAppForm::Setup()
                        .arg(SafeString(FFormName)));
         if (form.Failed())
             return Fail(TranslateText(QStringLiteral("Formulár %1 sa nepodarilo načítať")).arg(FFormName));
+        // A name without a stored form is told to the user, naming it, and
+        // not cached, so a form stored later opens without a restart.
+        if (form.RowsCount() == 0)
+            return Fail(TranslateText(QStringLiteral("Formulár %1 neexistuje")).arg(FFormName));
         data = form.JSONData();
         const QString recordType = form.RowsCount() > 0 ? form.AsStringByName(QStringLiteral("record_type")) : QString();
         TCrmDataSet grids;

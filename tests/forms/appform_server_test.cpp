@@ -70,11 +70,11 @@ TEST(AppFormSetup, DefinitionIsReadOnceThenFromTheCache)
 
     // The form name goes into the statement quoted.
     s.S.ClearLog();
-    auto* odd = new TAppForm(QStringLiteral("x\" OR \"1\"=\"1"));
-    ASSERT_TRUE(odd->Setup());
+    QPointer<TAppForm> odd = new TAppForm(QStringLiteral("x\" OR \"1\"=\"1"));
+    EXPECT_FALSE(odd->Setup());  // no such form
     EXPECT_EQ(s.QueriesWith(QStringLiteral("WHERE name=\"x\"\" OR \"\"1\"\"=\"\"1\"")), 1);
-    EXPECT_EQ(odd->PageControl()->count(), 1);  // no such form: empty
-    delete odd;
+    Pump();
+    EXPECT_TRUE(odd.isNull());
 }
 
 TEST(AppFormSetup, PagesTreeAndClientWidth)
@@ -123,12 +123,14 @@ TEST(AppFormSetup, PagesTreeAndClientWidth)
     EXPECT_EQ(contact->minimumWidth(), 16 + 44 * 8);
     delete contact;
 
-    // A name without a stored definition opens an empty form.
-    auto* none = new TAppForm(QStringLiteral("crm_nothing"));
-    ASSERT_TRUE(none->Setup());
-    EXPECT_EQ(none->PageControl()->count(), 1);
-    delete none;
     EXPECT_TRUE(s.Messages.isEmpty()) << s.Messages.join(u'|').toStdString();
+
+    // A name without a stored form says so, naming it, and opens nothing.
+    QPointer<TAppForm> none = new TAppForm(QStringLiteral("crm_nothing"));
+    EXPECT_FALSE(none->Setup());
+    Pump();
+    EXPECT_TRUE(none.isNull());
+    EXPECT_EQ(s.Messages, QStringList{QString::fromUtf8("Formulár crm_nothing neexistuje")});
 }
 
 TEST(AppFormSetup, SavedPositionUsedOnlyWhenTheWindowFits)
@@ -509,4 +511,44 @@ TEST(AppFormClose, TabbingThroughAnOpenedRecordIsNoChange)
         EXPECT_EQ(s.Messages, QStringList());
         EXPECT_EQ(s.S.Statements(QStringLiteral("execsql/")), QStringList());
     }
+}
+
+TEST(AppFormDemo, EveryGridOpensItsRecordsInAStoredFormAndANewCompanyIsActive)
+{
+    FormSession s;
+    // Every form a stored grid names exists and sets up without a message.
+    QStringList forms;
+    for (const QJsonValue& v : s.S.Sql(QStringLiteral(
+             "SELECT DISTINCT SUBSTRING_INDEX(SUBSTRING_INDEX(xml_def, '<form>', -1), '</form>', 1) AS form "
+             "FROM sys_grids WHERE xml_def LIKE '%<form>%'")))
+        forms << v.toObject()["form"].toString().trimmed();
+    EXPECT_TRUE(forms.contains(QStringLiteral("crm_activity")));
+    for (const QString& name : forms) {
+        SCOPED_TRACE(name.toStdString());
+        auto* f = new TAppForm(name);
+        EXPECT_TRUE(f->Setup());
+        EXPECT_GT(f->PageControl()->count(), 1);
+        delete f;
+    }
+    EXPECT_EQ(s.Messages, QStringList());
+
+    // A task opens in the activity form, its start with its time.
+    QPointer<TAppForm> task = OpenRecordForm(QStringLiteral("crm_activity"), {}, {}, {},
+                                             QStringLiteral("T7000000-0000-4000-8000-000000000001"));
+    ASSERT_TRUE(task);
+    Pump();
+    EXPECT_EQ(EditNamed(task, QStringLiteral("subject"))->Text(), QString::fromUtf8("Poslať cenovú ponuku"));
+    EXPECT_EQ(EditNamed(task, QStringLiteral("date_from"))->Text(), QStringLiteral("14.12.2026 09:00:00"));
+    EXPECT_EQ(s.Messages, QStringList());
+    delete task.data();
+
+    // A new company starts active, as the column's default says.
+    QPointer<TAppForm> f = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, {});
+    ASSERT_TRUE(f);
+    Pump();
+    EditNamed(f, QStringLiteral("name"))->SetText(QStringLiteral("Nová aktívna"));
+    const QString id = f->CrmData()->GetActualID();
+    ASSERT_TRUE(f->SaveRecord());
+    EXPECT_EQ(s.Row(QStringLiteral("SELECT is_active FROM crm_company WHERE id = '%1'").arg(id))["is_active"].toString(),
+              QStringLiteral("1"));
 }
