@@ -523,6 +523,18 @@ TEST(AppFormDemo, EveryGridOpensItsRecordsInAStoredFormAndANewCompanyIsActive)
              "FROM sys_grids WHERE xml_def LIKE '%<form>%'")))
         forms << v.toObject()["form"].toString().trimmed();
     EXPECT_TRUE(forms.contains(QStringLiteral("crm_activity")));
+    // Rows that name their own form (the row type) name stored ones too.
+    int typedRows = 0;
+    for (const QJsonValue& g : s.S.Sql(QStringLiteral("SELECT sql_def FROM sys_grids WHERE xml_def LIKE '%rowtypefield=\"row_type\"%'"))) {
+        const QString sql = g.toObject()["sql_def"].toString().replace(QStringLiteral("%crm_where%"), QString());
+        for (const QJsonValue& row : s.S.Sql(sql)) {
+            const QString type = row.toObject()["row_type"].toString();
+            ++typedRows;
+            if (!type.isEmpty() && !forms.contains(type))
+                forms << type;
+        }
+    }
+    EXPECT_GT(typedRows, 0);
     for (const QString& name : forms) {
         SCOPED_TRACE(name.toStdString());
         auto* f = new TAppForm(name);

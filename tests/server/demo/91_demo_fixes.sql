@@ -31,3 +31,8 @@ begin
   else
     form.Caption := ''Nová aktivita'';
 end;');
+
+-- The activity grid's rows name the form they open in (the row type is
+-- taken as a form name), so they name the stored activity form.
+UPDATE sys_grids SET sql_def = REPLACE(sql_def, '"activity" AS row_type', '"crm_activity" AS row_type')
+ WHERE type_id = 'activity';
