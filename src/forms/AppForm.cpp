@@ -683,6 +683,11 @@ void TAppForm::CrmDataAfterNew()
         for (TCrmEdit* e : LanguageEdits())
             e->SetText(QString());
     CallScript(QStringLiteral("NEW"));
+    // What the form's own script fills in is where the new record starts,
+    // not a change by the user: an untouched new record closes unasked.
+    FCrmData->SaveChanges();
+    for (TCrmEdit* e : LanguageEdits())
+        e->SaveChanges();
     ShowRecordPages();
 }
 

@@ -468,6 +468,31 @@ TEST(AppFormLanguages, StatementsOfTheLanguageRows)
 
 } // namespace
 
+TEST(AppFormClose, UntouchedNewRecordClosesUnasked)
+{
+    // The forms' NEW scripts fill in values (country, active, subject); the
+    // user typed nothing, so closing asks nothing. A value typed still asks.
+    FormSession s;
+    const std::pair<const char*, const char*> forms[] = {
+        {"crm_company", "name"}, {"crm_contact", "surname"}, {"crm_note", "subject"}, {"crm_activity", "subject"}};
+    for (const auto& [name, edit] : forms) {
+        SCOPED_TRACE(name);
+        for (const bool typed : {false, true}) {
+            QPointer<TAppForm> f = OpenRecordForm(QString::fromUtf8(name), {}, {}, {}, {});
+            ASSERT_TRUE(f);
+            Pump();
+            if (typed)
+                EditNamed(f, QString::fromUtf8(edit))->SetText(QStringLiteral("napísané"));
+            s.Messages.clear();
+            s.Answers = {TScriptAnswer::No};
+            f->close();
+            Pump();
+            EXPECT_TRUE(f.isNull());
+            EXPECT_EQ(s.Messages, typed ? QStringList{QString::fromUtf8("Uložiť zmeny?")} : QStringList());
+        }
+    }
+}
+
 TEST(AppFormClose, TabbingThroughAnOpenedRecordIsNoChange)
 {
     // Fill from the server, focus, leave, close: a control whose text is only
