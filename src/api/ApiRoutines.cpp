@@ -78,6 +78,21 @@ bool ReadServerDate(QStringView text, QDate& date, QTime* time)
     return true;
 }
 
+std::optional<QTime> ParseDisplayTime(QStringView text)
+{
+    text = text.trimmed();
+    qsizetype at = 0;
+    int h, n, s = 0;
+    if (!digitsFrom(text, at, 2, h) || at >= text.size() || text[at++] != u':' || !fieldAt(text, at, 2, n))
+        return std::nullopt;
+    at += 2;
+    if (at < text.size() && (text[at++] != u':' || !fieldAt(text, at, 2, s) || at + 2 != text.size()))
+        return std::nullopt;
+    if (!QTime::isValid(h, n, s))
+        return std::nullopt;
+    return QTime(h, n, s);
+}
+
 std::optional<TDisplayDate> ParseDisplayDate(QStringView text)
 {
     text = text.trimmed();
@@ -97,20 +112,10 @@ std::optional<TDisplayDate> ParseDisplayDate(QStringView text)
         return out;
     if (text[at] != u' ')
         return std::nullopt;
-    while (at < text.size() && text[at] == u' ')
-        ++at;
-    int h, n, s = 0;
-    if (!digitsFrom(text, at, 2, h) || at >= text.size() || text[at++] != u':'
-        || !fieldAt(text, at, 2, n))
+    const auto time = ParseDisplayTime(text.mid(at));
+    if (!time)
         return std::nullopt;
-    at += 2;
-    if (at < text.size()) {
-        if (text[at++] != u':' || !fieldAt(text, at, 2, s) || at + 2 != text.size())
-            return std::nullopt;
-    }
-    if (!QTime::isValid(h, n, s))
-        return std::nullopt;
-    out.Time = QTime(h, n, s);
+    out.Time = *time;
     return out;
 }
 

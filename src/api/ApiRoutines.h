@@ -45,6 +45,9 @@ struct TDisplayDate {
 // optionally followed by blanks and a time "h:nn" or "h:nn:ss". Surrounding
 // blanks are ignored. Nothing when the text names no real date and time.
 std::optional<TDisplayDate> ParseDisplayDate(QStringView text);
+// The time part of a displayed date: "h:nn" or "h:nn:ss", blanks around it
+// ignored; nothing when it names no real time.
+std::optional<QTime> ParseDisplayTime(QStringView text);
 
 // The display form "d.m.yyyy", followed by " hh:nn:ss" when time is valid.
 QString DisplayDateText(const QDate& date, const QTime& time = QTime());

@@ -119,8 +119,7 @@ QString TCrmEditLogic::NormalizeDate(const QString& text, const QDate& today)
             if (blank > 0) {
                 const QString rest = y.mid(blank);
                 y = y.left(blank);
-                if (const auto read = ParseDisplayDate(QStringLiteral("1.1.2000") + rest))
-                    time = read->Time;
+                time = ParseDisplayTime(rest).value_or(QTime());
             }
             ReadWordPart(y, year);
         }

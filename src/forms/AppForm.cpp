@@ -37,6 +37,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -410,10 +411,33 @@ bool TAppForm::Fail(const QString& Text)
     return false;
 }
 
+static int PageTreeWidth(const QTreeView* Tree)
+{
+    // Every entry as it looks selected (bold), with its indentation, icon
+    // and the delegate's margins; at least the designed 170 pixels, at most
+    // 300, past which the tree elides what does not fit.
+    const QAbstractItemModel* model = Tree->model();
+    int widest = 0;
+    std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+        for (int r = 0; model && r < model->rowCount(parent); ++r) {
+            const QModelIndex i = model->index(r, 0, parent);
+            QFont font = i.data(Qt::FontRole).value<QFont>();
+            font.setBold(true);
+            const int icon = i.data(Qt::DecorationRole).isValid() ? Tree->iconSize().width() + 8 : 0;
+            const int width = Tree->indentation() * (depth + 1) + icon
+                + QFontMetrics(font).horizontalAdvance(i.data(Qt::DisplayRole).toString()) + 16;
+            widest = std::max(widest, width);
+            walk(i, depth + 1);
+        }
+    };
+    walk(QModelIndex(), 0);
+    return std::clamp(widest + 2, 170, 300);
+}
+
 QSize TAppForm::DesignedClientSize(bool WithTree) const
 {
     const TFormSettings& s = FBuilt.Settings;
-    const int width = 4 + 4 + (WithTree ? 174 : 4) + s.Width * 8 + 4;
+    const int width = 4 + 4 + (WithTree ? FLeftPanel->width() + 4 : 4) + s.Width * 8 + 4;
     const int height = s.Height * FFrame.RowUnit + (Simple ? kSimplePanelHeight + 6 : kTopPanelHeight + 20);
     return {width, height};
 }
@@ -440,6 +464,10 @@ bool TAppForm::Setup()
                        .arg(SafeString(FFormName)));
         if (form.Failed())
             return Fail(TranslateText(QStringLiteral("Formulár %1 sa nepodarilo načítať")).arg(FFormName));
+        // A name without a stored form is told to the user, naming it, and
+        // not cached, so a form stored later opens without a restart.
+        if (form.RowsCount() == 0)
+            return Fail(TranslateText(QStringLiteral("Formulár %1 neexistuje")).arg(FFormName));
         data = form.JSONData();
         const QString recordType = form.RowsCount() > 0 ? form.AsStringByName(QStringLiteral("record_type")) : QString();
         TCrmDataSet grids;
@@ -514,6 +542,8 @@ bool TAppForm::Setup()
     if (FPageControl->count() > 1)
         FPageControl->setCurrentIndex(1);
     FLeftPanel->setVisible(withTree);
+    if (withTree)
+        FLeftPanel->setFixedWidth(PageTreeWidth(FNavigationTree));
     ApplyClientSize(withTree);
     FNavigationTree->expandAll();
     if (const QModelIndex first = FPages->IndexOfSheet(FPageControl->currentWidget()); first.isValid())
@@ -699,6 +729,11 @@ void TAppForm::CrmDataAfterNew()
         for (TCrmEdit* e : LanguageEdits())
             e->SetText(QString());
     CallScript(QStringLiteral("NEW"));
+    // What the form's own script fills in is where the new record starts,
+    // not a change by the user: an untouched new record closes unasked.
+    FCrmData->SaveChanges();
+    for (TCrmEdit* e : LanguageEdits())
+        e->SaveChanges();
     ShowRecordPages();
 }
 

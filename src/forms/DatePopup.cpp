@@ -1,5 +1,6 @@
 #include "forms/DatePopup.h"
 
+#include "api/ApiRoutines.h"
 #include "core/CrmCore.h"
 #include "core/CrmEdit.h"
 
@@ -53,7 +54,10 @@ void TDatePickerPopup::Choose(const QDate& Date)
         FCalendar->setSelectedDate(Date);
         return;
     }
-    Edit->SetText(CrmDateToStr(Date));
+    // An edit that shows a date with its time (a date-time column) keeps
+    // the time: choosing a day does not move the stored hour to midnight.
+    const auto shown = ParseDisplayDate(Edit->Text());
+    Edit->SetText(DisplayDateText(Date, shown ? shown->Time : QTime()));
     Edit->DoOnModify();
     close();
 }

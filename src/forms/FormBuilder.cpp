@@ -384,8 +384,11 @@ void TBuilder::FinishContainer(const TContainer& C)
         C.Splitter->setUpdatesEnabled(true);
     } else if (C.Kind == TContainerKind::ScrollBox && C.Scroll) {
         QRect bounds;
+        // Hidden helpers (an edit's button that is not shown) take no room:
+        // counting them would ask for a scroll bar nobody needs.
         for (QWidget* child : C.Widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            bounds |= child->geometry();
+            if (!child->isHidden())
+                bounds |= child->geometry();
         C.Widget->resize(bounds.right() + 1, bounds.bottom() + 1);
     }
 }

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
 #include <QTreeWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -467,6 +468,34 @@ TEST(GridPainting, TextThatDoesNotFitEndsInAnEllipsis)
             EXPECT_TRUE(text.startsWith(shown.chopped(1)));
         }
     }
+}
+
+TEST(GridPainting, NarrowCellDrawsItsTextCutWithAnEllipsis)
+{
+    Fixture f;
+    f.grid.show();
+    f.openAndWait();
+    QTreeView* tree = f.grid.Tree();
+    tree->setColumnWidth(1, 34);
+    QCoreApplication::processEvents();
+    const QRect cell = tree->visualRect(f.grid.Model()->index(0, 1));
+    ASSERT_EQ(cell.width(), 34);
+    const QString text = f.grid.Model()->index(0, 1).data().toString();
+    const QFont font = tree->font();
+    ASSERT_GT(QFontMetrics(font).horizontalAdvance(text), cell.width() - 8) << "the text must not fit";
+    const QImage shown = tree->viewport()->grab(cell.adjusted(0, 0, 0, -1)).toImage();
+    // The same cell drawn with the cut text "Ro…".
+    QImage expected(shown.size(), shown.format());
+    expected.fill(Qt::white);
+    QPainter p(&expected);
+    p.setFont(font);
+    p.setPen(CrmColorTextDark);
+    const QRect content(4, 0, cell.width() - 8, cell.height());
+    p.drawText(content, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+               GridFittedText(font, text, content.width()));
+    p.end();
+    EXPECT_TRUE(GridFittedText(font, text, content.width()).endsWith(QChar(0x2026)));
+    EXPECT_EQ(shown, expected);
 }
 
 // WCAG contrast ratio of two opaque colours.

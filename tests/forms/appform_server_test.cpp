@@ -15,6 +15,8 @@
 #include <QLineEdit>
 
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
@@ -68,11 +70,11 @@ TEST(AppFormSetup, DefinitionIsReadOnceThenFromTheCache)
 
     // The form name goes into the statement quoted.
     s.S.ClearLog();
-    auto* odd = new TAppForm(QStringLiteral("x\" OR \"1\"=\"1"));
-    ASSERT_TRUE(odd->Setup());
+    QPointer<TAppForm> odd = new TAppForm(QStringLiteral("x\" OR \"1\"=\"1"));
+    EXPECT_FALSE(odd->Setup());  // no such form
     EXPECT_EQ(s.QueriesWith(QStringLiteral("WHERE name=\"x\"\" OR \"\"1\"\"=\"\"1\"")), 1);
-    EXPECT_EQ(odd->PageControl()->count(), 1);  // no such form: empty
-    delete odd;
+    Pump();
+    EXPECT_TRUE(odd.isNull());
 }
 
 TEST(AppFormSetup, PagesTreeAndClientWidth)
@@ -87,9 +89,31 @@ TEST(AppFormSetup, PagesTreeAndClientWidth)
               (QStringList{"FIRMA/Základné údaje", "FIRMA/Kontakt a poznámka", "VÄZBY/Kontakty", "VÄZBY/Poznámky",
                            "VÄZBY/Ďalší \"hlavní\" & spol."}));
     EXPECT_FALSE(company->LeftPanel()->isHidden());
-    EXPECT_EQ(company->size().width(), 186 + 60 * 8);
+    EXPECT_GE(company->LeftPanel()->width(), 170);
+    EXPECT_EQ(company->size().width(), 16 + company->LeftPanel()->width() + 60 * 8);
     EXPECT_EQ(company->PageControl()->currentIndex(), 1);  // the first page of the XML
     EXPECT_EQ(company->windowTitle(), "Firma");
+    // Every entry fits the tree as it looks selected (bold), not cut short.
+    company->show();
+    Pump();
+    auto* tree = company->LeftPanel()->findChild<QTreeView*>();
+    ASSERT_TRUE(tree);
+    for (int g = 0; g < tree->model()->rowCount(); ++g)
+        for (int p = 0; p < tree->model()->rowCount(tree->model()->index(g, 0)); ++p) {
+            const QModelIndex i = tree->model()->index(p, 0, tree->model()->index(g, 0));
+            QFont bold = i.data(Qt::FontRole).value<QFont>();
+            bold.setBold(true);
+            const int icon = i.data(Qt::DecorationRole).isValid() ? tree->iconSize().width() + 4 : 0;
+            EXPECT_LE(tree->visualRect(i).left() + icon + QFontMetrics(bold).horizontalAdvance(i.data().toString()),
+                      tree->viewport()->width())
+                << i.data().toString().toStdString();
+        }
+    // The scroll box of the second page holds its edits without a scroll bar.
+    company->PageControl()->setCurrentIndex(2);
+    Pump();
+    auto* box = company->PageControl()->currentWidget()->findChild<QScrollArea*>();
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
     delete company;
 
     auto* contact = new TAppForm(QStringLiteral("crm_contact"));
@@ -99,12 +123,14 @@ TEST(AppFormSetup, PagesTreeAndClientWidth)
     EXPECT_EQ(contact->minimumWidth(), 16 + 44 * 8);
     delete contact;
 
-    // A name without a stored definition opens an empty form.
-    auto* none = new TAppForm(QStringLiteral("crm_nothing"));
-    ASSERT_TRUE(none->Setup());
-    EXPECT_EQ(none->PageControl()->count(), 1);
-    delete none;
     EXPECT_TRUE(s.Messages.isEmpty()) << s.Messages.join(u'|').toStdString();
+
+    // A name without a stored form says so, naming it, and opens nothing.
+    QPointer<TAppForm> none = new TAppForm(QStringLiteral("crm_nothing"));
+    EXPECT_FALSE(none->Setup());
+    Pump();
+    EXPECT_TRUE(none.isNull());
+    EXPECT_EQ(s.Messages, QStringList{QString::fromUtf8("Formulár crm_nothing neexistuje")});
 }
 
 TEST(AppFormSetup, SavedPositionUsedOnlyWhenTheWindowFits)
@@ -455,6 +481,31 @@ TEST(AppFormLanguages, StatementsOfTheLanguageRows)
 
 } // namespace
 
+TEST(AppFormClose, UntouchedNewRecordClosesUnasked)
+{
+    // The forms' NEW scripts fill in values (country, active, subject); the
+    // user typed nothing, so closing asks nothing. A value typed still asks.
+    FormSession s;
+    const std::pair<const char*, const char*> forms[] = {
+        {"crm_company", "name"}, {"crm_contact", "surname"}, {"crm_note", "subject"}, {"crm_activity", "subject"}};
+    for (const auto& [name, edit] : forms) {
+        SCOPED_TRACE(name);
+        for (const bool typed : {false, true}) {
+            QPointer<TAppForm> f = OpenRecordForm(QString::fromUtf8(name), {}, {}, {}, {});
+            ASSERT_TRUE(f);
+            Pump();
+            if (typed)
+                EditNamed(f, QString::fromUtf8(edit))->SetText(QStringLiteral("napísané"));
+            s.Messages.clear();
+            s.Answers = {TScriptAnswer::No};
+            f->close();
+            Pump();
+            EXPECT_TRUE(f.isNull());
+            EXPECT_EQ(s.Messages, typed ? QStringList{QString::fromUtf8("Uložiť zmeny?")} : QStringList());
+        }
+    }
+}
+
 TEST(AppFormClose, TabbingThroughAnOpenedRecordIsNoChange)
 {
     // Fill from the server, focus, leave, close: a control whose text is only
@@ -498,4 +549,56 @@ TEST(AppFormClose, TabbingThroughAnOpenedRecordIsNoChange)
         EXPECT_EQ(s.Messages, QStringList());
         EXPECT_EQ(s.S.Statements(QStringLiteral("execsql/")), QStringList());
     }
+}
+
+TEST(AppFormDemo, EveryGridOpensItsRecordsInAStoredFormAndANewCompanyIsActive)
+{
+    FormSession s;
+    // Every form a stored grid names exists and sets up without a message.
+    QStringList forms;
+    for (const QJsonValue& v : s.S.Sql(QStringLiteral(
+             "SELECT DISTINCT SUBSTRING_INDEX(SUBSTRING_INDEX(xml_def, '<form>', -1), '</form>', 1) AS form "
+             "FROM sys_grids WHERE xml_def LIKE '%<form>%'")))
+        forms << v.toObject()["form"].toString().trimmed();
+    EXPECT_TRUE(forms.contains(QStringLiteral("crm_activity")));
+    // Rows that name their own form (the row type) name stored ones too.
+    int typedRows = 0;
+    for (const QJsonValue& g : s.S.Sql(QStringLiteral("SELECT sql_def FROM sys_grids WHERE xml_def LIKE '%rowtypefield=\"row_type\"%'"))) {
+        const QString sql = g.toObject()["sql_def"].toString().replace(QStringLiteral("%crm_where%"), QString());
+        for (const QJsonValue& row : s.S.Sql(sql)) {
+            const QString type = row.toObject()["row_type"].toString();
+            ++typedRows;
+            if (!type.isEmpty() && !forms.contains(type))
+                forms << type;
+        }
+    }
+    EXPECT_GT(typedRows, 0);
+    for (const QString& name : forms) {
+        SCOPED_TRACE(name.toStdString());
+        auto* f = new TAppForm(name);
+        EXPECT_TRUE(f->Setup());
+        EXPECT_GT(f->PageControl()->count(), 1);
+        delete f;
+    }
+    EXPECT_EQ(s.Messages, QStringList());
+
+    // A task opens in the activity form, its start with its time.
+    QPointer<TAppForm> task = OpenRecordForm(QStringLiteral("crm_activity"), {}, {}, {},
+                                             QStringLiteral("T7000000-0000-4000-8000-000000000001"));
+    ASSERT_TRUE(task);
+    Pump();
+    EXPECT_EQ(EditNamed(task, QStringLiteral("subject"))->Text(), QString::fromUtf8("Poslať cenovú ponuku"));
+    EXPECT_EQ(EditNamed(task, QStringLiteral("date_from"))->Text(), QStringLiteral("14.12.2026 09:00:00"));
+    EXPECT_EQ(s.Messages, QStringList());
+    delete task.data();
+
+    // A new company starts active, as the column's default says.
+    QPointer<TAppForm> f = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, {});
+    ASSERT_TRUE(f);
+    Pump();
+    EditNamed(f, QStringLiteral("name"))->SetText(QStringLiteral("Nová aktívna"));
+    const QString id = f->CrmData()->GetActualID();
+    ASSERT_TRUE(f->SaveRecord());
+    EXPECT_EQ(s.Row(QStringLiteral("SELECT is_active FROM crm_company WHERE id = '%1'").arg(id))["is_active"].toString(),
+              QStringLiteral("1"));
 }

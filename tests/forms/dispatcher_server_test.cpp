@@ -170,13 +170,10 @@ TEST(GridActions, BuiltInGridListOpensTheGridDesignerForAdministratorsOnly)
         Pump();
         EXPECT_EQ(designed, c.designer ? QStringList{"G7000000-0000-4000-8000-000000000001"} : QStringList());
         // The built-in list never opens a record form; a grid of another
-        // form name opens that form like any other.
-        const QList<TAppForm*> forms = OpenForms();
-        if (QString::fromUtf8(c.form) == u"sys_view") {
-            EXPECT_TRUE(forms.isEmpty());
-        } else {
-            ASSERT_EQ(forms.size(), 1);
-            EXPECT_EQ(forms.first()->FormName(), "SYS_VIEW");
+        // form name opens that form like any other, here one not stored.
+        EXPECT_TRUE(OpenForms().isEmpty());
+        if (QString::fromUtf8(c.form) != u"sys_view") {
+            EXPECT_EQ(s.Messages, QStringList{QString::fromUtf8("Formulár SYS_VIEW neexistuje")});
         }
     }
 }

@@ -61,6 +61,16 @@ TEST(DatePopup, ChoosingWritesTheDateRunsModifyAndFreesThePopup)
     Flush();
     EXPECT_TRUE(popup.isNull());
 
+    // A date with its time keeps the time.
+    edit->SetText(QStringLiteral("1.2.2024 08:30:00"));
+    QPointer<TDatePickerPopup> timed = new TDatePickerPopup(&window);
+    timed->Edit = edit;
+    timed->show();
+    timed->Choose(QDate(2024, 3, 6));
+    EXPECT_EQ(edit->Text(), "6.3.2024 08:30:00");
+    Flush();
+    edit->SetText(QStringLiteral("5.3.2024"));
+
     // Without an edit a choice only moves the calendar.
     QPointer<TDatePickerPopup> bare = new TDatePickerPopup(&window);
     bare->show();

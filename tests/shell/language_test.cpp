@@ -1,6 +1,7 @@
 // Qt's own texts and month names in the active interface language, and
 // message boxes wide enough for their title.
 
+#include "core/CrmMain.h"
 #include "shell/InterfaceLanguage.h"
 
 #include <gtest/gtest.h>
@@ -45,9 +46,12 @@ TEST(InterfaceLanguage, StandardButtonsAndMonthNamesFollowTheLanguage)
         QCalendarWidget calendar;
         EXPECT_EQ(calendar.locale().standaloneMonthName(1).toLower(), QString::fromUtf8(c.january));
     }
+    // The language never reaches numbers: they keep the client's own rule.
+    ApplyInterfaceLanguage(3);
+    EXPECT_EQ(FloatToStr(1234.5), QStringLiteral("1 234.50"));
+    EXPECT_EQ(StrToFloatDef(QStringLiteral("1 234.5"), 0), 1234.5);
     ApplyInterfaceLanguage(1);
-    // Month names never reach numbers: those keep the client's own rule.
-    EXPECT_EQ(QLocale::c().toString(1.5), QStringLiteral("1.5"));
+    EXPECT_EQ(FloatToStr(1234.5), QStringLiteral("1 234.50"));
 }
 
 TEST(InterfaceLanguage, MessageBoxIsWideEnoughForItsTitle)

@@ -54,6 +54,9 @@ TEST_F(LoginWindow, GoodLoginLoadsOnOneConnectionAndStartsTheSession)
 
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
     EXPECT_EQ(Main->windowTitle(), "Borvik Demo s.r.o. - CRM Borvik");
+    // Qt's own texts and month names follow the language chosen at login.
+    EXPECT_EQ(QLocale().language(), QLocale::Slovak);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes").remove(u'&'), QString::fromUtf8("Áno"));
     EXPECT_TRUE(Main->isVisible());
     EXPECT_TRUE(Main->SessionStarted);
     EXPECT_EQ(CrmCore->UserName, "Ján Novák");
