@@ -5,6 +5,14 @@
 # run by tests/server); WIDGETS runs it on the offscreen Qt platform.
 find_package(GTest REQUIRED)
 
+# The run-time options of the sanitizer build: leaks are checked (only the
+# commented library leaks of cmake/lsan.supp are let through) and every
+# report ends the test.
+set(BORVIK_SANITIZER_ENV
+  "ASAN_OPTIONS=detect_leaks=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 function(borvik_add_test)
   cmake_parse_arguments(T "SERVER;WIDGETS" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -15,6 +23,9 @@ function(borvik_add_test)
   set(env "QT_QPA_PLATFORM=offscreen" "BORVIK_TEST_STATE=${CMAKE_BINARY_DIR}/testserver")
   if(BORVIK_TSAN)
     list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
+  endif()
+  if(BORVIK_ASAN)
+    list(APPEND env ${BORVIK_SANITIZER_ENV})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)

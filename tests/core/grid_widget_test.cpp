@@ -120,6 +120,24 @@ TEST(GridWorker, HandOverQueuedBeforeStopDeliversNothing)
     EXPECT_FALSE(f.grid.IsLoading());
 }
 
+TEST(GridWorker, EachGridHandsOverItsOwnRows)
+{
+    // Two grids load at once; one goes while its query runs. The other gets
+    // its rows; the gone one's late reply reaches nobody.
+    Fixture kept;
+    auto* gone = new Fixture;
+    gone->grid.SetSQL(QStringLiteral("SELECT slow"));
+    gone->grid.Open();
+    kept.grid.Open();
+    QThread::msleep(20);
+    delete gone;
+    ASSERT_TRUE(waitUntil([&] { return !kept.grid.IsLoading(); }));
+    EXPECT_EQ(kept.grid.Model()->rowCount(), 6);
+    ASSERT_TRUE(WaitForGridWorkers(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kept.grid.Model()->rowCount(), 6);
+}
+
 TEST(GridWorker, DestroyingTheGridWhileItsQueryRuns)
 {
     std::atomic<int> finished{0};

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include <exception>
+
 #include "FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -18,7 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)ready;
     BuilderFrame frame;
-    const TFormBuildResult result = frame.Build(FuzzText(data, size));
-    (void)result.Settings;
+    try {
+        const TFormBuildResult result = frame.Build(FuzzText(data, size));
+        (void)result.Settings;
+    } catch (const std::exception&) {
+        // A form the builder refuses ("Can't place tab." and the like) is
+        // reported by the record form; only crashes and hangs are faults.
+    }
     return 0;
 }

@@ -51,9 +51,9 @@ status=0
 printf '%-24s %12s %8s %s\n' target executions corpus findings
 for t in "${targets[@]}"; do
     log="$work/$t/log.txt"
-    execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
-    corpus=$(ls "$work/$t/corpus" 2>/dev/null | wc -l)
-    findings=$(cd "$work/$t" && ls crash-* leak-* timeout-* oom-* 2>/dev/null | tr '\n' ' ')
+    execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
+    corpus=$(ls "$work/$t/corpus" 2>/dev/null | wc -l || true)
+    findings=$(cd "$work/$t" && ls crash-* leak-* timeout-* oom-* 2>/dev/null | tr '\n' ' ' || true)
     if [ -z "$execs" ] || grep -q 'ERROR: \|runtime error' "$log"; then
         [ -n "$findings" ] || findings="see $log"
     fi
