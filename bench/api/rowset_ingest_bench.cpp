@@ -1,5 +1,6 @@
 // Ingest of a 100,000-row x 12-column row-set reply: TCrmDataSet parses the
-// reply text and every cell is read with AsString through the cursor. The
+// reply's bytes and every cell is read through the cursor, as views (the
+// grid's bulk reader) and as copies (AsString). The
 // reference is a plain simdjson DOM parse of the same bytes, measured in the
 // same run; a second reference also reads every cell from the DOM. Memory is
 // the heap the row set holds at its peak, against the size of the reply.
@@ -137,13 +138,12 @@ int main()
     }
 
     // --- the row set -------------------------------------------------------
-    // The reply as text, as the server object hands it over (decoded once).
-    const QString text = borvik::api::DecodeReply(reply);
+    // The reply's bytes, as a query hands them over, parsed in place.
     const double decodeMs = bestMs([&] { sink += borvik::api::DecodeReply(reply).size(); });
     std::size_t cells = 0;
     auto ingest = [&] {
         TCrmDataSet ds;
-        ds.JSonParse(text);
+        ds.ParseReply(reply);
         const int fields = ds.FieldCount();
         while (ds.Step()) {
             for (int i = 0; i < fields; ++i) {
@@ -157,10 +157,28 @@ int main()
         }
     };
     const double setMs = bestMs(ingest);
+    // The bulk reader the grid uses: every cell seen without a copy of its own.
+    const double viewMs = bestMs([&] {
+        TCrmDataSet ds;
+        ds.ParseReply(reply);
+        const int fields = ds.FieldCount();
+        while (ds.Step())
+            for (int i = 0; i < fields; ++i)
+                sink += std::size_t(ds.AsStringView(i).size());
+    });
     const double parseOnlyMs = bestMs([&] {
         TCrmDataSet ds;
-        ds.JSonParse(text);
+        ds.ParseReply(reply);
         sink += ds.RowsCount();
+    });
+    // The earlier path: the whole reply decoded to text, then parsed.
+    const double textPathMs = bestMs([&] {
+        TCrmDataSet ds;
+        ds.JSonParse(borvik::api::DecodeReply(reply));
+        const int fields = ds.FieldCount();
+        while (ds.Step())
+            for (int i = 0; i < fields; ++i)
+                sink += std::size_t(ds.AsString(i).size());
     });
 
     const std::size_t before = bench::LiveBytes();
@@ -168,7 +186,7 @@ int main()
     std::size_t held = 0;
     {
         TCrmDataSet ds;
-        ds.JSonParse(text);
+        ds.ParseReply(reply);
         held = bench::LiveBytes() - before;
         const int fields = ds.FieldCount();
         while (ds.Step())
@@ -180,17 +198,20 @@ int main()
     std::printf("simdjson DOM parse:                 %8.2f ms\n", domMs);
     std::printf("simdjson DOM parse, parser reused:  %8.2f ms\n", domReusedMs);
     std::printf("simdjson DOM parse + read cells:    %8.2f ms\n", domReadMs);
-    std::printf("row set parse only:                 %8.2f ms\n", parseOnlyMs);
+    std::printf("row set parse only (reply bytes):   %8.2f ms\n", parseOnlyMs);
     std::printf("row set parse + AsString each cell: %8.2f ms  (%zu cells per run)\n", setMs,
                 cells / kRuns);
+    std::printf("row set parse + AsStringView each:  %8.2f ms\n", viewMs);
+    std::printf("earlier path, decode + parse + read: %7.2f ms\n", textPathMs);
     std::printf("reply decoding to text (not above): %8.2f ms\n", decodeMs);
-    std::printf("time ratio row set / DOM parse:               %.2fx  (goal <= 2x)\n", setMs / domMs);
+    std::printf("time ratio reply bytes -> every cell read / DOM parse: %.2fx as views (goal <= 1.5x), %.2fx as copies\n",
+                viewMs / domMs, setMs / domMs);
+    std::printf("time ratio earlier text path / DOM parse:              %.2fx\n", textPathMs / domMs);
     std::printf("time ratio row set / DOM parse + reads:       %.2fx\n", setMs / domReadMs);
     std::printf("time ratio row set / DOM parse, parser reused: %.2fx\n", setMs / domReusedMs);
-    std::printf("time ratio (decode + row set) / DOM parse:    %.2fx\n", (decodeMs + setMs) / domMs);
-    std::printf("memory: row set peak %.1f MB = %.2fx reply (goal <= 2x); held after parse %.2fx;\n",
+    std::printf("memory: row set peak %.1f MB = %.2fx reply (goal <= 1.5x); held after parse %.2fx;\n",
                 setPeak / 1e6, setPeak / replyBytes, held / replyBytes);
-    std::printf("        reply text the set shares (UTF-16) %.2fx reply; simdjson DOM held %.2fx reply\n",
-                text.size() * 2.0 / replyBytes, domHeld / replyBytes);
+    std::printf("        the reply's bytes are shared with the caller; simdjson DOM held %.2fx reply\n",
+                domHeld / replyBytes);
     return sink == 42 ? 1 : 0;
 }

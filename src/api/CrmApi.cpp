@@ -126,6 +126,13 @@ QString TCrmApi::QuerySQL(const QString& query, int start, int limit,
 QString TCrmApi::QuerySQL(const QString& query, int start, int limit, THttpClient* customHttp,
                           bool* answered) const
 {
+    const QByteArray reply = QuerySQLReply(query, start, limit, customHttp, answered);
+    return reply.isEmpty() ? QString() : DecodeReply(reply);
+}
+
+QByteArray TCrmApi::QuerySQLReply(const QString& query, int start, int limit,
+                                  THttpClient* customHttp, bool* answered) const
+{
     if (answered)
         *answered = false;
     if (query.isEmpty())
@@ -143,7 +150,7 @@ QString TCrmApi::QuerySQL(const QString& query, int start, int limit, THttpClien
         return {};
     if (answered)
         *answered = true;
-    return DecodeReply(r.Body);
+    return r.Body;
 }
 
 QString TCrmApi::ExecSQL(const QString& query) const

@@ -147,6 +147,10 @@ public:
     // The same, also telling whether an answer came at all.
     QString QuerySQL(const QString& query, int start, int limit, THttpClient* customHttp,
                      bool* answered) const;
+    // The same, answering the reply's bytes undecoded (a row set parses
+    // them in place).
+    QByteArray QuerySQLReply(const QString& query, int start, int limit, THttpClient* customHttp,
+                             bool* answered) const;
     // Runs a write through a new client; the decoded reply (a write result),
     // or empty text when Query is empty or no answer came.
     QString ExecSQL(const QString& query) const;

@@ -1,6 +1,8 @@
 #include "api/CrmDataSet.h"
 
+#include "api/ApiRequest.h"
 #include "api/ApiRoutines.h"
+#include "api/Cp1250.h"
 #include "api/CrmApi.h"
 #include "api/HttpClient.h"
 
@@ -33,57 +35,65 @@ TCrmDataFieldType CrmFieldTypeFromName(const QString& typeName)
 }
 
 // ---------------------------------------------------------------------------
-// Parser of row-set replies. It reads the UTF-16 reply text in place: a value
-// without escapes is kept as a span of the text, a string with escapes is
-// decoded once into the set's arena. Rows are stored as one cell per header
-// column (keys mapped to columns once per key, usually by header order);
-// keys the header does not list are kept as extra cells of their row. Any
-// syntax error makes the whole reply unreadable, so a truncated reply never
-// shows half its rows.
+// Parser of row-set replies. It reads the reply in place, either the bytes as
+// they came over the wire (UTF-8 after its byte-order mark, or windows-1250)
+// or a UTF-16 text: a value without escapes is kept as a span of the reply
+// and decoded only when read; a string with escapes (or raw line breaks,
+// which the reply's line rule rewrites) is decoded once into the set's arena.
+// Rows are stored as one cell per header column (keys mapped to columns once
+// per key, usually by header order); keys the header does not list are kept
+// as extra cells of their row. Any syntax error makes the whole reply
+// unreadable, so a truncated reply never shows half its rows.
 // ---------------------------------------------------------------------------
 
+template <class Ch>
 class TCrmRowParser {
 public:
     using Cell = TCrmDataSet::Cell;
     using Kind = TCrmDataSet::CellKind;
 
-    explicit TCrmRowParser(TCrmDataSet& ds)
-        : FDs(ds),
-          FBase(reinterpret_cast<const char16_t*>(ds.FJsonData.constData())),
-          FEnd(FBase + ds.FJsonData.size()),
-          FP(FBase)
+    TCrmRowParser(TCrmDataSet& ds, const Ch* begin, const Ch* end)
+        : FDs(ds), FBase(begin), FEnd(end), FP(begin)
     {
     }
 
     bool Run();
 
 private:
+    static constexpr bool kBytes = sizeof(Ch) == 1;
     static constexpr int kMaxDepth = 256;
     static constexpr std::uint32_t kMaxLength = (1u << 27) - 1;
 
+    static char16_t U(Ch c)
+    {
+        if constexpr (kBytes)
+            return char16_t(static_cast<unsigned char>(c));
+        else
+            return c;
+    }
     void Ws()
     {
-        while (FP < FEnd && (*FP == u' ' || *FP == u'\n' || *FP == u'\r' || *FP == u'\t'))
+        while (FP < FEnd && (*FP == Ch(' ') || *FP == Ch('\n') || *FP == Ch('\r') || *FP == Ch('\t')))
             ++FP;
     }
-    bool Expect(char16_t c)
+    bool Expect(char c)
     {
         Ws();
-        if (FP < FEnd && *FP == c) {
+        if (FP < FEnd && *FP == Ch(c)) {
             ++FP;
             return true;
         }
         return false;
     }
-    bool Peek(char16_t c)
+    bool Peek(char c)
     {
         Ws();
-        return FP < FEnd && *FP == c;
+        return FP < FEnd && *FP == Ch(c);
     }
-    std::uint32_t Pos(const char16_t* p) const { return std::uint32_t(p - FBase); }
-    // Points the cell at [begin, end) of the reply text; false when the span
-    // is longer than a cell can describe.
-    bool InPlace(Cell& out, const char16_t* begin, const char16_t* end, Kind kind) const
+    std::uint32_t Pos(const Ch* p) const { return std::uint32_t(p - FBase); }
+    // Points the cell at [begin, end) of the reply; false when the span is
+    // longer than a cell can describe.
+    bool InPlace(Cell& out, const Ch* begin, const Ch* end, Kind kind) const
     {
         if (std::uint32_t(end - begin) > kMaxLength)
             return false;
@@ -93,76 +103,115 @@ private:
         out.Kind = std::uint32_t(kind);
         return true;
     }
+    // Appends reply characters to the arena, decoded.
+    void AppendRun(QString& arena, const Ch* begin, const Ch* end) const
+    {
+        if constexpr (kBytes)
+            FDs.AppendDecoded(arena, QByteArrayView(begin, end - begin));
+        else
+            arena.append(QStringView(begin, end - begin));
+    }
+    // The place of the first quote, backslash or (bytes) line break from p.
+    const Ch* ScanString(const Ch* p) const;
 
     bool String(Cell& out);
     bool Number(Cell& out);
-    bool Literal(const char16_t* word, int len, Kind kind, Cell& out);
+    bool Literal(const char* word, int len, Kind kind, Cell& out);
     bool Value(Cell& out, int depth);
     bool SkipComposite(int depth);
-    bool Header(const char16_t* begin, const char16_t* end);
+    bool Header(const Ch* begin, const Ch* end);
     bool Data();
     bool Row(std::uint32_t row);
     int ColumnOf(const Cell& key, int& hint) const;
 
     TCrmDataSet& FDs;
-    // Per column: its name holds neither quote nor backslash.
+    // Per column: its name can be matched against the reply's characters as
+    // they stand (no quote or backslash; in bytes, ASCII only).
     std::vector<bool> FPlainName;
-    const char16_t* FBase;
-    const char16_t* FEnd;
-    const char16_t* FP;
-    std::vector<QString>& Names() { return FDs.FColumnNames; }
+    const Ch* FBase;
+    const Ch* FEnd;
+    const Ch* FP;
 };
 
-bool TCrmRowParser::String(Cell& out)
+template <class Ch>
+const Ch* TCrmRowParser<Ch>::ScanString(const Ch* p) const
+{
+#if defined(__SSE2__)
+    if constexpr (kBytes) {
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i slash = _mm_set1_epi8('\\');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        while (FEnd - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int mask = _mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
+                _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+            if (mask)
+                return p + __builtin_ctz(unsigned(mask));
+            p += 16;
+        }
+    } else {
+        const __m128i quote = _mm_set1_epi16(u'"');
+        const __m128i slash = _mm_set1_epi16(u'\\');
+        while (FEnd - p >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int mask = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, slash)));
+            if (mask)
+                return p + __builtin_ctz(unsigned(mask)) / 2;
+            p += 8;
+        }
+    }
+#endif
+    while (p < FEnd && *p != Ch('"') && *p != Ch('\\') && (!kBytes || (*p != Ch('\r') && *p != Ch('\n'))))
+        ++p;
+    return p;
+}
+
+template <class Ch>
+bool TCrmRowParser<Ch>::String(Cell& out)
 {
     // FP is on the opening quote.
     ++FP;
-    const char16_t* start = FP;
-    const char16_t* p = FP;
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi16(u'"');
-    const __m128i slash = _mm_set1_epi16(u'\\');
-    while (FEnd - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, slash)));
-        if (mask) {
-            p += __builtin_ctz(unsigned(mask)) / 2;
-            break;
-        }
-        p += 8;
-    }
-#endif
-    while (p < FEnd && *p != u'"' && *p != u'\\')
-        ++p;
+    const Ch* start = FP;
+    const Ch* p = ScanString(FP);
     if (p >= FEnd)
         return false;
-    if (*p == u'"') {
+    if (*p == Ch('"')) {
         if (!InPlace(out, start, p, Kind::String))
             return false;
         FP = p + 1;
         return true;
     }
-    // Escapes: decode the whole string into the arena.
+    // Escapes (or raw line breaks in bytes): decode the whole string into
+    // the arena.
     QString& arena = FDs.FArena;
     const qsizetype arenaStart = arena.size();
-    arena.append(QStringView(start, p - start));
+    AppendRun(arena, start, p);
     while (true) {
         if (p >= FEnd)
             return false;
-        const char16_t c = *p;
-        if (c == u'"')
+        const Ch c = *p;
+        if (c == Ch('"'))
             break;
-        if (c != u'\\') {
-            const char16_t* run = p;
-            while (p < FEnd && *p != u'"' && *p != u'\\')
+        if (kBytes && (c == Ch('\r') || c == Ch('\n'))) {
+            // The text form of a reply has every line break as CR LF.
+            if (c == Ch('\r') && FEnd - p >= 2 && p[1] == Ch('\n'))
                 ++p;
-            arena.append(QStringView(run, p - run));
+            ++p;
+            arena.append(QStringLiteral("\r\n"));
+            continue;
+        }
+        if (c != Ch('\\')) {
+            const Ch* run = p;
+            p = ScanString(p);
+            AppendRun(arena, run, p);
             continue;
         }
         if (FEnd - p < 2)
             return false;
-        const char16_t e = p[1];
+        const char16_t e = U(p[1]);
         p += 2;
         switch (e) {
         case u'"': arena.append(QChar(u'"')); break;
@@ -178,7 +227,7 @@ bool TCrmRowParser::String(Cell& out)
                 return false;
             char16_t v = 0;
             for (int i = 0; i < 4; ++i) {
-                const char16_t h = p[i];
+                const char16_t h = U(p[i]);
                 v = char16_t(v << 4);
                 if (h >= u'0' && h <= u'9')
                     v = char16_t(v | (h - u'0'));
@@ -210,29 +259,30 @@ bool TCrmRowParser::String(Cell& out)
     return true;
 }
 
-bool TCrmRowParser::Number(Cell& out)
+template <class Ch>
+bool TCrmRowParser<Ch>::Number(Cell& out)
 {
-    const char16_t* p = FP;
-    auto digit = [&](const char16_t* q) { return q < FEnd && *q >= u'0' && *q <= u'9'; };
-    if (p < FEnd && *p == u'-')
+    const Ch* p = FP;
+    auto digit = [&](const Ch* q) { return q < FEnd && *q >= Ch('0') && *q <= Ch('9'); };
+    if (p < FEnd && *p == Ch('-'))
         ++p;
     if (!digit(p))
         return false;
-    if (*p == u'0')
+    if (*p == Ch('0'))
         ++p;
     else
         while (digit(p))
             ++p;
-    if (p < FEnd && *p == u'.') {
+    if (p < FEnd && *p == Ch('.')) {
         ++p;
         if (!digit(p))
             return false;
         while (digit(p))
             ++p;
     }
-    if (p < FEnd && (*p == u'e' || *p == u'E')) {
+    if (p < FEnd && (*p == Ch('e') || *p == Ch('E'))) {
         ++p;
-        if (p < FEnd && (*p == u'+' || *p == u'-'))
+        if (p < FEnd && (*p == Ch('+') || *p == Ch('-')))
             ++p;
         if (!digit(p))
             return false;
@@ -245,12 +295,13 @@ bool TCrmRowParser::Number(Cell& out)
     return true;
 }
 
-bool TCrmRowParser::Literal(const char16_t* word, int len, Kind kind, Cell& out)
+template <class Ch>
+bool TCrmRowParser<Ch>::Literal(const char* word, int len, Kind kind, Cell& out)
 {
     if (FEnd - FP < len)
         return false;
     for (int i = 0; i < len; ++i) {
-        if (FP[i] != word[i])
+        if (FP[i] != Ch(word[i]))
             return false;
     }
     InPlace(out, FP, FP + len, kind);
@@ -258,27 +309,28 @@ bool TCrmRowParser::Literal(const char16_t* word, int len, Kind kind, Cell& out)
     return true;
 }
 
-bool TCrmRowParser::Value(Cell& out, int depth)
+template <class Ch>
+bool TCrmRowParser<Ch>::Value(Cell& out, int depth)
 {
     Ws();
     if (FP >= FEnd)
         return false;
-    switch (*FP) {
+    switch (U(*FP)) {
     case u'"':
         return String(out);
     case u'{':
     case u'[': {
-        const char16_t* begin = FP;
+        const Ch* begin = FP;
         if (!SkipComposite(depth))
             return false;
         return InPlace(out, begin, FP, Kind::Composite);
     }
     case u't':
-        return Literal(u"true", 4, Kind::True, out);
+        return Literal("true", 4, Kind::True, out);
     case u'f':
-        return Literal(u"false", 5, Kind::False, out);
+        return Literal("false", 5, Kind::False, out);
     case u'n':
-        return Literal(u"null", 4, Kind::Null, out);
+        return Literal("null", 4, Kind::Null, out);
     default:
         return Number(out);
     }
@@ -286,12 +338,13 @@ bool TCrmRowParser::Value(Cell& out, int depth)
 
 // Validates a nested object or array and moves past it. Strings met on the
 // way may be decoded into the arena; that space is simply left unused.
-bool TCrmRowParser::SkipComposite(int depth)
+template <class Ch>
+bool TCrmRowParser<Ch>::SkipComposite(int depth)
 {
     if (depth >= kMaxDepth)
         return false;
-    const char16_t open = *FP++;
-    const char16_t close = open == u'{' ? u'}' : u']';
+    const Ch open = *FP++;
+    const char close = open == Ch('{') ? '}' : ']';
     const qsizetype arenaMark = FDs.FArena.size();
     Cell scratch;
     if (Expect(close)) {
@@ -299,13 +352,13 @@ bool TCrmRowParser::SkipComposite(int depth)
         return true;
     }
     while (true) {
-        if (open == u'{') {
-            if (!Peek(u'"') || !String(scratch) || !Expect(u':'))
+        if (open == Ch('{')) {
+            if (!Peek('"') || !String(scratch) || !Expect(':'))
                 return false;
         }
         if (!Value(scratch, depth + 1))
             return false;
-        if (Expect(u','))
+        if (Expect(','))
             continue;
         if (Expect(close))
             break;
@@ -315,11 +368,12 @@ bool TCrmRowParser::SkipComposite(int depth)
     return true;
 }
 
-int TCrmRowParser::ColumnOf(const Cell& key, int& hint) const
+template <class Ch>
+int TCrmRowParser<Ch>::ColumnOf(const Cell& key, int& hint) const
 {
     const std::vector<QString>& names = FDs.FColumnNames;
     const int count = int(names.size());
-    const QStringView k = FDs.View(key);
+    const QString k = FDs.Text(key, false);
     if (hint < count && names[size_t(hint)] == k)
         return FDs.FCanonical[size_t(hint++)];
     for (int i = 0; i < count; ++i) {
@@ -331,39 +385,40 @@ int TCrmRowParser::ColumnOf(const Cell& key, int& hint) const
     return -1;
 }
 
-bool TCrmRowParser::Row(std::uint32_t row)
+template <class Ch>
+bool TCrmRowParser<Ch>::Row(std::uint32_t row)
 {
     const size_t fc = FDs.FColumnNames.size();
     FDs.FCells.resize(FDs.FCells.size() + fc);
     Ws();
     if (FP >= FEnd)
         return false;
-    if (*FP != u'{') {
+    if (*FP != Ch('{')) {
         // A row that is not an object has no keys.
         Cell ignored;
         return Value(ignored, 1);
     }
     ++FP;
-    if (Expect(u'}'))
+    if (Expect('}'))
         return true;
     int hint = 0;
     const std::vector<QString>& names = FDs.FColumnNames;
     while (true) {
         Cell key;
         Cell value;
-        if (!Peek(u'"'))
+        if (!Peek('"'))
             return false;
         // Fast path: the key is the expected column's name, written without
         // escapes (names holding a quote or backslash never take it).
         int col = -1;
         if (size_t(hint) < fc && FPlainName[size_t(hint)]) {
             const QString& name = names[size_t(hint)];
-            const char16_t* k = FP + 1;
+            const Ch* k = FP + 1;
             const qsizetype len = name.size();
             const char16_t* n = reinterpret_cast<const char16_t*>(name.utf16());
-            bool match = FEnd - k > len && k[len] == u'"';
+            bool match = FEnd - k > len && k[len] == Ch('"');
             for (qsizetype i = 0; match && i < len; ++i)
-                match = k[i] == n[i];
+                match = U(k[i]) == n[i];
             if (match) {
                 col = FDs.FCanonical[size_t(hint++)];
                 FP = k + len + 1;
@@ -374,35 +429,40 @@ bool TCrmRowParser::Row(std::uint32_t row)
                 return false;
             col = ColumnOf(key, hint);
         }
-        if (!Expect(u':') || !Value(value, 2))
+        if (!Expect(':') || !Value(value, 2))
             return false;
         if (col >= 0)
             FDs.FCells[row * fc + size_t(col)] = value;  // a repeated key: the last wins
         else
             FDs.FExtras.push_back({row, key, value});
-        if (Expect(u','))
+        if (Expect(','))
             continue;
-        if (Expect(u'}'))
+        if (Expect('}'))
             return true;
         return false;
     }
 }
 
-bool TCrmRowParser::Data()
+template <class Ch>
+bool TCrmRowParser<Ch>::Data()
 {
     // FP is on '['.
     ++FP;
     FPlainName.assign(FDs.FColumnNames.size(), false);
     for (size_t i = 0; i < FDs.FColumnNames.size(); ++i) {
         const QString& n = FDs.FColumnNames[i];
-        FPlainName[i] = !n.contains(u'"') && !n.contains(u'\\');
+        bool plain = !n.contains(u'"') && !n.contains(u'\\');
+        if (kBytes)
+            for (QChar c : n)
+                plain = plain && c.unicode() < 0x80;
+        FPlainName[i] = plain;
     }
     std::uint32_t rows = 0;
-    if (Expect(u']')) {
+    if (Expect(']')) {
         FDs.FRowsCount = 0;
         return true;
     }
-    const char16_t* firstRow = FP;
+    const Ch* firstRow = FP;
     while (true) {
         if (rows == std::numeric_limits<std::uint32_t>::max())
             return false;
@@ -415,13 +475,13 @@ bool TCrmRowParser::Data()
             const qsizetype rowChars = std::max<qsizetype>(FP - firstRow, 1);
             const size_t left = size_t(FEnd - FP);
             size_t cells = (left / size_t(rowChars) + 2) * FDs.FColumnNames.size();
-            // A misleading first row never reserves more than the text itself.
-            cells = std::min(cells, left * sizeof(char16_t) / sizeof(Cell));
+            // A misleading first row never reserves more than the reply itself.
+            cells = std::min(cells, left * sizeof(Ch) / sizeof(Cell));
             FDs.FCells.reserve(cells);
         }
-        if (Expect(u','))
+        if (Expect(','))
             continue;
-        if (Expect(u']'))
+        if (Expect(']'))
             break;
         return false;
     }
@@ -429,40 +489,40 @@ bool TCrmRowParser::Data()
     return true;
 }
 
-bool TCrmRowParser::Header(const char16_t* begin, const char16_t* end)
+template <class Ch>
+bool TCrmRowParser<Ch>::Header(const Ch* begin, const Ch* end)
 {
     // The span was validated by the first reading; read it again for names.
-    const char16_t* savedP = FP;
-    const char16_t* savedEnd = FEnd;
+    const Ch* savedP = FP;
+    const Ch* savedEnd = FEnd;
     FP = begin;
     FEnd = end;
     std::vector<QString> names;
     std::vector<TCrmDataFieldType> types;
     ++FP;  // '['
     bool ok = true;
-    if (!Expect(u']')) {
+    if (!Expect(']')) {
         while (ok) {
             QString name;
             QString type;
             Ws();
-            if (FP < FEnd && *FP == u'{') {
+            if (FP < FEnd && *FP == Ch('{')) {
                 ++FP;
-                if (!Expect(u'}')) {
+                if (!Expect('}')) {
                     while (true) {
                         Cell key;
                         Cell value;
-                        if (!Peek(u'"') || !String(key) || !Expect(u':') || !Value(value, 2)) {
+                        if (!Peek('"') || !String(key) || !Expect(':') || !Value(value, 2)) {
                             ok = false;
                             break;
                         }
-                        const QStringView k = FDs.View(key);
-                        if (k == u"name")
+                        if (FDs.KeyIs(key, u"name"))
                             name = FDs.Text(value, false);
-                        else if (k == u"type")
+                        else if (FDs.KeyIs(key, u"type"))
                             type = FDs.Text(value, false);
-                        if (Expect(u','))
+                        if (Expect(','))
                             continue;
-                        if (!Expect(u'}'))
+                        if (!Expect('}'))
                             ok = false;
                         break;
                     }
@@ -475,9 +535,9 @@ bool TCrmRowParser::Header(const char16_t* begin, const char16_t* end)
                 break;
             names.push_back(name);
             types.push_back(CrmFieldTypeFromName(type));
-            if (Expect(u','))
+            if (Expect(','))
                 continue;
-            ok = Expect(u']');
+            ok = Expect(']');
             break;
         }
     }
@@ -504,28 +564,28 @@ bool TCrmRowParser::Header(const char16_t* begin, const char16_t* end)
     return true;
 }
 
-bool TCrmRowParser::Run()
+template <class Ch>
+bool TCrmRowParser<Ch>::Run()
 {
-    if (!Expect(u'{'))
+    if (!Expect('{'))
         return false;
-    const char16_t* dataBegin = nullptr;
+    const Ch* dataBegin = nullptr;
     bool dataParsed = false;      // rows read against the header seen so far
     bool headerAfterData = false; // a header (again) after the rows: read rows again
     bool haveData = false;
     Cell rowsCount;
-    if (!Expect(u'}')) {
+    if (!Expect('}')) {
         while (true) {
             Cell key;
-            if (!Peek(u'"') || !String(key) || !Expect(u':'))
+            if (!Peek('"') || !String(key) || !Expect(':'))
                 return false;
-            const QStringView k = FDs.View(key);
             Ws();
-            if (k == u"header") {
-                const char16_t* begin = FP;
+            if (FDs.KeyIs(key, u"header")) {
+                const Ch* begin = FP;
                 Cell v;
                 if (!Value(v, 1))
                     return false;
-                if (v.Kind == std::uint32_t(Kind::Composite) && *begin == u'[') {
+                if (v.Kind == std::uint32_t(Kind::Composite) && *begin == Ch('[')) {
                     if (!Header(begin, FP))
                         return false;
                 } else {
@@ -537,14 +597,14 @@ bool TCrmRowParser::Run()
                 }
                 if (haveData)
                     headerAfterData = true;
-            } else if (k == u"data") {
-                const char16_t* begin = FP;
+            } else if (FDs.KeyIs(key, u"data")) {
+                const Ch* begin = FP;
                 FDs.FCells.clear();
                 FDs.FExtras.clear();
                 FDs.FRowsCount = 0;
                 haveData = false;
                 dataBegin = nullptr;
-                if (FP < FEnd && *FP == u'[') {
+                if (FP < FEnd && *FP == Ch('[')) {
                     if (!Data())
                         return false;
                     dataBegin = begin;
@@ -556,7 +616,7 @@ bool TCrmRowParser::Run()
                     if (!Value(v, 1))
                         return false;
                 }
-            } else if (k == u"rowsCount") {
+            } else if (FDs.KeyIs(key, u"rowsCount")) {
                 if (!Value(rowsCount, 1))
                     return false;
             } else {
@@ -564,9 +624,9 @@ bool TCrmRowParser::Run()
                 if (!Value(v, 1))
                     return false;
             }
-            if (Expect(u','))
+            if (Expect(','))
                 continue;
-            if (Expect(u'}'))
+            if (Expect('}'))
                 break;
             return false;
         }
@@ -582,7 +642,7 @@ bool TCrmRowParser::Run()
         if (!Data())
             return false;
     }
-    FDs.FTotalRowsCount = quint32(TCrmDataSet::IntegerOf(Kind(rowsCount.Kind), FDs.View(rowsCount)));
+    FDs.FTotalRowsCount = quint32(FDs.IntegerOfCell(rowsCount));
     FDs.FFailed = !haveData;
     return true;
 }
@@ -609,7 +669,7 @@ qint64 TCrmDataField::AsInteger() const
     const TCrmDataSet::Cell* c = FDataSet->CellOf(FIndex);
     if (!c)
         return -1;
-    return TCrmDataSet::IntegerOf(TCrmDataSet::CellKind(c->Kind), FDataSet->View(*c));
+    return FDataSet->IntegerOfCell(*c);
 }
 
 bool AppendDisplayDate(QString& out, QStringView s, bool withTime)
@@ -651,6 +711,9 @@ TCrmDataSet::~TCrmDataSet() = default;
 void TCrmDataSet::Reset()
 {
     FArena.clear();
+    FScratch.clear();
+    FScratchSpans.clear();
+    FScratchRow = -1;
     FColumnNames.clear();
     FColumnTypes.clear();
     FCanonical.clear();
@@ -669,10 +732,10 @@ THttpClient* TCrmDataSet::HTTP() const
 TCrmDataSet& TCrmDataSet::Query(const QString& sql)
 {
     bool answered = false;
-    QString reply;
+    QByteArray reply;
     if (CrmApi)
-        reply = CrmApi->QuerySQL(sql, FStart, FLimit, HTTP(), &answered);
-    JSonParse(reply);
+        reply = CrmApi->QuerySQLReply(sql, FStart, FLimit, HTTP(), &answered);
+    ParseReply(reply);
     if (!answered)
         FFailed = true;
     return *this;
@@ -722,9 +785,41 @@ TCrmDataSet& TCrmDataSet::ExecSQL(const QString& sql)
 TCrmDataSet& TCrmDataSet::JSonParse(const QString& json)
 {
     FJsonData = json;
+    FJsonBytes.clear();
+    FTextKind = TextKind::Utf16;
     Reset();
-    TCrmRowParser parser(*this);
-    if (!parser.Run()) {
+    const auto* text = reinterpret_cast<const char16_t*>(FJsonData.constData());
+    TCrmRowParser<char16_t> parser(*this, text, text + FJsonData.size());
+    Finish(parser.Run());
+    return *this;
+}
+
+TCrmDataSet& TCrmDataSet::ParseReply(const QByteArray& body)
+{
+    // UTF-16 replies are rare: they go through their text.
+    if (body.startsWith("\xFF\xFE") || body.startsWith("\xFE\xFF"))
+        return JSonParse(borvik::api::DecodeReply(body));
+    FJsonData.clear();
+    FJsonBytes = body;
+    qsizetype skip = 0;
+    if (body.startsWith("\xEF\xBB\xBF")) {
+        FTextKind = TextKind::Utf8;
+        skip = 3;
+    } else {
+        FTextKind = TextKind::Cp1250;
+    }
+    Reset();
+    // Cells keep offsets from the first byte after the mark.
+    const char* bytes = FJsonBytes.constData() + skip;
+    FByteBase = bytes;
+    TCrmRowParser<char> parser(*this, bytes, FJsonBytes.constData() + FJsonBytes.size());
+    Finish(parser.Run());
+    return *this;
+}
+
+void TCrmDataSet::Finish(bool parsed)
+{
+    if (!parsed) {
         Reset();
         FFailed = true;
     }
@@ -732,7 +827,11 @@ TCrmDataSet& TCrmDataSet::JSonParse(const QString& json)
         FCells.shrink_to_fit();
     FRowPosition = 0;
     FFirstDone = false;
-    return *this;
+}
+
+QString TCrmDataSet::JSONData() const
+{
+    return FTextKind == TextKind::Utf16 ? FJsonData : borvik::api::DecodeReply(FJsonBytes);
 }
 
 TCrmDataSet& TCrmDataSet::SetStart(int value)
@@ -838,8 +937,33 @@ QStringView TCrmDataSet::AsStringView(int index) const
     case CellKind::Null:
         return FNullSupport ? QStringView(u"(NULL)") : QStringView();
     default:
-        return View(*c);
+        break;
     }
+    if (c->InArena || FTextKind == TextKind::Utf16)
+        return View(*c);
+    // Bytes are decoded into the row's scratch text, once per column; the
+    // scratch is sized for the whole row first, so earlier views stay put.
+    const size_t fc = FColumnNames.size();
+    if (FScratchRow != FRowPosition) {
+        FScratchRow = FRowPosition;
+        FScratch.clear();
+        FScratchSpans.assign(fc, {0, -1});
+        qsizetype bytes = 0;
+        const Cell* row = &FCells[size_t(FRowPosition) * fc];
+        for (size_t i = 0; i < fc; ++i)
+            if (!row[i].InArena)
+                bytes += row[i].Length;
+        // Each byte decodes to at most one UTF-16 unit.
+        FScratch.reserve(bytes);
+    }
+    const size_t col = size_t(FCanonical[size_t(f->Index())]);
+    auto& span = FScratchSpans[col];
+    if (span.second < 0) {
+        span.first = FScratch.size();
+        AppendDecoded(FScratch, ByteView(*c));
+        span.second = FScratch.size() - span.first;
+    }
+    return QStringView(FScratch.constData() + span.first, span.second);
 }
 
 QString TCrmDataSet::AsStringByName(const QString& fieldName) const
@@ -908,7 +1032,7 @@ const TCrmDataSet::Cell* TCrmDataSet::CellByKey(const QString& key) const
                                [](const ExtraCell& e, std::uint32_t r) { return e.Row < r; });
     const Cell* found = nullptr;
     for (; it != FExtras.end() && it->Row == row; ++it) {
-        if (View(it->Key) == key)
+        if (KeyIs(it->Key, key))
             found = &it->Value;  // a repeated key: the last wins
     }
     return found;
@@ -920,6 +1044,72 @@ QStringView TCrmDataSet::View(const Cell& c) const
     return QStringView(src.constData() + c.Offset, qsizetype(c.Length));
 }
 
+QByteArrayView TCrmDataSet::ByteView(const Cell& c) const
+{
+    return QByteArrayView(FByteBase + c.Offset, qsizetype(c.Length));
+}
+
+void TCrmDataSet::AppendDecoded(QString& out, QByteArrayView bytes) const
+{
+    if (bytes.isEmpty())
+        return;
+    if (FTextKind == TextKind::Utf8) {
+        // ASCII reads the same in both byte encodings: only UTF-8 past it
+        // needs the UTF-8 decoder.
+        for (const char b : bytes) {
+            if (static_cast<unsigned char>(b) >= 0x80) {
+                out.append(QString::fromUtf8(bytes));
+                return;
+            }
+        }
+    }
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    Cp1250DecodeInto(bytes, reinterpret_cast<char16_t*>(out.data()) + at);
+}
+
+bool TCrmDataSet::KeyIs(const Cell& c, QStringView key) const
+{
+    if (c.InArena || FTextKind == TextKind::Utf16)
+        return View(c) == key;
+    const QByteArrayView bytes = ByteView(c);
+    if (bytes.size() != key.size()) {
+        // Only a UTF-8 key can be longer in bytes than in characters.
+        if (FTextKind != TextKind::Utf8 || bytes.size() < key.size())
+            return false;
+        return Text(c, false) == key;
+    }
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x80)
+            return Text(c, false) == key;
+        if (char16_t(b) != key[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+qint64 TCrmDataSet::IntegerOfCell(const Cell& c) const
+{
+    const CellKind kind = CellKind(c.Kind);
+    if (kind != CellKind::Number && kind != CellKind::String)
+        return IntegerOf(kind, {});
+    if (c.InArena || FTextKind == TextKind::Utf16)
+        return IntegerOf(kind, View(c));
+    // Whole numbers are short: decode them on the stack.
+    const QByteArrayView bytes = ByteView(c);
+    if (bytes.size() <= 64) {
+        char16_t buf[64];
+        if (FTextKind == TextKind::Utf8)
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+                    return IntegerOf(kind, Text(c, false));
+        Cp1250DecodeInto(bytes, buf);
+        return IntegerOf(kind, QStringView(buf, bytes.size()));
+    }
+    return IntegerOf(kind, Text(c, false));
+}
+
 QString TCrmDataSet::Text(const Cell& c, bool nullSupport) const
 {
     switch (CellKind(c.Kind)) {
@@ -928,8 +1118,13 @@ QString TCrmDataSet::Text(const Cell& c, bool nullSupport) const
     case CellKind::Null:
         return nullSupport ? QStringLiteral("(NULL)") : QString();
     default:
-        return View(c).toString();
+        break;
     }
+    if (c.InArena || FTextKind == TextKind::Utf16)
+        return View(c).toString();
+    QString out;
+    AppendDecoded(out, ByteView(c));
+    return out;
 }
 
 qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text)

@@ -10,10 +10,13 @@
 // threads run at the same time (each with its own HTTP client). A
 // TCrmDataField must not be kept across a later Query/JSonParse of its set.
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class THttpClient;
@@ -102,6 +105,11 @@ public:
     TCrmDataSet& ExecSQL(const QString& sql);
     // Parses a row-set text (a reply or a cached copy) and rewinds.
     TCrmDataSet& JSonParse(const QString& json);
+    // Parses a reply's bytes as they came from the server (UTF-8 after its
+    // byte-order mark, UTF-16 after its mark, else windows-1250) and
+    // rewinds: the same rows as JSonParse of the reply's text, with cell
+    // texts decoded only when read.
+    TCrmDataSet& ParseReply(const QByteArray& body);
     TCrmDataSet& SetJSonData(const QString& data) { return JSonParse(data); }
     TCrmDataSet& SetStart(int value);
     TCrmDataSet& SetLimit(int value);
@@ -130,8 +138,9 @@ public:
 
     // --- values of the current row ---
     QString AsString(int index) const;  // empty outside the columns
-    // The text AsString gives, without a copy: for bulk readers. Valid until
-    // the row set is parsed again, reset or destroyed.
+    // The text AsString gives, without a copy where the cell can be seen in
+    // place: for bulk readers. Valid until the cursor moves or the row set
+    // is parsed again, reset or destroyed.
     QStringView AsStringView(int index) const;
     // Reads key fieldName of the current row directly (also keys the header
     // does not list); null gives empty text; "xxx" past the last row.
@@ -147,7 +156,8 @@ public:
     bool IsNullByName(const QString& fieldName) const;
 
     // --- properties ---
-    QString JSONData() const { return FJsonData; }
+    // The reply's text (decoded from the bytes when the set parsed bytes).
+    QString JSONData() const;
     THttpClient* CustomHTTP() const { return FCustomHTTP; }
     void SetCustomHTTP(THttpClient* http) { FCustomHTTP = http; }  // not owned
     // CustomHTTP when set, else the set's own client.
@@ -193,21 +203,38 @@ private:
         Cell Value;
     };
 
+    enum class TextKind : std::uint8_t { Utf16, Utf8, Cp1250 };
+
     void Reset();
-    bool Parse();
+    void Finish(bool parsed);
     const Cell* CellOf(int column) const;
     const Cell* CellByKey(const QString& key) const;
     bool OnRow() const { return FRowPosition >= 0 && FRowPosition < qint64(FRowsCount); }
+    // The cell as UTF-16 in place: arena cells, and any cell of a text.
     QStringView View(const Cell& c) const;
+    // The cell's bytes in the reply (cells of a byte reply outside the arena).
+    QByteArrayView ByteView(const Cell& c) const;
+    void AppendDecoded(QString& out, QByteArrayView bytes) const;
+    bool KeyIs(const Cell& c, QStringView key) const;
     QString Text(const Cell& c, bool nullSupport) const;
+    qint64 IntegerOfCell(const Cell& c) const;
     static qint64 IntegerOf(CellKind kind, QStringView text);
 
+    template <class Ch>
     friend class TCrmRowParser;
 
     int FStart = 0;
     int FLimit = 0;
-    QString FJsonData;
+    QString FJsonData;    // the reply's text (JSonParse)
+    QByteArray FJsonBytes;  // the reply's bytes (ParseReply)
+    const char* FByteBase = nullptr;  // first byte after a byte-order mark
+    TextKind FTextKind = TextKind::Utf16;
     QString FArena;  // decoded text of strings with escapes
+    // Cells of the cursor's row decoded for AsStringView: per column, offset
+    // and length in FScratch (length -1: not decoded yet).
+    mutable QString FScratch;
+    mutable std::vector<std::pair<qsizetype, qsizetype>> FScratchSpans;
+    mutable qint64 FScratchRow = -1;
     std::vector<QString> FColumnNames;
     std::vector<TCrmDataFieldType> FColumnTypes;
     std::vector<int> FCanonical;  // column -> first column of the same name

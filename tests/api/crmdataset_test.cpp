@@ -2,7 +2,9 @@
 // display text, failure reporting and malformed replies.
 
 #include "api/CrmApi.h"
+#include "api/ApiRequest.h"
 #include "api/CrmDataSet.h"
+#include "api/Cp1250.h"
 
 #include <gtest/gtest.h>
 
@@ -327,5 +329,79 @@ TEST(CrmDataSet, EveryTruncationOfAReplyIsRefused)
         ds.JSonParse(full.left(cut));
         EXPECT_TRUE(ds.Failed()) << cut;
         EXPECT_EQ(ds.RowsCount(), 0u) << cut;
+    }
+}
+
+// A reply's bytes parsed in place read exactly as the reply's text does, for
+// each encoding the server may send: every cell as a copy and as a view,
+// integers, nulls, keys the header does not list, names with letters beyond
+// ASCII and raw line breaks (which the text form writes as CR LF).
+TEST(CrmDataSet, ReplyBytesReadLikeTheirText)
+{
+    const QString reply = QString::fromUtf8(
+        "{\"rowsCount\":3,\"header\":[{\"name\":\"id\",\"type\":\"int\"},{\"name\":\"názov\",\"type\":\"string\"},"
+        "{\"name\":\"d\",\"type\":\"date\"}],\"data\":["
+        "{\"id\":\"1\",\"názov\":\"Žltý kôň\",\"d\":\"2019-07-01\",\"mesto\":\"Košice\"},"
+        "{\"id\":2.5e1,\"názov\":null,\"d\":\"\",\"x\":[1,{\"y\":true}]},"
+        "{\"id\":-3,\"názov\":\"riadok\\nďalší \\\"citát\\\" \\u00e1\",\"d\":\"0000-00-00\",\"pozn\":\"raw\nbreak\rand\r\nmore\"}]}");
+    struct Case {
+        const char* name;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"windows-1250", Cp1250Encode(reply)},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + reply.toUtf8()},
+        {"UTF-16 with its mark", [&] {
+             QByteArray b("\xFF\xFE");
+             b.append(reinterpret_cast<const char*>(reply.utf16()), reply.size() * 2);
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCrmDataSet text, bytes;
+        text.JSonParse(borvik::api::DecodeReply(c.body));
+        bytes.ParseReply(c.body);
+        ASSERT_FALSE(text.Failed());
+        ASSERT_FALSE(bytes.Failed());
+        ASSERT_EQ(bytes.RowsCount(), 3u);
+        EXPECT_EQ(bytes.TotalRowsCount(), 3u);
+        ASSERT_EQ(bytes.FieldCount(), text.FieldCount());
+        EXPECT_EQ(bytes.GetField(1)->Name(), QString::fromUtf8("názov"));
+        EXPECT_EQ(bytes.JSONData(), text.JSONData());
+        while (text.Step()) {
+            ASSERT_TRUE(bytes.Step());
+            QList<QStringView> views;
+            for (int i = 0; i < text.FieldCount(); ++i) {
+                EXPECT_EQ(bytes.AsString(i), text.AsString(i)) << i;
+                EXPECT_EQ(bytes.AsInteger(i), text.AsInteger(i)) << i;
+                EXPECT_EQ(bytes.IsNull(i), text.IsNull(i)) << i;
+                EXPECT_EQ(bytes.AsHumanString(i), text.AsHumanString(i)) << i;
+                views.append(bytes.AsStringView(i));
+                views.append(bytes.AsStringView(i));  // read twice: still one text
+            }
+            // Views of one row stay valid together until the cursor moves.
+            for (int i = 0; i < text.FieldCount(); ++i) {
+                EXPECT_EQ(views[2 * i], text.AsString(i)) << i;
+                EXPECT_EQ(views[2 * i + 1], text.AsString(i)) << i;
+            }
+            for (const char* key : {"mesto", "x", "pozn", "názov", "chýba"})
+                EXPECT_EQ(bytes.AsStringByName(QString::fromUtf8(key)), text.AsStringByName(QString::fromUtf8(key))) << key;
+        }
+        EXPECT_FALSE(bytes.Step());
+    }
+    // The raw line breaks read as the text form writes them.
+    TCrmDataSet ds;
+    ds.ParseReply(Cp1250Encode(reply));
+    ds.Seek(2);
+    EXPECT_EQ(ds.AsStringByName("pozn"), "raw\r\nbreak\r\nand\r\nmore");
+
+    // Cut anywhere, the bytes are refused as a whole, like the text.
+    const QByteArray full = "\xEF\xBB\xBF" + reply.toUtf8();
+    for (qsizetype cut = 0; cut < full.size(); ++cut) {
+        TCrmDataSet part;
+        part.ParseReply(full.left(cut));
+        EXPECT_TRUE(part.Failed()) << cut;
+        EXPECT_EQ(part.RowsCount(), 0u) << cut;
     }
 }
