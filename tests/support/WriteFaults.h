@@ -27,7 +27,9 @@ inline std::vector<WriteFault> WriteFaults()
     const QString e = QStringLiteral("execsql/");
     Fault empty = faultOn(e, 200);
     empty.emptyBody = true;
-    Fault late = dropOn(e, kShortTimeoutMs + 1000);
+    // Well past the time-out: the client checks it about once a second, and
+    // a loaded machine may check it late.
+    Fault late = dropOn(e, kShortTimeoutMs + 5000);
     return {
         {"500 with an HTML page", faultOn(e, 500, "<html><body><h1>Internal Server Error</h1></body></html>"), true,
          TWriteOutcome::Unknown},
