@@ -13,8 +13,10 @@
 // request is reported and not cached. A failed Setup shows why and deletes
 // the form (deleteLater): the opener must drop its pointer and not show it.
 //
-// A save counts only when the record's write answered "OK" and every
-// language row was written. Closing with unsaved changes asks
+// A save counts only when the record's write answered "OK" (or, its answer
+// lost, the record read back holds the form's values) and every language row
+// was written. A save that fails after the record's own write keeps the
+// whole form changed, so closing asks. Closing with unsaved changes asks
 // "Uložiť zmeny?" (Yes saves and closes, No closes, Cancel stays).
 //
 // Messages go through ScriptMessage (script host), so tests answer them.

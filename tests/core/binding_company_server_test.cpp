@@ -622,6 +622,67 @@ TEST(BindingServer, FailedWriteIsReadBackAndKeepsTheUsersValues)
     EXPECT_EQ(DbRow(S, CompanySql(guid)).value("name"), QStringLiteral("Retry"));
 }
 
+// A lost answer to an UPDATE of every kind of field: read back, the form
+// keeps each value the user typed when the server does not hold it (and the
+// retry writes them all), and takes the server's values when it does.
+TEST(BindingServer, LostAnswerKeepsEveryKindOfValue)
+{
+    ServerSession S;
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool executed;
+        QString id;
+    } cases[] = {
+        {"dropped before it ran", dropOn("execsql/"), false, kHolding},
+        {"ran, answer garbled", faultOn("execsql/", 200, "{\"result\":\"O"), true,
+         QStringLiteral("C0000000-0000-4000-8000-000000000003")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompanyForm f;
+        f.Open(c.id);
+        const bool vip = !f.Vip->Checked();
+        f.Name->SetText(QString::fromUtf8("Iná firma"));
+        f.Street->SetText(QString::fromUtf8("Vedľajšia 2\nDvor"));
+        f.Turnover->SetText(QStringLiteral("1 234.5"));
+        f.Employees->SetText(QStringLiteral("43"));
+        f.Founded->SetText(QStringLiteral("050319"));
+        f.CallTime->SetText(QStringLiteral("930"));
+        f.Parent->SetCrmDataValue(QStringLiteral("C0000000-0000-4000-8000-000000000002"));
+        f.Parent->SetText(QStringLiteral("Druhá"));
+        f.Note->setPlainText(QString::fromUtf8("Poznámka 2"));
+        f.Vip->SetChecked(vip);
+        f.Status->SetCrmDataValue(QStringLiteral("CS2"));
+        auto shown = [&f] {
+            return QStringList{f.Name->Text(), f.Street->Text(), f.Turnover->Text(), f.Employees->Text(),
+                               f.Founded->Text(), f.CallTime->Text(), f.Parent->Text(), f.Parent->CrmDataValue(),
+                               f.Note->toPlainText(), f.Vip->Checked() ? "x" : "", f.Status->CrmDataValue(),
+                               f.Status->currentText()};
+        };
+        const QStringList typed = shown();
+        const QMap<QString, QString> expected{
+            {"name", QString::fromUtf8("Iná firma")}, {"street", QString::fromUtf8("Vedľajšia 2\nDvor")},
+            {"turnover", "1234.50"}, {"employees", "43"}, {"founded", "2019-03-05"}, {"call_time", "09:30:00"},
+            {"parent_id", "C0000000-0000-4000-8000-000000000002"}, {"parent_name", QString::fromUtf8("Druhá")},
+            {"note", QString::fromUtf8("Poznámka 2")}, {"is_vip", vip ? "1" : "0"}, {"status_id", "CS2"},
+            {"logo", DbRow(S, CompanySql(c.id)).value("logo")}};
+
+        S.setFault(c.fault);
+        EXPECT_EQ(f.Data.Save(), c.executed);
+        EXPECT_EQ(f.Messages, c.executed ? QStringList() : QStringList{kServerHoldsOtherValues});
+        EXPECT_EQ(f.Data.IsChanged(), !c.executed);
+        if (!c.executed) {
+            EXPECT_EQ(shown(), typed);
+            EXPECT_NE(DbRow(S, CompanySql(c.id)), expected);
+            ASSERT_TRUE(f.Data.Save()) << f.Messages.join("; ").toStdString();
+            EXPECT_FALSE(f.Data.IsChanged());
+        }
+        EXPECT_EQ(DbRow(S, CompanySql(c.id)), expected);
+        EXPECT_EQ(f.AfterSave, 1);
+    }
+}
+
 // A new record's INSERT whose answer was lost, and the record could not be
 // read back either: closing would have to ask, and the next save finds out
 // first whether the record exists, so an INSERT is never repeated on a guess.

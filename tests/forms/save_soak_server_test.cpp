@@ -2,6 +2,7 @@
 // one of each save's writes: random edits of the product form's fields and
 // language rows, on an existing record and on new ones, each save checked
 // for false success, lost edits, destroyed language rows and stuck records.
+// Some saves also lose the answer to the read that follows the fault.
 //
 // The seed is printed; BORVIK_SOAK_SEED repeats a run, BORVIK_SOAK_SAVES
 // makes it longer than the bounded default that CI runs.
@@ -83,6 +84,9 @@ TEST(SaveSoak, NoLostEditNoDestroyedRowNoStuckRecordNoFalseSuccess)
             if (skip)
                 s.S.setFault(PassWrites(skip));
             s.S.setFault(faults[rng() % faults.size()].fault);
+            // Now and then the read that would tell what happened is lost too.
+            if (chance(15))
+                s.S.setFault(borvik::test::dropOn(QStringLiteral("querysql/")));
         }
         s.Messages.clear();
         const bool saved = p.F->SaveRecord();

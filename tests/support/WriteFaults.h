@@ -27,9 +27,9 @@ inline std::vector<WriteFault> WriteFaults()
     const QString e = QStringLiteral("execsql/");
     Fault empty = faultOn(e, 200);
     empty.emptyBody = true;
-    // Well past the time-out: the client notices a stalled transfer only
-    // about once a second.
-    Fault late = dropOn(e, kShortTimeoutMs + 2500);
+    // Well past the time-out: the client checks it about once a second, and
+    // a loaded machine may check it late.
+    Fault late = dropOn(e, kShortTimeoutMs + 5000);
     return {
         {"500 with an HTML page", faultOn(e, 500, "<html><body><h1>Internal Server Error</h1></body></html>"), true,
          TWriteOutcome::Unknown},
