@@ -131,7 +131,7 @@ TEST(ReportLayout, TemplateGeometryFontsFramesAndDecimalCommas)
     EXPECT_NEAR(p.size.width(), 297 * kPixelsPerMm, 0.01);
     EXPECT_NEAR(p.size.height(), 210 * kPixelsPerMm, 0.01);
     EXPECT_TRUE(p.landscape);
-    ASSERT_EQ(p.items.size(), 6u);
+    ASSERT_EQ(p.items.size(), 6);
     const Primitive& m = p.items[0];
     EXPECT_EQ(m.kind, Primitive::Kind::Text);
     EXPECT_EQ(m.text, QStringLiteral("Company 1"));
@@ -274,7 +274,7 @@ TEST(ReportLayout, WordWrapStretchesOnlyStretchedBands)
                                                       QStringLiteral(R"(StretchMode="smActualHeight")"))))));
         ASSERT_TRUE(r.prepare());
         const auto& items = r.prepared().pages[0].items;
-        ASSERT_EQ(items.size(), 2u);
+        ASSERT_EQ(items.size(), 2);
         const double step = items[1].rect.top() - items[0].rect.top();
         if (stretched) {
             EXPECT_GT(items[0].rect.height(), 60); // several lines
