@@ -164,7 +164,7 @@ TEST(ReportLayout, GroupHeadersAndFootersWithTheirOwnTotals)
     <TfrxMasterData Name="MasterData1" Height="20" Top="200" Width="700" DataSetName="Companies">
       %2
     </TfrxMasterData>
-    <TfrxGroupHeader Name="GroupHeader1" Height="20" Top="100" Width="700" Condition="Companies.&#34;city&#34;">
+    <TfrxGroupHeader Name="GroupHeader1" FillType="ftBrush" FillGap.Top="0" FillGap.Left="0" Frame.Typ="0" Height="20" Left="0" Top="100" Width="700" OnAfterPrint="GroupHeader1OnAfterPrint" Condition="Companies.&#34;city&#34;">
       %1
     </TfrxGroupHeader>
     <TfrxReportSummary Name="S" Height="20" Top="400" Width="700">%4</TfrxReportSummary>)")
@@ -323,6 +323,8 @@ TEST(ReportLayout, ExpressionsVariablesAndUnknownParts)
         {"no [bracket", "no [bracket"},
         {"[Companies.\"created\"]", "2.1.2024"},
         {"[Companies.\"missing\"]|[Nowhere.\"x\"]", "|"},
+        // Data source names with blanks, bare and inside expressions.
+        {"[SQL Master.\"name\"]/[<SQL Master.\"id\">]/[IIF(1 = 1 and SQL Master.\"id\" = 1, 'y', 'n')]", "Company 1/1/y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -331,7 +333,9 @@ TEST(ReportLayout, ExpressionsVariablesAndUnknownParts)
         Report r;
         ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
         TableDataSource companies = Companies(1);
+        TableDataSource master = Companies(1, QStringLiteral("SQL Master"));
         r.addDataSource(&companies);
+        r.addDataSource(&master);
         r.setVariable(QStringLiteral("Title"), QStringLiteral("'It''s'"));
         r.setVariable(QStringLiteral("ImagePath"), QStringLiteral("'/tmp/cache/'"));
         ASSERT_TRUE(r.prepare());
