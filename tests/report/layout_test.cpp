@@ -418,6 +418,8 @@ TEST(ReportFormats, NumbersDatesAndBooleans)
         {DisplayFormat::Kind::DateTime, "dd.mm.yyyy", Value(QStringLiteral("")), c, QString()},
         {DisplayFormat::Kind::Boolean, "Nie,Áno", Value(true), c, QStringLiteral("Áno")},
         {DisplayFormat::Kind::Text, "", Value(2.5), c, QStringLiteral("2.5")},
+        {DisplayFormat::Kind::Text, "", Value(2.5), sk, QStringLiteral("2,5")},
+        {DisplayFormat::Kind::Text, "", Value(qint64(1234)), sk, QStringLiteral("1234")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.format);
