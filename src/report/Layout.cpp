@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QSet>
@@ -598,7 +599,8 @@ private:
 
     double textHeight(const TemplateObject& o, const QString& text)
     {
-        if (text.isEmpty())
+        // Fonts need the GUI application; without one memos keep their size.
+        if (text.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return 0;
         QFontMetricsF fm(font(o));
         const double w = std::max(1.0, o.rect.width() - 2 * kGapX);
