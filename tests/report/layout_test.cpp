@@ -467,3 +467,34 @@ TEST(ReportLayout, PicturesFromAFileExpressionAndFromADataField)
     }
     EXPECT_EQ(r.warnings().filter(QStringLiteral("missing.png")).size(), 1);
 }
+
+TEST(ReportLayout, DamagedTemplatesNeverCrash)
+{
+    // Every cut of a real-looking template, and hostile expressions: each
+    // either loads and prepares or is refused with a reason.
+    const QByteArray full = Fr3(CompanyListBands());
+    TableDataSource companies = Companies(30);
+    for (int cut = 0; cut < full.size(); cut += 7) {
+        Report r;
+        const Status s = r.loadFromBytes(full.left(cut));
+        if (!s) {
+            EXPECT_FALSE(s.error.isEmpty());
+            continue;
+        }
+        r.addDataSource(&companies);
+        EXPECT_TRUE(r.prepare());
+    }
+    const QString deep = QString(5000, QLatin1Char('(')) + QStringLiteral("1") + QString(5000, QLatin1Char(')'));
+    for (const QString& text : {QStringLiteral("[") + deep + QStringLiteral("]"), QStringLiteral("[IIF(]"),
+                                QStringLiteral("[SUM()]"), QStringLiteral("[<>]"), QStringLiteral("[''''']"),
+                                QStringLiteral("[Loop]"), QStringLiteral("[[[[]]]]")}) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        const QString bands = QStringLiteral(R"(<TfrxReportTitle Name="T" Height="20" Top="0" Width="700">%1</TfrxReportTitle>)")
+                                  .arg(Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("a") + text + QStringLiteral("b")));
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+        r.setVariable(QStringLiteral("Loop"), QStringLiteral("Loop + 'x'"));
+        ASSERT_TRUE(r.prepare());
+        EXPECT_TRUE(Texts(r.prepared().pages[0]).value(0).startsWith(QLatin1Char('a')));
+    }
+}
