@@ -410,7 +410,8 @@ private:
             m_y = m_bottomEdge - footerSpace();
             printBand(m_columnFooter);
         }
-        if (m_pageFooter && (!last || m_pageFooter->printOnLastPage)) {
+        if (m_pageFooter && (!last || m_pageFooter->printOnLastPage)
+            && (m_pageNo != 1 || m_pageFooter->printOnFirstPage)) {
             m_y = m_bottomEdge - m_pageFooter->height;
             printBand(m_pageFooter);
         }
@@ -462,6 +463,7 @@ private:
                                                            [](const TemplateBand* b) { return b != nullptr; });
         Snapshot previous;
         int row = 0;
+        int printed = 0;
         const int savedLine = m_line;
         for (;;) {
             if (s ? s->eof() : row >= fixedRows)
@@ -482,12 +484,22 @@ private:
                     }
                 }
             }
-            m_line = row + 1;
+            if (!n->band->printIfDetailEmpty && !n->children.empty() && !anyDetail(n)) {
+                // As the designer's engine does: a master row without any
+                // detail row is not printed unless the band says so.
+                if (needSnapshot)
+                    snapshot(n, previous);
+                if (s)
+                    s->next();
+                ++row;
+                continue;
+            }
+            m_line = ++printed;
             accumulate(n->band);
             printBand(n->band);
             for (DataNode* c : n->children) {
                 runNode(c);
-                m_line = row + 1;
+                m_line = printed;
             }
             if (needSnapshot)
                 snapshot(n, previous);
@@ -506,6 +518,20 @@ private:
         }
         m_line = savedLine;
         n->active = false;
+    }
+
+    bool anyDetail(const DataNode* n)
+    {
+        for (const DataNode* c : n->children) {
+            if (c->source) {
+                c->source->first();
+                if (!c->source->eof())
+                    return true;
+            } else if (c->band->dataSet.isEmpty() && c->band->rowCount > 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Footers of groups [from, last], innermost first, showing the last

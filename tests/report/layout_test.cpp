@@ -231,32 +231,42 @@ private:
 
 } // namespace
 
-TEST(ReportLayout, MasterDetailPrintsEachMastersRowsAndSkipsEmptyDetails)
+TEST(ReportLayout, MasterDetailPrintsEachMastersRows)
 {
     const QString bands = QStringLiteral(R"(
     <TfrxDetailData Name="DetailData1" Height="20" Top="200" Width="700" DataSetName="Contacts">%2</TfrxDetailData>
-    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>
+    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies" %5>%1</TfrxMasterData>
     <TfrxFooter Name="Footer1" Height="20" Top="300" Width="700">%3</TfrxFooter>
-    <TfrxFooter Name="Footer2" Height="20" Top="400" Width="700">%4</TfrxFooter>)")
-                              .arg(Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("<[Companies.\"name\"]>")),
-                                   Memo(QStringLiteral("D"), 20, 0, 300, 20, QStringLiteral("- [<Contacts.\"name\">]")),
-                                   Memo(QStringLiteral("F"), 0, 0, 300, 20, QStringLiteral("[COUNT(DetailData1)] contacts")),
-                                   Memo(QStringLiteral("G"), 0, 0, 300, 20, QStringLiteral("Last: [Companies.\"name\"]")));
-    Report r;
-    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
-    TableDataSource companies = Companies(3);
-    Contacts contacts(companies, {{3, QStringLiteral("Cyril")}, {1, QStringLiteral("Anna")}, {3, QStringLiteral("Cecil")},
-                                  {1, QStringLiteral("Adam")}});
-    r.addDataSource(&companies);
-    r.addDataSource(&contacts);
-    ASSERT_TRUE(r.prepare());
+    <TfrxFooter Name="Footer2" Height="20" Top="400" Width="700">%4</TfrxFooter>)");
+    const QStringList memos{Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("<[Line#]. [Companies.\"name\"]>")),
+                            Memo(QStringLiteral("D"), 20, 0, 300, 20, QStringLiteral("- [<Contacts.\"name\">]")),
+                            Memo(QStringLiteral("F"), 0, 0, 300, 20, QStringLiteral("[COUNT(DetailData1)] contacts")),
+                            Memo(QStringLiteral("G"), 0, 0, 300, 20, QStringLiteral("Last: [Companies.\"name\"]"))};
     // The footer right below the detail is the detail's, the next one the
-    // master's; a master without details prints no detail footer.
-    const QStringList expected{QStringLiteral("<Company 1>"), QStringLiteral("- Anna"),      QStringLiteral("- Adam"),
-                               QStringLiteral("2 contacts"),  QStringLiteral("<Company 2>"), QStringLiteral("<Company 3>"),
-                               QStringLiteral("- Cyril"),     QStringLiteral("- Cecil"),     QStringLiteral("2 contacts"),
-                               QStringLiteral("Last: Company 3")};
-    EXPECT_EQ(Texts(r.prepared().pages[0]), expected);
+    // master's. A company without contacts is left out, as the designer's
+    // engine does, unless the master band asks to print it.
+    const QStringList withoutEmpty{QStringLiteral("<1. Company 1>"), QStringLiteral("- Anna"),   QStringLiteral("- Adam"),
+                                   QStringLiteral("2 contacts"),     QStringLiteral("<2. Company 3>"), QStringLiteral("- Cyril"),
+                                   QStringLiteral("- Cecil"),        QStringLiteral("2 contacts"), QStringLiteral("Last: Company 3")};
+    QStringList withEmpty = withoutEmpty;
+    withEmpty[4] = QStringLiteral("<3. Company 3>");
+    withEmpty.insert(4, QStringLiteral("<2. Company 2>"));
+    struct Case {
+        const char* attr;
+        QStringList expected;
+    };
+    for (const Case& c : {Case{"", withoutEmpty}, Case{R"(PrintIfDetailEmpty="True")", withEmpty}}) {
+        SCOPED_TRACE(c.attr);
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands.arg(memos[0], memos[1], memos[2], memos[3], QString::fromLatin1(c.attr)))));
+        TableDataSource companies = Companies(3);
+        Contacts contacts(companies, {{3, QStringLiteral("Cyril")}, {1, QStringLiteral("Anna")},
+                                      {3, QStringLiteral("Cecil")}, {1, QStringLiteral("Adam")}});
+        r.addDataSource(&companies);
+        r.addDataSource(&contacts);
+        ASSERT_TRUE(r.prepare());
+        EXPECT_EQ(Texts(r.prepared().pages[0]), c.expected);
+    }
 }
 
 TEST(ReportLayout, WordWrapStretchesOnlyStretchedBands)
