@@ -1,7 +1,5 @@
 #include "report/Layout.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -12,6 +10,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -495,8 +494,8 @@ private:
                 continue;
             }
             m_line = ++printed;
-            accumulate(n->band);
-            printBand(n->band);
+            // The row counts for the page it lands on (page footer totals).
+            printBand(n->band, [&] { accumulate(n->band); });
             for (DataNode* c : n->children) {
                 runNode(c);
                 m_line = printed;
@@ -668,7 +667,7 @@ private:
         return {};
     }
 
-    void printBand(const TemplateBand* b)
+    void printBand(const TemplateBand* b, const std::function<void()>& placed = {})
     {
         // Evaluate once, then measure and place.
         std::vector<MemoOut> texts(b->objects.size());
@@ -702,6 +701,8 @@ private:
             }
         }
 
+        if (placed)
+            placed();
         PreparedPage& page = m_pages.back();
         const int pageIndex = int(m_pages.size()) - 1;
         const int bandIndex = m_bandOnPage++;

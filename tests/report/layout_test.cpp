@@ -508,3 +508,22 @@ TEST(ReportLayout, DamagedTemplatesNeverCrash)
         EXPECT_TRUE(Texts(r.prepared().pages[0]).value(0).startsWith(QLatin1Char('a')));
     }
 }
+
+TEST(ReportLayout, PageFooterTotalsCountTheRowsOfTheirPage)
+{
+    const QString bands = QStringLiteral(R"(
+    <TfrxMasterData Name="MasterData1" Height="100" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>
+    <TfrxPageFooter Name="PF" Height="20" Top="300" Width="700">%2</TfrxPageFooter>)")
+                              .arg(Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Companies.\"id\"]")),
+                                   Memo(QStringLiteral("F"), 0, 0, 300, 20,
+                                        QStringLiteral("[COUNT(MasterData1)] rows, ids [SUM(<Companies.\"id\">, MasterData1)]")));
+    Report r;
+    // 60 mm high paper, 10 mm margins: 151 px for rows above the footer.
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands, QStringLiteral(R"(PaperWidth="210" PaperHeight="60" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10")"))));
+    TableDataSource companies = Companies(3);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Texts(r.prepared().pages[i]), (QStringList{QString::number(i + 1), QStringLiteral("1 rows, ids %1").arg(i + 1)}));
+}
