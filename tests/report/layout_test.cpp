@@ -527,3 +527,31 @@ TEST(ReportLayout, PageFooterTotalsCountTheRowsOfTheirPage)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Texts(r.prepared().pages[i]), (QStringList{QString::number(i + 1), QStringLiteral("1 rows, ids %1").arg(i + 1)}));
 }
+
+namespace {
+// A faulty data source that never reaches its end.
+class Endless : public DataSource {
+public:
+    QString name() const override { return QStringLiteral("Companies"); }
+    QStringList fieldNames() const override { return {QStringLiteral("name")}; }
+    void first() override {}
+    void next() override {}
+    bool eof() const override { return false; }
+    Value value(const QString&) const override { return Value(QStringLiteral("again")); }
+    QString displayText(const QString&) const override { return QStringLiteral("again"); }
+};
+} // namespace
+
+TEST(ReportLayout, ASourceThatNeverEndsStopsWithAnError)
+{
+    const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="500" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>)")
+                              .arg(Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    Endless endless;
+    r.addDataSource(&endless);
+    const Status s = r.prepare();
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(s.error.contains(QLatin1String("20000"))) << s.error.toStdString();
+    EXPECT_EQ(r.pageCount(), 0); // no half report
+}
