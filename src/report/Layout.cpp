@@ -1,16 +1,16 @@
 #include "report/Layout.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QTime>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -26,6 +26,7 @@ using BandKind = TemplateBand::Kind;
 const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
 constexpr double kGapX = 2;
 constexpr double kGapY = 1;
+constexpr int kMaxPages = 20000;
 
 struct DataNode {
     const TemplateBand* band = nullptr;
@@ -75,7 +76,11 @@ public:
     {
         m_firstPage = int(m_pages.size());
         for (const TemplatePage& tp : m_in.tmpl->pages)
-            runPage(tp);
+            if (!m_stopped)
+                runPage(tp);
+        if (m_stopped)
+            return Status::fail(QStringLiteral("The report has more than %1 pages; its preparation was stopped")
+                                    .arg(kMaxPages));
         // Second pass: now the pages are counted.
         const QString total = QString::number(int(m_pages.size()) - m_firstPage);
         for (auto [page, item] : m_totalPageItems) {
@@ -376,6 +381,9 @@ private:
         page.landscape = m_tp->landscape;
         m_pages.push_back(std::move(page));
         ++m_pageNo;
+        // A data source that never ends must not take all memory.
+        if (m_pageNo > kMaxPages)
+            m_stopped = true;
         m_bandOnPage = 0;
         m_y = m_top;
         m_limit = m_bottomEdge - footerSpace();
@@ -409,7 +417,8 @@ private:
             m_y = m_bottomEdge - footerSpace();
             printBand(m_columnFooter);
         }
-        if (m_pageFooter && (!last || m_pageFooter->printOnLastPage)) {
+        if (m_pageFooter && (!last || m_pageFooter->printOnLastPage)
+            && (m_pageNo != 1 || m_pageFooter->printOnFirstPage)) {
             m_y = m_bottomEdge - m_pageFooter->height;
             printBand(m_pageFooter);
         }
@@ -461,9 +470,10 @@ private:
                                                            [](const TemplateBand* b) { return b != nullptr; });
         Snapshot previous;
         int row = 0;
+        int printed = 0;
         const int savedLine = m_line;
         for (;;) {
-            if (s ? s->eof() : row >= fixedRows)
+            if (m_stopped || (s ? s->eof() : row >= fixedRows))
                 break;
             if (row > 0 && !n->groups.empty()) {
                 int changed = -1;
@@ -481,12 +491,22 @@ private:
                     }
                 }
             }
-            m_line = row + 1;
-            accumulate(n->band);
-            printBand(n->band);
+            if (!n->band->printIfDetailEmpty && !n->children.empty() && !anyDetail(n)) {
+                // As the designer's engine does: a master row without any
+                // detail row is not printed unless the band says so.
+                if (needSnapshot)
+                    snapshot(n, previous);
+                if (s)
+                    s->next();
+                ++row;
+                continue;
+            }
+            m_line = ++printed;
+            // The row counts for the page it lands on (page footer totals).
+            printBand(n->band, [&] { accumulate(n->band); });
             for (DataNode* c : n->children) {
                 runNode(c);
-                m_line = row + 1;
+                m_line = printed;
             }
             if (needSnapshot)
                 snapshot(n, previous);
@@ -505,6 +525,20 @@ private:
         }
         m_line = savedLine;
         n->active = false;
+    }
+
+    bool anyDetail(const DataNode* n)
+    {
+        for (const DataNode* c : n->children) {
+            if (c->source) {
+                c->source->first();
+                if (!c->source->eof())
+                    return true;
+            } else if (c->band->dataSet.isEmpty() && c->band->rowCount > 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Footers of groups [from, last], innermost first, showing the last
@@ -598,7 +632,8 @@ private:
 
     double textHeight(const TemplateObject& o, const QString& text)
     {
-        if (text.isEmpty())
+        // Fonts need the GUI application; without one memos keep their size.
+        if (text.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return 0;
         QFontMetricsF fm(font(o));
         const double w = std::max(1.0, o.rect.width() - 2 * kGapX);
@@ -640,7 +675,7 @@ private:
         return {};
     }
 
-    void printBand(const TemplateBand* b)
+    void printBand(const TemplateBand* b, const std::function<void()>& placed = {})
     {
         // Evaluate once, then measure and place.
         std::vector<MemoOut> texts(b->objects.size());
@@ -674,6 +709,8 @@ private:
             }
         }
 
+        if (placed)
+            placed();
         PreparedPage& page = m_pages.back();
         const int pageIndex = int(m_pages.size()) - 1;
         const int bandIndex = m_bandOnPage++;
@@ -775,6 +812,7 @@ private:
     int m_bandOnPage = 0;
     int m_line = 0;
     bool m_usedTotalPages = false;
+    bool m_stopped = false;
     std::vector<std::pair<int, int>> m_totalPageItems;
 };
 

@@ -131,7 +131,7 @@ TEST(ReportLayout, TemplateGeometryFontsFramesAndDecimalCommas)
     EXPECT_NEAR(p.size.width(), 297 * kPixelsPerMm, 0.01);
     EXPECT_NEAR(p.size.height(), 210 * kPixelsPerMm, 0.01);
     EXPECT_TRUE(p.landscape);
-    ASSERT_EQ(p.items.size(), 6u);
+    ASSERT_EQ(p.items.size(), 6);
     const Primitive& m = p.items[0];
     EXPECT_EQ(m.kind, Primitive::Kind::Text);
     EXPECT_EQ(m.text, QStringLiteral("Company 1"));
@@ -164,7 +164,7 @@ TEST(ReportLayout, GroupHeadersAndFootersWithTheirOwnTotals)
     <TfrxMasterData Name="MasterData1" Height="20" Top="200" Width="700" DataSetName="Companies">
       %2
     </TfrxMasterData>
-    <TfrxGroupHeader Name="GroupHeader1" Height="20" Top="100" Width="700" Condition="Companies.&#34;city&#34;">
+    <TfrxGroupHeader Name="GroupHeader1" FillType="ftBrush" FillGap.Top="0" FillGap.Left="0" Frame.Typ="0" Height="20" Left="0" Top="100" Width="700" OnAfterPrint="GroupHeader1OnAfterPrint" Condition="Companies.&#34;city&#34;">
       %1
     </TfrxGroupHeader>
     <TfrxReportSummary Name="S" Height="20" Top="400" Width="700">%4</TfrxReportSummary>)")
@@ -231,32 +231,42 @@ private:
 
 } // namespace
 
-TEST(ReportLayout, MasterDetailPrintsEachMastersRowsAndSkipsEmptyDetails)
+TEST(ReportLayout, MasterDetailPrintsEachMastersRows)
 {
     const QString bands = QStringLiteral(R"(
     <TfrxDetailData Name="DetailData1" Height="20" Top="200" Width="700" DataSetName="Contacts">%2</TfrxDetailData>
-    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>
+    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies" %5>%1</TfrxMasterData>
     <TfrxFooter Name="Footer1" Height="20" Top="300" Width="700">%3</TfrxFooter>
-    <TfrxFooter Name="Footer2" Height="20" Top="400" Width="700">%4</TfrxFooter>)")
-                              .arg(Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("<[Companies.\"name\"]>")),
-                                   Memo(QStringLiteral("D"), 20, 0, 300, 20, QStringLiteral("- [<Contacts.\"name\">]")),
-                                   Memo(QStringLiteral("F"), 0, 0, 300, 20, QStringLiteral("[COUNT(DetailData1)] contacts")),
-                                   Memo(QStringLiteral("G"), 0, 0, 300, 20, QStringLiteral("Last: [Companies.\"name\"]")));
-    Report r;
-    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
-    TableDataSource companies = Companies(3);
-    Contacts contacts(companies, {{3, QStringLiteral("Cyril")}, {1, QStringLiteral("Anna")}, {3, QStringLiteral("Cecil")},
-                                  {1, QStringLiteral("Adam")}});
-    r.addDataSource(&companies);
-    r.addDataSource(&contacts);
-    ASSERT_TRUE(r.prepare());
+    <TfrxFooter Name="Footer2" Height="20" Top="400" Width="700">%4</TfrxFooter>)");
+    const QStringList memos{Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("<[Line#]. [Companies.\"name\"]>")),
+                            Memo(QStringLiteral("D"), 20, 0, 300, 20, QStringLiteral("- [<Contacts.\"name\">]")),
+                            Memo(QStringLiteral("F"), 0, 0, 300, 20, QStringLiteral("[COUNT(DetailData1)] contacts")),
+                            Memo(QStringLiteral("G"), 0, 0, 300, 20, QStringLiteral("Last: [Companies.\"name\"]"))};
     // The footer right below the detail is the detail's, the next one the
-    // master's; a master without details prints no detail footer.
-    const QStringList expected{QStringLiteral("<Company 1>"), QStringLiteral("- Anna"),      QStringLiteral("- Adam"),
-                               QStringLiteral("2 contacts"),  QStringLiteral("<Company 2>"), QStringLiteral("<Company 3>"),
-                               QStringLiteral("- Cyril"),     QStringLiteral("- Cecil"),     QStringLiteral("2 contacts"),
-                               QStringLiteral("Last: Company 3")};
-    EXPECT_EQ(Texts(r.prepared().pages[0]), expected);
+    // master's. A company without contacts is left out, as the designer's
+    // engine does, unless the master band asks to print it.
+    const QStringList withoutEmpty{QStringLiteral("<1. Company 1>"), QStringLiteral("- Anna"),   QStringLiteral("- Adam"),
+                                   QStringLiteral("2 contacts"),     QStringLiteral("<2. Company 3>"), QStringLiteral("- Cyril"),
+                                   QStringLiteral("- Cecil"),        QStringLiteral("2 contacts"), QStringLiteral("Last: Company 3")};
+    QStringList withEmpty = withoutEmpty;
+    withEmpty[4] = QStringLiteral("<3. Company 3>");
+    withEmpty.insert(4, QStringLiteral("<2. Company 2>"));
+    struct Case {
+        const char* attr;
+        QStringList expected;
+    };
+    for (const Case& c : {Case{"", withoutEmpty}, Case{R"(PrintIfDetailEmpty="True")", withEmpty}}) {
+        SCOPED_TRACE(c.attr);
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands.arg(memos[0], memos[1], memos[2], memos[3], QString::fromLatin1(c.attr)))));
+        TableDataSource companies = Companies(3);
+        Contacts contacts(companies, {{3, QStringLiteral("Cyril")}, {1, QStringLiteral("Anna")},
+                                      {3, QStringLiteral("Cecil")}, {1, QStringLiteral("Adam")}});
+        r.addDataSource(&companies);
+        r.addDataSource(&contacts);
+        ASSERT_TRUE(r.prepare());
+        EXPECT_EQ(Texts(r.prepared().pages[0]), c.expected);
+    }
 }
 
 TEST(ReportLayout, WordWrapStretchesOnlyStretchedBands)
@@ -274,7 +284,7 @@ TEST(ReportLayout, WordWrapStretchesOnlyStretchedBands)
                                                       QStringLiteral(R"(StretchMode="smActualHeight")"))))));
         ASSERT_TRUE(r.prepare());
         const auto& items = r.prepared().pages[0].items;
-        ASSERT_EQ(items.size(), 2u);
+        ASSERT_EQ(items.size(), 2);
         const double step = items[1].rect.top() - items[0].rect.top();
         if (stretched) {
             EXPECT_GT(items[0].rect.height(), 60); // several lines
@@ -323,6 +333,8 @@ TEST(ReportLayout, ExpressionsVariablesAndUnknownParts)
         {"no [bracket", "no [bracket"},
         {"[Companies.\"created\"]", "2.1.2024"},
         {"[Companies.\"missing\"]|[Nowhere.\"x\"]", "|"},
+        // Data source names with blanks, bare and inside expressions.
+        {"[SQL Master.\"name\"]/[<SQL Master.\"id\">]/[IIF(1 = 1 and SQL Master.\"id\" = 1, 'y', 'n')]", "Company 1/1/y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -331,7 +343,9 @@ TEST(ReportLayout, ExpressionsVariablesAndUnknownParts)
         Report r;
         ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
         TableDataSource companies = Companies(1);
+        TableDataSource master = Companies(1, QStringLiteral("SQL Master"));
         r.addDataSource(&companies);
+        r.addDataSource(&master);
         r.setVariable(QStringLiteral("Title"), QStringLiteral("'It''s'"));
         r.setVariable(QStringLiteral("ImagePath"), QStringLiteral("'/tmp/cache/'"));
         ASSERT_TRUE(r.prepare());
@@ -414,6 +428,8 @@ TEST(ReportFormats, NumbersDatesAndBooleans)
         {DisplayFormat::Kind::DateTime, "dd.mm.yyyy", Value(QStringLiteral("")), c, QString()},
         {DisplayFormat::Kind::Boolean, "Nie,Áno", Value(true), c, QStringLiteral("Áno")},
         {DisplayFormat::Kind::Text, "", Value(2.5), c, QStringLiteral("2.5")},
+        {DisplayFormat::Kind::Text, "", Value(2.5), sk, QStringLiteral("2,5")},
+        {DisplayFormat::Kind::Text, "", Value(qint64(1234)), sk, QStringLiteral("1234")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.format);
@@ -460,4 +476,112 @@ TEST(ReportLayout, PicturesFromAFileExpressionAndFromADataField)
         EXPECT_EQ(QColor(p->image.pixel(5, 5)), QColor(Qt::red));
     }
     EXPECT_EQ(r.warnings().filter(QStringLiteral("missing.png")).size(), 1);
+}
+
+TEST(ReportLayout, DamagedTemplatesNeverCrash)
+{
+    // Every cut of a real-looking template, and hostile expressions: each
+    // either loads and prepares or is refused with a reason.
+    const QByteArray full = Fr3(CompanyListBands());
+    TableDataSource companies = Companies(30);
+    for (int cut = 0; cut < full.size(); cut += 7) {
+        Report r;
+        const Status s = r.loadFromBytes(full.left(cut));
+        if (!s) {
+            EXPECT_FALSE(s.error.isEmpty());
+            continue;
+        }
+        r.addDataSource(&companies);
+        EXPECT_TRUE(r.prepare());
+    }
+    const QString deep = QString(5000, QLatin1Char('(')) + QStringLiteral("1") + QString(5000, QLatin1Char(')'));
+    for (const QString& text : {QStringLiteral("[") + deep + QStringLiteral("]"), QStringLiteral("[IIF(]"),
+                                QStringLiteral("[SUM()]"), QStringLiteral("[<>]"), QStringLiteral("[''''']"),
+                                QStringLiteral("[Loop]"), QStringLiteral("[[[[]]]]")}) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        const QString bands = QStringLiteral(R"(<TfrxReportTitle Name="T" Height="20" Top="0" Width="700">%1</TfrxReportTitle>)")
+                                  .arg(Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("a") + text + QStringLiteral("b")));
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+        r.setVariable(QStringLiteral("Loop"), QStringLiteral("Loop + 'x'"));
+        ASSERT_TRUE(r.prepare());
+        EXPECT_TRUE(Texts(r.prepared().pages[0]).value(0).startsWith(QLatin1Char('a')));
+    }
+}
+
+TEST(ReportLayout, PageFooterTotalsCountTheRowsOfTheirPage)
+{
+    const QString bands = QStringLiteral(R"(
+    <TfrxMasterData Name="MasterData1" Height="100" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>
+    <TfrxPageFooter Name="PF" Height="20" Top="300" Width="700">%2</TfrxPageFooter>)")
+                              .arg(Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Companies.\"id\"]")),
+                                   Memo(QStringLiteral("F"), 0, 0, 300, 20,
+                                        QStringLiteral("[COUNT(MasterData1)] rows, ids [SUM(<Companies.\"id\">, MasterData1)]")));
+    Report r;
+    // 60 mm high paper, 10 mm margins: 151 px for rows above the footer.
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands, QStringLiteral(R"(PaperWidth="210" PaperHeight="60" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10")"))));
+    TableDataSource companies = Companies(3);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Texts(r.prepared().pages[i]), (QStringList{QString::number(i + 1), QStringLiteral("1 rows, ids %1").arg(i + 1)}));
+}
+
+namespace {
+// A faulty data source that never reaches its end.
+class Endless : public DataSource {
+public:
+    QString name() const override { return QStringLiteral("Companies"); }
+    QStringList fieldNames() const override { return {QStringLiteral("name")}; }
+    void first() override {}
+    void next() override {}
+    bool eof() const override { return false; }
+    Value value(const QString&) const override { return Value(QStringLiteral("again")); }
+    QString displayText(const QString&) const override { return QStringLiteral("again"); }
+};
+} // namespace
+
+TEST(ReportLayout, ASourceThatNeverEndsStopsWithAnError)
+{
+    const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="500" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>)")
+                              .arg(Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    Endless endless;
+    r.addDataSource(&endless);
+    const Status s = r.prepare();
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(s.error.contains(QLatin1String("20000"))) << s.error.toStdString();
+    EXPECT_EQ(r.pageCount(), 0); // no half report
+}
+
+TEST(ReportLayout, HeadersRepeatOnNewPagesWhenAsked)
+{
+    const QString bands = QStringLiteral(R"(
+    <TfrxColumnHeader Name="CH" Height="20" Top="20" Width="700">%1</TfrxColumnHeader>
+    <TfrxHeader Name="H" Height="20" Top="60" Width="700" ReprintOnNewPage="%4">%2</TfrxHeader>
+    <TfrxMasterData Name="MasterData1" Height="50" Top="100" Width="700" DataSetName="Companies">%3</TfrxMasterData>)");
+    for (const bool reprint : {true, false}) {
+        SCOPED_TRACE(reprint);
+        Report r;
+        const QString filled = bands.arg(Memo(QStringLiteral("C"), 0, 0, 300, 20, QStringLiteral("Columns")),
+                                         Memo(QStringLiteral("H"), 0, 0, 300, 20, QStringLiteral("Header")),
+                                         Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Companies.\"id\"]")),
+                                         reprint ? QStringLiteral("True") : QStringLiteral("False"));
+        const QString paper = QStringLiteral(R"(PaperWidth="210" PaperHeight="60" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10")");
+        ASSERT_TRUE(r.loadFromBytes(Fr3(filled, paper)));
+        TableDataSource companies = Companies(4);
+        r.addDataSource(&companies);
+        ASSERT_TRUE(r.prepare());
+        // 151 px per page: column header, header (when repeated) and two rows.
+        ASSERT_EQ(r.pageCount(), 2);
+        EXPECT_EQ(Texts(r.prepared().pages[0]),
+                  (QStringList{QStringLiteral("Columns"), QStringLiteral("Header"), QStringLiteral("1"), QStringLiteral("2")}));
+        QStringList second{QStringLiteral("Columns")};
+        if (reprint)
+            second << QStringLiteral("Header");
+        second << QStringLiteral("3") << QStringLiteral("4");
+        EXPECT_EQ(Texts(r.prepared().pages[1]), second);
+    }
 }
