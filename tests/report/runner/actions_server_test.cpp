@@ -66,6 +66,25 @@ TEST(ReportActions, ScriptPreviewPutsEveryRecordIntoOnePreview)
     EXPECT_EQ(pages, 0);
 }
 
+TEST(ReportActions, CompanyFormPrintButtonPreviewsTheCard)
+{
+    ReportSession R;
+    QString text;
+    R.OnModal = [&](QDialog* D) {
+        if (auto* preview = qobject_cast<TPrintPreview*>(D))
+            text = PagesText(preview->Preview()->report());
+    };
+    TCompiler host;
+    ASSERT_TRUE(host.LoadSystemAction(QStringLiteral("COMPANY.PRINTCARD")));
+    host.FormID = Second;
+    ASSERT_TRUE(host.CompileCode());
+    EXPECT_TRUE(host.RunCode());
+    EXPECT_TRUE(text.contains(CompanyName(R, Second))) << S(text);
+    const QJsonObject button = R.F.Row(QStringLiteral(
+        "SELECT COUNT(*) AS n FROM sys_forms WHERE name = 'crm_company' AND form_xml LIKE '%action=\"COMPANY.PRINTCARD\"%'"));
+    EXPECT_EQ(button["n"].toString(), QStringLiteral("1"));
+}
+
 TEST(ReportActions, PreviewWindowZoomsAndACancelledSaveChangesNothing)
 {
     ReportSession R;
