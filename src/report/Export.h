@@ -5,9 +5,16 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace borvik::report {
 
+// Called after each page is written (pages done, pages in all); returning
+// false stops the export, which then fails with "Export cancelled".
+using ExportProgress = std::function<bool(int done, int total)>;
+
 struct PdfOptions {
+    ExportProgress progress;
     QString title;
     QString author;
     QString subject;
@@ -19,6 +26,7 @@ struct PdfOptions {
 Status exportPdf(const PreparedReport& report, const QString& fileName, const PdfOptions& options = {});
 
 struct SheetOptions {
+    ExportProgress progress;
     // XLSX: one worksheet per page, or all pages one below the other on one
     // sheet.
     bool sheetPerPage = true;
@@ -35,6 +43,7 @@ Status exportXlsx(const PreparedReport& report, const QString& fileName, const S
 Status exportXls(const PreparedReport& report, const QString& fileName, const SheetOptions& options = {});
 
 struct RtfOptions {
+    ExportProgress progress;
     QString title;
     QString author;
 };

@@ -16,6 +16,13 @@ struct Token {
 bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('#'); }
 
+bool isKeyword(const QString& w)
+{
+    const QString low = w.toLower();
+    return low == QLatin1String("and") || low == QLatin1String("or") || low == QLatin1String("not")
+           || low == QLatin1String("mod") || low == QLatin1String("div");
+}
+
 class Lexer {
 public:
     explicit Lexer(const QString& s) : m_s(s) {}
@@ -86,7 +93,23 @@ public:
             const int start = m_i;
             while (m_i < m_s.size() && isIdentChar(m_s[m_i]))
                 ++m_i;
-            const QString id = m_s.mid(start, m_i - start);
+            QString id = m_s.mid(start, m_i - start);
+            // Data source names may hold blanks: SQL Master."field".
+            if (!isKeyword(id)) {
+                int j = m_i;
+                while (j < m_s.size() && (isIdentChar(m_s[j]) || m_s[j] == QLatin1Char(' ')))
+                    ++j;
+                if (j > m_i && j + 1 < m_s.size() && m_s[j] == QLatin1Char('.') && m_s[j + 1] == QLatin1Char('"')) {
+                    const QString longer = m_s.mid(start, j - start).trimmed();
+                    bool plain = true;
+                    for (const QString& w : longer.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                        plain = plain && !isKeyword(w);
+                    if (plain) {
+                        id = longer;
+                        m_i = j;
+                    }
+                }
+            }
             // DS."field"
             int j = m_i;
             while (j < m_s.size() && m_s[j].isSpace())
@@ -103,11 +126,9 @@ public:
                 m_i = end + 1;
                 return true;
             }
-            const QString low = id.toLower();
-            if (low == QLatin1String("and") || low == QLatin1String("or") || low == QLatin1String("not")
-                || low == QLatin1String("mod") || low == QLatin1String("div")) {
+            if (isKeyword(id)) {
                 t.type = Token::Op;
-                t.text = low;
+                t.text = id.toLower();
                 return true;
             }
             t.type = Token::Ident;

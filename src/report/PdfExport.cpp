@@ -130,6 +130,11 @@ Status exportPdf(const PreparedReport& report, const QString& fileName, const Pd
                 writer.newPage();
             }
             renderPage(painter, page);
+            if (options.progress && !options.progress(i + 1, report.pageCount())) {
+                painter.end();
+                QFile::remove(fileName);
+                return Status::fail(QStringLiteral("Export cancelled"));
+            }
         }
         if (!painter.end())
             return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -58,7 +59,9 @@ struct Primitive {
 struct PreparedPage {
     QSizeF size;      // paper size in pixels
     bool landscape = false;
-    std::vector<Primitive> items;
+    // Implicitly shared: handing the pages to the preview or an exporter
+    // copies no primitive.
+    QList<Primitive> items;
 };
 
 // The result of a report's preparation: what preview, printer and every

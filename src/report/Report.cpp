@@ -5,6 +5,7 @@
 #include "report/Template.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 
@@ -12,11 +13,30 @@ namespace borvik::report {
 
 std::size_t PreparedReport::memoryBytes() const
 {
+    // Texts and pictures shared with others (font names, data source values,
+    // one logo on every page) count once.
     std::size_t n = sizeof(*this);
+    QSet<const void*> shared;
+    QSet<qint64> images;
+    auto text = [&](const QString& s) -> std::size_t {
+        if (s.isEmpty())
+            return 0;
+        if (!s.isDetached()) {
+            if (shared.contains(s.constData()))
+                return 0;
+            shared.insert(s.constData());
+        }
+        return sizeof(QArrayData) + std::size_t(s.capacity() + 1) * sizeof(QChar);
+    };
     for (const PreparedPage& p : pages) {
-        n += sizeof(p) + p.items.capacity() * sizeof(Primitive);
-        for (const Primitive& it : p.items)
-            n += std::size_t(it.text.capacity()) * 2 + std::size_t(it.fontFamily.capacity()) * 2 + std::size_t(it.image.sizeInBytes());
+        n += sizeof(p) + std::size_t(p.items.capacity()) * sizeof(Primitive);
+        for (const Primitive& it : p.items) {
+            n += text(it.text) + text(it.fontFamily);
+            if (!it.image.isNull() && !images.contains(it.image.cacheKey())) {
+                images.insert(it.image.cacheKey());
+                n += std::size_t(it.image.sizeInBytes());
+            }
+        }
     }
     return n;
 }
@@ -105,8 +125,10 @@ Status Report::prepare(bool clearPrevious)
     Status s = layoutReport(in, pages, m_warnings);
     if (!s)
         return s;
-    for (PreparedPage& p : pages)
+    for (PreparedPage& p : pages) {
+        p.items.shrink_to_fit();
         m_prepared.pages.push_back(std::move(p));
+    }
     return Status::ok();
 }
 

@@ -190,6 +190,8 @@ Status exportRtf(const PreparedReport& report, const QString& fileName, const Rt
             }
             body += defs + '\n' + cells + "\\row\n";
         }
+        if (options.progress && !options.progress(pi + 1, report.pageCount()))
+            return Status::fail(QStringLiteral("Export cancelled"));
     }
 
     QByteArray doc = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n";

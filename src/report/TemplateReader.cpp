@@ -344,6 +344,8 @@ private:
         o.format.decimalSeparator = attr(a, "DisplayFormat.DecimalSeparator");
 
         QString text = a.hasAttribute(QLatin1String("Text")) ? attr(a, "Text") : attr(a, "Memo.Text");
+        if (text.isEmpty() && a.hasAttribute(QLatin1String("Memo.UTF8W")))
+            text = attr(a, "Memo.UTF8W");
         if (text.isEmpty() && a.hasAttribute(QLatin1String("Memo.UTF8")))
             text = QString::fromUtf8(attr(a, "Memo.UTF8").toLatin1());
         // A memo bound to a field without text shows the field.

@@ -394,6 +394,8 @@ Status exportXls(const PreparedReport& report, const QString& fileName, const Sh
     QByteArray workbook = globals(quint32(probe.size()));
     workbook += sheet.data;
 
+    if (options.progress)
+        options.progress(report.pageCount(), report.pageCount());
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));

@@ -85,11 +85,18 @@ Status exportXlsx(const PreparedReport& report, const QString& fileName, const S
             if (!ws)
                 break;
             writeSheet(ws, buildSheetGrid(report.pages, p, p, tol), formats);
+            if (options.progress && !options.progress(p + 1, report.pageCount())) {
+                workbook_close(wb);
+                QFile::remove(fileName);
+                return Status::fail(QStringLiteral("Export cancelled"));
+            }
         }
     } else {
         lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
         if (ws)
             writeSheet(ws, buildSheetGrid(report.pages, 0, report.pageCount() - 1, tol), formats);
+        if (options.progress)
+            options.progress(report.pageCount(), report.pageCount());
     }
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR)

@@ -264,3 +264,35 @@ TEST_F(ExportTest, RtfHoldsTheTextsInTableRowsThatUnrtfReads)
                                                  QRegularExpression::DotMatchesEverythingOption)));
     EXPECT_FALSE(exportRtf(report.prepared(), QStringLiteral("/nonexistent-dir/x.rtf")));
 }
+
+TEST(PdfExport, PicturesLinesAndShapesReachThePdf)
+{
+    PreparedReport r;
+    PreparedPage page;
+    page.size = QSizeF(297 * kPixelsPerMm, 210 * kPixelsPerMm); // landscape
+    Primitive img;
+    img.kind = Primitive::Kind::Image;
+    img.rect = QRectF(50, 50, 100, 50);
+    img.image = QImage(64, 32, QImage::Format_RGB32);
+    img.image.fill(Qt::blue);
+    page.items.push_back(img);
+    Primitive line;
+    line.kind = Primitive::Kind::Line;
+    line.rect = QRectF(50, 120, 300, 0);
+    page.items.push_back(line);
+    Primitive box;
+    box.kind = Primitive::Kind::Ellipse;
+    box.rect = QRectF(400, 50, 60, 60);
+    box.fill = Qt::yellow;
+    box.frameLines = FrameAll;
+    page.items.push_back(box);
+    r.pages.push_back(page);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pic.pdf"));
+    ASSERT_TRUE(exportPdf(r, file));
+    QString err;
+    const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral(R"(\n\s*1\s+\d+\s+image\s+64\s+32\s)")))) << list.toStdString();
+    EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral(R"(Page size:\s+842 x 595)"))));
+}

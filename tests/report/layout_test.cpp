@@ -6,6 +6,8 @@
 #include "report/Report.h"
 #include "report/Template.h"
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace borvik::report;
@@ -129,7 +131,7 @@ TEST(ReportLayout, TemplateGeometryFontsFramesAndDecimalCommas)
     EXPECT_NEAR(p.size.width(), 297 * kPixelsPerMm, 0.01);
     EXPECT_NEAR(p.size.height(), 210 * kPixelsPerMm, 0.01);
     EXPECT_TRUE(p.landscape);
-    ASSERT_EQ(p.items.size(), 6u);
+    ASSERT_EQ(p.items.size(), 6);
     const Primitive& m = p.items[0];
     EXPECT_EQ(m.kind, Primitive::Kind::Text);
     EXPECT_EQ(m.text, QStringLiteral("Company 1"));
@@ -162,7 +164,7 @@ TEST(ReportLayout, GroupHeadersAndFootersWithTheirOwnTotals)
     <TfrxMasterData Name="MasterData1" Height="20" Top="200" Width="700" DataSetName="Companies">
       %2
     </TfrxMasterData>
-    <TfrxGroupHeader Name="GroupHeader1" Height="20" Top="100" Width="700" Condition="Companies.&#34;city&#34;">
+    <TfrxGroupHeader Name="GroupHeader1" FillType="ftBrush" FillGap.Top="0" FillGap.Left="0" Frame.Typ="0" Height="20" Left="0" Top="100" Width="700" OnAfterPrint="GroupHeader1OnAfterPrint" Condition="Companies.&#34;city&#34;">
       %1
     </TfrxGroupHeader>
     <TfrxReportSummary Name="S" Height="20" Top="400" Width="700">%4</TfrxReportSummary>)")
@@ -272,7 +274,7 @@ TEST(ReportLayout, WordWrapStretchesOnlyStretchedBands)
                                                       QStringLiteral(R"(StretchMode="smActualHeight")"))))));
         ASSERT_TRUE(r.prepare());
         const auto& items = r.prepared().pages[0].items;
-        ASSERT_EQ(items.size(), 2u);
+        ASSERT_EQ(items.size(), 2);
         const double step = items[1].rect.top() - items[0].rect.top();
         if (stretched) {
             EXPECT_GT(items[0].rect.height(), 60); // several lines
@@ -321,6 +323,8 @@ TEST(ReportLayout, ExpressionsVariablesAndUnknownParts)
         {"no [bracket", "no [bracket"},
         {"[Companies.\"created\"]", "2.1.2024"},
         {"[Companies.\"missing\"]|[Nowhere.\"x\"]", "|"},
+        // Data source names with blanks, bare and inside expressions.
+        {"[SQL Master.\"name\"]/[<SQL Master.\"id\">]/[IIF(1 = 1 and SQL Master.\"id\" = 1, 'y', 'n')]", "Company 1/1/y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -329,7 +333,9 @@ TEST(ReportLayout, ExpressionsVariablesAndUnknownParts)
         Report r;
         ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
         TableDataSource companies = Companies(1);
+        TableDataSource master = Companies(1, QStringLiteral("SQL Master"));
         r.addDataSource(&companies);
+        r.addDataSource(&master);
         r.setVariable(QStringLiteral("Title"), QStringLiteral("'It''s'"));
         r.setVariable(QStringLiteral("ImagePath"), QStringLiteral("'/tmp/cache/'"));
         ASSERT_TRUE(r.prepare());
@@ -422,4 +428,40 @@ TEST(ReportFormats, NumbersDatesAndBooleans)
     }
     DisplayFormat f{DisplayFormat::Kind::Numeric, QStringLiteral("%2.2f"), QStringLiteral(",")};
     EXPECT_EQ(applyFormat(f, Value(3.14159), c), QStringLiteral("3,14"));
+}
+
+TEST(ReportLayout, PicturesFromAFileExpressionAndFromADataField)
+{
+    QTemporaryDir dir;
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    const QString bands = QStringLiteral(R"(
+    <TfrxReportTitle Name="T" Height="40" Top="10" Width="700">
+      <TfrxPictureView Name="P1" Left="0" Top="0" Width="80" Height="40" FileLink="[ImagePath] + 'logo.png'"/>
+      <TfrxPictureView Name="P2" Left="100" Top="0" Width="80" Height="40" FileLink="[ImagePath]logo.png"/>
+      <TfrxPictureView Name="P3" Left="200" Top="0" Width="80" Height="40" FileLink="[ImagePath] + 'missing.png'"/>
+    </TfrxReportTitle>
+    <TfrxMasterData Name="MasterData1" Height="40" Top="100" Width="700" DataSetName="Files">
+      <TfrxPictureView Name="P4" Left="0" Top="0" Width="40" Height="40" DataSet="Files" DataField="path"/>
+    </TfrxMasterData>)");
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    r.setVariable(QStringLiteral("ImagePath"), QStringLiteral("'%1/'").arg(dir.path()));
+    TableDataSource files(QStringLiteral("Files"), {QStringLiteral("path")});
+    files.addRow({Value(dir.filePath(QStringLiteral("logo.png")))});
+    files.addRow({Value(QString())});
+    r.addDataSource(&files);
+    ASSERT_TRUE(r.prepare());
+    std::vector<const Primitive*> images;
+    for (const Primitive& p : r.prepared().pages[0].items)
+        if (p.kind == Primitive::Kind::Image)
+            images.push_back(&p);
+    // The missing file and the empty field draw nothing.
+    ASSERT_EQ(images.size(), 3u);
+    for (const Primitive* p : images) {
+        EXPECT_EQ(p->image.size(), QSize(40, 20));
+        EXPECT_EQ(QColor(p->image.pixel(5, 5)), QColor(Qt::red));
+    }
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("missing.png")).size(), 1);
 }
