@@ -127,6 +127,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
         return QString();
     if (form.ShowError(form.PrepareData()))
         return QString();
+    TExportProgressWindow progress(nullptr, file);
     Status s;
     if (format == u"xls") {
         form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
@@ -141,6 +142,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
                 o.company = CrmApi->UserCompanyName;
             }
             o.comment = ReportCreatorText();
+            o.progress = progress.Callback();
             s = borvik::report::exportXls(form.Report().prepared(), file, o);
         }
     } else if (format == u"pdf") {
@@ -150,12 +152,13 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
             borvik::report::PdfOptions o;
             o.title = form.ReportCaption();
             o.author = CrmApi ? CrmApi->UserFullName : QString();
+            o.progress = progress.Callback();
             s = borvik::report::exportPdf(form.Report().prepared(), file, o);
         }
     } else {
         return QString();
     }
-    if (form.ShowError(s))
+    if (progress.Cancelled() || form.ShowError(s))
         return QString();
     if (OpenAfterExport)
         if (const auto& open = ReportUi().OpenFile)
