@@ -73,14 +73,16 @@ void PreviewReport(const QString& ReportName, const QString& ID)
         QString rest = ID;
         while (!rest.isEmpty()) {
             const QString piece = GetPipe(rest, QStringLiteral("|"));
+            // A record that cannot be prepared ends the preview (its
+            // message was shown): no preview with records missing.
             if (!form.SetupReport(ReportName, piece, QString(), true))
-                break;
+                return;
             if (form.ShowError(form.PrepareData()))
-                break;
+                return;
             const Status s = form.Report().prepare(false);
             form.Clear();
             if (form.ShowError(s))
-                break;
+                return;
         }
         preview.setWindowTitle(form.ReportCaption().isEmpty() ? preview.windowTitle() : form.ReportCaption());
         preview.Preview()->setReport(form.Report().prepared());

@@ -64,6 +64,12 @@ TEST(ReportActions, ScriptPreviewPutsEveryRecordIntoOnePreview)
     pages = -1;
     ScriptServices().PreviewReport(Card, QString());
     EXPECT_EQ(pages, 0);
+
+    // A report without its template: one message, no preview.
+    pages = -1;
+    ScriptServices().PreviewReport(QStringLiteral("no_template"), First + u'|' + Second);
+    EXPECT_EQ(pages, -1);
+    EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Report template not found: no_such_template")});
 }
 
 TEST(ReportActions, CompanyFormPrintButtonPreviewsTheCard)
