@@ -110,13 +110,26 @@ QByteArray buildCompoundFile(const std::vector<std::pair<QString, QByteArray>>& 
         d.append(QByteArray(streamSectors[i] * kSector - d.size(), '\0'));
         out += d;
     }
-    // Directory: the root, then the streams as a chain of right siblings
-    // (a degenerate but valid tree, all black).
+    // Directory: the root, then the streams linked as a chain of right
+    // siblings in the format's name order (shorter names first, then by
+    // upper-case text): a degenerate but valid tree, all black.
+    std::vector<std::size_t> order(streams.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const QString& x = streams[a].first;
+        const QString& y = streams[b].first;
+        if (x.size() != y.size())
+            return x.size() < y.size();
+        return x.toUpper() < y.toUpper();
+    });
+    std::vector<quint32> right(streams.size(), kFree);
+    for (std::size_t k = 0; k + 1 < order.size(); ++k)
+        right[order[k]] = quint32(order[k + 1] + 1);
     QByteArray dir;
-    dir += dirEntry(QStringLiteral("Root Entry"), 5, kFree, kFree, streams.empty() ? kFree : 1, kEnd, 0);
+    dir += dirEntry(QStringLiteral("Root Entry"), 5, kFree, kFree, streams.empty() ? kFree : quint32(order[0] + 1), kEnd, 0);
     for (std::size_t i = 0; i < streams.size(); ++i)
-        dir += dirEntry(streams[i].first, 2, kFree, i + 1 < streams.size() ? quint32(i + 2) : kFree, kFree, starts[i],
-                        quint32(input[i].second.size() < 4096 ? 4096 : input[i].second.size()));
+        dir += dirEntry(streams[i].first, 2, kFree, right[i], kFree, starts[i], quint32(streams[i].second.size()));
     while (dir.size() < dirSectors * kSector) {
         QByteArray empty(128, '\0');
         put32(empty, 68, kFree);

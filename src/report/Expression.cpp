@@ -315,6 +315,18 @@ private:
 
     std::unique_ptr<Expr> unary()
     {
+        // Deep nesting in a hostile template must not exhaust the stack.
+        if (++m_depth > kMaxDepth) {
+            m_error = QStringLiteral("the expression is nested too deeply");
+            return nullptr;
+        }
+        auto e = unaryInner();
+        --m_depth;
+        return e;
+    }
+
+    std::unique_ptr<Expr> unaryInner()
+    {
         if (isOp("-") || isOp("not") || isOp("+")) {
             const QString op = m_tok.text;
             if (!advance())
@@ -447,9 +459,11 @@ private:
         return e;
     }
 
+    static constexpr int kMaxDepth = 200;
     Lexer m_lex;
     Token m_tok;
     QString m_error;
+    int m_depth = 0;
 };
 
 bool isText(const Value& v) { return v.type() == Value::Type::Text; }

@@ -201,10 +201,18 @@ QString formatDateTime(const QString& format, const QDateTime& value, const QLoc
     return out;
 }
 
+QString plainText(const Value& value, const QLocale& locale)
+{
+    if (value.type() != Value::Type::Double)
+        return value.toString();
+    QString s = QString::number(value.toDouble(), 'g', 15);
+    return s.replace(QLatin1Char('.'), locale.decimalPoint());
+}
+
 QString applyFormat(const DisplayFormat& format, const Value& value, const QLocale& locale)
 {
     switch (format.kind) {
-    case DisplayFormat::Kind::Text: return value.toString();
+    case DisplayFormat::Kind::Text: return plainText(value, locale);
     case DisplayFormat::Kind::Numeric: {
         if (value.isNull())
             return {};
@@ -215,7 +223,7 @@ QString applyFormat(const DisplayFormat& format, const Value& value, const QLoca
             t.toDouble(&ok);
         }
         if (!ok)
-            return value.toString();
+            return plainText(value, locale);
         return formatNumber(format.format.isEmpty() ? QStringLiteral("%g") : format.format, value.toDouble(), locale,
                             format.decimalSeparator);
     }

@@ -24,6 +24,10 @@ QString formatNumber(const QString& format, double value, const QLocale& locale,
 // h hh n nn s ss am/pm, 'quoted' text; "c" is the short date and time.
 QString formatDateTime(const QString& format, const QDateTime& value, const QLocale& locale);
 
+// A value without display format: computed fractions with the locale's
+// decimal mark, everything else as Value::toString.
+QString plainText(const Value& value, const QLocale& locale);
+
 // Applies a display format to a value; a value that does not fit the
 // format's kind is shown as plain text.
 QString applyFormat(const DisplayFormat& format, const Value& value, const QLocale& locale);

@@ -1,16 +1,16 @@
 #include "report/Layout.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QTime>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -409,7 +409,8 @@ private:
             m_y = m_bottomEdge - footerSpace();
             printBand(m_columnFooter);
         }
-        if (m_pageFooter && (!last || m_pageFooter->printOnLastPage)) {
+        if (m_pageFooter && (!last || m_pageFooter->printOnLastPage)
+            && (m_pageNo != 1 || m_pageFooter->printOnFirstPage)) {
             m_y = m_bottomEdge - m_pageFooter->height;
             printBand(m_pageFooter);
         }
@@ -461,6 +462,7 @@ private:
                                                            [](const TemplateBand* b) { return b != nullptr; });
         Snapshot previous;
         int row = 0;
+        int printed = 0;
         const int savedLine = m_line;
         for (;;) {
             if (s ? s->eof() : row >= fixedRows)
@@ -481,12 +483,22 @@ private:
                     }
                 }
             }
-            m_line = row + 1;
-            accumulate(n->band);
-            printBand(n->band);
+            if (!n->band->printIfDetailEmpty && !n->children.empty() && !anyDetail(n)) {
+                // As the designer's engine does: a master row without any
+                // detail row is not printed unless the band says so.
+                if (needSnapshot)
+                    snapshot(n, previous);
+                if (s)
+                    s->next();
+                ++row;
+                continue;
+            }
+            m_line = ++printed;
+            // The row counts for the page it lands on (page footer totals).
+            printBand(n->band, [&] { accumulate(n->band); });
             for (DataNode* c : n->children) {
                 runNode(c);
-                m_line = row + 1;
+                m_line = printed;
             }
             if (needSnapshot)
                 snapshot(n, previous);
@@ -505,6 +517,20 @@ private:
         }
         m_line = savedLine;
         n->active = false;
+    }
+
+    bool anyDetail(const DataNode* n)
+    {
+        for (const DataNode* c : n->children) {
+            if (c->source) {
+                c->source->first();
+                if (!c->source->eof())
+                    return true;
+            } else if (c->band->dataSet.isEmpty() && c->band->rowCount > 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Footers of groups [from, last], innermost first, showing the last
@@ -598,7 +624,8 @@ private:
 
     double textHeight(const TemplateObject& o, const QString& text)
     {
-        if (text.isEmpty())
+        // Fonts need the GUI application; without one memos keep their size.
+        if (text.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return 0;
         QFontMetricsF fm(font(o));
         const double w = std::max(1.0, o.rect.width() - 2 * kGapX);
@@ -640,7 +667,7 @@ private:
         return {};
     }
 
-    void printBand(const TemplateBand* b)
+    void printBand(const TemplateBand* b, const std::function<void()>& placed = {})
     {
         // Evaluate once, then measure and place.
         std::vector<MemoOut> texts(b->objects.size());
@@ -674,6 +701,8 @@ private:
             }
         }
 
+        if (placed)
+            placed();
         PreparedPage& page = m_pages.back();
         const int pageIndex = int(m_pages.size()) - 1;
         const int bandIndex = m_bandOnPage++;

@@ -83,11 +83,11 @@ bool appendInfo(const QString& fileName, const PdfOptions& o, const QString& pro
         add += '\n';
     const qint64 objPos = all.size() + add.size();
     add += QByteArray::number(obj) + " 0 obj\n<<\n";
-    add += "/Title " + pdfText(o.title) + "\n";
-    add += "/Author " + pdfText(o.author) + "\n";
-    add += "/Subject " + pdfText(o.subject) + "\n";
-    add += "/Keywords " + pdfText(o.keywords) + "\n";
-    add += "/Creator " + pdfText(o.creator) + "\n";
+    const std::pair<const char*, QString> entries[] = {
+        {"/Title ", o.title}, {"/Author ", o.author}, {"/Subject ", o.subject}, {"/Keywords ", o.keywords}, {"/Creator ", o.creator}};
+    for (const auto& [key, value] : entries)
+        if (!value.isEmpty())
+            add += key + pdfText(value) + "\n";
     add += "/Producer " + pdfText(producer) + "\n";
     add += "/CreationDate (D:" + tz.toLatin1() + ")\n";
     add += ">>\nendobj\n";

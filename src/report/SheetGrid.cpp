@@ -94,6 +94,7 @@ SheetGrid buildSheetGrid(const std::vector<PreparedPage>& pages, int first, int 
                 SheetCell& cell = g.cells[found->second];
                 cell.text += QLatin1Char(' ') + it.text;
                 cell.isNumber = false;
+                cell.numberFormat.clear();
                 continue;
             }
             SheetCell cell;

@@ -74,6 +74,7 @@ struct TemplateBand {
     bool printOnLastPage = true;
     bool reprintOnNewPage = false;
     bool keepTogether = false;
+    bool printIfDetailEmpty = false; // a master row whose details are all empty is left out
     QString dataSet;  // data bands
     int rowCount = 0; // data bands without a data set
     QString childName;

@@ -253,6 +253,7 @@ private:
         band.printOnLastPage = flag(a, "PrintOnLastPage", true);
         band.reprintOnNewPage = flag(a, "ReprintOnNewPage", false);
         band.keepTogether = flag(a, "KeepTogether", false);
+        band.printIfDetailEmpty = flag(a, "PrintIfDetailEmpty", false);
         band.dataSet = attr(a, "DataSetName");
         if (band.dataSet.isEmpty())
             band.dataSet = attr(a, "DataSet");

@@ -231,32 +231,42 @@ private:
 
 } // namespace
 
-TEST(ReportLayout, MasterDetailPrintsEachMastersRowsAndSkipsEmptyDetails)
+TEST(ReportLayout, MasterDetailPrintsEachMastersRows)
 {
     const QString bands = QStringLiteral(R"(
     <TfrxDetailData Name="DetailData1" Height="20" Top="200" Width="700" DataSetName="Contacts">%2</TfrxDetailData>
-    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>
+    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies" %5>%1</TfrxMasterData>
     <TfrxFooter Name="Footer1" Height="20" Top="300" Width="700">%3</TfrxFooter>
-    <TfrxFooter Name="Footer2" Height="20" Top="400" Width="700">%4</TfrxFooter>)")
-                              .arg(Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("<[Companies.\"name\"]>")),
-                                   Memo(QStringLiteral("D"), 20, 0, 300, 20, QStringLiteral("- [<Contacts.\"name\">]")),
-                                   Memo(QStringLiteral("F"), 0, 0, 300, 20, QStringLiteral("[COUNT(DetailData1)] contacts")),
-                                   Memo(QStringLiteral("G"), 0, 0, 300, 20, QStringLiteral("Last: [Companies.\"name\"]")));
-    Report r;
-    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
-    TableDataSource companies = Companies(3);
-    Contacts contacts(companies, {{3, QStringLiteral("Cyril")}, {1, QStringLiteral("Anna")}, {3, QStringLiteral("Cecil")},
-                                  {1, QStringLiteral("Adam")}});
-    r.addDataSource(&companies);
-    r.addDataSource(&contacts);
-    ASSERT_TRUE(r.prepare());
+    <TfrxFooter Name="Footer2" Height="20" Top="400" Width="700">%4</TfrxFooter>)");
+    const QStringList memos{Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("<[Line#]. [Companies.\"name\"]>")),
+                            Memo(QStringLiteral("D"), 20, 0, 300, 20, QStringLiteral("- [<Contacts.\"name\">]")),
+                            Memo(QStringLiteral("F"), 0, 0, 300, 20, QStringLiteral("[COUNT(DetailData1)] contacts")),
+                            Memo(QStringLiteral("G"), 0, 0, 300, 20, QStringLiteral("Last: [Companies.\"name\"]"))};
     // The footer right below the detail is the detail's, the next one the
-    // master's; a master without details prints no detail footer.
-    const QStringList expected{QStringLiteral("<Company 1>"), QStringLiteral("- Anna"),      QStringLiteral("- Adam"),
-                               QStringLiteral("2 contacts"),  QStringLiteral("<Company 2>"), QStringLiteral("<Company 3>"),
-                               QStringLiteral("- Cyril"),     QStringLiteral("- Cecil"),     QStringLiteral("2 contacts"),
-                               QStringLiteral("Last: Company 3")};
-    EXPECT_EQ(Texts(r.prepared().pages[0]), expected);
+    // master's. A company without contacts is left out, as the designer's
+    // engine does, unless the master band asks to print it.
+    const QStringList withoutEmpty{QStringLiteral("<1. Company 1>"), QStringLiteral("- Anna"),   QStringLiteral("- Adam"),
+                                   QStringLiteral("2 contacts"),     QStringLiteral("<2. Company 3>"), QStringLiteral("- Cyril"),
+                                   QStringLiteral("- Cecil"),        QStringLiteral("2 contacts"), QStringLiteral("Last: Company 3")};
+    QStringList withEmpty = withoutEmpty;
+    withEmpty[4] = QStringLiteral("<3. Company 3>");
+    withEmpty.insert(4, QStringLiteral("<2. Company 2>"));
+    struct Case {
+        const char* attr;
+        QStringList expected;
+    };
+    for (const Case& c : {Case{"", withoutEmpty}, Case{R"(PrintIfDetailEmpty="True")", withEmpty}}) {
+        SCOPED_TRACE(c.attr);
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands.arg(memos[0], memos[1], memos[2], memos[3], QString::fromLatin1(c.attr)))));
+        TableDataSource companies = Companies(3);
+        Contacts contacts(companies, {{3, QStringLiteral("Cyril")}, {1, QStringLiteral("Anna")},
+                                      {3, QStringLiteral("Cecil")}, {1, QStringLiteral("Adam")}});
+        r.addDataSource(&companies);
+        r.addDataSource(&contacts);
+        ASSERT_TRUE(r.prepare());
+        EXPECT_EQ(Texts(r.prepared().pages[0]), c.expected);
+    }
 }
 
 TEST(ReportLayout, WordWrapStretchesOnlyStretchedBands)
@@ -418,6 +428,8 @@ TEST(ReportFormats, NumbersDatesAndBooleans)
         {DisplayFormat::Kind::DateTime, "dd.mm.yyyy", Value(QStringLiteral("")), c, QString()},
         {DisplayFormat::Kind::Boolean, "Nie,Áno", Value(true), c, QStringLiteral("Áno")},
         {DisplayFormat::Kind::Text, "", Value(2.5), c, QStringLiteral("2.5")},
+        {DisplayFormat::Kind::Text, "", Value(2.5), sk, QStringLiteral("2,5")},
+        {DisplayFormat::Kind::Text, "", Value(qint64(1234)), sk, QStringLiteral("1234")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.format);
@@ -464,4 +476,54 @@ TEST(ReportLayout, PicturesFromAFileExpressionAndFromADataField)
         EXPECT_EQ(QColor(p->image.pixel(5, 5)), QColor(Qt::red));
     }
     EXPECT_EQ(r.warnings().filter(QStringLiteral("missing.png")).size(), 1);
+}
+
+TEST(ReportLayout, DamagedTemplatesNeverCrash)
+{
+    // Every cut of a real-looking template, and hostile expressions: each
+    // either loads and prepares or is refused with a reason.
+    const QByteArray full = Fr3(CompanyListBands());
+    TableDataSource companies = Companies(30);
+    for (int cut = 0; cut < full.size(); cut += 7) {
+        Report r;
+        const Status s = r.loadFromBytes(full.left(cut));
+        if (!s) {
+            EXPECT_FALSE(s.error.isEmpty());
+            continue;
+        }
+        r.addDataSource(&companies);
+        EXPECT_TRUE(r.prepare());
+    }
+    const QString deep = QString(5000, QLatin1Char('(')) + QStringLiteral("1") + QString(5000, QLatin1Char(')'));
+    for (const QString& text : {QStringLiteral("[") + deep + QStringLiteral("]"), QStringLiteral("[IIF(]"),
+                                QStringLiteral("[SUM()]"), QStringLiteral("[<>]"), QStringLiteral("[''''']"),
+                                QStringLiteral("[Loop]"), QStringLiteral("[[[[]]]]")}) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        const QString bands = QStringLiteral(R"(<TfrxReportTitle Name="T" Height="20" Top="0" Width="700">%1</TfrxReportTitle>)")
+                                  .arg(Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("a") + text + QStringLiteral("b")));
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+        r.setVariable(QStringLiteral("Loop"), QStringLiteral("Loop + 'x'"));
+        ASSERT_TRUE(r.prepare());
+        EXPECT_TRUE(Texts(r.prepared().pages[0]).value(0).startsWith(QLatin1Char('a')));
+    }
+}
+
+TEST(ReportLayout, PageFooterTotalsCountTheRowsOfTheirPage)
+{
+    const QString bands = QStringLiteral(R"(
+    <TfrxMasterData Name="MasterData1" Height="100" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>
+    <TfrxPageFooter Name="PF" Height="20" Top="300" Width="700">%2</TfrxPageFooter>)")
+                              .arg(Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Companies.\"id\"]")),
+                                   Memo(QStringLiteral("F"), 0, 0, 300, 20,
+                                        QStringLiteral("[COUNT(MasterData1)] rows, ids [SUM(<Companies.\"id\">, MasterData1)]")));
+    Report r;
+    // 60 mm high paper, 10 mm margins: 151 px for rows above the footer.
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands, QStringLiteral(R"(PaperWidth="210" PaperHeight="60" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10")"))));
+    TableDataSource companies = Companies(3);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Texts(r.prepared().pages[i]), (QStringList{QString::number(i + 1), QStringLiteral("1 rows, ids %1").arg(i + 1)}));
 }
