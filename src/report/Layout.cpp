@@ -26,6 +26,7 @@ using BandKind = TemplateBand::Kind;
 const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
 constexpr double kGapX = 2;
 constexpr double kGapY = 1;
+constexpr int kMaxPages = 20000;
 
 struct DataNode {
     const TemplateBand* band = nullptr;
@@ -75,7 +76,11 @@ public:
     {
         m_firstPage = int(m_pages.size());
         for (const TemplatePage& tp : m_in.tmpl->pages)
-            runPage(tp);
+            if (!m_stopped)
+                runPage(tp);
+        if (m_stopped)
+            return Status::fail(QStringLiteral("The report has more than %1 pages; its preparation was stopped")
+                                    .arg(kMaxPages));
         // Second pass: now the pages are counted.
         const QString total = QString::number(int(m_pages.size()) - m_firstPage);
         for (auto [page, item] : m_totalPageItems) {
@@ -376,6 +381,9 @@ private:
         page.landscape = m_tp->landscape;
         m_pages.push_back(std::move(page));
         ++m_pageNo;
+        // A data source that never ends must not take all memory.
+        if (m_pageNo > kMaxPages)
+            m_stopped = true;
         m_bandOnPage = 0;
         m_y = m_top;
         m_limit = m_bottomEdge - footerSpace();
@@ -465,7 +473,7 @@ private:
         int printed = 0;
         const int savedLine = m_line;
         for (;;) {
-            if (s ? s->eof() : row >= fixedRows)
+            if (m_stopped || (s ? s->eof() : row >= fixedRows))
                 break;
             if (row > 0 && !n->groups.empty()) {
                 int changed = -1;
@@ -804,6 +812,7 @@ private:
     int m_bandOnPage = 0;
     int m_line = 0;
     bool m_usedTotalPages = false;
+    bool m_stopped = false;
     std::vector<std::pair<int, int>> m_totalPageItems;
 };
 

@@ -95,7 +95,11 @@ void renderPage(QPainter& painter, const PreparedPage& page)
             if (!p.text.isEmpty()) {
                 font.apply(painter, p);
                 painter.setPen(p.textColor);
-                painter.drawText(p.rect.adjusted(kGapX, kGapY, -kGapX, -kGapY), alignment(p), p.text);
+                // Fonts here may be a little taller than the designer's; a
+                // top-aligned memo lends its last line's descenders some room
+                // below so a tight memo is not cut off.
+                const double slack = p.vAlign == VAlign::Top ? p.fontPixels * 0.3 : 0;
+                painter.drawText(p.rect.adjusted(kGapX, kGapY, -kGapX, slack - kGapY), alignment(p), p.text);
             }
             drawFrame(painter, p);
             break;

@@ -527,3 +527,61 @@ TEST(ReportLayout, PageFooterTotalsCountTheRowsOfTheirPage)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Texts(r.prepared().pages[i]), (QStringList{QString::number(i + 1), QStringLiteral("1 rows, ids %1").arg(i + 1)}));
 }
+
+namespace {
+// A faulty data source that never reaches its end.
+class Endless : public DataSource {
+public:
+    QString name() const override { return QStringLiteral("Companies"); }
+    QStringList fieldNames() const override { return {QStringLiteral("name")}; }
+    void first() override {}
+    void next() override {}
+    bool eof() const override { return false; }
+    Value value(const QString&) const override { return Value(QStringLiteral("again")); }
+    QString displayText(const QString&) const override { return QStringLiteral("again"); }
+};
+} // namespace
+
+TEST(ReportLayout, ASourceThatNeverEndsStopsWithAnError)
+{
+    const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="500" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>)")
+                              .arg(Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    Endless endless;
+    r.addDataSource(&endless);
+    const Status s = r.prepare();
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(s.error.contains(QLatin1String("20000"))) << s.error.toStdString();
+    EXPECT_EQ(r.pageCount(), 0); // no half report
+}
+
+TEST(ReportLayout, HeadersRepeatOnNewPagesWhenAsked)
+{
+    const QString bands = QStringLiteral(R"(
+    <TfrxColumnHeader Name="CH" Height="20" Top="20" Width="700">%1</TfrxColumnHeader>
+    <TfrxHeader Name="H" Height="20" Top="60" Width="700" ReprintOnNewPage="%4">%2</TfrxHeader>
+    <TfrxMasterData Name="MasterData1" Height="50" Top="100" Width="700" DataSetName="Companies">%3</TfrxMasterData>)");
+    for (const bool reprint : {true, false}) {
+        SCOPED_TRACE(reprint);
+        Report r;
+        const QString filled = bands.arg(Memo(QStringLiteral("C"), 0, 0, 300, 20, QStringLiteral("Columns")),
+                                         Memo(QStringLiteral("H"), 0, 0, 300, 20, QStringLiteral("Header")),
+                                         Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Companies.\"id\"]")),
+                                         reprint ? QStringLiteral("True") : QStringLiteral("False"));
+        const QString paper = QStringLiteral(R"(PaperWidth="210" PaperHeight="60" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10")");
+        ASSERT_TRUE(r.loadFromBytes(Fr3(filled, paper)));
+        TableDataSource companies = Companies(4);
+        r.addDataSource(&companies);
+        ASSERT_TRUE(r.prepare());
+        // 151 px per page: column header, header (when repeated) and two rows.
+        ASSERT_EQ(r.pageCount(), 2);
+        EXPECT_EQ(Texts(r.prepared().pages[0]),
+                  (QStringList{QStringLiteral("Columns"), QStringLiteral("Header"), QStringLiteral("1"), QStringLiteral("2")}));
+        QStringList second{QStringLiteral("Columns")};
+        if (reprint)
+            second << QStringLiteral("Header");
+        second << QStringLiteral("3") << QStringLiteral("4");
+        EXPECT_EQ(Texts(r.prepared().pages[1]), second);
+    }
+}
