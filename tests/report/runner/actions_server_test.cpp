@@ -239,6 +239,16 @@ TEST(ReportActions, EditReportByNameOpensTheDesignerWithExportTypeNone)
     };
     ScriptServices().EditReport(Card, First);
     EXPECT_TRUE(ran);
+    // The report window's hidden "Edit" button does the same on its report.
+    ran = false;
+    {
+        TPrintForm form;
+        ASSERT_TRUE(form.SetupReport(Card, Second, QString(), false));
+        form.EditButtonClick();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(S(form.Report().variable(QStringLiteral("ExportType"))), "'None'");
+        EXPECT_EQ(form.DataSets()[0]->RowCount(), 1);
+    }
     // A report without a row opens nothing and says so once.
     ran = false;
     ScriptServices().EditReport(QStringLiteral("nothing"), QString());
