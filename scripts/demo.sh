@@ -33,7 +33,9 @@ PORT="$(cat "$STATE/port")"
 REPORTS="${XDG_DATA_HOME:-$HOME/.local/share}/Borvik/USER DATA/demo/Reports"
 CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/Borvik/Cache"
 mkdir -p "$REPORTS" "$CACHE"
-cp -n tests/server/demo/reports/*.fr3 "$REPORTS/"
+for f in tests/server/demo/reports/*.fr3; do
+  [ -e "$REPORTS/$(basename "$f")" ] || cp "$f" "$REPORTS/"
+done
 cp tests/server/demo/reports/logo.png "$CACHE/"
 
 echo "Demo server on https://127.0.0.1:$PORT/demo/api/"

@@ -347,9 +347,10 @@ QString TPrintForm::AskFile(const QString& Filter, const QString& Suffix)
     return ask ? ask(this, QString(), QtFilter(Filter), Suffix, QString()) : QString();
 }
 
-void TPrintForm::Finish(const Status& S, const QString& FileName, bool Open)
+void TPrintForm::Finish(const Status& S, const QString& FileName, bool Open, bool Cancelled)
 {
-    if (ShowError(S))
+    // A stop the person asked for needs no message.
+    if (Cancelled || ShowError(S))
         return;
     if (Open)
         if (const auto& open = ReportUi().OpenFile)
@@ -369,7 +370,10 @@ void TPrintForm::ExportPdf()
     borvik::report::PdfOptions o;
     o.author = CrmApi ? CrmApi->UserFullName : QString();
     o.title = FCaption;
-    Finish(borvik::report::exportPdf(FReport.prepared(), file, o), file, true);
+    TExportProgressWindow progress(this, file);
+    o.progress = progress.Callback();
+    const Status s = borvik::report::exportPdf(FReport.prepared(), file, o);
+    Finish(s, file, true, progress.Cancelled());
 }
 
 void TPrintForm::ExportPdfArchive()
@@ -383,7 +387,10 @@ void TPrintForm::ExportPdfArchive()
     o.creator = ReportCreatorText();
     o.title = FCaption;
     o.pdfA = true;
-    Finish(borvik::report::exportPdf(FReport.prepared(), file, o), file, false);
+    TExportProgressWindow progress(this, file);
+    o.progress = progress.Callback();
+    const Status s = borvik::report::exportPdf(FReport.prepared(), file, o);
+    Finish(s, file, false, progress.Cancelled());
 }
 
 void TPrintForm::ExportXls()
@@ -411,7 +418,10 @@ void TPrintForm::ExportXls()
         o.company = CrmApi->UserCompanyName;
     }
     o.comment = ReportCreatorText();
-    Finish(borvik::report::exportXls(FReport.prepared(), file, o), file, false);
+    TExportProgressWindow progress(this, file);
+    o.progress = progress.Callback();
+    s = borvik::report::exportXls(FReport.prepared(), file, o);
+    Finish(s, file, false, progress.Cancelled());
 }
 
 void TPrintForm::ExportXlsx()
@@ -422,7 +432,10 @@ void TPrintForm::ExportXlsx()
     borvik::report::SheetOptions o;
     o.sheetPerPage = true;
     o.title = FCaption;
-    Finish(borvik::report::exportXlsx(FReport.prepared(), file, o), file, true);
+    TExportProgressWindow progress(this, file);
+    o.progress = progress.Callback();
+    const Status s = borvik::report::exportXlsx(FReport.prepared(), file, o);
+    Finish(s, file, true, progress.Cancelled());
 }
 
 void TPrintForm::ExportWord()

@@ -110,7 +110,7 @@ private:
     void OnDatePicker(QWidget* Edit);
     void UpdateZoomCaption();
     QString AskFile(const QString& Filter, const QString& Suffix);
-    void Finish(const borvik::report::Status& Status, const QString& FileName, bool Open);
+    void Finish(const borvik::report::Status& Status, const QString& FileName, bool Open, bool Cancelled = false);
 
     borvik::report::Report FReport;
     std::vector<std::unique_ptr<TfrCrmDataSet>> FDataSets;

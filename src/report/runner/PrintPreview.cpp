@@ -8,6 +8,8 @@
 #include "report/view/ReportPreview.h"
 
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,6 +42,10 @@ TPrintPreview::TPrintPreview(QWidget* Parent)
 {
     setWindowTitle(TranslateText(QStringLiteral("Náhľad")));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    // Maximised; restored, it stands in the middle of the screen.
+    resize(1000, 700);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     setWindowState(Qt::WindowMaximized);
 
     FToolPanel = new QFrame(this);

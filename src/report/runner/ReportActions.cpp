@@ -73,14 +73,16 @@ void PreviewReport(const QString& ReportName, const QString& ID)
         QString rest = ID;
         while (!rest.isEmpty()) {
             const QString piece = GetPipe(rest, QStringLiteral("|"));
+            // A record that cannot be prepared ends the preview (its
+            // message was shown): no preview with records missing.
             if (!form.SetupReport(ReportName, piece, QString(), true))
-                break;
+                return;
             if (form.ShowError(form.PrepareData()))
-                break;
+                return;
             const Status s = form.Report().prepare(false);
             form.Clear();
             if (form.ShowError(s))
-                break;
+                return;
         }
         preview.setWindowTitle(form.ReportCaption().isEmpty() ? preview.windowTitle() : form.ReportCaption());
         preview.Preview()->setReport(form.Report().prepared());
@@ -127,6 +129,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
         return QString();
     if (form.ShowError(form.PrepareData()))
         return QString();
+    TExportProgressWindow progress(nullptr, file);
     Status s;
     if (format == u"xls") {
         form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
@@ -141,6 +144,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
                 o.company = CrmApi->UserCompanyName;
             }
             o.comment = ReportCreatorText();
+            o.progress = progress.Callback();
             s = borvik::report::exportXls(form.Report().prepared(), file, o);
         }
     } else if (format == u"pdf") {
@@ -150,12 +154,13 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
             borvik::report::PdfOptions o;
             o.title = form.ReportCaption();
             o.author = CrmApi ? CrmApi->UserFullName : QString();
+            o.progress = progress.Callback();
             s = borvik::report::exportPdf(form.Report().prepared(), file, o);
         }
     } else {
         return QString();
     }
-    if (form.ShowError(s))
+    if (progress.Cancelled() || form.ShowError(s))
         return QString();
     if (OpenAfterExport)
         if (const auto& open = ReportUi().OpenFile)

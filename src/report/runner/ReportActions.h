@@ -16,7 +16,8 @@ TPrintForm* RunReportById(const QString& ReportID);
 void DesignReportById(const QString& ReportID);
 
 // The script functions. PreviewReport prepares the report for each ID of
-// "id1|id2|..." into one preview, shown modally.
+// "id1|id2|..." into one preview, shown modally; a record that cannot be
+// prepared shows its error and no preview.
 void PreviewReport(const QString& ReportName, const QString& ID);
 // Exports the report for one ID as "pdf" or "xls" (any case); another
 // format exports nothing. Without the dialog a "CACHE:" name is written into

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QUrl>
 
 namespace {
@@ -70,4 +71,28 @@ QString QtFilter(const QString& StoredFilter)
     if (bar < 0)
         return StoredFilter;
     return StoredFilter.left(bar) + QStringLiteral(" (") + StoredFilter.mid(bar + 1) + u')';
+}
+
+TExportProgressWindow::TExportProgressWindow(QWidget* Parent, const QString& Label)
+    : FDialog(std::make_unique<QProgressDialog>(Label, QStringLiteral("Cancel"), 0, 1, Parent))
+{
+    FDialog->setWindowModality(Qt::WindowModal);
+    FDialog->setMinimumDuration(700);
+    FDialog->setAutoClose(false);
+    FDialog->setAutoReset(false);
+    FDialog->setValue(0);
+}
+
+TExportProgressWindow::~TExportProgressWindow() = default;
+
+borvik::report::ExportProgress TExportProgressWindow::Callback()
+{
+    return [this](int Done, int Total) {
+        if (FDialog->maximum() != Total)
+            FDialog->setMaximum(qMax(Total, 1));
+        FDialog->setValue(qMin(Done, FDialog->maximum()));  // shows it after the minimum duration
+        if (FDialog->wasCanceled())
+            FCancelled = true;
+        return !FCancelled;
+    };
 }

@@ -4,12 +4,16 @@
 // The defaults are Qt's dialogs and the desktop's handler; tests install
 // their own for a scope.
 
+#include "report/Export.h"
+
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 class QDialog;
+class QProgressDialog;
 
 struct TReportUi {
     // The chosen file, or empty when cancelled. Filter as in QFileDialog.
@@ -40,3 +44,21 @@ private:
 QString ReportCreatorText();
 // A save-dialog filter of the stored "Label|*.ext" form in Qt's form.
 QString QtFilter(const QString& StoredFilter);
+
+// The progress of one export: a window that appears when the export takes
+// a while, with a Cancel button that stops it. Cancelled() tells a stop by
+// the person apart from a failure (which is shown; a cancel is not).
+class TExportProgressWindow {
+public:
+    TExportProgressWindow(QWidget* Parent, const QString& Label);
+    ~TExportProgressWindow();
+    TExportProgressWindow(const TExportProgressWindow&) = delete;
+    TExportProgressWindow& operator=(const TExportProgressWindow&) = delete;
+
+    borvik::report::ExportProgress Callback();
+    bool Cancelled() const { return FCancelled; }
+
+private:
+    std::unique_ptr<QProgressDialog> FDialog;
+    bool FCancelled = false;
+};

@@ -64,6 +64,31 @@ TEST(ReportActions, ScriptPreviewPutsEveryRecordIntoOnePreview)
     pages = -1;
     ScriptServices().PreviewReport(Card, QString());
     EXPECT_EQ(pages, 0);
+
+    // A report without its template: one message, no preview.
+    pages = -1;
+    ScriptServices().PreviewReport(QStringLiteral("no_template"), First + u'|' + Second);
+    EXPECT_EQ(pages, -1);
+    EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Report template not found: no_such_template")});
+}
+
+TEST(ReportActions, CompanyFormPrintButtonPreviewsTheCard)
+{
+    ReportSession R;
+    QString text;
+    R.OnModal = [&](QDialog* D) {
+        if (auto* preview = qobject_cast<TPrintPreview*>(D))
+            text = PagesText(preview->Preview()->report());
+    };
+    TCompiler host;
+    ASSERT_TRUE(host.LoadSystemAction(QStringLiteral("COMPANY.PRINTCARD")));
+    host.FormID = Second;
+    ASSERT_TRUE(host.CompileCode());
+    EXPECT_TRUE(host.RunCode());
+    EXPECT_TRUE(text.contains(CompanyName(R, Second))) << S(text);
+    const QJsonObject button = R.F.Row(QStringLiteral(
+        "SELECT COUNT(*) AS n FROM sys_forms WHERE name = 'crm_company' AND form_xml LIKE '%action=\"COMPANY.PRINTCARD\"%'"));
+    EXPECT_EQ(button["n"].toString(), QStringLiteral("1"));
 }
 
 TEST(ReportActions, PreviewWindowZoomsAndACancelledSaveChangesNothing)
@@ -214,6 +239,16 @@ TEST(ReportActions, EditReportByNameOpensTheDesignerWithExportTypeNone)
     };
     ScriptServices().EditReport(Card, First);
     EXPECT_TRUE(ran);
+    // The report window's hidden "Edit" button does the same on its report.
+    ran = false;
+    {
+        TPrintForm form;
+        ASSERT_TRUE(form.SetupReport(Card, Second, QString(), false));
+        form.EditButtonClick();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(S(form.Report().variable(QStringLiteral("ExportType"))), "'None'");
+        EXPECT_EQ(form.DataSets()[0]->RowCount(), 1);
+    }
     // A report without a row opens nothing and says so once.
     ran = false;
     ScriptServices().EditReport(QStringLiteral("nothing"), QString());

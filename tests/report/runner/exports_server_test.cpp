@@ -42,6 +42,11 @@ QString PdfInfo(const QString& File)
     return Run(QStringLiteral("pdfinfo"), {File});
 }
 
+QString RtfText(const QString& File)
+{
+    return Run(QStringLiteral("unrtf"), {QStringLiteral("--text"), File});
+}
+
 // Every cell text of every sheet of a workbook, one per line.
 QString SheetCells(const QString& File)
 {
@@ -68,6 +73,11 @@ const QString First = QStringLiteral("C0000000-0000-4000-8000-000000000001");
 QString CompanyName(ReportSession& R, const QString& ID)
 {
     return R.F.Row(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(ID))["name"].toString();
+}
+
+QString Ico(ReportSession& R, const QString& ID)
+{
+    return R.F.Row(QStringLiteral("SELECT ico FROM crm_company WHERE id = '%1'").arg(ID))["ico"].toString();
 }
 
 TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
@@ -103,6 +113,14 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
         << S(archiveInfo);
     EXPECT_TRUE(archiveInfo.contains(QRegularExpression(QStringLiteral("Title:\\s+Zoznam firiem"))));
 
+    const QString rtf = dir.filePath(QStringLiteral("list.rtf"));
+    R.SaveAnswers = {rtf};
+    form.ExportWord();
+    const QString rtfText = RtfText(rtf);
+    // unrtf's text mode shows ASCII only: the page numbers and an IČO.
+    EXPECT_TRUE(rtfText.contains(QStringLiteral("Page 1 of %1").arg(pages))) << S(rtfText.left(400));
+    EXPECT_TRUE(rtfText.contains(Ico(R, First)));
+
     const QString xlsx = dir.filePath(QStringLiteral("list.xlsx"));
     R.SaveAnswers = {xlsx};
     form.ExportXlsx();
@@ -112,13 +130,14 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
     // The save dialogs offered the formats the window names.
     EXPECT_EQ(R.SaveFilters, QStringList({QStringLiteral("Dokument Adobe PDF (*.pdf)"),
                                           QStringLiteral("Dokument Adobe PDF (*.pdf)"),
+                                          QStringLiteral("Dokument RTF (*.rtf)"),
                                           QStringLiteral("Dokument MS Excel (*.xlsx)")}));
     // A cancelled dialog writes nothing.
     R.SaveAnswers.clear();
     form.ExportPdf();
     form.ExportXlsx();
     EXPECT_EQ(dir.path().isEmpty(), false);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
 }
 
 TEST(ReportExports, XlsRunsTheQueriesAgainForTheSpreadsheet)
@@ -145,13 +164,15 @@ TEST(ReportExports, PreviewWindowExportsThePagesItShows)
     const QString Second = QStringLiteral("C0000000-0000-4000-8000-000000000002");
     const QString xls = dir.filePath(QStringLiteral("two.xls"));
     const QString pdf = dir.filePath(QStringLiteral("two.pdf"));
+    const QString rtf = dir.filePath(QStringLiteral("two.rtf"));
     R.OnModal = [&](QDialog* D) {
         auto* preview = qobject_cast<TPrintPreview*>(D);
         ASSERT_TRUE(preview);
         R.F.S.ClearLog();
-        R.SaveAnswers = {xls, pdf};
+        R.SaveAnswers = {xls, pdf, rtf};
         preview->XLSExportActionExecute();
         preview->PDFExportActionExecute();
+        preview->WordExportActionExecute();
         // The data sources are gone: nothing is asked of the server.
         EXPECT_EQ(R.F.S.Queries().size(), 0);
         EXPECT_EQ(preview->Preview()->pageCount(), 2);
@@ -165,6 +186,9 @@ TEST(ReportExports, PreviewWindowExportsThePagesItShows)
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << S(info);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Subject:\\s+CRM Borvik generator")))) << S(info);
     EXPECT_EQ(R.Opened, QStringList{pdf});
+    const QString rtfText = RtfText(rtf);
+    EXPECT_TRUE(rtfText.contains(Ico(R, Second))) << S(rtfText.left(400));
+    EXPECT_TRUE(rtfText.contains(Ico(R, First)));
 }
 
 TEST(ReportExports, ScriptExportIntoTheCacheFolder)

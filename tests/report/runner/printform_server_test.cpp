@@ -148,6 +148,21 @@ TEST(PrintForm, MissingRowAndMissingTemplateSaySo)
         EXPECT_EQ(R.Messages.size(), 1);
         EXPECT_EQ(form.Preview()->pageCount(), 0);
     }
+    // A template name from the server never leaves the "Reports" folder.
+    R.Messages.clear();
+    R.F.S.Sql(QStringLiteral("UPDATE sys_print SET filename = '../../company_list' WHERE id_name = 'no_template'"));
+    {
+        TPrintForm form;
+        form.SetupReport(QStringLiteral("no_template"), QString(), QString(), true);
+        EXPECT_EQ(form.TemplateFileName(), R.F.S.Api.AppDBPath(QStringLiteral("Reports")) + QStringLiteral("company_list.fr3"));
+    }
+    // A row passed as unreadable JSON is no row.
+    R.Messages.clear();
+    {
+        TPrintForm form;
+        EXPECT_FALSE(form.SetupReport(QStringLiteral("x"), QString(), QStringLiteral("{not json"), false));
+        EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Report don't exist. Report name:x")});
+    }
 }
 
 TEST(PrintForm, AFailedQueryStopsTheViewWithOneMessage)
