@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -288,7 +289,16 @@ TEST(CalendarForm, DeleteRunsTheStoredActionAndReloads)
     TCalendarItem* item = c.ItemTitled("Školenie");
     ASSERT_TRUE(item);
     c.Form->WeekCalendar->SetSelectedItem(item);
-    c.Form->DeleteActivity();
+    QStringList captions;
+    TCrmToolButton* del = nullptr;
+    for (TCrmToolButton* b : c.Form->ToolBar->Buttons()) {
+        captions << (b->Style() == tbsSeparator ? QStringLiteral("|") : b->Caption());
+        if (b->Caption() == u"Vymazať")
+            del = b;
+    }
+    EXPECT_EQ(captions, (QStringList{"Stretnutie", "Udalosť", "Telefonát", "Úloha", "|", "Vymazať", "|", QString(QChar(0xF021))}));
+    ASSERT_TRUE(del);
+    QTest::mouseClick(del, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_TRUE(c.S.Row(QStringLiteral("SELECT id FROM crm_activity WHERE id = 'J2'")).isEmpty());
     EXPECT_FALSE(c.ItemTitled("Školenie"));
 }
