@@ -401,6 +401,12 @@ void TCalendarForm::ReloadCalendar()
     ds.Query(FormatSql(QStringLiteral("SELECT a.id, a.start_date, a.end_date, a.start_time, a.end_time, a.subject, a.body, u.full_name, atype.icon, atype.id AS \"at_id\", c.name, a.status_id, a.place, a.created_date, u.planning_hour, l01.color AS status_color FROM crm_activity a LEFT JOIN crm_company c ON c.id = a.company_id INNER JOIN crm_list atype ON atype.id = a.type_id INNER JOIN crm_user u ON u.id=a.owner_id LEFT JOIN crm_list l01 ON l01.id = a.status_id WHERE (a.start_date >= \"%s\") AND (a.end_date<=\"%s\") AND (a.start_time < a.end_time) AND (atype.id <> \"activity_type_call_id\") AND (a.owner_id IN  (")
                            + ActiveUserID + QStringLiteral(") ) ") + QStringLiteral("ORDER BY a.start_date, a.start_time"),
                        {S, E}));
+    AddActivities(ds);
+    QApplication::restoreOverrideCursor();
+}
+
+void TCalendarForm::AddActivities(TCrmDataSet& ds)
+{
     while (ds.Step()) {
         const QDate day = QDate::fromString(ds.AsString(1).left(10), QStringLiteral("yyyy-MM-dd"));
         if (!day.isValid())
@@ -453,7 +459,6 @@ void TCalendarForm::ReloadCalendar()
         }
         WeekCalendar->AddItem(item);
     }
-    QApplication::restoreOverrideCursor();
 }
 
 void TCalendarForm::UserFilterButtonClick()

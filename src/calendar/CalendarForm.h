@@ -29,6 +29,7 @@ class TAppForm;
 class TCalendarItem;
 class TCrmCustomGroupBox;
 class TCrmFlatButton;
+class TCrmDataSet;
 class TCrmGrid;
 class TWeekCalendar;
 
@@ -70,6 +71,8 @@ public:
 
     // Reloads the whole week from the server.
     void ReloadCalendar();
+    // Adds a calendar item for every row of an activity query's reply.
+    void AddActivities(TCrmDataSet& ds);
     void LeftButtonClick();
     void RightButtonClick();
     // Loads the owner list (once) and shows or hides it.

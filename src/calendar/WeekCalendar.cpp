@@ -65,6 +65,10 @@ void drawWrapped(QPainter& P, const QRect& R, const QString& Text)
     if (Text.isEmpty() || R.width() <= 0 || R.height() <= 0)
         return;
     const QFontMetrics fm(P.font());
+    const int lineHeight = fm.height();
+    // Only the lines that fit are laid out: a narrow box in a crowded day
+    // must not lay out its whole text one letter per line.
+    const int fit = std::max(1, R.height() / lineHeight);
     QTextLayout layout(Text, P.font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -74,7 +78,7 @@ void drawWrapped(QPainter& P, const QRect& R, const QString& Text)
         int Start, Length;
     };
     std::vector<Line> lines;
-    for (;;) {
+    while (int(lines.size()) < fit) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
@@ -82,17 +86,16 @@ void drawWrapped(QPainter& P, const QRect& R, const QString& Text)
         lines.push_back({line.textStart(), line.textLength()});
     }
     layout.endLayout();
-    const int lineHeight = fm.height();
-    const int fit = std::max(1, R.height() / lineHeight);
+    const bool more = !lines.empty() && lines.back().Start + lines.back().Length < Text.size();
     P.save();
     P.setClipRect(R, Qt::IntersectClip);
     int y = R.top();
-    for (size_t i = 0; i < lines.size() && int(i) < fit; ++i) {
-        QString text = Text.mid(lines[i].Start, lines[i].Length);
-        if (int(i) == fit - 1 && i + 1 < lines.size())
+    for (size_t i = 0; i < lines.size(); ++i) {
+        QString text;
+        if (i + 1 == lines.size() && more)
             text = fm.elidedText(Text.mid(lines[i].Start).simplified(), Qt::ElideRight, R.width());
         else
-            text = text.trimmed();
+            text = Text.mid(lines[i].Start, lines[i].Length).trimmed();
         P.drawText(QRect(R.left(), y, R.width(), lineHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         y += lineHeight;
     }
@@ -197,15 +200,23 @@ void TWeekCalendar::SetSelectedItem(TCalendarItem* Item)
 void TWeekCalendar::ScrollToRow(int Index)
 {
     // The cell height is known once laid out.
-    updateLayout();
+    ensureLayout();
     FLayout.ScrollPos = Index * FLayout.Cache().CellHeight;
-    VisualChange();
+    updateLayout();
+    viewport()->update();
 }
 
 void TWeekCalendar::VisualChange()
 {
-    updateLayout();
+    FLayoutDirty = true;
     viewport()->update();
+}
+
+void TWeekCalendar::ensureLayout() const
+{
+    const TWeekCalendarCache& c = FLayout.Cache();
+    if (FLayoutDirty || c.ClientWidth != viewport()->width() || c.ClientHeight != viewport()->height())
+        const_cast<TWeekCalendar*>(this)->updateLayout();
 }
 
 void TWeekCalendar::DoEndDrag()
@@ -216,7 +227,15 @@ void TWeekCalendar::DoEndDrag()
 
 void TWeekCalendar::updateLayout()
 {
+    FLayoutDirty = false;
     FLayout.UpdateLayout(viewport()->width(), viewport()->height());
+    // The half-hour line: a dot at every even x, transparent between.
+    if (FDotLine.width() != viewport()->width()) {
+        FDotLine = QImage(std::max(1, viewport()->width()), 1, QImage::Format_ARGB32_Premultiplied);
+        FDotLine.fill(Qt::transparent);
+        for (int x = 0; x < FDotLine.width(); x += 2)
+            FDotLine.setPixel(x, 0, LineColor.rgb());
+    }
     updateScrollBar();
 }
 
@@ -245,7 +264,7 @@ void TWeekCalendar::scrollContentsBy(int, int)
 void TWeekCalendar::resizeEvent(QResizeEvent* Event)
 {
     QAbstractScrollArea::resizeEvent(Event);
-    updateLayout();
+    VisualChange();
 }
 
 int TWeekCalendar::columnAt(int X) const
@@ -286,8 +305,7 @@ void TWeekCalendar::fillColumn(QPainter& P, const QRect& R, const QColor& Color)
 
 void TWeekCalendar::paintEvent(QPaintEvent*)
 {
-    if (FLayout.Cache().ClientWidth != viewport()->width() || FLayout.Cache().ClientHeight != viewport()->height())
-        updateLayout();
+    ensureLayout();
     const TWeekCalendarCache& c = FLayout.Cache();
     const int sb = FLayout.SideBarWidth;
     const int cw = c.CellWidth;
@@ -317,8 +335,7 @@ void TWeekCalendar::paintEvent(QPaintEvent*)
         if (r % 2 == 1) {
             P.fillRect(QRect(sb, y, grid.width(), 1), LineColor);
         } else {
-            for (int dx = sb - sb % 2; dx < c.ClientWidth; dx += 2)
-                P.fillRect(QRect(dx, y, 1, 1), LineColor);
+            P.drawImage(QPoint(0, y), FDotLine);
         }
     }
 
@@ -367,6 +384,8 @@ void TWeekCalendar::paintEvent(QPaintEvent*)
         const int ix = item->ColIndex * cw + item->Floor * width;
         const QRect r(QPoint(sb + ix, th + item->Top - scroll), QPoint(sb + ix + width - 1, th + item->Bottom - scroll - 1));
         item->ScreenRec = r;
+        if (!r.intersects(grid))
+            continue;  // scrolled out of sight
         bool defaultDraw = true;
         if (OnDrawItem)
             OnDrawItem(item, this, r, defaultDraw);
@@ -462,6 +481,7 @@ void TWeekCalendar::paintItem(QPainter& P, TCalendarItem* Item, const QRect& R)
 
 QString TWeekCalendar::SelectionText() const
 {
+    ensureLayout();
     const QRect s = FLayout.SelectedRect();
     return hhmm(PositionToDateTime(s.left(), s.top())) + QStringLiteral(" - ")
            + hhmm(PositionToDateTime(s.left(), s.bottom() + 1));
@@ -469,6 +489,7 @@ QString TWeekCalendar::SelectionText() const
 
 QRect TWeekCalendar::DropTargetRect(QString* Text) const
 {
+    ensureLayout();
     const TWeekCalendarCache& c = FLayout.Cache();
     const TCalendarDragInfo& d = FLayout.DragInfo;
     const int left = d.X * c.CellWidth + FLayout.SideBarWidth;
@@ -499,6 +520,7 @@ QString TWeekCalendar::DayCaption(const QDate& Day, int CellWidth, const QFontMe
 
 void TWeekCalendar::mousePressEvent(QMouseEvent* Event)
 {
+    ensureLayout();
     QAbstractScrollArea::mousePressEvent(Event);
     const QPoint pos = Event->position().toPoint();
     if (FHotItem) {
@@ -524,6 +546,7 @@ void TWeekCalendar::mousePressEvent(QMouseEvent* Event)
 
 void TWeekCalendar::mouseMoveEvent(QMouseEvent* Event)
 {
+    ensureLayout();
     QAbstractScrollArea::mouseMoveEvent(Event);
     const QPoint pos = Event->position().toPoint();
     if (FCalendarState == wcsNormal) {
@@ -616,6 +639,7 @@ void TWeekCalendar::leaveEvent(QEvent* Event)
 
 bool TWeekCalendar::dragOver(QDropEvent* Event)
 {
+    ensureLayout();
     const QPoint pos = Event->position().toPoint();
     const bool accept = OnDragOverAction ? OnDragOverAction(Event->source(), Event->mimeData(), pos) : false;
     const int col = columnAt(pos.x());

@@ -39,7 +39,11 @@ public:
     void SetSideBarWidth(int Value);
     QColor ColumnColor(int Index) const { return FLayout.ColumnColor(Index); }
     void SetColumnColor(int Index, const QColor& Color);
-    int ColsCount() const { return FLayout.ColsCount(); }
+    int ColsCount() const
+    {
+        ensureLayout();
+        return FLayout.ColsCount();
+    }
 
     TCalendarItem* HotItem() const { return FHotItem; }
     void SetHotItem(TCalendarItem* Item);
@@ -55,10 +59,20 @@ public:
 
     int DateTimeToPosition(const QDateTime& ADate) const { return FLayout.DateTimeToPosition(ADate); }
     QDateTime PositionToDateTime(int ACol, int ARow) const { return FLayout.PositionToDateTime(ACol, ARow); }
-    const TWeekCalendarLayout& Layout() const { return FLayout; }
-    int ScrollPos() const { return FLayout.ScrollPos; }
+    const TWeekCalendarLayout& Layout() const
+    {
+        ensureLayout();
+        return FLayout;
+    }
+    int ScrollPos() const
+    {
+        ensureLayout();
+        return FLayout.ScrollPos;
+    }
     void ScrollToRow(int Index);
-    // Lays out again and repaints.
+    // Lays out again and repaints. The layout itself runs once, before the
+    // next paint or the next reading of positions, so that adding a week of
+    // items one by one does not lay the week out once per item.
     void VisualChange();
     // Clears the drop target.
     void DoEndDrag();
@@ -104,6 +118,7 @@ protected:
 
 private:
     void updateLayout();
+    void ensureLayout() const;
     void updateScrollBar();
     void paintItem(QPainter& P, TCalendarItem* Item, const QRect& R);
     void fillColumn(QPainter& P, const QRect& R, const QColor& Color);
@@ -119,5 +134,7 @@ private:
     QDateTime FOldStartDate, FOldEndDate;
     QPoint FMouseOldPos;
     QImage FRedDot;
+    QImage FDotLine;
     bool FSyncingScrollBar = false;
+    mutable bool FLayoutDirty = true;
 };

@@ -154,29 +154,43 @@ void TWeekCalendarLayout::UpdateLayout(int ClientWidth, int ClientHeight)
     FCache.CellHeight = std::clamp(FCache.GridHeight / 20, 16, 32);
     FCache.TotalCellsHeight = FCache.CellHeight * RowsPerDay;
 
-    std::stable_sort(FItems.begin(), FItems.end(), [](const auto& a, const auto& b) {
-        if (a->StartDate != b->StartDate)
-            return a->StartDate < b->StartDate;
-        if (a->EndDate != b->EndDate)
-            return a->EndDate > b->EndDate;
-        return a->Index < b->Index;
+    // Earlier start first; for equal starts the later end first; then the
+    // order of adding. Keys are read once: comparing date-times is costly.
+    struct Key {
+        qint64 Start, End;
+        int Index;
+        std::unique_ptr<TCalendarItem> Item;
+    };
+    std::vector<Key> keys;
+    keys.reserve(FItems.size());
+    for (auto& item : FItems)
+        keys.push_back({NaiveSeconds(item->StartDate), NaiveSeconds(item->EndDate), item->Index, std::move(item)});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.Start != b.Start)
+            return a.Start < b.Start;
+        if (a.End != b.End)
+            return a.End > b.End;
+        return a.Index < b.Index;
     });
+    const qint64 first = NaiveSeconds(FStartDate);
+    for (size_t i = 0; i < keys.size(); ++i)
+        FItems[i] = std::move(keys[i].Item);
 
     for (size_t i = 0; i < FItems.size(); ++i) {
         TCalendarItem* item = FItems[i].get();
         item->ColIndex = -1;
         item->Floor = 0;
         item->FloorsCount = 0;
-        if (item->AllDay || item->StartDate < FStartDate)
+        if (item->AllDay || keys[i].Start < first)
             continue;
-        item->ColIndex = DaysBetween(FStartDate, item->StartDate);
+        item->ColIndex = int((keys[i].Start - first) / 86400);
         item->Caption = QString::number(i);
         item->IsPlaced = false;
         const int top = DateTimeToPosition(item->StartDate);
         // An item that ends on a later day (or at the next midnight) ends at
         // 24:00 of its own day; an end before the start ends at the start.
-        int bottom = item->EndDate.date() > item->StartDate.date() ? FCache.TotalCellsHeight
-                                                                   : DateTimeToPosition(item->EndDate);
+        int bottom = keys[i].End / 86400 > keys[i].Start / 86400 ? FCache.TotalCellsHeight
+                                                                 : DateTimeToPosition(item->EndDate);
         item->Top = top;
         item->Bottom = std::max(bottom, top);
     }

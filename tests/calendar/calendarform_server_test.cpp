@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -288,7 +289,16 @@ TEST(CalendarForm, DeleteRunsTheStoredActionAndReloads)
     TCalendarItem* item = c.ItemTitled("Školenie");
     ASSERT_TRUE(item);
     c.Form->WeekCalendar->SetSelectedItem(item);
-    c.Form->DeleteActivity();
+    QStringList captions;
+    TCrmToolButton* del = nullptr;
+    for (TCrmToolButton* b : c.Form->ToolBar->Buttons()) {
+        captions << (b->Style() == tbsSeparator ? QStringLiteral("|") : b->Caption());
+        if (b->Caption() == u"Vymazať")
+            del = b;
+    }
+    EXPECT_EQ(captions, (QStringList{"Stretnutie", "Udalosť", "Telefonát", "Úloha", "|", "Vymazať", "|", QString(QChar(0xF021))}));
+    ASSERT_TRUE(del);
+    QTest::mouseClick(del, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_TRUE(c.S.Row(QStringLiteral("SELECT id FROM crm_activity WHERE id = 'J2'")).isEmpty());
     EXPECT_FALSE(c.ItemTitled("Školenie"));
 }
@@ -315,6 +325,46 @@ TEST(CalendarForm, NewActivityTakesTheSelectedCells)
     c.Mouse(QEvent::MouseButtonRelease, c.CellPos(4, 47), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(c.Form->NewActivityValues(), (V{{"StartDate", "05.07.2019"}, {"EndDate", "05.07.2019"},
                                               {"StartTime", "23:30"}, {"EndTime", "23:59"}}));
+}
+
+} // namespace
+
+namespace {
+
+// The demo's own week, as a new user sees it: the current week opens.
+TEST(CalendarForm, DemoOpensTheCurrentWeek)
+{
+    FormSession s;
+    s.S.Api.UserFullName = QStringLiteral("Administrátor Systému");
+    TCalendarForm form;
+    form.ShowMessage = [](const QString&) {};
+    form.resize(1000, 700);
+    form.show();
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(form.StartDate, QDateTime(today.addDays(1 - today.dayOfWeek()), QTime(0, 0)));
+    EXPECT_EQ(form.WeekLabel->text(), QString::number(form.StartDate.date().weekNumber()) + ".Týždeň");
+    TWeekCalendar* cal = form.WeekCalendar;
+    auto find = [&](const QString& Title) -> const TCalendarItem* {
+        for (int i = 0; i < cal->ItemCount(); ++i)
+            if (cal->Item(i)->Title == Title)
+                return cal->Item(i);
+        return nullptr;
+    };
+    // The three overlapping Tuesday items share the column at half width.
+    const TCalendarItem* a = find("Porada obchodu");
+    const TCalendarItem* c = find("Školenie CRM");
+    ASSERT_TRUE(a && c);
+    cal->Layout();
+    EXPECT_EQ(a->Floor, 0);
+    EXPECT_EQ(c->Floor, 0);
+    EXPECT_EQ(a->FloorsCount, 1);
+    EXPECT_EQ(a->ColIndex, 1);
+    EXPECT_TRUE(find("Reklamácia monitora") && find("Reklamácia monitora")->DecorationColor.isValid());
+    EXPECT_TRUE(find("Inventúra skladu"));
+    EXPECT_FALSE(find("Telefonát o faktúre"));
+    EXPECT_FALSE(find("Obhliadka pobočky"));  // novak's, not chosen
+    EXPECT_TRUE(find("JN : Dovolenka"));
+    EXPECT_EQ(cal->ColumnColor(2).name(), "#ffdff5");  // the Wednesday holiday
 }
 
 } // namespace

@@ -1,0 +1,162 @@
+// The planning calendar with a week of 2,000 activities of 20 owners:
+//  (a) reply -> items built, laid out and painted, against the plain row-set
+//      ingest of the same reply (parse + read every cell) in the same run;
+//  (b) one repaint of the full viewport;
+//  (c) the longest GUI-thread block while one item is dragged across the
+//      week (each mouse move followed by its repaint); goal: under 16 ms.
+
+#include "api/CrmDataSet.h"
+#include "calendar/CalendarForm.h"
+#include "calendar/WeekCalendar.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Activities = 2000;
+constexpr int Owners = 20;
+const QDate Monday(2019, 7, 1);
+
+QString makeReply()
+{
+    static const char* names[] = {"id", "start_date", "end_date", "start_time", "end_time", "subject", "body",
+                                  "full_name", "icon", "at_id", "name", "status_id", "place", "created_date",
+                                  "planning_hour", "status_color"};
+    QString s = QStringLiteral("{\"rowsCount\":%1,\"header\":[").arg(Activities);
+    for (int c = 0; c < 16; ++c)
+        s += QStringLiteral("%1{\"name\":\"%2\",\"type\":\"string\"}").arg(c ? "," : "", names[c]);
+    s += QStringLiteral("],\"data\":[");
+    static const char* types[] = {"activity_type_meeting_id", "activity_type_event_id", "activity_type_task_id"};
+    for (int i = 0; i < Activities; ++i) {
+        const QDate day = Monday.addDays(i % 5);
+        const int startMin = 7 * 60 + (i * 37) % (11 * 60);
+        const QTime start = QTime(0, 0).addSecs(startMin / 30 * 30 * 60);
+        const QTime end = start.addSecs(30 * 60 * (1 + i % 4));
+        s += i ? QStringLiteral(",{") : QStringLiteral("{");
+        s += QStringLiteral("\"id\":\"A%1\",\"start_date\":\"%2\",\"end_date\":\"%2\",\"start_time\":\"%3\","
+                            "\"end_time\":\"%4\",\"subject\":\"Stretnutie č. %1 o ponuke\",\"body\":\"Poznámka k "
+                            "aktivite %1, ktorá je dosť dlhá na zalomenie\",\"full_name\":\"Používateľ %5\","
+                            "\"icon\":\"x\",\"at_id\":\"%6\",\"name\":\"%7\",\"status_id\":\"%8\",\"place\":\"Mesto\","
+                            "\"created_date\":\"2019-06-%9 10:00:00\",\"planning_hour\":\"8\",\"status_color\":\"%10\"}")
+                 .arg(i)
+                 .arg(day.toString(QStringLiteral("yyyy-MM-dd")), start.toString(QStringLiteral("HH:mm:ss")),
+                      end.toString(QStringLiteral("HH:mm:ss")))
+                 .arg(i % Owners)
+                 .arg(QString::fromLatin1(types[i % 3]), i % 4 ? QString() : QStringLiteral("Firma %1 s.r.o.").arg(i),
+                      i % 7 ? QStringLiteral("activity_status_planned_id") : QStringLiteral("activity_status_canceled_id"))
+                 .arg(10 + i % 18)
+                 .arg(i % 5 ? QStringLiteral("#058DC7") : QString());
+    }
+    s += QStringLiteral("]}");
+    return s;
+}
+
+template <typename F>
+double bestOf(int n, F f)
+{
+    double best = 1e18;
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString reply = makeReply();
+
+    // Reference: the row set ingest of the reply.
+    const double ingest = bestOf(5, [&] {
+        TCrmDataSet ds;
+        ds.JSonParse(reply);
+        qsizetype n = 0;
+        while (ds.Step())
+            for (int c = 0; c < ds.FieldCount(); ++c)
+                n += ds.AsStringView(c).size();
+        if (n == 0)
+            std::puts("empty");
+    });
+
+    TCalendarForm form;
+    form.resize(1400, 900);
+    form.show();
+    QCoreApplication::processEvents();
+    TWeekCalendar* cal = form.WeekCalendar;
+    cal->OnItemChange = nullptr;  // no server here: nothing is written
+    cal->SetStartDate(QDateTime(Monday, QTime(0, 0)));
+    cal->SetEndDate(QDateTime(Monday.addDays(5), QTime(0, 0)));
+    form.StartDate = cal->StartDate();
+    form.EndDate = cal->EndDate();
+    cal->ScrollToRow(16);
+
+    const double build = bestOf(5, [&] {
+        cal->Clear();
+        TCrmDataSet ds;
+        ds.JSonParse(reply);
+        form.AddActivities(ds);
+        cal->viewport()->repaint();
+    });
+    const double repaint = bestOf(10, [&] { cal->viewport()->repaint(); });
+
+    // Drag one item across the week, a few pixels per move.
+    TCalendarItem* item = nullptr;
+    for (int i = 0; i < cal->ItemCount() && !item; ++i)
+        if (cal->Item(i)->ColIndex == 0 && !cal->Item(i)->ScreenRec.isEmpty() && cal->Item(i)->ScreenRec.top() > 100)
+            item = cal->Item(i);
+    double worst = 0, layoutWorst = 0;
+    std::vector<double> times;
+    int moves = 0;
+    if (item) {
+        QWidget* vp = cal->viewport();
+        const QPoint from = item->ScreenRec.center();
+        auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton b, Qt::MouseButtons bs) {
+            QMouseEvent e(type, pos, vp->mapToGlobal(pos), b, bs, Qt::NoModifier);
+            QApplication::sendEvent(vp, &e);
+        };
+        send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        const int span = cal->Layout().Cache().CellWidth * 4;
+        for (int dx = 0; dx <= span; dx += 6) {
+            QElapsedTimer t;
+            t.start();
+            send(QEvent::MouseMove, from + QPoint(dx, (dx / 6) % 40), Qt::NoButton, Qt::LeftButton);
+            QElapsedTimer lt;
+            lt.start();
+            cal->Layout();
+            layoutWorst = std::max(layoutWorst, lt.nsecsElapsed() / 1e6);
+            vp->repaint();
+            worst = std::max(worst, t.nsecsElapsed() / 1e6);
+            times.push_back(t.nsecsElapsed() / 1e6);
+            if (qEnvironmentVariableIsSet("BENCH_TRACE") && t.nsecsElapsed() / 1e6 > 16)
+                std::printf("    slow move dx=%d: %.1f ms\n", dx, t.nsecsElapsed() / 1e6);
+            ++moves;
+        }
+        send(QEvent::MouseButtonRelease, from + QPoint(span, 0), Qt::LeftButton, Qt::NoButton);
+    }
+
+    std::sort(times.begin(), times.end());
+    const double median = times.empty() ? 0 : times[times.size() / 2];
+    const double p95 = times.empty() ? 0 : times[std::min(times.size() - 1, times.size() * 95 / 100)];
+    std::printf("calendar week: %d activities, %d owners\n", Activities, Owners);
+    std::printf("  row-set ingest (reference)          %8.2f ms\n", ingest);
+    std::printf("  reply -> laid out and painted       %8.2f ms  (%.2f x ingest)\n", build, build / ingest);
+    std::printf("  one full repaint                    %8.2f ms  (%.2f x ingest)\n", repaint, repaint / ingest);
+    std::printf("  drag across the week: longest block %8.2f ms over %d moves (goal < 16 ms); layout %.2f ms\n", worst, moves, layoutWorst);
+    std::printf("  drag: median move %.2f ms, 95th percentile %.2f ms (a loaded machine shows in the longest)\n",
+                median, p95);
+    return 0;
+}
