@@ -25,11 +25,11 @@ namespace {
 constexpr int ItemRole = Qt::UserRole + 1;
 constexpr int MaxNameLength = 1024;
 
-// The in-place editor of a name: at most 1024 characters; Up and Down
-// end the editing and move in the tree.
+// The in-place editor of a name: at most 1024 characters; Enter ends the
+// editing, Esc cancels it, Up and Down end it and move in the tree.
 class TNameDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TNameDelegate(QTreeWidget* Tree) : QStyledItemDelegate(Tree), FTree(Tree) {}
     QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override
     {
         auto* Edit = new QLineEdit(Parent);
@@ -37,6 +37,26 @@ public:
         Edit->setFrame(false);
         return Edit;
     }
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::KeyPress) {
+            auto* Key = static_cast<QKeyEvent*>(Event);
+            if ((Key->key() == Qt::Key_Up || Key->key() == Qt::Key_Down) && Key->modifiers() == Qt::NoModifier) {
+                auto* Editor = static_cast<QWidget*>(Object);
+                emit commitData(Editor);
+                emit closeEditor(Editor, QAbstractItemDelegate::NoHint);
+                QKeyEvent Copy(QEvent::KeyPress, Key->key(), Qt::NoModifier);
+                QCoreApplication::sendEvent(FTree, &Copy);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(Object, Event);
+    }
+
+private:
+    QTreeWidget* FTree;
 };
 
 } // namespace

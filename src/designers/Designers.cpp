@@ -40,11 +40,19 @@ void InstallDesigners(TDataForm* Data)
     Data->EditGrid = [](const QString& GridID) { ShowGridEditor(GridID); };
 }
 
-QMenu* NewCustomizationMenu(QWidget* Parent)
+QMenu* NewCustomizationMenu(QWidget* Parent, std::function<QString()> ActiveGridID)
 {
     auto* Menu = new QMenu(Parent);
     QObject::connect(Menu->addAction(QStringLiteral("New Grid")), &QAction::triggered, [] { ShowNewGridEditor(QString()); });
     QObject::connect(Menu->addAction(QStringLiteral("New Form")), &QAction::triggered, [] { ShowFormEditor(QString()); });
     QObject::connect(Menu->addAction(QStringLiteral("Action Editor")), &QAction::triggered, [] { ShowActionEditor(); });
+    QAction* EditActive = Menu->addAction(QStringLiteral("Edit active grid"));
+    QObject::connect(EditActive, &QAction::triggered, [ActiveGridID] {
+        if (const QString ID = ActiveGridID ? ActiveGridID() : QString(); !ID.isEmpty())
+            ShowGridEditor(ID);
+    });
+    QObject::connect(Menu, &QMenu::aboutToShow, [EditActive, ActiveGridID] {
+        EditActive->setEnabled(ActiveGridID && !ActiveGridID().isEmpty());
+    });
     return Menu;
 }

@@ -6,6 +6,10 @@
 // buttons and the form and grid designers. Call once on the GUI thread,
 // after the data module exists and before the first script runs.
 
+#include <QString>
+
+#include <functional>
+
 class QMenu;
 class QWidget;
 class TDataForm;
@@ -15,6 +19,8 @@ void InstallDesigners(TDataForm* Data);
 // Only the script class (tests that run scripts without a data module).
 void RegisterDesignerScriptClasses();
 
-// The main window's customization menu: "New Grid", "New Form" and
-// "Action Editor" (each opens its designer for an administrator).
-QMenu* NewCustomizationMenu(QWidget* Parent);
+// The main window's customization menu: "New Grid", "New Form", "Action
+// Editor" and "Edit active grid" (the grid designer on the view ActiveGridID
+// answers; the item is disabled while it answers an empty ID). Each opens
+// its designer for an administrator only.
+QMenu* NewCustomizationMenu(QWidget* Parent, std::function<QString()> ActiveGridID);

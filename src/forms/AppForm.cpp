@@ -308,15 +308,17 @@ void TAppForm::BuildFrame()
     connect(FSaveCloseButton, &TCrmFlatButton::OnClick, this, [this] { SaveCloseButtonClick(); });
     connect(FSaveNewButton, &TCrmFlatButton::OnClick, this, [this] { SaveNewButtonClick(); });
     connect(FLangButton, &TCrmFlatButton::OnClick, this, [this] { LangButtonClick(); });
-    // The tag and parameter dialogs, modal for the record ID (an unsaved
-    // record's empty ID is the dialog's to refuse).
-    connect(FEmailTagsButton, &TCrmFlatButton::OnClick, this, [this] {
+    // The tag and parameter dialogs, modal for the record ID. A record not
+    // saved yet has no row to link to (its GUID may never be written): the
+    // dialogs get an empty ID and say that the record must be saved first.
+    const auto savedID = [this] { return FCrmData->EditMode == emNew ? QString() : FCrmData->GetActualID(); };
+    connect(FEmailTagsButton, &TCrmFlatButton::OnClick, this, [this, savedID] {
         if (DataForm && DataForm->EditTags)
-            DataForm->EditTags(this, FCrmData->GetActualID());
+            DataForm->EditTags(this, savedID());
     });
-    connect(FParametersButton, &TCrmFlatButton::OnClick, this, [this] {
+    connect(FParametersButton, &TCrmFlatButton::OnClick, this, [this, savedID] {
         if (DataForm && DataForm->EditProductParameters)
-            DataForm->EditProductParameters(this, FCrmData->GetActualID());
+            DataForm->EditProductParameters(this, savedID());
     });
     root->addWidget(FTopPanel);
 

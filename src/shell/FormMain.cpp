@@ -223,7 +223,12 @@ void TFormMain::buildWindow()
                                                  "QToolButton::menu-indicator { image: none; }"));
     CustomizeButton->setObjectName(QStringLiteral("CustomizeButton"));
     CustomizeButton->setPopupMode(QToolButton::InstantPopup);
-    CustomizeButton->setMenu(NewCustomizationMenu(this));
+    CustomizeButton->setMenu(NewCustomizationMenu(this, [this] {
+        // The active tab's grid, when it shows one of the stored views.
+        TMainTabItem* item = ActiveItem();
+        auto* grid = item ? qobject_cast<TCrmGrid*>(item->Grid.data()) : nullptr;
+        return grid && grid->ActiveViewIndex() >= 0 ? grid->GridID : QString();
+    }));
     CustomizeButton->hide();
     topRow->addWidget(CustomizeButton);
     SideMenuButton = glyphButton(top, 0xf0c9, 14,

@@ -70,3 +70,23 @@ TEST(DemoActionsServer, MassMailActionOpensTheTagDialog)
     EXPECT_EQ(F.S.FirstRow(QStringLiteral("SELECT COUNT(*) AS n FROM crm_mass_mail_email")).value(QStringLiteral("n")).toVariant().toString(),
               F.Messages[0]);
 }
+
+TEST(DemoActionsServer, TheDataModulesDesignerHooksOpenTheDesigners)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    InstallDesigners(&F.Data);
+    ASSERT_TRUE(F.Data.EditForm && F.Data.EditGrid && F.Data.EditTags && F.Data.EditProductParameters);
+    F.Data.EditForm(QStringLiteral("F8000000-0000-4000-8000-000000000004"));
+    F.Data.EditGrid(QStringLiteral("G7000000-0000-4000-8000-000000000001"));
+    QStringList Shown;
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (W->isVisible())
+            Shown << QString::fromLatin1(W->metaObject()->className()) + u':' + W->windowTitle().section(u' ', 0, 0);
+    Shown.sort();
+    EXPECT_EQ(Shown, (QStringList{QStringLiteral("TFormEditor:crm_note"), QStringLiteral("TGridEditForm:Firmy")}));
+    for (QWidget* W : QApplication::topLevelWidgets())
+        if (W->isVisible())
+            W->close();
+    Pump(10);
+}

@@ -3,6 +3,7 @@
 
 #include "designers/LinkDialogs.h"
 #include "forms/FormSession.h"
+#include "gui/CrmFlatButton.h"
 
 #include <QTreeWidget>
 
@@ -192,4 +193,27 @@ TEST(LinkDialogsServer, MassMailAddsContactsCarryingEveryChosenTag)
     D.OkButtonClick();
     EXPECT_EQ(Count(), Both);
     EXPECT_EQ(F.Messages.size(), 2);
+}
+
+TEST(LinkDialogsServer, TheRecordFormsButtonsGiveTheSavedRecordsIDOnly)
+{
+    FormSession F;
+    QStringList Asked;
+    F.Data.EditTags = [&Asked](QWidget*, const QString& ID) { Asked << QStringLiteral("tags:") + ID; };
+    F.Data.EditProductParameters = [&Asked](QWidget*, const QString& ID) { Asked << QStringLiteral("params:") + ID; };
+    TAppForm* Open = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, Company);
+    ASSERT_TRUE(Open);
+    Pump(50);
+    emit Open->EmailTagsButton()->OnClick();
+    // A new record, not saved yet: no ID to link to.
+    TAppForm* New = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, {});
+    ASSERT_TRUE(New);
+    Pump(50);
+    emit New->EmailTagsButton()->OnClick();
+    TAppForm* Product = OpenRecordForm(QStringLiteral("crm_product"), {}, {}, {}, Chair);
+    ASSERT_TRUE(Product);
+    Pump(50);
+    ASSERT_FALSE(Product->ParametersButton()->isHidden());
+    emit Product->ParametersButton()->OnClick();
+    EXPECT_EQ(Asked, (QStringList{QStringLiteral("tags:") + Company, QStringLiteral("tags:"), QStringLiteral("params:") + Chair}));
 }

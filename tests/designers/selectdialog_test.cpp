@@ -144,3 +144,15 @@ TEST(SelectDialogScript, CancelAnswersMrCancelAndTheDialogGoesWithTheRun)
     // Not freed by the script: freed when the run ended.
     EXPECT_TRUE(Seen.isNull());
 }
+
+TEST(SelectDialog, TypingFindsAnItemByItsTitle)
+{
+    TSelectDialog D;
+    D.Add(QStringLiteral("PDF"), QString()).Add(QStringLiteral("XLSX"), QString()).Add(QStringLiteral("CSV"), QString());
+    WhenShown([](TSelectDialog& S) {
+        S.ListTree()->keyboardSearch(QStringLiteral("xl"));
+        S.OkButtonClick();
+    });
+    EXPECT_EQ(D.exec(), int(QDialog::Accepted));
+    EXPECT_EQ(D.ListIndex(), 1);
+}

@@ -447,13 +447,13 @@ TEST(AppFormEvents, FieldEventsAndCommandButtonsRunTheirScripts)
     ASSERT_GE(s.Messages.size(), 3);
     EXPECT_EQ(s.Messages.first(), "Funkcia nie je povolena");
     EXPECT_EQ(s.Messages.last(), "Can't run script");
-    // The tag button opens the tag dialog for the record.
-    QString tagsFor;
-    s.Data.EditTags = [&tagsFor](QWidget*, const QString& id) { tagsFor = id; };
+    // The tag button opens the tag dialog; this record is not saved yet, so
+    // the dialog gets no ID (and asks to save first).
+    QStringList tagsFor;
+    s.Data.EditTags = [&tagsFor](QWidget*, const QString& id) { tagsFor << id; };
     ASSERT_FALSE(f->EmailTagsButton()->isHidden());
     emit f->EmailTagsButton()->OnClick();
-    EXPECT_FALSE(tagsFor.isEmpty());
-    EXPECT_EQ(tagsFor, f->CrmData()->GetActualID());
+    EXPECT_EQ(tagsFor, QStringList{QString()});
 }
 
 TEST(AppFormLanguages, StatementsOfTheLanguageRows)

@@ -12,6 +12,7 @@
 #include "shell/NavigationTree.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QPointer>
 #include <QStackedWidget>
@@ -274,3 +275,24 @@ TEST_F(MainWindow, OpenRecordHookRefusesUserAndDeniedTypes)
 }
 
 } // namespace
+
+TEST_F(MainWindow, TheCustomizationMenuIsForAdministratorsOnly)
+{
+    main.show();
+    main.PostShowInit();
+    EXPECT_TRUE(main.CustomizeButton->isHidden());
+    ASSERT_TRUE(main.CustomizeButton->menu());
+    QStringList items;
+    for (QAction* a : main.CustomizeButton->menu()->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{"New Grid", "New Form", "Action Editor", "Edit active grid"}));
+
+    api.IsAdmin = true;
+    TFormMain admin;
+    admin.CreateGrid = main.CreateGrid;
+    admin.CreateDashboard = main.CreateDashboard;
+    admin.WorkplaceXML = main.WorkplaceXML;
+    admin.show();
+    admin.PostShowInit();
+    EXPECT_FALSE(admin.CustomizeButton->isHidden());
+}

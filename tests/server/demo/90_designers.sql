@@ -176,3 +176,8 @@ end.');
 
 -- The grid designer's system flag.
 ALTER TABLE sys_grids ADD COLUMN IF NOT EXISTS is_system TINYINT NOT NULL DEFAULT 0;
+
+-- Contacts carry tags too: their form shows the tags button.
+UPDATE sys_forms SET form_xml = REPLACE(form_xml, '<form width="44" height="9" table="crm_contact"',
+                                        '<form width="44" height="9" useTags="true" table="crm_contact"')
+WHERE name = 'crm_contact' AND form_xml NOT LIKE '%useTags%';
