@@ -41,8 +41,10 @@ TEST(FormEditorServer, SaveWritesTheTextsAndDropsTheCacheOfBothNames)
     F.S.Api.IsAdmin = true;
     ASSERT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note")));
     ASSERT_FALSE(SetupAsksServer(F, QStringLiteral("crm_note")));  // cached now
+    // A name no form has yet is not cached: it is asked for each time.
     ASSERT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note2")));
-    ASSERT_FALSE(SetupAsksServer(F, QStringLiteral("crm_note2")));
+    ASSERT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note2")));
+    F.Messages.clear();  // the missing form was reported
 
     QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
     ASSERT_TRUE(E);
@@ -61,6 +63,7 @@ TEST(FormEditorServer, SaveWritesTheTextsAndDropsTheCacheOfBothNames)
     // The saved name and the name it had both read the server again.
     EXPECT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note2")));
     EXPECT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note")));
+    F.Messages.clear();  // the old name is a missing form now
     EXPECT_FALSE(E->CrmData()->IsChanged());
     E->close();
     Pump(10);
