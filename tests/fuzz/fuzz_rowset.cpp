@@ -1,5 +1,6 @@
-// A row-set reply through every typed read of the row set, then through the
-// grid's row builder (sum row, grouping, styles) over the same columns.
+// A row-set reply through every typed read of the row set (its bytes parsed
+// in place must read like its text), then through the grid's row builder
+// (sum row, grouping, styles) over the same columns.
 
 #include "api/ApiRequest.h"
 #include "api/CrmDataSet.h"
@@ -13,11 +14,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // The first byte picks the builder's options; the rest is the reply.
     const uint8_t options = data[0];
-    const QString reply = borvik::api::DecodeReply(FuzzBytes(data + 1, size - 1));
+    const QByteArray body = FuzzBytes(data + 1, size - 1);
+    const QString reply = borvik::api::DecodeReply(body);
 
     TCrmDataSet ds;
     ds.SetNullSupport(options & 1);
     ds.JSonParse(reply);
+
+    // The reply's bytes parsed in place must read exactly like its text.
+    {
+        TCrmDataSet bytes;
+        bytes.SetNullSupport(options & 1);
+        bytes.ParseReply(body);
+        if (bytes.Failed() != ds.Failed() || bytes.RowsCount() != ds.RowsCount()
+            || bytes.FieldCount() != ds.FieldCount() || bytes.TotalRowsCount() != ds.TotalRowsCount())
+            __builtin_trap();
+        int rows = 0;
+        while (ds.Step() && bytes.Step() && ++rows < 1000) {
+            for (int f = 0; f < ds.FieldCount(); ++f) {
+                if (bytes.AsString(f) != ds.AsString(f) || bytes.AsStringView(f) != ds.AsStringView(f)
+                    || bytes.AsInteger(f) != ds.AsInteger(f) || bytes.IsNull(f) != ds.IsNull(f))
+                    __builtin_trap();
+                if (bytes.AsStringByName(ds.GetField(f)->Name()) != ds.AsStringByName(ds.GetField(f)->Name()))
+                    __builtin_trap();
+            }
+        }
+    }
     const int fields = ds.FieldCount();
     for (int f = -1; f <= fields; ++f) {
         (void)ds.FieldType(f);
