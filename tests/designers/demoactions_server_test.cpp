@@ -5,34 +5,11 @@
 #include "designers/LinkDialogs.h"
 #include "designers/SelectDialog.h"
 #include "forms/FormSession.h"
+#include "WhenShown.h"
 
 #include <QTimer>
 #include <QTreeWidget>
 
-namespace {
-
-// Runs Act on the first modal dialog of type D once it is shown.
-template <class D>
-void WhenShown(std::function<void(D&)> Act)
-{
-    auto Poll = std::make_shared<std::function<void()>>();
-    *Poll = [Act, Poll] {
-        if (auto* W = qobject_cast<D*>(QApplication::activeModalWidget()); W && W->isVisible()) {
-            Act(*W);
-            return;
-        }
-        QTimer::singleShot(10, *Poll);
-    };
-    QTimer::singleShot(0, *Poll);
-}
-
-void Choose(TSelectDialog& D, int Row)
-{
-    D.ListTree()->setCurrentItem(D.ListTree()->topLevelItem(Row));
-    D.OkButtonClick();
-}
-
-} // namespace
 
 TEST(DemoActionsServer, SelectionDialogsInStoredActions)
 {

@@ -4,6 +4,7 @@
 #include "designers/SelectDialog.h"
 #include "script/host/ScriptHost.h"
 #include "support/QtTestMain.h"
+#include "WhenShown.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -15,26 +16,6 @@
 #include <functional>
 
 namespace {
-
-// Runs Act on the dialog once it is shown modally.
-void WhenShown(std::function<void(TSelectDialog&)> Act)
-{
-    auto Poll = std::make_shared<std::function<void()>>();
-    *Poll = [Act, Poll] {
-        if (auto* D = qobject_cast<TSelectDialog*>(QApplication::activeModalWidget()); D && D->isVisible()) {
-            Act(*D);
-            return;
-        }
-        QTimer::singleShot(10, *Poll);
-    };
-    QTimer::singleShot(0, *Poll);
-}
-
-void Choose(TSelectDialog& D, int Row)
-{
-    D.ListTree()->setCurrentItem(D.ListTree()->topLevelItem(Row));
-    D.OkButtonClick();
-}
 
 struct Recorder {
     QStringList Messages;
@@ -68,7 +49,7 @@ TEST(SelectDialog, OkNeedsASelectedItem)
     EXPECT_EQ(D.Title(), QStringLiteral("T"));
     EXPECT_EQ(D.Help(), QStringLiteral("H"));
     // An empty list: OK does nothing, only "Zavrieť" ends it, with Cancel.
-    WhenShown([](TSelectDialog& S) {
+    WhenShown<TSelectDialog>([](TSelectDialog& S) {
         S.OkButtonClick();
         EXPECT_TRUE(S.isVisible());
         S.CloseButtonClick();
@@ -81,7 +62,7 @@ TEST(SelectDialog, OkOnTheThirdItemGivesTwoAndTheFirstIsPreselected)
 {
     TSelectDialog D;
     D.Add(QStringLiteral("PDF"), QStringLiteral("print")).Add(QStringLiteral("XLSX"), QString()).Add(QStringLiteral("CSV"), QStringLiteral("raw"));
-    WhenShown([](TSelectDialog& S) {
+    WhenShown<TSelectDialog>([](TSelectDialog& S) {
         EXPECT_EQ(S.ListTree()->currentItem(), S.ListTree()->topLevelItem(0));
         Choose(S, 2);
     });
@@ -94,7 +75,7 @@ TEST(SelectDialog, ItemsSplitAtTheFirstBar)
     EXPECT_EQ(SplitSelectItem(QStringLiteral("a|b|c")), (std::pair{QStringLiteral("a"), QStringLiteral("b|c")}));
     EXPECT_EQ(SplitSelectItem(QStringLiteral("all title")), (std::pair{QStringLiteral("all title"), QString()}));
     int Index = 7;
-    WhenShown([](TSelectDialog& S) {
+    WhenShown<TSelectDialog>([](TSelectDialog& S) {
         EXPECT_EQ(S.Count(), 2);
         EXPECT_EQ(S.Title(), QStringLiteral("Title"));
         S.CloseButtonClick();
@@ -107,7 +88,7 @@ TEST(SelectDialog, ItemsSplitAtTheFirstBar)
 TEST(SelectDialogScript, ChainedCallsAndAReadOnlyListIndex)
 {
     Recorder R;
-    WhenShown([](TSelectDialog& S) {
+    WhenShown<TSelectDialog>([](TSelectDialog& S) {
         EXPECT_EQ(S.windowTitle(), QStringLiteral("Cap"));
         EXPECT_EQ(S.Title(), QStringLiteral("Tit"));
         EXPECT_EQ(S.Help(), QStringLiteral("Hlp"));
@@ -130,7 +111,7 @@ TEST(SelectDialogScript, CancelAnswersMrCancelAndTheDialogGoesWithTheRun)
 {
     Recorder R;
     QPointer<TSelectDialog> Seen;
-    WhenShown([&Seen](TSelectDialog& S) {
+    WhenShown<TSelectDialog>([&Seen](TSelectDialog& S) {
         Seen = &S;
         S.CloseButtonClick();
     });
@@ -149,7 +130,7 @@ TEST(SelectDialog, TypingFindsAnItemByItsTitle)
 {
     TSelectDialog D;
     D.Add(QStringLiteral("PDF"), QString()).Add(QStringLiteral("XLSX"), QString()).Add(QStringLiteral("CSV"), QString());
-    WhenShown([](TSelectDialog& S) {
+    WhenShown<TSelectDialog>([](TSelectDialog& S) {
         S.ListTree()->keyboardSearch(QStringLiteral("xl"));
         S.OkButtonClick();
     });

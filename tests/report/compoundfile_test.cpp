@@ -27,7 +27,7 @@ for name in sys.argv[2:]:
         SCOPED_TRACE(size);
         QByteArray data(size, '\0');
         for (int i = 0; i < size; ++i)
-            data[i] = char((i * 7919) >> 3);
+            data[i] = char((qint64(i) * 7919) >> 3);
         QByteArray padded = data;
         if (padded.size() < 4096)
             padded.append(QByteArray(4096 - padded.size(), '\0'));
