@@ -4,6 +4,7 @@
 #include "api/CrmDataSet.h"
 #include "core/CrmMain.h"
 #include "designers/CodeEditor.h"
+#include "designers/DesignerWindow.h"
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmTheme.h"
@@ -143,7 +144,7 @@ QString TActionEditor::SampleScript()
 void TActionEditor::showEvent(QShowEvent* Event)
 {
     QWidget::showEvent(Event);
-    if (!CrmApi || !CrmApi->IsAdmin) {
+    if (!IsAdministrator()) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
@@ -257,7 +258,7 @@ bool TActionEditor::RenameAction(QTreeWidgetItem* Node, const QString& NewName)
 
 TActionEditor* ShowActionEditor()
 {
-    if (!CrmApi || !CrmApi->IsAdmin)
+    if (!IsAdministrator())
         return nullptr;
     auto* Editor = new TActionEditor;
     Editor->show();

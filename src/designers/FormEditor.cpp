@@ -7,6 +7,7 @@
 #include "core/CrmEdit.h"
 #include "designers/CodeBinding.h"
 #include "designers/CodeEditor.h"
+#include "designers/DesignerWindow.h"
 #include "forms/AppForm.h"
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
@@ -27,19 +28,9 @@
 
 namespace {
 
-bool IsAdministrator()
-{
-    return CrmApi && CrmApi->IsAdmin;
-}
-
 TCrmEdit* NewEdit(QWidget* Parent, TCrmData* Data, const QString& Field)
 {
-    auto* E = new TCrmEdit(Parent);
-    E->setObjectName(Field);
-    E->SetCrmDataField(Field);
-    E->SetCrmDataSource(Data);
-    E->setMinimumWidth(220);
-    return E;
+    return NewDesignerEdit(Parent, Data, Field, 220);
 }
 
 } // namespace
@@ -238,23 +229,10 @@ TAppForm* TFormEditor::Run()
 
 void TFormEditor::closeEvent(QCloseEvent* Event)
 {
-    if (FClosing || !IsAdministrator() || !FData->IsChanged()) {
+    if (FClosing || !IsAdministrator() || MayCloseDesigner(FData->IsChanged(), [this] { return Save(); }))
         Event->accept();
-        return;
-    }
-    switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
-    case TScriptAnswer::Yes:
-        if (Save())
-            Event->accept();
-        else
-            Event->ignore();
-        return;
-    case TScriptAnswer::No:
-        Event->accept();
-        return;
-    default:
+    else
         Event->ignore();
-    }
 }
 
 TFormEditor* ShowFormEditor(const QString& ID)

@@ -10,6 +10,7 @@
 #include "core/CrmMain.h"
 #include "designers/CodeBinding.h"
 #include "designers/CodeEditor.h"
+#include "designers/DesignerWindow.h"
 #include "designers/LinkRowsSql.h"
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
@@ -33,20 +34,9 @@ namespace {
 
 constexpr int NodeRole = Qt::UserRole + 1;
 
-bool IsAdministrator()
-{
-    return CrmApi && CrmApi->IsAdmin;
-}
-
 TCrmEdit* NewEdit(QWidget* Parent, TCrmData* Data, const QString& Field)
 {
-    auto* E = new TCrmEdit(Parent);
-    E->setObjectName(Field);
-    E->SetCrmDataField(Field);
-    if (Data)
-        E->SetCrmDataSource(Data);
-    E->setMinimumWidth(200);
-    return E;
+    return NewDesignerEdit(Parent, Data, Field, 200);
 }
 
 TCrmFlatButton* NewButton(QWidget* Parent, const QString& Caption)
@@ -352,23 +342,10 @@ bool TGridEditForm::IsChanged()
 
 void TGridEditForm::closeEvent(QCloseEvent* Event)
 {
-    if (FClosing || !IsAdministrator() || !IsChanged()) {
+    if (FClosing || !IsAdministrator() || MayCloseDesigner(IsChanged(), [this] { return Save(); }))
         Event->accept();
-        return;
-    }
-    switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
-    case TScriptAnswer::Yes:
-        if (Save())
-            Event->accept();
-        else
-            Event->ignore();
-        return;
-    case TScriptAnswer::No:
-        Event->accept();
-        return;
-    default:
+    else
         Event->ignore();
-    }
 }
 
 TGridEditForm* ShowGridEditor(const QString& ID)

@@ -1,0 +1,37 @@
+#include "designers/DesignerWindow.h"
+
+#include "api/CrmApi.h"
+#include "core/CrmData.h"
+#include "core/CrmEdit.h"
+#include "core/CrmMain.h"
+#include "script/host/ScriptHost.h"
+
+bool IsAdministrator()
+{
+    return CrmApi && CrmApi->IsAdmin;
+}
+
+TCrmEdit* NewDesignerEdit(QWidget* Parent, TCrmData* Data, const QString& Field, int MinimumWidth)
+{
+    auto* E = new TCrmEdit(Parent);
+    E->setObjectName(Field);
+    E->SetCrmDataField(Field);
+    if (Data)
+        E->SetCrmDataSource(Data);
+    E->setMinimumWidth(MinimumWidth);
+    return E;
+}
+
+bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save)
+{
+    if (!Changed)
+        return true;
+    switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
+    case TScriptAnswer::Yes:
+        return Save();
+    case TScriptAnswer::No:
+        return true;
+    default:
+        return false;
+    }
+}

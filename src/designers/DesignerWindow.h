@@ -1,0 +1,22 @@
+#pragma once
+// What the designer windows share: who may use them, their bound edits and
+// their close question.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class TCrmData;
+class TCrmEdit;
+
+// Designers are for administrators only.
+bool IsAdministrator();
+
+// An edit bound to Field of Data (when given), named after the field.
+TCrmEdit* NewDesignerEdit(QWidget* Parent, TCrmData* Data, const QString& Field, int MinimumWidth);
+
+// Whether a designer window may close: unchanged it may; otherwise the user
+// is asked "Uložiť zmeny?" — Yes saves and closes only when the save worked,
+// No closes without saving, Cancel keeps the window.
+bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save);
