@@ -362,6 +362,15 @@ void TPrintForm::PrintReport()
     FPreview->print();
 }
 
+template <class Options, class Exporter>
+void TPrintForm::RunExport(const QString& file, Options o, Exporter exporter, bool open)
+{
+    TExportProgressWindow progress(this, file);
+    o.progress = progress.Callback();
+    const Status s = exporter(FReport.prepared(), file, o);
+    Finish(s, file, open, progress.Cancelled());
+}
+
 void TPrintForm::ExportPdf()
 {
     const QString file = AskFile(Tr("Dokument Adobe PDF") + QStringLiteral("|*.pdf"), QStringLiteral("pdf"));
@@ -370,10 +379,7 @@ void TPrintForm::ExportPdf()
     borvik::report::PdfOptions o;
     o.author = CrmApi ? CrmApi->UserFullName : QString();
     o.title = FCaption;
-    TExportProgressWindow progress(this, file);
-    o.progress = progress.Callback();
-    const Status s = borvik::report::exportPdf(FReport.prepared(), file, o);
-    Finish(s, file, true, progress.Cancelled());
+    RunExport(file, o, borvik::report::exportPdf, true);
 }
 
 void TPrintForm::ExportPdfArchive()
@@ -387,10 +393,7 @@ void TPrintForm::ExportPdfArchive()
     o.creator = ReportCreatorText();
     o.title = FCaption;
     o.pdfA = true;
-    TExportProgressWindow progress(this, file);
-    o.progress = progress.Callback();
-    const Status s = borvik::report::exportPdf(FReport.prepared(), file, o);
-    Finish(s, file, false, progress.Cancelled());
+    RunExport(file, o, borvik::report::exportPdf, false);
 }
 
 void TPrintForm::ExportXls()
@@ -418,10 +421,7 @@ void TPrintForm::ExportXls()
         o.company = CrmApi->UserCompanyName;
     }
     o.comment = ReportCreatorText();
-    TExportProgressWindow progress(this, file);
-    o.progress = progress.Callback();
-    s = borvik::report::exportXls(FReport.prepared(), file, o);
-    Finish(s, file, false, progress.Cancelled());
+    RunExport(file, o, borvik::report::exportXls, false);
 }
 
 void TPrintForm::ExportXlsx()
@@ -432,10 +432,7 @@ void TPrintForm::ExportXlsx()
     borvik::report::SheetOptions o;
     o.sheetPerPage = true;
     o.title = FCaption;
-    TExportProgressWindow progress(this, file);
-    o.progress = progress.Callback();
-    const Status s = borvik::report::exportXlsx(FReport.prepared(), file, o);
-    Finish(s, file, true, progress.Cancelled());
+    RunExport(file, o, borvik::report::exportXlsx, true);
 }
 
 void TPrintForm::ExportWord()

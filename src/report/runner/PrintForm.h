@@ -111,6 +111,9 @@ private:
     void UpdateZoomCaption();
     QString AskFile(const QString& Filter, const QString& Suffix);
     void Finish(const borvik::report::Status& Status, const QString& FileName, bool Open, bool Cancelled = false);
+    // Exports the prepared pages with a progress window, then Finish.
+    template <class Options, class Exporter>
+    void RunExport(const QString& file, Options o, Exporter exporter, bool open);
 
     borvik::report::Report FReport;
     std::vector<std::unique_ptr<TfrCrmDataSet>> FDataSets;
