@@ -11,6 +11,8 @@
 #include "dashboard/GridExport.h"
 #include "dashboard/GridExportForm.h"
 
+#include "support/GridReply.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -30,32 +32,12 @@
 
 namespace {
 
-constexpr int Rows = 100000;
-constexpr int Cols = 12;
-const char* kTypes[Cols] = {"string", "string", "string", "int", "real", "date",
-                            "string", "string", "datetime", "int", "string", "real"};
+constexpr int Rows = bench::GridReplyRows;
+constexpr int Cols = bench::GridReplyCols;
 
 QString makeReply()
 {
-    QString s = QStringLiteral("{\"rowsCount\":%1,\"header\":[").arg(Rows);
-    for (int c = 0; c < Cols; ++c)
-        s += QStringLiteral("%1{\"name\":\"f%2\",\"type\":\"%3\"}").arg(c ? "," : "").arg(c).arg(kTypes[c]);
-    s += QStringLiteral("],\"data\":[");
-    for (int r = 0; r < Rows; ++r) {
-        s += r ? QStringLiteral(",{") : QStringLiteral("{");
-        s += QStringLiteral("\"f0\":\"C%1\",\"f1\":\"Firma č. %1 s.r.o.\",\"f2\":\"Bratislava\",\"f3\":\"%2\","
-                            "\"f4\":\"%3.25\",\"f5\":\"2024-%4-%5\",\"f6\":\"Hlavná %2\",\"f7\":\"info%1@firma.sk\","
-                            "\"f8\":\"2024-03-05 10:%4:00\",\"f9\":\"%6\",\"f10\":\"poznámka \\\"%1\\\"\",\"f11\":\"%7\"}")
-                 .arg(r)
-                 .arg(r % 997)
-                 .arg(r * 3 % 100000)
-                 .arg(10 + r % 2)
-                 .arg(10 + r % 18)
-                 .arg(r % 2)
-                 .arg(r % 100);
-    }
-    s += QStringLiteral("]}");
-    return s;
+    return bench::MakeGridReply();
 }
 
 const char* kColumnsXml =
