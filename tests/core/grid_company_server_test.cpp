@@ -3,6 +3,7 @@
 // click, filtered by a date and a picklist; a saved row order; the product
 // category tree saved and loaded again.
 
+#include "GridServerHelpers.h"
 #include "ServerSession.h"
 
 #include "core/CrmComboBox.h"
@@ -19,32 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool waitLoaded(TCrmGrid& grid, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (grid.IsLoading() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !grid.IsLoading();
-}
-
-// The grid definitions of the database as the navigation loader lists them.
-QList<TGridSource> gridSources(const ServerSession& s)
-{
-    QList<TGridSource> out;
-    const QJsonArray rows = s.Sql(QStringLiteral(
-        "SELECT g.id, g.name, IF(base.type_id IS NULL, g.type_id, base.type_id) AS base_type, "
-        "IFNULL(base.id, '') AS base_id, IFNULL(base.xml_def, '') AS base_xml, IFNULL(g.xml_def, '') AS xml_def, "
-        "IFNULL(g.sql_def, '') AS sql_def FROM sys_grids g LEFT JOIN sys_grids base ON base.id = g.parent_id "
-        "ORDER BY g.order_id"));
-    for (const QJsonValue& v : rows) {
-        const QJsonObject o = v.toObject();
-        out.append({o["id"].toString(), o["name"].toString(), o["base_type"].toString(), o["base_id"].toString(),
-                    o["base_xml"].toString(), o["xml_def"].toString(), o["sql_def"].toString(), QString()});
-    }
-    return out;
-}
 
 int count(const ServerSession& s, const QString& where)
 {
