@@ -1,0 +1,18 @@
+#include "exchange/Exchange.h"
+
+#include "exchange/XLSImportScript.h"
+#include "script/host/ScriptHost.h"
+
+void RegisterExchangeScriptClasses()
+{
+    static bool Registered = false;
+    if (Registered)
+        return;
+    Registered = true;
+    AddScriptRegistration(RegisterXLSImportScriptClass);
+}
+
+void InstallExchange()
+{
+    RegisterExchangeScriptClasses();
+}
