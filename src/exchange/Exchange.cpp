@@ -1,5 +1,6 @@
 #include "exchange/Exchange.h"
 
+#include "exchange/UploadPicture.h"
 #include "exchange/XLSImportScript.h"
 #include "script/host/ScriptHost.h"
 
@@ -15,4 +16,6 @@ void RegisterExchangeScriptClasses()
 void InstallExchange()
 {
     RegisterExchangeScriptClasses();
+    TScriptServices& Services = ScriptServices();
+    Services.UploadFiles = ShowUploadFiles;
 }
