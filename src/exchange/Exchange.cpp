@@ -1,5 +1,6 @@
 #include "exchange/Exchange.h"
 
+#include "exchange/UploadDirectoryDialog.h"
 #include "exchange/UploadPicture.h"
 #include "exchange/XLSImportScript.h"
 #include "script/host/ScriptHost.h"
@@ -18,4 +19,5 @@ void InstallExchange()
     RegisterExchangeScriptClasses();
     TScriptServices& Services = ScriptServices();
     Services.UploadFiles = ShowUploadFiles;
+    Services.SyncFtpFolder = ShowFolderSync;
 }
