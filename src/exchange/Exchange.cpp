@@ -1,9 +1,12 @@
 #include "exchange/Exchange.h"
 
+#include "exchange/UpdateInstaller.h"
 #include "exchange/UploadDirectoryDialog.h"
 #include "exchange/UploadPicture.h"
 #include "exchange/XLSImportScript.h"
 #include "script/host/ScriptHost.h"
+
+#include <QCoreApplication>
 
 void RegisterExchangeScriptClasses()
 {
@@ -20,4 +23,6 @@ void InstallExchange()
     TScriptServices& Services = ScriptServices();
     Services.UploadFiles = ShowUploadFiles;
     Services.SyncFtpFolder = ShowFolderSync;
+    // What an earlier update left beside the program.
+    CleanupOldProgram(QCoreApplication::applicationFilePath());
 }
