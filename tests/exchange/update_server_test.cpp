@@ -6,6 +6,7 @@
 
 #include "exchange/UpdateInstaller.h"
 #include "exchange/Updater.h"
+#include "support/ServerSession.h"
 #include "support/TestServer.h"
 
 #include <QFile>
@@ -172,4 +173,17 @@ TEST(UpdateCleanup, LeftoversOfAnEarlierUpdateAreRemoved)
     }
     CleanupOldProgram(Program);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("borvik")});
+}
+
+TEST(UpdateServer, OneDemoUserIsToldOfANewerBuild)
+{
+    for (const char* Login : {"kovacova", "novak"}) {
+        ServerSession Session(QString::fromLatin1(Login), QStringLiteral("ann"));
+        ASSERT_TRUE(Session.Api.GetUserInfo());
+        const bool Told = QByteArray(Login) == "kovacova";
+        EXPECT_EQ(Session.Api.LatestVersionBuild, Told ? 999 : 0) << Login;
+        EXPECT_EQ(UpdateDue(Session.Api.LatestVersionBuild, Session.Api.ClientBuild(), Session.Api.LatestGUID, BuildGuid()),
+                  Told)
+            << Login;
+    }
 }
