@@ -12,8 +12,11 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-TEST(XLSImportServer, StoredImportActionWritesTheSheetsRowsIntoTheDatabase)
+class XLSImportServer : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(XLSImportServer, StoredImportActionWritesTheSheetsRowsIntoTheDatabase)
 {
+    const QString Sample = QStringLiteral(BORVIK_EXCHANGE_TESTS "/../server/demo/exchange/") + QString::fromLatin1(GetParam());
     ServerSession Session(QStringLiteral("novak"), QStringLiteral("imp"));
     const int Before = Session.Sql(QStringLiteral("SELECT id FROM crm_company")).size();
     QStringList Messages;
@@ -25,10 +28,10 @@ TEST(XLSImportServer, StoredImportActionWritesTheSheetsRowsIntoTheDatabase)
     TScopedScriptServices Scope(Services);
 
     QString Result;
-    QTimer::singleShot(0, [&Result] {
+    QTimer::singleShot(0, [&Result, Sample] {
         auto* Form = qobject_cast<TXLSImportForm*>(QApplication::activeModalWidget());
         ASSERT_NE(Form, nullptr);
-        Form->FileNameEdit->setText(QStringLiteral(BORVIK_EXCHANGE_TESTS "/../server/demo/exchange/firmy.xlsx"));
+        Form->FileNameEdit->setText(Sample);
         Form->NextButtonClick();
         EXPECT_EQ(Form->MappingText(5), QStringLiteral("--"));  // "Založená" is no target
         Form->NextButtonClick();
@@ -55,3 +58,5 @@ TEST(XLSImportServer, StoredImportActionWritesTheSheetsRowsIntoTheDatabase)
     EXPECT_EQ(Row.value(QStringLiteral("ico")).toString(), QStringLiteral("31411111"));
     EXPECT_EQ(Session.Sql(QStringLiteral("SELECT id FROM crm_company WHERE name = 'Stavby O\\'Neill a.s.'")).size(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(DemoSamples, XLSImportServer, ::testing::Values("firmy.xlsx", "firmy.xls"));

@@ -99,3 +99,12 @@ with zipfile.ZipFile(os.path.join(out, "notabook.xlsx"), "w") as z:
     z.writestr("hello.txt", "hi")
 with open(os.path.join(out, "broken.xlsx"), "wb") as f:
     f.write(b"PK\x03\x04 this is not a zip archive at all")
+
+# The same typed cells as .xls, through the independent BIFF8 writer.
+import subprocess
+here = os.path.dirname(os.path.abspath(__file__))
+with open(os.path.join(here, "types_xls.json"), "rb") as rows:
+    subprocess.run([sys.executable, os.path.join(here, "make_xls.py"), os.path.join(out, "types.xls"),
+                    "Firmy", "Druhy", "Treti"], stdin=rows, check=True)
+with open(os.path.join(out, "damaged.xls"), "wb") as f:
+    f.write(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 100)

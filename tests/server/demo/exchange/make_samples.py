@@ -3,6 +3,7 @@
 (firmy.xlsx) with openpyxl. Run again only to change the sample."""
 import datetime
 import os
+import sys
 
 import openpyxl
 
@@ -21,3 +22,10 @@ ws.title = "Firmy"
 for row in ROWS:
     ws.append(row)
 wb.save(os.path.join(HERE, "firmy.xlsx"))
+
+# The same companies as .xls, written by the tests' independent BIFF8 writer.
+import json
+import subprocess
+cells = [[{"date": v.isoformat()} if isinstance(v, datetime.date) else v for v in row] for row in ROWS]
+subprocess.run([sys.executable, os.path.join(HERE, "..", "..", "..", "exchange", "make_xls.py"),
+                os.path.join(HERE, "firmy.xls"), "Firmy"], input=json.dumps(cells).encode(), check=True)
