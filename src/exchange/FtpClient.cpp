@@ -9,6 +9,18 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <memory>
+
+// Stops a transfer that was cancelled or moved no byte for 90 seconds (the
+// low-speed options of libcurl would do the latter, but their once-a-second
+// timer stalls each FTP data connection here).
+struct TWatch {
+    const std::atomic<bool>* Cancel = nullptr;
+    curl_off_t Moved = -1;
+    std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
+};
+
 namespace {
 
 size_t WriteToArray(char* Data, size_t Size, size_t Count, void* User)
@@ -28,10 +40,19 @@ size_t ReadFromDevice(char* Buffer, size_t Size, size_t Count, void* User)
     return Read < 0 ? CURL_READFUNC_ABORT : size_t(Read);
 }
 
-int Progress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int Progress(void* User, curl_off_t DownTotal, curl_off_t DownNow, curl_off_t UpTotal, curl_off_t UpNow)
 {
-    auto* Cancel = static_cast<const std::atomic<bool>*>(User);
-    return Cancel && Cancel->load() ? 1 : 0;
+    Q_UNUSED(DownTotal);
+    Q_UNUSED(UpTotal);
+    auto* Watch = static_cast<TWatch*>(User);
+    if (Watch->Cancel && Watch->Cancel->load())
+        return 1;
+    const auto Now = std::chrono::steady_clock::now();
+    if (DownNow + UpNow != Watch->Moved) {
+        Watch->Moved = DownNow + UpNow;
+        Watch->Since = Now;
+    }
+    return Now - Watch->Since > std::chrono::seconds(90) ? 1 : 0;
 }
 
 } // namespace
@@ -61,7 +82,15 @@ int TFtpClient::DefaultPort()
 void* TFtpClient::Prepare(const QString& Name)
 {
     CURL* Curl = static_cast<CURL*>(FCurl);
-    curl_easy_reset(Curl);
+    // The handle keeps its connection and its other state between
+    // operations; what one operation sets is set back here.
+    curl_easy_setopt(Curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(Curl, CURLOPT_DIRLISTONLY, 0L);
+    curl_easy_setopt(Curl, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(Curl, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, nullptr);
+    curl_easy_setopt(Curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
     const QByteArray Url = "ftp://" + QUrl::toPercentEncoding(FServer, ":[]") + ':' + QByteArray::number(FPort) +
                            '/' + QUrl::toPercentEncoding(Name);
     curl_easy_setopt(Curl, CURLOPT_URL, Url.constData());
@@ -69,14 +98,20 @@ void* TFtpClient::Prepare(const QString& Name)
     curl_easy_setopt(Curl, CURLOPT_USERNAME, User.constData());
     curl_easy_setopt(Curl, CURLOPT_PASSWORD, Password.constData());
     curl_easy_setopt(Curl, CURLOPT_CONNECTTIMEOUT, 90L);
-    curl_easy_setopt(Curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(Curl, CURLOPT_LOW_SPEED_TIME, 90L);
+    curl_easy_setopt(Curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 90L);
     curl_easy_setopt(Curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(Curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(Curl, CURLOPT_FTP_USE_EPSV, 1L);
+    // PASV to the control connection's own address: no second name look-up
+    // (which costs a resolver round per transfer) and no address the server
+    // names to go elsewhere.
+    curl_easy_setopt(Curl, CURLOPT_FTP_USE_EPSV, 0L);
+    curl_easy_setopt(Curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    curl_easy_setopt(Curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
     curl_easy_setopt(Curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(Curl, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(Curl, CURLOPT_XFERINFODATA, Cancel);
+    FWatch = std::make_shared<TWatch>();
+    FWatch->Cancel = Cancel;
+    curl_easy_setopt(Curl, CURLOPT_XFERINFODATA, FWatch.get());
     return Curl;
 }
 

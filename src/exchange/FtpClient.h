@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class TFtpClient {
 public:
@@ -39,6 +40,7 @@ private:
     QString FServer, FUser, FPassword;
     int FPort;
     void* FCurl = nullptr;
+    std::shared_ptr<struct TWatch> FWatch;  // the running transfer's progress
     QString FError;
     long FLastCode = 0;
 };
