@@ -14,13 +14,14 @@ set(BORVIK_SANITIZER_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 function(borvik_add_test)
-  cmake_parse_arguments(T "SERVER;WIDGETS" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERVER;WIDGETS;FTP" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
   # Files the tests read as they are (hostile inputs kept byte for byte).
   target_compile_definitions(${T_NAME} PRIVATE BORVIK_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set(env "QT_QPA_PLATFORM=offscreen" "BORVIK_TEST_STATE=${CMAKE_BINARY_DIR}/testserver")
+  set(env "QT_QPA_PLATFORM=offscreen" "BORVIK_TEST_STATE=${CMAKE_BINARY_DIR}/testserver"
+          "BORVIK_FTP_STATE=${CMAKE_BINARY_DIR}/ftpserver")
   if(BORVIK_TSAN)
     list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
   endif()
@@ -35,13 +36,17 @@ function(borvik_add_test)
     target_link_libraries(${T_NAME} PRIVATE borvik_testsupport)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED crm_server)
   endif()
+  if(T_FTP)
+    set_property(TEST ${T_NAME} APPEND PROPERTY FIXTURES_REQUIRED crm_ftp)
+  endif()
 endfunction()
 
 # borvik_test_dir(LIBS <targets...>)
 #
 # Every "*_test.cpp" of the calling folder becomes one test executable named
 # <folder>_<file>; the folder's other .cpp files (shared fixtures) go into
-# each of them. A file name containing "_server" needs the test server.
+# each of them. A file name containing "_server" needs the test server, one
+# containing "_ftp" the FTP server (tests/server/ftp_start.sh).
 function(borvik_test_dir)
   cmake_parse_arguments(D "" "" "LIBS" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -53,6 +58,9 @@ function(borvik_test_dir)
     set(flags)
     if(n MATCHES "_server")
       list(APPEND flags SERVER)
+    endif()
+    if(n MATCHES "_ftp")
+      list(APPEND flags FTP)
     endif()
     borvik_add_test(NAME ${folder}_${n} SOURCES ${t} ${shared} LIBS ${D_LIBS} ${flags})
     target_include_directories(${folder}_${n} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)

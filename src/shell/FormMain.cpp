@@ -9,6 +9,7 @@
 #include "core/CrmSelector.h"
 #include "dashboard/DashBoardForm.h"
 #include "designers/Designers.h"
+#include "exchange/Updater.h"
 #include "forms/DataForm.h"
 #include "forms/LeftPanel.h"
 #include "gui/CrmScrollBar.h"
@@ -389,8 +390,8 @@ void TFormMain::PostShowInit()
 
 void TFormMain::checkForUpdate()
 {
-    // The self-update check (a newer build announced by the server) hooks in
-    // here once the update feature exists.
+    // A newer build announced by the server installs itself in the background.
+    StartUpdateCheck(this);
 }
 
 void TFormMain::navigationTreeChange()

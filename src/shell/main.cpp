@@ -7,6 +7,7 @@
 #include "api/CrmApi.h"
 #include "core/CrmCore.h"
 #include "designers/Designers.h"
+#include "exchange/Exchange.h"
 #include "forms/DataForm.h"
 #include "report/runner/ReportActions.h"
 #include "shell/GridHooks.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv)
     InstallGridHooks(dataForm);
     // Designers and dialogs: script classes before the first script.
     InstallDesigners(dataForm);
+    // Spreadsheet import, uploads and folder synchronisation.
+    InstallExchange();
 
     QPointer<TFormMain> formMain = new TFormMain();  // hidden until the login succeeds
     FormMain = formMain;

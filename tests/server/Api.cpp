@@ -63,6 +63,12 @@ ApiReply getUserInfo(ApiContext& c)
     const DbResult s = c.db.run("SELECT name, value FROM api_settings");
     for (const auto& row : s.rows)
         settings[row[0].value_or(QString())] = row[1].value_or(QString());
+    // "<name>@<login>" overrides a setting for one user (a build announced to
+    // one demo user only).
+    const QString own = QLatin1Char('@') + u.login;
+    for (const QString& name : settings.keys())
+        if (name.endsWith(own, Qt::CaseInsensitive))
+            settings[name.left(name.size() - own.size())] = settings.value(name);
     // Per-user workplace and calendar override the database-wide settings.
     const DbResult r = c.db.run("SELECT workplace_xml, calendar_work_days FROM crm_user WHERE id = '"
                                 + c.db.escape(u.id.toUtf8()) + "'");

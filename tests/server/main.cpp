@@ -1,7 +1,7 @@
 // crm_test_server: plays the hosted CRM API on 127.0.0.1 over HTTPS for the
 // tests and the demo, running every statement on a private MariaDB server.
 //
-//   crm_test_server --cert C --key K --socket S [--port P] [--port-file F]
+//   crm_test_server --cert C --key K --socket S [--port P] [--port-file F] [--web-root D]
 //
 // Prints the bound port on stdout and, with --port-file, writes it there once
 // the server accepts connections.
@@ -21,6 +21,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <iostream>
 
 using namespace borvik::testserver;
@@ -39,7 +41,7 @@ void onSignal(int)
 
 int main(int argc, char** argv)
 {
-    std::string cert, key, socket, portFile, host = "127.0.0.1";
+    std::string cert, key, socket, portFile, webRoot, host = "127.0.0.1";
     int port = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
         else if (a == "--port") port = std::stoi(v);
         else if (a == "--port-file") portFile = v;
         else if (a == "--host") host = v;
+        else if (a == "--web-root") webRoot = v;
         else {
             std::cerr << "unknown option " << a << "\n";
             return 2;
@@ -93,6 +96,27 @@ int main(int argc, char** argv)
     const HttpHandler route = [&](const HttpRequest& request) -> HttpResponse {
         if (request.path.rfind("/_control/", 0) == 0)
             return handleControl(request, state);
+        // The web host's update archive: "/ver/Borvik.Latest.zip" (good) or
+        // "/<variant>/ver/Borvik.Latest.zip" (see make_update_archives.py);
+        // variant "e500" answers 500, an unknown one 404.
+        static const std::regex web("^(?:/([a-z0-9]+))?/ver/Borvik\\.Latest\\.zip$");
+        std::smatch m;
+        if (!webRoot.empty() && std::regex_match(request.path, m, web)) {
+            const std::string variant = m[1].matched ? m[1].str() : std::string("good");
+            HttpResponse r;
+            r.contentType = "application/zip";
+            std::ifstream in(webRoot + "/" + variant + ".zip", std::ios::binary);
+            if (variant == "e500") {
+                r.status = 500;
+                r.body = "Internal error";
+            } else if (!in) {
+                r.status = 404;
+                r.body = "Not found";
+            } else {
+                r.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+            return r;
+        }
         // /<database>/api/<endpoint>
         const QString path = QString::fromLatin1(request.path.data(), qsizetype(request.path.size()));
         const qsizetype slash = path.indexOf(QLatin1Char('/'), 1);

@@ -73,7 +73,11 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 
   -keyout "$STATE/key.pem" -out "$STATE/ca.pem" >"$STATE/openssl.log" 2>&1 \
   || fail "cannot make the certificate"
 
-"$BIN" --cert "$STATE/ca.pem" --key "$STATE/key.pem" --socket "$SOCK" --port-file "$STATE/port" \
+# The web host's update archives.
+/usr/bin/python3 "$HERE/make_update_archives.py" "$STATE/web" >"$STATE/web.log" 2>&1 \
+  || fail "cannot make the update archives"
+
+"$BIN" --cert "$STATE/ca.pem" --key "$STATE/key.pem" --socket "$SOCK" --port-file "$STATE/port" --web-root "$STATE/web" \
   </dev/null >"$STATE/server.log" 2>&1 &
 echo $! > "$STATE/server.pid"
 

@@ -79,6 +79,14 @@ public:
     QString ScriptSelectedIDsList() override { return FGrid ? FGrid->GetSelectedIDsList() : QString(); }
     void ScriptRefresh() override
     {
+        // An import handler runs on a worker: the grid reopens on its own
+        // thread, and the handler waits for it.
+        QCoreApplication* App = QCoreApplication::instance();
+        if (App && QThread::currentThread() != App->thread()) {
+            QMetaObject::invokeMethod(
+                App, [this] { ScriptRefresh(); }, Qt::BlockingQueuedConnection);
+            return;
+        }
         if (FGrid)
             FGrid->Open();
     }

@@ -1,0 +1,143 @@
+#include "exchange/FolderSync.h"
+
+#include "exchange/FtpClient.h"
+
+#include <QFile>
+#include <QSet>
+
+QString TSyncReport::Summary() const
+{
+    if (Aborted)
+        return QStringLiteral("Failed: %1").arg(Error);
+    QStringList Parts;
+    if (!Failed.isEmpty())
+        Parts << QStringLiteral("%1 files failed: %2").arg(Failed.size()).arg(Failed.join(QStringLiteral(", ")));
+    if (!Refused.isEmpty())
+        Parts << QStringLiteral("%1 names refused: %2").arg(Refused.size()).arg(Refused.join(QStringLiteral(", ")));
+    if (!Error.isEmpty())
+        Parts << Error;
+    return Parts.isEmpty() ? QStringLiteral("Finished") : QStringLiteral("Finished with errors: ") + Parts.join(QStringLiteral("; "));
+}
+
+void TFolderSync::Status(const QString& Text)
+{
+    if (OnStatus)
+        OnStatus(Text);
+}
+
+bool TFolderSync::LoadRemote(TRemoteIndex& Remote, TSyncReport& Report)
+{
+    Status(QStringLiteral("Loading remote status ..."));
+    if (!FFtp.Login()) {
+        Report.Aborted = true;
+        Report.Error = QStringLiteral("Login failed: %1").arg(FFtp.LastError());
+        return false;
+    }
+    QByteArray Bytes;
+    bool NotFound = false;
+    if (!FFtp.Get(IndexName, Bytes, &NotFound) && !NotFound) {
+        Report.Aborted = true;
+        Report.Error = QStringLiteral("Cannot read %1: %2").arg(IndexName, FFtp.LastError());
+        return false;
+    }
+    Remote = ParseFtpIndex(Bytes);
+    if (!Remote.Ok) {
+        Report.Aborted = true;
+        Report.Error = QStringLiteral("Cannot read %1: %2").arg(IndexName, Remote.Error);
+        return false;
+    }
+    Report.Refused = Remote.Refused;
+    return true;
+}
+
+TSyncReport TFolderSync::SyncToWeb()
+{
+    TSyncReport Report;
+    Status(QStringLiteral("Loading local cache..."));
+    const TLocalListing Local = ListLocalFolder(FLocal);
+    if (!Local.Ok) {
+        Report.Aborted = true;
+        Report.Error = Local.Error;
+        return Report;
+    }
+    TRemoteIndex Remote;
+    if (!LoadRemote(Remote, Report))
+        return Report;
+    Status(QStringLiteral("Processing ..."));
+    const QList<TMyFile> Upload = MissingOn(Local.Files, Remote.Files);
+    if (Upload.isEmpty()) {
+        Status(Report.Summary());
+        return Report;
+    }
+    QSet<QString> FailedKeys;
+    int Done = 0;
+    if (OnProgress)
+        OnProgress(0, int(Upload.size()));
+    for (const TMyFile& File : Upload) {
+        if (Cancel && Cancel->load()) {
+            FailedKeys.insert(File.Key());
+            Report.Failed << File.FileName;
+            continue;
+        }
+        Status(QStringLiteral("Uploading %1 ...").arg(File.FileName));
+        if (FFtp.PutFile(FLocal + u'/' + File.FileName, File.FileName)) {
+            Report.Transferred << File.FileName;
+        } else {
+            FailedKeys.insert(File.Key());
+            Report.Failed << File.FileName;
+        }
+        if (OnProgress)
+            OnProgress(++Done, int(Upload.size()));
+    }
+    QList<TMyFile> Listed;
+    for (const TMyFile& File : Local.Files)
+        if (!FailedKeys.contains(File.Key()))
+            Listed << File;
+    Status(QStringLiteral("Saving remote status ..."));
+    if (FFtp.PutData(IndexName, BuildFtpIndex(Listed)))
+        Report.IndexWritten = true;
+    else
+        Report.Error = QStringLiteral("Cannot store %1: %2").arg(IndexName, FFtp.LastError());
+    Status(Report.Summary());
+    return Report;
+}
+
+TSyncReport TFolderSync::SyncFromWeb()
+{
+    TSyncReport Report;
+    Status(QStringLiteral("Loading local cache..."));
+    const TLocalListing Local = ListLocalFolder(FLocal);
+    if (!Local.Ok) {
+        Report.Aborted = true;
+        Report.Error = Local.Error;
+        return Report;
+    }
+    TRemoteIndex Remote;
+    if (!LoadRemote(Remote, Report))
+        return Report;
+    Status(QStringLiteral("Processing ..."));
+    const QList<TMyFile> Download = MissingOn(Remote.Files, Local.Files);
+    int Done = 0;
+    if (OnProgress && !Download.isEmpty())
+        OnProgress(0, int(Download.size()));
+    for (const TMyFile& File : Download) {
+        if (Cancel && Cancel->load()) {
+            Report.Failed << File.FileName;
+            continue;
+        }
+        Status(QStringLiteral("Downloading %1 ...").arg(File.FileName));
+        const QString Path = FLocal + u'/' + File.FileName;
+        if (FFtp.GetToFile(File.FileName, Path)) {
+            QFile Written(Path);
+            if (Written.open(QIODevice::ReadWrite))
+                Written.setFileTime(File.Date, QFileDevice::FileModificationTime);
+            Report.Transferred << File.FileName;
+        } else {
+            Report.Failed << File.FileName;
+        }
+        if (OnProgress)
+            OnProgress(++Done, int(Download.size()));
+    }
+    Status(Report.Summary());
+    return Report;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// One run of the folder synchronisation between a local folder and the
+// login folder of an FTP account, in one direction.
+//
+// To the web: the local files the index lacks are uploaded first; the
+// index is written last and lists the local files that were already there
+// plus the uploads that succeeded (never a file the server lacks). With
+// nothing to upload the index is left alone.
+// From the web: the listed files the local folder lacks are downloaded
+// (into a temporary file renamed into place) and get the listed time.
+// A failed login or an index that cannot be read ends the run before any
+// transfer; a missing index on a working login is an empty one.
+
+#include "exchange/FtpIndex.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+class TFtpClient;
+
+struct TSyncReport {
+    bool Aborted = false;   // nothing transferred: Error says why
+    QString Error;
+    QStringList Transferred;
+    QStringList Failed;     // transfers that did not succeed
+    QStringList Refused;    // remote names that would leave the folder
+    bool IndexWritten = false;
+    bool Ok() const { return !Aborted && Failed.isEmpty() && Refused.isEmpty() && Error.isEmpty(); }
+    // "Finished", or what went wrong.
+    QString Summary() const;
+};
+
+class TFolderSync {
+public:
+    TFolderSync(TFtpClient& Ftp, const QString& LocalFolder) : FFtp(Ftp), FLocal(LocalFolder) {}
+
+    std::function<void(const QString& Status)> OnStatus;
+    std::function<void(int Done, int Total)> OnProgress;
+    const std::atomic<bool>* Cancel = nullptr;
+
+    TSyncReport SyncToWeb();
+    TSyncReport SyncFromWeb();
+
+    static inline const QString IndexName = QStringLiteral("directory.xml");
+
+private:
+    bool LoadRemote(TRemoteIndex& Remote, TSyncReport& Report);
+    void Status(const QString& Text);
+
+    TFtpClient& FFtp;
+    QString FLocal;
+};

@@ -1,0 +1,210 @@
+#include "exchange/FtpClient.h"
+
+#include "platform/BuildConfig.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+
+// Stops a transfer that was cancelled or moved no byte for 90 seconds (the
+// low-speed options of libcurl would do the latter, but their once-a-second
+// timer stalls each FTP data connection here).
+struct TWatch {
+    const std::atomic<bool>* Cancel = nullptr;
+    curl_off_t Moved = -1;
+    std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
+};
+
+namespace {
+
+size_t WriteToArray(char* Data, size_t Size, size_t Count, void* User)
+{
+    static_cast<QByteArray*>(User)->append(Data, qsizetype(Size * Count));
+    return Size * Count;
+}
+
+size_t WriteToDevice(char* Data, size_t Size, size_t Count, void* User)
+{
+    return size_t(static_cast<QIODevice*>(User)->write(Data, qint64(Size * Count)));
+}
+
+size_t ReadFromDevice(char* Buffer, size_t Size, size_t Count, void* User)
+{
+    const qint64 Read = static_cast<QIODevice*>(User)->read(Buffer, qint64(Size * Count));
+    return Read < 0 ? CURL_READFUNC_ABORT : size_t(Read);
+}
+
+int Progress(void* User, curl_off_t DownTotal, curl_off_t DownNow, curl_off_t UpTotal, curl_off_t UpNow)
+{
+    Q_UNUSED(DownTotal);
+    Q_UNUSED(UpTotal);
+    auto* Watch = static_cast<TWatch*>(User);
+    if (Watch->Cancel && Watch->Cancel->load())
+        return 1;
+    const auto Now = std::chrono::steady_clock::now();
+    if (DownNow + UpNow != Watch->Moved) {
+        Watch->Moved = DownNow + UpNow;
+        Watch->Since = Now;
+    }
+    return Now - Watch->Since > std::chrono::seconds(90) ? 1 : 0;
+}
+
+} // namespace
+
+TFtpClient::TFtpClient(const QString& Server, const QString& User, const QString& Password, int Port)
+    : FServer(Server), FUser(User), FPassword(Password), FPort(Port)
+{
+    FCurl = curl_easy_init();
+}
+
+TFtpClient::~TFtpClient()
+{
+    if (FCurl)
+        curl_easy_cleanup(static_cast<CURL*>(FCurl));
+}
+
+int TFtpClient::DefaultPort()
+{
+    bool Ok = false;
+    const int Env = qEnvironmentVariable("BORVIK_FTP_PORT").toInt(&Ok);
+    if (Ok && Env > 0 && Env < 65536)
+        return Env;
+    const int Built = QString::fromLatin1(borvik::build::FtpPort).toInt(&Ok);
+    return Ok && Built > 0 ? Built : 21;
+}
+
+void* TFtpClient::Prepare(const QString& Name)
+{
+    CURL* Curl = static_cast<CURL*>(FCurl);
+    // The handle keeps its connection and its other state between
+    // operations; what one operation sets is set back here.
+    curl_easy_setopt(Curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(Curl, CURLOPT_DIRLISTONLY, 0L);
+    curl_easy_setopt(Curl, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(Curl, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, nullptr);
+    curl_easy_setopt(Curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
+    const QByteArray Url = "ftp://" + QUrl::toPercentEncoding(FServer, ":[]") + ':' + QByteArray::number(FPort) +
+                           '/' + QUrl::toPercentEncoding(Name);
+    curl_easy_setopt(Curl, CURLOPT_URL, Url.constData());
+    const QByteArray User = FUser.toUtf8(), Password = FPassword.toUtf8();
+    curl_easy_setopt(Curl, CURLOPT_USERNAME, User.constData());
+    curl_easy_setopt(Curl, CURLOPT_PASSWORD, Password.constData());
+    curl_easy_setopt(Curl, CURLOPT_CONNECTTIMEOUT, 90L);
+    curl_easy_setopt(Curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 90L);
+    curl_easy_setopt(Curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(Curl, CURLOPT_PROXY, "");
+    // PASV to the control connection's own address: no second name look-up
+    // (which costs a resolver round per transfer) and no address the server
+    // names to go elsewhere.
+    curl_easy_setopt(Curl, CURLOPT_FTP_USE_EPSV, 0L);
+    curl_easy_setopt(Curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    curl_easy_setopt(Curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(Curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(Curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    FWatch = std::make_shared<TWatch>();
+    FWatch->Cancel = Cancel;
+    curl_easy_setopt(Curl, CURLOPT_XFERINFODATA, FWatch.get());
+    return Curl;
+}
+
+bool TFtpClient::Perform(void* Handle)
+{
+    CURL* Curl = static_cast<CURL*>(Handle);
+    const CURLcode Code = curl_easy_perform(Curl);
+    FLastCode = Code;
+    if (Code == CURLE_OK) {
+        FError.clear();
+        return true;
+    }
+    FError = QString::fromUtf8(curl_easy_strerror(Code));
+    return false;
+}
+
+bool TFtpClient::Login()
+{
+    CURL* Curl = static_cast<CURL*>(Prepare(QString()));
+    QByteArray Listing;
+    curl_easy_setopt(Curl, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, WriteToArray);
+    curl_easy_setopt(Curl, CURLOPT_WRITEDATA, &Listing);
+    return Perform(Curl);
+}
+
+bool TFtpClient::Get(const QString& Name, QByteArray& Data, bool* NotFound)
+{
+    Data.clear();
+    CURL* Curl = static_cast<CURL*>(Prepare(Name));
+    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, WriteToArray);
+    curl_easy_setopt(Curl, CURLOPT_WRITEDATA, &Data);
+    const bool Ok = Perform(Curl);
+    if (NotFound)
+        *NotFound = !Ok && FLastCode == CURLE_REMOTE_FILE_NOT_FOUND;
+    return Ok;
+}
+
+bool TFtpClient::GetToFile(const QString& Name, const QString& Path)
+{
+    // QSaveFile writes beside Path and renames over it only on commit: a
+    // broken download never replaces the local file.
+    QSaveFile File(Path);
+    if (!File.open(QIODevice::WriteOnly)) {
+        FError = File.errorString();
+        return false;
+    }
+    CURL* Curl = static_cast<CURL*>(Prepare(Name));
+    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, WriteToDevice);
+    curl_easy_setopt(Curl, CURLOPT_WRITEDATA, static_cast<QIODevice*>(&File));
+    if (!Perform(Curl)) {
+        File.cancelWriting();
+        return false;
+    }
+    if (!File.commit()) {
+        FError = File.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TFtpClient::PutFile(const QString& Path, const QString& Name)
+{
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly)) {
+        FError = File.errorString();
+        return false;
+    }
+    CURL* Curl = static_cast<CURL*>(Prepare(Name));
+    curl_easy_setopt(Curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(Curl, CURLOPT_READFUNCTION, ReadFromDevice);
+    curl_easy_setopt(Curl, CURLOPT_READDATA, static_cast<QIODevice*>(&File));
+    curl_easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(File.size()));
+    return Perform(Curl);
+}
+
+bool TFtpClient::PutData(const QString& Name, const QByteArray& Data)
+{
+    QByteArray Copy = Data;
+    struct TReader {
+        const QByteArray* Bytes;
+        qsizetype At = 0;
+    } Reader{&Copy};
+    CURL* Curl = static_cast<CURL*>(Prepare(Name));
+    curl_easy_setopt(Curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(Curl, CURLOPT_READFUNCTION, +[](char* Buffer, size_t Size, size_t Count, void* User) -> size_t {
+        auto* R = static_cast<TReader*>(User);
+        const qsizetype N = qMin(qsizetype(Size * Count), R->Bytes->size() - R->At);
+        memcpy(Buffer, R->Bytes->constData() + R->At, size_t(N));
+        R->At += N;
+        return size_t(N);
+    });
+    curl_easy_setopt(Curl, CURLOPT_READDATA, &Reader);
+    curl_easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(Copy.size()));
+    return Perform(Curl);
+}

@@ -1,0 +1,77 @@
+#include "exchange/GuiThreadServices.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include <type_traits>
+
+void RunOnGuiThread(const std::function<void()>& Work)
+{
+    QCoreApplication* App = QCoreApplication::instance();
+    if (!App || QThread::currentThread() == App->thread()) {
+        Work();
+        return;
+    }
+    QMetaObject::invokeMethod(App, Work, Qt::BlockingQueuedConnection);
+}
+
+namespace {
+
+template <class R, class... A>
+std::function<R(A...)> OnGui(std::function<R(A...)> F)
+{
+    if (!F)
+        return F;
+    return [F](A... Args) -> R {
+        if constexpr (std::is_void_v<R>) {
+            RunOnGuiThread([&] { F(Args...); });
+        } else {
+            R Result{};
+            RunOnGuiThread([&] { Result = F(Args...); });
+            return Result;
+        }
+    };
+}
+
+// The message box the host shows when no service is installed, here also
+// for calls from a worker.
+TScriptAnswer MessageBoxAnswer(TScriptMessageKind Kind, const QString& Text)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return Kind == TScriptMessageKind::Question ? TScriptAnswer::Cancel : TScriptAnswer::Ok;
+    const QString Title = QApplication::applicationDisplayName();
+    if (Kind == TScriptMessageKind::Information) {
+        QMessageBox::information(nullptr, Title, Text);
+        return TScriptAnswer::Ok;
+    }
+    switch (QMessageBox::warning(nullptr, Title, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: return TScriptAnswer::Yes;
+    case QMessageBox::No: return TScriptAnswer::No;
+    default: return TScriptAnswer::Cancel;
+    }
+}
+
+TScriptServices Wrapped(const TScriptServices& S)
+{
+    TScriptServices W;
+    W.Message = OnGui(S.Message ? S.Message
+                                : std::function<TScriptAnswer(TScriptMessageKind, const QString&)>(MessageBoxAnswer));
+    W.InputQuery = OnGui(S.InputQuery);
+    W.SelectFile = OnGui(S.SelectFile);
+    W.OpenRecordForm = OnGui(S.OpenRecordForm);
+    W.ShowLookup = OnGui(S.ShowLookup);
+    W.RunSelectDialog = OnGui(S.RunSelectDialog);
+    W.PreviewReport = OnGui(S.PreviewReport);
+    W.ExportReport = OnGui(S.ExportReport);
+    W.EditReport = OnGui(S.EditReport);
+    W.SyncFtpFolder = OnGui(S.SyncFtpFolder);
+    W.UploadFiles = OnGui(S.UploadFiles);
+    W.MassMailAddContactsByTags = OnGui(S.MassMailAddContactsByTags);
+    W.OpenURL = OnGui(S.OpenURL);
+    return W;
+}
+
+} // namespace
+
+TGuiThreadServices::TGuiThreadServices() : FScope(Wrapped(ScriptServices())) {}

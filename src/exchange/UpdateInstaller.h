@@ -1,0 +1,43 @@
+#pragma once
+// Self-update without widgets: whether an update is due, the download of
+// the archive, and its install over the running program.
+//
+// Linux: the archive's entry UpdateEntryName is the new program. It is
+// written to a temporary file in the program's folder, checked (the
+// archive's CRC, an executable of this platform) and renamed over the
+// program's own path in one step; the running process keeps its file. Any
+// failure leaves the old program as it was.
+
+#include <QString>
+
+// The archive entry that holds the program.
+inline const QString UpdateEntryName = QStringLiteral("borvik");
+// The identifier of this build when the build gives none.
+inline const QString DefaultBuildGuid = QStringLiteral("CD9D850C-EE2D-4DC5-9352-EB3FFE8BA896");
+
+QString BuildGuid();
+// "https://" + the web host (BORVIK_WEB_HOST or the build's) + the path.
+QString UpdateArchiveUrl();
+
+// A newer build number decides first; only when the server announces no
+// build number does a different identifier make an update due (so a build
+// whose identifier is fixed never installs itself again at every start).
+bool UpdateDue(int LatestVersionBuild, int ClientBuild, const QString& LatestGUID, const QString& OwnGuid);
+
+// Whether the user may replace the program in its folder (a system
+// package's folder only announces updates).
+bool CanReplaceProgram(const QString& ProgramPath);
+
+struct TUpdateResult {
+    bool Ok = false;
+    QString Error;
+};
+
+// GET Url into ArchivePath; only a 200 answer counts (nothing is written
+// otherwise).
+TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath);
+// Installs the program of the archive over ProgramPath.
+TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPath);
+// Removes what an earlier update left beside the program (its ".old" copy,
+// temporary files of an interrupted install).
+void CleanupOldProgram(const QString& ProgramPath);

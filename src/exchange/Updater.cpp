@@ -1,0 +1,108 @@
+#include "exchange/Updater.h"
+
+#include "api/CrmApi.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+TUpdater::TUpdater(QMainWindow* Main, QObject* Parent) : QObject(Parent)
+{
+    ProgramPath = QCoreApplication::applicationFilePath();
+    UpdateTimer = new QTimer(this);
+    UpdateTimer->setSingleShot(true);
+    UpdateTimer->setInterval(30000);
+    connect(UpdateTimer, &QTimer::timeout, this, [this] {
+        UpdateTimer->stop();
+        UpdateButtonClick();
+    });
+    StatusLabel = new QLabel;
+    StatusLabel->hide();
+    UpdatePanel = new QWidget;
+    auto* Layout = new QHBoxLayout(UpdatePanel);
+    Layout->setContentsMargins(4, 0, 4, 0);
+    UpdatePanelLabel = new QLabel(TranslateText(QStringLiteral("Aktualizácia nainštalovaná.")));
+    auto* CloseButton = new QToolButton;
+    CloseButton->setText(QStringLiteral("X"));
+    CloseButton->setAutoRaise(true);
+    Layout->addWidget(UpdatePanelLabel);
+    Layout->addWidget(CloseButton);
+    UpdatePanel->hide();
+    connect(CloseButton, &QToolButton::clicked, UpdatePanel, &QWidget::hide);
+    FMain = Main;
+    FStatusGuard = StatusLabel;
+    FPanelGuard = UpdatePanel;
+}
+
+TUpdater::~TUpdater()
+{
+    if (FThread.joinable())
+        FThread.join();
+    // Placed in the status bar, they go with the main window.
+    if (FStatusGuard && !FStatusGuard->parent())
+        delete FStatusGuard.data();
+    if (FPanelGuard && !FPanelGuard->parent())
+        delete FPanelGuard.data();
+}
+
+void TUpdater::Check()
+{
+    if (!CrmApi)
+        return;
+    Check(CrmApi->LatestVersionBuild, CrmApi->ClientBuild(), CrmApi->LatestGUID);
+}
+
+void TUpdater::Check(int LatestVersionBuild, int ClientBuild, const QString& LatestGUID)
+{
+    if (!UpdateDue(LatestVersionBuild, ClientBuild, LatestGUID, BuildGuid()))
+        return;
+    // The status bar appears only when there is something to say.
+    if (FMain && !StatusLabel->parent()) {
+        FMain->statusBar()->addPermanentWidget(StatusLabel);
+        FMain->statusBar()->addPermanentWidget(UpdatePanel);
+    }
+    StatusLabel->setText(TranslateText(QStringLiteral("K dispozícii je aktualizácia.")));
+    StatusLabel->show();
+    if (CanReplaceProgram(ProgramPath))
+        UpdateTimer->start();
+}
+
+void TUpdater::UpdateButtonClick()
+{
+    if (FRunning || FThread.joinable())
+        return;  // one download per run of the program
+    FRunning = true;
+    const QString Url = ArchiveUrl.isEmpty() ? UpdateArchiveUrl() : ArchiveUrl;
+    const QString Program = ProgramPath;
+    FThread = std::thread([this, Url, Program] {
+        const QString Archive = QFileInfo(Program).absolutePath() + QStringLiteral("/Update.zip");
+        TUpdateResult Result = FetchUpdateArchive(Url, Archive);
+        if (Result.Ok)
+            Result = InstallUpdate(Archive, Program);
+        QFile::remove(Archive);
+        QMetaObject::invokeMethod(this, [this, Result] { ShowUpdateResult(Result); }, Qt::QueuedConnection);
+    });
+}
+
+void TUpdater::ShowUpdateResult(const TUpdateResult& Result)
+{
+    if (FThread.joinable())
+        FThread.join();
+    FResult = Result;
+    FRunning = false;
+    UpdatePanelLabel->setText(Result.Ok ? TranslateText(QStringLiteral("Aktualizácia nainštalovaná."))
+                                        : QStringLiteral("Update failed: ") + Result.Error);
+    UpdatePanel->show();
+    emit Finished(Result.Ok);
+}
+
+void StartUpdateCheck(QMainWindow* Main)
+{
+    auto* Updater = new TUpdater(Main, Main);
+    Updater->Check();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The update check of the main window: when the server announces a newer
+// build, the status line says so and, 30 seconds later, a worker downloads
+// the archive and installs it over the program (UpdateInstaller.h). The
+// outcome is shown in the update panel of the status bar ("Aktualizácia
+// nainštalovaná." or why it failed); the new program runs from the next
+// start. A program the user cannot replace only announces the update.
+
+#include "exchange/UpdateInstaller.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <thread>
+
+class QLabel;
+class QMainWindow;
+class QTimer;
+class QWidget;
+
+class TUpdater : public QObject {
+    Q_OBJECT
+public:
+    explicit TUpdater(QMainWindow* Main, QObject* Parent = nullptr);
+    ~TUpdater() override;  // joins the worker
+
+    // Decides from the server's announcement (CrmApi) and arms the timer.
+    void Check();
+    // As Check, with the facts given (tests).
+    void Check(int LatestVersionBuild, int ClientBuild, const QString& LatestGUID);
+
+    QString ProgramPath;   // default: the running program
+    QString ArchiveUrl;    // default: UpdateArchiveUrl()
+
+    QTimer* UpdateTimer;
+    QLabel* StatusLabel;
+    QWidget* UpdatePanel;
+    QLabel* UpdatePanelLabel;
+
+    void UpdateButtonClick();
+    bool Running() const { return FRunning.load(); }
+    const TUpdateResult& Result() const { return FResult; }
+
+signals:
+    void Finished(bool Ok);
+
+private:
+    void ShowUpdateResult(const TUpdateResult& Result);
+
+    QPointer<QMainWindow> FMain;
+    QPointer<QWidget> FStatusGuard, FPanelGuard;
+    std::thread FThread;
+    std::atomic<bool> FRunning{false};
+    TUpdateResult FResult;
+};
+
+// The main window's update check (last step of its first show); also
+// removes what an earlier update left beside the program.
+void StartUpdateCheck(QMainWindow* Main);

@@ -1,0 +1,127 @@
+#include "exchange/UploadDirectoryDialog.h"
+
+#include "api/CrmApi.h"
+#include "exchange/FtpClient.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TUploadDirectoryDialog::TUploadDirectoryDialog(QWidget* Parent) : QDialog(Parent)
+{
+    setWindowTitle(QStringLiteral("Sync..."));
+    resize(536, 91);
+    auto* Layout = new QVBoxLayout(this);
+    InfoLabel = new QLabel(QStringLiteral("Processing ..."));
+    InfoLabel->setWordWrap(true);
+    ProgressBar = new QProgressBar;
+    OkButton = new QPushButton(QStringLiteral("OK"));
+    OkButton->setDefault(true);
+    Layout->addWidget(InfoLabel);
+    Layout->addWidget(ProgressBar);
+    Layout->addWidget(OkButton, 0, Qt::AlignRight);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::close);
+}
+
+TUploadDirectoryDialog::~TUploadDirectoryDialog()
+{
+    FCancel = true;
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TUploadDirectoryDialog::SyncToWeb()
+{
+    Start(true);
+}
+
+void TUploadDirectoryDialog::SyncFromWeb()
+{
+    Start(false);
+}
+
+void TUploadDirectoryDialog::Start(bool Upload)
+{
+    if (FRunning || FThread.joinable())
+        return;  // one run per window
+    setWindowTitle(Upload ? QStringLiteral("Sync to web") : QStringLiteral("Sync from web"));
+    OkButton->setEnabled(false);
+    QString Folder = LocalFolder;
+    if (Folder.isEmpty()) {
+        QString Sub = LocalPath;
+        Sub.replace(u'\\', u'/');
+        // The path comes from a script: it stays below the cache folder.
+        const QStringList Parts = Sub.split(u'/', Qt::SkipEmptyParts);
+        if (Parts.contains(QLatin1String("..")) || Parts.isEmpty()) {
+            InfoLabel->setText(QStringLiteral("Failed: invalid folder %1").arg(LocalPath));
+            OkButton->setEnabled(true);
+            return;
+        }
+        Folder = (CrmApi ? CrmApi->AppPath() : QDir::tempPath() + u'/') + QStringLiteral("Cache/") + Parts.join(u'/');
+    }
+    const int Port = FTPPort > 0 ? FTPPort : TFtpClient::DefaultPort();
+    FRunning = true;
+    QPointer<TUploadDirectoryDialog> Self(this);
+    FThread = std::thread([this, Upload, Folder, Port, Server = FTPServer, User = FTPUser, Password = FTPPassword] {
+        TFtpClient Ftp(Server, User, Password, Port);
+        Ftp.Cancel = &FCancel;
+        TFolderSync Sync(Ftp, Folder);
+        Sync.Cancel = &FCancel;
+        Sync.OnStatus = [this](const QString& Text) {
+            QMetaObject::invokeMethod(this, [this, Text] { InfoLabel->setText(Text); }, Qt::QueuedConnection);
+        };
+        Sync.OnProgress = [this](int Done, int Total) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, Done, Total] {
+                    ProgressBar->setRange(0, Total);
+                    ProgressBar->setValue(Done);
+                },
+                Qt::QueuedConnection);
+        };
+        TSyncReport Report = Upload ? Sync.SyncToWeb() : Sync.SyncFromWeb();
+        QMetaObject::invokeMethod(
+            this,
+            [this, Report] {
+                if (FThread.joinable())
+                    FThread.join();
+                FReport = Report;
+                InfoLabel->setText(Report.Summary());
+                OkButton->setEnabled(true);
+                FRunning = false;
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TUploadDirectoryDialog::closeEvent(QCloseEvent* Event)
+{
+    if (FRunning) {
+        // Stops after the transfer in progress; the window closes then.
+        FCancel = true;
+        Event->ignore();
+        connect(OkButton, &QPushButton::clicked, this, &QDialog::close, Qt::UniqueConnection);
+        return;
+    }
+    QDialog::closeEvent(Event);
+}
+
+void ShowFolderSync(const QString& LocalPath, bool Upload)
+{
+    auto* Window = new TUploadDirectoryDialog;
+    Window->setAttribute(Qt::WA_DeleteOnClose);
+    if (CrmApi) {
+        Window->FTPServer = CrmApi->FTPServer;
+        Window->FTPUser = CrmApi->FTPUserName;
+        Window->FTPPassword = CrmApi->FTPPassword;
+    }
+    Window->show();
+    Window->LocalPath = LocalPath;
+    if (Upload)
+        Window->SyncToWeb();
+    else
+        Window->SyncFromWeb();
+}

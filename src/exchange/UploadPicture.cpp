@@ -1,0 +1,206 @@
+#include "exchange/UploadPicture.h"
+
+#include "api/CrmApi.h"
+#include "script/host/ScriptHost.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+bool ServerUpload(TUploadType Type, const QString& ServerPath, const QString& FileName)
+{
+    if (!CrmApi)
+        return false;
+    QStringList Reply;
+    return Type == TUploadType::utDocuments ? CrmApi->UploadDocument(ServerPath, FileName, Reply)
+                                            : CrmApi->UploadProductImage(ServerPath, FileName, Reply);
+}
+
+} // namespace
+
+TDialogUploadPicture::TDialogUploadPicture(QWidget* Parent) : QDialog(Parent), Upload(ServerUpload)
+{
+    setWindowTitle(QStringLiteral("Picture upload"));
+    resize(552, 299);
+    auto* Layout = new QVBoxLayout(this);
+    ListBox1 = new QListWidget;
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Layout->addWidget(ListBox1, 1);
+    CategoryComboBox = new QComboBox;
+    CategoryComboBox->addItems({QStringLiteral("image"), QStringLiteral("product"), QStringLiteral("banner"),
+                                QStringLiteral("icon")});
+    Layout->addWidget(CategoryComboBox);
+    InfoLabel = new QLabel(QStringLiteral("Processing ..."));
+    InfoLabel->hide();
+    Layout->addWidget(InfoLabel);
+    ProgressBar = new QProgressBar;
+    ProgressBar->hide();
+    Layout->addWidget(ProgressBar);
+    auto* Bottom = new QHBoxLayout;
+    CloseCheck = new QCheckBox(QStringLiteral("Close on done"));
+    CloseCheck->setChecked(true);
+    OkButton = new QPushButton(QStringLiteral("Start"));
+    OkButton->setDefault(true);
+    Bottom->addWidget(CloseCheck);
+    Bottom->addStretch();
+    Bottom->addWidget(OkButton);
+    Layout->addLayout(Bottom);
+    CloseTimer = new QTimer(this);
+    CloseTimer->setInterval(1000);
+    connect(CloseTimer, &QTimer::timeout, this, [this] {
+        if (!FRunning && CloseCheck->isChecked() && FFailed == 0)
+            close();
+    });
+    connect(OkButton, &QPushButton::clicked, this, &TDialogUploadPicture::OkButtonClick);
+}
+
+TDialogUploadPicture::~TDialogUploadPicture()
+{
+    StopWorker();
+}
+
+void TDialogUploadPicture::StopWorker()
+{
+    FStop = true;
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TDialogUploadPicture::showEvent(QShowEvent* Event)
+{
+    QDialog::showEvent(Event);
+    if (FUploading)
+        return;
+    ListBox1->clear();
+    ListBox1->addItems(FileList);
+    CategoryComboBox->setVisible(!IsDocument);
+    setWindowTitle(IsDocument ? QStringLiteral("Document upload") : QStringLiteral("Image upload"));
+}
+
+void TDialogUploadPicture::OkButtonClick()
+{
+    if (FUploading) {
+        close();
+        return;
+    }
+    if (ListBox1->count() != FileList.size()) {
+        ListBox1->clear();
+        ListBox1->addItems(FileList);
+    }
+    FUploading = true;
+    InfoLabel->show();
+    ProgressBar->show();
+    ListBox1->setEnabled(false);
+    CategoryComboBox->setEnabled(false);
+    OkButton->setText(QStringLiteral("Close"));
+    ProgressBar->setRange(0, int(FileList.size()));
+    ProgressBar->setValue(0);
+
+    const TUploadType Type = IsDocument ? TUploadType::utDocuments : TUploadType::utImages;
+    const QStringList Files = FileList;
+    const QString ServerPath = CategoryComboBox->currentText();
+    const TUploadFunction Send = Upload;
+    FRunning = true;
+    FThread = std::thread([this, Type, Files, ServerPath, Send] {
+        bool Stopped = false;
+        for (int i = 0; i < Files.size(); ++i) {
+            if (FStop) {
+                Stopped = true;
+                break;
+            }
+            QMetaObject::invokeMethod(this, [this, i] { FileStarted(i); }, Qt::QueuedConnection);
+            const bool Ok = QFileInfo(Files[i]).isFile() && Send && Send(Type, ServerPath, Files[i]);
+            QMetaObject::invokeMethod(this, [this, i, Ok] { FileDone(i, Ok); }, Qt::QueuedConnection);
+        }
+        FRunning = false;
+        QMetaObject::invokeMethod(this, [this, Stopped] { ThreadDone(Stopped); }, Qt::QueuedConnection);
+    });
+    CloseTimer->start();
+}
+
+void TDialogUploadPicture::FileStarted(int Index)
+{
+    InfoLabel->setText(FileList.value(Index));
+}
+
+void TDialogUploadPicture::FileDone(int Index, bool Ok)
+{
+    if (!Ok) {
+        ++FFailed;
+        if (QListWidgetItem* Item = ListBox1->item(Index)) {
+            Item->setText(Item->text() + QStringLiteral("  (failed)"));
+            Item->setForeground(Qt::red);
+            Item->setData(Qt::UserRole, true);
+        }
+    }
+    ProgressBar->setValue(ProgressBar->value() + 1);
+}
+
+void TDialogUploadPicture::ThreadDone(bool Stopped)
+{
+    if (FThread.joinable())
+        FThread.join();
+    if (!Stopped)
+        setWindowTitle(FFailed ? QStringLiteral("Upload done, %1 of %2 files failed.").arg(FFailed).arg(FileList.size())
+                               : QStringLiteral("Upload done."));
+    else if (FFailed)
+        setWindowTitle(QStringLiteral("Upload stopped, %1 files failed.").arg(FFailed));
+    InfoLabel->setText(FFailed ? QStringLiteral("Failed: %1").arg(FailedFiles().join(QStringLiteral(", ")))
+                               : QString());
+    if (FCloseWhenDone)
+        close();
+}
+
+QStringList TDialogUploadPicture::FailedFiles() const
+{
+    QStringList Result;
+    for (int i = 0; i < ListBox1->count(); ++i)
+        if (ListBox1->item(i)->data(Qt::UserRole).toBool())
+            Result << QFileInfo(FileList.value(i)).fileName();
+    return Result;
+}
+
+void TDialogUploadPicture::closeEvent(QCloseEvent* Event)
+{
+    if (FRunning) {
+        Event->ignore();
+        if (FCloseWhenDone)
+            return;
+        if (ScriptMessage(TScriptMessageKind::Question, QStringLiteral("Terminate uploading?")) == TScriptAnswer::Yes) {
+            // No further file starts; the window closes once the request in
+            // progress has ended.
+            FStop = true;
+            FCloseWhenDone = true;
+            OkButton->setEnabled(false);
+        }
+        return;
+    }
+    CloseTimer->stop();
+    QDialog::closeEvent(Event);
+}
+
+void ShowUploadFiles(bool Documents)
+{
+    const QStringList Files = Documents
+                                  ? QFileDialog::getOpenFileNames(nullptr, QString(), QString())
+                                  : QFileDialog::getOpenFileNames(nullptr, QString(), QString(),
+                                                                  QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp)"));
+    if (Files.isEmpty())
+        return;
+    auto* Window = new TDialogUploadPicture;
+    Window->setAttribute(Qt::WA_DeleteOnClose);
+    Window->FileList = Files;
+    Window->IsDocument = Documents;
+    Window->show();
+}

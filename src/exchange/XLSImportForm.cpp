@@ -1,0 +1,295 @@
+#include "exchange/XLSImportForm.h"
+
+#include "api/CrmApi.h"
+#include "gui/CrmGroupBox.h"
+#include "script/host/ScriptHost.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString NoTarget = QStringLiteral("--");
+
+} // namespace
+
+TImportThread::TImportThread(std::function<void()> OnExecute, QObject* Receiver, std::function<void()> OnFinish)
+{
+    QPointer<QObject> Target(Receiver);
+    FThread = std::thread([OnExecute = std::move(OnExecute), Target, OnFinish = std::move(OnFinish)] {
+        if (OnExecute)
+            OnExecute();
+        // The receiver is the wizard, which joins this thread before it goes.
+        QMetaObject::invokeMethod(Target.data(), OnFinish, Qt::QueuedConnection);
+    });
+}
+
+TImportThread::~TImportThread()
+{
+    Join();
+}
+
+void TImportThread::Join()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
+TXLSImportForm::TXLSImportForm(TXLSImportDialog& Dialog, std::function<void()> OnAction, std::function<void()> OnFinish,
+                               QWidget* Parent)
+    : QDialog(Parent)
+    , FDialog(Dialog)
+    , FOnAction(std::move(OnAction))
+    , FOnFinish(std::move(OnFinish))
+{
+    setWindowTitle(Dialog.Caption());
+    resize(520, 380);
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* TitlePanel = new QWidget(this);
+    TitlePanel->setFixedHeight(41);
+    TitlePanel->setAutoFillBackground(true);
+    QPalette P = TitlePanel->palette();
+    P.setColor(QPalette::Window, QColor(0x2C, 0x2F, 0x3E));
+    P.setColor(QPalette::WindowText, Qt::white);
+    TitlePanel->setPalette(P);
+    TitleLabel = new QLabel(TranslateText(QStringLiteral("Zvoľte súbor pre Import")), TitlePanel);
+    auto* TitleLayout = new QHBoxLayout(TitlePanel);
+    TitleLayout->addWidget(TitleLabel);
+    Layout->addWidget(TitlePanel);
+
+    auto* Box = new TCrmCustomGroupBox(this);
+    Box->SetShowHeader(false);
+    auto* BoxLayout = new QVBoxLayout(Box);
+    PageControl1 = new QStackedWidget(Box);
+    BoxLayout->addWidget(PageControl1);
+    Layout->addWidget(Box, 1);
+
+    // File page.
+    auto* FirstSheet = new QWidget;
+    auto* FirstLayout = new QVBoxLayout(FirstSheet);
+    FirstLayout->addWidget(new QLabel(TranslateText(QStringLiteral("Vyber súbor pre import:"))));
+    auto* FileRow = new QHBoxLayout;
+    FileNameEdit = new QLineEdit;
+    Button1 = new QPushButton(TranslateText(QStringLiteral("VYBRAŤ SÚBOR ...")));
+    FileRow->addWidget(FileNameEdit, 1);
+    FileRow->addWidget(Button1);
+    FirstLayout->addLayout(FileRow);
+    FirstLayout->addWidget(new QLabel(TranslateText(QStringLiteral("Podporované formáty súborov: XLS, XLSX"))));
+    FirstLayout->addStretch();
+    PageControl1->addWidget(FirstSheet);
+
+    // Mapping page.
+    auto* SecondSheet = new QWidget;
+    auto* SecondLayout = new QVBoxLayout(SecondSheet);
+    ImportGrid = new QTableWidget(0, 2);
+    ImportGrid->setHorizontalHeaderLabels(
+        {TranslateText(QStringLiteral("Zdrojový stĺpec")), TranslateText(QStringLiteral("Pole pre import"))});
+    ImportGrid->verticalHeader()->hide();
+    ImportGrid->setColumnWidth(0, 230);
+    ImportGrid->setColumnWidth(1, 230);
+    ImportGrid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: #EFEFEF; font-weight: bold; padding-left: 4px; }"));
+    ImportGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    InfoMemo = new QPlainTextEdit;
+    InfoMemo->setReadOnly(true);
+    InfoMemo->setMaximumHeight(60);
+    SecondLayout->addWidget(ImportGrid, 1);
+    SecondLayout->addWidget(InfoMemo);
+    PageControl1->addWidget(SecondSheet);
+
+    // Progress page.
+    auto* ProgressSheet = new QWidget;
+    auto* ProgressLayout = new QVBoxLayout(ProgressSheet);
+    ProgressCaption = new QLabel(TranslateText(QStringLiteral("Pracujem ...")));
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setRange(0, 0);  // marquee
+    ResultMemo = new QPlainTextEdit;
+    ResultMemo->setReadOnly(true);
+    ResultMemo->hide();
+    ProgressLayout->addWidget(ProgressCaption);
+    ProgressLayout->addWidget(ProgressBar1);
+    ProgressLayout->addWidget(ResultMemo, 1);
+    PageControl1->addWidget(ProgressSheet);
+
+    auto* Bottom = new QHBoxLayout;
+    Bottom->setContentsMargins(8, 8, 8, 8);
+    Bottom->addStretch();
+    NextButton = new QPushButton(TranslateText(QStringLiteral("ĎALEJ")));
+    CancelButton = new QPushButton(TranslateText(QStringLiteral("ZAVRIEŤ")));
+    NextButton->setDefault(true);
+    Bottom->addWidget(NextButton);
+    Bottom->addWidget(CancelButton);
+    Layout->addLayout(Bottom);
+
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        // Only the formats the readers understand are offered.
+        const QString Name = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                          QStringLiteral("Microsoft Excel (*.xls *.xlsx)"));
+        if (!Name.isEmpty())
+            FileNameEdit->setText(Name);
+    });
+    connect(NextButton, &QPushButton::clicked, this, &TXLSImportForm::NextButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &TXLSImportForm::CancelButtonClick);
+}
+
+TXLSImportForm::~TXLSImportForm()
+{
+    // Run() never returns while the worker runs; this is the last guard.
+    if (FWorker) {
+        FDialog.StopRequested = true;
+        FWorker->Join();
+    }
+}
+
+bool TXLSImportForm::Run()
+{
+    exec();
+    return FFinished;
+}
+
+QString TXLSImportForm::MappingText(int Row) const
+{
+    auto* Combo = qobject_cast<QComboBox*>(ImportGrid->cellWidget(Row, 1));
+    return Combo ? Combo->currentText() : QString();
+}
+
+void TXLSImportForm::SetMappingText(int Row, const QString& Text)
+{
+    if (auto* Combo = qobject_cast<QComboBox*>(ImportGrid->cellWidget(Row, 1))) {
+        const int Index = Combo->findText(Text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        Combo->setCurrentIndex(Index < 0 ? 0 : Index);
+    }
+}
+
+void TXLSImportForm::NextButtonClick()
+{
+    if (PageControl1->currentIndex() == 0) {
+        const QString FileName = FileNameEdit->text();
+        if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) {
+            ScriptMessage(TScriptMessageKind::Information,
+                          TranslateText(QStringLiteral("Súbor pre import musí existovať")));
+            return;
+        }
+        if (LoadWorkbook()) {
+            TitleLabel->setText(TranslateText(QStringLiteral("Mapovanie stĺpcov")));
+            PageControl1->setCurrentIndex(1);
+        }
+    } else if (PageControl1->currentIndex() == 1) {
+        StartImport();
+    }
+}
+
+bool TXLSImportForm::LoadWorkbook()
+{
+    TSheetData Sheet = ReadSpreadsheet(FileNameEdit->text());
+    if (!Sheet.Ok()) {
+        // An unreadable file keeps the user on the file page to pick another.
+        ScriptMessage(TScriptMessageKind::Information, Sheet.Error);
+        return false;
+    }
+    FSheet = std::move(Sheet);
+    InfoMemo->clear();
+    if (FSheet.SheetTitles.size() > 1)
+        InfoMemo->setPlainText(
+            TranslateText(QStringLiteral("Importovany súbor obsahuje viac zošitov. Importovany bude iba prvý zošit:")) +
+            FSheet.SheetTitles.first());
+    const QStringList Mapping = FDialog.DefaultMapping(FSheet);
+    QStringList Items{NoTarget};
+    Items << FDialog.Columns();
+    ImportGrid->setRowCount(int(Mapping.size()));
+    for (int i = 0; i < Mapping.size(); ++i) {
+        auto* Source = new QTableWidgetItem(FSheet.Rows.first().value(i));
+        Source->setFlags(Qt::ItemIsEnabled);
+        ImportGrid->setItem(i, 0, Source);
+        auto* Combo = new QComboBox;
+        Combo->addItems(Items);
+        ImportGrid->setCellWidget(i, 1, Combo);
+        SetMappingText(i, Mapping[i]);
+    }
+    if (!Mapping.isEmpty())
+        ImportGrid->setCurrentCell(0, 1);
+    return true;
+}
+
+void TXLSImportForm::StartImport()
+{
+    if (FWorker)
+        return;
+    PageControl1->setCurrentIndex(2);
+    NextButton->setEnabled(false);
+    QCoreApplication::processEvents();
+    QStringList Mapping;
+    for (int i = 0; i < ImportGrid->rowCount(); ++i)
+        Mapping << MappingText(i);
+    FDialog.StopRequested = false;
+    FDialog.ImportSheet(FSheet, Mapping);
+    FWorker = std::make_unique<TImportThread>(FOnAction, this, [this] { WorkerDone(); });
+}
+
+void TXLSImportForm::WorkerDone()
+{
+    if (!FWorker)
+        return;
+    FWorker->Join();
+    FWorker.reset();
+    // The script reads the cells again after Execute.
+    FDialog.StopRequested = false;
+    if (FClosing) {
+        // Stopped on the user's request: no finish step.
+        done(QDialog::Rejected);
+        return;
+    }
+    ProgressBar1->hide();
+    ProgressCaption->hide();
+    ResultMemo->setPlainText(FDialog.ResultList.join(u'\n'));
+    ResultMemo->show();
+    NextButton->hide();
+    TitleLabel->setText(QStringLiteral("Hotovo"));
+    FFinished = true;
+    if (FOnFinish)
+        FOnFinish();
+}
+
+void TXLSImportForm::CancelButtonClick()
+{
+    reject();
+}
+
+void TXLSImportForm::reject()
+{
+    if (FWorker) {
+        // Ends the handler after its current row; the window closes when
+        // the worker has ended (WorkerDone).
+        FClosing = true;
+        FDialog.StopRequested = true;
+        CancelButton->setEnabled(false);
+        ProgressCaption->setText(TranslateText(QStringLiteral("Pracujem ...")));
+        return;
+    }
+    QDialog::reject();
+}
+
+void TXLSImportForm::closeEvent(QCloseEvent* Event)
+{
+    if (FWorker) {
+        Event->ignore();
+        reject();
+        return;
+    }
+    QDialog::closeEvent(Event);
+}

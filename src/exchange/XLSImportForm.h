@@ -1,0 +1,91 @@
+#pragma once
+// The import wizard: file page, column mapping over the first sheet's
+// first row, then a progress page while TImportThread runs the script's
+// handler, and the result lines at the end.
+//
+// Closing the wizard while the handler runs asks it to stop after the row
+// in progress (TXLSImportDialog::StopRequested) and keeps the window's
+// modal loop alive until the worker has ended, so the worker's calls onto
+// the GUI thread (message boxes and the like) are still served and the
+// dialog outlives the worker.
+
+#include "exchange/XLSImportDialog.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <thread>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+
+// Runs the script's handler on a worker thread; Finished is called on the
+// GUI thread (queued to Receiver) once the handler has returned.
+class TImportThread {
+public:
+    TImportThread(std::function<void()> OnExecute, QObject* Receiver, std::function<void()> OnFinish);
+    ~TImportThread();  // joins
+    TImportThread(const TImportThread&) = delete;
+    TImportThread& operator=(const TImportThread&) = delete;
+    void Join();
+
+private:
+    std::thread FThread;
+};
+
+class TXLSImportForm : public QDialog {
+    Q_OBJECT
+public:
+    // OnAction runs on the worker; OnFinish on the GUI thread after the
+    // finish step.
+    TXLSImportForm(TXLSImportDialog& Dialog, std::function<void()> OnAction, std::function<void()> OnFinish,
+                   QWidget* Parent = nullptr);
+    ~TXLSImportForm() override;
+
+    // Shows the wizard modally; true exactly when the import reached its
+    // finish step.
+    bool Run();
+
+    bool Running() const { return FWorker != nullptr; }
+    bool Finished() const { return FFinished; }
+
+    QLabel* TitleLabel;
+    QStackedWidget* PageControl1;
+    QLineEdit* FileNameEdit;
+    QPushButton* Button1;
+    QTableWidget* ImportGrid;
+    QPlainTextEdit* InfoMemo;
+    QLabel* ProgressCaption;
+    QProgressBar* ProgressBar1;
+    QPlainTextEdit* ResultMemo;
+    QPushButton* NextButton;
+    QPushButton* CancelButton;
+
+    // The first page's "ĎALEJ" and the mapping page's, as the button does.
+    void NextButtonClick();
+    void CancelButtonClick();
+    // The mapping row's target text (column 1).
+    QString MappingText(int Row) const;
+    void SetMappingText(int Row, const QString& Text);
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void reject() override;
+
+private:
+    bool LoadWorkbook();
+    void StartImport();
+    void WorkerDone();
+
+    TXLSImportDialog& FDialog;
+    std::function<void()> FOnAction, FOnFinish;
+    TSheetData FSheet;
+    std::unique_ptr<TImportThread> FWorker;
+    bool FFinished = false;
+    bool FClosing = false;
+};

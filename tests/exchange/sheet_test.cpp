@@ -1,0 +1,104 @@
+// The spreadsheet readers against files written by openpyxl and by hand:
+// shared, rich and inline strings, numbers, dates and times through the
+// styles, cached formula values, gaps, several sheets, and bad files.
+
+#include "ExchangeTestSupport.h"
+
+#include "exchange/SheetReader.h"
+
+TEST(SheetReader, XlsxCellTextsByType)
+{
+    const TSheetData Data = ReadSpreadsheet(SheetFile(QStringLiteral("types.xlsx")));
+    ASSERT_TRUE(Data.Ok()) << Data.Error.toStdString();
+    EXPECT_EQ(Data.SheetTitles, QStringList({QStringLiteral("Firmy"), QStringLiteral("Druhy"), QStringLiteral("Treti")}));
+    ASSERT_EQ(Data.Rows.size(), 5);
+    struct Case {
+        int Row, Col;
+        const char* Text;
+    } Cases[] = {
+        {0, 0, "Name"},         {1, 0, "Alfa s.r.o."},  {1, 1, "42"},          {1, 2, "5.3.2019"},
+        {1, 3, "9:05:07"},      {1, 4, "5.3.2019 14:07:00"}, {1, 5, ""},       {1, 6, "x"},
+        {2, 1, "1234.5"},       {2, 2, "31.12.2000"},   {2, 3, "23:59:59"},    {2, 4, "2.1.1999 0:00:01"},
+        {3, 1, "0.1"},          {3, 6, "z"},            {4, 1, "-7"},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(Data.Rows[C.Row].value(C.Col), QString::fromUtf8(C.Text)) << C.Row << "," << C.Col;
+    // Trailing empty cells are not cells of the row.
+    EXPECT_EQ(Data.Rows[4].size(), 2);
+}
+
+TEST(SheetReader, XlsxRawPartsInlineStringsFormulasAndGaps)
+{
+    const TSheetData Data = ReadSpreadsheet(SheetFile(QStringLiteral("raw.xlsx")));
+    ASSERT_TRUE(Data.Ok()) << Data.Error.toStdString();
+    EXPECT_EQ(Data.SheetTitles, QStringList{QStringLiteral("Raw")});
+    ASSERT_EQ(Data.Rows.size(), 4);
+    EXPECT_EQ(Data.Rows[0], QStringList({QStringLiteral("shared & plain"), QStringLiteral("rich text "), QString(),
+                                         QStringLiteral("inline <x>")}));
+    EXPECT_EQ(Data.Rows[1], QStringList({QStringLiteral("21"), QStringLiteral("42"), QStringLiteral("ab"),
+                                         QStringLiteral("TRUE"), QStringLiteral("#DIV/0!")}));
+    EXPECT_TRUE(Data.Rows[2].isEmpty());  // the missing row 3 keeps its place
+    EXPECT_EQ(Data.Rows[3], QStringList({QString(), QStringLiteral("inline")}));
+}
+
+TEST(SheetReader, BadFilesGiveAnErrorAndNoRows)
+{
+    for (const char* Name : {"broken.xlsx", "notabook.xlsx", "missing.xlsx"}) {
+        const TSheetData Data = ReadSpreadsheet(SheetFile(QString::fromLatin1(Name)));
+        EXPECT_FALSE(Data.Ok()) << Name;
+        EXPECT_TRUE(Data.Rows.isEmpty()) << Name;
+    }
+    // Text that is neither format.
+    QFile F(SheetFile(QStringLiteral("plain.xls")));
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("Name;City\n");
+    F.close();
+    EXPECT_FALSE(ReadSpreadsheet(F.fileName()).Ok());
+}
+
+TEST(SheetReader, NumberAndDateTexts)
+{
+    EXPECT_EQ(SheetNumberText(42), QStringLiteral("42"));
+    EXPECT_EQ(SheetNumberText(1234567.25), QStringLiteral("1234567.25"));
+    EXPECT_EQ(SheetNumberText(0.30000000000000004), QStringLiteral("0.30000000000000004"));
+    EXPECT_EQ(SheetNumberText(-0.0), QStringLiteral("0"));
+    EXPECT_EQ(SheetDateText(43529, true, false), QStringLiteral("5.3.2019"));
+    EXPECT_EQ(SheetDateText(43529.999999999, true, true), QStringLiteral("6.3.2019 0:00:00"));
+    EXPECT_EQ(SheetDateText(0.5, false, true), QStringLiteral("12:00:00"));
+}
+
+TEST(SheetReader, XlsCellTextsByTypeAgreeWithTheIndependentReader)
+{
+    const QString File = SheetFile(QStringLiteral("types.xls"));
+    const TSheetData Data = ReadSpreadsheet(File);
+    ASSERT_TRUE(Data.Ok()) << Data.Error.toStdString();
+    EXPECT_EQ(Data.SheetTitles, QStringList({QStringLiteral("Firmy"), QStringLiteral("Druhy"), QStringLiteral("Treti")}));
+    ASSERT_EQ(Data.Rows.size(), 5);
+    EXPECT_EQ(Data.Rows[0], QStringList({QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Date"),
+                                         QStringLiteral("Time"), QStringLiteral("When"), QString(), QStringLiteral("Last")}));
+    EXPECT_EQ(Data.Rows[1], QStringList({QStringLiteral("Alfa s.r.o."), QStringLiteral("42"), QStringLiteral("5.3.2019"),
+                                         QStringLiteral("9:05:07"), QStringLiteral("5.3.2019 14:07:00"), QString(),
+                                         QStringLiteral("x")}));
+    EXPECT_EQ(Data.Rows[2].value(0), QStringLiteral("Beta čučoriedka"));
+    EXPECT_EQ(Data.Rows[2].value(1), QStringLiteral("1234.5"));
+    EXPECT_EQ(Data.Rows[2].value(4), QStringLiteral("2.1.1999 0:00:01"));
+    EXPECT_EQ(Data.Rows[3].value(1), QStringLiteral("0.1"));
+    EXPECT_EQ(Data.Rows[4], QStringList({QStringLiteral("Delta"), QStringLiteral("-7")}));
+
+    // xlrd reads the same texts and numbers from the file.
+    QProcess P;
+    P.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import sys, xlrd\n"
+                                                  "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                                  "print(s.nrows, s.cell_value(2, 0), s.cell_value(2, 1))"),
+             File});
+    ASSERT_TRUE(P.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(P.readAllStandardOutput()).trimmed(), QStringLiteral("5 Beta čučoriedka 1234.5"));
+}
+
+TEST(SheetReader, DamagedXlsGivesAnError)
+{
+    const TSheetData Data = ReadSpreadsheet(SheetFile(QStringLiteral("damaged.xls")));
+    EXPECT_FALSE(Data.Ok());
+    EXPECT_TRUE(Data.Rows.isEmpty());
+}

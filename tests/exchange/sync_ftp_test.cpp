@@ -1,0 +1,217 @@
+// The folder synchronisation against the real FTP server (pyftpdlib, started
+// by ctest): the cases of a file on both sides, the index byte for byte, a
+// failed upload left out of the index, hostile remote names, and runs that
+// must stop before any transfer (failed login, unreadable index). Each test
+// logs in as a user of its own, so it has a login folder of its own.
+
+#include "ExchangeTestSupport.h"
+
+#include "exchange/FolderSync.h"
+#include "exchange/FtpClient.h"
+#include "exchange/UploadDirectoryDialog.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+QString FtpState(const QString& Name)
+{
+    QFile F(qEnvironmentVariable("BORVIK_FTP_STATE") + u'/' + Name);
+    EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << "the FTP server is not running: " << F.fileName().toStdString();
+    return QString::fromUtf8(F.readAll()).trimmed();
+}
+
+struct TFtpAccount {
+    QString User = QStringLiteral("u%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    QString Password = FtpState(QStringLiteral("password"));
+    int Port = FtpState(QStringLiteral("port")).toInt();
+    QTemporaryDir LocalDir;
+    QString Local = LocalDir.path() + QStringLiteral("/web");
+
+    TFtpAccount()
+    {
+        // The first login makes the login folder.
+        TFtpClient Ftp(QStringLiteral("127.0.0.1"), User, Password, Port);
+        EXPECT_TRUE(Ftp.Login()) << Ftp.LastError().toStdString();
+    }
+    QString Remote() const { return FtpState(QStringLiteral("root")) + u'/' + User; }
+    TSyncReport Run(bool Upload, const QString& Pass = QString())
+    {
+        TFtpClient Ftp(QStringLiteral("127.0.0.1"), User, Pass.isEmpty() ? Password : Pass, Port);
+        TFolderSync Sync(Ftp, Local);
+        return Upload ? Sync.SyncToWeb() : Sync.SyncFromWeb();
+    }
+};
+
+void WriteFile(const QString& Path, const QByteArray& Bytes, const QDateTime& When = QDateTime())
+{
+    QDir().mkpath(QFileInfo(Path).path());
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly)) << Path.toStdString();
+    F.write(Bytes);
+    F.flush();  // a later flush would move the time again
+    if (When.isValid())
+        F.setFileTime(When, QFileDevice::FileModificationTime);
+}
+
+QByteArray ReadAll(const QString& Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+}
+
+QDateTime At(int H, int M, int S = 0)
+{
+    return QDateTime(QDate(2019, 3, 5), QTime(H, M, S));
+}
+
+const QByteArray IndexA1407 = "<directory>\r<file n=\"a.png\" d=\"05.03.19 14:07\"/>\r</directory>";
+
+} // namespace
+
+TEST(FolderSyncFtp, CasesOfOneFileOnBothSides)
+{
+    struct Case {
+        const char* Name;
+        bool Upload;
+        const char* LocalName;
+        QDateTime LocalTime;
+        QByteArray RemoteIndex;
+        QStringList ExpectTransferred;
+        QByteArray ExpectIndex;      // empty: as before
+        QByteArray ExpectLocal;      // content of the local file afterwards
+    } Cases[] = {
+        {"same minute, to web", true, "a.png", At(14, 7, 30), IndexA1407, {}, {}, "local"},
+        {"same minute, from web", false, "a.png", At(14, 7, 59), IndexA1407, {}, {}, "local"},
+        {"touched locally, to web", true, "a.png", At(14, 8), IndexA1407, {QStringLiteral("a.png")},
+         "<directory>\r<file n=\"a.png\" d=\"05.03.19 14:08\"/>\r</directory>", "local"},
+        {"touched locally, from web", false, "a.png", At(14, 8), IndexA1407, {QStringLiteral("a.png")}, {}, "remote"},
+        {"names differing in case", true, "A.PNG", At(14, 7), IndexA1407, {}, {}, "local"},
+        {"server-only entry dropped from the index", true, "new.txt", At(9, 0),
+         IndexA1407, {QStringLiteral("new.txt")},
+         "<directory>\r<file n=\"new.txt\" d=\"05.03.19 09:00\"/>\r</directory>", "local"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFtpAccount Ftp;
+        WriteFile(Ftp.Local + u'/' + QString::fromLatin1(C.LocalName), "local", C.LocalTime);
+        WriteFile(Ftp.Remote() + QStringLiteral("/directory.xml"), C.RemoteIndex);
+        WriteFile(Ftp.Remote() + QStringLiteral("/a.png"), "remote");
+        // A file on the server the index does not list is never downloaded.
+        WriteFile(Ftp.Remote() + QStringLiteral("/unlisted.png"), "x");
+        const TSyncReport R = Ftp.Run(C.Upload);
+        EXPECT_TRUE(R.Ok()) << R.Summary().toStdString();
+        EXPECT_EQ(R.Summary(), QStringLiteral("Finished"));
+        EXPECT_EQ(R.Transferred, C.ExpectTransferred);
+        EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")),
+                  C.ExpectIndex.isEmpty() ? C.RemoteIndex : C.ExpectIndex);
+        EXPECT_EQ(ReadAll(Ftp.Local + u'/' + QString::fromLatin1(C.LocalName)), C.ExpectLocal);
+        EXPECT_FALSE(QFile::exists(Ftp.Local + QStringLiteral("/unlisted.png")));
+        EXPECT_TRUE(QFile::exists(Ftp.Remote() + QStringLiteral("/a.png")));  // nothing deleted on the server
+        if (!C.Upload && !C.ExpectTransferred.isEmpty()) {  // downloaded: the listed time
+            EXPECT_EQ(QFileInfo(Ftp.Local + QStringLiteral("/a.png")).lastModified(), At(14, 7));
+        }
+    }
+}
+
+TEST(FolderSyncFtp, IndexBytesAndARoundTrip)
+{
+    TFtpAccount Ftp;
+    WriteFile(Ftp.Local + QStringLiteral("/a.png"), "A", At(14, 7));
+    WriteFile(Ftp.Local + QStringLiteral("/čaj & \"x\" <y>.txt"), "tea", QDateTime(QDate(2020, 12, 31), QTime(23, 59)));
+    WriteFile(Ftp.Local + QStringLiteral("/sub/inner.txt"), "skipped");  // sub-folders are not synchronised
+    const TSyncReport Up = Ftp.Run(true);
+    EXPECT_TRUE(Up.Ok()) << Up.Summary().toStdString();
+    EXPECT_EQ(Up.Transferred.size(), 2);
+    const QByteArray Expected = "<directory>\r<file n=\"a.png\" d=\"05.03.19 14:07\"/>\r"
+                                "<file n=\"\xE8" "aj &amp; &quot;x&quot; &lt;y&gt;.txt\" d=\"31.12.20 23:59\"/>\r</directory>";
+    EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")), Expected);
+    EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/čaj & \"x\" <y>.txt")), "tea");
+    EXPECT_FALSE(QFile::exists(Ftp.Remote() + QStringLiteral("/sub")));
+
+    // Back into an empty folder: the same files with the same times.
+    QDir(Ftp.Local).removeRecursively();
+    const TSyncReport Down = Ftp.Run(false);
+    EXPECT_TRUE(Down.Ok()) << Down.Summary().toStdString();
+    EXPECT_EQ(ReadAll(Ftp.Local + QStringLiteral("/čaj & \"x\" <y>.txt")), "tea");
+    EXPECT_EQ(QFileInfo(Ftp.Local + QStringLiteral("/a.png")).lastModified(), At(14, 7));
+    // Now in step both ways.
+    EXPECT_TRUE(Ftp.Run(true).Transferred.isEmpty());
+    EXPECT_TRUE(Ftp.Run(false).Transferred.isEmpty());
+}
+
+TEST(FolderSyncFtp, AFailedUploadIsReportedAndNotListed)
+{
+    TFtpAccount Ftp;
+    WriteFile(Ftp.Local + QStringLiteral("/good.txt"), "g", At(10, 0));
+    WriteFile(Ftp.Local + QStringLiteral("/bad.txt"), "b", At(10, 0));
+    QDir().mkpath(Ftp.Remote() + QStringLiteral("/bad.txt"));  // the server cannot store it
+    const TSyncReport R = Ftp.Run(true);
+    EXPECT_FALSE(R.Ok());
+    EXPECT_EQ(R.Failed, QStringList{QStringLiteral("bad.txt")});
+    EXPECT_TRUE(R.Summary().startsWith(QStringLiteral("Finished with errors: 1 files failed: bad.txt")))
+        << R.Summary().toStdString();
+    EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")),
+              "<directory>\r<file n=\"good.txt\" d=\"05.03.19 10:00\"/>\r</directory>");
+}
+
+TEST(FolderSyncFtp, HostileRemoteNamesAreRefused)
+{
+    TFtpAccount Ftp;
+    WriteFile(Ftp.Remote() + QStringLiteral("/directory.xml"),
+              "<directory>\r<file n=\"../evil.txt\" d=\"05.03.19 10:00\"/>\r<file n=\"sub/x.txt\" d=\"05.03.19 10:00\"/>\r"
+              "<file n=\"ok.txt\" d=\"05.03.19 10:00\"/>\r</directory>");
+    WriteFile(Ftp.Remote() + QStringLiteral("/ok.txt"), "ok");
+    const TSyncReport R = Ftp.Run(false);
+    EXPECT_EQ(R.Refused, QStringList({QStringLiteral("../evil.txt"), QStringLiteral("sub/x.txt")}));
+    EXPECT_EQ(R.Transferred, QStringList{QStringLiteral("ok.txt")});
+    EXPECT_FALSE(QFile::exists(Ftp.LocalDir.path() + QStringLiteral("/evil.txt")));
+    EXPECT_FALSE(R.Ok());
+}
+
+TEST(FolderSyncFtp, FailedLoginOrUnreadableIndexStopsBeforeAnyTransfer)
+{
+    TFtpAccount Ftp;
+    WriteFile(Ftp.Local + QStringLiteral("/a.png"), "A", At(14, 8));
+    WriteFile(Ftp.Remote() + QStringLiteral("/directory.xml"), IndexA1407);
+    for (bool Upload : {true, false}) {
+        const TSyncReport R = Ftp.Run(Upload, QStringLiteral("wrong"));
+        EXPECT_TRUE(R.Aborted);
+        EXPECT_TRUE(R.Summary().startsWith(QStringLiteral("Failed: Login failed"))) << R.Summary().toStdString();
+    }
+    EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")), IndexA1407);
+    EXPECT_FALSE(QFile::exists(Ftp.Remote() + QStringLiteral("/a.png")));
+
+    WriteFile(Ftp.Remote() + QStringLiteral("/directory.xml"), "\x89PNG not an index");
+    const TSyncReport R = Ftp.Run(true);
+    EXPECT_TRUE(R.Aborted);
+    EXPECT_FALSE(QFile::exists(Ftp.Remote() + QStringLiteral("/a.png")));
+    EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")), "\x89PNG not an index");
+}
+
+TEST(FolderSyncFtp, WindowRunsOnAWorkerAndShowsTheOutcome)
+{
+    TFtpAccount Ftp;
+    WriteFile(Ftp.Local + QStringLiteral("/a.png"), "A", At(14, 7));
+    TUploadDirectoryDialog W;
+    W.FTPServer = QStringLiteral("127.0.0.1");
+    W.FTPUser = Ftp.User;
+    W.FTPPassword = Ftp.Password;
+    W.FTPPort = Ftp.Port;
+    W.LocalFolder = Ftp.Local;
+    W.show();
+    W.SyncToWeb();
+    EXPECT_EQ(W.windowTitle(), QStringLiteral("Sync to web"));
+    QElapsedTimer T;
+    T.start();
+    while (W.Running() && T.elapsed() < 15000)
+        QTest::qWait(10);
+    EXPECT_FALSE(W.Running());
+    EXPECT_EQ(W.InfoLabel->text(), QStringLiteral("Finished"));
+    EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")), IndexA1407);
+}

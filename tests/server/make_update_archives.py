@@ -1,0 +1,36 @@
+#!/usr/bin/python3
+"""Writes the update archives the test server serves on the web host path
+"/<variant>/ver/Borvik.Latest.zip" (and "/ver/Borvik.Latest.zip" = good):
+  good     the entry "borvik" holds a program of this computer (/bin/true)
+  noentry  no such entry
+  corrupt  the entry's bytes damaged after the CRC was written
+  dotdot   the entry is named "../borvik"
+  notelf   the entry "borvik" is a text, not a program
+    make_update_archives.py WEB_DIR
+"""
+import os
+import sys
+import zipfile
+
+web = sys.argv[1]
+os.makedirs(web, exist_ok=True)
+with open("/bin/true", "rb") as f:
+    program = f.read()
+
+
+def write(name, entries):
+    with zipfile.ZipFile(os.path.join(web, name + ".zip"), "w", zipfile.ZIP_STORED) as z:
+        for entry, data in entries:
+            z.writestr(entry, data)
+
+
+write("good", [("borvik", program), ("readme.txt", b"Borvik update")])
+write("noentry", [("readme.txt", b"Borvik update")])
+write("dotdot", [("../borvik", program)])
+write("notelf", [("borvik", b"#!/bin/sh\necho not a program\n")])
+# Stored, so a flipped byte in the middle of the data is a CRC error.
+write("corrupt", [("borvik", program)])
+path = os.path.join(web, "corrupt.zip")
+data = bytearray(open(path, "rb").read())
+data[len(data) // 2] ^= 0xFF
+open(path, "wb").write(bytes(data))
