@@ -36,6 +36,9 @@ TCrmEdit* NewEdit(QWidget* Parent, TCrmData* Data, const QString& Field)
 {
     auto* E = new TCrmEdit(Parent);
     E->setObjectName(Field);
+    // The row's layout writes the caption beside the edit; the edit's own
+    // caption label (named after the field) would stand over the row above.
+    E->SetCrmLabelCaption(QString());
     E->SetCrmDataField(Field);
     E->SetCrmDataSource(Data);
     E->setMinimumWidth(220);
@@ -71,6 +74,8 @@ TFormEditor::TFormEditor(QWidget* Parent) : QWidget(Parent, Qt::Window), FData(s
     Bar->setSpacing(2);
     auto Button = [Menu, Bar](const QString& Caption, const QString& Hint) {
         auto* B = new TCrmFlatButton(Menu);
+        // A flat button writes in white unless told otherwise; the bar is light.
+        B->SetFontColor(QColor(0x26, 0x26, 0x26));
         B->SetCaption(Caption);
         B->setToolTip(Hint);
         B->SetAutoSize(true);

@@ -42,6 +42,9 @@ TCrmEdit* NewEdit(QWidget* Parent, TCrmData* Data, const QString& Field)
 {
     auto* E = new TCrmEdit(Parent);
     E->setObjectName(Field);
+    // The row's layout writes the caption beside the edit; the edit's own
+    // caption label (named after the field) would stand over the row above.
+    E->SetCrmLabelCaption(QString());
     E->SetCrmDataField(Field);
     if (Data)
         E->SetCrmDataSource(Data);
@@ -52,6 +55,8 @@ TCrmEdit* NewEdit(QWidget* Parent, TCrmData* Data, const QString& Field)
 TCrmFlatButton* NewButton(QWidget* Parent, const QString& Caption)
 {
     auto* B = new TCrmFlatButton(Parent);
+    // A flat button writes in white unless told otherwise; the bar is light.
+    B->SetFontColor(QColor(0x26, 0x26, 0x26));
     B->SetCaption(Caption);
     B->SetAutoSize(true);
     return B;

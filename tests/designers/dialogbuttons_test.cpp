@@ -1,9 +1,13 @@
-// The captions of the designers' dialog buttons can be read: each button,
-// drawn where its dialog puts it, has text pixels that differ clearly from
-// the panel behind it.
+// The captions of the designers' buttons can be read: each button, drawn
+// where its window puts it, has text pixels that differ clearly from the
+// panel behind it. The designers' edits show no caption label of their own.
 
+#include "designers/ActionEditor.h"
+#include "designers/FormEditor.h"
+#include "designers/GridEditForm.h"
 #include "designers/LinkDialogs.h"
 #include "designers/SelectDialog.h"
+#include "core/SubLabel.h"
 #include "gui/CrmFlatButton.h"
 
 #include <QImage>
@@ -48,4 +52,23 @@ TEST(DialogButtons, CaptionsOfTheSelectDialogAreVisible)
     TSelectDialog Select;
     EXPECT_TRUE(CaptionVisible(Select, Select.OkButton()));
     EXPECT_TRUE(CaptionVisible(Select, Select.CloseButton()));
+}
+
+TEST(DialogButtons, CaptionsOfTheDesignerWindowsAreVisibleAndTheirEditsUnlabelled)
+{
+    TFormEditor Forms;
+    TGridEditForm Grids;
+    TActionEditor Actions;
+    for (QWidget* Window : std::initializer_list<QWidget*>{&Forms, &Grids, &Actions}) {
+        Window->resize(1000, 700);
+        int Buttons = 0;
+        for (TCrmFlatButton* B : Window->findChildren<TCrmFlatButton*>())
+            if (!B->Caption().isEmpty() && B->isVisibleTo(Window)) {
+                ++Buttons;
+                EXPECT_TRUE(CaptionVisible(*Window, B)) << B->Caption().toStdString();
+            }
+        EXPECT_GT(Buttons, 0);
+        for (TSubLabel* L : Window->findChildren<TSubLabel*>())
+            EXPECT_TRUE(L->text().isEmpty()) << L->text().toStdString();
+    }
 }
