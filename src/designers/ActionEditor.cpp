@@ -81,6 +81,8 @@ TActionEditor::TActionEditor(QWidget* Parent) : QWidget(Parent, Qt::Window)
     Bar->setContentsMargins(6, 6, 6, 6);
     auto Button = [Top, Bar](const QString& Caption) {
         auto* B = new TCrmFlatButton(Top);
+        // A flat button writes in white unless told otherwise; the bar is light.
+        B->SetFontColor(QColor(0x26, 0x26, 0x26));
         B->SetCaption(Caption);
         B->setFixedSize(96, 27);
         Bar->addWidget(B);

@@ -15,6 +15,9 @@ TCrmEdit* NewDesignerEdit(QWidget* Parent, TCrmData* Data, const QString& Field,
 {
     auto* E = new TCrmEdit(Parent);
     E->setObjectName(Field);
+    // The row's layout writes the caption beside the edit; the edit's own
+    // caption label (named after the field) would stand over the row above.
+    E->SetCrmLabelCaption(QString());
     E->SetCrmDataField(Field);
     if (Data)
         E->SetCrmDataSource(Data);

@@ -60,6 +60,8 @@ private:
 TCrmFlatButton* NewButton(QWidget* Parent, const QString& Caption)
 {
     auto* B = new TCrmFlatButton(Parent);
+    // A flat button writes in white unless told otherwise; the panel is white.
+    B->SetFontColor(QColor(0x26, 0x26, 0x26));
     B->SetCaption(Caption);
     B->setFixedSize(100, 26);
     return B;

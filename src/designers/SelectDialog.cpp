@@ -50,6 +50,8 @@ public:
 TCrmFlatButton* NewButton(QWidget* Parent, const QString& Caption)
 {
     auto* B = new TCrmFlatButton(Parent);
+    // A flat button writes in white unless told otherwise; the panel is light.
+    B->SetFontColor(QColor(0x26, 0x26, 0x26));
     B->SetCaption(Caption);
     B->setFixedSize(100, 27);
     return B;

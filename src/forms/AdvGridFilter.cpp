@@ -108,11 +108,16 @@ QString TCheckComboBox::CheckedText() const
 
 bool TCheckComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    // A click ticks the item and leaves the list open for the next one.
+    // A click ticks the item and leaves the list open for the next one. The
+    // list opens over the box, so the release of the click that opened it
+    // lands on an item: only a release after a press in the list ticks.
+    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_pressInList = true;
     if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const QModelIndex index = view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (index.isValid())
+        if (index.isValid() && m_pressInList)
             SetChecked(index.row(), !IsChecked(index.row()));
+        m_pressInList = false;
         return true;
     }
     return QComboBox::eventFilter(watched, event);

@@ -43,6 +43,7 @@ protected:
 
 private:
     QStandardItemModel* m_model;
+    bool m_pressInList = false;
 };
 
 class TAdvGridFilter : public QWidget {

@@ -149,9 +149,25 @@ Status exportRtf(const PreparedReport& report, const QString& fileName, const Rt
         for (const Primitive& p : page.items)
             if (p.kind == Primitive::Kind::Text)
                 bands[p.band].push_back(&p);
+        // A band's texts that stand one below the other (a header with an
+        // address under the name) are rows of their own: a table row lays
+        // its cells side by side, so stacked texts in one row would get
+        // cells a pixel wide.
         std::vector<std::vector<const Primitive*>> rows;
-        for (auto& [band, items] : bands)
-            rows.push_back(std::move(items));
+        for (auto& [band, items] : bands) {
+            std::sort(items.begin(), items.end(),
+                      [](const Primitive* a, const Primitive* b) { return a->rect.top() < b->rect.top(); });
+            double lineBottom = -1;
+            for (const Primitive* p : items) {
+                if (lineBottom < 0 || p->rect.top() >= lineBottom - 1) {
+                    rows.emplace_back();
+                    lineBottom = p->rect.bottom();
+                } else {
+                    lineBottom = std::max(lineBottom, p->rect.bottom());
+                }
+                rows.back().push_back(p);
+            }
+        }
         std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
             double ta = 1e9, tb = 1e9;
             for (auto* p : a)

@@ -296,3 +296,49 @@ TEST(PdfExport, PicturesLinesAndShapesReachThePdf)
     EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral(R"(\n\s*1\s+\d+\s+image\s+64\s+32\s)")))) << list.toStdString();
     EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral(R"(Page size:\s+842 x 595)"))));
 }
+
+TEST(RtfExport, TextsStackedInOneBandGetRowsOfTheirOwn)
+{
+    // A card's header band: the name with the address below it and, beside
+    // them, a date. Stacked texts must not share a table row, where the
+    // lower one would get a cell one pixel wide.
+    PreparedReport r;
+    PreparedPage page;
+    page.size = QSizeF(210 * kPixelsPerMm, 297 * kPixelsPerMm);
+    auto text = [&](double x, double y, double w, const char* t) {
+        Primitive p;
+        p.rect = QRectF(x, y, w, 20);
+        p.text = QString::fromUtf8(t);
+        p.band = 0;
+        page.items.push_back(p);
+    };
+    text(40, 40, 400, "Firma Alfa");
+    text(40, 62, 400, "Street 1, Town");
+    text(40, 84, 400, "ID 123");
+    text(500, 40, 150, "2026-12-12");
+    r.pages.push_back(page);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("card.rtf"));
+    ASSERT_TRUE(exportRtf(r, file));
+    QString err;
+    const QString html = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--html"), file}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    QStringList rows;
+    const QRegularExpression tr(QStringLiteral("<tr>(.*?)</tr>"), QRegularExpression::DotMatchesEverythingOption);
+    for (auto m = tr.globalMatch(html); m.hasNext();)
+        rows << m.next().captured(1).remove(QRegularExpression(QStringLiteral("<[^>]*>"))).simplified();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Firma Alfa 2026-12-12"), QStringLiteral("Street 1, Town"),
+                                 QStringLiteral("ID 123")}));
+    // No cell is narrower than a character.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString rtf = QString::fromLatin1(f.readAll());
+    for (const QString& row : rtf.split(QStringLiteral("\\trowd"))) {
+        int last = 0;
+        for (auto m = QRegularExpression(QStringLiteral("\\\\cellx(\\d+)")).globalMatch(row); m.hasNext();) {
+            const int x = m.next().captured(1).toInt();
+            EXPECT_GE(x - last, 100) << row.toStdString();
+            last = x;
+        }
+    }
+}
