@@ -62,6 +62,8 @@ TFormEditor::TFormEditor(QWidget* Parent) : QWidget(Parent, Qt::Window), FData(s
     Bar->setSpacing(2);
     auto Button = [Menu, Bar](const QString& Caption, const QString& Hint) {
         auto* B = new TCrmFlatButton(Menu);
+        // A flat button writes in white unless told otherwise; the bar is light.
+        B->SetFontColor(QColor(0x26, 0x26, 0x26));
         B->SetCaption(Caption);
         B->setToolTip(Hint);
         B->SetAutoSize(true);

@@ -42,6 +42,8 @@ TCrmEdit* NewEdit(QWidget* Parent, TCrmData* Data, const QString& Field)
 TCrmFlatButton* NewButton(QWidget* Parent, const QString& Caption)
 {
     auto* B = new TCrmFlatButton(Parent);
+    // A flat button writes in white unless told otherwise; the bar is light.
+    B->SetFontColor(QColor(0x26, 0x26, 0x26));
     B->SetCaption(Caption);
     B->SetAutoSize(true);
     return B;

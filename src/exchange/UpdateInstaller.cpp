@@ -1,11 +1,9 @@
 #include "exchange/UpdateInstaller.h"
 
 #include "api/HttpClient.h"
+#include "exchange/ZipArchive.h"
 #include "platform/BuildConfig.h"
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipfileinfo.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +13,6 @@
 
 #include <cstdio>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace {
 
@@ -92,12 +89,12 @@ TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath)
 TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPath)
 {
     TUpdateResult Result;
-    QuaZip Zip(ArchivePath);
-    if (!Zip.open(QuaZip::mdUnzip)) {
+    TZipArchive Zip(ArchivePath);
+    if (!Zip.IsOpen()) {
         Result.Error = QStringLiteral("The update archive cannot be read");
         return Result;
     }
-    const QStringList Names = Zip.getFileNameList();
+    const QStringList Names = Zip.Names();
     for (const QString& Name : Names)
         if (Name.startsWith(u'/') || Name.contains(u'\\') || Name.split(u'/').contains(QLatin1String(".."))) {
             Result.Error = QStringLiteral("The update archive holds an unsafe name: %1").arg(Name);
@@ -107,22 +104,13 @@ TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPa
     for (const QString& Name : Names)
         if (Name.compare(UpdateEntryName, Qt::CaseInsensitive) == 0)
             Entry = Name;
-    if (Entry.isEmpty() || !Zip.setCurrentFile(Entry, QuaZip::csSensitive)) {
+    if (Entry.isEmpty()) {
         Result.Error = QStringLiteral("The update archive has no %1").arg(UpdateEntryName);
         return Result;
     }
-    QuaZipFileInfo64 Info;
-    Zip.getCurrentFileInfo(&Info);
-    QuaZipFile File(&Zip);
-    if (!File.open(QIODevice::ReadOnly)) {
-        Result.Error = QStringLiteral("The update archive cannot be read");
-        return Result;
-    }
-    const QByteArray Program = File.readAll();
-    File.close();
-    const quint32 Crc = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(Program.constData()),
-                                      uInt(Program.size())));
-    if (File.getZipError() != UNZ_OK || Crc != Info.crc || quint64(Program.size()) != Info.uncompressedSize) {
+    // Size and checksum are checked as the entry is read.
+    QByteArray Program;
+    if (!Zip.ReadAll(Entry, Qt::CaseSensitive, Program)) {
         Result.Error = QStringLiteral("The update archive is damaged");
         return Result;
     }

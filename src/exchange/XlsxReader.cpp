@@ -3,9 +3,8 @@
 // the sheet itself is streamed once, straight out of the archive.
 
 #include "exchange/SheetReader.h"
+#include "exchange/ZipArchive.h"
 
-#include <quazip.h>
-#include <quazipfile.h>
 
 #include <QDateTime>
 #include <QHash>
@@ -84,22 +83,6 @@ int ColumnOfRef(QStringView Ref)
     return Any ? Col - 1 : -1;
 }
 
-class TXlsxArchive {
-public:
-    explicit TXlsxArchive(const QString& FileName) : FZip(FileName) {}
-    bool Open() { return FZip.open(QuaZip::mdUnzip); }
-    // The entry's reader; nullopt when there is no such entry.
-    bool OpenEntry(const QString& Name, QuaZipFile& File)
-    {
-        if (!FZip.setCurrentFile(Name, QuaZip::csInsensitive))
-            return false;
-        File.setZip(&FZip);
-        return File.open(QIODevice::ReadOnly);
-    }
-
-private:
-    QuaZip FZip;
-};
 
 // The text of the element the reader stands on, with every nested <t>
 // (rich text runs) joined; phonetic runs are left out.
@@ -139,8 +122,8 @@ QString XmlError(const QXmlStreamReader& Xml, const QString& Part)
 TSheetData ReadXlsx(const QString& FileName)
 {
     TSheetData Data;
-    TXlsxArchive Zip(FileName);
-    if (!Zip.Open()) {
+    TZipArchive Zip(FileName);
+    if (!Zip.IsOpen()) {
         Data.Error = QStringLiteral("Not a readable XLSX file: %1").arg(FileName);
         return Data;
     }
@@ -154,10 +137,10 @@ TSheetData ReadXlsx(const QString& FileName)
     QStringList SheetRels;
     bool Date1904 = false;
     {
-        QuaZipFile File;
-        if (!Zip.OpenEntry(QStringLiteral("xl/workbook.xml"), File))
+        auto File = Zip.Open(QStringLiteral("xl/workbook.xml"), Qt::CaseInsensitive);
+        if (!File)
             return Fail(QStringLiteral("The file has no workbook: %1").arg(FileName));
-        QXmlStreamReader Xml(&File);
+        QXmlStreamReader Xml(File.get());
         while (!Xml.atEnd()) {
             if (Xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
@@ -182,9 +165,9 @@ TSheetData ReadXlsx(const QString& FileName)
     // Relations: the part of the first sheet and of the shared strings.
     QString SheetPart, StringsPart = QStringLiteral("xl/sharedStrings.xml"), StylesPart = QStringLiteral("xl/styles.xml");
     {
-        QuaZipFile File;
-        if (Zip.OpenEntry(QStringLiteral("xl/_rels/workbook.xml.rels"), File)) {
-            QXmlStreamReader Xml(&File);
+        auto File = Zip.Open(QStringLiteral("xl/_rels/workbook.xml.rels"), Qt::CaseInsensitive);
+        if (File) {
+            QXmlStreamReader Xml(File.get());
             while (!Xml.atEnd()) {
                 if (Xml.readNext() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("Relationship"))
                     continue;
@@ -210,9 +193,9 @@ TSheetData ReadXlsx(const QString& FileName)
 
     QStringList Strings;
     {
-        QuaZipFile File;
-        if (Zip.OpenEntry(StringsPart, File)) {
-            QXmlStreamReader Xml(&File);
+        auto File = Zip.Open(StringsPart, Qt::CaseInsensitive);
+        if (File) {
+            QXmlStreamReader Xml(File.get());
             while (!Xml.atEnd())
                 if (Xml.readNext() == QXmlStreamReader::StartElement && Xml.name() == QLatin1String("si"))
                     Strings << ReadStringItem(Xml);
@@ -224,10 +207,10 @@ TSheetData ReadXlsx(const QString& FileName)
     // Styles: the format kind of every cell format.
     QVector<TFormatKind> XfKinds;
     {
-        QuaZipFile File;
-        if (Zip.OpenEntry(StylesPart, File)) {
+        auto File = Zip.Open(StylesPart, Qt::CaseInsensitive);
+        if (File) {
             QHash<int, TFormatKind> Custom;
-            QXmlStreamReader Xml(&File);
+            QXmlStreamReader Xml(File.get());
             bool InCellXfs = false;
             while (!Xml.atEnd()) {
                 const auto Token = Xml.readNext();
@@ -251,10 +234,10 @@ TSheetData ReadXlsx(const QString& FileName)
         }
     }
 
-    QuaZipFile File;
-    if (!Zip.OpenEntry(SheetPart, File))
+    auto File = Zip.Open(SheetPart, Qt::CaseInsensitive);
+    if (!File)
         return Fail(QStringLiteral("The first sheet is missing: %1").arg(SheetPart));
-    QXmlStreamReader Xml(&File);
+    QXmlStreamReader Xml(File.get());
     const double DateShift = Date1904 ? 1462 : 0;
     QStringList Row;
     int RowIndex = -1;
