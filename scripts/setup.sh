@@ -15,7 +15,7 @@ PACKAGES=(
   libxlsxwriter-dev libqscintilla2-qt6-dev libminizip-dev libfreexl-dev
   qt6-translations-l10n zlib1g-dev
   poppler-utils python3-openpyxl python3-xlrd unrtf python3-pyftpdlib
-  openbox xdotool imagemagick
+  openbox xdotool imagemagick curl
 )
 
 missing=()
