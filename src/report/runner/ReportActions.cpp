@@ -84,7 +84,6 @@ void PreviewReport(const QString& ReportName, const QString& ID)
             if (form.ShowError(s))
                 return;
         }
-        preview.setWindowTitle(form.ReportCaption().isEmpty() ? preview.windowTitle() : form.ReportCaption());
         preview.Preview()->setReport(form.Report().prepared());
     }
     if (const auto& run = ReportUi().RunModal)

@@ -51,6 +51,7 @@ TEST(ReportActions, ScriptPreviewPutsEveryRecordIntoOnePreview)
     R.OnModal = [&](QDialog* D) {
         auto* preview = qobject_cast<TPrintPreview*>(D);
         ASSERT_TRUE(preview);
+        EXPECT_EQ(S(preview->windowTitle()), "Náhľad");
         pages = preview->Preview()->pageCount();
         text = PagesText(preview->Preview()->report());
     };
