@@ -36,3 +36,9 @@ end;');
 -- taken as a form name), so they name the stored activity form.
 UPDATE sys_grids SET sql_def = REPLACE(sql_def, '"activity" AS row_type', '"crm_activity" AS row_type')
  WHERE type_id = 'activity';
+
+-- The calendar entry of the other users named the activity grid "task" as
+-- its side grid; a row dropped from it would have become a meeting with the
+-- activity's ID as its company. They get the grid of tasks to schedule,
+-- whose drop moves the task.
+UPDATE crm_user SET workplace_xml = REPLACE(workplace_xml, '<calendar grid="task"/>', '<calendar grid="tasks"/>');
