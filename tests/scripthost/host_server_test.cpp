@@ -98,6 +98,27 @@ TEST(ScriptHostServer, GridActionWritesForEverySelectedRowAndRefreshesTheGrid)
     EXPECT_EQ(Grid.Refreshes, 1);
 }
 
+TEST(ScriptHostServer, TheActivitiesDoneButtonMarksTheSelectedActivities)
+{
+    // The grid asks for the action by its upper-cased name.
+    const QString Open1 = QStringLiteral("T7500000-0000-4000-8000-000000000001");
+    const QString Open2 = QStringLiteral("T7500000-0000-4000-8000-000000000007");
+    Session S;
+    TMessageRecorder Rec;
+    TFakeGrid Grid;
+    Grid.Selected = {Open1, Open2};
+    TCompiler Host;
+    ASSERT_TRUE(Host.LoadSystemAction(QStringLiteral("ACTIVITY.DONE")));
+    Host.Grid = &Grid;
+    ASSERT_TRUE(Host.CompileCode());
+    ASSERT_TRUE(Host.RunCode()) << Host.LastError().toString().toStdString();
+    EXPECT_EQ(S.Value(QStringLiteral("SELECT COUNT(*) AS n FROM crm_activity WHERE is_done = 1 AND id IN ('%1', '%2')")
+                          .arg(Open1, Open2)),
+              QStringLiteral("2"));
+    EXPECT_EQ(Grid.Refreshes, 1);
+    EXPECT_TRUE(Rec.Messages.isEmpty()) << Rec.Messages.join(u'\n').toStdString();
+}
+
 TEST(ScriptHostServer, ScriptRowSetReadsNullsAndRowCounts)
 {
     Session S;

@@ -36,3 +36,27 @@ end;');
 -- taken as a form name), so they name the stored activity form.
 UPDATE sys_grids SET sql_def = REPLACE(sql_def, '"activity" AS row_type', '"crm_activity" AS row_type')
  WHERE type_id = 'activity';
+
+-- The calendar entry of the other users named the activity grid "task" as
+-- its side grid; a row dropped from it would have become a meeting with the
+-- activity's ID as its company. They get the grid of tasks to schedule,
+-- whose drop moves the task.
+UPDATE crm_user SET workplace_xml = REPLACE(workplace_xml, '<calendar grid="task"/>', '<calendar grid="tasks"/>');
+
+-- The activities grid's "Hotovo" button runs the action "Activity.Done",
+-- which was not stored: the button answered only that the function is not
+-- allowed. It marks the selected activities done and shows the grid again.
+INSERT INTO sys_actions (id, name, script) VALUES
+('A9100000-0000-4000-8000-000000000001', 'Activity.Done',
+'var
+  ids, id: String;
+begin
+  ids := crm.IDs;
+  while ids <> '''' do
+  begin
+    id := GetSQL(ids);
+    if ExecSQL(''UPDATE crm_activity SET is_done = 1 WHERE id = "'' + SafeString(id) + ''"'') <> ''OK'' then
+      ShowMessage(''Aktivitu sa nepodarilo označiť'');
+  end;
+  crm.Refresh;
+end.');
