@@ -13,6 +13,8 @@
 #include <QJsonValue>
 #include <QUrl>
 
+#include <cmath>
+
 TCrmApi* CrmApi = nullptr;
 
 using namespace borvik::api;
@@ -29,8 +31,10 @@ QString valueText(const QJsonValue& v)
     case QJsonValue::Bool:
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
+        // A whole number within the 64-bit range reads as the integer; any
+        // other (a fraction, or a number too large to convert) in full precision.
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
+        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d))
             return QString::number(qint64(d));
         return QString::number(d, 'g', 17);
     }

@@ -6,6 +6,8 @@
 #include "api/Cp1250.h"
 #include "api/CrmApi.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -160,6 +162,24 @@ TEST(ApiUrl, HostAndPercentEncodedDatabase)
 {
     EXPECT_EQ(ApiUrlFor("api.example.sk", "demo"), "https://api.example.sk/demo/api/");
     EXPECT_EQ(ApiUrlFor("h:8443", "a b/c"), "https://h:8443/a%20b%2Fc/api/");
+}
+
+TEST(CrmApiObject, UserInformationNumbersOfAnySize)
+{
+    // Found by fuzzing: a whole number beyond the 64-bit range went through
+    // a 64-bit integer unchecked.
+    QFile file(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/userinfo-huge-number.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TCrmApi api;
+    api.ReadUserInfo(file.readAll());
+    EXPECT_EQ(api.UserID, QString::number(19999999999999999999999999.0, 'g', 17));
+    api.ReadUserInfo(R"({"userID":12,"userIP":-9223372036854775808,"userShortcut":1.5,"calendarWorkDays":6,)"
+                     R"("userFullName":9223372036854775808})");
+    EXPECT_EQ(api.UserID, "12");
+    EXPECT_EQ(api.UserIP, "-9223372036854775808");
+    EXPECT_EQ(api.UserFullName, QString::number(9223372036854775808.0, 'g', 17));
+    EXPECT_EQ(api.UserShortcut, "1.5");
+    EXPECT_EQ(api.CalendarWorkDays, 6);
 }
 
 TEST(CrmApiObject, GridListOwnsEntriesAndSimpleQueryDefault)
