@@ -40,7 +40,6 @@ TFormMain* FormMain = nullptr;
 namespace {
 
 const QColor TopBarColor(0x2C, 0x2F, 0x3E);
-const QColor HeaderTextColor(0x7C, 0x7C, 0x7C);
 
 void fillBackground(QWidget* w, const QColor& color)
 {
