@@ -3,9 +3,7 @@
 #include "api/HttpClient.h"
 #include "platform/BuildConfig.h"
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipfileinfo.h>
+#include "exchange/ZipReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +13,6 @@
 
 #include <cstdio>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace {
 
@@ -92,37 +89,23 @@ TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath)
 TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPath)
 {
     TUpdateResult Result;
-    QuaZip Zip(ArchivePath);
-    if (!Zip.open(QuaZip::mdUnzip)) {
+    TZipReader Zip;
+    if (!Zip.Open(ArchivePath)) {
         Result.Error = QStringLiteral("The update archive cannot be read");
         return Result;
     }
-    const QStringList Names = Zip.getFileNameList();
+    const QStringList Names = Zip.Names();
     for (const QString& Name : Names)
         if (Name.startsWith(u'/') || Name.contains(u'\\') || Name.split(u'/').contains(QLatin1String(".."))) {
             Result.Error = QStringLiteral("The update archive holds an unsafe name: %1").arg(Name);
             return Result;
         }
-    QString Entry;
-    for (const QString& Name : Names)
-        if (Name.compare(UpdateEntryName, Qt::CaseInsensitive) == 0)
-            Entry = Name;
-    if (Entry.isEmpty() || !Zip.setCurrentFile(Entry, QuaZip::csSensitive)) {
+    if (!Names.contains(UpdateEntryName, Qt::CaseInsensitive)) {
         Result.Error = QStringLiteral("The update archive has no %1").arg(UpdateEntryName);
         return Result;
     }
-    QuaZipFileInfo64 Info;
-    Zip.getCurrentFileInfo(&Info);
-    QuaZipFile File(&Zip);
-    if (!File.open(QIODevice::ReadOnly)) {
-        Result.Error = QStringLiteral("The update archive cannot be read");
-        return Result;
-    }
-    const QByteArray Program = File.readAll();
-    File.close();
-    const quint32 Crc = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(Program.constData()),
-                                      uInt(Program.size())));
-    if (File.getZipError() != UNZ_OK || Crc != Info.crc || quint64(Program.size()) != Info.uncompressedSize) {
+    QByteArray Program;
+    if (!Zip.Read(UpdateEntryName, Program, Qt::CaseInsensitive)) {
         Result.Error = QStringLiteral("The update archive is damaged");
         return Result;
     }

@@ -4,8 +4,7 @@
 
 #include "exchange/SheetReader.h"
 
-#include <quazip.h>
-#include <quazipfile.h>
+#include "exchange/ZipReader.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -86,19 +85,16 @@ int ColumnOfRef(QStringView Ref)
 
 class TXlsxArchive {
 public:
-    explicit TXlsxArchive(const QString& FileName) : FZip(FileName) {}
-    bool Open() { return FZip.open(QuaZip::mdUnzip); }
-    // The entry's reader; nullopt when there is no such entry.
-    bool OpenEntry(const QString& Name, QuaZipFile& File)
-    {
-        if (!FZip.setCurrentFile(Name, QuaZip::csInsensitive))
-            return false;
-        File.setZip(&FZip);
-        return File.open(QIODevice::ReadOnly);
-    }
+    explicit TXlsxArchive(const QString& FileName) : FFileName(FileName) {}
+    bool Open() { return FZip.Open(FFileName); }
+    bool Has(const QString& Name) const { return FZip.Names().contains(Name, Qt::CaseInsensitive); }
+    // The part's bytes; false when it is missing or damaged.
+    bool Read(const QString& Name, QByteArray& Bytes) { return FZip.Read(Name, Bytes, Qt::CaseInsensitive); }
+    QString Error() const { return FZip.Error(); }
 
 private:
-    QuaZip FZip;
+    QString FFileName;
+    TZipReader FZip;
 };
 
 // The text of the element the reader stands on, with every nested <t>
@@ -154,10 +150,10 @@ TSheetData ReadXlsx(const QString& FileName)
     QStringList SheetRels;
     bool Date1904 = false;
     {
-        QuaZipFile File;
-        if (!Zip.OpenEntry(QStringLiteral("xl/workbook.xml"), File))
+        QByteArray Bytes;
+        if (!Zip.Read(QStringLiteral("xl/workbook.xml"), Bytes))
             return Fail(QStringLiteral("The file has no workbook: %1").arg(FileName));
-        QXmlStreamReader Xml(&File);
+        QXmlStreamReader Xml(Bytes);
         while (!Xml.atEnd()) {
             if (Xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
@@ -182,9 +178,9 @@ TSheetData ReadXlsx(const QString& FileName)
     // Relations: the part of the first sheet and of the shared strings.
     QString SheetPart, StringsPart = QStringLiteral("xl/sharedStrings.xml"), StylesPart = QStringLiteral("xl/styles.xml");
     {
-        QuaZipFile File;
-        if (Zip.OpenEntry(QStringLiteral("xl/_rels/workbook.xml.rels"), File)) {
-            QXmlStreamReader Xml(&File);
+        QByteArray Bytes;
+        if (Zip.Read(QStringLiteral("xl/_rels/workbook.xml.rels"), Bytes)) {
+            QXmlStreamReader Xml(Bytes);
             while (!Xml.atEnd()) {
                 if (Xml.readNext() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("Relationship"))
                     continue;
@@ -210,9 +206,11 @@ TSheetData ReadXlsx(const QString& FileName)
 
     QStringList Strings;
     {
-        QuaZipFile File;
-        if (Zip.OpenEntry(StringsPart, File)) {
-            QXmlStreamReader Xml(&File);
+        QByteArray Bytes;
+        if (Zip.Has(StringsPart)) {
+            if (!Zip.Read(StringsPart, Bytes))
+                return Fail(QStringLiteral("shared strings: %1").arg(Zip.Error()));
+            QXmlStreamReader Xml(Bytes);
             while (!Xml.atEnd())
                 if (Xml.readNext() == QXmlStreamReader::StartElement && Xml.name() == QLatin1String("si"))
                     Strings << ReadStringItem(Xml);
@@ -224,10 +222,12 @@ TSheetData ReadXlsx(const QString& FileName)
     // Styles: the format kind of every cell format.
     QVector<TFormatKind> XfKinds;
     {
-        QuaZipFile File;
-        if (Zip.OpenEntry(StylesPart, File)) {
+        QByteArray Bytes;
+        if (Zip.Has(StylesPart)) {
+            if (!Zip.Read(StylesPart, Bytes))
+                return Fail(QStringLiteral("styles: %1").arg(Zip.Error()));
             QHash<int, TFormatKind> Custom;
-            QXmlStreamReader Xml(&File);
+            QXmlStreamReader Xml(Bytes);
             bool InCellXfs = false;
             while (!Xml.atEnd()) {
                 const auto Token = Xml.readNext();
@@ -251,10 +251,10 @@ TSheetData ReadXlsx(const QString& FileName)
         }
     }
 
-    QuaZipFile File;
-    if (!Zip.OpenEntry(SheetPart, File))
-        return Fail(QStringLiteral("The first sheet is missing: %1").arg(SheetPart));
-    QXmlStreamReader Xml(&File);
+    QByteArray SheetBytes;
+    if (!Zip.Read(SheetPart, SheetBytes))
+        return Fail(QStringLiteral("The first sheet cannot be read: %1 (%2)").arg(SheetPart, Zip.Error()));
+    QXmlStreamReader Xml(SheetBytes);
     const double DateShift = Date1904 ? 1462 : 0;
     QStringList Row;
     int RowIndex = -1;
