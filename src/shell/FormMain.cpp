@@ -9,6 +9,7 @@
 #include "core/CrmSelector.h"
 #include "dashboard/DashBoardForm.h"
 #include "designers/Designers.h"
+#include "exchange/CustomizationWindows.h"
 #include "exchange/Updater.h"
 #include "forms/DataForm.h"
 #include "forms/LeftPanel.h"
@@ -225,6 +226,7 @@ void TFormMain::buildWindow()
     CustomizeButton->setObjectName(QStringLiteral("CustomizeButton"));
     CustomizeButton->setPopupMode(QToolButton::InstantPopup);
     CustomizeButton->setMenu(NewCustomizationMenu(this));
+    AddCustomizationWindows(CustomizeButton->menu(), this);
     CustomizeButton->hide();
     topRow->addWidget(CustomizeButton);
     SideMenuButton = glyphButton(top, 0xf0c9, 14,
