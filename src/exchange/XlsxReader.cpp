@@ -91,6 +91,7 @@ public:
     // The part's bytes; false when it is missing or damaged.
     bool Read(const QString& Name, QByteArray& Bytes) { return FZip.Read(Name, Bytes, Qt::CaseInsensitive); }
     QString Error() const { return FZip.Error(); }
+    std::unique_ptr<QIODevice> Stream(const QString& Name) { return FZip.Stream(Name, Qt::CaseInsensitive); }
 
 private:
     QString FFileName;
@@ -251,10 +252,11 @@ TSheetData ReadXlsx(const QString& FileName)
         }
     }
 
-    QByteArray SheetBytes;
-    if (!Zip.Read(SheetPart, SheetBytes))
+    // Streamed: a large sheet is never held in memory as text.
+    const std::unique_ptr<QIODevice> SheetStream = Zip.Stream(SheetPart);
+    if (!SheetStream)
         return Fail(QStringLiteral("The first sheet cannot be read: %1 (%2)").arg(SheetPart, Zip.Error()));
-    QXmlStreamReader Xml(SheetBytes);
+    QXmlStreamReader Xml(SheetStream.get());
     const double DateShift = Date1904 ? 1462 : 0;
     QStringList Row;
     int RowIndex = -1;
@@ -346,6 +348,12 @@ TSheetData ReadXlsx(const QString& FileName)
             FlushRow();
         }
     }
+    // Read to the end, so that the entry's CRC is checked too.
+    char Rest[4096];
+    while (!Xml.hasError() && SheetStream->read(Rest, sizeof Rest) > 0) {
+    }
+    if (SheetStream->property("failed").toBool())
+        return Fail(QStringLiteral("sheet: %1").arg(SheetStream->errorString()));
     if (Xml.hasError())
         return Fail(XmlError(Xml, QStringLiteral("sheet")));
     while (!Data.Rows.isEmpty() && Data.Rows.last().isEmpty())

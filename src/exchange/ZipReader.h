@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class TZipReader {
 public:
     // False (Error set) when the file is no zip archive.
@@ -21,14 +23,23 @@ public:
     // or it cannot be unpacked, or its CRC differs.
     bool Read(const QString& Name, QByteArray& Data, Qt::CaseSensitivity Cs = Qt::CaseSensitive);
     QString Error() const { return FError; }
+    // The entry as a stream, unpacked while it is read (large sheets never
+    // sit in memory whole); null when there is none of that name. A
+    // damaged entry or a CRC that differs ends the stream with an error
+    // (QIODevice::errorString(), and the property "failed" set true) at the
+    // latest when the end is read.
+    std::unique_ptr<QIODevice> Stream(const QString& Name, Qt::CaseSensitivity Cs = Qt::CaseSensitive);
 
 private:
+    friend class TZipEntryDevice;
     struct TEntry {
         QString Name;
         quint16 Method = 0;
         quint32 Crc = 0;
         quint64 Compressed = 0, Size = 0, Offset = 0;
     };
+    const TEntry* Find(const QString& Name, Qt::CaseSensitivity Cs);
+    bool SeekData(const TEntry& Entry);
     QFile FFile;
     QVector<TEntry> FEntries;
     QString FError;
