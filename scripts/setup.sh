@@ -12,7 +12,7 @@ PACKAGES=(
   lua5.4 clang libclang-rt-14-dev
   fonts-font-awesome fonts-dejavu-core
   xvfb xauth
-  libxlsxwriter-dev libqscintilla2-qt6-dev libminizip-dev libfreexl-dev
+  libxlsxwriter-dev libqscintilla2-qt6-dev libfreexl-dev
   qt6-translations-l10n zlib1g-dev
   poppler-utils python3-openpyxl python3-xlrd unrtf python3-pyftpdlib
   openbox xdotool imagemagick curl

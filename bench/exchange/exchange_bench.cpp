@@ -105,6 +105,9 @@ int main(int argc, char** argv)
     QDir().mkpath(Dir.filePath(QStringLiteral("ftproot")));
     const QString PortFile = Dir.filePath(QStringLiteral("ftpport"));
     QProcess Ftp;
+    // The server logs every command: unread pipes would fill and stall it.
+    Ftp.setStandardOutputFile(QProcess::nullDevice());
+    Ftp.setStandardErrorFile(QProcess::nullDevice());
     Ftp.start(Python, {Src + QStringLiteral("/tests/server/ftp_server.py"), Dir.filePath(QStringLiteral("ftproot")),
                        PortFile, QStringLiteral("bench")});
     QElapsedTimer Wait;

@@ -15,7 +15,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
@@ -274,4 +276,17 @@ void TAboutForm::mouseMoveEvent(QMouseEvent* Event)
     else
         FDragging = false;
     QDialog::mouseMoveEvent(Event);
+}
+
+void AddCustomizationWindows(QMenu* Menu, QWidget* Main)
+{
+    QPointer<QWidget> Owner(Main);
+    QObject::connect(Menu->addAction(QStringLiteral("User Management")), &QAction::triggered, Menu, [Owner] {
+        auto* Window = new TUMMainForm(Owner);
+        Window->show();
+    });
+    QObject::connect(Menu->addAction(QStringLiteral("List Management")), &QAction::triggered, Menu, [] {
+        auto* Window = new TMainListEditorForm;
+        Window->show();
+    });
 }

@@ -75,3 +75,8 @@ private:
     QPoint FDragOffset;
     bool FDragging = false;
 };
+
+class QMenu;
+// Adds "User Management" (a window of Main) and "List Management" to the
+// customization menu.
+void AddCustomizationWindows(QMenu* Menu, QWidget* Main);

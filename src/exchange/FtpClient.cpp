@@ -61,12 +61,15 @@ TFtpClient::TFtpClient(const QString& Server, const QString& User, const QString
     : FServer(Server), FUser(User), FPassword(Password), FPort(Port)
 {
     FCurl = curl_easy_init();
+    FMulti = curl_multi_init();
 }
 
 TFtpClient::~TFtpClient()
 {
     if (FCurl)
         curl_easy_cleanup(static_cast<CURL*>(FCurl));
+    if (FMulti)
+        curl_multi_cleanup(static_cast<CURLM*>(FMulti));
 }
 
 int TFtpClient::DefaultPort()
@@ -117,8 +120,28 @@ void* TFtpClient::Prepare(const QString& Name)
 
 bool TFtpClient::Perform(void* Handle)
 {
+    // Driven through the client's own multi handle with a short wait: the
+    // libcurl of Debian 12 sometimes starts a passive data connection only
+    // when its one-second wait runs out. The multi handle keeps the control
+    // connection between operations.
     CURL* Curl = static_cast<CURL*>(Handle);
-    const CURLcode Code = curl_easy_perform(Curl);
+    CURLM* Multi = static_cast<CURLM*>(FMulti);
+    curl_multi_add_handle(Multi, Curl);
+    int Running = 1;
+    CURLcode Code = CURLE_OK;
+    while (Running) {
+        if (curl_multi_perform(Multi, &Running) != CURLM_OK) {
+            Code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (Running)
+            curl_multi_poll(Multi, nullptr, 0, 5, nullptr);
+    }
+    int Queued = 0;
+    while (CURLMsg* Message = curl_multi_info_read(Multi, &Queued))
+        if (Message->msg == CURLMSG_DONE && Message->easy_handle == Curl)
+            Code = Message->data.result;
+    curl_multi_remove_handle(Multi, Curl);
     FLastCode = Code;
     if (Code == CURLE_OK) {
         FError.clear();

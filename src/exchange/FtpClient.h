@@ -40,6 +40,7 @@ private:
     QString FServer, FUser, FPassword;
     int FPort;
     void* FCurl = nullptr;
+    void* FMulti = nullptr;
     std::shared_ptr<struct TWatch> FWatch;  // the running transfer's progress
     QString FError;
     long FLastCode = 0;

@@ -98,11 +98,11 @@ TRemoteIndex ParseFtpIndex(const QByteArray& Bytes)
         Result.Error = QStringLiteral("The index is not a folder index");
         return Result;
     }
-    // Empty "file" elements; their attributes in any order. A raw '"' in a
-    // name (older indexes) cannot be told from the value's end: the value
-    // ends at the quote followed by a blank, "/" or ">".
-    static const QRegularExpression Element(QStringLiteral("<file(\\s[^<]*?)/>"));
-    static const QRegularExpression Attribute(QStringLiteral("([A-Za-z_]+)\\s*=\\s*\"(.*?)\"(?=\\s|/|$)"));
+    // Empty "file" elements; their attributes in any order. Values are read
+    // up to the next quote, so the raw "<", ">" and "&" of older indexes
+    // stay part of the name (a raw '"' cannot be told from the value's end).
+    static const QRegularExpression Element(QStringLiteral("<file(\\s(?:[^\"<>]|\"[^\"]*\")*?)/>"));
+    static const QRegularExpression Attribute(QStringLiteral("([A-Za-z_]+)\\s*=\\s*\"([^\"]*)\""));
     auto It = Element.globalMatch(Text);
     while (It.hasNext()) {
         const QRegularExpressionMatch M = It.next();

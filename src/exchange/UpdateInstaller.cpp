@@ -1,9 +1,9 @@
 #include "exchange/UpdateInstaller.h"
 
 #include "api/HttpClient.h"
-#include "exchange/ZipArchive.h"
 #include "platform/BuildConfig.h"
 
+#include "exchange/ZipReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,8 +89,8 @@ TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath)
 TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPath)
 {
     TUpdateResult Result;
-    TZipArchive Zip(ArchivePath);
-    if (!Zip.IsOpen()) {
+    TZipReader Zip;
+    if (!Zip.Open(ArchivePath)) {
         Result.Error = QStringLiteral("The update archive cannot be read");
         return Result;
     }
@@ -100,17 +100,12 @@ TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPa
             Result.Error = QStringLiteral("The update archive holds an unsafe name: %1").arg(Name);
             return Result;
         }
-    QString Entry;
-    for (const QString& Name : Names)
-        if (Name.compare(UpdateEntryName, Qt::CaseInsensitive) == 0)
-            Entry = Name;
-    if (Entry.isEmpty()) {
+    if (!Names.contains(UpdateEntryName, Qt::CaseInsensitive)) {
         Result.Error = QStringLiteral("The update archive has no %1").arg(UpdateEntryName);
         return Result;
     }
-    // Size and checksum are checked as the entry is read.
     QByteArray Program;
-    if (!Zip.ReadAll(Entry, Qt::CaseSensitive, Program)) {
+    if (!Zip.Read(UpdateEntryName, Program, Qt::CaseInsensitive)) {
         Result.Error = QStringLiteral("The update archive is damaged");
         return Result;
     }

@@ -3,8 +3,8 @@
 // the sheet itself is streamed once, straight out of the archive.
 
 #include "exchange/SheetReader.h"
-#include "exchange/ZipArchive.h"
 
+#include "exchange/ZipReader.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -83,6 +83,20 @@ int ColumnOfRef(QStringView Ref)
     return Any ? Col - 1 : -1;
 }
 
+class TXlsxArchive {
+public:
+    explicit TXlsxArchive(const QString& FileName) : FFileName(FileName) {}
+    bool Open() { return FZip.Open(FFileName); }
+    bool Has(const QString& Name) const { return FZip.Names().contains(Name, Qt::CaseInsensitive); }
+    // The part's bytes; false when it is missing or damaged.
+    bool Read(const QString& Name, QByteArray& Bytes) { return FZip.Read(Name, Bytes, Qt::CaseInsensitive); }
+    QString Error() const { return FZip.Error(); }
+    std::unique_ptr<QIODevice> Stream(const QString& Name) { return FZip.Stream(Name, Qt::CaseInsensitive); }
+
+private:
+    QString FFileName;
+    TZipReader FZip;
+};
 
 // The text of the element the reader stands on, with every nested <t>
 // (rich text runs) joined; phonetic runs are left out.
@@ -122,8 +136,8 @@ QString XmlError(const QXmlStreamReader& Xml, const QString& Part)
 TSheetData ReadXlsx(const QString& FileName)
 {
     TSheetData Data;
-    TZipArchive Zip(FileName);
-    if (!Zip.IsOpen()) {
+    TXlsxArchive Zip(FileName);
+    if (!Zip.Open()) {
         Data.Error = QStringLiteral("Not a readable XLSX file: %1").arg(FileName);
         return Data;
     }
@@ -137,10 +151,10 @@ TSheetData ReadXlsx(const QString& FileName)
     QStringList SheetRels;
     bool Date1904 = false;
     {
-        auto File = Zip.Open(QStringLiteral("xl/workbook.xml"), Qt::CaseInsensitive);
-        if (!File)
+        QByteArray Bytes;
+        if (!Zip.Read(QStringLiteral("xl/workbook.xml"), Bytes))
             return Fail(QStringLiteral("The file has no workbook: %1").arg(FileName));
-        QXmlStreamReader Xml(File.get());
+        QXmlStreamReader Xml(Bytes);
         while (!Xml.atEnd()) {
             if (Xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
@@ -165,9 +179,9 @@ TSheetData ReadXlsx(const QString& FileName)
     // Relations: the part of the first sheet and of the shared strings.
     QString SheetPart, StringsPart = QStringLiteral("xl/sharedStrings.xml"), StylesPart = QStringLiteral("xl/styles.xml");
     {
-        auto File = Zip.Open(QStringLiteral("xl/_rels/workbook.xml.rels"), Qt::CaseInsensitive);
-        if (File) {
-            QXmlStreamReader Xml(File.get());
+        QByteArray Bytes;
+        if (Zip.Read(QStringLiteral("xl/_rels/workbook.xml.rels"), Bytes)) {
+            QXmlStreamReader Xml(Bytes);
             while (!Xml.atEnd()) {
                 if (Xml.readNext() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("Relationship"))
                     continue;
@@ -193,9 +207,11 @@ TSheetData ReadXlsx(const QString& FileName)
 
     QStringList Strings;
     {
-        auto File = Zip.Open(StringsPart, Qt::CaseInsensitive);
-        if (File) {
-            QXmlStreamReader Xml(File.get());
+        QByteArray Bytes;
+        if (Zip.Has(StringsPart)) {
+            if (!Zip.Read(StringsPart, Bytes))
+                return Fail(QStringLiteral("shared strings: %1").arg(Zip.Error()));
+            QXmlStreamReader Xml(Bytes);
             while (!Xml.atEnd())
                 if (Xml.readNext() == QXmlStreamReader::StartElement && Xml.name() == QLatin1String("si"))
                     Strings << ReadStringItem(Xml);
@@ -207,10 +223,12 @@ TSheetData ReadXlsx(const QString& FileName)
     // Styles: the format kind of every cell format.
     QVector<TFormatKind> XfKinds;
     {
-        auto File = Zip.Open(StylesPart, Qt::CaseInsensitive);
-        if (File) {
+        QByteArray Bytes;
+        if (Zip.Has(StylesPart)) {
+            if (!Zip.Read(StylesPart, Bytes))
+                return Fail(QStringLiteral("styles: %1").arg(Zip.Error()));
             QHash<int, TFormatKind> Custom;
-            QXmlStreamReader Xml(File.get());
+            QXmlStreamReader Xml(Bytes);
             bool InCellXfs = false;
             while (!Xml.atEnd()) {
                 const auto Token = Xml.readNext();
@@ -234,10 +252,11 @@ TSheetData ReadXlsx(const QString& FileName)
         }
     }
 
-    auto File = Zip.Open(SheetPart, Qt::CaseInsensitive);
-    if (!File)
-        return Fail(QStringLiteral("The first sheet is missing: %1").arg(SheetPart));
-    QXmlStreamReader Xml(File.get());
+    // Streamed: a large sheet is never held in memory as text.
+    const std::unique_ptr<QIODevice> SheetStream = Zip.Stream(SheetPart);
+    if (!SheetStream)
+        return Fail(QStringLiteral("The first sheet cannot be read: %1 (%2)").arg(SheetPart, Zip.Error()));
+    QXmlStreamReader Xml(SheetStream.get());
     const double DateShift = Date1904 ? 1462 : 0;
     QStringList Row;
     int RowIndex = -1;
@@ -329,6 +348,12 @@ TSheetData ReadXlsx(const QString& FileName)
             FlushRow();
         }
     }
+    // Read to the end, so that the entry's CRC is checked too.
+    char Rest[4096];
+    while (!Xml.hasError() && SheetStream->read(Rest, sizeof Rest) > 0) {
+    }
+    if (SheetStream->property("failed").toBool())
+        return Fail(QStringLiteral("sheet: %1").arg(SheetStream->errorString()));
     if (Xml.hasError())
         return Fail(XmlError(Xml, QStringLiteral("sheet")));
     while (!Data.Rows.isEmpty() && Data.Rows.last().isEmpty())

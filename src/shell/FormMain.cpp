@@ -9,6 +9,7 @@
 #include "core/CrmSelector.h"
 #include "dashboard/DashBoardForm.h"
 #include "designers/Designers.h"
+#include "exchange/CustomizationWindows.h"
 #include "exchange/Updater.h"
 #include "forms/DataForm.h"
 #include "forms/LeftPanel.h"
@@ -229,6 +230,7 @@ void TFormMain::buildWindow()
         auto* grid = item ? qobject_cast<TCrmGrid*>(item->Grid.data()) : nullptr;
         return grid && grid->ActiveViewIndex() >= 0 ? grid->GridID : QString();
     }));
+    AddCustomizationWindows(CustomizeButton->menu(), this);
     CustomizeButton->hide();
     topRow->addWidget(CustomizeButton);
     SideMenuButton = glyphButton(top, 0xf0c9, 14,

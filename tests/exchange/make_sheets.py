@@ -91,6 +91,20 @@ with zipfile.ZipFile(os.path.join(out, "raw.xlsx"), "w", zipfile.ZIP_DEFLATED) a
     z.writestr("xl/sharedStrings.xml", SST)
     z.writestr("xl/worksheets/sheet1.xml", SHEET)
 
+# The same parts stored, with one digit of a value changed after the CRC was
+# written: still well-formed XML, so only the CRC tells.
+with zipfile.ZipFile(os.path.join(out, "badcrc.xlsx"), "w", zipfile.ZIP_STORED) as z:
+    z.writestr("[Content_Types].xml", CT)
+    z.writestr("_rels/.rels", RELS)
+    z.writestr("xl/workbook.xml", WB)
+    z.writestr("xl/_rels/workbook.xml.rels", WBRELS)
+    z.writestr("xl/sharedStrings.xml", SST)
+    z.writestr("xl/worksheets/sheet1.xml", SHEET)
+data = bytearray(open(os.path.join(out, "badcrc.xlsx"), "rb").read())
+at = data.index(b"<v>21</v>") + 3
+data[at] = ord("3")
+open(os.path.join(out, "badcrc.xlsx"), "wb").write(bytes(data))
+
 # A header only, and an archive that is no workbook.
 wb = openpyxl.Workbook()
 wb.active.append(["Only", "Header"])

@@ -43,7 +43,7 @@ TEST(SheetReader, XlsxRawPartsInlineStringsFormulasAndGaps)
 
 TEST(SheetReader, BadFilesGiveAnErrorAndNoRows)
 {
-    for (const char* Name : {"broken.xlsx", "notabook.xlsx", "missing.xlsx"}) {
+    for (const char* Name : {"broken.xlsx", "notabook.xlsx", "missing.xlsx", "badcrc.xlsx"}) {
         const TSheetData Data = ReadSpreadsheet(SheetFile(QString::fromLatin1(Name)));
         EXPECT_FALSE(Data.Ok()) << Name;
         EXPECT_TRUE(Data.Rows.isEmpty()) << Name;

@@ -1,0 +1,251 @@
+#include "exchange/ZipReader.h"
+
+#include <QVariant>
+#include <QtEndian>
+
+#include <zlib.h>
+
+namespace {
+
+quint16 U16(const char* P)
+{
+    return qFromLittleEndian<quint16>(P);
+}
+
+quint32 U32(const char* P)
+{
+    return qFromLittleEndian<quint32>(P);
+}
+
+// Entries larger than this are refused (a zip bomb must not fill memory).
+constexpr quint64 MaxEntrySize = quint64(1) << 31;
+
+} // namespace
+
+bool TZipReader::Open(const QString& FileName)
+{
+    FEntries.clear();
+    FFile.setFileName(FileName);
+    if (!FFile.open(QIODevice::ReadOnly)) {
+        FError = FFile.errorString();
+        return false;
+    }
+    // The end-of-central-directory record is in the last 64 KiB + 22 bytes.
+    const qint64 Size = FFile.size();
+    const qint64 Tail = qMin<qint64>(Size, 65536 + 22);
+    FFile.seek(Size - Tail);
+    const QByteArray End = FFile.read(Tail);
+    const qsizetype At = End.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (At < 0 || End.size() - At < 22) {
+        FError = QStringLiteral("not a zip archive");
+        return false;
+    }
+    const char* E = End.constData() + At;
+    const quint16 Count = U16(E + 10);
+    const quint32 DirSize = U32(E + 12), DirOffset = U32(E + 16);
+    if (qint64(DirOffset) + DirSize > Size) {
+        FError = QStringLiteral("damaged zip archive");
+        return false;
+    }
+    FFile.seek(DirOffset);
+    const QByteArray Dir = FFile.read(DirSize);
+    qsizetype Pos = 0;
+    for (int i = 0; i < Count; ++i) {
+        if (Dir.size() - Pos < 46 || U32(Dir.constData() + Pos) != 0x02014b50) {
+            FError = QStringLiteral("damaged zip archive");
+            return false;
+        }
+        const char* H = Dir.constData() + Pos;
+        TEntry Entry;
+        const quint16 Flags = U16(H + 8);
+        Entry.Method = U16(H + 10);
+        Entry.Crc = U32(H + 16);
+        Entry.Compressed = U32(H + 20);
+        Entry.Size = U32(H + 24);
+        const quint16 NameLen = U16(H + 28), ExtraLen = U16(H + 30), CommentLen = U16(H + 32);
+        Entry.Offset = U32(H + 42);
+        if (Dir.size() - Pos < 46 + NameLen + ExtraLen + CommentLen) {
+            FError = QStringLiteral("damaged zip archive");
+            return false;
+        }
+        const QByteArray RawName(H + 46, NameLen);
+        Entry.Name = (Flags & 0x800) ? QString::fromUtf8(RawName) : QString::fromLatin1(RawName);
+        FEntries << Entry;
+        Pos += 46 + NameLen + ExtraLen + CommentLen;
+    }
+    return true;
+}
+
+QStringList TZipReader::Names() const
+{
+    QStringList Result;
+    for (const TEntry& E : FEntries)
+        Result << E.Name;
+    return Result;
+}
+
+const TZipReader::TEntry* TZipReader::Find(const QString& Name, Qt::CaseSensitivity Cs)
+{
+    for (const TEntry& E : FEntries)
+        if (E.Name.compare(Name, Cs) == 0)
+            return &E;
+    FError = QStringLiteral("no entry %1").arg(Name);
+    return nullptr;
+}
+
+bool TZipReader::SeekData(const TEntry& Entry)
+{
+    if (Entry.Size > MaxEntrySize || Entry.Compressed > MaxEntrySize) {
+        FError = QStringLiteral("entry %1 too large").arg(Entry.Name);
+        return false;
+    }
+    FFile.seek(qint64(Entry.Offset));
+    const QByteArray Local = FFile.read(30);
+    if (Local.size() < 30 || U32(Local.constData()) != 0x04034b50) {
+        FError = QStringLiteral("damaged zip archive");
+        return false;
+    }
+    return FFile.seek(qint64(Entry.Offset) + 30 + U16(Local.constData() + 26) + U16(Local.constData() + 28));
+}
+
+// Unpacks one entry while it is read.
+class TZipEntryDevice : public QIODevice {
+public:
+    TZipEntryDevice(QFile& File, quint16 Method, quint64 Compressed, quint64 Size, quint32 Crc)
+        : FFile(File), FMethod(Method), FLeftIn(Compressed), FSize(Size), FCrc(Crc)
+    {
+        FRunning = quint32(crc32(0L, Z_NULL, 0));
+        if (FMethod == 8)
+            FOk = inflateInit2(&FZ, -MAX_WBITS) == Z_OK;
+        else
+            FOk = FMethod == 0;
+        FInit = FMethod == 8 && FOk;
+        open(QIODevice::ReadOnly);
+        if (!FOk)
+            setErrorString(QStringLiteral("unsupported compression"));
+    }
+    ~TZipEntryDevice() override
+    {
+        if (FInit)
+            inflateEnd(&FZ);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 writeData(const char*, qint64) override { return -1; }
+    qint64 readData(char* Out, qint64 Max) override
+    {
+        if (!FOk)
+            return -1;
+        if (Max <= 0)
+            return 0;
+        qint64 Got = 0;
+        if (FMethod == 0) {
+            const qint64 Want = qMin<qint64>(Max, qint64(FLeftIn));
+            Got = Want > 0 ? FFile.read(Out, Want) : 0;
+            if (Got < 0 || (Want > 0 && Got == 0))
+                return Fail(QStringLiteral("damaged zip archive"));
+            FLeftIn -= quint64(Got);
+        } else {
+            FZ.next_out = reinterpret_cast<Bytef*>(Out);
+            FZ.avail_out = uInt(qMin<qint64>(Max, 1 << 30));
+            while (FZ.avail_out > 0 && !FEnd) {
+                if (FZ.avail_in == 0 && FLeftIn > 0) {
+                    FBuffer = FFile.read(qMin<qint64>(qint64(FLeftIn), 256 * 1024));
+                    if (FBuffer.isEmpty())
+                        return Fail(QStringLiteral("damaged zip archive"));
+                    FLeftIn -= quint64(FBuffer.size());
+                    FZ.next_in = reinterpret_cast<Bytef*>(FBuffer.data());
+                    FZ.avail_in = uInt(FBuffer.size());
+                }
+                const int Rc = inflate(&FZ, Z_NO_FLUSH);
+                if (Rc == Z_STREAM_END)
+                    FEnd = true;
+                else if (Rc != Z_OK && !(Rc == Z_BUF_ERROR && FZ.avail_in == 0 && FLeftIn == 0))
+                    return Fail(QStringLiteral("damaged zip entry"));
+                else if (Rc == Z_BUF_ERROR)
+                    return Fail(QStringLiteral("damaged zip entry"));
+            }
+            Got = qint64(FZ.next_out - reinterpret_cast<Bytef*>(Out));
+        }
+        FRunning = quint32(crc32(FRunning, reinterpret_cast<const Bytef*>(Out), uInt(Got)));
+        FDone += quint64(Got);
+        if (FDone > FSize)
+            return Fail(QStringLiteral("damaged zip entry"));
+        const bool AtEnd = FMethod == 0 ? FLeftIn == 0 : FEnd;
+        if (Got == 0 && (!AtEnd || FDone != FSize || FRunning != FCrc))
+            return Fail(QStringLiteral("damaged zip entry"));
+        return Got;
+    }
+
+private:
+    qint64 Fail(const QString& Why)
+    {
+        FOk = false;
+        setProperty("failed", QVariant(true));
+        setErrorString(Why);
+        return -1;
+    }
+
+    QFile& FFile;
+    quint16 FMethod;
+    quint64 FLeftIn, FSize, FDone = 0;
+    quint32 FCrc, FRunning;
+    z_stream FZ{};
+    QByteArray FBuffer;
+    bool FOk = true, FInit = false, FEnd = false;
+};
+
+std::unique_ptr<QIODevice> TZipReader::Stream(const QString& Name, Qt::CaseSensitivity Cs)
+{
+    const TEntry* Entry = Find(Name, Cs);
+    if (!Entry || !SeekData(*Entry))
+        return nullptr;
+    return std::make_unique<TZipEntryDevice>(FFile, Entry->Method, Entry->Compressed, Entry->Size, Entry->Crc);
+}
+
+bool TZipReader::Read(const QString& Name, QByteArray& Data, Qt::CaseSensitivity Cs)
+{
+    Data.clear();
+    const TEntry* Entry = Find(Name, Cs);
+    if (!Entry || !SeekData(*Entry))
+        return false;
+    const QByteArray Packed = FFile.read(qint64(Entry->Compressed));
+    if (quint64(Packed.size()) != Entry->Compressed) {
+        FError = QStringLiteral("damaged zip archive");
+        return false;
+    }
+    if (Entry->Method == 0) {
+        Data = Packed;
+    } else if (Entry->Method == 8) {
+        Data.resize(qsizetype(Entry->Size));
+        z_stream Z{};
+        if (inflateInit2(&Z, -MAX_WBITS) != Z_OK) {
+            FError = QStringLiteral("cannot unpack %1").arg(Name);
+            return false;
+        }
+        Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.constData()));
+        Z.avail_in = uInt(Packed.size());
+        Z.next_out = reinterpret_cast<Bytef*>(Data.data());
+        Z.avail_out = uInt(Data.size());
+        const int Rc = inflate(&Z, Z_FINISH);
+        const bool Whole = Rc == Z_STREAM_END && Z.total_out == Entry->Size;
+        inflateEnd(&Z);
+        if (!Whole) {
+            Data.clear();
+            FError = QStringLiteral("damaged entry %1").arg(Name);
+            return false;
+        }
+    } else {
+        FError = QStringLiteral("unsupported compression of %1").arg(Name);
+        return false;
+    }
+    const quint32 Crc = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(Data.constData()),
+                                      uInt(Data.size())));
+    if (Crc != Entry->Crc || quint64(Data.size()) != Entry->Size) {
+        Data.clear();
+        FError = QStringLiteral("damaged entry %1").arg(Name);
+        return false;
+    }
+    return true;
+}
