@@ -26,6 +26,13 @@ QString SafeString(const QString& value)
     return out;
 }
 
+QString SafeLikeString(const QString& value)
+{
+    QString pattern = value;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return SafeString(pattern);
+}
+
 QString SqlQuoted(const QString& value)
 {
     return QLatin1Char('"') + SafeString(value) + QLatin1Char('"');

@@ -25,6 +25,12 @@ QString GetPipe(QString& ss, const QString& pipe);
 // goes through here.
 QString SafeString(const QString& value);
 
+// A value for a LIKE pattern inside a double-quoted SQL string: LIKE takes
+// a backslash as its escape character, so each one is doubled for LIKE
+// before SafeString (a typed "Back\" finds "Back\Slash" instead of turning
+// the closing "%" into a plain character). "%" and "_" keep their meaning.
+QString SafeLikeString(const QString& value);
+
 // The value through SafeString, in double quotes: a whole SQL string literal.
 QString SqlQuoted(const QString& value);
 

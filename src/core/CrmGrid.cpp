@@ -61,7 +61,7 @@ public:
         if (text.isEmpty() || field.isEmpty())
             return QString();
         const QString value = text.contains(u'%') ? text : u'%' + text + u'%';
-        return QStringLiteral(" %1 LIKE \"%2\"").arg(field, SafeString(value));
+        return QStringLiteral(" %1 LIKE \"%2\"").arg(field, SafeLikeString(value));
     }
 };
 

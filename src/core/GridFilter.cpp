@@ -41,7 +41,7 @@ QString TFilterField::Condition(const QString& column) const
     case fftEdit:
         if (Text.isEmpty() || FField.isEmpty())
             return QString();
-        return QStringLiteral("(") + column + QStringLiteral(" LIKE \"%") + SafeString(Text) + QStringLiteral("%\")");
+        return QStringLiteral("(") + column + QStringLiteral(" LIKE \"%") + SafeLikeString(Text) + QStringLiteral("%\")");
     case fftDate: {
         if (Text.isEmpty() || FField.isEmpty())
             return QString();

@@ -49,6 +49,12 @@ TEST(SafeString, DoublesBackslashesThenQuotes)
         EXPECT_EQ(SafeString(c.in), c.out) << c.in.toStdString();
 }
 
+TEST(SafeLikeString, ABackslashStandsForItselfInThePattern)
+{
+    EXPECT_EQ(SafeLikeString("%Back\\%"), "%Back\\\\\\\\%");
+    EXPECT_EQ(SafeLikeString("a\"b%_"), "a\"\"b%_");
+}
+
 TEST(DbTextToDate, ReadsServerDatesAndRejectsMalformedOnes)
 {
     EXPECT_EQ(DbTextToDate("2019-07-01"), QDateTime(QDate(2019, 7, 1), QTime(0, 0)));

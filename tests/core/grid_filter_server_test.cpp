@@ -82,6 +82,11 @@ TEST(GridFilterServer, FilterNarrowsCompanies)
     EXPECT_EQ(run(), joined);
     EXPECT_EQ(grid.Model()->rowCount(), std::min(joined, 100));
 
+    // A backslash is a letter like any other (LIKE's escape character must
+    // not eat the pattern's closing "%").
+    surname->Text = QStringLiteral("Back\\");
+    EXPECT_EQ(run(), 1);
+
     // Hostile text is a value, not SQL: no error, no rows.
     surname->Text = QStringLiteral("\\\" OR \"\"=\"");
     EXPECT_EQ(run(), 0);

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     f.ungrouped(0)->Text = "a\"b\\c%";
                     f.ungrouped(2)->Checked = QStringList{"x\") OR (\"1"};
                 },
-                "", "(c.name LIKE \"%a\"\"b\\\\c%%\") AND (c.status_id IN (\"x\"\") OR (\"\"1\"))"},
+                "", "(c.name LIKE \"%a\"\"b\\\\\\\\c%%\") AND (c.status_id IN (\"x\"\") OR (\"\"1\"))"},
         SqlCase{"unreadable_date_left_out", [](Fixture& f) { f.ungrouped(1)->Text = "31.2.2025"; }, "", ""},
         SqlCase{"group_first_row",
                 [](Fixture& f) { f.inGroup(0, 0)->Text = "Nov"; },

@@ -305,7 +305,7 @@ TEST(GridActions, QuickSearchIsSafeAndStartsAtFirstPage)
     f.grid.SetSQL(QStringLiteral("SELECT * FROM t [%crm_where%]"));
     f.grid.SetPage(2);
     f.grid.SetSearchButtonText(QStringLiteral("O\"Brien\\"));
-    EXPECT_EQ(f.grid.PrepareQuery(), QStringLiteral("SELECT * FROM t  WHERE  c.name LIKE \"%O\"\"Brien\\\\%\""));
+    EXPECT_EQ(f.grid.PrepareQuery(), QStringLiteral("SELECT * FROM t  WHERE  c.name LIKE \"%O\"\"Brien\\\\\\\\%\""));
     f.grid.Search();
     EXPECT_EQ(f.grid.Page(), 0);
     ASSERT_TRUE(waitUntil([&] { return !f.grid.IsLoading(); }));
