@@ -40,8 +40,17 @@ public:
     QString RecordID = QStringLiteral("F1");
     QString Parent, ParentKind = QStringLiteral("company");
 
-    QString ScriptGetValue(const QString& Name) override { return Values.value(Name); }
-    void ScriptSetValue(const QString& Name, const QString& V) override { Values[Name] = V; }
+    std::vector<std::thread::id> ValueThreads;  // the thread of each GetValue/SetValue
+    QString ScriptGetValue(const QString& Name) override
+    {
+        ValueThreads.push_back(std::this_thread::get_id());
+        return Values.value(Name);
+    }
+    void ScriptSetValue(const QString& Name, const QString& V) override
+    {
+        ValueThreads.push_back(std::this_thread::get_id());
+        Values[Name] = V;
+    }
     QString ScriptGetDataValue(const QString& Name) override { return DataValues.value(Name); }
     void ScriptSetDataValue(const QString& Name, const QString& V) override { DataValues[Name] = V; }
     void ScriptCallScript(const QString& Name) override { Called << Name; }

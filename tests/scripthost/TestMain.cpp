@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include <atomic>
 #include <thread>
 
 using namespace borvik::script;
@@ -35,6 +36,21 @@ int main(int argc, char** argv)
                 for (int i = 0; i < Rows; ++i)
                     Handler.call({objectValue(nullptr)});
             });
+            Worker.join();
+        });
+        // The same with the GUI thread handling events meanwhile, as the
+        // import's modal window does.
+        Cls.method(QStringLiteral("procedure RunWithEvents(Rows: Integer)"), [](NativeCall& C) {
+            const ScriptCallback Handler = C.self<TTestWorker>().OnRow;
+            const int Rows = int(C.intArg(0));
+            std::atomic<bool> Done{false};
+            std::thread Worker([&Handler, &Done, Rows] {
+                for (int i = 0; i < Rows; ++i)
+                    Handler.call({objectValue(nullptr)});
+                Done = true;
+            });
+            while (!Done)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             Worker.join();
         });
     });

@@ -149,6 +149,25 @@ TEST(ScriptHost, EventHandlerRunsOnASecondThreadWhileTheScriptWaits)
     EXPECT_EQ(Rec.Threads[3], std::this_thread::get_id());
 }
 
+// A row handler on a worker (the import) reaches the record form on the GUI
+// thread: the form's widgets are never touched from the worker.
+TEST(ScriptHost, FormCallsOfAHandlerOnAWorkerRunOnTheGuiThread)
+{
+    TMessageRecorder Rec;
+    TFakeRecordForm Form;
+    Form.Values[QStringLiteral("n")] = QStringLiteral("0");
+    auto Host = Compiled(QStringLiteral(
+        "var w: TTestWorker;\n"
+        "procedure OnRow(Sender: TObject); begin form.SetValue('n', IntToStr(StrToInt(form.GetValue('n')) + 1)); end;\n"
+        "begin w := TTestWorker.Create; w.OnRow := @OnRow; w.RunWithEvents(3); w.Free; end."));
+    Host->SetParentForm(&Form);
+    ASSERT_TRUE(Host->RunCode()) << Host->LastError().toString().toStdString();
+    EXPECT_EQ(Form.Values.value(QStringLiteral("n")), QStringLiteral("3"));
+    ASSERT_EQ(Form.ValueThreads.size(), 6u);
+    for (const std::thread::id& Id : Form.ValueThreads)
+        EXPECT_EQ(Id, std::this_thread::get_id());
+}
+
 TEST(ScriptHost, FormObjectActsOnARecordFormOnly)
 {
     TMessageRecorder Rec;

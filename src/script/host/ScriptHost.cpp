@@ -1,5 +1,7 @@
 #include "script/host/ScriptHost.h"
 
+#include "script/host/GuiThread.h"
+
 #include "api/ApiRoutines.h"
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
@@ -70,32 +72,44 @@ TScriptServices DefaultServices()
     return S;
 }
 
-// The data grid as scripts see it.
+// The data grid as scripts see it. A script on a worker (an import's row
+// handler) reaches the grid on the GUI thread and waits for it.
 class TGridAdapter final : public ICrmScriptGrid {
 public:
     explicit TGridAdapter(TCrmGrid* Grid) : FGrid(Grid) {}
-    QString ScriptSelectedID() override { return FGrid ? FGrid->SelectedID() : QString(); }
-    QString ScriptSelectedIDs() override { return FGrid ? FGrid->SelectedIDs() : QString(); }
-    QString ScriptSelectedIDsList() override { return FGrid ? FGrid->GetSelectedIDsList() : QString(); }
+    QString ScriptSelectedID() override
+    {
+        return OnGuiThread([this] { return FGrid ? FGrid->SelectedID() : QString(); });
+    }
+    QString ScriptSelectedIDs() override
+    {
+        return OnGuiThread([this] { return FGrid ? FGrid->SelectedIDs() : QString(); });
+    }
+    QString ScriptSelectedIDsList() override
+    {
+        return OnGuiThread([this] { return FGrid ? FGrid->GetSelectedIDsList() : QString(); });
+    }
     void ScriptRefresh() override
     {
-        // An import handler runs on a worker: the grid reopens on its own
-        // thread, and the handler waits for it.
-        QCoreApplication* App = QCoreApplication::instance();
-        if (App && QThread::currentThread() != App->thread()) {
-            QMetaObject::invokeMethod(
-                App, [this] { ScriptRefresh(); }, Qt::BlockingQueuedConnection);
-            return;
-        }
-        if (FGrid)
-            FGrid->Open();
+        OnGuiThread([this] {
+            if (FGrid)
+                FGrid->Open();
+        });
     }
-    QString ScriptDropData() override { return FGrid ? FGrid->DropData() : QString(); }
-    QString ScriptDragTargetID() override { return FGrid ? FGrid->DragTargetID : QString(); }
+    QString ScriptDropData() override
+    {
+        return OnGuiThread([this] { return FGrid ? FGrid->DropData() : QString(); });
+    }
+    QString ScriptDragTargetID() override
+    {
+        return OnGuiThread([this] { return FGrid ? FGrid->DragTargetID : QString(); });
+    }
     void ScriptFocusSearch() override
     {
-        if (FGrid)
-            FGrid->FocusSearch();
+        OnGuiThread([this] {
+            if (FGrid)
+                FGrid->FocusSearch();
+        });
     }
 
 private:

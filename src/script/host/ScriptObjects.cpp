@@ -1,11 +1,62 @@
 #include "script/host/ScriptObjects.h"
 
 #include "api/ApiRoutines.h"
+#include "script/host/GuiThread.h"
 #include "script/host/ScriptHost.h"
+
+// The record form as a script on a worker (an import's row handler) reaches
+// it: every call runs on the GUI thread, the script waiting for it.
+class TGuiThreadForm final : public ICrmScriptForm {
+public:
+    explicit TGuiThreadForm(ICrmScriptForm* Form) : Target(Form) {}
+    ICrmScriptForm* const Target;
+
+    QString ScriptGetValue(const QString& Name) override
+    {
+        return OnGuiThread([&] { return Target->ScriptGetValue(Name); });
+    }
+    void ScriptSetValue(const QString& Name, const QString& NewValue) override
+    {
+        OnGuiThread([&] { Target->ScriptSetValue(Name, NewValue); });
+    }
+    QString ScriptGetDataValue(const QString& Name) override
+    {
+        return OnGuiThread([&] { return Target->ScriptGetDataValue(Name); });
+    }
+    void ScriptSetDataValue(const QString& Name, const QString& NewDataValue) override
+    {
+        OnGuiThread([&] { Target->ScriptSetDataValue(Name, NewDataValue); });
+    }
+    void ScriptCallScript(const QString& Name) override
+    {
+        OnGuiThread([&] { Target->ScriptCallScript(Name); });
+    }
+    QString ScriptCaption() override { return OnGuiThread([&] { return Target->ScriptCaption(); }); }
+    void ScriptSetCaption(const QString& Caption) override
+    {
+        OnGuiThread([&] { Target->ScriptSetCaption(Caption); });
+    }
+    QString ScriptID() override { return OnGuiThread([&] { return Target->ScriptID(); }); }
+    QString ScriptParentID() override { return OnGuiThread([&] { return Target->ScriptParentID(); }); }
+    void ScriptSetParentID(const QString& ParentID) override
+    {
+        OnGuiThread([&] { Target->ScriptSetParentID(ParentID); });
+    }
+    QString ScriptParentType() override { return OnGuiThread([&] { return Target->ScriptParentType(); }); }
+};
+
+TCrmForm::TCrmForm() = default;
+TCrmForm::~TCrmForm() = default;
 
 ICrmScriptForm* TCrmForm::RecordForm() const
 {
-    return dynamic_cast<ICrmScriptForm*>(FParentForm.data());
+    ICrmScriptForm* Form = dynamic_cast<ICrmScriptForm*>(FParentForm.data());
+    QCoreApplication* App = QCoreApplication::instance();
+    if (!Form || !App || QThread::currentThread() == App->thread())
+        return Form;
+    if (!FOffThread || FOffThread->Target != Form)
+        FOffThread = std::make_unique<TGuiThreadForm>(Form);
+    return FOffThread.get();
 }
 
 QString TCrm::GridSelectedID() const

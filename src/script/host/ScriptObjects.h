@@ -12,21 +12,28 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class ICrmScriptForm;
+class TGuiThreadForm;
 class ICrmScriptGrid;
 
 // `form`: acts on its parent window only when that is a record form
 // (ICrmScriptForm); otherwise reads give empty text and writes do nothing.
 class TCrmForm : public borvik::script::ScriptObject {
 public:
+    TCrmForm();
+    ~TCrmForm() override;
     QString scriptClassName() const override { return QStringLiteral("TCrmForm"); }
     QWidget* ParentForm() const { return FParentForm; }
     void SetParentForm(QWidget* Form) { FParentForm = Form; }
-    // The record form, or null.
+    // The record form, or null. Off the GUI thread, a stand-in that runs
+    // every call on the GUI thread.
     ICrmScriptForm* RecordForm() const;
 
 private:
     QPointer<QWidget> FParentForm;
+    mutable std::unique_ptr<TGuiThreadForm> FOffThread;
 };
 
 // `crm`: the context of one run (filled by the host before every run) and
