@@ -1,7 +1,6 @@
 #include "exchange/GuiThreadServices.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QThread>
 
 #include <type_traits>
@@ -34,29 +33,11 @@ std::function<R(A...)> OnGui(std::function<R(A...)> F)
     };
 }
 
-// The message box the host shows when no service is installed, here also
-// for calls from a worker.
-TScriptAnswer MessageBoxAnswer(TScriptMessageKind Kind, const QString& Text)
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return Kind == TScriptMessageKind::Question ? TScriptAnswer::Cancel : TScriptAnswer::Ok;
-    const QString Title = QApplication::applicationDisplayName();
-    if (Kind == TScriptMessageKind::Information) {
-        QMessageBox::information(nullptr, Title, Text);
-        return TScriptAnswer::Ok;
-    }
-    switch (QMessageBox::warning(nullptr, Title, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes: return TScriptAnswer::Yes;
-    case QMessageBox::No: return TScriptAnswer::No;
-    default: return TScriptAnswer::Cancel;
-    }
-}
-
 TScriptServices Wrapped(const TScriptServices& S)
 {
     TScriptServices W;
     W.Message = OnGui(S.Message ? S.Message
-                                : std::function<TScriptAnswer(TScriptMessageKind, const QString&)>(MessageBoxAnswer));
+                                : std::function<TScriptAnswer(TScriptMessageKind, const QString&)>(ScriptMessageBox));
     W.InputQuery = OnGui(S.InputQuery);
     W.SelectFile = OnGui(S.SelectFile);
     W.OpenRecordForm = OnGui(S.OpenRecordForm);

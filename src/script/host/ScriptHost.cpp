@@ -53,16 +53,7 @@ TScriptAnswer DefaultMessage(TScriptMessageKind Kind, const QString& Text)
         qWarning("script message: %s", qPrintable(Text));
         return Kind == TScriptMessageKind::Question ? TScriptAnswer::Cancel : TScriptAnswer::Ok;
     }
-    const QString Title = QApplication::applicationDisplayName();
-    if (Kind == TScriptMessageKind::Information) {
-        QMessageBox::information(nullptr, Title, Text);
-        return TScriptAnswer::Ok;
-    }
-    switch (QMessageBox::warning(nullptr, Title, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes: return TScriptAnswer::Yes;
-    case QMessageBox::No: return TScriptAnswer::No;
-    default: return TScriptAnswer::Cancel;
-    }
+    return ScriptMessageBox(Kind, Text);
 }
 
 TScriptServices DefaultServices()
@@ -137,6 +128,22 @@ TScopedScriptServices::TScopedScriptServices(TScriptServices Services) : FPrevio
 TScopedScriptServices::~TScopedScriptServices()
 {
     ScriptServices() = std::move(FPrevious);
+}
+
+TScriptAnswer ScriptMessageBox(TScriptMessageKind Kind, const QString& Text)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return Kind == TScriptMessageKind::Question ? TScriptAnswer::Cancel : TScriptAnswer::Ok;
+    const QString Title = QApplication::applicationDisplayName();
+    if (Kind == TScriptMessageKind::Information) {
+        QMessageBox::information(nullptr, Title, Text);
+        return TScriptAnswer::Ok;
+    }
+    switch (QMessageBox::warning(nullptr, Title, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes: return TScriptAnswer::Yes;
+    case QMessageBox::No: return TScriptAnswer::No;
+    default: return TScriptAnswer::Cancel;
+    }
 }
 
 TScriptAnswer ScriptMessage(TScriptMessageKind Kind, const QString& Text)

@@ -137,6 +137,10 @@ private:
 
 // Shows a message through the installed services (or the default box).
 TScriptAnswer ScriptMessage(TScriptMessageKind Kind, const QString& Text);
+// The host's message box itself (call on the GUI thread): information with
+// OK, anything else with Yes/No/Cancel. Without a widget application the
+// safe answer (OK, or Cancel for a question).
+TScriptAnswer ScriptMessageBox(TScriptMessageKind Kind, const QString& Text);
 
 // More registrations for the scripts' environment (the dialog classes of
 // the form engine, test natives). Call before the first compile, on the
