@@ -25,6 +25,21 @@ void TFolderSync::Status(const QString& Text)
         OnStatus(Text);
 }
 
+bool TFolderSync::LoadBothSides(TLocalListing& Local, TRemoteIndex& Remote, TSyncReport& Report)
+{
+    Status(QStringLiteral("Loading local cache..."));
+    Local = ListLocalFolder(FLocal);
+    if (!Local.Ok) {
+        Report.Aborted = true;
+        Report.Error = Local.Error;
+        return false;
+    }
+    if (!LoadRemote(Remote, Report))
+        return false;
+    Status(QStringLiteral("Processing ..."));
+    return true;
+}
+
 bool TFolderSync::LoadRemote(TRemoteIndex& Remote, TSyncReport& Report)
 {
     Status(QStringLiteral("Loading remote status ..."));
@@ -53,17 +68,10 @@ bool TFolderSync::LoadRemote(TRemoteIndex& Remote, TSyncReport& Report)
 TSyncReport TFolderSync::SyncToWeb()
 {
     TSyncReport Report;
-    Status(QStringLiteral("Loading local cache..."));
-    const TLocalListing Local = ListLocalFolder(FLocal);
-    if (!Local.Ok) {
-        Report.Aborted = true;
-        Report.Error = Local.Error;
-        return Report;
-    }
+    TLocalListing Local;
     TRemoteIndex Remote;
-    if (!LoadRemote(Remote, Report))
+    if (!LoadBothSides(Local, Remote, Report))
         return Report;
-    Status(QStringLiteral("Processing ..."));
     const QList<TMyFile> Upload = MissingOn(Local.Files, Remote.Files);
     if (Upload.isEmpty()) {
         Status(Report.Summary());
@@ -105,17 +113,10 @@ TSyncReport TFolderSync::SyncToWeb()
 TSyncReport TFolderSync::SyncFromWeb()
 {
     TSyncReport Report;
-    Status(QStringLiteral("Loading local cache..."));
-    const TLocalListing Local = ListLocalFolder(FLocal);
-    if (!Local.Ok) {
-        Report.Aborted = true;
-        Report.Error = Local.Error;
-        return Report;
-    }
+    TLocalListing Local;
     TRemoteIndex Remote;
-    if (!LoadRemote(Remote, Report))
+    if (!LoadBothSides(Local, Remote, Report))
         return Report;
-    Status(QStringLiteral("Processing ..."));
     const QList<TMyFile> Download = MissingOn(Remote.Files, Local.Files);
     int Done = 0;
     if (OnProgress && !Download.isEmpty())

@@ -48,6 +48,9 @@ public:
 
 private:
     bool LoadRemote(TRemoteIndex& Remote, TSyncReport& Report);
+    // The local folder's listing, then the remote index; false (the report
+    // says why) when either cannot be read.
+    bool LoadBothSides(TLocalListing& Local, TRemoteIndex& Remote, TSyncReport& Report);
     void Status(const QString& Text);
 
     TFtpClient& FFtp;
