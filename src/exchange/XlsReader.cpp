@@ -26,7 +26,8 @@ quint32 U32(const QByteArray& B, qint64 At)
 // bytes an entry holds overwrites the caller's stack. So the directory is
 // walked here first (sector chain through the allocation table, every
 // entry's name length checked) and such a file never reaches freexl. A
-// chain that cannot be followed ends the walk: freexl refuses it itself.
+// sector number beyond the file is refused too: freexl computes sector
+// offsets in 32 bits, so such a number wraps round onto another sector.
 bool DirectoryNamesFit(const QString& FileName)
 {
     QFile F(FileName);
@@ -59,25 +60,26 @@ bool DirectoryNamesFit(const QString& FileName)
         Seen.insert(Next);
         const qint64 At = SectorAt(Next);
         if (At < 0)
-            break;
+            return false;
         for (qint64 o = 0; o + 4 < SectorSize && quint32(FatSectors.size()) < FatCount; o += 4)
             FatSectors << U32(B, At + o);
         Next = U32(B, At + SectorSize - 4);
     }
+    const quint32 EndOfChain = 0xFFFFFFFE, Bad = 0xFFFFFFFF;
     auto NextSector = [&](quint32 Id) -> quint32 {
         const qint64 PerSector = SectorSize / 4;
         const qint64 Index = Id / PerSector;
         if (Index >= FatSectors.size())
-            return 0xFFFFFFFE;
+            return Bad;
         const qint64 At = SectorAt(FatSectors[Index]);
-        return At < 0 ? 0xFFFFFFFE : U32(B, At + (Id % PerSector) * 4);
+        return At < 0 ? Bad : U32(B, At + (Id % PerSector) * 4);
     };
     Seen.clear();
-    for (quint32 Dir = U32(B, 0x30); !Seen.contains(Dir); Dir = NextSector(Dir)) {
+    for (quint32 Dir = U32(B, 0x30); Dir != EndOfChain && !Seen.contains(Dir); Dir = NextSector(Dir)) {
         Seen.insert(Dir);
         const qint64 At = SectorAt(Dir);
         if (At < 0)
-            break;
+            return false;
         for (qint64 Entry = At; Entry + 128 <= At + SectorSize; Entry += 128)
             if (qFromLittleEndian<quint16>(B.constData() + Entry + 0x40) > 64)
                 return false;

@@ -105,12 +105,17 @@ TEST(SheetReader, DamagedXlsGivesAnError)
 
 TEST(SheetReader, XlsWithOverlongDirectoryNameIsRefused)
 {
-    // A directory entry claiming a 5632-byte name (found by tests/fuzz): the
-    // library behind the .xls reader copies it into a fixed stack buffer.
-    const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/xls-directory-name-overflow.xls");
-    for (const TSheetData& Data : {ReadXls(File), ReadSpreadsheet(File)}) {
-        EXPECT_EQ(Data.Error, QStringLiteral("Not a readable XLS file: %1").arg(File));
-        EXPECT_TRUE(Data.Rows.isEmpty());
+    // A directory entry claiming a 5632-byte name, and a directory sector
+    // number beyond the file that wraps round onto such an entry (found by
+    // tests/fuzz): the library behind the .xls reader copies the name into
+    // a fixed stack buffer.
+    for (const char* Name : {"xls-directory-name-overflow.xls", "xls-directory-sector-wrap.xls"}) {
+        SCOPED_TRACE(Name);
+        const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(Name);
+        for (const TSheetData& Data : {ReadXls(File), ReadSpreadsheet(File)}) {
+            EXPECT_EQ(Data.Error, QStringLiteral("Not a readable XLS file: %1").arg(File));
+            EXPECT_TRUE(Data.Rows.isEmpty());
+        }
     }
 }
 
