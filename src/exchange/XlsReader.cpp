@@ -6,8 +6,86 @@
 #include <freexl.h>
 
 #include <QDateTime>
+#include <QFile>
+#include <QtEndian>
+#include <QSet>
+
+#include <cstring>
 
 namespace {
+
+quint32 U32(const QByteArray& B, qint64 At)
+{
+    quint32 V = 0;
+    std::memcpy(&V, B.constData() + At, 4);
+    return qFromLittleEndian(V);
+}
+
+// freexl copies each directory entry's name with the length the entry
+// claims into a fixed buffer on its stack: a name length beyond the 64
+// bytes an entry holds overwrites the caller's stack. So the directory is
+// walked here first (sector chain through the allocation table, every
+// entry's name length checked) and such a file never reaches freexl. A
+// sector number beyond the file is refused too: freexl computes sector
+// offsets in 32 bits, so such a number wraps round onto another sector.
+bool DirectoryNamesFit(const QString& FileName)
+{
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly))
+        return true;  // freexl reports the unreadable file
+    const QByteArray B = F.readAll();
+    static const char Magic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    if (B.size() < 512 || std::memcmp(B.constData(), Magic, 8) != 0)
+        return true;  // not a compound file: freexl refuses it
+    const int Shift = qFromLittleEndian<quint16>(B.constData() + 0x1E);
+    if (Shift != 9 && Shift != 12)
+        return true;
+    const qint64 SectorSize = qint64(1) << Shift;
+    // The header fills the first sector; sector 0 follows it.
+    const qint64 Sectors = B.size() / SectorSize - 1;
+    auto SectorAt = [&](quint32 Id) -> qint64 {
+        if (qint64(Id) >= Sectors)
+            return -1;
+        const qint64 At = SectorSize + qint64(Id) * SectorSize;
+        return At + SectorSize <= B.size() ? At : -1;
+    };
+    // The allocation table's sectors: 109 in the header, the rest in a chain.
+    QVector<quint32> FatSectors;
+    const quint32 FatCount = U32(B, 0x2C);
+    for (int i = 0; i < 109 && quint32(FatSectors.size()) < FatCount; ++i)
+        FatSectors << U32(B, 0x4C + 4 * i);
+    quint32 Next = U32(B, 0x44);
+    QSet<quint32> Seen;
+    while (quint32(FatSectors.size()) < FatCount && !Seen.contains(Next)) {
+        Seen.insert(Next);
+        const qint64 At = SectorAt(Next);
+        if (At < 0)
+            return false;
+        for (qint64 o = 0; o + 4 < SectorSize && quint32(FatSectors.size()) < FatCount; o += 4)
+            FatSectors << U32(B, At + o);
+        Next = U32(B, At + SectorSize - 4);
+    }
+    const quint32 EndOfChain = 0xFFFFFFFE, Bad = 0xFFFFFFFF;
+    auto NextSector = [&](quint32 Id) -> quint32 {
+        const qint64 PerSector = SectorSize / 4;
+        const qint64 Index = Id / PerSector;
+        if (Index >= FatSectors.size())
+            return Bad;
+        const qint64 At = SectorAt(FatSectors[Index]);
+        return At < 0 ? Bad : U32(B, At + (Id % PerSector) * 4);
+    };
+    Seen.clear();
+    for (quint32 Dir = U32(B, 0x30); Dir != EndOfChain && !Seen.contains(Dir); Dir = NextSector(Dir)) {
+        Seen.insert(Dir);
+        const qint64 At = SectorAt(Dir);
+        if (At < 0)
+            return false;
+        for (qint64 Entry = At; Entry + 128 <= At + SectorSize; Entry += 128)
+            if (qFromLittleEndian<quint16>(B.constData() + Entry + 0x40) > 64)
+                return false;
+    }
+    return true;
+}
 
 QString DateOf(const QString& Iso)
 {
@@ -32,7 +110,7 @@ TSheetData ReadXls(const QString& FileName)
     TSheetData Data;
     const void* Handle = nullptr;
     const QByteArray Path = FileName.toLocal8Bit();
-    if (freexl_open(Path.constData(), &Handle) != FREEXL_OK) {
+    if (!DirectoryNamesFit(FileName) || freexl_open(Path.constData(), &Handle) != FREEXL_OK) {
         if (Handle)
             freexl_close(Handle);
         Data.Error = QStringLiteral("Not a readable XLS file: %1").arg(FileName);

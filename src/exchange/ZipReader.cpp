@@ -210,7 +210,10 @@ bool TZipReader::Read(const QString& Name, QByteArray& Data, Qt::CaseSensitivity
     const TEntry* Entry = Find(Name, Cs);
     if (!Entry || !SeekData(*Entry))
         return false;
-    const QByteArray Packed = FFile.read(qint64(Entry->Compressed));
+    // Checked against the file before reading: a read reserves what it is
+    // asked for.
+    const qint64 Left = FFile.size() - FFile.pos();
+    const QByteArray Packed = Left >= 0 && Entry->Compressed <= quint64(Left) ? FFile.read(qint64(Entry->Compressed)) : QByteArray();
     if (quint64(Packed.size()) != Entry->Compressed) {
         FError = QStringLiteral("damaged zip archive");
         return false;
@@ -218,6 +221,12 @@ bool TZipReader::Read(const QString& Name, QByteArray& Data, Qt::CaseSensitivity
     if (Entry->Method == 0) {
         Data = Packed;
     } else if (Entry->Method == 8) {
+        // The size is the archive's claim: deflate packs at most 1032:1, so a
+        // larger claim is a damaged (or hostile) entry, not memory to reserve.
+        if (Entry->Size > Entry->Compressed * 1032 + 1024) {
+            FError = QStringLiteral("damaged entry %1").arg(Name);
+            return false;
+        }
         Data.resize(qsizetype(Entry->Size));
         z_stream Z{};
         if (inflateInit2(&Z, -MAX_WBITS) != Z_OK) {

@@ -86,7 +86,6 @@ void renderPage(QPainter& painter, const PreparedPage& page)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     FontState font;
-    QColor lastPen;
     for (const Primitive& p : page.items) {
         switch (p.kind) {
         case Primitive::Kind::Text: {

@@ -102,3 +102,31 @@ TEST(SheetReader, DamagedXlsGivesAnError)
     EXPECT_FALSE(Data.Ok());
     EXPECT_TRUE(Data.Rows.isEmpty());
 }
+
+TEST(SheetReader, XlsWithOverlongDirectoryNameIsRefused)
+{
+    // A directory entry claiming a 5632-byte name, and a directory sector
+    // number beyond the file that wraps round onto such an entry (found by
+    // tests/fuzz): the library behind the .xls reader copies the name into
+    // a fixed stack buffer.
+    for (const char* Name : {"xls-directory-name-overflow.xls", "xls-directory-sector-wrap.xls"}) {
+        SCOPED_TRACE(Name);
+        const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(Name);
+        for (const TSheetData& Data : {ReadXls(File), ReadSpreadsheet(File)}) {
+            EXPECT_EQ(Data.Error, QStringLiteral("Not a readable XLS file: %1").arg(File));
+            EXPECT_TRUE(Data.Rows.isEmpty());
+        }
+    }
+}
+
+TEST(SheetReader, XlsxWithSizeClaimsBeyondTheFileIsRefused)
+{
+    // Zip entries claiming 1 GB unpacked and 2 GB packed in a 2 KB file
+    // (found by tests/fuzz): refused as damaged before anything is reserved.
+    for (const char* Name : {"xlsx-entry-size-claim.xlsx", "xlsx-packed-size-claim.xlsx"}) {
+        SCOPED_TRACE(Name);
+        const TSheetData Data = ReadXlsx(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(Name));
+        EXPECT_FALSE(Data.Ok());
+        EXPECT_TRUE(Data.Rows.isEmpty());
+    }
+}

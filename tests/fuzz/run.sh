@@ -24,7 +24,9 @@ fi
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
-export LSAN_OPTIONS="suppressions=$root/cmake/lsan.supp:print_suppressions=0"
+mkdir -p "$work"
+cat "$root/cmake/lsan.supp" "$here/lsan-fuzz.supp" >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 run_one() {

@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """Seed corpora of the fuzz targets, taken from the tests' fixtures: the
 hostile inputs, the XML and texts of the demo database, the text literals of
-the test sources (JSON-like and XML-like ones), and the interpreter's seeds
-and regression scripts.
+the test sources (JSON-like and XML-like ones), the interpreter's seeds
+and regression scripts, the report templates, the spreadsheets of the demo
+and of the exchange tests, and the FTP folder indexes of those tests.
 
     seeds.py <repository root> <output folder>   -> <output>/<target>/<n>
 """
 import os
 import re
 import struct
+import subprocess
 import sys
+import tempfile
 import warnings
 import zlib
 
@@ -84,6 +87,8 @@ add(["fuzz_iconsheet"], png_sheet(32, 2, "a b"))
 
 # the demo database: XML kept in its SQL string literals
 for f in sorted(os.listdir(os.path.join(root, "tests", "server", "demo"))):
+    if not f.endswith(".sql"):  # the reports and samples folders are seeded below
+        continue
     text = open(os.path.join(root, "tests", "server", "demo", f), encoding="utf-8").read()
     for m in re.finditer(r"'((?:[^']|'')*)'", text):
         literal = m.group(1).replace("''", "'").replace("\\\\", "\\").replace("\\n", "\n")
@@ -109,6 +114,10 @@ for dirpath, _, files in os.walk(os.path.join(root, "tests")):
             stripped = value.lstrip()
             if stripped.startswith(b"<") and len(stripped) > 3:
                 add(XML, value)
+                if os.path.basename(dirpath) == "exchange" and b"<directory" in value:
+                    add(["fuzz_ftp_index"], value)
+                if os.path.basename(dirpath) == "report" and b"<TfrxReport" in value:
+                    add(["fuzz_report"], value)
             elif stripped.startswith(b"{") or stripped.startswith(b"["):
                 add_json(value)
             elif f.startswith("language") or f.startswith("library"):
@@ -120,6 +129,42 @@ for sub in ("seeds", "regressions"):
     d = os.path.join(root, "tests", "script", "fuzz", sub)
     for f in sorted(os.listdir(d)) if os.path.isdir(d) else []:
         add(["fuzz_script"], open(os.path.join(d, f), "rb").read())
+
+# report templates: the demo's, and the shape the report tests build theirs in
+reports = os.path.join(root, "tests", "server", "demo", "reports")
+for f in sorted(os.listdir(reports)) if os.path.isdir(reports) else []:
+    if f.endswith(".fr3"):
+        add(["fuzz_report"], open(os.path.join(reports, f), "rb").read())
+support = os.path.join(root, "tests", "report", "ReportTestSupport.cpp")
+if os.path.exists(support):
+    m = re.search(r'R"\((<\?xml.*?)\)"', open(support, encoding="utf-8").read(), re.S)
+    if m:
+        memo = ('<TfrxMemoView Name="M%d" Left="%d" Top="0" Width="80" Height="18" Text="%s"/>')
+        texts = ["[Companies.&#34;name&#34;]", "[Page#] / [TotalPages#]", "[Heading]",
+                 "[SUM(&#60;Companies.&#34;amount&#34;&#62;)]", "[FormatFloat('0.00', 1.5)]"]
+        memos = "".join(memo % (i, i * 90, t) for i, t in enumerate(texts))
+        for band in ("TfrxReportTitle", "TfrxMasterData", "TfrxPageFooter"):
+            bands = ('<%s Name="B" Height="20" Top="10" Width="700" DataSet="Companies" DataSetName="Companies">'
+                     '%s</%s>' % (band, memos, band))
+            add(["fuzz_report"], m.group(1).replace("%1", 'PaperWidth="210" PaperHeight="297"').replace("%2", bands))
+
+# spreadsheets: the demo's samples and the exchange tests' fixtures (written
+# by their own script); both readers get every file
+SHEETS = ["fuzz_sheet"]
+samples = os.path.join(root, "tests", "server", "demo", "exchange")
+for f in sorted(os.listdir(samples)) if os.path.isdir(samples) else []:
+    if f.endswith((".xls", ".xlsx")):
+        add(SHEETS, open(os.path.join(samples, f), "rb").read())
+with tempfile.TemporaryDirectory() as tmp:
+    script = os.path.join(root, "tests", "exchange", "make_sheets.py")
+    if os.path.exists(script) and subprocess.run(["/usr/bin/python3", script, tmp]).returncode == 0:
+        for f in sorted(os.listdir(tmp)):
+            add(SHEETS, open(os.path.join(tmp, f), "rb").read())
+
+# FTP folder indexes: the shapes the synchronisation writes and reads
+add(["fuzz_ftp_index"], b"<directory>\r</directory>")
+add(["fuzz_ftp_index"], b'<directory>\r<file n="a.png" d="05.03.19 14:07"/>\r<file n="R&amp;D &lt;1&gt;.txt" '
+    b'd="31.12.99 23:59"/>\r<file n="\xe8aj.txt" d="1.2.20 3:04"/>\r</directory>')
 
 for target, items in seeds.items():
     d = os.path.join(out, target)
