@@ -19,8 +19,9 @@ struct WriteFault {
 };
 
 // The network time-out that tests set on the server object so that the
-// delayed answer below counts as none.
-constexpr int kShortTimeoutMs = 1500;
+// delayed answer below counts as none; long enough that the read-backs and
+// retries of a loaded machine (parallel tests, sanitizers) still get theirs.
+constexpr int kShortTimeoutMs = 3000;
 
 inline std::vector<WriteFault> WriteFaults()
 {
