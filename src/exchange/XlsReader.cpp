@@ -139,7 +139,11 @@ TSheetData ReadXls(const QString& FileName)
     unsigned int Rows = 0;
     unsigned short Cols = 0;
     if (freexl_select_active_worksheet(Handle, 0) != FREEXL_OK ||
-        freexl_worksheet_dimensions(Handle, &Rows, &Cols) != FREEXL_OK) {
+        freexl_worksheet_dimensions(Handle, &Rows, &Cols) != FREEXL_OK ||
+        // The dimensions are the file's claim: an .xls sheet holds at most
+        // 65536 rows of 256 columns, a larger claim is a damaged file (and
+        // memory and time spent on nothing).
+        Rows > 65536 || Cols > 256) {
         Data = TSheetData();
         Data.Error = QStringLiteral("The first sheet cannot be read: %1").arg(FileName);
         return Data;

@@ -130,3 +130,13 @@ TEST(SheetReader, XlsxWithSizeClaimsBeyondTheFileIsRefused)
         EXPECT_TRUE(Data.Rows.isEmpty());
     }
 }
+
+TEST(SheetReader, XlsClaimingMoreRowsThanAFormatHoldsIsRefused)
+{
+    // A 5 KB workbook whose sheet claims some 165 million rows (found by
+    // tests/fuzz): refused, nothing reserved, no cell walked.
+    const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/xls-dimensions-claim.xls");
+    const TSheetData Data = ReadXls(File);
+    EXPECT_EQ(Data.Error, QStringLiteral("The first sheet cannot be read: %1").arg(File));
+    EXPECT_TRUE(Data.Rows.isEmpty());
+}
