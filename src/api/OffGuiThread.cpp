@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <openssl/crypto.h>
+
 #include <memory>
 
 void RunOffGuiThread(const std::function<void()>& work)
@@ -13,7 +15,13 @@ void RunOffGuiThread(const std::function<void()>& work)
         work();
         return;
     }
-    std::unique_ptr<QThread> worker(QThread::create(work));
+    std::unique_ptr<QThread> worker(QThread::create([&work] {
+        work();
+        // OpenSSL's per-thread state goes now: the thread counts as
+        // finished before its own clean-up has run, and a program ending
+        // right after would leave that state behind.
+        OPENSSL_thread_stop();
+    }));
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     worker->start();

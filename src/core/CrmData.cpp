@@ -439,9 +439,12 @@ bool TCrmData::ResolveFailedWrite(bool WasInsert)
     }
     switch (ReadBack(true)) {
     case TReadBack::Unreadable:
-        // The server's state is unknown: no baseline may claim to be it.
+        // The server's state is unknown: no baseline may claim to be it. A
+        // new record is looked up before its next INSERT even after a
+        // refusal: a server may refuse after storing the row, and a second
+        // INSERT of it would be refused for ever.
         FMarkedChanged = true;
-        FInsertUncertain = WasInsert && unknown;
+        FInsertUncertain = WasInsert;
         ShowMessage(kCantSaveForm);
         return false;
     case TReadBack::Missing:
