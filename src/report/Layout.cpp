@@ -93,21 +93,20 @@ public:
     // ExprContext
     Value field(const QString& source, const QString& field) override
     {
-        DataSource* s = m_sources.value(source.toUpper());
-        if (!s) {
-            warnOnce(QStringLiteral("Data source %1 is not known").arg(source));
-            return {};
-        }
-        if (const Snapshot* snap = m_snapshots.value(s)) {
-            const auto it = snap->fields.constFind(field.toUpper());
-            return it == snap->fields.constEnd() ? Value() : it->first;
-        }
-        if (s->eof())
-            return {};
-        return s->value(field);
+        return read<Value>(source, field, [](const auto& cell) { return cell.first; },
+                           [&field](DataSource* s) { return s->value(field); });
     }
 
     QString displayText(const QString& source, const QString& field)
+    {
+        return read<QString>(source, field, [](const auto& cell) { return cell.second; },
+                             [&field](DataSource* s) { return s->displayText(field); });
+    }
+
+    // A field of a source: from its snapshot when one stands for the source
+    // (a footer printed after the rows moved on), else from the live row.
+    template <class Result, class FromSnapshot, class FromSource>
+    Result read(const QString& source, const QString& field, FromSnapshot fromSnapshot, FromSource fromSource)
     {
         DataSource* s = m_sources.value(source.toUpper());
         if (!s) {
@@ -116,11 +115,11 @@ public:
         }
         if (const Snapshot* snap = m_snapshots.value(s)) {
             const auto it = snap->fields.constFind(field.toUpper());
-            return it == snap->fields.constEnd() ? QString() : it->second;
+            return it == snap->fields.constEnd() ? Result() : fromSnapshot(*it);
         }
         if (s->eof())
             return {};
-        return s->displayText(field);
+        return fromSource(s);
     }
 
     Value name(const QString& name) override
