@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -21,14 +22,18 @@ quint32 U32(const QByteArray& B, qint64 At)
     return qFromLittleEndian(V);
 }
 
-// freexl copies each directory entry's name with the length the entry
-// claims into a fixed buffer on its stack: a name length beyond the 64
-// bytes an entry holds overwrites the caller's stack. So the directory is
-// walked here first (sector chain through the allocation table, every
-// entry's name length checked) and such a file never reaches freexl. A
-// sector number beyond the file is refused too: freexl computes sector
-// offsets in 32 bits, so such a number wraps round onto another sector.
-bool DirectoryNamesFit(const QString& FileName)
+// freexl trusts a workbook's structure further than a damaged file
+// deserves, so the compound file is walked here first and these faults
+// never reach it:
+// - a directory entry's name longer than the 64 bytes an entry holds:
+//   freexl copies it into a fixed buffer on its stack;
+// - a sector number beyond the file: freexl computes sector offsets in 32
+//   bits, so such a number wraps round onto another sector (and its name);
+// - a workbook stream claiming more bytes than the file or its sector chain
+//   holds: freexl walks the claim (seconds for a few kilobytes);
+// - a second shared-string table: freexl copies the first one's strings
+//   past the end of the buffer it reserved for the second.
+bool WorkbookIsSafe(const QString& FileName)
 {
     QFile F(FileName);
     if (!F.open(QIODevice::ReadOnly))
@@ -74,15 +79,92 @@ bool DirectoryNamesFit(const QString& FileName)
         const qint64 At = SectorAt(FatSectors[Index]);
         return At < 0 ? Bad : U32(B, At + (Id % PerSector) * 4);
     };
+    // A stream's bytes along its chain; empty when the chain leaves the file
+    // or ends before Size.
+    auto ReadChain = [&](quint32 First, qint64 Size) -> std::optional<QByteArray> {
+        QByteArray Out;
+        QSet<quint32> Visited;
+        for (quint32 Id = First; Out.size() < Size; Id = NextSector(Id)) {
+            const qint64 At = Visited.contains(Id) ? -1 : SectorAt(Id);
+            if (At < 0)
+                return std::nullopt;
+            Visited.insert(Id);
+            Out.append(B.constData() + At, SectorSize);
+        }
+        Out.truncate(Size);
+        return Out;
+    };
+
+    quint32 RootStart = EndOfChain, BookStart = EndOfChain;
+    qint64 RootSize = 0, BookSize = -1;
     Seen.clear();
     for (quint32 Dir = U32(B, 0x30); Dir != EndOfChain && !Seen.contains(Dir); Dir = NextSector(Dir)) {
         Seen.insert(Dir);
         const qint64 At = SectorAt(Dir);
         if (At < 0)
             return false;
-        for (qint64 Entry = At; Entry + 128 <= At + SectorSize; Entry += 128)
-            if (qFromLittleEndian<quint16>(B.constData() + Entry + 0x40) > 64)
+        for (qint64 Entry = At; Entry + 128 <= At + SectorSize; Entry += 128) {
+            const quint16 NameBytes = qFromLittleEndian<quint16>(B.constData() + Entry + 0x40);
+            if (NameBytes > 64)
                 return false;
+            const QString Name = QString::fromUtf16(reinterpret_cast<const char16_t*>(B.constData() + Entry),
+                                                    qMax(0, NameBytes / 2 - 1));
+            const char Type = B.at(Entry + 0x42);
+            const quint32 Start = U32(B, Entry + 0x74);
+            const qint64 Size = U32(B, Entry + 0x78);
+            if (Type == 5) {
+                RootStart = Start;
+                RootSize = Size;
+            } else if (Type == 2 && BookSize < 0 &&
+                       (Name == QLatin1String("Workbook") || Name == QLatin1String("Book"))) {
+                BookStart = Start;
+                BookSize = Size;
+            }
+        }
+    }
+    if (BookSize < 0)
+        return true;  // no workbook stream: freexl refuses the file
+    if (BookSize > B.size())
+        return false;
+
+    std::optional<QByteArray> Book;
+    if (BookSize >= qint64(U32(B, 0x38))) {
+        Book = ReadChain(BookStart, BookSize);
+    } else {
+        // Small streams live in 64-byte pieces of the root entry's stream,
+        // chained through the small allocation table.
+        if (RootSize > B.size())
+            return false;
+        const qint64 PieceSize = qint64(1) << qBound(6, int(qFromLittleEndian<quint16>(B.constData() + 0x20)), 12);
+        const std::optional<QByteArray> Pieces = ReadChain(RootStart, RootSize);
+        const std::optional<QByteArray> SmallTable =
+            ReadChain(U32(B, 0x3C), qint64(U32(B, 0x40)) * SectorSize);
+        if (!Pieces || !SmallTable)
+            return false;
+        QByteArray Out;
+        QSet<quint32> Visited;
+        for (quint32 Id = BookStart; Out.size() < BookSize; ) {
+            const qint64 At = qint64(Id) * PieceSize;
+            if (Visited.contains(Id) || At + PieceSize > Pieces->size() || qint64(Id) * 4 + 4 > SmallTable->size())
+                return false;
+            Visited.insert(Id);
+            Out.append(Pieces->constData() + At, PieceSize);
+            Id = U32(*SmallTable, qint64(Id) * 4);
+        }
+        Out.truncate(BookSize);
+        Book = Out;
+    }
+    if (!Book)
+        return false;
+
+    // The records: a type and a length, both 16 bits.
+    int SharedStringTables = 0;
+    for (qint64 At = 0; At + 4 <= Book->size();) {
+        const quint16 Type = qFromLittleEndian<quint16>(Book->constData() + At);
+        const quint16 Length = qFromLittleEndian<quint16>(Book->constData() + At + 2);
+        if (Type == 0x00FC && ++SharedStringTables > 1)
+            return false;
+        At += 4 + Length;
     }
     return true;
 }
@@ -110,7 +192,7 @@ TSheetData ReadXls(const QString& FileName)
     TSheetData Data;
     const void* Handle = nullptr;
     const QByteArray Path = FileName.toLocal8Bit();
-    if (!DirectoryNamesFit(FileName) || freexl_open(Path.constData(), &Handle) != FREEXL_OK) {
+    if (!WorkbookIsSafe(FileName) || freexl_open(Path.constData(), &Handle) != FREEXL_OK) {
         if (Handle)
             freexl_close(Handle);
         Data.Error = QStringLiteral("Not a readable XLS file: %1").arg(FileName);

@@ -103,13 +103,16 @@ TEST(SheetReader, DamagedXlsGivesAnError)
     EXPECT_TRUE(Data.Rows.isEmpty());
 }
 
-TEST(SheetReader, XlsWithOverlongDirectoryNameIsRefused)
+TEST(SheetReader, XlsWhoseStructureMisleadsTheLibraryIsRefused)
 {
-    // A directory entry claiming a 5632-byte name, and a directory sector
-    // number beyond the file that wraps round onto such an entry (found by
-    // tests/fuzz): the library behind the .xls reader copies the name into
-    // a fixed stack buffer.
-    for (const char* Name : {"xls-directory-name-overflow.xls", "xls-directory-sector-wrap.xls"}) {
+    // Found by tests/fuzz, each refused before the library behind the .xls
+    // reader sees it: a directory entry claiming a 5632-byte name, and a
+    // directory sector number beyond the file that wraps round onto such an
+    // entry (the name is copied into a fixed stack buffer); a second
+    // shared-string table (copied past the end of a heap buffer); a 5 KB
+    // file whose workbook stream claims 2.2 GB (seconds spent walking it).
+    for (const char* Name : {"xls-directory-name-overflow.xls", "xls-directory-sector-wrap.xls",
+                             "xls-second-string-table.xls", "xls-workbook-size-claim.xls"}) {
         SCOPED_TRACE(Name);
         const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(Name);
         for (const TSheetData& Data : {ReadXls(File), ReadSpreadsheet(File)}) {
