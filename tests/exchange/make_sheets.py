@@ -120,5 +120,8 @@ here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "types_xls.json"), "rb") as rows:
     subprocess.run([sys.executable, os.path.join(here, "make_xls.py"), os.path.join(out, "types.xls"),
                     "Firmy", "Druhy", "Treti"], stdin=rows, check=True)
+with open(os.path.join(here, "types_xls.json"), "rb") as rows:
+    subprocess.run([sys.executable, os.path.join(here, "make_xls.py"), "--small",
+                    os.path.join(out, "types-small.xls"), "Firmy", "Druhy", "Treti"], stdin=rows, check=True)
 with open(os.path.join(out, "damaged.xls"), "wb") as f:
     f.write(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 100)

@@ -4,7 +4,10 @@ spreadsheet fixtures: shared strings (UTF-16), numbers, dates, times and
 date-times through their cell formats, several sheets, and the compound file
 around the workbook stream.
 
-    make_xls.py OUT.xls SHEET_TITLE [SHEET_TITLE...] < rows.json
+    make_xls.py [--small] OUT.xls SHEET_TITLE [SHEET_TITLE...] < rows.json
+
+--small keeps a workbook stream under 4096 bytes in the compound file's
+mini stream, as some writers do, instead of padding it to full sectors.
 
 rows.json: the first sheet's rows, each a list of cells: a string, a number,
 null, or {"date": "2019-03-05"}, {"time": "09:05:07"},
@@ -42,7 +45,11 @@ def serial(d):
     return (d - datetime.datetime(1899, 12, 30)).total_seconds() / 86400.0
 
 
-out, titles = sys.argv[1], sys.argv[2:]
+args = sys.argv[1:]
+small = args[:1] == ["--small"]
+if small:
+    args = args[1:]
+out, titles = args[0], args[1:]
 rows = json.load(sys.stdin)
 
 XF_GENERAL, XF_DATE, XF_TIME, XF_DATETIME = 16, 17, 18, 19
@@ -97,14 +104,50 @@ for t, body in zip(titles, sheets):
     offset += len(body)
 stream = head + bounds + tail + b"".join(sheets)
 size = len(stream)
-# Streams under 4096 bytes would live in the mini stream: pad the sector
-# chain instead and declare the stream at least that long with a harmless
-# trailing record area readers stop before (after the last EOF).
+SECTOR, MINI = 512, 64
+
+
+def dirent(name, typ, start, length, child=0xFFFFFFFF):
+    n = name.encode("utf-16-le") + b"\0\0"
+    return (n + b"\0" * (64 - len(n)) + struct.pack("<HBB", len(n), typ, 1) +
+            struct.pack("<III", 0xFFFFFFFF, 0xFFFFFFFF, child) + b"\0" * 16 + struct.pack("<I", 0) +
+            b"\0" * 16 + struct.pack("<IIH", start, length, 0) + b"\0\0")
+
+
+def padded(data, unit):
+    return data + b"\0" * (-len(data) % unit)
+
+
+if small and size < 4096:
+    # The workbook in 64-byte pieces inside the root entry's stream, chained
+    # through the mini allocation table (one sector), then the directory.
+    pieces = (size + MINI - 1) // MINI
+    mini_stream = padded(stream, SECTOR)
+    mini_fat = list(range(1, pieces)) + [0xFFFFFFFE]
+    mini_fat = struct.pack("<%dI" % len(mini_fat), *mini_fat)
+    mini_fat += b"\xFF" * (-len(mini_fat) % SECTOR)  # free entries
+    root_sectors = len(mini_stream) // SECTOR
+    mini_fat_sector = root_sectors
+    dir_sector = root_sectors + 1
+    first_fat = dir_sector + 1
+    fat = list(range(1, root_sectors)) + [0xFFFFFFFE] + [0xFFFFFFFE] + [0xFFFFFFFE] + [0xFFFFFFFD]
+    fat += [0xFFFFFFFF] * (128 - len(fat))
+    directory = dirent("Root Entry", 5, 0, pieces * MINI, child=1) + dirent("Workbook", 2, 0, size)
+    directory += b"\0" * (SECTOR - len(directory))
+    difat = [first_fat] + [0xFFFFFFFF] * 108
+    header = (b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 16 + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6) +
+              b"\0" * 6 + struct.pack("<IIIIIIIII", 0, 1, dir_sector, 0, 4096, mini_fat_sector, 1,
+                                      0xFFFFFFFE, 0) + struct.pack("<109I", *difat))
+    with open(out, "wb") as f:
+        f.write(header + mini_stream + mini_fat + directory + struct.pack("<128I", *fat))
+    sys.exit(0)
+
+# Otherwise a stream under 4096 bytes is padded to that length (readers stop
+# at the last EOF record), so it lives in full sectors.
 if size < 4096:
     stream += b"\0" * (4096 - size)
     size = 4096
 
-SECTOR = 512
 data_sectors = (len(stream) + SECTOR - 1) // SECTOR
 stream += b"\0" * (data_sectors * SECTOR - len(stream))
 dir_sector = data_sectors
@@ -115,14 +158,6 @@ while fat_entries + fat_sectors > fat_sectors * 128:
 fat = list(range(1, data_sectors)) + [0xFFFFFFFE] + [0xFFFFFFFE] + [0xFFFFFFFD] * fat_sectors
 fat += [0xFFFFFFFF] * (fat_sectors * 128 - len(fat))
 first_fat = data_sectors + 1
-
-
-def dirent(name, typ, start, length, child=0xFFFFFFFF):
-    n = name.encode("utf-16-le") + b"\0\0"
-    return (n + b"\0" * (64 - len(n)) + struct.pack("<HBB", len(n), typ, 1) +
-            struct.pack("<III", 0xFFFFFFFF, 0xFFFFFFFF, child) + b"\0" * 16 + struct.pack("<I", 0) +
-            b"\0" * 16 + struct.pack("<IIH", start, length, 0) + b"\0\0")
-
 
 directory = dirent("Root Entry", 5, 0xFFFFFFFE, 0, child=1) + dirent("Workbook", 2, 0, size)
 directory += b"\0" * (SECTOR - len(directory))

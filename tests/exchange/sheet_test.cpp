@@ -69,31 +69,35 @@ TEST(SheetReader, NumberAndDateTexts)
 
 TEST(SheetReader, XlsCellTextsByTypeAgreeWithTheIndependentReader)
 {
-    const QString File = SheetFile(QStringLiteral("types.xls"));
-    const TSheetData Data = ReadSpreadsheet(File);
-    ASSERT_TRUE(Data.Ok()) << Data.Error.toStdString();
-    EXPECT_EQ(Data.SheetTitles, QStringList({QStringLiteral("Firmy"), QStringLiteral("Druhy"), QStringLiteral("Treti")}));
-    ASSERT_EQ(Data.Rows.size(), 5);
-    EXPECT_EQ(Data.Rows[0], QStringList({QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Date"),
-                                         QStringLiteral("Time"), QStringLiteral("When"), QString(), QStringLiteral("Last")}));
-    EXPECT_EQ(Data.Rows[1], QStringList({QStringLiteral("Alfa s.r.o."), QStringLiteral("42"), QStringLiteral("5.3.2019"),
-                                         QStringLiteral("9:05:07"), QStringLiteral("5.3.2019 14:07:00"), QString(),
-                                         QStringLiteral("x")}));
-    EXPECT_EQ(Data.Rows[2].value(0), QStringLiteral("Beta čučoriedka"));
-    EXPECT_EQ(Data.Rows[2].value(1), QStringLiteral("1234.5"));
-    EXPECT_EQ(Data.Rows[2].value(4), QStringLiteral("2.1.1999 0:00:01"));
-    EXPECT_EQ(Data.Rows[3].value(1), QStringLiteral("0.1"));
-    EXPECT_EQ(Data.Rows[4], QStringList({QStringLiteral("Delta"), QStringLiteral("-7")}));
+    // types-small.xls keeps its workbook in the compound file's mini stream.
+    for (const char* Name : {"types.xls", "types-small.xls"}) {
+        SCOPED_TRACE(Name);
+        const QString File = SheetFile(QLatin1String(Name));
+        const TSheetData Data = ReadSpreadsheet(File);
+        ASSERT_TRUE(Data.Ok()) << Data.Error.toStdString();
+        EXPECT_EQ(Data.SheetTitles, QStringList({QStringLiteral("Firmy"), QStringLiteral("Druhy"), QStringLiteral("Treti")}));
+        ASSERT_EQ(Data.Rows.size(), 5);
+        EXPECT_EQ(Data.Rows[0], QStringList({QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Date"),
+                                             QStringLiteral("Time"), QStringLiteral("When"), QString(), QStringLiteral("Last")}));
+        EXPECT_EQ(Data.Rows[1], QStringList({QStringLiteral("Alfa s.r.o."), QStringLiteral("42"), QStringLiteral("5.3.2019"),
+                                             QStringLiteral("9:05:07"), QStringLiteral("5.3.2019 14:07:00"), QString(),
+                                             QStringLiteral("x")}));
+        EXPECT_EQ(Data.Rows[2].value(0), QStringLiteral("Beta čučoriedka"));
+        EXPECT_EQ(Data.Rows[2].value(1), QStringLiteral("1234.5"));
+        EXPECT_EQ(Data.Rows[2].value(4), QStringLiteral("2.1.1999 0:00:01"));
+        EXPECT_EQ(Data.Rows[3].value(1), QStringLiteral("0.1"));
+        EXPECT_EQ(Data.Rows[4], QStringList({QStringLiteral("Delta"), QStringLiteral("-7")}));
 
-    // xlrd reads the same texts and numbers from the file.
-    QProcess P;
-    P.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QStringLiteral("import sys, xlrd\n"
-                                                  "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                                                  "print(s.nrows, s.cell_value(2, 0), s.cell_value(2, 1))"),
-             File});
-    ASSERT_TRUE(P.waitForFinished(30000));
-    EXPECT_EQ(QString::fromUtf8(P.readAllStandardOutput()).trimmed(), QStringLiteral("5 Beta čučoriedka 1234.5"));
+        // xlrd reads the same texts and numbers from the file.
+        QProcess P;
+        P.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"), QStringLiteral("import sys, xlrd\n"
+                                                      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                                      "print(s.nrows, s.cell_value(2, 0), s.cell_value(2, 1))"),
+                 File});
+        ASSERT_TRUE(P.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(P.readAllStandardOutput()).trimmed(), QStringLiteral("5 Beta čučoriedka 1234.5"));
+    }
 }
 
 TEST(SheetReader, DamagedXlsGivesAnError)
