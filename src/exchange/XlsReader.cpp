@@ -1,25 +1,48 @@
 // The .xls reader over freexl (BIFF5/BIFF8). freexl gives dates and times
 // as ISO texts; they are turned into the client's own spellings here.
+//
+// freexl runs in a child process: fuzzing found damaged workbooks that make
+// it free a wild pointer, copy past its buffers or keep megabytes for ever,
+// and more are likely. A child that crashes, runs away or takes too long
+// costs the import, never the client. The structure checks below still
+// refuse the known cases before anything is forked.
 
 #include "exchange/SheetReader.h"
 
 #include <freexl.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QtEndian>
 #include <QSet>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
+quint16 U16(const QByteArray& B, qint64 At)
+{
+    if (At < 0 || At + 2 > B.size())
+        return 0xFFFF;
+    return quint16(uchar(B.at(At)) | uchar(B.at(At + 1)) << 8);
+}
+
+// Outside B reads as a free sector's mark, which ends every chain.
 quint32 U32(const QByteArray& B, qint64 At)
 {
-    quint32 V = 0;
-    std::memcpy(&V, B.constData() + At, 4);
-    return qFromLittleEndian(V);
+    if (At < 0 || At + 4 > B.size())
+        return 0xFFFFFFFF;
+    return quint32(U16(B, At)) | quint32(U16(B, At + 2)) << 16;
 }
 
 // freexl trusts a workbook's structure further than a damaged file
@@ -32,7 +55,9 @@ quint32 U32(const QByteArray& B, qint64 At)
 // - a workbook stream claiming more bytes than the file or its sector chain
 //   holds: freexl walks the claim (seconds for a few kilobytes);
 // - a second shared-string table: freexl copies the first one's strings
-//   past the end of the buffer it reserved for the second.
+//   past the end of the buffer it reserved for the second;
+// - a record running past the end of the workbook stream: freexl keeps
+//   the megabytes it reserved for the file when it gives up on it.
 bool WorkbookIsSafe(const QString& FileName)
 {
     QFile F(FileName);
@@ -42,7 +67,7 @@ bool WorkbookIsSafe(const QString& FileName)
     static const char Magic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (B.size() < 512 || std::memcmp(B.constData(), Magic, 8) != 0)
         return true;  // not a compound file: freexl refuses it
-    const int Shift = qFromLittleEndian<quint16>(B.constData() + 0x1E);
+    const int Shift = U16(B, 0x1E);
     if (Shift != 9 && Shift != 12)
         return true;
     const qint64 SectorSize = qint64(1) << Shift;
@@ -104,7 +129,7 @@ bool WorkbookIsSafe(const QString& FileName)
         if (At < 0)
             return false;
         for (qint64 Entry = At; Entry + 128 <= At + SectorSize; Entry += 128) {
-            const quint16 NameBytes = qFromLittleEndian<quint16>(B.constData() + Entry + 0x40);
+            const quint16 NameBytes = U16(B, Entry + 0x40);
             if (NameBytes > 64)
                 return false;
             const QString Name = QString::fromUtf16(reinterpret_cast<const char16_t*>(B.constData() + Entry),
@@ -135,7 +160,7 @@ bool WorkbookIsSafe(const QString& FileName)
         // chained through the small allocation table.
         if (RootSize > B.size())
             return false;
-        const qint64 PieceSize = qint64(1) << qBound(6, int(qFromLittleEndian<quint16>(B.constData() + 0x20)), 12);
+        const qint64 PieceSize = qint64(1) << qBound(6, int(U16(B, 0x20)), 12);
         const std::optional<QByteArray> Pieces = ReadChain(RootStart, RootSize);
         const std::optional<QByteArray> SmallTable =
             ReadChain(U32(B, 0x3C), qint64(U32(B, 0x40)) * SectorSize);
@@ -160,11 +185,13 @@ bool WorkbookIsSafe(const QString& FileName)
     // The records: a type and a length, both 16 bits.
     int SharedStringTables = 0;
     for (qint64 At = 0; At + 4 <= Book->size();) {
-        const quint16 Type = qFromLittleEndian<quint16>(Book->constData() + At);
-        const quint16 Length = qFromLittleEndian<quint16>(Book->constData() + At + 2);
+        const quint16 Type = U16(*Book, At);
+        const quint16 Length = U16(*Book, At + 2);
         if (Type == 0x00FC && ++SharedStringTables > 1)
             return false;
         At += 4 + Length;
+        if (At > Book->size())
+            return false;
     }
     return true;
 }
@@ -187,76 +214,304 @@ QString TimeOf(const QString& Iso)
 
 } // namespace
 
+
+namespace {
+
+// What the child tells, in this order: how the workbook opened; the sheet
+// titles; whether the first sheet could be read; its size and its cells,
+// row by row, each a kind and its value.
+enum : quint8 { XlsOpened = 0, XlsUnreadable = 1, XlsNoSheet = 2, XlsPassword = 3 };
+enum : quint8 { CellEmpty = 0, CellInt, CellDouble, CellText, CellDate, CellDateTime, CellTime };
+
+// The child's side of the pipe. Nothing of Qt runs in the child: another
+// thread of the client may have held one of its locks at the fork.
+class TChildWriter {
+public:
+    explicit TChildWriter(int Fd) : Fd(Fd) {}
+
+    void Bytes(const void* P, size_t N)
+    {
+        const char* C = static_cast<const char*>(P);
+        while (N > 0) {
+            if (Used == sizeof Buffer)
+                Flush();
+            const size_t Part = std::min(N, sizeof Buffer - Used);
+            std::memcpy(Buffer + Used, C, Part);
+            Used += Part;
+            C += Part;
+            N -= Part;
+        }
+    }
+    void U8(quint8 V) { Bytes(&V, 1); }
+    void U32(quint32 V) { Bytes(&V, 4); }
+    void I64(qint64 V) { Bytes(&V, 8); }
+    void F64(double V) { Bytes(&V, 8); }
+    void Text(const char* T)
+    {
+        const size_t N = T ? std::strlen(T) : 0;
+        U32(quint32(N));
+        Bytes(T, N);
+    }
+    // False when the parent stopped listening.
+    bool Flush()
+    {
+        for (size_t Done = 0; Done < Used && !Failed;) {
+            const ssize_t N = ::write(Fd, Buffer + Done, Used - Done);
+            if (N > 0)
+                Done += size_t(N);
+            else if (N < 0 && errno != EINTR)
+                Failed = true;
+        }
+        Used = 0;
+        return !Failed;
+    }
+
+private:
+    int Fd;
+    char Buffer[1 << 16];
+    size_t Used = 0;
+    bool Failed = false;
+};
+
+// A ceiling on the child's address space, so that a workbook claiming
+// gigabytes makes freexl's allocation fail instead of the machine swap.
+// Sanitizer builds reserve terabytes of shadow memory up front: no ceiling.
+void LimitChildMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return;
+#endif
+#endif
+    char Statm[128] = {};
+    const int Fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (Fd < 0)
+        return;
+    const ssize_t N = ::read(Fd, Statm, sizeof Statm - 1);
+    ::close(Fd);
+    if (N <= 0)
+        return;
+    unsigned long long Pages = 0;
+    for (const char* C = Statm; *C >= '0' && *C <= '9'; ++C)
+        Pages = Pages * 10 + unsigned(*C - '0');
+    const rlim_t Limit = rlim_t(Pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(2) << 30);
+    const rlimit R{Limit, Limit};
+    ::setrlimit(RLIMIT_AS, &R);
+}
+
+[[noreturn]] void ReadInChild(const char* Path, int Fd)
+{
+    LimitChildMemory();
+    TChildWriter Out(Fd);
+    const void* Handle = nullptr;
+    unsigned int Count = 0, Password = 0;
+    if (freexl_open(Path, &Handle) != FREEXL_OK) {
+        Out.U8(XlsUnreadable);
+    } else if (freexl_get_info(Handle, FREEXL_BIFF_SHEET_COUNT, &Count) != FREEXL_OK || Count == 0) {
+        Out.U8(XlsNoSheet);
+    } else if (freexl_get_info(Handle, FREEXL_BIFF_PASSWORD, &Password) == FREEXL_OK &&
+               Password == FREEXL_BIFF_OBFUSCATED) {
+        Out.U8(XlsPassword);
+    } else {
+        Out.U8(XlsOpened);
+        Out.U32(Count);
+        for (unsigned int i = 0; i < Count; ++i) {
+            const char* Name = nullptr;
+            freexl_get_worksheet_name(Handle, static_cast<unsigned short>(i), &Name);
+            Out.Text(Name);
+        }
+        unsigned int Rows = 0;
+        unsigned short Cols = 0;
+        const bool SheetRead = freexl_select_active_worksheet(Handle, 0) == FREEXL_OK &&
+                               freexl_worksheet_dimensions(Handle, &Rows, &Cols) == FREEXL_OK &&
+                               // The dimensions are the file's claim: an .xls sheet holds at
+                               // most 65536 rows of 256 columns, a larger claim is a damaged
+                               // file (and memory and time spent on nothing).
+                               Rows <= 65536 && Cols <= 256;
+        Out.U8(SheetRead ? 1 : 0);
+        if (SheetRead) {
+            Out.U32(Rows);
+            Out.U32(Cols);
+            for (unsigned int r = 0; r < Rows; ++r)
+                for (unsigned short c = 0; c < Cols; ++c) {
+                    FreeXL_CellValue Cell;
+                    if (freexl_get_cell_value(Handle, r, c, &Cell) != FREEXL_OK) {
+                        Out.U8(CellEmpty);
+                        continue;
+                    }
+                    switch (Cell.type) {
+                    case FREEXL_CELL_INT: Out.U8(CellInt); Out.I64(Cell.value.int_value); break;
+                    case FREEXL_CELL_DOUBLE: Out.U8(CellDouble); Out.F64(Cell.value.double_value); break;
+                    case FREEXL_CELL_TEXT:
+                    case FREEXL_CELL_SST_TEXT: Out.U8(CellText); Out.Text(Cell.value.text_value); break;
+                    case FREEXL_CELL_DATE: Out.U8(CellDate); Out.Text(Cell.value.text_value); break;
+                    case FREEXL_CELL_DATETIME: Out.U8(CellDateTime); Out.Text(Cell.value.text_value); break;
+                    case FREEXL_CELL_TIME: Out.U8(CellTime); Out.Text(Cell.value.text_value); break;
+                    default: Out.U8(CellEmpty); break;
+                    }
+                }
+        }
+    }
+    // Straight out: no exit handlers, no leak report of freexl's, nothing of
+    // the client's state touched.
+    ::_exit(Out.Flush() ? 0 : 1);
+}
+
+// Runs freexl over Path in a child and gives what it told; nothing when the
+// child could not be started, failed, crashed or took longer than a minute.
+std::optional<QByteArray> ReadThroughChild(const QByteArray& Path)
+{
+    constexpr int TimeLimitMs = 60000;
+    constexpr qsizetype SizeLimit = qsizetype(1) << 30;
+    int Fds[2];
+    if (::pipe2(Fds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const pid_t Pid = ::fork();
+    if (Pid < 0) {
+        ::close(Fds[0]);
+        ::close(Fds[1]);
+        return std::nullopt;
+    }
+    if (Pid == 0) {
+        ::close(Fds[0]);
+        ReadInChild(Path.constData(), Fds[1]);
+    }
+    ::close(Fds[1]);
+    QByteArray Out;
+    bool Whole = false;
+    QDeadlineTimer Deadline(TimeLimitMs);
+    for (;;) {
+        pollfd P{Fds[0], POLLIN, 0};
+        const int Ready = ::poll(&P, 1, int(qMax<qint64>(0, Deadline.remainingTime())));
+        if (Ready < 0 && errno == EINTR)
+            continue;
+        if (Ready <= 0)
+            break;
+        char Chunk[1 << 16];
+        const ssize_t N = ::read(Fds[0], Chunk, sizeof Chunk);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0) {
+            Whole = N == 0;
+            break;
+        }
+        if (Out.size() + N > SizeLimit)
+            break;
+        Out.append(Chunk, N);
+    }
+    ::close(Fds[0]);
+    if (!Whole)
+        ::kill(Pid, SIGKILL);
+    int Status = 0;
+    while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+    }
+    if (!Whole || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
+        return std::nullopt;
+    return Out;
+}
+
+// The parent's side: every read is checked against what arrived.
+class TChildReply {
+public:
+    explicit TChildReply(const QByteArray& B) : B(B) {}
+    bool Bad() const { return Broken; }
+    quint8 U8() { quint8 V = 0; Take(&V, 1); return V; }
+    quint32 U32() { quint32 V = 0; Take(&V, 4); return V; }
+    qint64 I64() { qint64 V = 0; Take(&V, 8); return V; }
+    double F64() { double V = 0; Take(&V, 8); return V; }
+    QString Text()
+    {
+        const quint32 N = U32();
+        if (Broken || N > B.size() - At) {
+            Broken = true;
+            return QString();
+        }
+        const QString T = QString::fromUtf8(B.constData() + At, qsizetype(N));
+        At += N;
+        return T;
+    }
+
+private:
+    void Take(void* V, qsizetype N)
+    {
+        if (Broken || N > B.size() - At) {
+            Broken = true;
+            return;
+        }
+        std::memcpy(V, B.constData() + At, size_t(N));
+        At += N;
+    }
+    const QByteArray& B;
+    qsizetype At = 0;
+    bool Broken = false;
+};
+
+} // namespace
+
 TSheetData ReadXls(const QString& FileName)
 {
     TSheetData Data;
-    const void* Handle = nullptr;
-    const QByteArray Path = FileName.toLocal8Bit();
-    if (!WorkbookIsSafe(FileName) || freexl_open(Path.constData(), &Handle) != FREEXL_OK) {
-        if (Handle)
-            freexl_close(Handle);
-        Data.Error = QStringLiteral("Not a readable XLS file: %1").arg(FileName);
+    const QString Unreadable = QStringLiteral("Not a readable XLS file: %1").arg(FileName);
+    std::optional<QByteArray> Reply;
+    if (WorkbookIsSafe(FileName))
+        Reply = ReadThroughChild(FileName.toLocal8Bit());
+    if (!Reply) {
+        Data.Error = Unreadable;
         return Data;
     }
-    struct TClose {
-        const void* H;
-        ~TClose() { freexl_close(H); }
-    } Close{Handle};
-
-    unsigned int Count = 0;
-    if (freexl_get_info(Handle, FREEXL_BIFF_SHEET_COUNT, &Count) != FREEXL_OK || Count == 0) {
-        Data.Error = QStringLiteral("The workbook has no sheet: %1").arg(FileName);
-        return Data;
-    }
-    unsigned int Password = 0;
-    if (freexl_get_info(Handle, FREEXL_BIFF_PASSWORD, &Password) == FREEXL_OK && Password == FREEXL_BIFF_OBFUSCATED) {
+    TChildReply In(*Reply);
+    switch (In.U8()) {
+    case XlsOpened: break;
+    case XlsNoSheet: Data.Error = QStringLiteral("The workbook has no sheet: %1").arg(FileName); return Data;
+    case XlsPassword:
         Data.Error = QStringLiteral("The workbook is protected by a password: %1").arg(FileName);
         return Data;
+    default: Data.Error = Unreadable; return Data;
     }
-    for (unsigned short i = 0; i < Count; ++i) {
-        const char* Name = nullptr;
-        freexl_get_worksheet_name(Handle, i, &Name);
-        Data.SheetTitles << QString::fromUtf8(Name ? Name : "");
-    }
-    unsigned int Rows = 0;
-    unsigned short Cols = 0;
-    if (freexl_select_active_worksheet(Handle, 0) != FREEXL_OK ||
-        freexl_worksheet_dimensions(Handle, &Rows, &Cols) != FREEXL_OK ||
-        // The dimensions are the file's claim: an .xls sheet holds at most
-        // 65536 rows of 256 columns, a larger claim is a damaged file (and
-        // memory and time spent on nothing).
-        Rows > 65536 || Cols > 256) {
+    const quint32 Count = In.U32();
+    for (quint32 i = 0; i < Count && !In.Bad(); ++i)
+        Data.SheetTitles << In.Text();
+    if (In.U8() != 1 || In.Bad()) {
         Data = TSheetData();
-        Data.Error = QStringLiteral("The first sheet cannot be read: %1").arg(FileName);
+        Data.Error = In.Bad() ? Unreadable : QStringLiteral("The first sheet cannot be read: %1").arg(FileName);
+        return Data;
+    }
+    const quint32 Rows = In.U32(), Cols = In.U32();
+    if (Rows > 65536 || Cols > 256) {
+        Data = TSheetData();
+        Data.Error = Unreadable;
         return Data;
     }
     Data.Rows.reserve(int(Rows));
-    for (unsigned int r = 0; r < Rows; ++r) {
+    for (quint32 r = 0; r < Rows && !In.Bad(); ++r) {
         QStringList Row;
-        for (unsigned short c = 0; c < Cols; ++c) {
-            FreeXL_CellValue Cell;
+        for (quint32 c = 0; c < Cols; ++c) {
             QString Text;
-            if (freexl_get_cell_value(Handle, r, c, &Cell) == FREEXL_OK) {
-                switch (Cell.type) {
-                case FREEXL_CELL_INT: Text = QString::number(Cell.value.int_value); break;
-                case FREEXL_CELL_DOUBLE: Text = SheetNumberText(Cell.value.double_value); break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT: Text = QString::fromUtf8(Cell.value.text_value); break;
-                case FREEXL_CELL_DATE: Text = DateOf(QString::fromUtf8(Cell.value.text_value)); break;
-                case FREEXL_CELL_DATETIME: {
-                    const QString Iso = QString::fromUtf8(Cell.value.text_value);
-                    Text = DateOf(Iso) + u' ' + TimeOf(Iso.mid(11));
-                    break;
-                }
-                case FREEXL_CELL_TIME: Text = TimeOf(QString::fromUtf8(Cell.value.text_value)); break;
-                default: break;
-                }
+            switch (In.U8()) {
+            case CellInt: Text = QString::number(In.I64()); break;
+            case CellDouble: Text = SheetNumberText(In.F64()); break;
+            case CellText: Text = In.Text(); break;
+            case CellDate: Text = DateOf(In.Text()); break;
+            case CellDateTime: {
+                const QString Iso = In.Text();
+                Text = DateOf(Iso) + u' ' + TimeOf(Iso.mid(11));
+                break;
+            }
+            case CellTime: Text = TimeOf(In.Text()); break;
+            default: break;
             }
             Row << Text;
         }
         while (!Row.isEmpty() && Row.last().isEmpty())
             Row.removeLast();
         Data.Rows.append(Row);
+    }
+    if (In.Bad()) {
+        Data = TSheetData();
+        Data.Error = Unreadable;
+        return Data;
     }
     while (!Data.Rows.isEmpty() && Data.Rows.last().isEmpty())
         Data.Rows.removeLast();

@@ -114,9 +114,12 @@ TEST(SheetReader, XlsWhoseStructureMisleadsTheLibraryIsRefused)
     // directory sector number beyond the file that wraps round onto such an
     // entry (the name is copied into a fixed stack buffer); a second
     // shared-string table (copied past the end of a heap buffer); a 5 KB
-    // file whose workbook stream claims 2.2 GB (seconds spent walking it).
+    // file whose workbook stream claims 2.2 GB (seconds spent walking it);
+    // a record running past the stream's end (10 MB kept for ever; the
+    // workbook claiming millions of rows below has one too).
     for (const char* Name : {"xls-directory-name-overflow.xls", "xls-directory-sector-wrap.xls",
-                             "xls-second-string-table.xls", "xls-workbook-size-claim.xls"}) {
+                             "xls-second-string-table.xls", "xls-workbook-size-claim.xls",
+                             "xls-record-past-stream-end.xls", "xls-dimensions-claim.xls"}) {
         SCOPED_TRACE(Name);
         const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(Name);
         for (const TSheetData& Data : {ReadXls(File), ReadSpreadsheet(File)}) {
@@ -138,11 +141,25 @@ TEST(SheetReader, XlsxWithSizeClaimsBeyondTheFileIsRefused)
     }
 }
 
+TEST(SheetReader, XlsThatCrashesTheLibraryIsReportedAsUnreadable)
+{
+    // A worksheet with a second size record makes freexl free a wild pointer
+    // (found by tests/fuzz). The library reads in a child process: the
+    // child dies, the reader says the file is unreadable, the client and its
+    // next read go on.
+    const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/xls-second-dimensions.xls");
+    const TSheetData Data = ReadXls(File);
+    EXPECT_EQ(Data.Error, QStringLiteral("Not a readable XLS file: %1").arg(File));
+    EXPECT_TRUE(Data.Rows.isEmpty());
+    EXPECT_TRUE(ReadXls(SheetFile(QStringLiteral("types.xls"))).Ok());
+}
+
 TEST(SheetReader, XlsClaimingMoreRowsThanAFormatHoldsIsRefused)
 {
     // A 5 KB workbook whose sheet claims some 165 million rows (found by
-    // tests/fuzz): refused, nothing reserved, no cell walked.
-    const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/xls-dimensions-claim.xls");
+    // tests/fuzz; its last record made to fit the stream, so that only the
+    // claim is wrong): refused, nothing reserved, no cell walked.
+    const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/xls-dimensions-claim-whole.xls");
     const TSheetData Data = ReadXls(File);
     EXPECT_EQ(Data.Error, QStringLiteral("The first sheet cannot be read: %1").arg(File));
     EXPECT_TRUE(Data.Rows.isEmpty());
