@@ -140,7 +140,8 @@ int main(int argc, char** argv)
             item = cal->Item(i);
     double worst = 0, layoutWorst = 0;
     std::vector<double> times, changedTimes;
-    int moves = 0, unpainted = 0;
+    std::vector<double> everyMove;
+    int moves = 0, unpainted = 0, unmoved = 0;
     PaintCounter counter;
     if (item) {
         QWidget* vp = cal->viewport();
@@ -181,6 +182,35 @@ int main(int argc, char** argv)
         }
         send(QEvent::MouseButtonRelease, from + QPoint(span, 0), Qt::LeftButton, Qt::NoButton);
         QCoreApplication::processEvents();
+
+        // Every move a new half hour or a new day: a zigzag of 12 rows down
+        // one day and up the next, across the week, through its busiest
+        // hours. Each move re-packs the item's days.
+        const QPoint back = item->ScreenRec.center();
+        send(QEvent::MouseMove, back, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, back, Qt::LeftButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const int cw = cal->Layout().Cache().CellWidth, ch = cal->Layout().Cache().CellHeight;
+        QPoint last = back;
+        for (int col = 0; col < 4; ++col)
+            for (int row = 1; row <= 12; ++row) {
+                last = back + QPoint(-col * cw, (col % 2 ? 12 - row : row) * ch);
+                const QDateTime before = item->StartDate;
+                const int paints = counter.Paints;
+                QElapsedTimer t;
+                t.start();
+                send(QEvent::MouseMove, last, Qt::NoButton, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                const double ms = t.nsecsElapsed() / 1e6;
+                worst = std::max(worst, ms);
+                everyMove.push_back(ms);
+                if (item->StartDate == before)
+                    ++unmoved;
+                else if (counter.Paints == paints)
+                    ++unpainted;
+            }
+        send(QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::processEvents();
         vp->removeEventFilter(&counter);
     }
 
@@ -199,9 +229,14 @@ int main(int argc, char** argv)
     std::printf("  moves that moved the item: %zu, median %.2f ms, longest %.2f ms (%.2f x one full repaint)\n",
                 changedTimes.size(), percentile(changedTimes, 50), percentile(changedTimes, 100),
                 percentile(changedTimes, 100) / repaint);
+    std::printf("  a new half hour or day every move: %zu moves, median %.2f ms, 95th percentile %.2f ms, longest "
+                "%.2f ms\n",
+                everyMove.size(), percentile(everyMove, 50), percentile(everyMove, 95), percentile(everyMove, 100));
+    if (unmoved)
+        std::printf("  MEASUREMENT FAULT: %d moves of the zigzag did not move the item\n", unmoved);
     std::printf("  painted per move: %.1f %% of the viewport on average\n",
-                moves ? 100.0 * double(counter.Area) / moves / viewportArea : 0.0);
+                moves ? 100.0 * double(counter.Area) / double(moves + everyMove.size()) / viewportArea : 0.0);
     if (unpainted)
         std::printf("  MEASUREMENT FAULT: %d moves changed the item but painted nothing\n", unpainted);
-    return unpainted ? 1 : 0;
+    return unpainted || unmoved ? 1 : 0;
 }
