@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextLayout>
 
@@ -179,10 +180,11 @@ void TWeekCalendar::SetHotItem(TCalendarItem* Item)
         return;
     if (FHotItem)
         FHotItem->States &= ~csHot;
+    const TCalendarItem* old = FHotItem;
     FHotItem = Item;
     if (FHotItem)
         FHotItem->States |= csHot;
-    viewport()->update();
+    updateItems({old, FHotItem});
 }
 
 void TWeekCalendar::SetSelectedItem(TCalendarItem* Item)
@@ -191,10 +193,11 @@ void TWeekCalendar::SetSelectedItem(TCalendarItem* Item)
         return;
     if (FSelectedItem)
         FSelectedItem->States &= ~csSelected;
+    const TCalendarItem* old = FSelectedItem;
     FSelectedItem = Item;
     if (FSelectedItem)
         FSelectedItem->States |= csSelected;
-    viewport()->update();
+    updateItems({old, FSelectedItem});
 }
 
 void TWeekCalendar::ScrollToRow(int Index)
@@ -293,6 +296,94 @@ TCalendarItem* TWeekCalendar::ItemAtPos(const QPoint& Pos) const
 
 // ---- painting ------------------------------------------------------------------
 
+QRect TWeekCalendar::itemRect(const TCalendarItem* Item) const
+{
+    const TWeekCalendarCache& c = FLayout.Cache();
+    if (Item->AllDay || Item->ColIndex < 0 || Item->ColIndex >= c.ColsCount)
+        return QRect();
+    const int sb = FLayout.SideBarWidth;
+    const int y = c.TotalHeaderHeight - FLayout.ScrollPos;
+    const int width = (c.CellWidth - 10) / (Item->FloorsCount + 1);
+    const int x = sb + Item->ColIndex * c.CellWidth + Item->Floor * width;
+    return QRect(QPoint(x, y + Item->Top), QPoint(x + width - 1, y + Item->Bottom - 1));
+}
+
+QRect TWeekCalendar::paintedBounds(const QRect& R)
+{
+    // The white gap above a box on a higher floor, a title taller than a
+    // short box, the grip and the corner wider than a narrow one.
+    const int L = R.left(), T = R.top(), Rt = R.right() + 1, B = R.bottom() + 1;
+    const int m = (Rt - L - 4) / 2 - 5;
+    const int left = std::min({L, L + 4 + m, Rt - 10});
+    const int right = std::max({Rt, L + 14 + m});
+    const int top = std::min(T - 2, B - 9);
+    const int bottom = std::max({B, T + 17});
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+void TWeekCalendar::updateItems(std::initializer_list<const TCalendarItem*> Items)
+{
+    if (nowMoved()) {
+        viewport()->update();
+        return;
+    }
+    QRegion region;
+    for (const TCalendarItem* item : Items) {
+        if (!item)
+            continue;
+        // All-day items are drawn at their frame, timed ones where last drawn.
+        const QRect r = item->AllDay ? item->Frame : item->ScreenRec;
+        if (!r.isNull())
+            region += paintedBounds(r);
+    }
+    if (!region.isEmpty())
+        viewport()->update(region);
+}
+
+bool TWeekCalendar::nowMoved() const
+{
+    const QDateTime now = Now();
+    return now.date() != FPaintedToday || DateTimeToPosition(now) != FPaintedNowY;
+}
+
+void TWeekCalendar::itemMoved(TCalendarItem* Item)
+{
+    const TWeekCalendarCache& c = FLayout.Cache();
+    if (Item->AllDay || FLayoutDirty || c.ClientWidth != viewport()->width() || c.ClientHeight != viewport()->height()
+        || nowMoved()) {
+        VisualChange();
+        return;
+    }
+    // The boxes of the item's old and new day before the move.
+    const int oldCol = Item->ColIndex;
+    const int newCol = FLayout.TimedColumn(Item->StartDate);
+    std::vector<std::pair<const TCalendarItem*, QRect>> before;
+    for (int i = 0; i < FLayout.ItemCount(); ++i) {
+        const TCalendarItem* item = FLayout.Item(i);
+        if (!item->AllDay && (item->ColIndex == oldCol || item->ColIndex == newCol))
+            before.emplace_back(item, itemRect(item));
+    }
+    FLayout.RelayoutItem(Item);
+    // One rectangle per day: the boxes there that were drawn elsewhere.
+    QRect dirty[2];
+    for (const auto& [item, old] : before) {
+        const QRect now = itemRect(item);
+        if (now == old && item != Item)
+            continue;
+        QRect& d = dirty[item->ColIndex == oldCol ? 0 : 1];
+        if (!old.isNull())
+            d |= paintedBounds(old);
+        if (!now.isNull())
+            d |= paintedBounds(now);
+    }
+    QRegion region;
+    for (const QRect& d : dirty)
+        if (!d.isNull())
+            region += d;
+    if (!region.isEmpty())
+        viewport()->update(region);
+}
+
 void TWeekCalendar::fillColumn(QPainter& P, const QRect& R, const QColor& Color)
 {
     if (Color == White || !Color.isValid()) {
@@ -303,7 +394,7 @@ void TWeekCalendar::fillColumn(QPainter& P, const QRect& R, const QColor& Color)
     P.fillRect(R, QBrush(Color, Qt::BDiagPattern));
 }
 
-void TWeekCalendar::paintEvent(QPaintEvent*)
+void TWeekCalendar::paintEvent(QPaintEvent* Event)
 {
     ensureLayout();
     const TWeekCalendarCache& c = FLayout.Cache();
@@ -372,20 +463,17 @@ void TWeekCalendar::paintEvent(QPaintEvent*)
     // Timed items of the shown days.
     P.save();
     P.setClipRect(grid);
+    const QRegion& dirty = Event->region();
     for (int i = 0; i < FLayout.ItemCount(); ++i) {
         TCalendarItem* item = FLayout.Item(i);
         if (item->AllDay)
             continue;
-        if (item->ColIndex < 0 || item->ColIndex >= cols) {
-            item->ScreenRec = QRect();
-            continue;
-        }
-        const int width = (cw - 10) / (item->FloorsCount + 1);
-        const int ix = item->ColIndex * cw + item->Floor * width;
-        const QRect r(QPoint(sb + ix, th + item->Top - scroll), QPoint(sb + ix + width - 1, th + item->Bottom - scroll - 1));
+        const QRect r = itemRect(item);
         item->ScreenRec = r;
-        if (!r.intersects(grid))
-            continue;  // scrolled out of sight
+        if (r.isNull() || !r.intersects(grid))
+            continue;  // not in a shown day, or scrolled out of sight
+        if (!dirty.intersects(paintedBounds(r)))
+            continue;  // nothing of it is repainted
         bool defaultDraw = true;
         if (OnDrawItem)
             OnDrawItem(item, this, r, defaultDraw);
@@ -396,6 +484,10 @@ void TWeekCalendar::paintEvent(QPaintEvent*)
 
     // Current-time line, only in a week that shows today.
     const QDateTime now = Now();
+    if ((QRegion(viewport()->rect()) - dirty).isEmpty()) {
+        FPaintedToday = now.date();
+        FPaintedNowY = DateTimeToPosition(now);
+    }
     const int todayCol = int(FLayout.StartDate().date().daysTo(now.date()));
     if (todayCol >= 0 && todayCol < cols) {
         const int y = DateTimeToPosition(now) + th - scroll;
@@ -589,12 +681,17 @@ void TWeekCalendar::mouseMoveEvent(QMouseEvent* Event)
         start = AddMinutes(start, fix);
         end = AddMinutes(end, fix);
     }
+    const bool moved = start != FHotItem->StartDate || end != FHotItem->EndDate;
     FHotItem->StartDate = start;
     FHotItem->EndDate = end;
-    if (start != FOldStartDate) {
+    // Once it moves, the item follows the mouse, back to where it started too.
+    if (start != FOldStartDate || FCalendarState == wcsItemMoving) {
         FCalendarState = wcsItemMoving;
-        FHotItem->Title = hhmm(start) + QLatin1Char('-') + hhmm(end);
-        VisualChange();
+        const QString title = hhmm(start) + QLatin1Char('-') + hhmm(end);
+        if (!moved && title == FHotItem->Title)
+            return;  // still in the same half hour of the same day
+        FHotItem->Title = title;
+        itemMoved(FHotItem);
     }
 }
 
