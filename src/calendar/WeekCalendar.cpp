@@ -308,6 +308,16 @@ QRect TWeekCalendar::itemRect(const TCalendarItem* Item) const
     return QRect(QPoint(x, y + Item->Top), QPoint(x + width - 1, y + Item->Bottom - 1));
 }
 
+QRect TWeekCalendar::selectionRect() const
+{
+    const TWeekCalendarCache& c = FLayout.Cache();
+    const QRect s = FLayout.SelectedRect();
+    const int sb = FLayout.SideBarWidth;
+    const int y = c.TotalHeaderHeight - FLayout.ScrollPos;
+    return QRect(QPoint(s.left() * c.CellWidth + sb, y + s.top() * c.CellHeight),
+                 QPoint((s.right() + 1) * c.CellWidth + sb - 1, y + (s.bottom() + 1) * c.CellHeight - 1));
+}
+
 QRect TWeekCalendar::paintedBounds(const QRect& R)
 {
     // The white gap above a box on a higher floor, a title taller than a
@@ -432,9 +442,7 @@ void TWeekCalendar::paintEvent(QPaintEvent* Event)
 
     // The selected empty cells.
     if (!FLayout.DragInfo.Active) {
-        const QRect s = FLayout.SelectedRect();
-        const QRect r(QPoint(s.left() * cw + sb, th + s.top() * ch - scroll),
-                      QPoint((s.right() + 1) * cw + sb - 1, th + (s.bottom() + 1) * ch - scroll - 1));
+        const QRect r = selectionRect();
         P.fillRect(r, SelectionColor);
         P.setPen(Qt::black);
         const QString text = SelectionText();
@@ -648,8 +656,16 @@ void TWeekCalendar::mouseMoveEvent(QMouseEvent* Event)
     if (FCalendarState != wcsSelecting && FCalendarState != wcsItemMoving)
         return;
     if (!FHotItem) {
-        if (FLayout.ExtendSelection(rowAt(pos.y())))
-            VisualChange();
+        // The layout does not depend on the selection: only the cells it
+        // left and the cells it took are repainted, with their label.
+        const QRect before = selectionRect();
+        if (FLayout.ExtendSelection(rowAt(pos.y()))) {
+            const int label = fontMetrics().height();
+            QRegion region;
+            for (const QRect& r : {before, selectionRect()})
+                region += r.united(QRect(r.left(), r.top(), r.width(), label));
+            viewport()->update(nowMoved() ? QRegion(viewport()->rect()) : region);
+        }
         return;
     }
     if (!FHotItem->CanMove())

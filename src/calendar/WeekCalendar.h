@@ -125,6 +125,8 @@ private:
     // Where the layout puts a timed item on the viewport; null outside the
     // shown columns.
     QRect itemRect(const TCalendarItem* Item) const;
+    // The selected empty cells on the viewport (their label starts at the top).
+    QRect selectionRect() const;
     // Everything paintItem may touch for an item drawn at R.
     static QRect paintedBounds(const QRect& R);
     // Repaints what the dates of a moved item changed: its old and new box

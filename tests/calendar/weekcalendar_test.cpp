@@ -159,7 +159,7 @@ TEST_F(WeekCalendarTest, DayShiftStaysWithinTheShownDays)
     EXPECT_EQ(item->StartDate, At(4, 10));
 }
 
-// A drag step, a hover and a press repaint only what they changed: what the
+// A drag step, a hover, a press and a selection drag repaint only what they changed: what the
 // screen then shows must equal a whole repaint of the same state, so no box,
 // gap or title is left where it was. The moved item crowds two days whose
 // floors change with every step, and returns to where it started.
@@ -206,6 +206,12 @@ TEST_F(WeekCalendarTest, PartRepaintsLeaveNothingStale)
         {"two days on", QEvent::MouseMove, c + QPoint(2 * cw, ch), Qt::NoButton, Qt::LeftButton},
         {"release", QEvent::MouseButtonRelease, c + QPoint(2 * cw, ch), Qt::LeftButton, Qt::NoButton},
         {"hover elsewhere", QEvent::MouseMove, QPoint(c.x(), Th() + 1), Qt::NoButton, Qt::NoButton},
+        {"press on an empty cell", QEvent::MouseButtonPress, QPoint(75, Th() + 4 * ch + 3), Qt::LeftButton,
+         Qt::LeftButton},
+        {"select three rows down", QEvent::MouseMove, QPoint(75, Th() + 7 * ch + 3), Qt::NoButton, Qt::LeftButton},
+        {"select above where pressed", QEvent::MouseMove, QPoint(75, Th() + ch + 3), Qt::NoButton, Qt::LeftButton},
+        {"select the pressed cell only", QEvent::MouseMove, QPoint(75, Th() + 4 * ch + 3), Qt::NoButton,
+         Qt::LeftButton},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.Name);
