@@ -367,24 +367,30 @@ void TWeekCalendar::itemMoved(TCalendarItem* Item)
     // The boxes of the item's old and new day before the move.
     const int oldCol = Item->ColIndex;
     const int newCol = FLayout.TimedColumn(Item->StartDate);
-    std::vector<std::pair<const TCalendarItem*, QRect>> before;
+    struct Box {
+        const TCalendarItem* Item;
+        QRect Rect;
+        bool Gap;  // a box on a higher floor has a white gap even when it has no width
+    };
+    std::vector<Box> before;
     for (int i = 0; i < FLayout.ItemCount(); ++i) {
         const TCalendarItem* item = FLayout.Item(i);
         if (!item->AllDay && (item->ColIndex == oldCol || item->ColIndex == newCol))
-            before.emplace_back(item, itemRect(item));
+            before.push_back({item, itemRect(item), item->Floor > 0});
     }
     FLayout.RelayoutItem(Item);
     // One rectangle per day: the boxes there that were drawn elsewhere.
     QRect dirty[2];
-    for (const auto& [item, old] : before) {
+    for (const auto& [item, old, gap] : before) {
         const QRect now = itemRect(item);
-        if (now == old && item != Item)
+        if (now == old && gap == (item->Floor > 0) && item != Item)
             continue;
-        QRect& d = dirty[item->ColIndex == oldCol ? 0 : 1];
+        // The moved item's old box lies in its old day, everything else in
+        // the day it is in now.
         if (!old.isNull())
-            d |= paintedBounds(old);
+            dirty[item == Item || item->ColIndex == oldCol ? 0 : 1] |= paintedBounds(old);
         if (!now.isNull())
-            d |= paintedBounds(now);
+            dirty[item->ColIndex == oldCol ? 0 : 1] |= paintedBounds(now);
     }
     QRegion region;
     for (const QRect& d : dirty)
