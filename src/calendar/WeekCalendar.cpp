@@ -567,14 +567,18 @@ void TWeekCalendar::paintItem(QPainter& P, TCalendarItem* Item, const QRect& R)
     }
     fill(L + 2, T, L + 4, B - 2, Item->Color);
     fill(L + 4, T, Rt, B - 2, BlendColors(Item->Color, White, 50));
-    P.setPen(Item->AllDay ? White : (Item->States & csHot) ? QColor(Qt::black) : ItemTextColor);
-    QFont f = font();
-    f.setBold(true);
-    f.setStrikeOut(Item->StrikeOut);
-    P.setFont(f);
-    drawWrapped(P, QRect(QPoint(L + 8, T + 1), QPoint(Rt - 1, T + 16)), Item->Title);
-    P.setFont(font());
-    drawWrapped(P, QRect(QPoint(L + 8, T + 17), QPoint(Rt - 1, B - 3)), Item->Body);
+    // A box of a crowded day may have no room for a letter: its fonts are
+    // not even set up.
+    if (Rt - 1 >= L + 8) {
+        P.setPen(Item->AllDay ? White : (Item->States & csHot) ? QColor(Qt::black) : ItemTextColor);
+        QFont f = font();
+        f.setBold(true);
+        f.setStrikeOut(Item->StrikeOut);
+        P.setFont(f);
+        drawWrapped(P, QRect(QPoint(L + 8, T + 1), QPoint(Rt - 1, T + 16)), Item->Title);
+        P.setFont(font());
+        drawWrapped(P, QRect(QPoint(L + 8, T + 17), QPoint(Rt - 1, B - 3)), Item->Body);
+    }
     if ((Item->States & csHot) && Item->CanMove()) {
         const int m = (Rt - L - 4) / 2 - 5;
         P.fillRect(QRect(L + 4 + m, B - 7, 10, 1), GripColor);
