@@ -134,10 +134,8 @@ private:
     void itemMoved(TCalendarItem* Item);
     // Repaints the last drawn boxes of these items (their look changed).
     void updateItems(std::initializer_list<const TCalendarItem*> Items);
-    // The current-time line and today's bold caption as the last whole
-    // repaint drew them: a part repaint must not leave an older one beside.
-    QDate FPaintedToday;
-    int FPaintedNowY = 0;
+    // Whether the current-time line or today's bold caption moved since the
+    // last whole repaint: a part repaint must not leave the old one beside.
     bool nowMoved() const;
     void fillColumn(QPainter& P, const QRect& R, const QColor& Color);
     int columnAt(int X) const;
@@ -155,4 +153,7 @@ private:
     QImage FDotLine;
     bool FSyncingScrollBar = false;
     mutable bool FLayoutDirty = true;
+    // Today and the current-time line as the last whole repaint drew them.
+    QDate FPaintedToday;
+    int FPaintedNowY = 0;
 };
