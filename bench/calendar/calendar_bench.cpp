@@ -3,7 +3,11 @@
 //      ingest of the same reply (parse + read every cell) in the same run;
 //  (b) one repaint of the full viewport;
 //  (c) the longest GUI-thread block while one item is dragged across the
-//      week (each mouse move followed by its repaint); goal: under 16 ms.
+//      week: each mouse move is sent as the platform would, then the event
+//      loop runs until the repaint it asked for has been painted and
+//      flushed, which is what the user waits for; goal: under 16 ms.
+//      A move that changed the item but painted nothing is reported as a
+//      fault of the measurement.
 
 #include "api/CrmDataSet.h"
 #include "calendar/CalendarForm.h"
@@ -12,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +61,22 @@ QString makeReply()
     s += QStringLiteral("]}");
     return s;
 }
+
+// Counts the viewport's paint events and the area they covered.
+class PaintCounter : public QObject {
+public:
+    int Paints = 0;
+    qint64 Area = 0;
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint) {
+            ++Paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(Event)->region())
+                Area += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
 
 template <typename F>
 double bestOf(int n, F f)
@@ -118,10 +139,13 @@ int main(int argc, char** argv)
         if (cal->Item(i)->ColIndex == 0 && !cal->Item(i)->ScreenRec.isEmpty() && cal->Item(i)->ScreenRec.top() > 100)
             item = cal->Item(i);
     double worst = 0, layoutWorst = 0;
-    std::vector<double> times;
-    int moves = 0;
+    std::vector<double> times, changedTimes;
+    std::vector<double> everyMove;
+    int moves = 0, unpainted = 0, unmoved = 0;
+    PaintCounter counter;
     if (item) {
         QWidget* vp = cal->viewport();
+        vp->installEventFilter(&counter);
         const QPoint from = item->ScreenRec.center();
         auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton b, Qt::MouseButtons bs) {
             QMouseEvent e(type, pos, vp->mapToGlobal(pos), b, bs, Qt::NoModifier);
@@ -129,8 +153,12 @@ int main(int argc, char** argv)
         };
         send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
         send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        counter.Area = 0;
         const int span = cal->Layout().Cache().CellWidth * 4;
         for (int dx = 0; dx <= span; dx += 6) {
+            const QDateTime before = item->StartDate;
+            const int paints = counter.Paints;
             QElapsedTimer t;
             t.start();
             send(QEvent::MouseMove, from + QPoint(dx, (dx / 6) % 40), Qt::NoButton, Qt::LeftButton);
@@ -138,25 +166,77 @@ int main(int argc, char** argv)
             lt.start();
             cal->Layout();
             layoutWorst = std::max(layoutWorst, lt.nsecsElapsed() / 1e6);
-            vp->repaint();
-            worst = std::max(worst, t.nsecsElapsed() / 1e6);
-            times.push_back(t.nsecsElapsed() / 1e6);
-            if (qEnvironmentVariableIsSet("BENCH_TRACE") && t.nsecsElapsed() / 1e6 > 16)
-                std::printf("    slow move dx=%d: %.1f ms\n", dx, t.nsecsElapsed() / 1e6);
+            // The update request the move posted: painted and flushed here.
+            QCoreApplication::processEvents();
+            const double ms = t.nsecsElapsed() / 1e6;
+            worst = std::max(worst, ms);
+            times.push_back(ms);
+            if (item->StartDate != before) {
+                changedTimes.push_back(ms);
+                if (counter.Paints == paints)
+                    ++unpainted;
+            }
+            if (qEnvironmentVariableIsSet("BENCH_TRACE") && ms > 16)
+                std::printf("    slow move dx=%d: %.1f ms\n", dx, ms);
             ++moves;
         }
         send(QEvent::MouseButtonRelease, from + QPoint(span, 0), Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::processEvents();
+
+        // Every move a new half hour or a new day: a zigzag of 12 rows down
+        // one day and up the next, across the week, through its busiest
+        // hours. Each move re-packs the item's days.
+        const QPoint back = item->ScreenRec.center();
+        send(QEvent::MouseMove, back, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, back, Qt::LeftButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const int cw = cal->Layout().Cache().CellWidth, ch = cal->Layout().Cache().CellHeight;
+        QPoint last = back;
+        for (int col = 0; col < 4; ++col)
+            for (int row = 1; row <= 12; ++row) {
+                last = back + QPoint(-col * cw, (col % 2 ? 12 - row : row) * ch);
+                const QDateTime before = item->StartDate;
+                const int paints = counter.Paints;
+                QElapsedTimer t;
+                t.start();
+                send(QEvent::MouseMove, last, Qt::NoButton, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                const double ms = t.nsecsElapsed() / 1e6;
+                worst = std::max(worst, ms);
+                everyMove.push_back(ms);
+                if (item->StartDate == before)
+                    ++unmoved;
+                else if (counter.Paints == paints)
+                    ++unpainted;
+            }
+        send(QEvent::MouseButtonRelease, last, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::processEvents();
+        vp->removeEventFilter(&counter);
     }
 
-    std::sort(times.begin(), times.end());
-    const double median = times.empty() ? 0 : times[times.size() / 2];
-    const double p95 = times.empty() ? 0 : times[std::min(times.size() - 1, times.size() * 95 / 100)];
+    auto percentile = [](std::vector<double> v, int p) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * size_t(p) / 100)];
+    };
+    const double viewportArea = double(cal->viewport()->width()) * cal->viewport()->height();
     std::printf("calendar week: %d activities, %d owners\n", Activities, Owners);
     std::printf("  row-set ingest (reference)          %8.2f ms\n", ingest);
     std::printf("  reply -> laid out and painted       %8.2f ms  (%.2f x ingest)\n", build, build / ingest);
     std::printf("  one full repaint                    %8.2f ms  (%.2f x ingest)\n", repaint, repaint / ingest);
     std::printf("  drag across the week: longest block %8.2f ms over %d moves (goal < 16 ms); layout %.2f ms\n", worst, moves, layoutWorst);
     std::printf("  drag: median move %.2f ms, 95th percentile %.2f ms (a loaded machine shows in the longest)\n",
-                median, p95);
-    return 0;
+                percentile(times, 50), percentile(times, 95));
+    std::printf("  moves that moved the item: %zu, median %.2f ms, longest %.2f ms (%.2f x one full repaint)\n",
+                changedTimes.size(), percentile(changedTimes, 50), percentile(changedTimes, 100),
+                percentile(changedTimes, 100) / repaint);
+    std::printf("  a new half hour or day every move: %zu moves, median %.2f ms, 95th percentile %.2f ms, longest "
+                "%.2f ms\n",
+                everyMove.size(), percentile(everyMove, 50), percentile(everyMove, 95), percentile(everyMove, 100));
+    if (unmoved)
+        std::printf("  MEASUREMENT FAULT: %d moves of the zigzag did not move the item\n", unmoved);
+    std::printf("  painted per move: %.1f %% of the viewport on average\n",
+                moves ? 100.0 * double(counter.Area) / double(moves + everyMove.size()) / viewportArea : 0.0);
+    if (unpainted)
+        std::printf("  MEASUREMENT FAULT: %d moves changed the item but painted nothing\n", unpainted);
+    return unpainted || unmoved ? 1 : 0;
 }

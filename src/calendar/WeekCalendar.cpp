@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextLayout>
 
@@ -179,10 +180,11 @@ void TWeekCalendar::SetHotItem(TCalendarItem* Item)
         return;
     if (FHotItem)
         FHotItem->States &= ~csHot;
+    const TCalendarItem* old = FHotItem;
     FHotItem = Item;
     if (FHotItem)
         FHotItem->States |= csHot;
-    viewport()->update();
+    updateItems({old, FHotItem});
 }
 
 void TWeekCalendar::SetSelectedItem(TCalendarItem* Item)
@@ -191,10 +193,11 @@ void TWeekCalendar::SetSelectedItem(TCalendarItem* Item)
         return;
     if (FSelectedItem)
         FSelectedItem->States &= ~csSelected;
+    const TCalendarItem* old = FSelectedItem;
     FSelectedItem = Item;
     if (FSelectedItem)
         FSelectedItem->States |= csSelected;
-    viewport()->update();
+    updateItems({old, FSelectedItem});
 }
 
 void TWeekCalendar::ScrollToRow(int Index)
@@ -293,6 +296,110 @@ TCalendarItem* TWeekCalendar::ItemAtPos(const QPoint& Pos) const
 
 // ---- painting ------------------------------------------------------------------
 
+QRect TWeekCalendar::itemRect(const TCalendarItem* Item) const
+{
+    const TWeekCalendarCache& c = FLayout.Cache();
+    if (Item->AllDay || Item->ColIndex < 0 || Item->ColIndex >= c.ColsCount)
+        return QRect();
+    const int sb = FLayout.SideBarWidth;
+    const int y = c.TotalHeaderHeight - FLayout.ScrollPos;
+    const int width = (c.CellWidth - 10) / (Item->FloorsCount + 1);
+    const int x = sb + Item->ColIndex * c.CellWidth + Item->Floor * width;
+    return QRect(QPoint(x, y + Item->Top), QPoint(x + width - 1, y + Item->Bottom - 1));
+}
+
+QRect TWeekCalendar::selectionRect() const
+{
+    const TWeekCalendarCache& c = FLayout.Cache();
+    const QRect s = FLayout.SelectedRect();
+    const int sb = FLayout.SideBarWidth;
+    const int y = c.TotalHeaderHeight - FLayout.ScrollPos;
+    return QRect(QPoint(s.left() * c.CellWidth + sb, y + s.top() * c.CellHeight),
+                 QPoint((s.right() + 1) * c.CellWidth + sb - 1, y + (s.bottom() + 1) * c.CellHeight - 1));
+}
+
+QRect TWeekCalendar::paintedBounds(const QRect& R)
+{
+    // The white gap above a box on a higher floor, a title taller than a
+    // short box, the grip and the corner wider than a narrow one.
+    const int L = R.left(), T = R.top(), Rt = R.right() + 1, B = R.bottom() + 1;
+    const int m = (Rt - L - 4) / 2 - 5;
+    const int left = std::min({L, L + 4 + m, Rt - 10});
+    const int right = std::max({Rt, L + 14 + m});
+    const int top = std::min(T - 2, B - 9);
+    const int bottom = std::max({B, T + 17});
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+void TWeekCalendar::updateItems(std::initializer_list<const TCalendarItem*> Items)
+{
+    if (nowMoved()) {
+        viewport()->update();
+        return;
+    }
+    QRegion region;
+    for (const TCalendarItem* item : Items) {
+        if (!item)
+            continue;
+        // All-day items are drawn at their frame, timed ones where last drawn.
+        const QRect r = item->AllDay ? item->Frame : item->ScreenRec;
+        if (!r.isNull())
+            region += paintedBounds(r);
+    }
+    if (!region.isEmpty())
+        viewport()->update(region);
+}
+
+bool TWeekCalendar::nowMoved() const
+{
+    const QDateTime now = Now();
+    return now.date() != FPaintedToday || DateTimeToPosition(now) != FPaintedNowY;
+}
+
+void TWeekCalendar::itemMoved(TCalendarItem* Item)
+{
+    const TWeekCalendarCache& c = FLayout.Cache();
+    if (Item->AllDay || FLayoutDirty || c.ClientWidth != viewport()->width() || c.ClientHeight != viewport()->height()
+        || nowMoved()) {
+        VisualChange();
+        return;
+    }
+    // The boxes of the item's old and new day before the move.
+    const int oldCol = Item->ColIndex;
+    const int newCol = FLayout.TimedColumn(Item->StartDate);
+    struct Box {
+        const TCalendarItem* Item;
+        QRect Rect;
+        bool Gap;  // a box on a higher floor has a white gap even when it has no width
+    };
+    std::vector<Box> before;
+    for (int i = 0; i < FLayout.ItemCount(); ++i) {
+        const TCalendarItem* item = FLayout.Item(i);
+        if (!item->AllDay && (item->ColIndex == oldCol || item->ColIndex == newCol))
+            before.push_back({item, itemRect(item), item->Floor > 0});
+    }
+    FLayout.RelayoutItem(Item);
+    // One rectangle per day: the boxes there that were drawn elsewhere.
+    QRect dirty[2];
+    for (const auto& [item, old, gap] : before) {
+        const QRect now = itemRect(item);
+        if (now == old && gap == (item->Floor > 0) && item != Item)
+            continue;
+        // The moved item's old box lies in its old day, everything else in
+        // the day it is in now.
+        if (!old.isNull())
+            dirty[item == Item || item->ColIndex == oldCol ? 0 : 1] |= paintedBounds(old);
+        if (!now.isNull())
+            dirty[item->ColIndex == oldCol ? 0 : 1] |= paintedBounds(now);
+    }
+    QRegion region;
+    for (const QRect& d : dirty)
+        if (!d.isNull())
+            region += d;
+    if (!region.isEmpty())
+        viewport()->update(region);
+}
+
 void TWeekCalendar::fillColumn(QPainter& P, const QRect& R, const QColor& Color)
 {
     if (Color == White || !Color.isValid()) {
@@ -303,7 +410,7 @@ void TWeekCalendar::fillColumn(QPainter& P, const QRect& R, const QColor& Color)
     P.fillRect(R, QBrush(Color, Qt::BDiagPattern));
 }
 
-void TWeekCalendar::paintEvent(QPaintEvent*)
+void TWeekCalendar::paintEvent(QPaintEvent* Event)
 {
     ensureLayout();
     const TWeekCalendarCache& c = FLayout.Cache();
@@ -341,9 +448,7 @@ void TWeekCalendar::paintEvent(QPaintEvent*)
 
     // The selected empty cells.
     if (!FLayout.DragInfo.Active) {
-        const QRect s = FLayout.SelectedRect();
-        const QRect r(QPoint(s.left() * cw + sb, th + s.top() * ch - scroll),
-                      QPoint((s.right() + 1) * cw + sb - 1, th + (s.bottom() + 1) * ch - scroll - 1));
+        const QRect r = selectionRect();
         P.fillRect(r, SelectionColor);
         P.setPen(Qt::black);
         const QString text = SelectionText();
@@ -372,20 +477,17 @@ void TWeekCalendar::paintEvent(QPaintEvent*)
     // Timed items of the shown days.
     P.save();
     P.setClipRect(grid);
+    const QRegion& dirty = Event->region();
     for (int i = 0; i < FLayout.ItemCount(); ++i) {
         TCalendarItem* item = FLayout.Item(i);
         if (item->AllDay)
             continue;
-        if (item->ColIndex < 0 || item->ColIndex >= cols) {
-            item->ScreenRec = QRect();
-            continue;
-        }
-        const int width = (cw - 10) / (item->FloorsCount + 1);
-        const int ix = item->ColIndex * cw + item->Floor * width;
-        const QRect r(QPoint(sb + ix, th + item->Top - scroll), QPoint(sb + ix + width - 1, th + item->Bottom - scroll - 1));
+        const QRect r = itemRect(item);
         item->ScreenRec = r;
-        if (!r.intersects(grid))
-            continue;  // scrolled out of sight
+        if (r.isNull() || !r.intersects(grid))
+            continue;  // not in a shown day, or scrolled out of sight
+        if (!dirty.intersects(paintedBounds(r)))
+            continue;  // nothing of it is repainted
         bool defaultDraw = true;
         if (OnDrawItem)
             OnDrawItem(item, this, r, defaultDraw);
@@ -396,6 +498,10 @@ void TWeekCalendar::paintEvent(QPaintEvent*)
 
     // Current-time line, only in a week that shows today.
     const QDateTime now = Now();
+    if ((QRegion(viewport()->rect()) - dirty).isEmpty()) {
+        FPaintedToday = now.date();
+        FPaintedNowY = DateTimeToPosition(now);
+    }
     const int todayCol = int(FLayout.StartDate().date().daysTo(now.date()));
     if (todayCol >= 0 && todayCol < cols) {
         const int y = DateTimeToPosition(now) + th - scroll;
@@ -461,14 +567,18 @@ void TWeekCalendar::paintItem(QPainter& P, TCalendarItem* Item, const QRect& R)
     }
     fill(L + 2, T, L + 4, B - 2, Item->Color);
     fill(L + 4, T, Rt, B - 2, BlendColors(Item->Color, White, 50));
-    P.setPen(Item->AllDay ? White : (Item->States & csHot) ? QColor(Qt::black) : ItemTextColor);
-    QFont f = font();
-    f.setBold(true);
-    f.setStrikeOut(Item->StrikeOut);
-    P.setFont(f);
-    drawWrapped(P, QRect(QPoint(L + 8, T + 1), QPoint(Rt - 1, T + 16)), Item->Title);
-    P.setFont(font());
-    drawWrapped(P, QRect(QPoint(L + 8, T + 17), QPoint(Rt - 1, B - 3)), Item->Body);
+    // A box of a crowded day may have no room for a letter: its fonts are
+    // not even set up.
+    if (Rt - 1 >= L + 8) {
+        P.setPen(Item->AllDay ? White : (Item->States & csHot) ? QColor(Qt::black) : ItemTextColor);
+        QFont f = font();
+        f.setBold(true);
+        f.setStrikeOut(Item->StrikeOut);
+        P.setFont(f);
+        drawWrapped(P, QRect(QPoint(L + 8, T + 1), QPoint(Rt - 1, T + 16)), Item->Title);
+        P.setFont(font());
+        drawWrapped(P, QRect(QPoint(L + 8, T + 17), QPoint(Rt - 1, B - 3)), Item->Body);
+    }
     if ((Item->States & csHot) && Item->CanMove()) {
         const int m = (Rt - L - 4) / 2 - 5;
         P.fillRect(QRect(L + 4 + m, B - 7, 10, 1), GripColor);
@@ -556,8 +666,16 @@ void TWeekCalendar::mouseMoveEvent(QMouseEvent* Event)
     if (FCalendarState != wcsSelecting && FCalendarState != wcsItemMoving)
         return;
     if (!FHotItem) {
-        if (FLayout.ExtendSelection(rowAt(pos.y())))
-            VisualChange();
+        // The layout does not depend on the selection: only the cells it
+        // left and the cells it took are repainted, with their label.
+        const QRect before = selectionRect();
+        if (FLayout.ExtendSelection(rowAt(pos.y()))) {
+            const int label = fontMetrics().height();
+            QRegion region;
+            for (const QRect& r : {before, selectionRect()})
+                region += r.united(QRect(r.left(), r.top(), r.width(), label));
+            viewport()->update(nowMoved() ? QRegion(viewport()->rect()) : region);
+        }
         return;
     }
     if (!FHotItem->CanMove())
@@ -589,12 +707,17 @@ void TWeekCalendar::mouseMoveEvent(QMouseEvent* Event)
         start = AddMinutes(start, fix);
         end = AddMinutes(end, fix);
     }
+    const bool moved = start != FHotItem->StartDate || end != FHotItem->EndDate;
     FHotItem->StartDate = start;
     FHotItem->EndDate = end;
-    if (start != FOldStartDate) {
+    // Once it moves, the item follows the mouse, back to where it started too.
+    if (start != FOldStartDate || FCalendarState == wcsItemMoving) {
         FCalendarState = wcsItemMoving;
-        FHotItem->Title = hhmm(start) + QLatin1Char('-') + hhmm(end);
-        VisualChange();
+        const QString title = hhmm(start) + QLatin1Char('-') + hhmm(end);
+        if (!moved && title == FHotItem->Title)
+            return;  // still in the same half hour of the same day
+        FHotItem->Title = title;
+        itemMoved(FHotItem);
     }
 }
 

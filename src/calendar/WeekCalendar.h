@@ -12,6 +12,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <initializer_list>
 
 class QMenu;
 class QMimeData;
@@ -121,6 +122,21 @@ private:
     void ensureLayout() const;
     void updateScrollBar();
     void paintItem(QPainter& P, TCalendarItem* Item, const QRect& R);
+    // Where the layout puts a timed item on the viewport; null outside the
+    // shown columns.
+    QRect itemRect(const TCalendarItem* Item) const;
+    // The selected empty cells on the viewport (their label starts at the top).
+    QRect selectionRect() const;
+    // Everything paintItem may touch for an item drawn at R.
+    static QRect paintedBounds(const QRect& R);
+    // Repaints what the dates of a moved item changed: its old and new box
+    // and the boxes of its old and new day that changed their floors.
+    void itemMoved(TCalendarItem* Item);
+    // Repaints the last drawn boxes of these items (their look changed).
+    void updateItems(std::initializer_list<const TCalendarItem*> Items);
+    // Whether the current-time line or today's bold caption moved since the
+    // last whole repaint: a part repaint must not leave the old one beside.
+    bool nowMoved() const;
     void fillColumn(QPainter& P, const QRect& R, const QColor& Color);
     int columnAt(int X) const;
     int rowAt(int Y) const;  // floor: negative above the grid
@@ -137,4 +153,7 @@ private:
     QImage FDotLine;
     bool FSyncingScrollBar = false;
     mutable bool FLayoutDirty = true;
+    // Today and the current-time line as the last whole repaint drew them.
+    QDate FPaintedToday;
+    int FPaintedNowY = 0;
 };

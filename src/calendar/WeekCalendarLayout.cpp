@@ -176,26 +176,90 @@ void TWeekCalendarLayout::UpdateLayout(int ClientWidth, int ClientHeight)
     for (size_t i = 0; i < keys.size(); ++i)
         FItems[i] = std::move(keys[i].Item);
 
-    for (size_t i = 0; i < FItems.size(); ++i) {
-        TCalendarItem* item = FItems[i].get();
-        item->ColIndex = -1;
-        item->Floor = 0;
-        item->FloorsCount = 0;
-        if (item->AllDay || keys[i].Start < first)
-            continue;
-        item->ColIndex = int((keys[i].Start - first) / 86400);
-        item->Caption = QString::number(i);
-        item->IsPlaced = false;
-        const int top = DateTimeToPosition(item->StartDate);
-        // An item that ends on a later day (or at the next midnight) ends at
-        // 24:00 of its own day; an end before the start ends at the start.
-        int bottom = keys[i].End / 86400 > keys[i].Start / 86400 ? FCache.TotalCellsHeight
-                                                                 : DateTimeToPosition(item->EndDate);
-        item->Top = top;
-        item->Bottom = std::max(bottom, top);
-    }
+    for (size_t i = 0; i < FItems.size(); ++i)
+        PlaceTimed(FItems[i].get(), i, keys[i].Start, keys[i].End, first);
     for (int c = 0; c < FCache.ColsCount; ++c)
         PackColumn(c);
+}
+
+void TWeekCalendarLayout::PlaceTimed(TCalendarItem* Item, size_t Position, qint64 Start, qint64 End, qint64 First)
+{
+    Item->ColIndex = -1;
+    Item->Floor = 0;
+    Item->FloorsCount = 0;
+    if (Item->AllDay || Start < First)
+        return;
+    Item->ColIndex = int((Start - First) / 86400);
+    Item->Caption = QString::number(Position);
+    Item->IsPlaced = false;
+    const int top = DateTimeToPosition(Item->StartDate);
+    // An item that ends on a later day (or at the next midnight) ends at
+    // 24:00 of its own day; an end before the start ends at the start.
+    const int bottom = End / 86400 > Start / 86400 ? FCache.TotalCellsHeight : DateTimeToPosition(Item->EndDate);
+    Item->Top = top;
+    Item->Bottom = std::max(bottom, top);
+}
+
+int TWeekCalendarLayout::TimedColumn(const QDateTime& Start) const
+{
+    const qint64 first = NaiveSeconds(FStartDate);
+    const qint64 start = NaiveSeconds(Start);
+    return start < first ? -1 : int((start - first) / 86400);
+}
+
+void TWeekCalendarLayout::RelayoutItem(TCalendarItem* Item)
+{
+    const auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& i) { return i.get() == Item; });
+    if (it == FItems.end())
+        return;
+    if (Item->AllDay) {
+        UpdateLayout(FCache.ClientWidth, FCache.ClientHeight);
+        return;
+    }
+    // Out of the list and back in at its sorted place; the others keep their
+    // order, so a search by the layout's own order finds it.
+    const size_t from = size_t(it - FItems.begin());
+    std::unique_ptr<TCalendarItem> owned = std::move(*it);
+    FItems.erase(it);
+    const qint64 start = NaiveSeconds(Item->StartDate);
+    const qint64 end = NaiveSeconds(Item->EndDate);
+    const auto before = [&](const std::unique_ptr<TCalendarItem>& other) {
+        const qint64 s = NaiveSeconds(other->StartDate);
+        if (s != start)
+            return s < start;
+        const qint64 e = NaiveSeconds(other->EndDate);
+        if (e != end)
+            return e > end;
+        return other->Index < Item->Index;
+    };
+    const size_t to = size_t(std::partition_point(FItems.begin(), FItems.end(), before) - FItems.begin());
+    FItems.insert(FItems.begin() + qsizetype(to), std::move(owned));
+
+    // Captions of the items that changed place (the moved one among them).
+    const qint64 first = NaiveSeconds(FStartDate);
+    for (size_t i = std::min(from, to); i <= std::max(from, to); ++i) {
+        TCalendarItem* item = FItems[i].get();
+        if (!item->AllDay && NaiveSeconds(item->StartDate) >= first)
+            item->Caption = QString::number(i);
+    }
+
+    const int oldCol = Item->ColIndex;
+    PlaceTimed(Item, to, start, end, first);
+    const int newCol = Item->ColIndex;
+    // Only the floors of these two columns can change.
+    const int cols[] = {oldCol, newCol};
+    for (int k = 0; k < (oldCol == newCol ? 1 : 2); ++k) {
+        const int c = cols[k];
+        if (c < 0 || c >= FCache.ColsCount)
+            continue;
+        for (const auto& item : FItems)
+            if (item->ColIndex == c && !item->AllDay) {
+                item->Floor = 0;
+                item->FloorsCount = 0;
+                item->IsPlaced = false;
+            }
+        PackColumn(c);
+    }
 }
 
 void TWeekCalendarLayout::PackColumn(int Col)

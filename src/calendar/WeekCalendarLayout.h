@@ -111,6 +111,15 @@ public:
     void UpdateLayout(int ClientWidth, int ClientHeight);
     const TWeekCalendarCache& Cache() const { return FCache; }
     int ColsCount() const { return FCache.ColsCount; }
+    // Lays out again after the dates of one timed item changed, touching only
+    // what that can change: the item's place in the sorted list, the captions
+    // between its old and new place, and the floors of its old and new day
+    // column. The result equals UpdateLayout's as long as everything else is
+    // as the last layout left it; an all-day item gets a whole layout.
+    void RelayoutItem(TCalendarItem* Item);
+    // The day column the layout gives a timed item starting at Start: -1
+    // before the first day, possibly beyond the last column.
+    int TimedColumn(const QDateTime& Start) const;
     // Highest all-day row used by the last layout (0 when none).
     int AllDayRows() const { return FAllDayRows; }
 
@@ -134,6 +143,7 @@ public:
 
 private:
     void PackColumn(int Col);
+    void PlaceTimed(TCalendarItem* Item, size_t Position, qint64 Start, qint64 End, qint64 First);
 
     std::vector<std::unique_ptr<TCalendarItem>> FItems;
     QDateTime FStartDate, FEndDate;

@@ -208,6 +208,77 @@ TEST(WeekCalendarLayout, Cases)
     }
 }
 
+// A crowded week (with days before and after the shown ones, ties and
+// all-day items) laid out once, then items moved one after another: the
+// layout of one moved item must equal a whole layout of the same items.
+TEST(WeekCalendarLayout, RelayoutOfOneMovedItemEqualsAWholeLayout)
+{
+    auto fill = [](TWeekCalendarLayout& L) {
+        L.SetStartDate(Monday);
+        L.SetEndDate(At(5, 0));
+        for (int i = 0; i < 150; ++i) {
+            const int day = i % 7 - 1;
+            const int minute = 7 * 60 + (i * 37) % (11 * 60) / 15 * 15;
+            const int from = i % 10 == 9 ? minute - (i - 1) * 37 % 15 : minute;  // every 10th repeats a time
+            Add(L, At(day, 0).addSecs(from * 60), At(day, 0).addSecs((from + 15 * (1 + i % 6)) * 60));
+        }
+        Add(L, At(0, 0), At(2, 0), true);
+        Add(L, At(3, 0), At(3, 0), true);
+        L.UpdateLayout(1000, 700);
+    };
+    TWeekCalendarLayout moved, whole;
+    fill(moved);
+    fill(whole);
+    auto byIndex = [](TWeekCalendarLayout& L, int Index) {
+        for (int i = 0; i < L.ItemCount(); ++i)
+            if (L.Item(i)->Index == Index)
+                return L.Item(i);
+        return static_cast<TCalendarItem*>(nullptr);
+    };
+    struct Move {
+        const char* Name;
+        int Index;
+        QDateTime Start, End;
+    };
+    const Move moves[] = {
+        {"later the same day", 5, At(4, 15), At(4, 16)},
+        {"to the next day", 5, At(5, 9), At(5, 10)},
+        {"onto another item's times: the order of adding decides", 17, At(2, 11), At(2, 12)},
+        {"onto the same times, added earlier", 3, At(2, 11), At(2, 12)},
+        {"before the first day", 30, At(-1, 8), At(-1, 9)},
+        {"back into the week", 30, At(2, 11), At(2, 11, 30)},
+        {"after the last shown day", 40, At(6, 9), At(6, 10)},
+        {"across midnight", 41, At(1, 23), At(2, 1)},
+        {"to the very first half hour", 0, At(0, 0), At(0, 0, 30)},
+        {"an end before the start", 42, At(3, 10), At(3, 9)},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.Name);
+        for (TWeekCalendarLayout* L : {&moved, &whole}) {
+            TCalendarItem* item = byIndex(*L, m.Index);
+            ASSERT_NE(item, nullptr);
+            item->StartDate = m.Start;
+            item->EndDate = m.End;
+        }
+        moved.RelayoutItem(byIndex(moved, m.Index));
+        whole.UpdateLayout(1000, 700);
+        ASSERT_EQ(moved.ItemCount(), whole.ItemCount());
+        for (int i = 0; i < whole.ItemCount(); ++i) {
+            const TCalendarItem* a = moved.Item(i);
+            const TCalendarItem* b = whole.Item(i);
+            SCOPED_TRACE(i);
+            ASSERT_EQ(a->Index, b->Index);
+            EXPECT_EQ(a->ColIndex, b->ColIndex);
+            EXPECT_EQ(a->Floor, b->Floor);
+            EXPECT_EQ(a->FloorsCount, b->FloorsCount);
+            EXPECT_EQ(a->Top, b->Top);
+            EXPECT_EQ(a->Bottom, b->Bottom);
+            EXPECT_EQ(a->Caption, b->Caption);
+            EXPECT_EQ(a->Frame, b->Frame);
+        }
+    }
+}
+
 TEST(WeekCalendarLayout, SelectionIsNormalisedAndClamped)
 {
     TWeekCalendarLayout L;

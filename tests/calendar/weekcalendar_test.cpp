@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -156,6 +157,76 @@ TEST_F(WeekCalendarTest, DayShiftStaysWithinTheShownDays)
     Grab();
     Drag(item->ScreenRec.center(), QPoint(Cal.viewport()->width() + 400, item->ScreenRec.center().y()));
     EXPECT_EQ(item->StartDate, At(4, 10));
+}
+
+// A drag step, a hover, a press and a selection drag repaint only what they changed: what the
+// screen then shows must equal a whole repaint of the same state, so no box,
+// gap or title is left where it was. The moved item crowds two days whose
+// floors change with every step, and returns to where it started.
+TEST_F(WeekCalendarTest, PartRepaintsLeaveNothingStale)
+{
+    Cal.Now = [] { return QDateTime(QDate(2019, 7, 2), QTime(10, 10)); };  // the line runs through the crowd
+    Cal.SetColumnColor(2, QColor(0xFF, 0xDF, 0xF5));
+    for (int i = 0; i < 16; ++i) {
+        const QDateTime start = At(1 + i % 2, 9 + i % 4, (i * 15) % 60);
+        TCalendarItem* other = Add(start, start.addSecs(60 * (30 + 15 * (i % 5))), QStringLiteral("Porada %1").arg(i));
+        other->Body = QStringLiteral("Poznámka k aktivite, ktorá je dosť dlhá na zalomenie");
+        if (i % 3 == 0)
+            other->DecorationColor = QColor(0xC1, 0x00, 0x06);
+    }
+    TCalendarItem* item = Add(At(1, 9), At(1, 10, 30), QStringLiteral("Presun"));
+    Cal.ScrollToRow(16);
+    QWidget* vp = Cal.viewport();
+    auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        const QPoint at = vp->mapTo(&Cal, QPoint(0, 0));
+        return Cal.screen()->grabWindow(Cal.winId(), at.x(), at.y(), vp->width(), vp->height()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    };
+    auto whole = [&] { return vp->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    onScreen();
+    const QPoint c = item->ScreenRec.center();
+    const int cw = Cw(), ch = Ch();
+    struct Step {
+        const char* Name;
+        QEvent::Type Type;
+        QPoint Pos;
+        Qt::MouseButton Button;
+        Qt::MouseButtons Buttons;
+    };
+    const Step steps[] = {
+        {"hover", QEvent::MouseMove, c, Qt::NoButton, Qt::NoButton},
+        {"press", QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton},
+        {"one row down", QEvent::MouseMove, c + QPoint(0, ch), Qt::NoButton, Qt::LeftButton},
+        {"within the same half hour", QEvent::MouseMove, c + QPoint(3, ch + 2), Qt::NoButton, Qt::LeftButton},
+        {"three rows up", QEvent::MouseMove, c + QPoint(0, -2 * ch), Qt::NoButton, Qt::LeftButton},
+        {"to the next day", QEvent::MouseMove, c + QPoint(cw, -2 * ch), Qt::NoButton, Qt::LeftButton},
+        {"down in the next day", QEvent::MouseMove, c + QPoint(cw, 3 * ch), Qt::NoButton, Qt::LeftButton},
+        {"back where it started", QEvent::MouseMove, c, Qt::NoButton, Qt::LeftButton},
+        {"two days on", QEvent::MouseMove, c + QPoint(2 * cw, ch), Qt::NoButton, Qt::LeftButton},
+        {"release", QEvent::MouseButtonRelease, c + QPoint(2 * cw, ch), Qt::LeftButton, Qt::NoButton},
+        {"hover elsewhere", QEvent::MouseMove, QPoint(c.x(), Th() + 1), Qt::NoButton, Qt::NoButton},
+        {"press on an empty cell", QEvent::MouseButtonPress, QPoint(75, Th() + 4 * ch + 3), Qt::LeftButton,
+         Qt::LeftButton},
+        {"select three rows down", QEvent::MouseMove, QPoint(75, Th() + 7 * ch + 3), Qt::NoButton, Qt::LeftButton},
+        {"select above where pressed", QEvent::MouseMove, QPoint(75, Th() + ch + 3), Qt::NoButton, Qt::LeftButton},
+        {"select the pressed cell only", QEvent::MouseMove, QPoint(75, Th() + 4 * ch + 3), Qt::NoButton,
+         Qt::LeftButton},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        Mouse(step.Type, step.Pos, step.Button, step.Buttons);
+        const QImage shown = onScreen();
+        ASSERT_EQ(shown.size(), vp->size());
+        EXPECT_TRUE(shown == whole());
+        if (step.Pos == c && step.Type == QEvent::MouseMove && step.Buttons == Qt::LeftButton) {
+            // Followed back, the moving item is where it started, titled with its times.
+            EXPECT_EQ(item->StartDate, At(1, 9));
+            EXPECT_EQ(item->Title, "09:00-10:30");
+            EXPECT_EQ(item->ScreenRec.center(), c);
+        }
+    }
+    EXPECT_EQ(Changes, QStringList{"Presun 4.7. 09:30 4.7. 11:00"});
 }
 
 TEST_F(WeekCalendarTest, RightButtonSelectsAndMovesAnItem)
