@@ -21,10 +21,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSet>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -177,16 +177,30 @@ bool measure(const QString& db, std::vector<Figures>& login, std::vector<Figures
         gaps.start();
         tick.start();
 
+        // The first grid is shown once its tab has content and has painted.
+        auto gridShown = [&] {
+            const auto* grid = main->TabCount() > 0 ? qobject_cast<TCrmGrid*>(main->ActiveItem()->Grid.data()) : nullptr;
+            return grid && !grid->IsLoading() && grid->Model()->rowCount() > 0;
+        };
+        // Waited for in an event loop, as the program's own loop runs: a wait
+        // that sleeps between its passes (QTest::qWaitFor sleeps 10 ms) would
+        // itself be the longest time without events.
+        QEventLoop wait;
+        QObject::connect(&tick, &QTimer::timeout, &wait, [&] {
+            if (gridShown())
+                wait.quit();
+        });
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+
         QElapsedTimer t;
         t.start();
         form->LoginButtonClick();
-        // The first grid is shown once its tab has content and has painted.
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                const auto* grid = main->TabCount() > 0 ? qobject_cast<TCrmGrid*>(main->ActiveItem()->Grid.data()) : nullptr;
-                return grid && !grid->IsLoading() && grid->Model()->rowCount() > 0;
-            },
-            30000);
+        limit.start(30000);
+        if (!gridShown())
+            wait.exec();
+        const bool shown = gridShown();
         QCoreApplication::processEvents();
         const double wall = double(t.nsecsElapsed()) / 1e6;
         if (!shown) {

@@ -370,23 +370,52 @@ void TFormMain::showEvent(QShowEvent* Event)
         DBLabel->setText(CrmApi->UserCompanyName);
         DatabaseLabel->setText(TranslateText(QStringLiteral("Databáza")));
     }
-    QTimer::singleShot(0, this, &TFormMain::PostShowInit);
+    QTimer::singleShot(0, this, &TFormMain::continuePostShow);
 }
 
 void TFormMain::PostShowInit()
 {
-    if (FPostShowDone)
-        return;
-    FPostShowDone = true;
-    CustomizeButton->setVisible(CrmApi && CrmApi->IsAdmin);
-    showMaximized();
-    QCoreApplication::processEvents();
-    LoadWorkplace();
-    if (const auto first = FWorkplace.FirstEntry()) {
-        const QModelIndex index = NavigationTree->Model()->EntryIndex(first->first, first->second);
-        NavigationTree->setCurrentIndex(index);
+    while (postShowStep()) {
     }
-    checkForUpdate();
+}
+
+void TFormMain::continuePostShow()
+{
+    // Each step, and the painting it causes, is one stretch of the GUI
+    // thread; the events between them (input, timers, the workers' replies)
+    // are not held up by the whole set-up.
+    if (postShowStep())
+        QTimer::singleShot(0, this, &TFormMain::continuePostShow);
+}
+
+bool TFormMain::postShowStep()
+{
+    enum { Maximise, OpenFirstEntry, UpdateCheck, Done };
+    // The maximising step processes pending events, which may hold the next
+    // queued step: it waits for the running one.
+    if (FPostShowBusy || FPostShowStep >= Done)
+        return false;
+    FPostShowBusy = true;
+    switch (FPostShowStep++) {
+    case Maximise:
+        CustomizeButton->setVisible(CrmApi && CrmApi->IsAdmin);
+        showMaximized();
+        QCoreApplication::processEvents();
+        LoadWorkplace();
+        break;
+    case OpenFirstEntry:
+        // An entry the user opened since the tree appeared stays.
+        if (const auto first = FWorkplace.FirstEntry(); first && TabCount() == 0) {
+            const QModelIndex index = NavigationTree->Model()->EntryIndex(first->first, first->second);
+            NavigationTree->setCurrentIndex(index);
+        }
+        break;
+    case UpdateCheck:
+        checkForUpdate();
+        break;
+    }
+    FPostShowBusy = false;
+    return FPostShowStep < Done;
 }
 
 void TFormMain::checkForUpdate()

@@ -80,7 +80,9 @@ public:
     // Rebuilds the navigation tree from WorkplaceXML; may set CrmDecimals.
     void LoadWorkplace();
     // After the window has appeared (once): maximise, build the tree, open
-    // the first entry.
+    // the first entry, check for an update. Showing the window runs these
+    // steps each on its own turn of the event loop; a call runs at once what
+    // is left of them.
     void PostShowInit();
 
     // Opens the entry of the node in the active tab, or in a new one when there
@@ -107,6 +109,10 @@ protected:
 
 private:
     void buildWindow();
+    // Runs the next step after the first show; false when none is left (or
+    // one is running).
+    bool postShowStep();
+    void continuePostShow();
     void navigationTreeChange();
     void mainTabsActiveTabChanged(int Index);
     void tabUpdate(TMainTabItem* Sender);
@@ -117,7 +123,8 @@ private:
     QWidget* FContentPanel = nullptr;
     bool FPostShowPosted = false;
     bool FReloading = false;  // the gear button's reload is running
-    bool FPostShowDone = false;
+    int FPostShowStep = 0;  // the next step after the first show
+    bool FPostShowBusy = false;  // a step is running
 };
 
 // The main window of the running program; null before it is created.

@@ -53,20 +53,25 @@ void TLoginSession::status(const QString& text)
 
 namespace {
 
-void saveRecentServers(const TLoginRequest& request, const QStringList& items)
+QByteArray recentServersText(const TLoginRequest& request, const QStringList& items)
 {
     TRecentServers history;
     history.RecentServers = items;
     history.ActiveLanguageID = CrmApi->ActiveLanguageID();
     history.LastServer = request.ServerText;
     history.LastUserName = request.UserName;
-    const QString file = RecentServersFile();
+    return FormatRecentServers(history);
+}
+
+// Touches the file system only: runs off the GUI thread.
+void saveRecentServers(const QString& file, const QByteArray& text)
+{
     QDir().mkpath(QFileInfo(file).absolutePath());
     // A history that cannot be written is not worth a message; the old file
     // stays whole either way.
     QSaveFile out(file);
     if (out.open(QIODevice::WriteOnly)) {
-        out.write(FormatRecentServers(history));
+        out.write(text);
         out.commit();
     }
 }
@@ -157,8 +162,24 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
 
     result.Caption = CrmApi->UserCompanyName + QStringLiteral(" - CRM Borvik");
     if (!Request.IgnoreSettings) {
-        saveRecentServers(Request, result.ServerItems);
-        CrmApi->DesktopSettings()->LoadFromFile(CrmApi->DesktopSettingsFileName());
+        // Saving the history waits for the disk (the file is synced before it
+        // replaces the old one), which on a busy disk takes far longer than a
+        // frame: the files are written and read off the GUI thread, in the
+        // same order, and the settings are taken in here.
+        const QString historyFile = RecentServersFile();
+        const QByteArray history = recentServersText(Request, result.ServerItems);
+        const QString settingsFile = CrmApi->DesktopSettingsFileName();
+        QByteArray settings;
+        bool settingsRead = false;
+        RunOffGuiThread([&] {
+            saveRecentServers(historyFile, history);
+            QFile in(settingsFile);
+            settingsRead = in.open(QIODevice::ReadOnly);
+            if (settingsRead)
+                settings = in.readAll();
+        });
+        if (settingsRead)
+            CrmApi->DesktopSettings()->LoadFromContent(settings);
     }
     result.Outcome = TLoginOutcome::LoggedIn;
     return result;

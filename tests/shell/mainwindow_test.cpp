@@ -101,6 +101,34 @@ TEST_F(MainWindow, FirstShownEntryOpensInANewTab)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(MainWindow, ShowingTheWindowBuildsItInStepsToTheSameContent)
+{
+    main.show();
+    // Nothing heavy runs inside show(): the set-up waits for the event loop.
+    EXPECT_EQ(main.TabCount(), 0);
+    EXPECT_TRUE(made.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.TabCount() > 0; }, 5000));
+    QTest::qWait(20);  // the remaining steps run out
+
+    EXPECT_TRUE(main.isMaximized() || main.windowState().testFlag(Qt::WindowMaximized));
+    ASSERT_EQ(main.TabCount(), 1);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(main.NavigationTree->currentIndex(), entry(2, 0));
+    TMainTabItem* item = main.ActiveItem();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->Caption(), "crm_company grid");
+    EXPECT_EQ(item->PathCaption(), "Adresár");
+    EXPECT_EQ(item->IconChar(), QString(QChar(0xf2b9)));
+    EXPECT_EQ(main.GridLabel->text(), "crm_company grid");
+    EXPECT_EQ(main.PathLabel->text(), "Adresár");
+
+    // The set-up runs once: a later call makes nothing more.
+    main.PostShowInit();
+    EXPECT_EQ(main.TabCount(), 1);
+    EXPECT_EQ(made.size(), 1);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(MainWindow, CtrlClickOpensANewTabAndAPlainClickReplacesTheContent)
 {
     main.show();
