@@ -77,6 +77,23 @@ protected:
     ScopedCrmApi scope{&api};
     TMyCrmCore core;
     TDataForm data;
+    // The window as opening its first shown entry leaves it.
+    void ExpectFirstEntryOpen()
+    {
+        EXPECT_TRUE(main.isMaximized() || main.windowState().testFlag(Qt::WindowMaximized));
+        ASSERT_EQ(main.TabCount(), 1);
+        // Not the hidden top-level grid before the sections: the first shown one.
+        EXPECT_EQ(main.NavigationTree->currentIndex(), entry(2, 0));
+        TMainTabItem* item = main.ActiveItem();
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->Caption(), "crm_company grid");
+        EXPECT_EQ(item->PathCaption(), "Adresár");
+        EXPECT_EQ(item->IconChar(), QString(QChar(0xf2b9)));
+        EXPECT_EQ(main.MainTabs->tabText(0), "crm_company grid");
+        EXPECT_EQ(main.GridLabel->text(), "crm_company grid");
+        EXPECT_EQ(main.PathLabel->text(), "Adresár");
+    }
+
     TFormMain main;
     QStringList messages;
     QList<QPointer<QWidget>> made;
@@ -86,18 +103,7 @@ TEST_F(MainWindow, FirstShownEntryOpensInANewTab)
 {
     main.show();
     main.PostShowInit();
-    EXPECT_TRUE(main.isMaximized() || main.windowState().testFlag(Qt::WindowMaximized));
-    ASSERT_EQ(main.TabCount(), 1);
-    // Not the hidden top-level grid before the sections: the first shown one.
-    EXPECT_EQ(main.NavigationTree->currentIndex(), entry(2, 0));
-    TMainTabItem* item = main.ActiveItem();
-    ASSERT_TRUE(item);
-    EXPECT_EQ(item->Caption(), "crm_company grid");
-    EXPECT_EQ(item->PathCaption(), "Adresár");
-    EXPECT_EQ(item->IconChar(), QString(QChar(0xf2b9)));
-    EXPECT_EQ(main.MainTabs->tabText(0), "crm_company grid");
-    EXPECT_EQ(main.GridLabel->text(), "crm_company grid");
-    EXPECT_EQ(main.PathLabel->text(), "Adresár");
+    ExpectFirstEntryOpen();
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -110,17 +116,8 @@ TEST_F(MainWindow, ShowingTheWindowBuildsItInStepsToTheSameContent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.TabCount() > 0; }, 5000));
     QTest::qWait(20);  // the remaining steps run out
 
-    EXPECT_TRUE(main.isMaximized() || main.windowState().testFlag(Qt::WindowMaximized));
-    ASSERT_EQ(main.TabCount(), 1);
-    ASSERT_EQ(made.size(), 1);
-    EXPECT_EQ(main.NavigationTree->currentIndex(), entry(2, 0));
-    TMainTabItem* item = main.ActiveItem();
-    ASSERT_TRUE(item);
-    EXPECT_EQ(item->Caption(), "crm_company grid");
-    EXPECT_EQ(item->PathCaption(), "Adresár");
-    EXPECT_EQ(item->IconChar(), QString(QChar(0xf2b9)));
-    EXPECT_EQ(main.GridLabel->text(), "crm_company grid");
-    EXPECT_EQ(main.PathLabel->text(), "Adresár");
+    ExpectFirstEntryOpen();
+    EXPECT_EQ(made.size(), 1);
 
     // The set-up runs once: a later call makes nothing more.
     main.PostShowInit();
