@@ -633,6 +633,12 @@ void TWeekCalendar::mousePressEvent(QMouseEvent* Event)
     ensureLayout();
     QAbstractScrollArea::mousePressEvent(Event);
     const QPoint pos = Event->position().toPoint();
+    // A press need not follow a move here: after a window over the calendar
+    // closes (the record form of a double-clicked item) the platform reports
+    // no move, and the hot item would still be the one the double click
+    // cleared.
+    if (FCalendarState == wcsNormal)
+        SetHotItem(ItemAtPos(pos));
     if (FHotItem) {
         FCalendarState = wcsSelecting;
         FMouseOldPos = pos;

@@ -267,6 +267,14 @@ TEST_F(WeekCalendarTest, DoubleClickOpensTheSelectedItem)
     Mouse(QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(opened, item);
     EXPECT_EQ(Cal.HotItem(), nullptr);
+    // The opened form closes over the resting mouse: the next press, with no
+    // move before it, takes the item again and not the cell under it.
+    Cal.SetSelectedItem(nullptr);
+    const QRect cellsBefore = Cal.SelectedRect();
+    Mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(Cal.SelectedItem(), item);
+    EXPECT_EQ(Cal.SelectedRect(), cellsBefore);
+    Mouse(QEvent::MouseButtonRelease, c, Qt::LeftButton, Qt::NoButton);
 }
 
 TEST_F(WeekCalendarTest, ItemsAreDrawnWithCornerAndHiddenItemsStillHit)
