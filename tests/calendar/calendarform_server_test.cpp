@@ -308,11 +308,12 @@ TEST(CalendarForm, NewActivityTakesTheSelectedCells)
     CalendarSession c;
     c.Form->WeekCalendar->ScrollToRow(16);
     c.Form->WeekCalendar->viewport()->grab();
-    c.Mouse(QEvent::MouseButtonPress, c.CellPos(1, 20), Qt::LeftButton, Qt::LeftButton);
-    c.Mouse(QEvent::MouseMove, c.CellPos(1, 18), Qt::NoButton, Qt::LeftButton);
-    c.Mouse(QEvent::MouseButtonRelease, c.CellPos(1, 18), Qt::LeftButton, Qt::NoButton);
+    // Wednesday morning is free (a press on Tuesday's 10:00 meeting would take the meeting).
+    c.Mouse(QEvent::MouseButtonPress, c.CellPos(2, 20), Qt::LeftButton, Qt::LeftButton);
+    c.Mouse(QEvent::MouseMove, c.CellPos(2, 18), Qt::NoButton, Qt::LeftButton);
+    c.Mouse(QEvent::MouseButtonRelease, c.CellPos(2, 18), Qt::LeftButton, Qt::NoButton);
     using V = QList<std::pair<QString, QString>>;
-    EXPECT_EQ(c.Form->NewActivityValues(), (V{{"StartDate", "02.07.2019"}, {"EndDate", "02.07.2019"},
+    EXPECT_EQ(c.Form->NewActivityValues(), (V{{"StartDate", "03.07.2019"}, {"EndDate", "03.07.2019"},
                                               {"StartTime", "09:00"}, {"EndTime", "10:30"}}));
     TAppForm* form = c.Form->NewActivity(QStringLiteral("crm_activity_meeting"));
     ASSERT_TRUE(form);
