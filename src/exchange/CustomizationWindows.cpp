@@ -2,6 +2,7 @@
 
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
+#include "api/CrmDataSet.h"
 #include "core/CrmMain.h"
 #include "gui/CrmRibbon.h"
 #include "gui/CrmTheme.h"
@@ -110,6 +111,45 @@ TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     Splitter->addWidget(UsersTree);
     Splitter->addWidget(GroupsTree);
     Layout->addWidget(Splitter, 1);
+    resize(640, 520);
+    LoadUsers();
+    LoadGroups();
+    UsersTree->header()->resizeSection(0, 200);
+    GroupsTree->header()->resizeSection(0, 200);
+}
+
+void TUMMainForm::LoadUsers()
+{
+    UsersTree->clear();
+    TCrmDataSet ds;
+    ds.Query(QStringLiteral(
+        "SELECT u.id, u.full_name, u.is_active, (SELECT GROUP_CONCAT(g.full_name ORDER BY g.full_name SEPARATOR \", \") "
+        "FROM crm_user_groups ug INNER JOIN crm_user g ON g.id = ug.group_id WHERE ug.user_id = u.id) AS groups, "
+        "d.value AS division, u.login_name FROM crm_user u LEFT JOIN crm_user_division d ON d.id = u.division_id "
+        "WHERE (u.is_group = 0) OR (u.is_group IS NULL) ORDER BY u.full_name"));
+    while (ds.Step()) {
+        auto* Item = new QTreeWidgetItem(UsersTree);
+        Item->setData(0, Qt::UserRole, ds.AsString(0));
+        Item->setText(0, ds.AsString(1));
+        Item->setText(1, ds.AsString(2) == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False"));
+        Item->setText(2, ds.AsString(3));
+        Item->setText(3, ds.AsString(4) + QStringLiteral(", ") + ds.AsString(5));
+    }
+}
+
+void TUMMainForm::LoadGroups()
+{
+    GroupsTree->clear();
+    TCrmDataSet ds;
+    ds.Query(QStringLiteral("SELECT u.id, u.full_name, d.value AS division, u.login_name FROM crm_user u "
+                            "LEFT JOIN crm_user_division d ON d.id = u.division_id WHERE u.is_group = 1 "
+                            "ORDER BY u.full_name"));
+    while (ds.Step()) {
+        auto* Item = new QTreeWidgetItem(GroupsTree);
+        Item->setData(0, Qt::UserRole, ds.AsString(0));
+        Item->setText(0, ds.AsString(1));
+        Item->setText(1, ds.AsString(2) + QStringLiteral(", ") + ds.AsString(3));
+    }
 }
 
 bool TUMMainForm::DropUsersOnGroup(const QStringList& UserIDs, const QString& GroupID, bool Remove)
@@ -123,6 +163,9 @@ bool TUMMainForm::DropUsersOnGroup(const QStringList& UserIDs, const QString& Gr
     LastError = Errors.join(u'\n');
     if (!Errors.isEmpty())
         ScriptMessage(TScriptMessageKind::Information, LastError);
+    // The users' group column shows what the server now holds.
+    LoadUsers();
+    LoadGroups();
     return Errors.isEmpty();
 }
 

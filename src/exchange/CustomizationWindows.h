@@ -28,6 +28,12 @@ public:
     QTreeWidget* UsersTree;
     QTreeWidget* GroupsTree;
 
+    // Fill the trees from the server: every user that is not a group (name,
+    // active flag, its groups, division and login name) and every group.
+    // A drop reloads both.
+    void LoadUsers();
+    void LoadGroups();
+
     // Runs the drop's statements; false (with the failed statements'
     // errors shown) when any failed.
     bool DropUsersOnGroup(const QStringList& UserIDs, const QString& GroupID, bool Remove);

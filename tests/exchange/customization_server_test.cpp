@@ -50,12 +50,29 @@ TEST(UserManagementServer, DropCopiesAltRemovesAndAFailureIsReported)
             IDs << R.toObject().value(QStringLiteral("user_id")).toString();
         return IDs;
     };
+    // The trees come filled: users without the groups, groups alone.
+    auto Row = [](QTreeWidget* Tree, const QString& ID) -> QTreeWidgetItem* {
+        for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+            if (Tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == ID)
+                return Tree->topLevelItem(i);
+        return nullptr;
+    };
+    ASSERT_TRUE(Row(Form->UsersTree, Novak));
+    EXPECT_EQ(Row(Form->UsersTree, Novak)->text(0), QStringLiteral("Ján Novák"));
+    EXPECT_EQ(Row(Form->UsersTree, Novak)->text(1), QStringLiteral("True"));
+    EXPECT_TRUE(Row(Form->UsersTree, Novak)->text(3).endsWith(QStringLiteral(", novak")));
+    EXPECT_FALSE(Row(Form->UsersTree, Group));
+    ASSERT_TRUE(Row(Form->GroupsTree, Group));
+    EXPECT_EQ(Row(Form->GroupsTree, Group)->text(0), QStringLiteral("Obchodníci"));
+    EXPECT_FALSE(Row(Form->GroupsTree, Novak));
     const QStringList Before = Members();
     EXPECT_TRUE(Form->DropUsersOnGroup({Novak, Kovacova}, Group, false));
+    EXPECT_EQ(Row(Form->UsersTree, Kovacova)->text(2), QStringLiteral("Obchodníci"));
     EXPECT_TRUE(Members().contains(Novak) && Members().contains(Kovacova));
     EXPECT_TRUE(Form->DropUsersOnGroup({Novak, Novak}, Group, false));  // again: no duplicate key error
     EXPECT_TRUE(Form->DropUsersOnGroup({Kovacova}, Group, true));
     EXPECT_FALSE(Members().contains(Kovacova));
+    EXPECT_EQ(Row(Form->UsersTree, Kovacova)->text(2), QString());
     EXPECT_TRUE(Messages.isEmpty());
 
     Session.setFault(borvik::test::faultOn(QStringLiteral("execsql/"), 502, "<html>Bad gateway</html>"));
