@@ -118,6 +118,16 @@ TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     GroupsTree->header()->resizeSection(0, 200);
 }
 
+namespace {
+
+// "division, login", or the login alone for a user without division.
+QString Description(const QString& Division, const QString& Login)
+{
+    return Division.isEmpty() ? Login : Division + QStringLiteral(", ") + Login;
+}
+
+} // namespace
+
 void TUMMainForm::LoadUsers()
 {
     UsersTree->clear();
@@ -133,7 +143,7 @@ void TUMMainForm::LoadUsers()
         Item->setText(0, ds.AsString(1));
         Item->setText(1, ds.AsString(2) == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False"));
         Item->setText(2, ds.AsString(3));
-        Item->setText(3, ds.AsString(4) + QStringLiteral(", ") + ds.AsString(5));
+        Item->setText(3, Description(ds.AsString(4), ds.AsString(5)));
     }
 }
 
@@ -148,7 +158,7 @@ void TUMMainForm::LoadGroups()
         auto* Item = new QTreeWidgetItem(GroupsTree);
         Item->setData(0, Qt::UserRole, ds.AsString(0));
         Item->setText(0, ds.AsString(1));
-        Item->setText(1, ds.AsString(2) + QStringLiteral(", ") + ds.AsString(3));
+        Item->setText(1, Description(ds.AsString(2), ds.AsString(3)));
     }
 }
 

@@ -60,7 +60,9 @@ TEST(UserManagementServer, DropCopiesAltRemovesAndAFailureIsReported)
     ASSERT_TRUE(Row(Form->UsersTree, Novak));
     EXPECT_EQ(Row(Form->UsersTree, Novak)->text(0), QStringLiteral("Ján Novák"));
     EXPECT_EQ(Row(Form->UsersTree, Novak)->text(1), QStringLiteral("True"));
-    EXPECT_TRUE(Row(Form->UsersTree, Novak)->text(3).endsWith(QStringLiteral(", novak")));
+    EXPECT_EQ(Row(Form->UsersTree, Novak)->text(3), QStringLiteral("Obchod, novak"));
+    EXPECT_EQ(Row(Form->UsersTree, QStringLiteral("A0000000-0000-4000-8000-000000000001"))->text(3),
+              QStringLiteral("admin"));
     EXPECT_FALSE(Row(Form->UsersTree, Group));
     ASSERT_TRUE(Row(Form->GroupsTree, Group));
     EXPECT_EQ(Row(Form->GroupsTree, Group)->text(0), QStringLiteral("Obchodníci"));
