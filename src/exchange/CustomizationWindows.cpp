@@ -225,9 +225,46 @@ TMainListEditorForm::TMainListEditorForm(QWidget* Parent) : QWidget(Parent, Qt::
     Layout->addWidget(ListTree, 1);
     auto* Buttons = new QHBoxLayout;
     Buttons->addStretch();
-    for (const char* Caption : {"Zavrieť", "Pridať", "Vymazať"})
-        Buttons->addWidget(new QPushButton(QString::fromUtf8(Caption)));
+    CloseButton = new QPushButton(QStringLiteral("Zavrieť"));
+    AddButton = new QPushButton(QStringLiteral("Pridať"));
+    DeleteButton = new QPushButton(QStringLiteral("Vymazať"));
+    // Editing the lists is not offered yet: the buttons say so by being
+    // disabled instead of doing nothing when pressed.
+    AddButton->setEnabled(false);
+    DeleteButton->setEnabled(false);
+    for (QPushButton* Button : {CloseButton, AddButton, DeleteButton})
+        Buttons->addWidget(Button);
     Layout->addLayout(Buttons);
+    connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(SearchEdit, &QLineEdit::textChanged, this, &TMainListEditorForm::ApplySearch);
+    resize(420, 480);
+    LoadLists();
+}
+
+void TMainListEditorForm::LoadLists()
+{
+    ListTree->clear();
+    TCrmDataSet ds;
+    ds.Query(QStringLiteral("SELECT name_id, description FROM sys_list ORDER BY description, name_id"));
+    while (ds.Step()) {
+        auto* Item = new QTreeWidgetItem(ListTree);
+        const QString Name = ds.AsString(0);
+        const QString Description = ds.AsString(1);
+        Item->setData(1, Qt::UserRole, Name);
+        Item->setText(1, Description.isEmpty() ? Name : Description);
+        Item->setToolTip(1, Name);
+    }
+    ApplySearch(SearchEdit->text());
+}
+
+void TMainListEditorForm::ApplySearch(const QString& Text)
+{
+    const QString Needle = Text.trimmed();
+    for (int i = 0; i < ListTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* Item = ListTree->topLevelItem(i);
+        Item->setHidden(!Needle.isEmpty() && !Item->text(1).contains(Needle, Qt::CaseInsensitive)
+                        && !Item->data(1, Qt::UserRole).toString().contains(Needle, Qt::CaseInsensitive));
+    }
 }
 
 QColor TMainListEditorForm::RowColor(bool Hot)

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class TCrmRibbon;
 
 // The statements of a drop of users on a group: per user the DELETE of the
@@ -48,6 +49,15 @@ public:
     explicit TMainListEditorForm(QWidget* Parent = nullptr);
     QLineEdit* SearchEdit;
     QTreeWidget* ListTree;
+    QPushButton* CloseButton;
+    QPushButton* AddButton;
+    QPushButton* DeleteButton;
+
+    // The server's lookup lists (sys_list), by description; a list without
+    // one shows its name. The search text hides the rows that contain it
+    // in neither.
+    void LoadLists();
+    void ApplySearch(const QString& Text);
 
     // The drawing of a row (the hot row is the one under the mouse).
     static QColor RowColor(bool Hot);

@@ -8,7 +8,12 @@
 #include "script/host/ScriptHost.h"
 #include "support/ServerSession.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -113,4 +118,33 @@ TEST(ListEditor, CaptionAndRowColours)
     EXPECT_EQ(TMainListEditorForm::RowColor(false), QColor(Qt::white));
     EXPECT_EQ(TMainListEditorForm::RowLineColor(), QColor(0xD5, 0xD5, 0xD5));
     EXPECT_EQ(Editor.ListTree->headerItem()->text(1), QStringLiteral("Názov"));
+}
+
+TEST(ListEditorServer, ListsAreLoadedSearchedAndTheWindowCloses)
+{
+    ServerSession Session(QStringLiteral("admin"), QStringLiteral("le"));
+    QPointer<TMainListEditorForm> Editor = new TMainListEditorForm;
+    Editor->show();
+    auto Visible = [&] {
+        QStringList Texts;
+        for (int i = 0; i < Editor->ListTree->topLevelItemCount(); ++i)
+            if (!Editor->ListTree->topLevelItem(i)->isHidden())
+                Texts << Editor->ListTree->topLevelItem(i)->text(1);
+        return Texts;
+    };
+    const QStringList All = Visible();
+    EXPECT_TRUE(All.contains(QStringLiteral("Stav firmy"))) << All.join(u'|').toStdString();
+    EXPECT_TRUE(All.contains(QStringLiteral("Typ aktivity")));
+    // By description or by the list's name, without regard to case.
+    Editor->SearchEdit->setText(QStringLiteral("STAV AKTIV"));
+    EXPECT_EQ(Visible(), QStringList{QStringLiteral("Stav aktivity")});
+    Editor->SearchEdit->setText(QStringLiteral("company_status"));
+    EXPECT_EQ(Visible(), QStringList{QStringLiteral("Stav firmy")});
+    Editor->SearchEdit->clear();
+    EXPECT_EQ(Visible(), All);
+    EXPECT_FALSE(Editor->AddButton->isEnabled());
+    EXPECT_FALSE(Editor->DeleteButton->isEnabled());
+    Editor->CloseButton->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Editor.isNull());
 }
