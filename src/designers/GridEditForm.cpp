@@ -96,6 +96,9 @@ TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FDa
     FNameEdit = NewEdit(Settings, FData.get(), QStringLiteral("name"));
     FIconEdit = NewEdit(Settings, FData.get(), QStringLiteral("icon_id"));
     FOrderEdit = NewEdit(Settings, FData.get(), QStringLiteral("order_id"));
+    // A new grid left without a position is saved at 0: an empty position
+    // would be written as NULL, which the grids table refuses.
+    FOrderEdit->SetCrmDefaultValue(QStringLiteral("0"));
     SettingsForm->addRow(QStringLiteral("Grid name:"), FNameEdit);
     SettingsForm->addRow(QStringLiteral("Icon name:"), FIconEdit);
     SettingsForm->addRow(QStringLiteral("Position:"), FOrderEdit);

@@ -166,6 +166,22 @@ TEST(GridEditorServer, TestRunsTheUnsavedTexts)
     E->close();
 }
 
+TEST(GridEditorServer, ANewGridWithoutPositionIsSavedAtZero)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    QPointer<TGridEditForm> E = ShowNewGridEditor(QString());
+    ASSERT_TRUE(E);
+    EXPECT_FALSE(E->IsChanged());
+    E->GridNameEdit()->SetText(QStringLiteral("Bez pozície"));
+    E->findChild<TCrmEdit*>(QStringLiteral("type_id"))->SetText(QStringLiteral("no_position"));
+    ASSERT_TRUE(E->Save());
+    const QJsonObject Row =
+        F.Row(QStringLiteral("SELECT order_id FROM sys_grids WHERE id = '%1'").arg(E->IDEdit()->Text()));
+    EXPECT_EQ(Row.value(QStringLiteral("order_id")).toVariant().toString(), QStringLiteral("0"));
+    E->close();
+}
+
 TEST(GridEditorServer, ANewGridGetsABracelessGuidOnceAndIsNotChangedUntilEdited)
 {
     FormSession F;
