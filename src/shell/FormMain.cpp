@@ -511,6 +511,9 @@ void TFormMain::CloseTab(int Index)
         IconLabel->clear();
         PathLabel->clear();
         GridLabel->clear();
+        // Nothing is open now: a click on the entry that was selected must
+        // open it again, which only a change of the selection does.
+        NavigationTree->selectionModel()->clearSelection();
     }
 }
 

@@ -178,6 +178,11 @@ TEST_F(MainWindow, ClosedTabFreesItsPageAndContent)
     EXPECT_EQ(main.TabCount(), 0);
     EXPECT_TRUE(made[0].isNull());
     EXPECT_TRUE(main.GridLabel->text().isEmpty());
+    // The entry the closed tab showed opens again with a click, in a new tab.
+    click(entry(2, 1));
+    EXPECT_EQ(main.TabCount(), 1);
+    EXPECT_EQ(main.ActiveItem()->Caption(), "crm_contact grid");
+    main.CloseTab(0);
     // The next entry makes a tab again.
     click(entry(2, 0));
     EXPECT_EQ(main.TabCount(), 1);
