@@ -10,6 +10,8 @@
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>
+
+#include <utility>
 #include <QMenu>
 
 void RegisterDesignerScriptClasses()
@@ -40,7 +42,8 @@ void InstallDesigners(TDataForm* Data)
     Data->EditGrid = [](const QString& GridID) { ShowGridEditor(GridID); };
 }
 
-QMenu* NewCustomizationMenu(QWidget* Parent, std::function<QString()> ActiveGridID)
+QMenu* NewCustomizationMenu(QWidget* Parent, std::function<QString()> ActiveGridID,
+                            std::function<void(const QString& BaseType)> ShowGrid)
 {
     auto* Menu = new QMenu(Parent);
     QObject::connect(Menu->addAction(QStringLiteral("New Grid")), &QAction::triggered, [] { ShowNewGridEditor(QString()); });
@@ -54,5 +57,11 @@ QMenu* NewCustomizationMenu(QWidget* Parent, std::function<QString()> ActiveGrid
     QObject::connect(Menu, &QMenu::aboutToShow, [EditActive, ActiveGridID] {
         EditActive->setEnabled(ActiveGridID && !ActiveGridID().isEmpty());
     });
+    for (const auto& [Caption, BaseType] : {std::pair{"Show Forms", "sys_forms"}, std::pair{"Show Grids", "sys_grids"}})
+        QObject::connect(Menu->addAction(QLatin1String(Caption)), &QAction::triggered,
+                         [ShowGrid, Type = QLatin1String(BaseType)] {
+                             if (ShowGrid)
+                                 ShowGrid(Type);
+                         });
     return Menu;
 }

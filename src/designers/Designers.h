@@ -21,6 +21,8 @@ void RegisterDesignerScriptClasses();
 
 // The main window's customization menu: "New Grid", "New Form", "Action
 // Editor" and "Edit active grid" (the grid designer on the view ActiveGridID
-// answers; the item is disabled while it answers an empty ID). Each opens
-// its designer for an administrator only.
-QMenu* NewCustomizationMenu(QWidget* Parent, std::function<QString()> ActiveGridID);
+// answers; the item is disabled while it answers an empty ID), each opening
+// its designer for an administrator only; then "Show Forms" and "Show Grids",
+// which hand ShowGrid the base type "sys_forms" or "sys_grids".
+QMenu* NewCustomizationMenu(QWidget* Parent, std::function<QString()> ActiveGridID,
+                            std::function<void(const QString& BaseType)> ShowGrid);

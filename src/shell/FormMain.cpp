@@ -229,7 +229,7 @@ void TFormMain::buildWindow()
         TMainTabItem* item = ActiveItem();
         auto* grid = item ? qobject_cast<TCrmGrid*>(item->Grid.data()) : nullptr;
         return grid && grid->ActiveViewIndex() >= 0 ? grid->GridID : QString();
-    }));
+    }, [this](const QString& baseType) { ShowSystemGrid(baseType); }));
     AddCustomizationWindows(CustomizeButton->menu(), this);
     CustomizeButton->hide();
     topRow->addWidget(CustomizeButton);
@@ -416,6 +416,19 @@ bool TFormMain::postShowStep()
     }
     FPostShowBusy = false;
     return FPostShowStep < Done;
+}
+
+void TFormMain::ShowSystemGrid(const QString& BaseType)
+{
+    TMainTabItem* item = ActiveItem();
+    auto* grid = item ? qobject_cast<TCrmGrid*>(item->Grid.data()) : nullptr;
+    if (!grid)
+        return;
+    grid->SetActive(false);
+    grid->SetupGrid(BaseType);
+    grid->SetPage(0);
+    grid->OrderString.clear();
+    grid->Open();
 }
 
 void TFormMain::checkForUpdate()

@@ -84,6 +84,10 @@ public:
     // steps each on its own turn of the event loop; a call runs at once what
     // is left of them.
     void PostShowInit();
+    // The customization menu's "Show Forms" / "Show Grids": the active tab's
+    // grid is closed, set up again on BaseType and opened; nothing when the
+    // active tab shows no grid.
+    void ShowSystemGrid(const QString& BaseType);
 
     // Opens the entry of the node in the active tab, or in a new one when there
     // is no tab or NewTabRequested is true.

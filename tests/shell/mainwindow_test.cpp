@@ -315,8 +315,8 @@ TEST_F(MainWindow, TheCustomizationMenuIsForAdministratorsOnly)
     QStringList items;
     for (QAction* a : main.CustomizeButton->menu()->actions())
         items << a->text();
-    EXPECT_EQ(items, (QStringList{"New Grid", "New Form", "Action Editor", "Edit active grid", "User Management",
-                                  "List Management"}));
+    EXPECT_EQ(items, (QStringList{"New Grid", "New Form", "Action Editor", "Edit active grid", "Show Forms",
+                                  "Show Grids", "User Management", "List Management"}));
 
     api.IsAdmin = true;
     TFormMain admin;

@@ -10,6 +10,8 @@
 #include "shell/NavigationTree.h"
 
 #include <QDir>
+#include <QMenu>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -96,6 +98,38 @@ TEST_F(Session, ServiceUserGetsThreeDecimalPlaces)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Main->TabCount() > 0; }, 5000));
     EXPECT_EQ(CrmDecimals, 3);
     CrmDecimals = 2;
+}
+
+TEST_F(Session, ShowFormsAndShowGridsTurnTheActiveTabsGridIntoTheStoredDefinitions)
+{
+    LogIn(Db, "admin", "admin");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->TabCount() > 0; }, 5000));
+    auto* grid = qobject_cast<TCrmGrid*>(Main->ActiveItem()->Grid.data());
+    ASSERT_TRUE(grid);
+    QMenu* menu = Main->CustomizeButton->menu();
+    ASSERT_TRUE(menu);
+    auto trigger = [&](const QString& caption) {
+        for (QAction* a : menu->actions())
+            if (a->text() == caption)
+                a->trigger();
+    };
+    struct Case {
+        const char* Item;
+        const char* BaseType;
+        const char* Table;
+    };
+    for (const Case& c : {Case{"Show Grids", "sys_grids", "FROM sys_grids"}, Case{"Show Forms", "sys_forms", "FROM sys_forms"}}) {
+        SCOPED_TRACE(c.Item);
+        trigger(c.Item);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->IsLoading() && grid->Model()->rowCount() > 0; }, 10000));
+        // Still the tab's own grid, now on the stored definitions.
+        EXPECT_EQ(Main->TabCount(), 1);
+        EXPECT_EQ(Main->ActiveItem()->Grid.data(), grid);
+        EXPECT_EQ(grid->BaseType, c.BaseType);
+        EXPECT_TRUE(grid->SQL().contains(c.Table, Qt::CaseInsensitive)) << grid->SQL().toStdString();
+        EXPECT_EQ(Main->ActiveItem()->Caption(), grid->Caption());
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
 }
 
 } // namespace
