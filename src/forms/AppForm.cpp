@@ -533,6 +533,9 @@ bool TAppForm::Setup()
     FSimplePanel->setVisible(Simple);
     FEmailTagsButton->setVisible(s.UseTags);
     FLangButton->setVisible(s.LangSupport);
+    // The first language's edits are the ones shown: the button names it.
+    if (s.LangSupport && CrmApi && LangIndex < CrmApi->LanguageCount())
+        ShowLanguageCaption(LangIndex);
     for (TCrmGroupBox* box : FBuilt.Sections)
         box->OnOwnerDraw = [](TCrmCustomGroupBox* Sender, QPainter& P, const QRect& R, bool& Default) {
             DrawFormSection(P, R, Sender->Color(), Sender->Text());
@@ -942,7 +945,15 @@ void TAppForm::SelectLanguage(int Position)
         return;
     for (TCrmEdit* e : LanguageEdits())
         e->setVisible(e->LangIndex == Position);
+    ShowLanguageCaption(Position);
+}
+
+void TAppForm::ShowLanguageCaption(int Position)
+{
+    // The bar's layout keeps a button's fixed width: the button grows and
+    // shrinks with the language's name, or the name would be cut off.
     FLangButton->SetCaption(CrmApi->GetLanguage(Position)->LangName);
+    FLangButton->setFixedWidth(FLangButton->sizeHint().width());
 }
 
 void TAppForm::LangButtonClick()

@@ -174,6 +174,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    void ShowLanguageCaption(int Position);
     void BuildFrame();
     bool Fail(const QString& Message);
     void WireFields();

@@ -391,9 +391,15 @@ TEST(AppFormLanguages, ButtonAndMenuSwitchTheLanguageShown)
         return n;
     };
     EXPECT_EQ(shown(), 0);
+    // The button names the language shown and is wide enough to show it.
+    const auto nameFits = [&] { return f->LangButton()->width() >= f->LangButton()->sizeHint().width(); };
+    EXPECT_EQ(f->LangButton()->Caption(), "Slovensky");
+    EXPECT_TRUE(nameFits());
     f->SelectLanguage(2);  // from the menu: the button's own position stays
     EXPECT_EQ(shown(), 2);
     EXPECT_EQ(f->LangButton()->Caption(), "English");
+    Pump();
+    EXPECT_TRUE(nameFits());
     f->LangButtonClick();
     EXPECT_EQ(shown(), 1);
     f->LangButtonClick();
