@@ -450,6 +450,22 @@ void TAppForm::ApplyClientSize(bool WithTree)
     setMinimumSize(0, 0);
     resize(size);
     setMinimumSize(size);
+    FitTopBar();
+}
+
+void TAppForm::FitTopBar()
+{
+    // The bar's buttons keep their widths: a window too narrow for them (a
+    // small form showing the language button) grows instead of cutting
+    // their captions off.
+    if (FTopPanel->isHidden() || !FTopPanel->layout())
+        return;
+    const int need = FTopPanel->layout()->minimumSize().width();
+    if (need <= minimumWidth())
+        return;
+    setMinimumWidth(need);
+    if (width() < need)
+        resize(need, height());
 }
 
 bool TAppForm::Setup()
@@ -954,6 +970,7 @@ void TAppForm::ShowLanguageCaption(int Position)
     // shrinks with the language's name, or the name would be cut off.
     FLangButton->SetCaption(CrmApi->GetLanguage(Position)->LangName);
     FLangButton->setFixedWidth(FLangButton->sizeHint().width());
+    FitTopBar();
 }
 
 void TAppForm::LangButtonClick()

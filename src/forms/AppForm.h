@@ -175,6 +175,7 @@ protected:
 
 private:
     void ShowLanguageCaption(int Position);
+    void FitTopBar();
     void BuildFrame();
     bool Fail(const QString& Message);
     void WireFields();

@@ -3,6 +3,7 @@
 // with rights, required fields and hooks, language rows, and closing with
 // unsaved changes.
 
+#include <algorithm>
 #include "FormSession.h"
 
 #include "api/Cache.h"
@@ -400,6 +401,17 @@ TEST(AppFormLanguages, ButtonAndMenuSwitchTheLanguageShown)
     EXPECT_EQ(f->LangButton()->Caption(), "English");
     Pump();
     EXPECT_TRUE(nameFits());
+    // The window makes room for the name: the buttons of the bar neither
+    // overlap nor run off its edge.
+    std::vector<TCrmFlatButton*> bar;
+    for (TCrmFlatButton* b : f->LangButton()->parentWidget()->findChildren<TCrmFlatButton*>()) {
+        if (!b->isHidden())
+            bar.push_back(b);
+    }
+    std::sort(bar.begin(), bar.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    for (size_t i = 1; i < bar.size(); ++i)
+        EXPECT_GE(bar[i]->x(), bar[i - 1]->x() + bar[i - 1]->width()) << bar[i]->Caption().toStdString();
+    EXPECT_LE(bar.back()->x() + bar.back()->width(), bar.back()->parentWidget()->width());
     f->LangButtonClick();
     EXPECT_EQ(shown(), 1);
     f->LangButtonClick();
