@@ -17,7 +17,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,6 +62,9 @@ TCheckComboBox::TCheckComboBox(QWidget* parent)
     : QComboBox(parent), m_model(new QStandardItemModel(this))
 {
     setModel(m_model);
+    // The combo box's own menu delegate leaves the tick box out of an item's
+    // size, so long items were cut off; the plain item delegate counts it.
+    view()->setItemDelegate(new QStyledItemDelegate(view()));
     view()->viewport()->installEventFilter(this);
 }
 
@@ -104,6 +109,18 @@ QString TCheckComboBox::CheckedText() const
         if (IsChecked(i))
             texts << m_model->item(i)->text();
     return texts.join(QStringLiteral(", "));
+}
+
+void TCheckComboBox::showPopup()
+{
+    // The box is as narrow as the filter's cell; the list is as wide as its
+    // longest item with its tick box, so that no value reads cut off.
+    QAbstractItemView* list = view();
+    int width = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+    if (m_model->rowCount() > maxVisibleItems())
+        width += list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(width);
+    QComboBox::showPopup();
 }
 
 bool TCheckComboBox::eventFilter(QObject* watched, QEvent* event)

@@ -37,6 +37,8 @@ public:
     QString CheckedText() const;
     std::function<void()> OnChange;
 
+    void showPopup() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;

@@ -450,6 +450,22 @@ void TAppForm::ApplyClientSize(bool WithTree)
     setMinimumSize(0, 0);
     resize(size);
     setMinimumSize(size);
+    FitTopBar();
+}
+
+void TAppForm::FitTopBar()
+{
+    // The bar's buttons keep their widths: a window too narrow for them (a
+    // small form showing the language button) grows instead of cutting
+    // their captions off.
+    if (FTopPanel->isHidden() || !FTopPanel->layout())
+        return;
+    const int need = FTopPanel->layout()->minimumSize().width();
+    if (need <= minimumWidth())
+        return;
+    setMinimumWidth(need);
+    if (width() < need)
+        resize(need, height());
 }
 
 bool TAppForm::Setup()
@@ -533,6 +549,9 @@ bool TAppForm::Setup()
     FSimplePanel->setVisible(Simple);
     FEmailTagsButton->setVisible(s.UseTags);
     FLangButton->setVisible(s.LangSupport);
+    // The first language's edits are the ones shown: the button names it.
+    if (s.LangSupport && CrmApi && LangIndex < CrmApi->LanguageCount())
+        ShowLanguageCaption(LangIndex);
     for (TCrmGroupBox* box : FBuilt.Sections)
         box->OnOwnerDraw = [](TCrmCustomGroupBox* Sender, QPainter& P, const QRect& R, bool& Default) {
             DrawFormSection(P, R, Sender->Color(), Sender->Text());
@@ -942,7 +961,16 @@ void TAppForm::SelectLanguage(int Position)
         return;
     for (TCrmEdit* e : LanguageEdits())
         e->setVisible(e->LangIndex == Position);
+    ShowLanguageCaption(Position);
+}
+
+void TAppForm::ShowLanguageCaption(int Position)
+{
+    // The bar's layout keeps a button's fixed width: the button grows and
+    // shrinks with the language's name, or the name would be cut off.
     FLangButton->SetCaption(CrmApi->GetLanguage(Position)->LangName);
+    FLangButton->setFixedWidth(FLangButton->sizeHint().width());
+    FitTopBar();
 }
 
 void TAppForm::LangButtonClick()

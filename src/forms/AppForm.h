@@ -174,6 +174,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    void ShowLanguageCaption(int Position);
+    void FitTopBar();
     void BuildFrame();
     bool Fail(const QString& Message);
     void WireFields();

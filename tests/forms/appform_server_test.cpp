@@ -3,6 +3,7 @@
 // with rights, required fields and hooks, language rows, and closing with
 // unsaved changes.
 
+#include <algorithm>
 #include "FormSession.h"
 
 #include "api/Cache.h"
@@ -391,9 +392,26 @@ TEST(AppFormLanguages, ButtonAndMenuSwitchTheLanguageShown)
         return n;
     };
     EXPECT_EQ(shown(), 0);
+    // The button names the language shown and is wide enough to show it.
+    const auto nameFits = [&] { return f->LangButton()->width() >= f->LangButton()->sizeHint().width(); };
+    EXPECT_EQ(f->LangButton()->Caption(), "Slovensky");
+    EXPECT_TRUE(nameFits());
     f->SelectLanguage(2);  // from the menu: the button's own position stays
     EXPECT_EQ(shown(), 2);
     EXPECT_EQ(f->LangButton()->Caption(), "English");
+    Pump();
+    EXPECT_TRUE(nameFits());
+    // The window makes room for the name: the buttons of the bar neither
+    // overlap nor run off its edge.
+    std::vector<TCrmFlatButton*> bar;
+    for (TCrmFlatButton* b : f->LangButton()->parentWidget()->findChildren<TCrmFlatButton*>()) {
+        if (!b->isHidden())
+            bar.push_back(b);
+    }
+    std::sort(bar.begin(), bar.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    for (size_t i = 1; i < bar.size(); ++i)
+        EXPECT_GE(bar[i]->x(), bar[i - 1]->x() + bar[i - 1]->width()) << bar[i]->Caption().toStdString();
+    EXPECT_LE(bar.back()->x() + bar.back()->width(), bar.back()->parentWidget()->width());
     f->LangButtonClick();
     EXPECT_EQ(shown(), 1);
     f->LangButtonClick();

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QStyle>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -46,5 +47,24 @@ TEST(CheckComboBox, OnlyAClickInsideTheOpenListTicks)
     Send(List, QEvent::MouseButtonPress, Second);
     Send(List, QEvent::MouseButtonRelease, Second);
     EXPECT_EQ(Box.CheckedIDs(), QStringList{QStringLiteral("CS0")});
+    Box.hidePopup();
+}
+
+TEST(CheckComboBox, TheOpenListShowsItemsWiderThanTheBox)
+{
+    QWidget Window;
+    TCheckComboBox Box(&Window);
+    const QString Longest = QStringLiteral("Potenciálny zákazník");
+    Box.AddItem(Longest, QStringLiteral("CS0"));
+    Box.AddItem(QStringLiteral("Kľúčový zákazník"), QStringLiteral("CS2"));
+    Box.setFixedWidth(60);
+    Window.show();
+    Box.showPopup();
+    QAbstractItemView* List = Box.view();
+    // An item asks for room for its text and its tick box, and the open list
+    // gives it that room: nothing is elided.
+    EXPECT_GE(List->sizeHintForColumn(0),
+              List->fontMetrics().horizontalAdvance(Longest) + List->style()->pixelMetric(QStyle::PM_IndicatorWidth));
+    EXPECT_GE(List->viewport()->width(), List->sizeHintForColumn(0));
     Box.hidePopup();
 }
