@@ -4,6 +4,9 @@
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "core/CrmMain.h"
+#include "core/CrmSelector.h"
+#include "forms/DataForm.h"
+#include "gui/CrmFlatButton.h"
 #include "gui/CrmRibbon.h"
 #include "gui/CrmTheme.h"
 #include "platform/BuildConfig.h"
@@ -20,11 +23,14 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <optional>
 
 // ---- User management --------------------------------------------------------
 
@@ -181,6 +187,200 @@ bool TUMMainForm::DropUsersOnGroup(const QStringList& UserIDs, const QString& Gr
 
 // ---- List editor -------------------------------------------------------------
 
+QString NewListStatement(const QString& Name, const QString& Select, const QString& IDField,
+                         const QString& ViewField, const QString& Description)
+{
+    return QStringLiteral("INSERT INTO sys_list (name_id, select_sql, id_field, view_field, description) "
+                          "VALUES (\"%1\", \"%2\", \"%3\", \"%4\", %5)")
+        .arg(SafeString(Name), SafeString(Select), SafeString(IDField), SafeString(ViewField),
+             Description.isEmpty() ? QStringLiteral("NULL") : SqlQuoted(Description));
+}
+
+namespace {
+
+TCrmFlatButton* NewDialogButton(QWidget* Parent, const QString& Caption)
+{
+    auto* B = new TCrmFlatButton(Parent);
+    // A flat button writes in white unless told otherwise; the panel is light.
+    B->SetFontColor(QColor(0x26, 0x26, 0x26));
+    B->SetCaption(Caption);
+    B->setFixedSize(100, 27);
+    return B;
+}
+
+void ListMessage(const QString& Text)
+{
+    ScriptMessage(TScriptMessageKind::Information, Text);
+}
+
+// Record forms read the lookup lists from the data module; a list added or
+// deleted here is offered (or no longer offered) there only after a reload.
+void ReloadLookupLists()
+{
+    if (DataForm)
+        DataForm->Selector()->LoadList();
+}
+
+// Whether sys_list holds a row matching Condition; nothing when the server
+// could not be asked.
+std::optional<bool> ListRowExists(const QString& Condition)
+{
+    TCrmDataSet ds;
+    ds.Query(QStringLiteral("SELECT id FROM sys_list WHERE ") + Condition);
+    if (ds.Failed())
+        return std::nullopt;
+    return ds.RowsCount() > 0;
+}
+
+// The failure and, when the server gave one, its reason.
+QString FailureText(const QString& Failure, const QString& Reason)
+{
+    return Reason.isEmpty() ? Failure : Failure + u'\n' + Reason;
+}
+
+QString NameCondition(const QString& Name)
+{
+    return QStringLiteral("name_id = \"%1\"").arg(SafeString(Name));
+}
+
+} // namespace
+
+TNewListDialog::TNewListDialog(QWidget* Owner) : QDialog(Owner)
+{
+    setWindowTitle(QStringLiteral("Nový číselník"));
+    setAutoFillBackground(true);
+    QPalette Pal = palette();
+    Pal.setColor(QPalette::Window, Qt::white);
+    setPalette(Pal);
+    resize(520, 400);
+
+    auto* Root = new QVBoxLayout(this);
+    Root->setContentsMargins(0, 0, 0, 0);
+    Root->setSpacing(0);
+    auto* Fields = new QGridLayout;
+    Fields->setContentsMargins(12, 12, 12, 12);
+    NameEdit = new QLineEdit(this);
+    DescriptionEdit = new QLineEdit(this);
+    SelectEdit = new QPlainTextEdit(this);
+    SelectEdit->setTabChangesFocus(true);
+    IDFieldEdit = new QLineEdit(this);
+    ViewFieldEdit = new QLineEdit(this);
+    // The column sizes of sys_list: a longer value would be refused by the
+    // server after the user typed it.
+    NameEdit->setMaxLength(100);
+    DescriptionEdit->setMaxLength(200);
+    IDFieldEdit->setMaxLength(100);
+    ViewFieldEdit->setMaxLength(100);
+    const std::pair<const char16_t*, QWidget*> Rows[] = {
+        {u"Názov (ID):", NameEdit},    {u"Popis:", DescriptionEdit},
+        {u"SELECT:", SelectEdit},      {u"Pole ID:", IDFieldEdit},
+        {u"Zobrazované pole:", ViewFieldEdit},
+    };
+    int Row = 0;
+    for (const auto& [Caption, Edit] : Rows) {
+        auto* Label = new QLabel(QString::fromUtf16(Caption), this);
+        Label->setBuddy(Edit);
+        Fields->addWidget(Label, Row, 0, Edit == SelectEdit ? Qt::AlignTop : Qt::AlignVCenter);
+        Fields->addWidget(Edit, Row, 1);
+        ++Row;
+    }
+    Fields->setRowStretch(2, 1);
+    Root->addLayout(Fields, 1);
+
+    auto* Bottom = new QWidget(this);
+    Bottom->setFixedHeight(43);
+    Bottom->setAutoFillBackground(true);
+    QPalette BottomPal = Bottom->palette();
+    BottomPal.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFA));
+    Bottom->setPalette(BottomPal);
+    auto* BottomLayout = new QHBoxLayout(Bottom);
+    BottomLayout->setContentsMargins(8, 8, 8, 8);
+    BottomLayout->addStretch();
+    SaveButton = NewDialogButton(Bottom, QStringLiteral("Uložiť"));
+    CancelButton = NewDialogButton(Bottom, QStringLiteral("Zrušiť"));
+    BottomLayout->addWidget(SaveButton);
+    BottomLayout->addWidget(CancelButton);
+    Root->addWidget(Bottom);
+
+    connect(SaveButton, &TCrmFlatButton::OnClick, this, [this] { SaveButtonClick(); });
+    connect(CancelButton, &TCrmFlatButton::OnClick, this, &QDialog::reject);
+}
+
+void TNewListDialog::showEvent(QShowEvent* Event)
+{
+    QDialog::showEvent(Event);
+    if (QWidget* Owner = parentWidget())
+        move(Owner->window()->geometry().center() - rect().center());
+    NameEdit->setFocus();
+}
+
+bool TNewListDialog::SaveButtonClick()
+{
+    const QString Name = NameEdit->text().trimmed();
+    const QString Description = DescriptionEdit->text().trimmed();
+    const QString Select = SelectEdit->toPlainText();
+    const QString IDField = IDFieldEdit->text().trimmed();
+    const QString ViewField = ViewFieldEdit->text().trimmed();
+
+    QStringList Missing;
+    QWidget* FirstMissing = nullptr;
+    const std::pair<const char16_t*, std::pair<QString, QWidget*>> Required[] = {
+        {u"Názov (ID)", {Name, NameEdit}},
+        {u"SELECT", {Select.trimmed(), SelectEdit}},
+        {u"Pole ID", {IDField, IDFieldEdit}},
+        {u"Zobrazované pole", {ViewField, ViewFieldEdit}},
+    };
+    for (const auto& [Caption, Value] : Required)
+        if (Value.first.isEmpty()) {
+            Missing << QString::fromUtf16(Caption);
+            if (!FirstMissing)
+                FirstMissing = Value.second;
+        }
+    if (!Missing.isEmpty()) {
+        ListMessage(QStringLiteral("Vyplňte povinné polia: %1.").arg(Missing.join(QStringLiteral(", "))));
+        FirstMissing->setFocus();
+        return false;
+    }
+
+    // The server's collation compares names without regard to case, as
+    // the data module finds a list by name.
+    const std::optional<bool> Taken = ListRowExists(NameCondition(Name));
+    if (!Taken) {
+        ListMessage(QStringLiteral("Číselníky sa nepodarilo načítať zo servera; číselník nebol uložený."));
+        return false;
+    }
+    if (*Taken) {
+        ListMessage(QStringLiteral("Číselník s názvom \"%1\" už existuje.").arg(Name));
+        NameEdit->setFocus();
+        return false;
+    }
+
+    TCrmDataSet Write;
+    Write.ExecSQL(NewListStatement(Name, Select, IDField, ViewField, Description));
+    if (Write.WriteOutcome() == TWriteOutcome::Refused) {
+        ListMessage(FailureText(QStringLiteral("Číselník sa nepodarilo uložiť."), Write.StatusText()));
+        return false;
+    }
+    // Without an answer the INSERT may still have been done; the name was
+    // free a moment ago, so a row of that name now is this one. The INSERT
+    // is never repeated on a guess: a second "Uložiť" meets the name.
+    if (Write.WriteOutcome() == TWriteOutcome::Unknown) {
+        const std::optional<bool> Done = ListRowExists(NameCondition(Name));
+        if (!Done) {
+            ListMessage(QStringLiteral("Nie je isté, či sa číselník uložil: server neodpovedal. "
+                                       "Skontrolujte zoznam číselníkov."));
+            return false;
+        }
+        if (!*Done) {
+            ListMessage(QStringLiteral("Číselník sa nepodarilo uložiť: server neodpovedal."));
+            return false;
+        }
+    }
+    FSavedName = Name;
+    accept();
+    return true;
+}
+
 namespace {
 
 class TListDelegate : public QStyledItemDelegate {
@@ -228,14 +428,16 @@ TMainListEditorForm::TMainListEditorForm(QWidget* Parent) : QWidget(Parent, Qt::
     CloseButton = new QPushButton(QStringLiteral("Zavrieť"));
     AddButton = new QPushButton(QStringLiteral("Pridať"));
     DeleteButton = new QPushButton(QStringLiteral("Vymazať"));
-    // Editing the lists is not offered yet: the buttons say so by being
-    // disabled instead of doing nothing when pressed.
-    AddButton->setEnabled(false);
+    // Nothing to delete until a list is selected.
     DeleteButton->setEnabled(false);
     for (QPushButton* Button : {CloseButton, AddButton, DeleteButton})
         Buttons->addWidget(Button);
     Layout->addLayout(Buttons);
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(AddButton, &QPushButton::clicked, this, &TMainListEditorForm::AddList);
+    connect(DeleteButton, &QPushButton::clicked, this, &TMainListEditorForm::DeleteSelectedList);
+    connect(ListTree, &QTreeWidget::itemSelectionChanged, this,
+            [this] { DeleteButton->setEnabled(!SelectedListID().isEmpty()); });
     connect(SearchEdit, &QLineEdit::textChanged, this, &TMainListEditorForm::ApplySearch);
     resize(420, 480);
     LoadLists();
@@ -243,16 +445,21 @@ TMainListEditorForm::TMainListEditorForm(QWidget* Parent) : QWidget(Parent, Qt::
 
 void TMainListEditorForm::LoadLists()
 {
+    const QString Selected = SelectedListID();
     ListTree->clear();
     TCrmDataSet ds;
-    ds.Query(QStringLiteral("SELECT name_id, description FROM sys_list ORDER BY description, name_id"));
+    ds.Query(QStringLiteral("SELECT id, name_id, description FROM sys_list ORDER BY description, name_id"));
     while (ds.Step()) {
         auto* Item = new QTreeWidgetItem(ListTree);
-        const QString Name = ds.AsString(0);
-        const QString Description = ds.AsString(1);
+        const QString ID = ds.AsString(0);
+        const QString Name = ds.AsString(1);
+        const QString Description = ds.AsString(2);
+        Item->setData(0, Qt::UserRole, ID);
         Item->setData(1, Qt::UserRole, Name);
         Item->setText(1, Description.isEmpty() ? Name : Description);
         Item->setToolTip(1, Name);
+        if (!Selected.isEmpty() && ID == Selected)
+            Item->setSelected(true);
     }
     ApplySearch(SearchEdit->text());
 }
@@ -264,7 +471,69 @@ void TMainListEditorForm::ApplySearch(const QString& Text)
         QTreeWidgetItem* Item = ListTree->topLevelItem(i);
         Item->setHidden(!Needle.isEmpty() && !Item->text(1).contains(Needle, Qt::CaseInsensitive)
                         && !Item->data(1, Qt::UserRole).toString().contains(Needle, Qt::CaseInsensitive));
+        // "Vymazať" must never act on a list the user cannot see.
+        if (Item->isHidden())
+            Item->setSelected(false);
     }
+}
+
+bool TMainListEditorForm::SelectList(const QString& Name)
+{
+    for (int i = 0; i < ListTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* Item = ListTree->topLevelItem(i);
+        if (Item->data(1, Qt::UserRole).toString() != Name)
+            continue;
+        if (Item->isHidden())
+            SearchEdit->clear();
+        ListTree->setCurrentItem(Item, 1);
+        Item->setSelected(true);
+        ListTree->scrollToItem(Item);
+        return true;
+    }
+    return false;
+}
+
+QString TMainListEditorForm::SelectedListID() const
+{
+    const QList<QTreeWidgetItem*> Items = ListTree->selectedItems();
+    return Items.isEmpty() ? QString() : Items.first()->data(0, Qt::UserRole).toString();
+}
+
+void TMainListEditorForm::AddList()
+{
+    TNewListDialog Dialog(this);
+    if (Dialog.exec() != QDialog::Accepted)
+        return;
+    LoadLists();
+    SelectList(Dialog.SavedName());
+    ReloadLookupLists();
+}
+
+bool TMainListEditorForm::DeleteSelectedList()
+{
+    const QList<QTreeWidgetItem*> Items = ListTree->selectedItems();
+    if (Items.isEmpty())
+        return false;
+    const QString ID = Items.first()->data(0, Qt::UserRole).toString();
+    const QString Caption = Items.first()->text(1);
+    if (ScriptMessage(TScriptMessageKind::Question, QStringLiteral("Vymazať číselník \"%1\"?").arg(Caption))
+        != TScriptAnswer::Yes)
+        return false;
+    const QString Condition = QStringLiteral("id = \"%1\"").arg(SafeString(ID));
+    TCrmDataSet Write;
+    Write.ExecSQL(QStringLiteral("DELETE FROM sys_list WHERE ") + Condition);
+    bool Deleted = Write.WriteOutcome() == TWriteOutcome::Done;
+    // Without an answer the delete may still have been done: the row tells.
+    if (Write.WriteOutcome() == TWriteOutcome::Unknown)
+        Deleted = ListRowExists(Condition) == false;
+    if (!Deleted)
+        ScriptMessage(TScriptMessageKind::Information,
+                      FailureText(QStringLiteral("Číselník \"%1\" sa nepodarilo vymazať.").arg(Caption),
+                                  Write.StatusText()));
+    LoadLists();
+    if (Deleted)
+        ReloadLookupLists();
+    return Deleted;
 }
 
 QColor TMainListEditorForm::RowColor(bool Hot)

@@ -1,7 +1,8 @@
 #pragma once
 // The small customisation and information windows: user management (users
-// dragged onto groups), the list editor (drawn rows only), and About. None
-// of them is reachable from a visible control.
+// dragged onto groups), the list editor (the server's lookup lists, added
+// and deleted), and About. Administrators reach the first two from the
+// customization button's menu.
 
 #include <QDialog>
 #include <QStringList>
@@ -12,7 +13,9 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class TCrmFlatButton;
 class TCrmRibbon;
 
 // The statements of a drop of users on a group: per user the DELETE of the
@@ -43,6 +46,43 @@ public:
     QString LastError;
 };
 
+// The INSERT of one sys_list row; every value goes through SafeString and
+// an empty description is stored as NULL.
+QString NewListStatement(const QString& Name, const QString& Select, const QString& IDField,
+                         const QString& ViewField, const QString& Description);
+
+// "Nový číselník": the definition of one new lookup list. "Uložiť" checks
+// and writes it and closes the dialog (Accepted) only when the server holds
+// the new row; anything else is reported and leaves the dialog open with
+// what was typed. "Zrušiť" and Esc close it without a write.
+class TNewListDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TNewListDialog(QWidget* Owner = nullptr);
+
+    QLineEdit* NameEdit;
+    QLineEdit* DescriptionEdit;
+    QPlainTextEdit* SelectEdit;
+    QLineEdit* IDFieldEdit;
+    QLineEdit* ViewFieldEdit;
+    TCrmFlatButton* SaveButton;
+    TCrmFlatButton* CancelButton;
+
+    // Name, SELECT, ID field and display field are required (the message
+    // names the missing ones) and the name must not be taken (compared as
+    // the server compares names, without regard to case). Single-line
+    // values are trimmed; the SELECT is stored as typed. True when saved.
+    bool SaveButtonClick();
+    // The name as saved (valid after a successful save).
+    QString SavedName() const { return FSavedName; }
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    QString FSavedName;
+};
+
 class TMainListEditorForm : public QWidget {
     Q_OBJECT
 public:
@@ -55,9 +95,23 @@ public:
 
     // The server's lookup lists (sys_list), by description; a list without
     // one shows its name. The search text hides the rows that contain it
-    // in neither.
+    // in neither; a hidden row does not stay selected. A reload keeps the
+    // selected list selected while it exists.
     void LoadLists();
     void ApplySearch(const QString& Text);
+    // Selects the list of that name (clearing a search that hides it);
+    // false when the tree has none.
+    bool SelectList(const QString& Name);
+    // The selected list's sys_list id; empty when none is selected.
+    QString SelectedListID() const;
+
+    // "Pridať": the new-list dialog, modal over the editor; after a save the
+    // lists are reloaded (here and the data module's lookup lists, so
+    // record forms offer the new one) and the new list is selected.
+    void AddList();
+    // "Vymazať": after the question, deletes the selected list and reloads
+    // both. A failed delete is reported. True when the list is gone.
+    bool DeleteSelectedList();
 
     // The drawing of a row (the hot row is the one under the mouse).
     static QColor RowColor(bool Hot);
