@@ -57,16 +57,6 @@ private:
     QColor FColor;
 };
 
-TCrmFlatButton* NewButton(QWidget* Parent, const QString& Caption)
-{
-    auto* B = new TCrmFlatButton(Parent);
-    // A flat button writes in white unless told otherwise; the panel is white.
-    B->SetFontColor(QColor(0x26, 0x26, 0x26));
-    B->SetCaption(Caption);
-    B->setFixedSize(100, 26);
-    return B;
-}
-
 } // namespace
 
 // ---- TCheckTreeDialog ---------------------------------------------------------
@@ -99,8 +89,8 @@ TCheckTreeDialog::TCheckTreeDialog(QWidget* Owner, const QColor& StaticTextColor
     auto* BottomLayout = new QHBoxLayout(Bottom);
     BottomLayout->setContentsMargins(6, 6, 6, 6);
     BottomLayout->addStretch();
-    FOkButton = NewButton(Bottom, TranslateText(QStringLiteral("Ok")));
-    FCloseButton = NewButton(Bottom, TranslateText(QStringLiteral("Zavrieť")));
+    FOkButton = NewLightPanelButton(Bottom, TranslateText(QStringLiteral("Ok")), QSize(100, 26));
+    FCloseButton = NewLightPanelButton(Bottom, TranslateText(QStringLiteral("Zavrieť")), QSize(100, 26));
     BottomLayout->addWidget(FOkButton);
     BottomLayout->addWidget(FCloseButton);
     FRoot->addWidget(Bottom);

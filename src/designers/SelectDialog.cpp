@@ -47,16 +47,6 @@ public:
     }
 };
 
-TCrmFlatButton* NewButton(QWidget* Parent, const QString& Caption)
-{
-    auto* B = new TCrmFlatButton(Parent);
-    // A flat button writes in white unless told otherwise; the panel is light.
-    B->SetFontColor(QColor(0x26, 0x26, 0x26));
-    B->SetCaption(Caption);
-    B->setFixedSize(100, 27);
-    return B;
-}
-
 QWidget* NewPanel(QWidget* Parent, int Height)
 {
     auto* P = new QWidget(Parent);
@@ -116,8 +106,8 @@ TSelectDialog::TSelectDialog(QWidget* Owner) : QDialog(Owner)
     auto* BottomLayout = new QHBoxLayout(Bottom);
     BottomLayout->setContentsMargins(8, 8, 8, 8);
     BottomLayout->addStretch();
-    FOkButton = NewButton(Bottom, TranslateText(QStringLiteral("Vybrať")));
-    FCloseButton = NewButton(Bottom, TranslateText(QStringLiteral("Zavrieť")));
+    FOkButton = NewLightPanelButton(Bottom, TranslateText(QStringLiteral("Vybrať")));
+    FCloseButton = NewLightPanelButton(Bottom, TranslateText(QStringLiteral("Zavrieť")));
     BottomLayout->addWidget(FOkButton);
     BottomLayout->addWidget(FCloseButton);
     Root->addWidget(Bottom);

@@ -198,16 +198,6 @@ QString NewListStatement(const QString& Name, const QString& Select, const QStri
 
 namespace {
 
-TCrmFlatButton* NewDialogButton(QWidget* Parent, const QString& Caption)
-{
-    auto* B = new TCrmFlatButton(Parent);
-    // A flat button writes in white unless told otherwise; the panel is light.
-    B->SetFontColor(QColor(0x26, 0x26, 0x26));
-    B->SetCaption(Caption);
-    B->setFixedSize(100, 27);
-    return B;
-}
-
 void ListMessage(const QString& Text)
 {
     ScriptMessage(TScriptMessageKind::Information, Text);
@@ -296,8 +286,8 @@ TNewListDialog::TNewListDialog(QWidget* Owner) : QDialog(Owner)
     auto* BottomLayout = new QHBoxLayout(Bottom);
     BottomLayout->setContentsMargins(8, 8, 8, 8);
     BottomLayout->addStretch();
-    SaveButton = NewDialogButton(Bottom, QStringLiteral("Uložiť"));
-    CancelButton = NewDialogButton(Bottom, QStringLiteral("Zrušiť"));
+    SaveButton = NewLightPanelButton(Bottom, QStringLiteral("Uložiť"));
+    CancelButton = NewLightPanelButton(Bottom, QStringLiteral("Zrušiť"));
     BottomLayout->addWidget(SaveButton);
     BottomLayout->addWidget(CancelButton);
     Root->addWidget(Bottom);

@@ -452,3 +452,12 @@ void TCrmFlatButton::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     update();
 }
+
+TCrmFlatButton *NewLightPanelButton(QWidget *Parent, const QString &Caption, QSize Size)
+{
+    auto *B = new TCrmFlatButton(Parent);
+    B->SetFontColor(QColor(0x26, 0x26, 0x26));
+    B->SetCaption(Caption);
+    B->setFixedSize(Size);
+    return B;
+}

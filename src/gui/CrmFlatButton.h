@@ -174,3 +174,7 @@ private:
     bool FSingleBorder = false;
     Qt::Alignment FTextAlign = Qt::AlignLeft;
 };
+
+// A dialog's command button on a light panel, Size pixels large: a flat
+// button writes in white unless told otherwise, so its caption is set dark.
+TCrmFlatButton *NewLightPanelButton(QWidget *Parent, const QString &Caption, QSize Size = QSize(100, 27));

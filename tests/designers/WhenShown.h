@@ -1,32 +1,10 @@
 #pragma once
-// Acting on a modal dialog from a test: the dialog's own event loop runs the
-// action once the dialog is shown.
+// The list-selection dialog driven from a test.
 
 #include "designers/SelectDialog.h"
+#include "support/WhenShown.h"
 
-#include <QApplication>
-#include <QTimer>
 #include <QTreeWidget>
-
-#include <functional>
-
-// Runs Act on the first modal dialog of type D once it is shown. The polling
-// timer frees itself after acting.
-template <class D>
-void WhenShown(std::function<void(D&)> Act)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, Act] {
-        auto* w = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        Act(*w);
-    });
-    poll->start();
-}
 
 // Picks a row of the list-selection dialog and presses OK.
 inline void Choose(TSelectDialog& D, int Row)

@@ -11,6 +11,7 @@
 #include "gui/CrmFlatButton.h"
 #include "script/host/ScriptHost.h"
 #include "support/ServerSession.h"
+#include "support/WhenShown.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -218,22 +219,6 @@ void Fill(TNewListDialog& D, const QString& Name, const QString& Select, const Q
     D.DescriptionEdit->setText(Description);
 }
 
-// Acts on the new-list dialog once the editor's "Pridať" has shown it.
-void WhenDialogShown(std::function<void(TNewListDialog&)> Act)
-{
-    auto* Poll = new QTimer;
-    Poll->setInterval(10);
-    QObject::connect(Poll, &QTimer::timeout, [Poll, Act] {
-        auto* D = qobject_cast<TNewListDialog*>(QApplication::activeModalWidget());
-        if (!D || !D->isVisible())
-            return;
-        Poll->deleteLater();
-        Poll->stop();
-        Act(*D);
-    });
-    Poll->start();
-}
-
 const QString Select = QStringLiteral("SELECT id, value FROM crm_list_value\nWHERE list_name = \"priority\" AND value <> 'a\\b'");
 
 } // namespace
@@ -246,7 +231,7 @@ TEST(ListEditorServer, AListIsAddedAndDeletedHereAndInTheDataModule)
     // A search that would hide the new list is cleared to show it selected.
     Editor->SearchEdit->setText(QStringLiteral("firmy"));
     const QString Name = QStringLiteral("priorita\"x");
-    WhenDialogShown([&](TNewListDialog& D) {
+    WhenShown<TNewListDialog>([&](TNewListDialog& D) {
         EXPECT_EQ(D.windowTitle(), QStringLiteral("Nový číselník"));
         Fill(D, QStringLiteral("  ") + Name, Select, QStringLiteral("id "), QStringLiteral("value"),
              QStringLiteral("Priorita \\ úlohy"));
