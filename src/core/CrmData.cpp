@@ -494,10 +494,10 @@ bool TCrmData::FinishSave()
     return all;
 }
 
-void TCrmData::New()
+bool TCrmData::New()
 {
     if (!CrmMasterData() && EditMode == emEdit && !TestForChange())
-        return;
+        return false;
     SetActualID(UseGuid ? TGuidEx::ToString(TGuidEx::NewGuid()) : QString());
     FRecordLoaded = true;
     FMarkedChanged = false;
@@ -519,6 +519,7 @@ void TCrmData::New()
     for (TCrmDataLink* link : details)
         link->CrmParent()->New();
     RaiseChange();
+    return true;
 }
 
 void TCrmData::Open()

@@ -212,7 +212,8 @@ public:
     TFormObject* ControlObject(int Index) const { return FControls.at(size_t(Index)); }
 
     // --- record operations ---
-    void New();
+    // False when the change question kept the record being edited.
+    bool New();
     void Open();
     // True when the write (and every detail's) answered "OK".
     bool Save();

@@ -815,7 +815,15 @@ void TAppForm::SaveCloseButtonClick()
 
 bool TAppForm::StartNewRecord()
 {
-    FCrmData->New();
+    // A new record the user typed into is asked about like an opened one;
+    // the binding asks only for opened records, and what was typed would go
+    // without a word.
+    if (FCrmData->EditMode == emNew && !FCrmData->TestForChange())
+        return false;
+    // Kept by the answer (Cancel): the record stays what it was, an opened
+    // record is not turned into a new one with its ID.
+    if (!FCrmData->New())
+        return false;
     FCrmData->EditMode = emNew;
     return true;
 }

@@ -499,6 +499,57 @@ TEST(AppFormLanguages, StatementsOfTheLanguageRows)
 
 } // namespace
 
+TEST(AppFormClose, NewRecordCommandAsksAboutChangesOfOpenedAndNewRecords)
+{
+    // Ctrl+N over unsaved changes: Yes saves them first, No drops them,
+    // Cancel keeps the record as it was, an opened one still an opened one
+    // (saving it later updates it instead of inserting its ID again).
+    struct Case {
+        const char* name;
+        bool opened;
+        TScriptAnswer answer;
+        bool started;  // a new record took the form's place
+        bool saved;
+    } cases[] = {
+        {"opened, yes", true, TScriptAnswer::Yes, true, true},
+        {"opened, no", true, TScriptAnswer::No, true, false},
+        {"opened, cancel", true, TScriptAnswer::Cancel, false, false},
+        {"new, yes", false, TScriptAnswer::Yes, true, true},
+        {"new, no", false, TScriptAnswer::No, true, false},
+        {"new, cancel", false, TScriptAnswer::Cancel, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormSession s;
+        const QString opened = QStringLiteral("C0000000-0000-4000-8000-000000000008");
+        QPointer<TAppForm> f = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, c.opened ? opened : QString());
+        ASSERT_TRUE(f);
+        Pump();
+        const QString id = f->CrmData()->GetActualID();
+        const TCrmEditMode mode = f->CrmData()->EditMode;
+        const QString typed = QStringLiteral("Firma %1").arg(QString::fromUtf8(c.name));
+        EditNamed(f, QStringLiteral("name"))->SetText(typed);
+        s.Messages.clear();
+        s.Answers = {c.answer};
+        f->ActNewExecute();
+        Pump();
+        EXPECT_EQ(s.Messages, QStringList{"Uložiť zmeny?"});
+        EXPECT_EQ(f->CrmData()->GetActualID() != id, c.started);
+        EXPECT_EQ(f->CrmData()->EditMode, c.started ? emNew : mode);
+        EXPECT_EQ(EditNamed(f, QStringLiteral("name"))->Text(), c.started ? QString() : typed);
+        EXPECT_EQ(s.Row(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(id))["name"].toString() == typed,
+                  c.saved);
+        if (c.opened && !c.started) {
+            // The kept record saves as what it is.
+            ASSERT_TRUE(f->SaveRecord());
+            EXPECT_EQ(s.Row(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(id))["name"].toString(), typed);
+        }
+        s.Answers = {TScriptAnswer::No};
+        f->close();
+        Pump();
+    }
+}
+
 TEST(AppFormClose, UntouchedNewRecordClosesUnasked)
 {
     // The forms' NEW scripts fill in values (country, active, subject); the
