@@ -10,6 +10,7 @@
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
 #include "script/host/ScriptHost.h"
+#include "support/MessageRecorder.h"
 #include "support/ServerSession.h"
 #include "support/WhenShown.h"
 
@@ -47,13 +48,8 @@ TEST(UserManagement, DropStatementsQuoteEveryID)
 TEST(UserManagementServer, DropCopiesAltRemovesAndAFailureIsReported)
 {
     ServerSession Session(QStringLiteral("admin"), QStringLiteral("um"));
-    QStringList Messages;
-    TScriptServices S;
-    S.Message = [&Messages](TScriptMessageKind, const QString& Text) {
-        Messages << Text;
-        return TScriptAnswer::Ok;
-    };
-    TScopedScriptServices Scope(S);
+    TMessageRecorder Recorder;
+    QStringList& Messages = Recorder.Messages;
     auto* Form = new TUMMainForm;
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("User Management"));
     auto Members = [&] {
@@ -170,9 +166,9 @@ namespace {
 struct ListEditorSession {
     ServerSession S{QStringLiteral("admin"), QStringLiteral("le")};
     TDataForm Data;
-    QStringList Messages;
-    TScriptAnswer Answer = TScriptAnswer::Yes;
-    TScopedScriptServices Scope{Services()};
+    TMessageRecorder Recorder;
+    QStringList& Messages = Recorder.Messages;
+    TScriptAnswer& Answer = Recorder.Answer;
 
     ListEditorSession()
     {
@@ -180,15 +176,6 @@ struct ListEditorSession {
         Data.Selector()->LoadList();
     }
     ~ListEditorSession() { DataForm = nullptr; }
-    TScriptServices Services()
-    {
-        TScriptServices Result;
-        Result.Message = [this](TScriptMessageKind, const QString& Text) {
-            Messages << Text;
-            return Answer;
-        };
-        return Result;
-    }
     // name_id, select_sql, id_field, view_field, description ("<null>") of
     // the lists of that name.
     QStringList Rows(const QString& Name) const

@@ -5,6 +5,7 @@
 
 #include "exchange/XLSImportForm.h"
 #include "script/host/ScriptHost.h"
+#include "support/MessageRecorder.h"
 #include "support/ServerSession.h"
 
 #include <QApplication>
@@ -19,13 +20,9 @@ TEST_P(XLSImportServer, StoredImportActionWritesTheSheetsRowsIntoTheDatabase)
     const QString Sample = QStringLiteral(BORVIK_EXCHANGE_TESTS "/../server/demo/exchange/") + QString::fromLatin1(GetParam());
     ServerSession Session(QStringLiteral("novak"), QStringLiteral("imp"));
     const int Before = Session.Sql(QStringLiteral("SELECT id FROM crm_company")).size();
-    QStringList Messages;
-    TScriptServices Services;
-    Services.Message = [&Messages](TScriptMessageKind, const QString& Text) {
-        Messages << Text;
-        return TScriptAnswer::Ok;
-    };
-    TScopedScriptServices Scope(Services);
+    TMessageRecorder Recorder;
+    Recorder.Answer = TScriptAnswer::Ok;
+    const QStringList& Messages = Recorder.Messages;
 
     QString Result;
     QTimer::singleShot(0, [&Result, Sample] {

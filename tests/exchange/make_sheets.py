@@ -83,23 +83,21 @@ SHEET = """<?xml version="1.0" encoding="UTF-8"?>
 <row r="2"><c r="A2"><v>21</v></c><c r="B2"><f>A2*2</f><v>42</v></c><c r="C2" t="str"><f>"a"&amp;"b"</f><v>ab</v></c><c r="D2" t="b"><v>1</v></c><c r="E2" t="e"><v>#DIV/0!</v></c></row>
 <row r="4"><c r="B4" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c></row>
 </sheetData></worksheet>"""
-with zipfile.ZipFile(os.path.join(out, "raw.xlsx"), "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr("[Content_Types].xml", CT)
-    z.writestr("_rels/.rels", RELS)
-    z.writestr("xl/workbook.xml", WB)
-    z.writestr("xl/_rels/workbook.xml.rels", WBRELS)
-    z.writestr("xl/sharedStrings.xml", SST)
-    z.writestr("xl/worksheets/sheet1.xml", SHEET)
+
+
+def write_raw_parts(path, compression):
+    with zipfile.ZipFile(path, "w", compression) as z:
+        for name, text in (("[Content_Types].xml", CT), ("_rels/.rels", RELS), ("xl/workbook.xml", WB),
+                           ("xl/_rels/workbook.xml.rels", WBRELS), ("xl/sharedStrings.xml", SST),
+                           ("xl/worksheets/sheet1.xml", SHEET)):
+            z.writestr(name, text)
+
+
+write_raw_parts(os.path.join(out, "raw.xlsx"), zipfile.ZIP_DEFLATED)
 
 # The same parts stored, with one digit of a value changed after the CRC was
 # written: still well-formed XML, so only the CRC tells.
-with zipfile.ZipFile(os.path.join(out, "badcrc.xlsx"), "w", zipfile.ZIP_STORED) as z:
-    z.writestr("[Content_Types].xml", CT)
-    z.writestr("_rels/.rels", RELS)
-    z.writestr("xl/workbook.xml", WB)
-    z.writestr("xl/_rels/workbook.xml.rels", WBRELS)
-    z.writestr("xl/sharedStrings.xml", SST)
-    z.writestr("xl/worksheets/sheet1.xml", SHEET)
+write_raw_parts(os.path.join(out, "badcrc.xlsx"), zipfile.ZIP_STORED)
 data = bytearray(open(os.path.join(out, "badcrc.xlsx"), "rb").read())
 at = data.index(b"<v>21</v>") + 3
 data[at] = ord("3")

@@ -13,6 +13,7 @@
 #include "forms/AppForm.h"
 #include "forms/DataForm.h"
 #include "script/host/ScriptHost.h"
+#include "support/MessageRecorder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -73,6 +74,7 @@ inline void CloseAllForms()
 struct FormSession {
     explicit FormSession(const QString& Login = QStringLiteral("admin")) : S(Login)
     {
+        Recorder.Answer = TScriptAnswer::Cancel;
         DataForm = &Data;
         Core.UserID = S.Api.UserID;
         CrmCore = &Core;
@@ -135,23 +137,7 @@ struct FormSession {
     ServerSession S;
     TDataForm Data;
     TCrmCore Core;
-    QStringList Messages;
-    std::deque<TScriptAnswer> Answers;  // for questions; Cancel when empty
-    TScopedScriptServices Services{MakeServices(this)};
-
-    static TScriptServices MakeServices(FormSession* Self)
-    {
-        TScriptServices s;
-        s.Message = [Self](TScriptMessageKind Kind, const QString& Text) {
-            Self->Messages << Text;
-            if (Kind != TScriptMessageKind::Question)
-                return TScriptAnswer::Ok;
-            if (Self->Answers.empty())
-                return TScriptAnswer::Cancel;
-            const TScriptAnswer a = Self->Answers.front();
-            Self->Answers.pop_front();
-            return a;
-        };
-        return s;
-    }
+    TMessageRecorder Recorder;
+    QStringList& Messages = Recorder.Messages;
+    std::deque<TScriptAnswer>& Answers = Recorder.Answers;  // for questions; Cancel when empty
 };

@@ -3,6 +3,7 @@
 // (with the answer to give), a fake record form and a fake grid.
 
 #include "script/host/ScriptHost.h"
+#include "support/MessageRecorder.h"
 #include "support/QtTestMain.h"  // readable QStrings in failure messages
 
 #include <QMap>
@@ -13,25 +14,6 @@
 
 #include <thread>
 #include <vector>
-
-// Installs services that record every message box; questions get Answer.
-struct TMessageRecorder {
-    QStringList Messages;
-    std::vector<std::thread::id> Threads;  // the thread of each message
-    TScriptAnswer Answer = TScriptAnswer::Yes;
-    TScopedScriptServices Scope{Make(this)};
-
-    static TScriptServices Make(TMessageRecorder* Self)
-    {
-        TScriptServices S;
-        S.Message = [Self](TScriptMessageKind Kind, const QString& Text) {
-            Self->Messages << Text;
-            Self->Threads.push_back(std::this_thread::get_id());
-            return Kind == TScriptMessageKind::Question ? Self->Answer : TScriptAnswer::Ok;
-        };
-        return S;
-    }
-};
 
 class TFakeRecordForm : public QWidget, public ICrmScriptForm {
 public:

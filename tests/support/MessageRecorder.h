@@ -1,0 +1,39 @@
+#pragma once
+// Records the script services' message boxes in tests and answers their
+// questions.
+
+#include "script/host/ScriptHost.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <thread>
+#include <vector>
+
+// Installs services that record every message box while it lives. A
+// question takes the first of Answers, or Answer when none is left; other
+// boxes answer Ok.
+struct TMessageRecorder {
+    QStringList Messages;
+    std::vector<std::thread::id> Threads;  // the thread of each message
+    std::deque<TScriptAnswer> Answers;
+    TScriptAnswer Answer = TScriptAnswer::Yes;
+    TScopedScriptServices Scope{Make(this)};
+
+    static TScriptServices Make(TMessageRecorder* Self)
+    {
+        TScriptServices S;
+        S.Message = [Self](TScriptMessageKind Kind, const QString& Text) {
+            Self->Messages << Text;
+            Self->Threads.push_back(std::this_thread::get_id());
+            if (Kind != TScriptMessageKind::Question)
+                return TScriptAnswer::Ok;
+            if (Self->Answers.empty())
+                return Self->Answer;
+            const TScriptAnswer A = Self->Answers.front();
+            Self->Answers.pop_front();
+            return A;
+        };
+        return S;
+    }
+};
