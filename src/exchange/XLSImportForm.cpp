@@ -1,6 +1,7 @@
 #include "exchange/XLSImportForm.h"
 
 #include "api/CrmApi.h"
+#include "api/OffGuiThread.h"
 #include "gui/CrmGroupBox.h"
 #include "script/host/ScriptHost.h"
 
@@ -196,7 +197,17 @@ void TXLSImportForm::NextButtonClick()
 
 bool TXLSImportForm::LoadWorkbook()
 {
-    TSheetData Sheet = ReadSpreadsheet(FileNameEdit->text());
+    // A large workbook takes seconds to read: a worker reads it while this
+    // window keeps painting, and its buttons wait for the read.
+    const QString FileName = FileNameEdit->text();
+    TSheetData Sheet;
+    FLoading = true;
+    NextButton->setEnabled(false);
+    CancelButton->setEnabled(false);
+    RunOffGuiThread([&Sheet, FileName] { Sheet = ReadSpreadsheet(FileName); });
+    FLoading = false;
+    NextButton->setEnabled(true);
+    CancelButton->setEnabled(true);
     if (!Sheet.Ok()) {
         // An unreadable file keeps the user on the file page to pick another.
         ScriptMessage(TScriptMessageKind::Information, Sheet.Error);
@@ -272,6 +283,8 @@ void TXLSImportForm::CancelButtonClick()
 
 void TXLSImportForm::reject()
 {
+    if (FLoading)
+        return;  // the read ends by itself (bounded in time)
     if (FWorker) {
         // Ends the handler after its current row; the window closes when
         // the worker has ended (WorkerDone).
@@ -286,6 +299,10 @@ void TXLSImportForm::reject()
 
 void TXLSImportForm::closeEvent(QCloseEvent* Event)
 {
+    if (FLoading) {
+        Event->ignore();
+        return;
+    }
     if (FWorker) {
         Event->ignore();
         reject();

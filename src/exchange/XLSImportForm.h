@@ -88,4 +88,5 @@ private:
     std::unique_ptr<TImportThread> FWorker;
     bool FFinished = false;
     bool FClosing = false;
+    bool FLoading = false;  // the workbook is being read on a worker
 };
