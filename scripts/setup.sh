@@ -16,6 +16,7 @@ PACKAGES=(
   qt6-translations-l10n zlib1g-dev
   poppler-utils python3-openpyxl python3-xlrd unrtf python3-pyftpdlib
   openbox xdotool imagemagick curl
+  libzint-dev qt6-charts-dev zbar-tools
 )
 
 missing=()

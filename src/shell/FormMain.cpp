@@ -9,7 +9,7 @@
 #include "core/CrmSelector.h"
 #include "dashboard/DashBoardForm.h"
 #include "designers/Designers.h"
-#include "exchange/CustomizationWindows.h"
+#include "admin/AdminMenu.h"
 #include "exchange/Updater.h"
 #include "forms/DataForm.h"
 #include "forms/LeftPanel.h"

@@ -1,0 +1,79 @@
+// User management through its functions: the drop of users on a group
+// against the server (IDs quoted safely, a failed statement reported).
+
+#include "admin/UMMainForm.h"
+#include "support/QtTestMain.h"
+
+#include "support/MessageRecorder.h"
+#include "support/ServerSession.h"
+
+#include <QTreeWidget>
+
+namespace {
+
+const QString Group = QStringLiteral("A0000000-0000-4000-8000-000000000010");
+const QString Novak = QStringLiteral("A0000000-0000-4000-8000-000000000002");
+const QString Kovacova = QStringLiteral("A0000000-0000-4000-8000-000000000003");
+
+} // namespace
+
+TEST(UserManagement, DropStatementsQuoteEveryID)
+{
+    EXPECT_EQ(UserGroupDropStatements({QStringLiteral("u1"), QStringLiteral("x\"); DROP TABLE crm_user; --")},
+                                      QStringLiteral("g\\1"), false),
+              QStringList({QStringLiteral("DELETE FROM crm_user_groups WHERE (user_id =\"u1\") AND (group_id =\"g\\\\1\")"),
+                           QStringLiteral("INSERT INTO crm_user_groups (user_id, group_id) VALUES (\"u1\", \"g\\\\1\")"),
+                           QStringLiteral("DELETE FROM crm_user_groups WHERE (user_id =\"x\"\"); DROP TABLE crm_user; --\") "
+                                          "AND (group_id =\"g\\\\1\")"),
+                           QStringLiteral("INSERT INTO crm_user_groups (user_id, group_id) VALUES (\"x\"\"); DROP TABLE "
+                                          "crm_user; --\", \"g\\\\1\")")}));
+    EXPECT_EQ(UserGroupDropStatements({QStringLiteral("u1")}, QStringLiteral("g"), true).size(), 1);
+}
+
+TEST(UserManagementServer, DropCopiesAltRemovesAndAFailureIsReported)
+{
+    ServerSession Session(QStringLiteral("admin"), QStringLiteral("um"));
+    TMessageRecorder Recorder;
+    QStringList& Messages = Recorder.Messages;
+    auto* Form = new TUMMainForm;
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("User Management"));
+    auto Members = [&] {
+        QStringList IDs;
+        for (const auto& R : Session.Sql(QStringLiteral("SELECT user_id FROM crm_user_groups WHERE group_id = '%1' "
+                                                        "ORDER BY user_id").arg(Group)))
+            IDs << R.toObject().value(QStringLiteral("user_id")).toString();
+        return IDs;
+    };
+    // The trees come filled: users without the groups, groups alone.
+    auto Row = [](QTreeWidget* Tree, const QString& ID) -> QTreeWidgetItem* {
+        for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+            if (Tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == ID)
+                return Tree->topLevelItem(i);
+        return nullptr;
+    };
+    ASSERT_TRUE(Row(Form->UsersTree, Novak));
+    EXPECT_EQ(Row(Form->UsersTree, Novak)->text(0), QStringLiteral("Ján Novák"));
+    EXPECT_EQ(Row(Form->UsersTree, Novak)->text(1), QStringLiteral("True"));
+    EXPECT_EQ(Row(Form->UsersTree, Novak)->text(3), QStringLiteral("Obchod, novak"));
+    EXPECT_EQ(Row(Form->UsersTree, QStringLiteral("A0000000-0000-4000-8000-000000000001"))->text(3),
+              QStringLiteral("admin"));
+    EXPECT_FALSE(Row(Form->UsersTree, Group));
+    ASSERT_TRUE(Row(Form->GroupsTree, Group));
+    EXPECT_EQ(Row(Form->GroupsTree, Group)->text(0), QStringLiteral("Obchodníci"));
+    EXPECT_FALSE(Row(Form->GroupsTree, Novak));
+    const QStringList Before = Members();
+    EXPECT_TRUE(Form->DropUsersOnGroup({Novak, Kovacova}, Group, false));
+    EXPECT_EQ(Row(Form->UsersTree, Kovacova)->text(2), QStringLiteral("Obchodníci"));
+    EXPECT_TRUE(Members().contains(Novak) && Members().contains(Kovacova));
+    EXPECT_TRUE(Form->DropUsersOnGroup({Novak, Novak}, Group, false));  // again: no duplicate key error
+    EXPECT_TRUE(Form->DropUsersOnGroup({Kovacova}, Group, true));
+    EXPECT_FALSE(Members().contains(Kovacova));
+    EXPECT_EQ(Row(Form->UsersTree, Kovacova)->text(2), QString());
+    EXPECT_TRUE(Messages.isEmpty());
+
+    Session.setFault(borvik::test::faultOn(QStringLiteral("execsql/"), 502, "<html>Bad gateway</html>"));
+    EXPECT_FALSE(Form->DropUsersOnGroup({Kovacova}, Group, false));
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].contains(QStringLiteral("DELETE FROM crm_user_groups"))) << Messages[0].toStdString();
+    Form->close();
+}
