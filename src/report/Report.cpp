@@ -57,17 +57,32 @@ Status Report::loadFromFile(const QString& fileName)
 
 Status Report::loadFromBytes(const QByteArray& xml)
 {
-    auto t = std::make_unique<Template>();
-    Status s = readTemplate(xml, *t);
+    TemplateDocument document;
+    Status s = TemplateDocument::parse(xml, document);
+    if (s)
+        s = loadFromDocument(std::move(document));
     m_fileName.clear();
     if (!s) {
-        m_template.reset();
-        m_bytes.clear();
+        clearTemplate();
+        return s;
+    }
+    m_bytes = xml;
+    return Status::ok();
+}
+
+Status Report::loadFromDocument(TemplateDocument document)
+{
+    auto t = std::make_unique<Template>();
+    Status s = readTemplate(document, *t);
+    if (!s) {
+        clearTemplate();
         return s;
     }
     numberAggregates(*t);
+    m_template.reset();
+    m_document = std::move(document);
     m_template = std::move(t);
-    m_bytes = xml;
+    m_bytes.clear();
     m_warnings = m_template->warnings;
     return Status::ok();
 }
@@ -77,6 +92,7 @@ bool Report::hasTemplate() const { return m_template != nullptr; }
 void Report::clearTemplate()
 {
     m_template.reset();
+    m_document = TemplateDocument();
     m_fileName.clear();
     m_bytes.clear();
 }

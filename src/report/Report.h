@@ -2,6 +2,7 @@
 
 #include "report/PreparedPage.h"
 #include "report/Status.h"
+#include "report/TemplateDocument.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -31,7 +32,12 @@ public:
     // prepared pages are left alone.
     Status loadFromFile(const QString& fileName);
     Status loadFromBytes(const QByteArray& xml);
+    // Takes a template tree (the designer's edited copy); the report reads
+    // its layout from it and keeps it.
+    Status loadFromDocument(TemplateDocument document);
     bool hasTemplate() const;
+    // The tree the template was read from (empty without a template).
+    const TemplateDocument& document() const { return m_document; }
     void clearTemplate();
     // The file the template came from (empty when read from bytes) and the
     // bytes read, for the template editor.
@@ -70,7 +76,8 @@ public:
     QLocale locale() const { return m_locale; }
 
 private:
-    std::unique_ptr<Template> m_template;
+    TemplateDocument m_document;
+    std::unique_ptr<Template> m_template; // points into m_document
     QString m_fileName;
     QByteArray m_bytes;
     QMap<QString, QString> m_variables; // keys in upper case

@@ -4,6 +4,7 @@
 #include "report/Formats.h"
 #include "report/PreparedPage.h"
 #include "report/Status.h"
+#include "report/TemplateDocument.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -26,6 +27,7 @@ struct TextPart {
 struct TemplateObject {
     enum class Kind { Memo, Picture, Line, Shape };
     Kind kind = Kind::Memo;
+    const TemplateNode* node = nullptr; // the element read, in the document the template was read from
     QString name;
     QRectF rect; // relative to the band; x from the left margin
 
@@ -65,6 +67,7 @@ struct TemplateBand {
         MasterData, DetailData, SubdetailData, Header, Footer, GroupHeader, GroupFooter, Child
     };
     Kind kind = Kind::MasterData;
+    const TemplateNode* node = nullptr;
     QString name;
     double top = 0;
     double height = 0;
@@ -84,6 +87,7 @@ struct TemplateBand {
 };
 
 struct TemplatePage {
+    const TemplateNode* node = nullptr;
     QString name;
     double widthMm = 210, heightMm = 297;
     double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
@@ -103,7 +107,10 @@ struct Template {
 };
 
 // Reads a template. Unknown object kinds are skipped with one warning per
-// kind; malformed XML is an error.
+// kind; malformed XML is an error. The nodes the template points to belong
+// to the document, which must outlive it.
+Status readTemplate(const TemplateDocument& document, Template& out);
+// Parses and reads in one step; the template then points to no nodes.
 Status readTemplate(const QByteArray& xml, Template& out);
 
 // Numbers of a template, written with '.' or ',' as decimal separator.

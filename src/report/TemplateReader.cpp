@@ -2,7 +2,6 @@
 
 #include <QLoggingCategory>
 #include <QSet>
-#include <QXmlStreamReader>
 
 Q_LOGGING_CATEGORY(lcReportTemplate, "borvik.report.template")
 
@@ -102,9 +101,9 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
 
 namespace {
 
-using Attrs = QXmlStreamAttributes;
+using Attrs = TemplateNode;
 
-QString attr(const Attrs& a, const char* name) { return a.value(QLatin1String(name)).toString(); }
+QString attr(const Attrs& a, const char* name) { return a.attr(QString::fromLatin1(name)); }
 double num(const Attrs& a, const char* name, double fallback = 0) { return templateNumber(attr(a, name), fallback); }
 bool flag(const Attrs& a, const char* name, bool fallback)
 {
@@ -152,44 +151,32 @@ const QMap<QString, TemplateBand::Kind>& bandKinds()
 
 class Reader {
 public:
-    Reader(const QByteArray& xml, Template& out) : m_xml(xml), m_out(out) {}
+    explicit Reader(Template& out) : m_out(out) {}
 
-    Status read()
+    Status read(const TemplateNode& root)
     {
-        if (!m_xml.readNextStartElement())
-            return error();
-        if (m_xml.name() != QLatin1String("TfrxReport"))
-            return Status::fail(QStringLiteral("Not a report template: the root element is <%1>").arg(m_xml.name().toString()));
-        while (m_xml.readNextStartElement()) {
-            const QString tag = m_xml.name().toString();
+        if (root.tag != QLatin1String("TfrxReport"))
+            return Status::fail(QStringLiteral("Not a report template: the root element is <%1>").arg(root.tag));
+        for (const auto& child : root.children) {
+            const QString& tag = child->tag;
             if (tag == QLatin1String("TfrxReportPage")) {
-                readPage();
+                readPage(*child);
             } else if (tag == QLatin1String("Variables")) {
-                readVariables();
+                readVariables(*child);
             } else if (tag == QLatin1String("Datasets") || tag == QLatin1String("TfrxDataPage")
                        || tag == QLatin1String("Styles") || tag == QLatin1String("DataSets")) {
                 // The data sets come from the program; the data page holds
                 // the designer's own connections.
-                m_xml.skipCurrentElement();
             } else {
                 skipKind(tag);
             }
         }
-        if (m_xml.hasError())
-            return error();
         if (m_out.pages.empty())
             return Status::fail(QStringLiteral("The report template has no page"));
         return Status::ok();
     }
 
 private:
-    Status error() const
-    {
-        return Status::fail(QStringLiteral("The report template is not valid XML (line %1): %2")
-                                .arg(m_xml.lineNumber())
-                                .arg(m_xml.errorString()));
-    }
-
     void skipKind(const QString& tag)
     {
         if (!m_skipped.contains(tag)) {
@@ -198,25 +185,22 @@ private:
             qCInfo(lcReportTemplate).noquote() << line;
             m_out.warnings.append(line);
         }
-        m_xml.skipCurrentElement();
     }
 
-    void readVariables()
+    void readVariables(const TemplateNode& variables)
     {
-        while (m_xml.readNextStartElement()) {
-            const Attrs a = m_xml.attributes();
-            const QString name = attr(a, "Name");
+        for (const auto& item : variables.children) {
+            const QString name = attr(*item, "Name");
             // Names with a leading blank are the designer's categories.
             if (!name.isEmpty() && !name.startsWith(QLatin1Char(' ')))
-                m_out.variables.push_back({name, attr(a, "Value")});
-            m_xml.skipCurrentElement();
+                m_out.variables.push_back({name, attr(*item, "Value")});
         }
     }
 
-    void readPage()
+    void readPage(const TemplateNode& a)
     {
-        const Attrs a = m_xml.attributes();
         TemplatePage page;
+        page.node = &a;
         page.name = attr(a, "Name");
         page.widthMm = num(a, "PaperWidth", 210);
         page.heightMm = num(a, "PaperHeight", 297);
@@ -227,22 +211,21 @@ private:
         page.landscape = attr(a, "Orientation") == QLatin1String("poLandscape");
         if (page.landscape && page.widthMm < page.heightMm)
             std::swap(page.widthMm, page.heightMm);
-        while (m_xml.readNextStartElement()) {
-            const QString tag = m_xml.name().toString();
-            const auto kind = bandKinds().constFind(tag);
+        for (const auto& child : a.children) {
+            const auto kind = bandKinds().constFind(child->tag);
             if (kind == bandKinds().constEnd()) {
-                skipKind(tag);
+                skipKind(child->tag);
                 continue;
             }
-            page.bands.push_back(readBand(*kind));
+            page.bands.push_back(readBand(*child, *kind));
         }
         m_out.pages.push_back(std::move(page));
     }
 
-    TemplateBand readBand(TemplateBand::Kind kind)
+    TemplateBand readBand(const TemplateNode& a, TemplateBand::Kind kind)
     {
-        const Attrs a = m_xml.attributes();
         TemplateBand band;
+        band.node = &a;
         band.kind = kind;
         band.name = attr(a, "Name");
         band.top = num(a, "Top");
@@ -266,16 +249,16 @@ private:
             if (!band.condition)
                 m_out.warnings.append(QStringLiteral("Group condition of %1 skipped: %2").arg(band.name, err));
         }
-        while (m_xml.readNextStartElement()) {
-            const QString tag = m_xml.name().toString();
+        for (const auto& child : a.children) {
+            const QString& tag = child->tag;
             if (tag == QLatin1String("TfrxMemoView") || tag == QLatin1String("TfrxSysMemoView")) {
-                band.objects.push_back(readMemo());
+                band.objects.push_back(readMemo(*child));
             } else if (tag == QLatin1String("TfrxPictureView")) {
-                band.objects.push_back(readPicture());
+                band.objects.push_back(readPicture(*child));
             } else if (tag == QLatin1String("TfrxLineView")) {
-                band.objects.push_back(readLine());
+                band.objects.push_back(readLine(*child));
             } else if (tag == QLatin1String("TfrxShapeView")) {
-                band.objects.push_back(readShape());
+                band.objects.push_back(readShape(*child));
             } else {
                 skipKind(tag);
             }
@@ -287,6 +270,7 @@ private:
 
     void readCommon(const Attrs& a, TemplateObject& o)
     {
+        o.node = &a;
         o.name = attr(a, "Name");
         o.rect = QRectF(num(a, "Left"), num(a, "Top"), num(a, "Width"), num(a, "Height"));
         o.frameLines = bits(attr(a, "Frame.Typ"), {QStringLiteral("ftLeft"), QStringLiteral("ftRight"),
@@ -305,9 +289,8 @@ private:
         o.dataField = attr(a, "DataField");
     }
 
-    TemplateObject readMemo()
+    TemplateObject readMemo(const TemplateNode& a)
     {
-        const Attrs a = m_xml.attributes();
         TemplateObject o;
         o.kind = TemplateObject::Kind::Memo;
         readCommon(a, o);
@@ -344,10 +327,10 @@ private:
         o.format.format = attr(a, "DisplayFormat.FormatStr");
         o.format.decimalSeparator = attr(a, "DisplayFormat.DecimalSeparator");
 
-        QString text = a.hasAttribute(QLatin1String("Text")) ? attr(a, "Text") : attr(a, "Memo.Text");
-        if (text.isEmpty() && a.hasAttribute(QLatin1String("Memo.UTF8W")))
+        QString text = a.has(QStringLiteral("Text")) ? attr(a, "Text") : attr(a, "Memo.Text");
+        if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8W")))
             text = attr(a, "Memo.UTF8W");
-        if (text.isEmpty() && a.hasAttribute(QLatin1String("Memo.UTF8")))
+        if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8")))
             text = QString::fromUtf8(attr(a, "Memo.UTF8").toLatin1());
         // A memo bound to a field without text shows the field.
         if (text.isEmpty() && !o.dataField.isEmpty() && !o.dataSet.isEmpty())
@@ -369,13 +352,11 @@ private:
                     o.hasTotalPages = true;
             });
         }
-        m_xml.skipCurrentElement();
         return o;
     }
 
-    TemplateObject readPicture()
+    TemplateObject readPicture(const TemplateNode& a)
     {
-        const Attrs a = m_xml.attributes();
         TemplateObject o;
         o.kind = TemplateObject::Kind::Picture;
         readCommon(a, o);
@@ -389,13 +370,11 @@ private:
             if (!o.fileExpr)
                 o.fileLiteral = link;
         }
-        m_xml.skipCurrentElement();
         return o;
     }
 
-    TemplateObject readLine()
+    TemplateObject readLine(const TemplateNode& a)
     {
-        const Attrs a = m_xml.attributes();
         TemplateObject o;
         o.kind = TemplateObject::Kind::Line;
         readCommon(a, o);
@@ -404,35 +383,52 @@ private:
         if (color.isEmpty())
             color = attr(a, "Color");
         o.frameColor = templateColor(color, Qt::black);
-        m_xml.skipCurrentElement();
         return o;
     }
 
-    TemplateObject readShape()
+    TemplateObject readShape(const TemplateNode& a)
     {
-        const Attrs a = m_xml.attributes();
         TemplateObject o;
         o.kind = TemplateObject::Kind::Shape;
         readCommon(a, o);
         o.ellipse = attr(a, "Shape") == QLatin1String("skEllipse");
-        m_xml.skipCurrentElement();
         return o;
     }
 
-    QXmlStreamReader m_xml;
     Template& m_out;
     QSet<QString> m_skipped;
 };
 
 } // namespace
 
+Status readTemplate(const TemplateDocument& document, Template& out)
+{
+    out = Template{};
+    if (document.isEmpty())
+        return Status::fail(QStringLiteral("The report template is empty"));
+    Reader r(out);
+    Status s = r.read(*document.root());
+    if (!s)
+        out = Template{};
+    return s;
+}
+
 Status readTemplate(const QByteArray& xml, Template& out)
 {
     out = Template{};
-    Reader r(xml, out);
-    Status s = r.read();
-    if (!s)
-        out = Template{};
+    TemplateDocument document;
+    if (Status s = TemplateDocument::parse(xml, document); !s)
+        return s;
+    Status s = readTemplate(document, out);
+    // The document goes with this call: nothing may point into it.
+    for (TemplatePage& page : out.pages) {
+        page.node = nullptr;
+        for (TemplateBand& band : page.bands) {
+            band.node = nullptr;
+            for (TemplateObject& o : band.objects)
+                o.node = nullptr;
+        }
+    }
     return s;
 }
 

@@ -1,0 +1,75 @@
+#pragma once
+// A report template as it was read: every element with its attributes in
+// their order, its children and its text. The engine reads its layout from
+// this tree and the designer edits the tree, so a template saved by the
+// designer keeps everything it does not understand (unknown objects, the
+// data page, attributes nobody edits) exactly as it was.
+
+#include "report/Status.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace borvik::report {
+
+struct TemplateNode {
+    QString tag;
+    QList<std::pair<QString, QString>> attributes; // in the order read
+    std::vector<std::unique_ptr<TemplateNode>> children;
+    QString text; // character data other than layout white space
+    TemplateNode* parent = nullptr;
+
+    TemplateNode() = default;
+    explicit TemplateNode(QString tagName) : tag(std::move(tagName)) {}
+    TemplateNode(const TemplateNode&) = delete;
+    TemplateNode& operator=(const TemplateNode&) = delete;
+
+    bool has(QStringView name) const;
+    // Empty when the attribute is missing.
+    QString attr(QStringView name) const;
+    // Changes the value in place, or appends the attribute when it is new.
+    void setAttr(const QString& name, const QString& value);
+    bool removeAttr(QStringView name);
+
+    // Inserts before index (appends when index is out of range); returns
+    // the node, now owned here.
+    TemplateNode* insertChild(std::unique_ptr<TemplateNode> child, int index = -1);
+    std::unique_ptr<TemplateNode> takeChild(const TemplateNode* child);
+    int indexOf(const TemplateNode* child) const;
+    // The first child with that tag / that Name attribute; null when none.
+    TemplateNode* child(QStringView tagName) const;
+    TemplateNode* findByName(QStringView name); // this node and below
+    std::unique_ptr<TemplateNode> clone() const;
+};
+
+// Two trees with the same elements in the same order, the same attribute
+// names and values (attribute order aside) and the same text.
+bool sameTree(const TemplateNode& a, const TemplateNode& b, QString* difference = nullptr);
+
+class TemplateDocument {
+public:
+    TemplateDocument() = default;
+    TemplateDocument(TemplateDocument&&) = default;
+    TemplateDocument& operator=(TemplateDocument&&) = default;
+
+    // Malformed XML, an empty file, nesting deeper than a template ever
+    // goes or a template larger than the size limit is an error naming the
+    // line; the document is then empty.
+    static Status parse(const QByteArray& xml, TemplateDocument& out);
+    // UTF-8 with an XML declaration, two blanks of indentation per level.
+    QByteArray serialize() const;
+
+    bool isEmpty() const { return !m_root; }
+    TemplateNode* root() const { return m_root.get(); }
+    void setRoot(std::unique_ptr<TemplateNode> root);
+    TemplateDocument clone() const;
+
+private:
+    std::unique_ptr<TemplateNode> m_root;
+};
+
+} // namespace borvik::report

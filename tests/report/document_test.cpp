@@ -1,0 +1,157 @@
+// The template tree: what it reads it writes back (every element and
+// attribute, unknown ones included, with line breaks and markup inside
+// values), edits change only what they touch, and hostile files are
+// refused with a reason.
+
+#include "ReportTestSupport.h"
+
+#include "report/Report.h"
+#include "report/Template.h"
+#include "report/TemplateDocument.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace borvik::report;
+
+namespace {
+
+// A report title band holding one memo.
+QByteArray TitleWith(const QString& text)
+{
+    return reporttest::Fr3(QStringLiteral("<TfrxReportTitle Name=\"Title\" Top=\"0\" Height=\"30\">%1</TfrxReportTitle>")
+                               .arg(reporttest::Memo(QStringLiteral("M"), 0, 0, 100, 20, text)));
+}
+
+TemplateDocument Parsed(const QByteArray& xml)
+{
+    TemplateDocument d;
+    const Status s = TemplateDocument::parse(xml, d);
+    EXPECT_TRUE(s) << s.error.toStdString();
+    return d;
+}
+
+void ExpectRoundTrip(const QByteArray& xml, const QString& name)
+{
+    const TemplateDocument first = Parsed(xml);
+    ASSERT_FALSE(first.isEmpty()) << name.toStdString();
+    const TemplateDocument second = Parsed(first.serialize());
+    ASSERT_FALSE(second.isEmpty()) << name.toStdString();
+    QString difference;
+    EXPECT_TRUE(sameTree(*first.root(), *second.root(), &difference))
+        << name.toStdString() << ": " << difference.toStdString();
+}
+
+} // namespace
+
+TEST(TemplateDocument, EveryDemoTemplateAndTheTestTemplateSurviveARoundTrip)
+{
+    const QDir demo(QStringLiteral(BORVIK_FIXTURES_DIR "/../server/demo/reports"));
+    const QStringList files = demo.entryList({QStringLiteral("*.fr3")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& f : files) {
+        QFile file(demo.filePath(f));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.toStdString();
+        ExpectRoundTrip(file.readAll(), f);
+    }
+    ExpectRoundTrip(TitleWith(QStringLiteral("[x]")), QStringLiteral("Fr3()"));
+}
+
+TEST(TemplateDocument, UnknownPartsValuesWithMarkupAndLineBreaksAreKept)
+{
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<TfrxReport Version=\"6.9\" ScriptText.Text=\"begin&#13;&#10;  x := 1 &lt; 2;&#13;&#10;end.\">"
+        "<TfrxDataPage Name=\"Data\" Height=\"1000\"/>"
+        "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\">"
+        "<TfrxMasterData Name=\"MasterData1\" Height=\"20\" DataSetName=\"DS\">"
+        "<TfrxMemoView Name=\"Memo1\" Text=\"&#34;a&#34; &amp; b&#9;c\" Tag=\"7\"/>"
+        "<TfrxWhateverView Name=\"W\" Data=\"0102\"><Inner Kind=\"x\">text &lt;kept&gt;</Inner></TfrxWhateverView>"
+        "</TfrxMasterData></TfrxReportPage></TfrxReport>";
+    const TemplateDocument d = Parsed(xml);
+    ASSERT_FALSE(d.isEmpty());
+    EXPECT_EQ(d.root()->attr(u"ScriptText.Text"), QStringLiteral("begin\r\n  x := 1 < 2;\r\nend."));
+    const TemplateDocument back = Parsed(d.serialize());
+    QString difference;
+    EXPECT_TRUE(sameTree(*d.root(), *back.root(), &difference)) << difference.toStdString();
+    TemplateNode* memo = back.root()->findByName(u"memo1");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->attr(u"Text"), QStringLiteral("\"a\" & b\tc"));
+    EXPECT_EQ(back.root()->findByName(u"W")->children.front()->text, QStringLiteral("text <kept>"));
+
+    // The engine reads its layout from the same tree and points back into it.
+    Template t;
+    ASSERT_TRUE(readTemplate(back, t));
+    ASSERT_EQ(t.pages.size(), 1u);
+    ASSERT_EQ(t.pages[0].bands.size(), 1u);
+    ASSERT_EQ(t.pages[0].bands[0].objects.size(), 1u);
+    EXPECT_EQ(t.pages[0].bands[0].objects[0].node, memo);
+}
+
+TEST(TemplateDocument, EditsChangeOnlyWhatTheyTouch)
+{
+    const TemplateDocument d = Parsed(TitleWith(QStringLiteral("x")));
+    TemplateDocument edited = d.clone();
+    TemplateNode* memo = edited.root()->findByName(u"M");
+    ASSERT_NE(memo, nullptr);
+    memo->setAttr(QStringLiteral("Left"), QStringLiteral("40"));
+    QString difference;
+    EXPECT_FALSE(sameTree(*d.root(), *edited.root(), &difference));
+    EXPECT_TRUE(difference.contains(QStringLiteral("Left"))) << difference.toStdString();
+    memo->setAttr(QStringLiteral("Font.Style"), QStringLiteral("1"));
+    // Attribute order is kept: an existing one is changed in place, a new
+    // one comes last.
+    const TemplateDocument back = Parsed(edited.serialize());
+    const TemplateNode* m = back.root()->findByName(u"M");
+    EXPECT_EQ(m->attr(u"Left"), QStringLiteral("40"));
+    EXPECT_EQ(m->attributes.last().first, QStringLiteral("Font.Style"));
+    // The original is untouched by edits of its clone.
+    EXPECT_NE(d.root()->findByName(u"M")->attr(u"Left"), QStringLiteral("40"));
+
+    // Moving a node between parents keeps it whole.
+    TemplateNode* band = memo->parent;
+    auto taken = band->takeChild(memo);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(band->findByName(u"M"), nullptr);
+    TemplateNode* page = band->parent;
+    page->insertChild(std::move(taken), 0);
+    EXPECT_EQ(page->children.front()->attr(u"Name"), QStringLiteral("M"));
+    EXPECT_EQ(page->children.front()->parent, page);
+}
+
+TEST(TemplateDocument, HostileFilesAreRefusedWithAReason)
+{
+    struct Case {
+        const char* name;
+        QByteArray xml;
+        const char* reason;
+    };
+    QByteArray deep;
+    for (int i = 0; i < 200; ++i)
+        deep += "<a>";
+    const std::vector<Case> cases{
+        {"empty", QByteArray(), "empty"},
+        {"not closed", "<TfrxReport><TfrxReportPage>", "line"},
+        {"nested too deep", "<TfrxReport>" + deep, "nested"},
+        {"huge", QByteArray(65 << 20, ' '), "larger"},
+    };
+    for (const Case& c : cases) {
+        TemplateDocument d;
+        const Status s = TemplateDocument::parse(c.xml, d);
+        EXPECT_FALSE(s) << c.name;
+        EXPECT_TRUE(s.error.contains(QLatin1String(c.reason))) << c.name << ": " << s.error.toStdString();
+        EXPECT_TRUE(d.isEmpty()) << c.name;
+    }
+}
+
+TEST(TemplateDocument, TheReportKeepsTheTreeItReadAndTakesAnEditedOne)
+{
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(TitleWith(QStringLiteral("before"))));
+    TemplateDocument edited = r.document().clone();
+    edited.root()->findByName(u"M")->setAttr(QStringLiteral("Text"), QStringLiteral("after"));
+    ASSERT_TRUE(r.loadFromDocument(std::move(edited)));
+    ASSERT_TRUE(r.prepare());
+    ASSERT_GE(r.pageCount(), 1);
+    EXPECT_TRUE(reporttest::Texts(r.prepared().pages[0]).contains(QStringLiteral("after")));
+}
