@@ -1,5 +1,7 @@
 #include "report/Layout.h"
 
+#include "report/ReportScript.h"
+
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -63,10 +65,10 @@ QFont makeFont(const QString& family, double px, int style)
     return f;
 }
 
-class Layout : public ExprContext {
+class Layout : public ExprContext, private ScriptEngineSite {
 public:
     Layout(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
-        : m_in(in), m_pages(pages), m_warnings(warnings)
+        : m_in(in), m_pages(pages), m_warnings(warnings), m_script(in.script)
     {
         for (DataSource* s : *in.sources)
             m_sources.insert(s->name().toUpper(), s);
@@ -75,9 +77,19 @@ public:
     Status run()
     {
         m_firstPage = int(m_pages.size());
+        if (m_script) {
+            m_script->setSite(this);
+            if (m_in.firstPass)
+                m_script->startReport();
+        }
         for (const TemplatePage& tp : m_in.tmpl->pages)
             if (!m_stopped)
                 runPage(tp);
+        if (m_script) {
+            if (m_in.finalPass)
+                m_script->stopReport();
+            m_script->setSite(nullptr);
+        }
         if (m_stopped)
             return Status::fail(QStringLiteral("The report has more than %1 pages; its preparation was stopped")
                                     .arg(kMaxPages));
@@ -128,6 +140,8 @@ public:
         if (up == QLatin1String("PAGE#"))
             return Value(qint64(m_pageNo));
         if (up == QLatin1String("TOTALPAGES#")) {
+            if (m_in.knownTotalPages >= 0)
+                return Value(qint64(m_in.knownTotalPages));
             m_usedTotalPages = true;
             return Value(kTotalPagesMark);
         }
@@ -152,6 +166,9 @@ public:
             }
         }
         if (!found) {
+            Value v;
+            if (m_script && m_script->name(name, v))
+                return v;
             warnOnce(QStringLiteral("Unknown name %1 printed as nothing").arg(name));
             return {};
         }
@@ -196,7 +213,54 @@ public:
         warnOnce(QStringLiteral("Function %1 is not known; its part of the text is left out").arg(name));
     }
 
+    Value call(const QString& name, const std::vector<Value>& args) override
+    {
+        Value v;
+        if (m_script && m_script->call(name, args, v))
+            return v;
+        unknownFunction(name);
+        return {};
+    }
+
+    Value member(const QString& path) override
+    {
+        Value v;
+        if (m_script && m_script->member(path, v))
+            return v;
+        unknownFunction(path);
+        return {};
+    }
+
 private:
+    // ---- the script's Engine --------------------------------------------
+
+    double curY() const override { return m_y - m_top; }
+    void setCurY(double y) override { m_y = std::clamp(m_top + y, m_top, std::max(m_top, m_bottomEdge)); }
+    int pageNo() const override { return m_pageNo; }
+    int totalPages() const override { return std::max(0, m_in.knownTotalPages); }
+    double freeSpace() const override { return std::max(0.0, m_limit - m_y); }
+    double pageWidth() const override { return m_width; }
+    double pageHeight() const override { return m_bottomEdge - m_top; }
+    bool finalPass() const override { return m_in.finalPass; }
+    bool doublePass() const override { return m_in.doublePass; }
+    ExprContext& expressions() override { return *this; }
+
+    void newPage() override
+    {
+        // Headers and footers cannot break their own page.
+        if (m_tp && !m_inHeaders && !m_stopped)
+            breakPage();
+    }
+
+    bool showBand(TemplateBand& band) override
+    {
+        if (!m_tp || m_stopped || m_printing.size() > 32
+            || std::find(m_printing.begin(), m_printing.end(), &band) != m_printing.end())
+            return false;
+        printBand(&band);
+        return true;
+    }
+
     void warnOnce(const QString& line)
     {
         if (m_warned.contains(line))
@@ -346,6 +410,8 @@ private:
 
     void runPage(const TemplatePage& tp)
     {
+        if (!tp.visible)
+            return;
         buildStructure(tp);
         m_tp = &tp;
         m_pageSize = QSizeF(tp.widthMm * kPixelsPerMm, tp.heightMm * kPixelsPerMm);
@@ -354,12 +420,16 @@ private:
         m_bottomEdge = m_pageSize.height() - tp.bottomMm * kPixelsPerMm;
         m_width = m_pageSize.width() - m_left - tp.rightMm * kPixelsPerMm;
 
+        if (m_script)
+            m_script->fire(tp.events, ScriptEvents::BeforePrint);
         startPage(true);
         for (DataNode* m : m_masters)
             runNode(m);
         if (m_summary)
             printBand(m_summary);
         endPage(true);
+        if (m_script)
+            m_script->fire(tp.events, ScriptEvents::AfterPrint);
         m_tp = nullptr;
     }
 
@@ -425,7 +495,7 @@ private:
         m_y = saved;
     }
 
-    void newPage()
+    void breakPage()
     {
         endPage(false);
         startPage(false);
@@ -452,6 +522,8 @@ private:
         const int fixedRows = s ? -1 : std::max(0, n->band->rowCount);
         if (s) {
             s->first();
+            if (m_script && n->parent)
+                m_script->fire(n->band->events, ScriptEvents::MasterDetail);
             if (s->eof())
                 return;
         } else if (fixedRows == 0) {
@@ -581,16 +653,9 @@ private:
 
     // ---- one band -----------------------------------------------------
 
-    struct MemoOut {
-        QString text;
-        bool isNumber = false;
-        double number = 0;
-        bool totalPages = false;
-    };
-
-    MemoOut memoText(const TemplateObject& o)
+    PrintedMemo memoText(const TemplateObject& o)
     {
-        MemoOut out;
+        PrintedMemo out;
         int exprParts = 0;
         Value single;
         for (const TextPart& p : o.parts) {
@@ -616,6 +681,7 @@ private:
             out.isNumber = true;
             out.number = single.toDouble();
         }
+        out.value = single;
         return out;
     }
 
@@ -676,19 +742,91 @@ private:
 
     void printBand(const TemplateBand* b, const std::function<void()>& placed = {})
     {
-        // Evaluate once, then measure and place.
-        std::vector<MemoOut> texts(b->objects.size());
-        double height = b->height;
-        for (std::size_t i = 0; i < b->objects.size(); ++i) {
-            const TemplateObject& o = b->objects[i];
-            if (o.kind != TemplateObject::Kind::Memo)
-                continue;
-            texts[i] = memoText(o);
-            if (o.stretch && b->stretched) {
+        // A band chain that leads back to a band being printed ends there.
+        if (m_stopped || std::find(m_printing.begin(), m_printing.end(), b) != m_printing.end())
+            return;
+        m_printing.push_back(b);
+        if (m_script) {
+            printScriptedBand(*b, placed);
+        } else if (b->visible) {
+            std::vector<PrintedMemo> texts = evaluateMemos(*b);
+            placeBand(b, texts, bandHeight(*b, texts), placed);
+        }
+        if (b->visible && !b->childName.isEmpty()) {
+            if (const TemplateBand* c = m_children.value(b->childName))
+                printBand(c);
+        }
+        m_printing.pop_back();
+    }
+
+    // One band with its events, in the order the format runs them: the
+    // band's OnBeforePrint, its objects' OnBeforePrint, the data filled
+    // in, the objects' and the data band's OnAfterData, OnAfterCalcHeight,
+    // the band placed, the band's and then its objects' OnAfterPrint.
+    void printScriptedBand(const TemplateBand& b, const std::function<void()>& placed)
+    {
+        // The preparation's own copy of the template, which the script
+        // changes as it runs.
+        TemplateBand& band = const_cast<TemplateBand&>(b);
+        m_script->fire(b.events, ScriptEvents::BeforePrint);
+        if (!b.visible || m_stopped)
+            return;
+        m_script->beginBand(band);
+        for (const TemplateObject& o : b.objects)
+            m_script->fire(o.events, ScriptEvents::BeforePrint);
+        std::vector<PrintedMemo> texts = evaluateMemos(b);
+        for (std::size_t i = 0; i < b.objects.size(); ++i)
+            b.objects[i].printed = &texts[i];
+        for (const TemplateObject& o : b.objects)
+            m_script->fire(o.events, ScriptEvents::AfterData);
+        if (b.kind == BandKind::MasterData || b.kind == BandKind::DetailData || b.kind == BandKind::SubdetailData)
+            m_script->fire(b.events, ScriptEvents::AfterData);
+        double height = bandHeight(b, texts);
+        const double designed = b.height;
+        m_script->fire(b.events, ScriptEvents::AfterCalcHeight);
+        if (b.height != designed)
+            height = std::max(0.0, b.height);
+        if (b.visible && !m_stopped) {
+            placeBand(&b, texts, height, placed);
+            m_script->fire(b.events, ScriptEvents::AfterPrint);
+            for (const TemplateObject& o : b.objects)
+                m_script->fire(o.events, ScriptEvents::AfterPrint);
+        }
+        for (const TemplateObject& o : b.objects)
+            o.printed = nullptr;
+        m_script->endBand();
+    }
+
+    // Evaluate once, then measure and place.
+    std::vector<PrintedMemo> evaluateMemos(const TemplateBand& b)
+    {
+        std::vector<PrintedMemo> texts(b.objects.size());
+        for (std::size_t i = 0; i < b.objects.size(); ++i) {
+            const TemplateObject& o = b.objects[i];
+            if (o.kind == TemplateObject::Kind::Memo && o.visible)
+                texts[i] = memoText(o);
+        }
+        return texts;
+    }
+
+    double bandHeight(const TemplateBand& b, const std::vector<PrintedMemo>& texts)
+    {
+        double height = b.height;
+        if (!b.stretched)
+            return height;
+        for (std::size_t i = 0; i < b.objects.size(); ++i) {
+            const TemplateObject& o = b.objects[i];
+            if (o.kind == TemplateObject::Kind::Memo && o.visible && o.stretch) {
                 const double h = std::max(o.rect.height(), textHeight(o, texts[i].text));
                 height = std::max(height, o.rect.top() + h);
             }
         }
+        return height;
+    }
+
+    void placeBand(const TemplateBand* b, const std::vector<PrintedMemo>& texts, double height,
+                   const std::function<void()>& placed)
+    {
         // Aggregates printed by a footer start again after it.
         for (std::size_t id = 0; id < m_aggregates.size(); ++id) {
             Aggregate& a = m_aggregates[id];
@@ -704,7 +842,7 @@ private:
             if (somethingOnPage && (b->startNewPage || m_y + height > m_limit + 0.001)) {
                 // The new page's headers were evaluated; our texts stay as
                 // they were computed for this row.
-                newPage();
+                breakPage();
             }
         }
 
@@ -715,6 +853,8 @@ private:
         const int bandIndex = m_bandOnPage++;
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
+            if (!o.visible)
+                continue;
             Primitive p;
             p.band = bandIndex;
             p.rect = o.rect.translated(m_left, m_y);
@@ -724,7 +864,7 @@ private:
             p.frameColor = o.frameColor;
             switch (o.kind) {
             case TemplateObject::Kind::Memo: {
-                MemoOut& t = texts[i];
+                const PrintedMemo& t = texts[i];
                 if (o.stretchToBand)
                     p.rect.setHeight(height - o.rect.top());
                 else if (o.stretch && b->stretched)
@@ -732,7 +872,7 @@ private:
                 if (t.text.isEmpty() && !p.fill.isValid() && p.frameLines == 0)
                     continue;
                 p.kind = Primitive::Kind::Text;
-                p.text = std::move(t.text);
+                p.text = t.text;
                 p.fontFamily = o.fontFamily;
                 p.fontPixels = o.fontPixels;
                 p.fontStyle = o.fontStyle;
@@ -771,16 +911,13 @@ private:
             page.items.push_back(std::move(p));
         }
         m_y += height;
-        if (!b->childName.isEmpty()) {
-            if (const TemplateBand* c = m_children.value(b->childName))
-                if (c != b)
-                    printBand(c);
-        }
     }
 
     const LayoutInput& m_in;
     std::vector<PreparedPage>& m_pages;
     QStringList& m_warnings;
+    ReportScript* m_script = nullptr;
+    std::vector<const TemplateBand*> m_printing; // bands being printed, outermost first
     QSet<QString> m_warned;
     QHash<QString, DataSource*> m_sources;
     QHash<const DataSource*, const Snapshot*> m_snapshots;

@@ -2,6 +2,7 @@
 
 #include "report/DataSource.h"
 #include "report/Layout.h"
+#include "report/ReportScript.h"
 #include "report/Template.h"
 
 #include <QFile>
@@ -125,10 +126,13 @@ void Report::removeDataSource(DataSource* source)
 
 void Report::clearDataSources() { m_sources.clear(); }
 
+const std::vector<ReportScriptMessage>& Report::scriptMessages() const { return m_scriptMessages; }
+
 Status Report::prepare(bool clearPrevious)
 {
     if (clearPrevious)
         m_prepared.pages.clear();
+    m_scriptMessages.clear();
     if (!m_template)
         return Status::fail(QStringLiteral("The report has no template"));
     m_warnings = m_template->warnings;
@@ -137,8 +141,48 @@ Status Report::prepare(bool clearPrevious)
     in.variables = &m_variables;
     in.sources = &m_sources;
     in.locale = m_locale;
+
+    // A script changes the template and the variables as the report runs:
+    // it gets a copy of both for this preparation.
+    std::unique_ptr<Template> scripted;
+    std::unique_ptr<ReportScript> script;
+    QMap<QString, QString> variables;
+    if (m_template->needsScript && !m_document.isEmpty()) {
+        scripted = std::make_unique<Template>();
+        if (Status s = readTemplate(m_document, *scripted); !s)
+            return s;
+        numberAggregates(*scripted);
+        variables = m_variables;
+        script = std::make_unique<ReportScript>(*scripted, variables, m_locale);
+        in.tmpl = scripted.get();
+        in.variables = &variables;
+        in.script = script.get();
+        in.doublePass = scripted->doublePass;
+    }
+
     std::vector<PreparedPage> pages;
-    Status s = layoutReport(in, pages, m_warnings);
+    Status s;
+    if (in.doublePass) {
+        // The first pass counts the pages (the script runs in it too, as
+        // in the designer's engine; Engine.FinalPass tells them apart).
+        std::vector<PreparedPage> first;
+        QStringList firstWarnings;
+        in.finalPass = false;
+        s = layoutReport(in, first, firstWarnings);
+        if (s) {
+            in.firstPass = false;
+            in.finalPass = true;
+            in.knownTotalPages = int(first.size());
+            s = layoutReport(in, pages, m_warnings);
+        }
+    } else {
+        s = layoutReport(in, pages, m_warnings);
+    }
+    if (script) {
+        m_scriptMessages = script->messages();
+        for (const ReportScriptMessage& m : m_scriptMessages)
+            m_warnings.append(m.toString());
+    }
     if (!s)
         return s;
     for (PreparedPage& p : pages) {

@@ -16,6 +16,7 @@ namespace borvik::report {
 
 class DataSource;
 struct Template;
+struct ReportScriptMessage;
 
 // One report: a template, the variables and data sources it reads, and the
 // pages its last preparations produced. Holds no widget; the preview,
@@ -69,6 +70,11 @@ public:
     // kind) and expressions that could not be read, from the last load and
     // preparation.
     QStringList warnings() const { return m_warnings; }
+    // What went wrong with the template's script in the last preparation:
+    // a compile error (the report was prepared without the script) or
+    // errors that ended handlers (each once). The report was prepared all
+    // the same; the window that prepared it shows them.
+    const std::vector<ReportScriptMessage>& scriptMessages() const;
 
     // Numbers and dates are formatted in this locale (default: the
     // program's).
@@ -85,6 +91,7 @@ private:
     std::vector<DataSource*> m_sources;
     PreparedReport m_prepared;
     QStringList m_warnings;
+    std::vector<ReportScriptMessage> m_scriptMessages;
     QLocale m_locale;
 };
 
