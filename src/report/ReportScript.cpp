@@ -665,7 +665,7 @@ void ReportScript::endBand()
         if (s.hasText) {
             std::vector<TextPart> runtime = std::move(o.parts);
             o.parts = std::move(s.parts);
-            o.text = s.text;
+            o.rawText = s.text;
             o.hasTotalPages = false;
             for (TextPart& p : o.parts)
                 if (p.expr)
@@ -701,7 +701,7 @@ void ReportScript::replaceText(TemplateObject& memo, const QString& text)
     Stash* s = stashFor(memo);
     if (s && !s->hasText) {
         s->hasText = true;
-        s->text = memo.text;
+        s->text = memo.rawText;
         s->parts = std::move(memo.parts);
         setMemoText(memo, text, nullptr);
         return;

@@ -129,7 +129,7 @@ public:
     QString text()
     {
         takeLines();
-        return object.printed ? object.printed->text : object.text;
+        return object.printed ? object.printed->text : object.rawText;
     }
 
     void setText(const QString& t)
@@ -139,7 +139,7 @@ public:
             object.printed->text = t;
             object.printed->isNumber = false;
             object.printed->totalPages = false;
-        } else if (t != object.text) {
+        } else if (t != object.rawText) {
             context.replaceText(object, t);
         }
         if (lines) {
@@ -162,7 +162,7 @@ public:
             lines->synced = t;
         } else {
             takeLines();
-            const QString t = object.printed ? object.printed->text : object.text;
+            const QString t = object.printed ? object.printed->text : object.rawText;
             if (t != lines->synced) {
                 lines->setText(t);
                 lines->synced = t;
