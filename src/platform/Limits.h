@@ -15,5 +15,10 @@ inline constexpr std::int64_t TemplateFileBytes = std::int64_t(64) << 20;
 inline constexpr int TemplateDepth = 64;
 inline constexpr std::int64_t TemplateTextChars = std::int64_t(4) << 20;
 inline constexpr int MemoExpressionParts = 10000;
+// A chart's component stream, the points of one chart series and the
+// cells of one cross-tab.
+inline constexpr std::int64_t ChartStreamBytes = std::int64_t(4) << 20;
+inline constexpr int ChartPoints = 10000;
+inline constexpr std::int64_t CrossTabCells = 1000000;
 
 } // namespace borvik::limits
