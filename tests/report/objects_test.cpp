@@ -5,6 +5,7 @@
 
 #include "report/Barcode.h"
 #include "report/Export.h"
+#include "report/ObjectPrimitives.h"
 #include "report/Report.h"
 #include "report/ReportObjects.h"
 #include "report/RichText.h"
@@ -382,4 +383,41 @@ TEST(ReportColumns, PageColumnsFillDownThenAcrossAndBandColumnsGoAcross)
         }
         EXPECT_NEAR(at.value(QStringLiteral("koniec")).y(), top + 90, 0.01); // below the third line
     }
+}
+
+TEST(ReportObjects, TheDesignerDrawsEveryKindFromItsRawText)
+{
+    const QString objects = QStringLiteral(R"(
+      <TfrxBarCodeView Name="B" Left="0" Top="0" Width="200" Height="50" BarType="bcCode39" Text="RAW-1"/>
+      <TfrxBarCodeView Name="BE" Left="0" Top="0" Width="200" Height="50" BarType="bcCode39" Expression="&lt;Items.&quot;code&quot;&gt;"/>
+      <TfrxCheckBoxView Name="C" Left="0" Top="0" Width="20" Height="20" Checked="True"/>
+      <TfrxGradientView Name="G" Left="0" Top="0" Width="20" Height="20"/>
+      <TfrxRichView Name="R" Left="0" Top="0" Width="200" Height="20" RichEdit="{\rtf1 Text [Items.&quot;name&quot;]\par}"/>
+      <TfrxChartView Name="Ch" Left="0" Top="0" Width="200" Height="100" Chart="00"/>
+      <TfrxSubreport Name="S" Left="0" Top="0" Width="200" Height="20" Page="Page2"/>
+      <TfrxDBCrossView Name="X" Left="0" Top="0" Width="200" Height="20" RowFields.Text="region" ColumnFields.Text="year" CellFields.Text="amount"/>)");
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxMasterData Name="M" Height="100" Top="100" RowCount="1">%1</TfrxMasterData>)").arg(objects))));
+    QStringList warnings;
+    int n = 0;
+    for (const auto& child : r.document().root()->findByName(u"M")->children) {
+        TemplateObject o;
+        ASSERT_TRUE(readObject(*child, o, warnings)) << child->tag.toStdString();
+        QList<Primitive> out;
+        EXPECT_GE(objectPrimitives(o, designContent(o), QPointF(10, 10), out), 1) << child->tag.toStdString();
+        for (const Primitive& p : out)
+            EXPECT_TRUE(QRectF(10, 10, 200, 100).adjusted(-1, -1, 1, 1).contains(p.rect)) << child->tag.toStdString();
+        const QString name = child->attr(QStringLiteral("Name"));
+        if (name == QLatin1String("B") || name == QLatin1String("BE")) {
+            // A literal is drawn as it is, an expression with sample data.
+            EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const Primitive& p) { return !p.path.isEmpty(); }));
+        }
+        if (name == QLatin1String("R")) {
+            EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const Primitive& p) {
+                return p.kind == Primitive::Kind::RichText && p.sheetText.contains(QStringLiteral("[Items.\"name\"]"));
+            }));
+        }
+        ++n;
+    }
+    EXPECT_EQ(n, 8);
 }
