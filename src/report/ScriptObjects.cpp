@@ -461,7 +461,7 @@ void engineMembers(ClassBuilder& b)
     b.property(QStringLiteral("property DoublePass: Boolean read"),
                [](NativeCall& c) { c.setResult(engine(c).site().doublePass()); });
     b.method(QStringLiteral("function FreeSpace: Extended"), [](NativeCall& c) { c.setResult(engine(c).site().freeSpace()); });
-    b.method(QStringLiteral("procedure NewPage"), [](NativeCall& c) { engine(c).site().newPage(); });
+    b.method(QStringLiteral("procedure NewPage"), [](NativeCall& c) { engine(c).site().pageBreak(); });
     b.method(QStringLiteral("procedure ShowBand(Band: TfrxBand)"), [](NativeCall& c) {
         auto* b = c.objArg<ReportComponent>(0);
         if (!b || !b->band())
@@ -526,6 +526,12 @@ void addCoreKinds(std::vector<ScriptObjectKind>& kinds)
                                               pictureMembers));
     kinds.push_back(viewKind<ViewComponent>(QStringLiteral("TfrxLineView"), view, {QStringLiteral("TfrxLineView")}));
     kinds.push_back(viewKind<ViewComponent>(QStringLiteral("TfrxShapeView"), view, {QStringLiteral("TfrxShapeView")}));
+
+    // The other objects a band holds: what every view has (visibility,
+    // geometry, fill, frame) acts on them too.
+    for (const char* v : {"TfrxBarCodeView", "TfrxBarcode2DView", "TfrxCheckBoxView", "TfrxGradientView", "TfrxRichView",
+                          "TfrxChartView", "TfrxSubreport", "TfrxCrossView", "TfrxDBCrossView"})
+        kinds.push_back(viewKind<ViewComponent>(QLatin1String(v), view, {QLatin1String(v)}));
 
     kinds.push_back(abstractKind(QStringLiteral("TfrxBand"), QStringLiteral("TfrxReportComponent"), bandMembers));
     for (const char* b : {"TfrxReportTitle", "TfrxReportSummary", "TfrxPageHeader", "TfrxPageFooter", "TfrxColumnHeader",

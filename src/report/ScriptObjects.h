@@ -47,7 +47,7 @@ public:
     virtual double pageHeight() const = 0;
     virtual bool finalPass() const = 0;
     virtual bool doublePass() const = 0;
-    virtual void newPage() = 0;
+    virtual void pageBreak() = 0;
     // False when the band cannot be shown now (it is printing already).
     virtual bool showBand(TemplateBand& band) = 0;
     // Fields, variables and aggregates as the layout reads them.
