@@ -1,6 +1,7 @@
 #include "report/Report.h"
 
 #include "report/DataSource.h"
+#include "report/DialogPage.h"
 #include "report/Layout.h"
 #include "report/ReportScript.h"
 #include "report/Template.h"
@@ -128,13 +129,34 @@ void Report::clearDataSources() { m_sources.clear(); }
 
 const std::vector<ReportScriptMessage>& Report::scriptMessages() const { return m_scriptMessages; }
 
+std::vector<DialogPage*> Report::dialogPages() const
+{
+    std::vector<DialogPage*> out;
+    if (m_template)
+        for (const auto& d : m_template->dialogs)
+            out.push_back(d.get());
+    return out;
+}
+
 Status Report::prepare(bool clearPrevious)
 {
+    m_cancelled = false;
+    m_scriptMessages.clear();
+    if (!m_template) {
+        if (clearPrevious)
+            m_prepared.pages.clear();
+        return Status::fail(QStringLiteral("The report has no template"));
+    }
+    for (const auto& dialog : m_template->dialogs) {
+        if (!dialog->visible || !m_dialogHandler)
+            continue;
+        if (!m_dialogHandler(*dialog)) {
+            m_cancelled = true;
+            return Status::fail(QStringLiteral("The report was cancelled in its dialog %1").arg(dialog->name));
+        }
+    }
     if (clearPrevious)
         m_prepared.pages.clear();
-    m_scriptMessages.clear();
-    if (!m_template)
-        return Status::fail(QStringLiteral("The report has no template"));
     m_warnings = m_template->warnings;
     LayoutInput in;
     in.tmpl = m_template.get();
@@ -152,6 +174,8 @@ Status Report::prepare(bool clearPrevious)
         if (Status s = readTemplate(m_document, *scripted); !s)
             return s;
         numberAggregates(*scripted);
+        // The values chosen in the dialog pages are the template's own.
+        scripted->dialogs = m_template->dialogs;
         variables = m_variables;
         script = std::make_unique<ReportScript>(*scripted, variables, m_locale);
         in.tmpl = scripted.get();

@@ -1,5 +1,6 @@
 #include "report/ReportScript.h"
 
+#include "report/DialogPage.h"
 #include "report/Expression.h"
 #include "script/Executor.h"
 #include "script/StdLib.h"
@@ -308,6 +309,15 @@ void ReportScript::indexTemplate()
                 if (o.node)
                     m_objects.insert(o.node, &o);
         }
+    }
+    for (const auto& d : m_tmpl.dialogs) {
+        if (!d)
+            continue;
+        if (d->node)
+            m_dialogs.insert(d->node, d.get());
+        for (DialogControl& c : d->controls)
+            if (c.node)
+                m_dialogControls.insert(c.node, &c);
     }
     // Every named element of the pages (report, dialog and data pages)
     // is a script object, also those of kinds the engine does not print.

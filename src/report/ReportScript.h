@@ -84,6 +84,8 @@ public:
     TemplateObject* objectOf(const TemplateNode& node) override { return m_objects.value(&node); }
     TemplateBand* bandOf(const TemplateNode& node) override { return m_bands.value(&node); }
     TemplatePage* pageOf(const TemplateNode& node) override { return m_pages.value(&node); }
+    DialogPage* dialogOf(const TemplateNode& node) override { return m_dialogs.value(&node); }
+    DialogControl* dialogControlOf(const TemplateNode& node) override { return m_dialogControls.value(&node); }
     ScriptEngineSite* site() override { return m_site; }
     QLocale locale() const override { return m_locale; }
     Value variableValue(const QString& name) override;
@@ -139,6 +141,8 @@ private:
     QHash<const TemplateNode*, TemplateObject*> m_objects;
     QHash<const TemplateNode*, TemplateBand*> m_bands;
     QHash<const TemplateNode*, TemplatePage*> m_pages;
+    QHash<const TemplateNode*, DialogPage*> m_dialogs;
+    QHash<const TemplateNode*, DialogControl*> m_dialogControls;
     struct Element {
         const TemplateNode* node;
         QString name;

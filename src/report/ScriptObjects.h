@@ -29,6 +29,8 @@ namespace borvik::report {
 
 class ExprContext;
 class ReportComponent;
+struct DialogPage;
+struct DialogControl;
 
 // What the engine offers the script while it lays a report out (the
 // script's Engine object and the objects' effects on the layout).
@@ -64,6 +66,8 @@ public:
     virtual TemplateObject* objectOf(const TemplateNode& node) = 0;
     virtual TemplateBand* bandOf(const TemplateNode& node) = 0;
     virtual TemplatePage* pageOf(const TemplateNode& node) = 0;
+    virtual DialogPage* dialogOf(const TemplateNode& node) = 0;
+    virtual DialogControl* dialogControlOf(const TemplateNode& node) = 0;
     // Null before the layout starts.
     virtual ScriptEngineSite* site() = 0;
     virtual QLocale locale() const = 0;

@@ -48,6 +48,7 @@ struct PrintedMemo {
     Value value; // of the memo's last expression
 };
 struct ObjectSpec; // ReportObjects.h
+struct DialogPage; // DialogPage.h
 
 struct TemplateObject {
     enum class Kind { Memo, Picture, Line, Shape, Barcode, CheckBox, Gradient, RichText, Chart, Subreport, CrossTab };
@@ -155,6 +156,9 @@ struct TemplateVariable {
 struct Template {
     std::vector<TemplatePage> pages;
     std::vector<TemplateVariable> variables;
+    // Shown before each preparation; they keep the person's values while
+    // the template is loaded.
+    std::vector<std::shared_ptr<DialogPage>> dialogs;
     QStringList warnings;
     // The template script (ScriptText) and the report's own events.
     QString scriptText;

@@ -1,5 +1,6 @@
 #include "report/Template.h"
 
+#include "report/DialogPage.h"
 #include "report/ReportObjects.h"
 
 #include <QLoggingCategory>
@@ -339,6 +340,8 @@ public:
                 // Some designers write the script as an element of its own.
                 if (m_out.scriptText.isEmpty())
                     m_out.scriptText = child->has(QStringLiteral("Text")) ? attr(*child, "Text") : child->text;
+            } else if (tag == QLatin1String("TfrxDialogPage")) {
+                m_out.dialogs.push_back(std::make_shared<DialogPage>(readDialogPage(*child, m_out.warnings)));
             } else if (tag == QLatin1String("Datasets") || tag == QLatin1String("TfrxDataPage")
                        || tag == QLatin1String("Styles") || tag == QLatin1String("DataSets")) {
                 // The data sets come from the program; the data page holds
@@ -548,6 +551,11 @@ Status readTemplate(const QByteArray& xml, Template& out)
         return s;
     Status s = readTemplate(document, out);
     // The document goes with this call: nothing may point into it.
+    for (auto& dialog : out.dialogs) {
+        dialog->node = nullptr;
+        for (DialogControl& c : dialog->controls)
+            c.node = nullptr;
+    }
     for (TemplatePage& page : out.pages) {
         page.node = nullptr;
         for (TemplateBand& band : page.bands) {

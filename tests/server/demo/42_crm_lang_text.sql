@@ -51,3 +51,8 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (3, 'Chyba skriptu šablóny v %1 (riadok %2): %3', 'Template script error in %1 (line %2): %3'),
   (2, 'Zostava sa pripravila bez skriptu.', 'Sestava byla připravena bez skriptu.'),
   (3, 'Zostava sa pripravila bez skriptu.', 'The report was prepared without its script.');
+
+-- A report whose dialog page was cancelled.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Zostava nebola pripravená: jej dialóg bol zrušený.', 'Sestava nebyla připravena: její dialog byl zrušen.'),
+  (3, 'Zostava nebola pripravená: jej dialóg bol zrušený.', 'The report was not prepared: its dialog was cancelled.');
