@@ -4,6 +4,7 @@
 #include "api/ApiRoutines.h"
 #include "api/Cp1250.h"
 #include "api/CrmApi.h"
+#include "api/CrmSession.h"
 #include "api/HttpClient.h"
 
 #include <QDate>
@@ -733,7 +734,10 @@ TCrmDataSet& TCrmDataSet::Query(const QString& sql)
 {
     bool answered = false;
     QByteArray reply;
-    if (CrmApi)
+    // A job's worker asks on its own copy of the session, never CrmApi.
+    if (const TRequestScope* scope = TRequestScope::Current())
+        reply = scope->Session.QuerySQLReply(sql, FStart, FLimit, FCustomHTTP ? *FCustomHTTP : scope->Http, &answered);
+    else if (CrmApi)
         reply = CrmApi->QuerySQLReply(sql, FStart, FLimit, HTTP(), &answered);
     ParseReply(reply);
     if (!answered)
@@ -743,7 +747,11 @@ TCrmDataSet& TCrmDataSet::Query(const QString& sql)
 
 TCrmDataSet& TCrmDataSet::ExecSQL(const QString& sql)
 {
-    const QString reply = CrmApi ? CrmApi->ExecSQL(sql) : QString();
+    QString reply;
+    if (const TRequestScope* scope = TRequestScope::Current())
+        reply = scope->Session.ExecSQL(sql, scope->Http.CancelFlag);
+    else if (CrmApi)
+        reply = CrmApi->ExecSQL(sql);
     const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8());
     if (reply.isEmpty() || !doc.isObject()) {
         FStatus = QStringLiteral("ERROR");
