@@ -734,14 +734,22 @@ TCrmDataSet& TCrmDataSet::Query(const QString& sql)
 {
     bool answered = false;
     QByteArray reply;
+    THttpClient* http = nullptr;
     // A job's worker asks on its own copy of the session, never CrmApi.
-    if (const TRequestScope* scope = TRequestScope::Current())
-        reply = scope->Session.QuerySQLReply(sql, FStart, FLimit, FCustomHTTP ? *FCustomHTTP : scope->Http, &answered);
-    else if (CrmApi)
-        reply = CrmApi->QuerySQLReply(sql, FStart, FLimit, HTTP(), &answered);
+    if (const TRequestScope* scope = TRequestScope::Current()) {
+        http = FCustomHTTP ? FCustomHTTP : &scope->Http;
+        reply = scope->Session.QuerySQLReply(sql, FStart, FLimit, *http, &answered);
+    } else if (CrmApi) {
+        http = HTTP();
+        reply = CrmApi->QuerySQLReply(sql, FStart, FLimit, http, &answered);
+    }
     ParseReply(reply);
-    if (!answered)
+    FFailureText.clear();
+    if (!answered) {
         FFailed = true;
+        if (http)
+            FFailureText = http->LastResult().Error;
+    }
     return *this;
 }
 

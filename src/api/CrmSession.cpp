@@ -21,10 +21,11 @@ void TCrmSession::SetupHttp(THttpClient& Http) const
 }
 
 THttpResult TCrmSession::PostParts(THttpClient& Http, const QString& Endpoint,
-                                   const QList<QPair<QByteArray, QByteArray>>& Parts) const
+                                   const QList<QPair<QByteArray, QByteArray>>& Parts, qint64 MaxReplyBytes) const
 {
     Http.Clear();
     SetupHttp(Http);
+    Http.MaxBodyBytes = MaxReplyBytes;
     const QByteArray boundary = NewBoundary();
     return Http.Post(ApiURL + Endpoint, MultipartContentType(boundary), FrameTextParts(boundary, Parts));
 }
@@ -43,7 +44,8 @@ QByteArray TCrmSession::QuerySQLReply(const QString& Query, int Start, int Limit
     const THttpResult r = PostParts(Http, QStringLiteral("querysql/"),
                                     {{"query", sql.toUtf8()},
                                      {"start", QByteArray::number(Start)},
-                                     {"limit", QByteArray::number(Limit)}});
+                                     {"limit", QByteArray::number(Limit)}},
+                                    borvik::limits::RowSetReplyBytes);
     if (!r.Answered)
         return {};
     if (Answered)
@@ -66,6 +68,7 @@ bool TCrmSession::PostFramed(THttpClient& Http, const QString& Endpoint, const Q
 {
     Http.Clear();
     SetupHttp(Http);
+    Http.MaxBodyBytes = borvik::limits::ReplyBytes;
     const THttpResult r = Http.Post(ApiURL + Endpoint, MultipartContentType(Boundary), Body);
     if (Lines && r.Answered) {
         QString text = DecodeReply(r.Body);

@@ -8,6 +8,7 @@
 // while the worker still waits for its answer.
 
 #include "api/HttpClient.h"
+#include "platform/Limits.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,9 +42,11 @@ struct TCrmSession {
     // twice. The cancel flag is the caller's (a job's).
     QString ExecSQL(const QString& Query, const std::atomic<bool>* CancelFlag = nullptr) const;
     // Posts one text part per (name, value) to an endpoint below the API
-    // URL, on the given client (cleared first).
+    // URL, on the given client (cleared first); a reply larger than
+    // MaxReplyBytes counts as none.
     THttpResult PostParts(THttpClient& Http, const QString& Endpoint,
-                          const QList<QPair<QByteArray, QByteArray>>& Parts) const;
+                          const QList<QPair<QByteArray, QByteArray>>& Parts,
+                          qint64 MaxReplyBytes = borvik::limits::ReplyBytes) const;
     // Posts a framed multipart body to an endpoint below the API URL; true
     // for a 2xx answer, the reply's lines into Lines when given.
     bool PostFramed(THttpClient& Http, const QString& Endpoint, const QByteArray& Boundary,

@@ -3,6 +3,7 @@
 #include "api/CrmApi.h"
 #include "api/CrmSession.h"
 #include "api/HttpClient.h"
+#include "platform/Cancellation.h"
 
 #include <QPointer>
 
@@ -149,6 +150,8 @@ void TRequestRunner::Launch(std::shared_ptr<TJob> Job)
             Job->Session.SetupHttp(http);
             http.CancelFlag = &Job->Cancelled;
             const TRequestScope scope(Job->Session, http);
+            // File reads and exports of the work stop with the job too.
+            const borvik::TCancelScope cancel(&Job->Cancelled);
             try {
                 if (!Job->Cancelled)
                     Job->Work();
