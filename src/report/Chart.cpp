@@ -854,7 +854,8 @@ private:
             plot.setBottom(area.bottom() - lineH);
         } else {
             plot.setLeft(area.left() + valueLabelW + 10);
-            plot.setBottom(area.bottom() - lineH);
+            const double slotW = (area.right() - plot.left()) / n;
+            plot.setBottom(area.bottom() - (categoryW > slotW - 2 ? 2 * lineH : lineH));
         }
         plot.setRight(plot.right() - 4);
         plot.setTop(plot.top() + m_font.pixels / 2);
@@ -897,8 +898,13 @@ private:
                 label(categories[i], QRectF(area.left(), plot.top() + slot * i, plot.left() - area.left() - 4, slot),
                       m_font, HAlign::Right, VAlign::Center);
             else
-                label(categories[i], QRectF(plot.left() + slot * i, plot.bottom() + 1, slot, lineH), m_font,
-                      HAlign::Center, VAlign::Top);
+                {
+                // Names wider than their place wrap onto a second line.
+                Primitive p = textPrimitive(categories[i], QRectF(plot.left() + slot * i, plot.bottom() + 1, slot, lineH * 2),
+                                            m_font, HAlign::Center, VAlign::Top);
+                p.sheetSkip = true;
+                m_out.append(p);
+            }
         }
 
         int bars = 0;

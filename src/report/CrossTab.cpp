@@ -2,6 +2,7 @@
 
 #include "platform/Limits.h"
 
+#include <QCollator>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -163,7 +164,7 @@ struct Key {
     QStringList texts;
 };
 
-int compareValues(const Value& a, const Value& b)
+int compareValues(const Value& a, const Value& b, const QCollator& collator)
 {
     if (a.isNumber() && b.isNumber()) {
         const double x = a.toDouble(), y = b.toDouble();
@@ -173,7 +174,7 @@ int compareValues(const Value& a, const Value& b)
         const QDateTime x = a.toDateTime(), y = b.toDateTime();
         return x < y ? -1 : x > y ? 1 : 0;
     }
-    return QString::localeAwareCompare(a.toString(), b.toString());
+    return collator.compare(a.toString(), b.toString());
 }
 
 struct Acc {
@@ -347,8 +348,10 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
     if (tooLarge)
         return Status::fail(QStringLiteral("it has more than %1 cells").arg(limits::CrossTabCells));
 
-    auto sorted = [](const std::map<QString, Key>& keys, int order, std::vector<QString>& ids,
-                     std::vector<const Key*>& byId) {
+    QCollator collator(r.locale());
+    collator.setNumericMode(true);
+    auto sorted = [&collator](const std::map<QString, Key>& keys, int order, std::vector<QString>& ids,
+                              std::vector<const Key*>& byId) {
         for (const auto& [id, k] : keys) {
             ids.push_back(id);
             byId.push_back(&k);
@@ -359,7 +362,7 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
         if (order != 0)
             std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
                 for (std::size_t l = 0; l < byId[a]->values.size(); ++l) {
-                    const int c = compareValues(byId[a]->values[l], byId[b]->values[l]);
+                    const int c = compareValues(byId[a]->values[l], byId[b]->values[l], collator);
                     if (c != 0)
                         return order == 1 ? c < 0 : c > 0;
                 }
@@ -414,10 +417,13 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
         for (int l = 0; l < colLevels; ++l) {
             auto row = blankRow();
             for (int h = 0; h < out.headerColumns; ++h)
-                row[std::size_t(h)] = text(l == colLevels - 1 && spec.showCorner && h < spec.rowFields.size()
-                                               ? spec.rowFields[h]
-                                               : QString(),
-                                           spec.corner);
+            {
+                // The corner names the row fields, or says what its memo says.
+                QString corner;
+                if (l == colLevels - 1 && spec.showCorner && h < spec.rowFields.size())
+                    corner = h == 0 && !spec.corner.text.isEmpty() ? spec.corner.text : spec.rowFields[h];
+                row[std::size_t(h)] = text(corner, spec.corner);
+            }
             for (std::size_t c = 0; c < cols.size(); ++c) {
                 // A value repeated from the column before is left blank.
                 const bool repeat = c > 0 && l < colLevels - 1 && cols[c]->texts.mid(0, l + 1) == cols[c - 1]->texts.mid(0, l + 1);
