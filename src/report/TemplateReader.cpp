@@ -1,5 +1,6 @@
 #include "report/Template.h"
 
+#include "report/DialogPage.h"
 #include "report/ReportObjects.h"
 
 #include <QLoggingCategory>
@@ -298,6 +299,8 @@ public:
                 readPage(*child);
             } else if (tag == QLatin1String("Variables")) {
                 readVariables(*child);
+            } else if (tag == QLatin1String("TfrxDialogPage")) {
+                m_out.dialogs.push_back(std::make_shared<DialogPage>(readDialogPage(*child, m_out.warnings)));
             } else if (tag == QLatin1String("Datasets") || tag == QLatin1String("TfrxDataPage")
                        || tag == QLatin1String("Styles") || tag == QLatin1String("DataSets")) {
                 // The data sets come from the program; the data page holds
@@ -438,6 +441,11 @@ Status readTemplate(const QByteArray& xml, Template& out)
         return s;
     Status s = readTemplate(document, out);
     // The document goes with this call: nothing may point into it.
+    for (auto& dialog : out.dialogs) {
+        dialog->node = nullptr;
+        for (DialogControl& c : dialog->controls)
+            c.node = nullptr;
+    }
     for (TemplatePage& page : out.pages) {
         page.node = nullptr;
         for (TemplateBand& band : page.bands) {
