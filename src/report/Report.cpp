@@ -4,6 +4,7 @@
 #include "report/DialogPage.h"
 #include "report/Layout.h"
 #include "report/Template.h"
+#include "platform/Limits.h"
 
 #include <QFile>
 #include <QSet>
@@ -47,10 +48,16 @@ Report::~Report() = default;
 
 Status Report::loadFromFile(const QString& fileName)
 {
+    namespace limits = borvik::limits;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return Status::fail(QStringLiteral("Report template not found: %1").arg(fileName));
-    Status s = loadFromBytes(f.readAll());
+    // The size is known before anything is read.
+    if (f.size() > limits::TemplateFileBytes)
+        return Status::fail(QStringLiteral("Šablóna zostavy %1 je väčšia ako %2 MB")
+                                .arg(fileName)
+                                .arg(limits::InMiB(limits::TemplateFileBytes)));
+    Status s = loadFromBytes(f.read(limits::TemplateFileBytes));
     if (s)
         m_fileName = fileName;
     return s;

@@ -2,6 +2,7 @@
 
 #include "report/DialogPage.h"
 #include "report/ReportObjects.h"
+#include "platform/Limits.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -12,6 +13,8 @@
 Q_LOGGING_CATEGORY(lcReportTemplate, "borvik.report.template")
 
 namespace borvik::report {
+
+namespace limits = borvik::limits;
 
 double templateNumber(const QString& text, double fallback)
 {
@@ -53,8 +56,18 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
     QString literal;
     const int n = text.size();
     int i = 0;
+    int expressions = 0;
     while (i < n) {
         const QChar c = text[i];
+        if (c == QLatin1Char('[') && expressions >= limits::MemoExpressionParts) {
+            // Each expression is a tree of its own, some 60 times its text:
+            // past the limit, the rest is printed as it stands.
+            if (warnings)
+                warnings->append(QStringLiteral("Text memo má viac ako %1 výrazov; zvyšok sa tlačí ako text")
+                                     .arg(limits::MemoExpressionParts));
+            literal += QStringView(text).mid(i);
+            break;
+        }
         if (c != QLatin1Char('[')) {
             literal += c;
             ++i;
@@ -89,6 +102,7 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
             literal.clear();
         }
         const QString inner = text.mid(i + 1, j - i - 1);
+        ++expressions;
         QString err;
         TextPart part;
         part.expr = parseExpression(inner, &err);
@@ -421,11 +435,31 @@ private:
 
 } // namespace
 
+namespace {
+
+// The '[' of every value and text of the tree: no memo holds more
+// expressions than that.
+qint64 bracketCount(const TemplateNode& node)
+{
+    qint64 n = node.text.count(QLatin1Char('['));
+    for (const auto& attribute : node.attributes)
+        n += attribute.second.count(QLatin1Char('['));
+    for (const auto& child : node.children)
+        n += bracketCount(*child);
+    return n;
+}
+
+} // namespace
+
 Status readTemplate(const TemplateDocument& document, Template& out)
 {
     out = Template{};
     if (document.isEmpty())
         return Status::fail(QStringLiteral("The report template is empty"));
+    // Memos of many short [expressions] took 60 times the template's size.
+    if (bracketCount(*document.root()) > limits::TemplateExpressionParts)
+        return Status::fail(QStringLiteral("Šablóna zostavy má viac ako %1 výrazov")
+                                .arg(limits::TemplateExpressionParts));
     Reader r(out);
     Status s = r.read(*document.root());
     if (!s)
