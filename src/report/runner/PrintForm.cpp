@@ -10,7 +10,7 @@
 #include "forms/DatePopup.h"
 #include "report/Export.h"
 #include "report/ReportScript.h"
-#include "report/runner/ReportEditor.h"
+#include "report/runner/ReportActions.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
 
