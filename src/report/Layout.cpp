@@ -1,5 +1,7 @@
 #include "report/Layout.h"
 
+#include "report/ObjectPrimitives.h"
+
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -715,60 +717,25 @@ private:
         const int bandIndex = m_bandOnPage++;
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
-            Primitive p;
-            p.band = bandIndex;
-            p.rect = o.rect.translated(m_left, m_y);
-            p.fill = o.fill;
-            p.frameLines = o.frameLines;
-            p.frameWidth = o.frameWidth;
-            p.frameColor = o.frameColor;
-            switch (o.kind) {
-            case TemplateObject::Kind::Memo: {
+            ObjectContent c;
+            if (o.kind == TemplateObject::Kind::Memo) {
                 MemoOut& t = texts[i];
                 if (o.stretchToBand)
-                    p.rect.setHeight(height - o.rect.top());
+                    c.height = height - o.rect.top();
                 else if (o.stretch && b->stretched)
-                    p.rect.setHeight(std::max(o.rect.height(), textHeight(o, t.text)));
-                if (t.text.isEmpty() && !p.fill.isValid() && p.frameLines == 0)
-                    continue;
-                p.kind = Primitive::Kind::Text;
-                p.text = std::move(t.text);
-                p.fontFamily = o.fontFamily;
-                p.fontPixels = o.fontPixels;
-                p.fontStyle = o.fontStyle;
-                p.textColor = o.textColor;
-                p.hAlign = o.hAlign;
-                p.vAlign = o.vAlign;
-                p.wordWrap = o.wordWrap;
-                p.isNumber = t.isNumber;
-                p.number = t.number;
-                if (t.totalPages)
-                    m_totalPageItems.push_back({pageIndex, int(page.items.size())});
-                break;
+                    c.height = std::max(o.rect.height(), textHeight(o, t.text));
+                c.text = std::move(t.text);
+                c.isNumber = t.isNumber;
+                c.number = t.number;
+            } else if (o.kind == TemplateObject::Kind::Picture) {
+                c.image = loadImage(pictureSource(o));
             }
-            case TemplateObject::Kind::Picture:
-                p.kind = Primitive::Kind::Image;
-                p.image = loadImage(pictureSource(o));
-                p.keepAspect = o.keepAspect;
-                if (p.image.isNull() && p.frameLines == 0 && !p.fill.isValid())
-                    continue;
-                break;
-            case TemplateObject::Kind::Line:
-                p.kind = Primitive::Kind::Line;
-                p.fill = QColor();
-                if (o.diagonal)
-                    p.rect = QRectF(p.rect.topLeft(), p.rect.size());
-                else if (std::fabs(o.rect.height()) < std::fabs(o.rect.width()))
-                    p.rect.setHeight(0);
-                else
-                    p.rect.setWidth(0);
-                break;
-            case TemplateObject::Kind::Shape:
-                p.kind = o.ellipse ? Primitive::Kind::Ellipse : Primitive::Kind::Rect;
-                p.frameLines = FrameAll;
-                break;
-            }
-            page.items.push_back(std::move(p));
+            const int first = int(page.items.size());
+            const int added = objectPrimitives(o, c, QPointF(m_left, m_y), page.items);
+            for (int k = first; k < first + added; ++k)
+                page.items[k].band = bandIndex;
+            if (added && o.kind == TemplateObject::Kind::Memo && texts[i].totalPages)
+                m_totalPageItems.push_back({pageIndex, first});
         }
         m_y += height;
         if (!b->childName.isEmpty()) {

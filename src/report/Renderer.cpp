@@ -79,14 +79,16 @@ void drawFrame(QPainter& painter, const Primitive& p)
 
 } // namespace
 
-void renderPage(QPainter& painter, const PreparedPage& page)
+void renderPage(QPainter& painter, const PreparedPage& page) { renderItems(painter, page.items); }
+
+void renderItems(QPainter& painter, const QList<Primitive>& items)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     FontState font;
-    for (const Primitive& p : page.items) {
+    for (const Primitive& p : items) {
         switch (p.kind) {
         case Primitive::Kind::Text: {
             if (p.fill.isValid())

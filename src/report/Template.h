@@ -32,6 +32,7 @@ struct TemplateObject {
     QRectF rect; // relative to the band; x from the left margin
 
     // Memo
+    QString rawText; // as written, [expressions] unevaluated (the designer shows it)
     std::vector<TextPart> parts;
     bool hasTotalPages = false;
     QString fontFamily = QStringLiteral("Arial");
@@ -112,6 +113,14 @@ struct Template {
 Status readTemplate(const TemplateDocument& document, Template& out);
 // Parses and reads in one step; the template then points to no nodes.
 Status readTemplate(const QByteArray& xml, Template& out);
+
+// Reads one object element of a band (the layout's reader and the designer
+// both read objects through it). False for an element that is no object the
+// engine prints; out is then left as it was.
+bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warnings);
+
+// The kind of a band element; false for an element that is no band.
+bool bandKindOf(QStringView tag, TemplateBand::Kind& kind);
 
 // Numbers of a template, written with '.' or ',' as decimal separator.
 double templateNumber(const QString& text, double fallback = 0);

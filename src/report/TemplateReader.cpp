@@ -149,6 +149,135 @@ const QMap<QString, TemplateBand::Kind>& bandKinds()
     return kinds;
 }
 
+void readCommon(const Attrs& a, TemplateObject& o)
+{
+    o.node = &a;
+    o.name = attr(a, "Name");
+    o.rect = QRectF(num(a, "Left"), num(a, "Top"), num(a, "Width"), num(a, "Height"));
+    o.frameLines = bits(attr(a, "Frame.Typ"), {QStringLiteral("ftLeft"), QStringLiteral("ftRight"),
+                                                QStringLiteral("ftTop"), QStringLiteral("ftBottom")});
+    o.frameWidth = num(a, "Frame.Width", 1);
+    o.frameColor = templateColor(attr(a, "Frame.Color"), Qt::black);
+    if (!o.frameColor.isValid())
+        o.frameLines = 0;
+    QString fill = attr(a, "Fill.BackColor");
+    if (fill.isEmpty())
+        fill = attr(a, "Color");
+    o.fill = templateColor(fill, QColor());
+    o.dataSet = attr(a, "DataSetName");
+    if (o.dataSet.isEmpty())
+        o.dataSet = attr(a, "DataSet");
+    o.dataField = attr(a, "DataField");
+}
+
+TemplateObject readMemo(const TemplateNode& a, QStringList& warnings)
+{
+    TemplateObject o;
+    o.kind = TemplateObject::Kind::Memo;
+    readCommon(a, o);
+    o.fontFamily = attr(a, "Font.Name");
+    if (o.fontFamily.isEmpty())
+        o.fontFamily = QStringLiteral("Arial");
+    // A negative height is the character height in pixels; a positive
+    // one the cell height, which is a little larger.
+    const double h = num(a, "Font.Height", -13);
+    o.fontPixels = h < 0 ? -h : h * 0.85;
+    if (o.fontPixels <= 0)
+        o.fontPixels = 13;
+    o.fontStyle = bits(attr(a, "Font.Style"), {QStringLiteral("fsBold"), QStringLiteral("fsItalic"),
+                                                QStringLiteral("fsUnderline"), QStringLiteral("fsStrikeOut")});
+    o.textColor = templateColor(attr(a, "Font.Color"), Qt::black);
+    if (!o.textColor.isValid())
+        o.textColor = Qt::black;
+    const QString ha = attr(a, "HAlign");
+    o.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
+               : ha == QLatin1String("haCenter") ? HAlign::Center
+               : ha == QLatin1String("haBlock") ? HAlign::Block : HAlign::Left;
+    const QString va = attr(a, "VAlign");
+    o.vAlign = va == QLatin1String("vaBottom") ? VAlign::Bottom
+               : va == QLatin1String("vaCenter") ? VAlign::Center : VAlign::Top;
+    o.wordWrap = flag(a, "WordWrap", true);
+    const QString stretch = attr(a, "StretchMode");
+    o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
+    o.stretchToBand = stretch == QLatin1String("smMaxHeight");
+    const QString kind = attr(a, "DisplayFormat.Kind");
+    o.format.kind = kind == QLatin1String("fkNumeric") ? DisplayFormat::Kind::Numeric
+                    : kind == QLatin1String("fkDateTime") ? DisplayFormat::Kind::DateTime
+                    : kind == QLatin1String("fkBoolean") ? DisplayFormat::Kind::Boolean
+                                                         : DisplayFormat::Kind::Text;
+    o.format.format = attr(a, "DisplayFormat.FormatStr");
+    o.format.decimalSeparator = attr(a, "DisplayFormat.DecimalSeparator");
+
+    QString text = a.has(QStringLiteral("Text")) ? attr(a, "Text") : attr(a, "Memo.Text");
+    if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8W")))
+        text = attr(a, "Memo.UTF8W");
+    if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8")))
+        text = QString::fromUtf8(attr(a, "Memo.UTF8").toLatin1());
+    // A memo bound to a field without text shows the field.
+    if (text.isEmpty() && !o.dataField.isEmpty() && !o.dataSet.isEmpty())
+        text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    o.rawText = text;
+    if (flag(a, "AllowExpressions", true)) {
+        o.parts = parseMemoText(text, &warnings);
+    } else {
+        o.parts.push_back(TextPart{text, nullptr, false});
+    }
+    for (TextPart& p : o.parts) {
+        if (!p.expr)
+            continue;
+        forEachExpr(*p.expr, [&](Expr& e) {
+            if (e.kind == Expr::Kind::Name && e.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0)
+                o.hasTotalPages = true;
+        });
+    }
+    return o;
+}
+
+TemplateObject readPicture(const TemplateNode& a)
+{
+    TemplateObject o;
+    o.kind = TemplateObject::Kind::Picture;
+    readCommon(a, o);
+    o.keepAspect = flag(a, "KeepAspectRatio", true);
+    const QString link = attr(a, "FileLink").trimmed();
+    if (!link.isEmpty()) {
+        // "[ImagePath] + 'logo.png'" is an expression; "C:\x.png" or
+        // "[ImagePath]logo.png" is text with [parts].
+        QString err;
+        o.fileExpr = parseExpression(link, &err);
+        if (!o.fileExpr)
+            o.fileLiteral = link;
+    }
+    return o;
+}
+
+TemplateObject readLine(const TemplateNode& a)
+{
+    TemplateObject o;
+    o.kind = TemplateObject::Kind::Line;
+    readCommon(a, o);
+    o.diagonal = flag(a, "Diagonal", false);
+    QString color = attr(a, "Frame.Color");
+    if (color.isEmpty())
+        color = attr(a, "Color");
+    o.frameColor = templateColor(color, Qt::black);
+    return o;
+}
+
+TemplateObject readShape(const TemplateNode& a)
+{
+    TemplateObject o;
+    o.kind = TemplateObject::Kind::Shape;
+    readCommon(a, o);
+    o.ellipse = attr(a, "Shape") == QLatin1String("skEllipse");
+    return o;
+}
+
+
 class Reader {
 public:
     explicit Reader(Template& out) : m_out(out) {}
@@ -212,12 +341,12 @@ private:
         if (page.landscape && page.widthMm < page.heightMm)
             std::swap(page.widthMm, page.heightMm);
         for (const auto& child : a.children) {
-            const auto kind = bandKinds().constFind(child->tag);
-            if (kind == bandKinds().constEnd()) {
+            TemplateBand::Kind kind;
+            if (!bandKindOf(child->tag, kind)) {
                 skipKind(child->tag);
                 continue;
             }
-            page.bands.push_back(readBand(*child, *kind));
+            page.bands.push_back(readBand(*child, kind));
         }
         m_out.pages.push_back(std::move(page));
     }
@@ -250,149 +379,15 @@ private:
                 m_out.warnings.append(QStringLiteral("Group condition of %1 skipped: %2").arg(band.name, err));
         }
         for (const auto& child : a.children) {
-            const QString& tag = child->tag;
-            if (tag == QLatin1String("TfrxMemoView") || tag == QLatin1String("TfrxSysMemoView")) {
-                band.objects.push_back(readMemo(*child));
-            } else if (tag == QLatin1String("TfrxPictureView")) {
-                band.objects.push_back(readPicture(*child));
-            } else if (tag == QLatin1String("TfrxLineView")) {
-                band.objects.push_back(readLine(*child));
-            } else if (tag == QLatin1String("TfrxShapeView")) {
-                band.objects.push_back(readShape(*child));
-            } else {
-                skipKind(tag);
-            }
+            TemplateObject o;
+            if (readObject(*child, o, m_out.warnings))
+                band.objects.push_back(std::move(o));
+            else
+                skipKind(child->tag);
         }
         for (const TemplateObject& o : band.objects)
             band.usesTotalPages = band.usesTotalPages || o.hasTotalPages;
         return band;
-    }
-
-    void readCommon(const Attrs& a, TemplateObject& o)
-    {
-        o.node = &a;
-        o.name = attr(a, "Name");
-        o.rect = QRectF(num(a, "Left"), num(a, "Top"), num(a, "Width"), num(a, "Height"));
-        o.frameLines = bits(attr(a, "Frame.Typ"), {QStringLiteral("ftLeft"), QStringLiteral("ftRight"),
-                                                    QStringLiteral("ftTop"), QStringLiteral("ftBottom")});
-        o.frameWidth = num(a, "Frame.Width", 1);
-        o.frameColor = templateColor(attr(a, "Frame.Color"), Qt::black);
-        if (!o.frameColor.isValid())
-            o.frameLines = 0;
-        QString fill = attr(a, "Fill.BackColor");
-        if (fill.isEmpty())
-            fill = attr(a, "Color");
-        o.fill = templateColor(fill, QColor());
-        o.dataSet = attr(a, "DataSetName");
-        if (o.dataSet.isEmpty())
-            o.dataSet = attr(a, "DataSet");
-        o.dataField = attr(a, "DataField");
-    }
-
-    TemplateObject readMemo(const TemplateNode& a)
-    {
-        TemplateObject o;
-        o.kind = TemplateObject::Kind::Memo;
-        readCommon(a, o);
-        o.fontFamily = attr(a, "Font.Name");
-        if (o.fontFamily.isEmpty())
-            o.fontFamily = QStringLiteral("Arial");
-        // A negative height is the character height in pixels; a positive
-        // one the cell height, which is a little larger.
-        const double h = num(a, "Font.Height", -13);
-        o.fontPixels = h < 0 ? -h : h * 0.85;
-        if (o.fontPixels <= 0)
-            o.fontPixels = 13;
-        o.fontStyle = bits(attr(a, "Font.Style"), {QStringLiteral("fsBold"), QStringLiteral("fsItalic"),
-                                                    QStringLiteral("fsUnderline"), QStringLiteral("fsStrikeOut")});
-        o.textColor = templateColor(attr(a, "Font.Color"), Qt::black);
-        if (!o.textColor.isValid())
-            o.textColor = Qt::black;
-        const QString ha = attr(a, "HAlign");
-        o.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
-                   : ha == QLatin1String("haCenter") ? HAlign::Center
-                   : ha == QLatin1String("haBlock") ? HAlign::Block : HAlign::Left;
-        const QString va = attr(a, "VAlign");
-        o.vAlign = va == QLatin1String("vaBottom") ? VAlign::Bottom
-                   : va == QLatin1String("vaCenter") ? VAlign::Center : VAlign::Top;
-        o.wordWrap = flag(a, "WordWrap", true);
-        const QString stretch = attr(a, "StretchMode");
-        o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
-        o.stretchToBand = stretch == QLatin1String("smMaxHeight");
-        const QString kind = attr(a, "DisplayFormat.Kind");
-        o.format.kind = kind == QLatin1String("fkNumeric") ? DisplayFormat::Kind::Numeric
-                        : kind == QLatin1String("fkDateTime") ? DisplayFormat::Kind::DateTime
-                        : kind == QLatin1String("fkBoolean") ? DisplayFormat::Kind::Boolean
-                                                             : DisplayFormat::Kind::Text;
-        o.format.format = attr(a, "DisplayFormat.FormatStr");
-        o.format.decimalSeparator = attr(a, "DisplayFormat.DecimalSeparator");
-
-        QString text = a.has(QStringLiteral("Text")) ? attr(a, "Text") : attr(a, "Memo.Text");
-        if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8W")))
-            text = attr(a, "Memo.UTF8W");
-        if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8")))
-            text = QString::fromUtf8(attr(a, "Memo.UTF8").toLatin1());
-        // A memo bound to a field without text shows the field.
-        if (text.isEmpty() && !o.dataField.isEmpty() && !o.dataSet.isEmpty())
-            text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        if (text.endsWith(QLatin1Char('\n')))
-            text.chop(1);
-        if (flag(a, "AllowExpressions", true)) {
-            o.parts = parseMemoText(text, &m_out.warnings);
-        } else {
-            o.parts.push_back(TextPart{text, nullptr, false});
-        }
-        for (TextPart& p : o.parts) {
-            if (!p.expr)
-                continue;
-            forEachExpr(*p.expr, [&](Expr& e) {
-                if (e.kind == Expr::Kind::Name && e.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0)
-                    o.hasTotalPages = true;
-            });
-        }
-        return o;
-    }
-
-    TemplateObject readPicture(const TemplateNode& a)
-    {
-        TemplateObject o;
-        o.kind = TemplateObject::Kind::Picture;
-        readCommon(a, o);
-        o.keepAspect = flag(a, "KeepAspectRatio", true);
-        const QString link = attr(a, "FileLink").trimmed();
-        if (!link.isEmpty()) {
-            // "[ImagePath] + 'logo.png'" is an expression; "C:\x.png" or
-            // "[ImagePath]logo.png" is text with [parts].
-            QString err;
-            o.fileExpr = parseExpression(link, &err);
-            if (!o.fileExpr)
-                o.fileLiteral = link;
-        }
-        return o;
-    }
-
-    TemplateObject readLine(const TemplateNode& a)
-    {
-        TemplateObject o;
-        o.kind = TemplateObject::Kind::Line;
-        readCommon(a, o);
-        o.diagonal = flag(a, "Diagonal", false);
-        QString color = attr(a, "Frame.Color");
-        if (color.isEmpty())
-            color = attr(a, "Color");
-        o.frameColor = templateColor(color, Qt::black);
-        return o;
-    }
-
-    TemplateObject readShape(const TemplateNode& a)
-    {
-        TemplateObject o;
-        o.kind = TemplateObject::Kind::Shape;
-        readCommon(a, o);
-        o.ellipse = attr(a, "Shape") == QLatin1String("skEllipse");
-        return o;
     }
 
     Template& m_out;
@@ -430,6 +425,31 @@ Status readTemplate(const QByteArray& xml, Template& out)
         }
     }
     return s;
+}
+
+bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warnings)
+{
+    const QString& tag = node.tag;
+    if (tag == QLatin1String("TfrxMemoView") || tag == QLatin1String("TfrxSysMemoView"))
+        out = readMemo(node, warnings);
+    else if (tag == QLatin1String("TfrxPictureView"))
+        out = readPicture(node);
+    else if (tag == QLatin1String("TfrxLineView"))
+        out = readLine(node);
+    else if (tag == QLatin1String("TfrxShapeView"))
+        out = readShape(node);
+    else
+        return false;
+    return true;
+}
+
+bool bandKindOf(QStringView tag, TemplateBand::Kind& kind)
+{
+    const auto it = bandKinds().constFind(tag.toString());
+    if (it == bandKinds().constEnd())
+        return false;
+    kind = *it;
+    return true;
 }
 
 } // namespace borvik::report
