@@ -80,6 +80,11 @@ inline constexpr std::int64_t TemplateTextChars = std::int64_t(4) << 20;
 inline constexpr int MemoExpressionParts = 10000;
 inline constexpr int TemplateExpressionParts = 200000;
 inline constexpr int ReportPages = 20000;
+// A chart's component stream, the points of one chart series and the
+// cells of one cross-tab.
+inline constexpr std::int64_t ChartStreamBytes = 4 * MiB;
+inline constexpr int ChartPoints = 10000;
+inline constexpr std::int64_t CrossTabCells = 1000000;
 
 // ---- Icon sheets -------------------------------------------------------------
 inline constexpr std::int64_t IconSheetBytes = 64 * MiB;

@@ -1,5 +1,7 @@
 #include "report/ObjectPrimitives.h"
 
+#include "report/ReportObjects.h"
+
 #include <cmath>
 
 namespace borvik::report {
@@ -52,6 +54,27 @@ int objectPrimitives(const TemplateObject& o, const ObjectContent& c, const QPoi
         p.kind = o.ellipse ? Primitive::Kind::Ellipse : Primitive::Kind::Rect;
         p.frameLines = FrameAll;
         break;
+    case TemplateObject::Kind::Subreport:
+    case TemplateObject::Kind::CrossTab:
+    case TemplateObject::Kind::Barcode:
+    case TemplateObject::Kind::CheckBox:
+    case TemplateObject::Kind::Gradient:
+    case TemplateObject::Kind::RichText:
+    case TemplateObject::Kind::Chart: {
+        const qsizetype first = out.size();
+        if (c.design) {
+            designObject(o, p.rect, out);
+        } else if (o.kind == TemplateObject::Kind::Subreport) {
+            for (Primitive q : c.items) {
+                q.rect.translate(p.rect.topLeft());
+                q.path.translate(p.rect.topLeft());
+                out.push_back(std::move(q));
+            }
+        } else if (c.reader && o.kind != TemplateObject::Kind::CrossTab) {
+            printObject(o, p.rect, c.band, *c.reader, out);
+        }
+        return int(out.size() - first);
+    }
     }
     out.push_back(std::move(p));
     return 1;

@@ -15,6 +15,8 @@
 
 namespace borvik::report {
 
+class ObjectReader;
+
 // What an object shows where it is placed.
 struct ObjectContent {
     // The memo's text: evaluated when printed, the raw text (with its
@@ -27,6 +29,14 @@ struct ObjectContent {
     double height = -1;
     // Drawn in the designer: kinds that print data show their design face.
     bool design = false;
+    // Barcodes, check boxes, gradients, rich text and charts read what
+    // they show while they are printed (ReportObjects.h).
+    ObjectReader* reader = nullptr;
+    int band = -1;
+    // A sub-report printed on its parent band: what its page laid out,
+    // relative to the object's top-left corner. Cross-tabs and flowing
+    // sub-reports are printed by the layout below their band.
+    QList<Primitive> items;
 };
 
 // Appends the primitives of o with its band's top-left corner at origin

@@ -24,8 +24,10 @@ struct TextPart {
     bool unreadable = false;
 };
 
+struct ObjectSpec; // ReportObjects.h
+
 struct TemplateObject {
-    enum class Kind { Memo, Picture, Line, Shape };
+    enum class Kind { Memo, Picture, Line, Shape, Barcode, CheckBox, Gradient, RichText, Chart, Subreport, CrossTab };
     Kind kind = Kind::Memo;
     const TemplateNode* node = nullptr; // the element read, in the document the template was read from
     QString name;
@@ -60,12 +62,16 @@ struct TemplateObject {
     // Line and shape
     bool diagonal = false;
     bool ellipse = false;
+
+    // The kinds drawn by their own code (barcodes, check boxes, gradients,
+    // rich text, charts, sub-reports, cross-tabs): what they read.
+    std::shared_ptr<const ObjectSpec> spec;
 };
 
 struct TemplateBand {
     enum class Kind {
         ReportTitle, ReportSummary, PageHeader, PageFooter, ColumnHeader, ColumnFooter,
-        MasterData, DetailData, SubdetailData, Header, Footer, GroupHeader, GroupFooter, Child
+        MasterData, DetailData, SubdetailData, Header, Footer, GroupHeader, GroupFooter, Child, Overlay
     };
     Kind kind = Kind::MasterData;
     const TemplateNode* node = nullptr;
@@ -82,6 +88,10 @@ struct TemplateBand {
     QString dataSet;  // data bands
     int rowCount = 0; // data bands without a data set
     QString childName;
+    // Data bands: rows printed side by side, left to right, columns to a line.
+    int columns = 1;
+    double columnWidth = 0, columnGap = 0;
+    bool printOnTop = false; // overlay: over the page's content instead of under it
     std::unique_ptr<Expr> condition; // group header
     std::vector<TemplateObject> objects;
     bool usesTotalPages = false;
@@ -93,6 +103,13 @@ struct TemplatePage {
     double widthMm = 210, heightMm = 297;
     double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
     bool landscape = false;
+    // Columns of the page: the bands below the page header flow down one
+    // column, then the next, then onto a new page.
+    int columns = 1;
+    double columnWidthMm = 0;
+    double columnGapMm = 0;
+    // Named by a sub-report: printed only inside it.
+    bool isSubreport = false;
     std::vector<TemplateBand> bands;
 };
 

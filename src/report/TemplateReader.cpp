@@ -1,7 +1,12 @@
 #include "report/Template.h"
 
+#include "report/ReportObjects.h"
+
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcReportTemplate, "borvik.report.template")
 
@@ -145,6 +150,7 @@ const QMap<QString, TemplateBand::Kind>& bandKinds()
         {QStringLiteral("TfrxGroupHeader"), K::GroupHeader},
         {QStringLiteral("TfrxGroupFooter"), K::GroupFooter},
         {QStringLiteral("TfrxChild"), K::Child},
+        {QStringLiteral("TfrxOverlay"), K::Overlay},
     };
     return kinds;
 }
@@ -300,7 +306,8 @@ public:
                 skipKind(tag);
             }
         }
-        if (m_out.pages.empty())
+        markSubreportPages(m_out);
+        if (std::none_of(m_out.pages.begin(), m_out.pages.end(), [](const TemplatePage& p) { return !p.isSubreport; }))
             return Status::fail(QStringLiteral("The report template has no page"));
         return Status::ok();
     }
@@ -340,6 +347,17 @@ private:
         page.landscape = attr(a, "Orientation") == QLatin1String("poLandscape");
         if (page.landscape && page.widthMm < page.heightMm)
             std::swap(page.widthMm, page.heightMm);
+        page.columns = std::clamp(int(num(a, "Columns", 1)), 1, 100);
+        if (page.columns > 1) {
+            const double body = page.widthMm - page.leftMm - page.rightMm;
+            page.columnWidthMm = num(a, "ColumnWidth", body / page.columns);
+            // Column positions, when given, tell the gap.
+            const QStringList positions = attr(a, "ColumnPositions.Text").split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+            if (positions.size() >= 2)
+                page.columnGapMm = std::max(0.0, templateNumber(positions[1]) - templateNumber(positions[0]) - page.columnWidthMm);
+            if (page.columnWidthMm <= 0 || page.columnWidthMm > body)
+                page.columnWidthMm = body / page.columns;
+        }
         for (const auto& child : a.children) {
             TemplateBand::Kind kind;
             if (!bandKindOf(child->tag, kind)) {
@@ -371,6 +389,10 @@ private:
             band.dataSet = attr(a, "DataSet");
         band.rowCount = int(num(a, "RowCount"));
         band.childName = attr(a, "Child");
+        band.columns = std::clamp(int(num(a, "Columns", 1)), 1, 100);
+        band.columnWidth = std::max(0.0, num(a, "ColumnWidth"));
+        band.columnGap = std::max(0.0, num(a, "ColumnGap"));
+        band.printOnTop = flag(a, "PrintOnTop", false);
         if (kind == TemplateBand::Kind::GroupHeader) {
             const QString cond = attr(a, "Condition");
             QString err;
@@ -438,7 +460,12 @@ bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warn
         out = readLine(node);
     else if (tag == QLatin1String("TfrxShapeView"))
         out = readShape(node);
-    else
+    else if (TemplateObject o; readObjectSpec(node, o, warnings)) {
+        // Barcodes, check boxes, gradients, rich text, charts, sub-reports
+        // and cross-tabs: their own reader, the common attributes here.
+        readCommon(node, o);
+        out = std::move(o);
+    } else
         return false;
     return true;
 }
