@@ -56,11 +56,21 @@ inline constexpr int SheetColumns = 16384;
 inline constexpr int SheetCellChars = 32767;
 // What one sheet may keep: its cells (empty gaps included) and their text,
 // shared strings counted once.
-inline constexpr std::int64_t SheetCells = 20'000'000;
+inline constexpr std::int64_t SheetCells = 10'000'000;
 inline constexpr std::int64_t SheetTextBytes = 512 * MiB;
 inline constexpr std::int64_t SheetSharedStrings = 4'000'000;
-// A .xls workbook (read by freexl in a child process) and its text.
+// The sheets and cell formats a workbook may list.
+inline constexpr int SheetCount = 4096;
+inline constexpr int SheetStyles = 65536;
+// One run of text, tag, comment or CDATA in a workbook's XML, and its
+// nesting: a cell's text is at most some 320 KB even with every character
+// written as a reference.
+inline constexpr std::int64_t SheetXmlTokenBytes = MiB;
+inline constexpr int SheetXmlDepth = 64;
+// A .xls workbook (read by freexl in a child process) and what the child
+// reports of it.
 inline constexpr std::int64_t XlsFileBytes = 256 * MiB;
+inline constexpr std::int64_t XlsReplyBytes = 1024 * MiB;
 
 // ---- FTP folder synchronisation --------------------------------------------
 // The server's index ("directory.xml") and the entries it may list; a real

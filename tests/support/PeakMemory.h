@@ -8,6 +8,21 @@
 
 namespace borvik::test {
 
+// Sanitizer builds keep freed memory in quarantine and pad every block:
+// their budgets are this many times larger (still far below what an
+// unbounded read takes).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr double MemoryFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr double MemoryFactor = 4;
+#else
+inline constexpr double MemoryFactor = 1;
+#endif
+#else
+inline constexpr double MemoryFactor = 1;
+#endif
+
 inline long long StatusKb(const char* key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -28,8 +43,9 @@ public:
             clear.write("5");
         FBaseKb = StatusKb("VmRSS:");
     }
-    // Megabytes above the resident size at the start, at the highest point.
-    double AddedMb() const { return double(StatusKb("VmHWM:") - FBaseKb) / 1024.0; }
+    // Megabytes above the resident size at the start, at the highest point,
+    // in the units of a plain build (divided by MemoryFactor).
+    double AddedMb() const { return double(StatusKb("VmHWM:") - FBaseKb) / 1024.0 / MemoryFactor; }
 
 private:
     long long FBaseKb = 0;
