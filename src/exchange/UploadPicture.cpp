@@ -1,6 +1,7 @@
 #include "exchange/UploadPicture.h"
 
 #include "api/CrmApi.h"
+#include "exchange/FolderSync.h"
 #include "script/host/ScriptHost.h"
 
 #include <QCheckBox>
@@ -156,7 +157,7 @@ void TDialogUploadPicture::ThreadDone(bool Stopped)
                                : QStringLiteral("Upload done."));
     else if (FFailed)
         setWindowTitle(QStringLiteral("Upload stopped, %1 files failed.").arg(FFailed));
-    InfoLabel->setText(FFailed ? QStringLiteral("Failed: %1").arg(FailedFiles().join(QStringLiteral(", ")))
+    InfoLabel->setText(FFailed ? QStringLiteral("Failed: %1").arg(SyncNameList(FailedFiles()))
                                : QString());
     if (FCloseWhenDone)
         close();

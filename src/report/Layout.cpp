@@ -894,8 +894,15 @@ private:
         endLine();
     }
 
-    bool subreportAllowed(const TemplateObject& o)
+    bool subreportAllowed(const TemplateObject& o, const TemplatePage& page)
     {
+        // A page inside itself would print without end.
+        for (const Layout* l = this; l; l = l->m_parent) {
+            if (l->m_tp == &page) {
+                warnOnce(QStringLiteral("Sub-report %1 prints the page %2 inside itself; skipped").arg(o.name, page.name));
+                return false;
+            }
+        }
         if (nesting() < kMaxSubreportDepth)
             return true;
         warnOnce(QStringLiteral("Sub-report %1 is nested deeper than %2 levels; skipped").arg(o.name).arg(kMaxSubreportDepth));
@@ -906,7 +913,7 @@ private:
     {
         SubOut out;
         const TemplatePage* tp = subreportPage(o);
-        if (!tp || !subreportAllowed(o))
+        if (!tp || !subreportAllowed(o, *tp))
             return out;
         std::vector<PreparedPage> pages;
         Layout sub(*this, pages);
@@ -922,7 +929,7 @@ private:
     void subreportFlow(const TemplateObject& o, double x, double y)
     {
         const TemplatePage* tp = subreportPage(o);
-        if (!tp || !subreportAllowed(o))
+        if (!tp || !subreportAllowed(o, *tp))
             return;
         Layout sub(*this, m_pages);
         m_inFlow = true;

@@ -25,6 +25,7 @@ struct TextPart {
 };
 
 struct ObjectSpec; // ReportObjects.h
+struct DialogPage; // DialogPage.h
 
 struct TemplateObject {
     enum class Kind { Memo, Picture, Line, Shape, Barcode, CheckBox, Gradient, RichText, Chart, Subreport, CrossTab };
@@ -121,6 +122,9 @@ struct TemplateVariable {
 struct Template {
     std::vector<TemplatePage> pages;
     std::vector<TemplateVariable> variables;
+    // Shown before each preparation; they keep the person's values while
+    // the template is loaded.
+    std::vector<std::shared_ptr<DialogPage>> dialogs;
     QStringList warnings;
 };
 

@@ -1,6 +1,8 @@
 #include "report/Template.h"
 
+#include "report/DialogPage.h"
 #include "report/ReportObjects.h"
+#include "platform/Limits.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -11,6 +13,8 @@
 Q_LOGGING_CATEGORY(lcReportTemplate, "borvik.report.template")
 
 namespace borvik::report {
+
+namespace limits = borvik::limits;
 
 double templateNumber(const QString& text, double fallback)
 {
@@ -52,8 +56,18 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
     QString literal;
     const int n = text.size();
     int i = 0;
+    int expressions = 0;
     while (i < n) {
         const QChar c = text[i];
+        if (c == QLatin1Char('[') && expressions >= limits::MemoExpressionParts) {
+            // Each expression is a tree of its own, some 60 times its text:
+            // past the limit, the rest is printed as it stands.
+            if (warnings)
+                warnings->append(QStringLiteral("Text memo má viac ako %1 výrazov; zvyšok sa tlačí ako text")
+                                     .arg(limits::MemoExpressionParts));
+            literal += QStringView(text).mid(i);
+            break;
+        }
         if (c != QLatin1Char('[')) {
             literal += c;
             ++i;
@@ -88,6 +102,7 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
             literal.clear();
         }
         const QString inner = text.mid(i + 1, j - i - 1);
+        ++expressions;
         QString err;
         TextPart part;
         part.expr = parseExpression(inner, &err);
@@ -298,6 +313,8 @@ public:
                 readPage(*child);
             } else if (tag == QLatin1String("Variables")) {
                 readVariables(*child);
+            } else if (tag == QLatin1String("TfrxDialogPage")) {
+                m_out.dialogs.push_back(std::make_shared<DialogPage>(readDialogPage(*child, m_out.warnings)));
             } else if (tag == QLatin1String("Datasets") || tag == QLatin1String("TfrxDataPage")
                        || tag == QLatin1String("Styles") || tag == QLatin1String("DataSets")) {
                 // The data sets come from the program; the data page holds
@@ -418,11 +435,31 @@ private:
 
 } // namespace
 
+namespace {
+
+// The '[' of every value and text of the tree: no memo holds more
+// expressions than that.
+qint64 bracketCount(const TemplateNode& node)
+{
+    qint64 n = node.text.count(QLatin1Char('['));
+    for (const auto& attribute : node.attributes)
+        n += attribute.second.count(QLatin1Char('['));
+    for (const auto& child : node.children)
+        n += bracketCount(*child);
+    return n;
+}
+
+} // namespace
+
 Status readTemplate(const TemplateDocument& document, Template& out)
 {
     out = Template{};
     if (document.isEmpty())
         return Status::fail(QStringLiteral("The report template is empty"));
+    // Memos of many short [expressions] took 60 times the template's size.
+    if (bracketCount(*document.root()) > limits::TemplateExpressionParts)
+        return Status::fail(QStringLiteral("Šablóna zostavy má viac ako %1 výrazov")
+                                .arg(limits::TemplateExpressionParts));
     Reader r(out);
     Status s = r.read(*document.root());
     if (!s)
@@ -438,6 +475,11 @@ Status readTemplate(const QByteArray& xml, Template& out)
         return s;
     Status s = readTemplate(document, out);
     // The document goes with this call: nothing may point into it.
+    for (auto& dialog : out.dialogs) {
+        dialog->node = nullptr;
+        for (DialogControl& c : dialog->controls)
+            c.node = nullptr;
+    }
     for (TemplatePage& page : out.pages) {
         page.node = nullptr;
         for (TemplateBand& band : page.bands) {

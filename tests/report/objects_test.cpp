@@ -4,6 +4,7 @@
 #include "ReportTestSupport.h"
 
 #include "report/Barcode.h"
+#include "report/DialogPage.h"
 #include "report/Export.h"
 #include "report/ObjectPrimitives.h"
 #include "report/Report.h"
@@ -420,4 +421,99 @@ TEST(ReportObjects, TheDesignerDrawsEveryKindFromItsRawText)
         ++n;
     }
     EXPECT_EQ(n, 8);
+}
+
+namespace {
+
+const char* kDialog = R"(<TfrxDialogPage Name="Ask" Caption="Výber" ClientWidth="300" ClientHeight="200">
+    <TfrxLabelControl Name="L" Left="8" Top="8" Width="100" Height="16" Caption="Mesto:"/>
+    <TfrxEditControl Name="City" Left="8" Top="28" Width="150" Height="21" Text="Žilina"/>
+    <TfrxMemoControl Name="Note" Left="8" Top="52" Width="150" Height="40" Lines.Text="a&#13;&#10;b"/>
+    <TfrxCheckBoxControl Name="Done" Left="8" Top="96" Width="150" Height="17" Caption="Hotové" Checked="True"/>
+    <TfrxRadioButtonControl Name="R1" Left="160" Top="8" Width="80" Height="17" Caption="Áno" GroupIndex="1"/>
+    <TfrxComboBoxControl Name="Kind" Left="160" Top="28" Width="120" Height="21" Items.Text="call&#13;&#10;meeting&#13;&#10;task" ItemIndex="1"/>
+    <TfrxListBoxControl Name="List" Left="160" Top="52" Width="120" Height="40" Items.Text="x&#13;&#10;y"/>
+    <TfrxDateEditControl Name="From" Left="8" Top="120" Width="100" Height="21" Date="45292"/>
+    <TfrxButtonControl Name="Ok" Left="120" Top="160" Width="75" Height="25" Caption="OK" ModalResult="1" Default="True"/>
+    <TfrxButtonControl Name="Cancel" Left="200" Top="160" Width="75" Height="25" Caption="Zrušiť" ModalResult="2"/>
+    <TfrxImageControl Name="Img" Left="0" Top="0" Width="10" Height="10"/>
+  </TfrxDialogPage>)";
+
+QByteArray WithDialog(const QString& bands)
+{
+    QByteArray xml = Fr3(bands);
+    xml.replace("<TfrxReportPage", QByteArray(kDialog) + "\n  <TfrxReportPage");
+    return xml;
+}
+
+} // namespace
+
+TEST(ReportDialogs, ControlsAreReadWithTheirValues)
+{
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(WithDialog(QStringLiteral(R"(<TfrxMasterData Name="M" Height="20" Top="100" RowCount="1"/>)"))));
+    ASSERT_EQ(r.dialogPages().size(), 1u);
+    const DialogPage& d = *r.dialogPages()[0];
+    EXPECT_EQ(d.caption, QStringLiteral("Výber"));
+    EXPECT_EQ(d.size, QSizeF(300, 200));
+    ASSERT_EQ(d.controls.size(), 10u); // the image control is not one we show
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("TfrxImageControl")).size(), 1);
+    struct Case {
+        int index;
+        const char* property;
+        Value expected;
+    };
+    const Case cases[] = {
+        {0, "Caption", Value(QStringLiteral("Mesto:"))},
+        {1, "Text", Value(QStringLiteral("Žilina"))},
+        {2, "Lines", Value(QStringLiteral("a\nb"))},
+        {3, "Checked", Value(true)},
+        {4, "Checked", Value(false)},
+        {5, "ItemIndex", Value(qint64(1))},
+        {5, "Text", Value(QStringLiteral("meeting"))},
+        {6, "ItemIndex", Value(qint64(-1))},
+        {7, "Date", Value(QDate(2024, 1, 1))},
+        {8, "ModalResult", Value(qint64(mrOk))},
+        {9, "ModalResult", Value(qint64(mrCancel))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " of " + d.controls[std::size_t(c.index)].name.toStdString());
+        EXPECT_TRUE(dialogControlValue(d.controls[std::size_t(c.index)], QString::fromLatin1(c.property)) == c.expected);
+    }
+    EXPECT_EQ(templateDate(QStringLiteral("15.3.2024")), QDate(2024, 3, 15));
+    EXPECT_EQ(templateDate(QStringLiteral("2024-03-15")), QDate(2024, 3, 15));
+    EXPECT_FALSE(templateDate(QStringLiteral("1e300")).isValid());
+}
+
+TEST(ReportDialogs, AskedBeforeEveryRunKeepTheirValuesAndACancelPreparesNothing)
+{
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(WithDialog(QStringLiteral(R"(<TfrxMasterData Name="M" Height="20" Top="100" RowCount="1">%1</TfrxMasterData>)")
+                                                .arg(Memo(QStringLiteral("T"), 0, 0, 200, 20, QStringLiteral("riadok"))))));
+    // Without a handler (no one to ask) the report prints with the values.
+    ASSERT_TRUE(r.prepare());
+    EXPECT_EQ(r.pageCount(), 1);
+
+    QStringList seen;
+    bool answer = true;
+    r.setDialogHandler([&](DialogPage& page) {
+        DialogControl& city = page.controls[1];
+        seen << city.text;
+        city.text += QStringLiteral("+");
+        page.modalResult = answer ? mrOk : mrCancel;
+        return answer;
+    });
+    ASSERT_TRUE(r.prepare());
+    ASSERT_TRUE(r.prepare(false));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Žilina"), QStringLiteral("Žilina+")}));
+    EXPECT_EQ(r.pageCount(), 2);
+    answer = false;
+    const Status s = r.prepare();
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(r.wasCancelled());
+    EXPECT_EQ(r.pageCount(), 2) << "a cancelled dialog leaves what was prepared";
+    answer = true;
+    ASSERT_TRUE(r.prepare());
+    EXPECT_FALSE(r.wasCancelled());
+    EXPECT_EQ(seen.last(), QStringLiteral("Žilina+++"));
 }
