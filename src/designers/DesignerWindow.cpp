@@ -25,16 +25,16 @@ TCrmEdit* NewDesignerEdit(QWidget* Parent, TCrmData* Data, const QString& Field,
     return E;
 }
 
-bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save)
+TDesignerClose AskCloseDesigner(bool Changed)
 {
     if (!Changed)
-        return true;
+        return TDesignerClose::Close;
     switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
     case TScriptAnswer::Yes:
-        return Save();
+        return TDesignerClose::SaveFirst;
     case TScriptAnswer::No:
-        return true;
+        return TDesignerClose::Close;
     default:
-        return false;
+        return TDesignerClose::Stay;
     }
 }

@@ -61,7 +61,7 @@ TEST(DemoActionsServer, TheDataModulesDesignerHooksOpenTheDesigners)
     F.Data.EditGrid(QStringLiteral("G7000000-0000-4000-8000-000000000001"));
     QStringList Shown;
     for (QWidget* W : QApplication::topLevelWidgets())
-        if (W->isVisible())
+        if (W->isVisible() && WaitForRequests(W))
             Shown << QString::fromLatin1(W->metaObject()->className()) + u':' + W->windowTitle().section(u' ', 0, 0);
     Shown.sort();
     EXPECT_EQ(Shown, (QStringList{QStringLiteral("TFormEditor:crm_note"), QStringLiteral("TGridEditForm:Firmy")}));
