@@ -38,3 +38,16 @@ TDesignerClose AskCloseDesigner(bool Changed)
         return TDesignerClose::Stay;
     }
 }
+
+bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save)
+{
+    switch (AskCloseDesigner(Changed)) {
+    case TDesignerClose::Close:
+        return true;
+    case TDesignerClose::SaveFirst:
+        return Save();
+    case TDesignerClose::Stay:
+        return false;
+    }
+    return false;
+}

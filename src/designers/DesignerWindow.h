@@ -23,3 +23,6 @@ TCrmEdit* NewDesignerEdit(QWidget* Parent, TCrmData* Data, const QString& Field,
 enum class TDesignerClose { Close, SaveFirst, Stay };
 TDesignerClose AskCloseDesigner(bool Changed);
 
+// The same for a designer whose save does not wait for the server: Yes
+// saves at once and closes only when the save worked.
+bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save);
