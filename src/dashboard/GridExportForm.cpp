@@ -2,6 +2,7 @@
 
 #include "api/CrmApi.h"
 #include "core/CrmGrid.h"
+#include "platform/HandOver.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,7 +14,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
+#include <thread>
 
 TGridExportForm::TGridExportForm(QWidget* parent)
     : QDialog(parent)
@@ -40,13 +43,13 @@ TGridExportForm::TGridExportForm(QWidget* parent)
     connect(AllCheckbox, &QCheckBox::clicked, this, &TGridExportForm::AllCheckboxClick);
     connect(SaveButton, &QPushButton::clicked, this, &TGridExportForm::SaveButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &TGridExportForm::CloseButtonClick);
-    connect(&m_watcher, &QFutureWatcher<QString>::finished, this, &TGridExportForm::finished);
 }
 
 TGridExportForm::~TGridExportForm()
 {
     // The worker reports to this window: it ends before the window goes.
-    m_watcher.waitForFinished();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void TGridExportForm::Execute(TCrmGrid* Grid, QWidget* Parent)
@@ -171,7 +174,7 @@ void TGridExportForm::SaveButtonClick()
     // worker (its destructor waits), so the pointer stays valid meanwhile.
     QPointer<QProgressBar> bar = Progress;
     auto progress = [bar](int phase, int done, int total) {
-        QMetaObject::invokeMethod(
+        PostToGuiThread(
             bar.data(),
             [bar, phase, done, total]() {
                 if (!bar)
@@ -182,17 +185,25 @@ void TGridExportForm::SaveButtonClick()
                     bar->setRange(0, total);
                     bar->setValue(done);
                 }
-            },
-            Qt::QueuedConnection);
+            });
     };
-    m_watcher.setFuture(QtConcurrent::run(
-        [spec, fileName, progress, runner = QueryRunner]() { return RunGridExport(spec, fileName, progress, runner); }));
+    // The export's query and texts use a copy of the session taken now.
+    const std::optional<TCrmSession> session = JobSession();
+    m_worker = std::thread([this, spec, fileName, progress, runner = QueryRunner, session]() {
+        QString error;
+        {
+            const TWorkerScope scope(session);
+            error = RunGridExport(spec, fileName, progress, runner);
+        }
+        PostToGuiThread(this, [this, error] { finished(error); });
+    });
 }
 
-void TGridExportForm::finished()
+void TGridExportForm::finished(const QString& error)
 {
+    if (m_worker.joinable())
+        m_worker.join();
     setBusy(false);
-    const QString error = m_watcher.result();
     if (OnFinished)
         OnFinished(error);
     if (!error.isEmpty()) {

@@ -8,10 +8,10 @@
 #include "dashboard/GridExport.h"
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QPointer>
 
 #include <functional>
+#include <thread>
 
 class QCheckBox;
 class QLabel;
@@ -33,7 +33,7 @@ public:
     void AllCheckboxClick();
     void SaveButtonClick();
     void CloseButtonClick();
-    bool Busy() const { return m_watcher.isRunning(); }
+    bool Busy() const { return m_worker.joinable(); }
 
     // The target file; empty when cancelled. Default: a save dialog.
     std::function<QString()> AskFileName;
@@ -64,9 +64,9 @@ protected:
 
 private:
     void message(const QString& text);
-    void finished();
+    void finished(const QString& error);
     void setBusy(bool on);
 
-    QFutureWatcher<QString> m_watcher;
+    std::thread m_worker;
     QString m_fileName;
 };

@@ -1,6 +1,7 @@
 #include "exchange/UploadPicture.h"
 
 #include "api/CrmApi.h"
+#include "platform/HandOver.h"
 #include "exchange/FolderSync.h"
 #include "script/host/ScriptHost.h"
 
@@ -112,20 +113,23 @@ void TDialogUploadPicture::OkButtonClick()
     const QStringList Files = FileList;
     const QString ServerPath = CategoryComboBox->currentText();
     const TUploadFunction Send = Upload;
+    // The uploads run on a copy of the session taken now.
+    const std::optional<TCrmSession> Session = JobSession();
     FRunning = true;
-    FThread = std::thread([this, Type, Files, ServerPath, Send] {
+    FThread = std::thread([this, Type, Files, ServerPath, Send, Session] {
+        const TWorkerScope Requests(Session);
         bool Stopped = false;
         for (int i = 0; i < Files.size(); ++i) {
             if (FStop) {
                 Stopped = true;
                 break;
             }
-            QMetaObject::invokeMethod(this, [this, i] { FileStarted(i); }, Qt::QueuedConnection);
+            PostToGuiThread(this, [this, i] { FileStarted(i); });
             const bool Ok = QFileInfo(Files[i]).isFile() && Send && Send(Type, ServerPath, Files[i]);
-            QMetaObject::invokeMethod(this, [this, i, Ok] { FileDone(i, Ok); }, Qt::QueuedConnection);
+            PostToGuiThread(this, [this, i, Ok] { FileDone(i, Ok); });
         }
         FRunning = false;
-        QMetaObject::invokeMethod(this, [this, Stopped] { ThreadDone(Stopped); }, Qt::QueuedConnection);
+        PostToGuiThread(this, [this, Stopped] { ThreadDone(Stopped); });
     });
     CloseTimer->start();
 }
