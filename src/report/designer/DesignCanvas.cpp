@@ -224,7 +224,13 @@ private:
 
 class ObjectItem : public QGraphicsItem {
 public:
-    ObjectItem(DesignCanvas* canvas, TemplateNode* node) : m_canvas(canvas), m_node(node) { refresh(); }
+    ObjectItem(DesignCanvas* canvas, TemplateNode* node) : m_canvas(canvas), m_node(node)
+    {
+        // Painted once per change and zoom: while one object travels over
+        // hundreds, the others are copied, not laid out again.
+        setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+        refresh();
+    }
     TemplateNode* node() const { return m_node; }
     QRectF rect() const { return m_rect; } // band relative
 
@@ -1114,8 +1120,11 @@ void DesignCanvas::keyPressEvent(QKeyEvent* e)
         if (!m_insertTag.isEmpty()) {
             setInsertTool(QString());
             emit insertFinished();
-        } else {
+        } else if (!m_selection.isEmpty()) {
             select({});
+        } else {
+            // Nothing to let go of here: the window's Esc (close) has it.
+            e->ignore();
         }
         return;
     default:
@@ -1217,6 +1226,9 @@ void DesignCanvas::dropEvent(QDropEvent* e)
     if (r.right() > b->width())
         r.moveRight(b->width());
     r.moveLeft(std::max(0.0, r.left()));
+    // Inside the band when it is tall enough for the memo.
+    if (r.bottom() > b->height())
+        r.moveTop(std::max(0.0, b->height() - height));
     TemplateNode* header = nullptr;
     QRectF headerRect;
     if (const BandKindInfo* info = bandKindInfo(b->node()->tag); info && info->dataBand) {

@@ -538,6 +538,8 @@ void TReportDesigner::UpdatePages()
             current = i;
     }
     FPages->setVisible(pages.size() > 1);
+    // Tabs added while the window was not shown yet leave a stale size.
+    FPages->updateGeometry();
     if (pages.isEmpty()) {
         FCanvas->setPage(nullptr);
         UpdateTools();
