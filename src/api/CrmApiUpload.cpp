@@ -43,12 +43,15 @@ bool PostFramed(THttpClient& Http, const QString& Url, const QByteArray& Boundar
     return IsSuccess(Result);
 }
 
+// The file goes into the request whole: its size is held to the upload
+// limit before it is read.
 bool ReadFile(const QString& FileName, QByteArray& Bytes)
 {
     QFile File(FileName);
-    if (!QFileInfo(FileName).isFile() || !File.open(QIODevice::ReadOnly))
+    if (!QFileInfo(FileName).isFile() || !File.open(QIODevice::ReadOnly) ||
+        File.size() > borvik::limits::UploadFileBytes)
         return false;
-    Bytes = File.readAll();
+    Bytes = File.read(borvik::limits::UploadFileBytes);
     return true;
 }
 
