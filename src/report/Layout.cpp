@@ -221,6 +221,15 @@ public:
     QString fieldText(const QString& source, const QString& field) override { return displayText(source, field); }
     void warn(const QString& line) override { warnOnce(line); }
 
+    QString bandDataSet(const QString& band) const override
+    {
+        for (const TemplatePage& tp : m_in.tmpl->pages)
+            for (const TemplateBand& b : tp.bands)
+                if (b.name.compare(band, Qt::CaseInsensitive) == 0)
+                    return b.dataSet;
+        return {};
+    }
+
     bool forEachRow(const QString& name, const std::function<void()>& row) override
     {
         DataSource* s = m_sources.value(name.toUpper());
@@ -894,8 +903,15 @@ private:
         endLine();
     }
 
-    bool subreportAllowed(const TemplateObject& o)
+    bool subreportAllowed(const TemplateObject& o, const TemplatePage& page)
     {
+        // A page inside itself would print without end.
+        for (const Layout* l = this; l; l = l->m_parent) {
+            if (l->m_tp == &page) {
+                warnOnce(QStringLiteral("Sub-report %1 prints the page %2 inside itself; skipped").arg(o.name, page.name));
+                return false;
+            }
+        }
         if (nesting() < kMaxSubreportDepth)
             return true;
         warnOnce(QStringLiteral("Sub-report %1 is nested deeper than %2 levels; skipped").arg(o.name).arg(kMaxSubreportDepth));
@@ -906,7 +922,7 @@ private:
     {
         SubOut out;
         const TemplatePage* tp = subreportPage(o);
-        if (!tp || !subreportAllowed(o))
+        if (!tp || !subreportAllowed(o, *tp))
             return out;
         std::vector<PreparedPage> pages;
         Layout sub(*this, pages);
@@ -922,7 +938,7 @@ private:
     void subreportFlow(const TemplateObject& o, double x, double y)
     {
         const TemplatePage* tp = subreportPage(o);
-        if (!tp || !subreportAllowed(o))
+        if (!tp || !subreportAllowed(o, *tp))
             return;
         Layout sub(*this, m_pages);
         m_inFlow = true;

@@ -216,3 +216,24 @@ TEST(ReportCrossTabs, ALargeTableContinuesDownAndAcrossWithItsHeaders)
     EXPECT_EQ(years.size(), 41);   // with the total column
     EXPECT_EQ(pages % across, 0);  // every column part has the same pages down
 }
+
+TEST(ReportSubreports, APageInsideItselfIsSkippedWithAWarning)
+{
+    // Page1 -> Page2 -> Page3 -> Page2 again.
+    auto page = [](const char* name, const char* sub, const char* text) {
+        return QStringLiteral(R"(<TfrxReportPage Name="%1"><TfrxMasterData Name="M%1" Height="40" Top="10" RowCount="2">%2<TfrxSubreport Name="S%1" Left="0" Top="20" Width="300" Height="20" Page="%3"/></TfrxMasterData></TfrxReportPage>)")
+            .arg(QLatin1String(name), Memo(QStringLiteral("T%1").arg(QLatin1String(name)), 0, 0, 200, 20, QString::fromUtf8(text)),
+                 QLatin1String(sub));
+    };
+    QByteArray xml = Fr3(QStringLiteral(R"(<TfrxMasterData Name="M" Height="40" Top="10" RowCount="1"><TfrxSubreport Name="S" Left="0" Top="0" Width="300" Height="20" Page="Page2"/></TfrxMasterData>)"));
+    xml.replace("</TfrxReport>", (page("Page2", "Page3", "dva") + page("Page3", "Page2", "tri") + QStringLiteral("</TfrxReport>")).toUtf8());
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(xml));
+    ASSERT_TRUE(r.prepare());
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("inside itself")).size(), 1);
+    QStringList all;
+    for (const PreparedPage& p : r.prepared().pages)
+        all += Texts(p);
+    EXPECT_EQ(all.count(QStringLiteral("dva")), 2);
+    EXPECT_EQ(all.count(QStringLiteral("tri")), 4);
+}
