@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include "platform/Cancellation.h"
+
 #include <xlsxwriter.h>
 
 #include <cmath>
@@ -142,6 +144,11 @@ QString HeaderFooterText(const QString& text)
     return t;
 }
 
+QString ExportCancelledText()
+{
+    return TranslateText(QStringLiteral("Export bol zrušený."));
+}
+
 QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, const QString& fileName,
                         const TGridExportProgress& progress)
 {
@@ -177,7 +184,10 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
     const QString caption = HeaderFooterText(spec.Caption);
     const QString right = QStringLiteral("&R&B") + HeaderFooterText(spec.Texts.Date) +
                           QStringLiteral(": &D");
-    const QString headerHead = QStringLiteral("&L&K2B2F3E&13");
+    // The size code before the colour: a size code reads every digit that
+    // follows it, so a caption beginning with digits ("2024 Obraty") glued
+    // to it became part of the size; the colour code takes exactly six.
+    const QString headerHead = QStringLiteral("&L&13&K2B2F3E");
     const QByteArray header =
         limitUtf8(headerHead + caption, LXW_HEADER_FOOTER_MAX - int(right.toUtf8().size())) + right.toUtf8();
     worksheet_set_header(ws, header.constData());
@@ -219,6 +229,13 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
     QByteArray buffer;
     lxw_row_t r = 2;
     for (int i = 0; i < total; ++i, ++r) {
+        // Closing the window or quitting stops the export here: what was
+        // written goes, and no file is left behind.
+        if ((i & 255) == 0 && borvik::CancelRequested()) {
+            lxw_workbook_free(wb);
+            QFile::remove(tempName);
+            return ExportCancelledText();
+        }
         ds.Seek(i);
         for (int c = 0; c < n; ++c) {
             const lxw_col_t col = lxw_col_t(c);
@@ -292,6 +309,8 @@ QString RunGridExport(const TGridExportSpec& spec, const QString& fileName, cons
         runQuery(ds, spec.SQL);
     else
         ds.Query(spec.SQL);
+    if (borvik::CancelRequested())
+        return ExportCancelledText();
     if (ds.Failed()) {
         const QString why = ds.FailureText().isEmpty() ? ds.StatusText() : ds.FailureText();
         return QStringLiteral("Export sa nepodaril: dotaz na údaje zlyhal") +

@@ -31,6 +31,7 @@
 class TCrmMultiSelector;
 class TCrmSelector;
 class TCache;
+class TAppForm;
 class TCrmGrid;
 class QWidget;
 
@@ -134,6 +135,11 @@ QString ExportCacheFolder();
 // cache folder. Empty when the name has no such prefix, is empty, or would
 // leave the folder (absolute, "..").
 QString CacheExportFileName(const QString& Name);
+
+// The grid shows what a record form it opened writes: its page is queried
+// again, selection and scroll position kept, after every save of the form
+// (and every action of its command buttons). Null pointers do nothing.
+void FollowRecordForm(TCrmGrid* Grid, TAppForm* Form);
 
 // Connects a data grid to the data module: its actions go to the dispatcher,
 // its filter button to the filter pop-up, its icons are looked up by name in
