@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <openssl/crypto.h>
+
 TGridExportForm::TGridExportForm(QWidget* parent)
     : QDialog(parent)
 {
@@ -185,8 +187,14 @@ void TGridExportForm::SaveButtonClick()
             },
             Qt::QueuedConnection);
     };
-    m_watcher.setFuture(QtConcurrent::run(
-        [spec, fileName, progress, runner = QueryRunner]() { return RunGridExport(spec, fileName, progress, runner); }));
+    m_watcher.setFuture(QtConcurrent::run([spec, fileName, progress, runner = QueryRunner]() {
+        const QString error = RunGridExport(spec, fileName, progress, runner);
+        // The pool's thread outlives the export: OpenSSL's per-thread state
+        // goes now, not at a thread exit that a program ending right after
+        // the export may not wait for (the next use makes it again).
+        OPENSSL_thread_stop();
+        return error;
+    }));
 }
 
 void TGridExportForm::finished()
