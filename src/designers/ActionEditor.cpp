@@ -2,12 +2,14 @@
 
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
+#include "api/RequestRunner.h"
 #include "core/CrmMain.h"
 #include "designers/CodeEditor.h"
 #include "designers/DesignerWindow.h"
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmTheme.h"
+#include "gui/RequestWaiting.h"
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>
@@ -112,6 +114,9 @@ TActionEditor::TActionEditor(QWidget* Parent) : QWidget(Parent, Qt::Window)
     Split->setSizes({250, 750});
     Root->addWidget(Split, 1);
 
+    FRequests = new TRequestRunner(this);
+    new TRequestWaiting(this, FRequests);
+
     connect(Save, &TCrmFlatButton::OnClick, this, [this] { SaveButtonClick(); });
     connect(Run, &TCrmFlatButton::OnClick, this, [this] { RunButtonClick(); });
     connect(Compile, &TCrmFlatButton::OnClick, this, [this] { CompileButtonClick(); });
@@ -162,25 +167,52 @@ void TActionEditor::ClearActions()
 
 void TActionEditor::LoadActions()
 {
-    FRenaming = true;
-    FTree->setUpdatesEnabled(false);
-    ClearActions();
-    TCrmDataSet Data;
-    Data.Query(QStringLiteral("SELECT id, name, script FROM sys_actions ORDER BY name DESC"));
-    while (Data.Step()) {
-        auto Item = std::make_unique<TActionItem>();
-        Item->ID = Data.AsString(0);
-        Item->Name = Data.AsString(1);
-        Item->Script = Data.AsString(2);
-        auto* Node = new QTreeWidgetItem(FTree, QStringList{Item->Name});
-        Node->setFlags(Node->flags() | Qt::ItemIsEditable);
-        Node->setData(0, ItemRole, QVariant::fromValue(static_cast<void*>(Item.get())));
-        if (DataForm && FMyIcon >= 0)
-            Node->setIcon(0, DataForm->ImageList.Image(FMyIcon));
-        FItems.push_back(std::move(Item));
-    }
-    FTree->setUpdatesEnabled(true);
-    FRenaming = false;
+    FRequests->Read(
+        [] {
+            std::vector<TActionItem> Rows;
+            TCrmDataSet Data;
+            Data.Query(QStringLiteral("SELECT id, name, script FROM sys_actions ORDER BY name DESC"));
+            while (Data.Step()) {
+                TActionItem Item;
+                Item.ID = Data.AsString(0);
+                Item.Name = Data.AsString(1);
+                Item.Script = Data.AsString(2);
+                Rows.push_back(std::move(Item));
+            }
+            return Rows;
+        },
+        [this](std::vector<TActionItem>& Rows) {
+            FRenaming = true;
+            FTree->setUpdatesEnabled(false);
+            ClearActions();
+            for (TActionItem& Row : Rows) {
+                auto Item = std::make_unique<TActionItem>(std::move(Row));
+                auto* Node = new QTreeWidgetItem(FTree, QStringList{Item->Name});
+                Node->setFlags(Node->flags() | Qt::ItemIsEditable);
+                Node->setData(0, ItemRole, QVariant::fromValue(static_cast<void*>(Item.get())));
+                if (DataForm && FMyIcon >= 0)
+                    Node->setIcon(0, DataForm->ImageList.Image(FMyIcon));
+                FItems.push_back(std::move(Item));
+            }
+            FTree->setUpdatesEnabled(true);
+            FRenaming = false;
+        });
+}
+
+TActionItem* TActionEditor::ItemByID(const QString& ID) const
+{
+    for (const auto& Item : FItems)
+        if (Item->ID == ID)
+            return Item.get();
+    return nullptr;
+}
+
+QTreeWidgetItem* TActionEditor::NodeOf(const TActionItem* Item) const
+{
+    for (int i = 0; i < FTree->topLevelItemCount(); ++i)
+        if (ItemOf(FTree->topLevelItem(i)) == Item)
+            return FTree->topLevelItem(i);
+    return nullptr;
 }
 
 TActionItem* TActionEditor::ItemOf(QTreeWidgetItem* Node) const
@@ -203,17 +235,22 @@ bool TActionEditor::SaveButtonClick()
 {
     if (!FActiveAction)
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString Text = FScriptEdit->Text();
-    const QString Status = ExecSQL(QStringLiteral("UPDATE sys_actions SET script = \"%1\" WHERE id = \"%2\"")
-                                       .arg(SafeString(Text), SafeString(FActiveAction->ID)));
-    QApplication::restoreOverrideCursor();
-    if (Status != u"OK") {
-        ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Can't save action!"));
-        return false;
-    }
-    FActiveAction->Script = Text;
-    FScriptEdit->SetModified(false);
+    const QString ID = FActiveAction->ID;
+    FRequests->Write(
+        [Statement = QStringLiteral("UPDATE sys_actions SET script = \"%1\" WHERE id = \"%2\"")
+                         .arg(SafeString(Text), SafeString(ID))] { return ExecSQL(Statement); },
+        [this, ID, Text](QString& Status) {
+            if (Status != u"OK") {
+                ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Can't save action!"));
+                return;
+            }
+            if (TActionItem* Item = ItemByID(ID))
+                Item->Script = Text;
+            // The editor took no input meanwhile: it still holds what was saved.
+            if (FActiveAction && FActiveAction->ID == ID)
+                FScriptEdit->SetModified(false);
+        });
     return true;
 }
 
@@ -242,20 +279,30 @@ bool TActionEditor::RenameAction(QTreeWidgetItem* Node, const QString& NewName)
     const QString Name = NewName.left(MaxNameLength);
     if (Name == Item->Name)
         return false;
-    const QString Status = ExecSQL(QStringLiteral("UPDATE sys_actions SET name = \"%1\" WHERE id = \"%2\"")
-                                       .arg(SafeString(Name), SafeString(Item->ID)));
-    FRenaming = true;
-    if (Status == u"OK") {
-        Item->Name = Name;
-        Node->setText(0, Name);
-    } else {
-        // The tree shows what the server holds, and the user learns why.
-        Node->setText(0, Item->Name);
-        ScriptMessage(TScriptMessageKind::Information, TranslateText(QStringLiteral("Akciu sa nepodarilo premenovať")));
-    }
-    FRenaming = false;
-    FTree->setFocus();
-    return Status == u"OK";
+    const QString ID = Item->ID;
+    FRequests->Write(
+        [Statement = QStringLiteral("UPDATE sys_actions SET name = \"%1\" WHERE id = \"%2\"")
+                         .arg(SafeString(Name), SafeString(ID))] { return ExecSQL(Statement); },
+        [this, ID, Name](QString& Status) {
+            TActionItem* Item = ItemByID(ID);
+            QTreeWidgetItem* Node = NodeOf(Item);
+            FRenaming = true;
+            if (Status == u"OK") {
+                if (Item)
+                    Item->Name = Name;
+                if (Node)
+                    Node->setText(0, Name);
+            } else {
+                // The tree shows what the server holds, and the user learns why.
+                if (Item && Node)
+                    Node->setText(0, Item->Name);
+                ScriptMessage(TScriptMessageKind::Information,
+                              TranslateText(QStringLiteral("Akciu sa nepodarilo premenovať")));
+            }
+            FRenaming = false;
+            FTree->setFocus();
+        });
+    return true;
 }
 
 TActionEditor* ShowActionEditor()

@@ -17,6 +17,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TCodeEditor;
 class TCrmFlatButton;
+class TRequestRunner;
 
 // One "sys_actions" row as listed.
 struct TActionItem {
@@ -36,11 +37,14 @@ public:
     // The script shown for a new window: steps through a row set.
     static QString SampleScript();
 
+    // Lists the actions; off the GUI thread, like the saves below (the
+    // window shows it waits; a failure is said once the answer is in).
     void LoadActions();
     // Opens the first selected action in the editor.
     void TreeDblClick();
     // Saves the editor's text as the active action's script; nothing
-    // without an active action. False when the server did not store it.
+    // without an active action (false). A save the server refuses says
+    // "Can't save action!" and keeps the stored script as it was.
     bool SaveButtonClick();
     // Compiles the editor's text (errors shown by the script host).
     bool CompileButtonClick();
@@ -48,20 +52,23 @@ public:
     // to its end.
     bool RunButtonClick();
     // The rename of the in-place editor: stores NewName for the item, or
-    // reports the failure and puts the old name back. False when nothing
-    // was stored.
+    // reports the failure and puts the old name back. False when there is
+    // nothing to store.
     bool RenameAction(QTreeWidgetItem* Node, const QString& NewName);
 
     QTreeWidget* Tree() const { return FTree; }
     TCodeEditor* ScriptEdit() const { return FScriptEdit; }
     TActionItem* ActiveAction() const { return FActiveAction; }
     TActionItem* ItemOf(QTreeWidgetItem* Node) const;
+    TRequestRunner* Requests() const { return FRequests; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
     void ClearActions();
+    TActionItem* ItemByID(const QString& ID) const;
+    QTreeWidgetItem* NodeOf(const TActionItem* Item) const;
 
     QTreeWidget* FTree;
     TCodeEditor* FScriptEdit;
@@ -69,6 +76,7 @@ private:
     TActionItem* FActiveAction = nullptr;
     bool FRenaming = false;
     int FMyIcon = -1;
+    TRequestRunner* FRequests;
 };
 
 // The editor for an administrator, shown; null for anyone else.
