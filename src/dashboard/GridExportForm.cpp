@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "platform/Cancellation.h"
+
 #include <openssl/crypto.h>
 
 TGridExportForm::TGridExportForm(QWidget* parent)
@@ -47,7 +49,9 @@ TGridExportForm::TGridExportForm(QWidget* parent)
 
 TGridExportForm::~TGridExportForm()
 {
-    // The worker reports to this window: it ends before the window goes.
+    // The worker reports to this window: it ends before the window goes,
+    // within a fraction of a second once told to stop.
+    m_cancel = true;
     m_watcher.waitForFinished();
 }
 
@@ -66,16 +70,23 @@ void TGridExportForm::showEvent(QShowEvent* event)
 
 void TGridExportForm::closeEvent(QCloseEvent* event)
 {
-    if (Busy())
+    if (Busy()) {
+        // The export stops between rows and leaves no file; the window
+        // closes when it has (finished).
         event->ignore();
-    else
+        reject();
+    } else {
         QDialog::closeEvent(event);
+    }
 }
 
 void TGridExportForm::reject()
 {
-    if (!Busy())
-        QDialog::reject();
+    if (Busy()) {
+        m_cancel = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void TGridExportForm::FormShow()
@@ -187,8 +198,13 @@ void TGridExportForm::SaveButtonClick()
             },
             Qt::QueuedConnection);
     };
-    m_watcher.setFuture(QtConcurrent::run([spec, fileName, progress, runner = QueryRunner]() {
-        const QString error = RunGridExport(spec, fileName, progress, runner);
+    m_cancel = false;
+    m_watcher.setFuture(QtConcurrent::run([this, spec, fileName, progress, runner = QueryRunner]() {
+        QString error;
+        {
+            const borvik::TCancelScope scope(&m_cancel);
+            error = RunGridExport(spec, fileName, progress, runner);
+        }
         // The pool's thread outlives the export: OpenSSL's per-thread state
         // goes now, not at a thread exit that a program ending right after
         // the export may not wait for (the next use makes it again).
@@ -201,6 +217,11 @@ void TGridExportForm::finished()
 {
     setBusy(false);
     const QString error = m_watcher.result();
+    if (m_cancel) {
+        // Closed while it ran: nothing to report.
+        QDialog::reject();
+        return;
+    }
     if (OnFinished)
         OnFinished(error);
     if (!error.isEmpty()) {
