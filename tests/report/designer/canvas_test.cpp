@@ -339,7 +339,17 @@ TEST(ReportDesignerCanvas, PagesHaveTabsAndADialogPageTakesControls)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("overview.fr3"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(BORVIK_FIXTURES_DIR "/../server/demo/reports/company_overview.fr3"), file));
+    {
+        // A list whose contacts print through a sub-report of a page of their own.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>"
+                "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"MasterData1\" Height=\"40\" Top=\"20\">"
+                "<TfrxSubreport Name=\"ContactList\" Left=\"0\" Top=\"0\" Width=\"600\" Height=\"30\" Page=\"ContactsPage\"/>"
+                "</TfrxMasterData></TfrxReportPage>"
+                "<TfrxReportPage Name=\"ContactsPage\"><TfrxMasterData Name=\"MasterData2\" Height=\"20\" Top=\"20\"/>"
+                "</TfrxReportPage></TfrxReport>");
+    }
     Report source;
     TableDataSource companies = Companies();
     source.addDataSource(&companies);
