@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -306,10 +307,25 @@ TEST(ReportDesignerCanvas, ScriptXmlAndPreviewTabs)
     f.designer->ScriptEditor()->Editor()->setText(QStringLiteral("var Total: Extended;\r\nbegin\r\nend."));
     tabs->setCurrentIndex(0);
     EXPECT_EQ(f.model()->scriptText(), QStringLiteral("var Total: Extended;\r\nbegin\r\nend."));
-    // A double click on an event in the inspector makes its handler.
+    // A double click on an event in the inspector makes its handler, and
+    // the interpreter that runs the report checks what is written there
+    // (the template's objects are known to it by name).
     f.designer->ShowEventHandler(f.node("MasterData1"), QStringLiteral("OnBeforePrint"));
     EXPECT_EQ(tabs->currentIndex(), 1);
-    EXPECT_TRUE(f.designer->ScriptEditor()->Text().contains(QStringLiteral("procedure MasterData1OnBeforePrint")));
+    const QString script = f.designer->ScriptEditor()->Text();
+    EXPECT_TRUE(script.contains(QStringLiteral("procedure MasterData1OnBeforePrint")));
+    f.designer->ScriptEditor()->Editor()->setText(
+        QString(script).replace(QStringLiteral("begin\r\n\r\nend;"),
+                                QStringLiteral("begin\r\n  Memo1.Text := 'x';\r\nend;")));
+    EXPECT_TRUE(f.designer->CheckScript());
+    EXPECT_EQ(f.designer->ScriptMessages()->item(0)->text(), QStringLiteral("Skript je v poriadku."));
+    f.designer->ScriptEditor()->Editor()->setText(QStringLiteral("begin\r\n  Total := ;\r\nend."));
+    EXPECT_FALSE(f.designer->CheckScript());
+    ASSERT_GE(f.designer->ScriptMessages()->count(), 1);
+    EXPECT_TRUE(f.designer->ScriptMessages()->item(0)->text().startsWith(QStringLiteral("Riadok 2: ")))
+        << f.designer->ScriptMessages()->item(0)->text().toStdString();
+    f.model()->undo(); // the broken script
+    f.model()->undo(); // the handler's body
     tabs->setCurrentIndex(0);
 
     // XML that does not read keeps the person on the XML tab with the reason.
