@@ -22,6 +22,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QListWidget>
 #include <QMimeData>
 #include <QTabWidget>
@@ -407,4 +410,45 @@ TEST(ReportDesignerCanvas, PagesHaveTabsAndADialogPageTakesControls)
     QTest::mouseRelease(designer.Canvas()->viewport(), Qt::LeftButton, Qt::NoModifier, edge + QPoint(0, 40));
     EXPECT_GT(DesignModel::bandHeight(dialog), area.height() + 30);
     designer.Model()->setSaved();
+}
+
+TEST(ReportDesignerCanvas, TheInspectorShowsWhatSeveralShareAndSetsItOnAll)
+{
+    Fixture f;
+    TemplateNode* header = f.node("PageHeader1");
+    TemplateNode* a = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"), QRectF(10, 2, 80, 18));
+    TemplateNode* b = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"), QRectF(200, 2, 60, 18));
+    f.canvas()->select({a, b});
+    QApplication::processEvents(); // the inspector is built on the next turn
+    TPropertyInspector* inspector = f.designer->Inspector();
+    auto* left = qobject_cast<QLineEdit*>(inspector->editor(QStringLiteral("Left")));
+    auto* top = qobject_cast<QLineEdit*>(inspector->editor(QStringLiteral("Top")));
+    ASSERT_TRUE(left && top);
+    EXPECT_TRUE(left->text().isEmpty()); // they differ
+    EXPECT_EQ(top->text(), QStringLiteral("0.53")); // 2 px in millimetres
+    EXPECT_EQ(inspector->editor(QStringLiteral("Name")), nullptr); // a name is one element's
+    // The font through the font dialog, on both.
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPixelSize(16);
+    chosen.setBold(true);
+    TReportDesignerUi ui;
+    ui.ChooseFont = [&](QWidget*, const QFont&) -> std::optional<QFont> { return chosen; };
+    ui.ChooseColor = [](QWidget*, const QColor&) { return QColor(0x11, 0x22, 0x33); };
+    TScopedReportDesignerUi scope(ui);
+    qobject_cast<QPushButton*>(inspector->editor(QStringLiteral("Font")))->click();
+    inspector->editor(QStringLiteral("Fill.BackColor"))->findChild<QToolButton*>(QStringLiteral("pick"))->click();
+    for (const TemplateNode* n : {a, b}) {
+        EXPECT_EQ(n->attr(u"Font.Name"), QStringLiteral("DejaVu Serif"));
+        EXPECT_EQ(n->attr(u"Font.Height"), QStringLiteral("-16"));
+        EXPECT_EQ(n->attr(u"Font.Style"), QStringLiteral("1"));
+        EXPECT_EQ(n->attr(u"Fill.BackColor"), QString::number(0x332211));
+    }
+    // A typed value goes on all of them, in the unit shown.
+    top->setText(QStringLiteral("2"));
+    emit top->editingFinished();
+    EXPECT_NEAR(DesignModel::objectRect(a).top(), 2 * kPixelsPerMm, 1e-4);
+    EXPECT_NEAR(DesignModel::objectRect(b).top(), 2 * kPixelsPerMm, 1e-4);
+    // One step each: undo takes the top back on both.
+    f.model()->undo();
+    EXPECT_EQ(DesignModel::objectRect(b).top(), 2);
 }
