@@ -15,6 +15,7 @@
 #include "shell/Navigation.h"
 #include "support/ServerSession.h"
 #include "support/QtTestMain.h"
+#include "support/WaitForRequests.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,6 +52,8 @@ protected:
     }
     static bool loaded(const TDashBoardForm& form)
     {
+        if (!WaitForRequests(&form))
+            return false;
         QElapsedTimer t;
         t.start();
         auto busy = [&] {
@@ -133,11 +136,13 @@ TEST_F(Dashboard, UnknownOrHostileNameGivesAnEmptyPage)
     ASSERT_TRUE(loaded(form));
     s->ClearLog();
     form.LoadDashboard(QStringLiteral("x\" OR \"\"=\""));
+    ASSERT_TRUE(WaitForRequests(&form));
     EXPECT_TRUE(form.Grids().isEmpty());
     const QStringList q = s->Queries();
     ASSERT_EQ(q.size(), 1);
     EXPECT_EQ(q[0], QStringLiteral("SELECT XML FROM sys_dashboard WHERE name =\"x\"\" OR \"\"\"\"=\"\"\""));
     form.LoadDashboard(QStringLiteral("none"));
+    ASSERT_TRUE(WaitForRequests(&form));
     EXPECT_TRUE(form.Grids().isEmpty());
 }
 
