@@ -3,6 +3,7 @@
 #include "report/runner/ReportDialog.h"
 
 #include "api/CrmApi.h"
+#include "api/RequestRunner.h"
 #include "core/CrmComboBox.h"
 #include "core/CrmCore.h"
 #include "core/CrmEdit.h"
@@ -12,6 +13,7 @@
 #include "report/runner/ReportActions.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
+#include "gui/RequestWaiting.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -44,6 +46,7 @@ TPrintForm::TPrintForm(QWidget* Parent)
 {
     setWindowTitle(QStringLiteral("CRM Borvik"));
     resize(1000, 700);
+    FRequests = new TRequestRunner(this);
     // The template's dialog pages are asked before every preparation.
     FReport.setDialogHandler([this](borvik::report::DialogPage& Page) { return ShowReportDialog(this, Page); });
 
@@ -110,6 +113,7 @@ TPrintForm::TPrintForm(QWidget* Parent)
     layout->setSpacing(0);
     layout->addWidget(FLeftPanel);
     layout->addWidget(right, 1);
+    new TRequestWaiting(this, FRequests);
 }
 
 TPrintForm::~TPrintForm()
@@ -145,6 +149,8 @@ bool TPrintForm::ShowError(const Status& S)
 
 void TPrintForm::Clear()
 {
+    // An answer for the sources going now must not reach the new ones.
+    FRequests->Cancel();
     FReport.clearDataSources();
     FDataSets.clear();
     FQueryList.clear();
@@ -225,6 +231,33 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
     return true;
 }
 
+void TPrintForm::SetupReportById(const QString& ReportID)
+{
+    struct TRow {
+        QString Name, Json;
+    };
+    FRequests->Read(
+        [query = ReportRowByIdSQL(ReportID)] {
+            TRow r;
+            TCrmDataSet row;
+            row.Query(query);
+            if (row.RowsCount() > 0) {
+                row.First();
+                r.Name = row.AsString(4);
+                r.Json = row.JSONData();
+            }
+            return r;
+        },
+        [this](TRow& r) {
+            // No such report: the window that was waiting for it goes.
+            if (r.Name.isEmpty()) {
+                close();
+                return;
+            }
+            SetupReport(r.Name, QString(), r.Json, false);
+        });
+}
+
 void TPrintForm::BuildParameterPanel(const QList<TReportParameterDef>& Parameters)
 {
     const int width = FLeftPanel->width() > 0 ? qMax(FLeftPanel->width(), ReportPanelWidth) : ReportPanelWidth;
@@ -296,7 +329,7 @@ void TPrintForm::OnDatePicker(QWidget* Edit)
     popup->show();
 }
 
-Status TPrintForm::PrepareData()
+QStringList TPrintForm::PreparedQueries() const
 {
     QList<QPair<QString, QString>> values, idValues;
     for (ICrmEditControl* c : FParameterValues) {
@@ -308,12 +341,21 @@ Status TPrintForm::PrepareData()
             idValues.append({field, literal});
         values.append({field, literal});
     }
+    QStringList queries;
     for (size_t i = 0; i < FDataSets.size(); ++i) {
         QString sql = FQueryList.value(int(i));
         if (!idValues.isEmpty())
             sql = FillPlaceholders(sql, u':', idValues);
-        sql = FillPlaceholders(sql, u'@', values);
-        FDataSets[i]->SQL = sql;
+        queries << FillPlaceholders(sql, u'@', values);
+    }
+    return queries;
+}
+
+Status TPrintForm::PrepareData()
+{
+    const QStringList queries = PreparedQueries();
+    for (size_t i = 0; i < FDataSets.size(); ++i) {
+        FDataSets[i]->SQL = queries.value(int(i));
         const Status s = FDataSets[i]->FetchData();
         if (!s.isOk())
             return s;
@@ -321,6 +363,47 @@ Status TPrintForm::PrepareData()
     for (const auto& v : ReportTextVariables(JSonTexts))
         FReport.setVariable(v.first, v.second);
     return Status::ok();
+}
+
+void TPrintForm::PrepareDataThen(const std::function<void(const Status&)>& Done)
+{
+    const QStringList queries = PreparedQueries();
+    using TFetched = std::vector<std::unique_ptr<TCrmDataSet>>;
+    FRequests->Read(
+        [queries] {
+            // Each source's query in order; the first that fails ends it,
+            // as PrepareData does.
+            TFetched fetched;
+            for (const QString& sql : queries) {
+                auto ds = std::make_unique<TCrmDataSet>();
+                ds->SetStart(0);
+                ds->SetLimit(0);
+                ds->Query(sql);
+                const bool failed = ds->Failed();
+                fetched.push_back(std::move(ds));
+                if (failed)
+                    break;
+            }
+            return fetched;
+        },
+        [this, queries, Done](TFetched& fetched) {
+            Status s = Status::ok();
+            for (size_t i = 0; i < FDataSets.size() && s.isOk(); ++i) {
+                FDataSets[i]->SQL = queries.value(int(i));
+                s = i < fetched.size() ? FDataSets[i]->TakeFetched(std::move(fetched[i]))
+                                       : Status::fail(QStringLiteral("Report data source %1: the query failed.")
+                                                          .arg(FDataSets[i]->Name()));
+            }
+            if (s.isOk())
+                for (const auto& v : ReportTextVariables(JSonTexts))
+                    FReport.setVariable(v.first, v.second);
+            Done(s);
+        });
+}
+
+bool TPrintForm::DataBusy() const
+{
+    return FRequests->Busy();
 }
 
 void TPrintForm::ShowPrepared()
@@ -331,18 +414,18 @@ void TPrintForm::ShowPrepared()
 
 void TPrintForm::ViewReportButtonClick()
 {
-    if (!FReport.hasTemplate())
+    if (!FReport.hasTemplate() || DataBusy())
         return;
-    Status s;
-    {
-        TWaitCursor wait;
-        s = PrepareData();
-        if (s.isOk())
+    PrepareDataThen([this](const Status& fetched) {
+        Status s = fetched;
+        if (s.isOk()) {
+            TWaitCursor wait;
             s = FReport.prepare(true);
-    }
-    if (ShowError(s))
-        return;
-    ShowPrepared();
+        }
+        if (ShowError(s))
+            return;
+        ShowPrepared();
+    });
 }
 
 QString TPrintForm::AskFile(const QString& Filter, const QString& Suffix)
@@ -405,27 +488,29 @@ void TPrintForm::ExportXls()
     const QString file = AskFile(QStringLiteral("Dokument MS Excel|*.xls"), QStringLiteral("xls"));
     if (file.isEmpty())
         return;
-    FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
-    Status s;
-    {
-        TWaitCursor wait;
-        s = PrepareData();
-        if (s.isOk())
-            s = FReport.prepare(true);
-    }
-    if (ShowError(s))
+    if (DataBusy())
         return;
-    ShowPrepared();
-    borvik::report::SheetOptions o;
-    o.sheetPerPage = false;
-    o.inaccuracyMm = 0.1;
-    o.title = FCaption;
-    if (CrmApi) {
-        o.author = CrmApi->UserFullName;
-        o.company = CrmApi->UserCompanyName;
-    }
-    o.comment = ReportCreatorText();
-    RunExport(file, o, borvik::report::exportXls, false);
+    FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
+    PrepareDataThen([this, file](const Status& fetched) {
+        Status s = fetched;
+        if (s.isOk()) {
+            TWaitCursor wait;
+            s = FReport.prepare(true);
+        }
+        if (ShowError(s))
+            return;
+        ShowPrepared();
+        borvik::report::SheetOptions o;
+        o.sheetPerPage = false;
+        o.inaccuracyMm = 0.1;
+        o.title = FCaption;
+        if (CrmApi) {
+            o.author = CrmApi->UserFullName;
+            o.company = CrmApi->UserCompanyName;
+        }
+        o.comment = ReportCreatorText();
+        RunExport(file, o, borvik::report::exportXls, false);
+    });
 }
 
 void TPrintForm::ExportXlsx()
@@ -452,10 +537,14 @@ void TPrintForm::ExportWord()
 
 void TPrintForm::EditButtonClick()
 {
-    if (ShowError(PrepareData()))
+    if (DataBusy())
         return;
-    FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
-    RunReportDesigner(this);
+    PrepareDataThen([this](const Status& s) {
+        if (ShowError(s))
+            return;
+        FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
+        RunReportDesigner(this);
+    });
 }
 
 void TPrintForm::ZoomIn()

@@ -6,6 +6,7 @@
 
 #include "report/runner/PrintPreview.h"
 #include "report/view/ReportPreview.h"
+#include "support/WaitForRequests.h"
 
 #include <QFile>
 #include <QProcess>
@@ -89,6 +90,7 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
     TPrintForm form;
     ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     const int pages = form.Preview()->pageCount();
     ASSERT_GT(pages, 1);
@@ -150,6 +152,7 @@ TEST(ReportExports, XlsRunsTheQueriesAgainForTheSpreadsheet)
     R.SaveAnswers = {xls};
     R.F.S.ClearLog();
     form.ExportXls();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     EXPECT_EQ(S(form.Report().variable(QStringLiteral("ExportType"))), "'XLS'");
     EXPECT_EQ(R.F.QueriesWith(QStringLiteral("FROM crm_company WHERE id =")), 1);
@@ -228,6 +231,7 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     TPrintForm form;
     ASSERT_TRUE(form.SetupReport(QStringLiteral("company_overview"), QString(), QString(), false)) << S(R.Messages.join(u';'));
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     EXPECT_TRUE(form.Report().warnings().filter(QStringLiteral("not printed")).isEmpty())
         << S(form.Report().warnings().join(u'\n'));
