@@ -1,6 +1,9 @@
 #include "exchange/UploadPicture.h"
 
 #include "api/CrmApi.h"
+#include "api/CrmSession.h"
+#include "api/HttpClient.h"
+#include "api/RequestRunner.h"
 #include "exchange/FolderSync.h"
 #include "script/host/ScriptHost.h"
 
@@ -19,13 +22,20 @@
 
 namespace {
 
+// Runs in the file's job: the job's copy of the session, and a connection
+// of its own (a file sent is a write, never sent again by a retry on a
+// kept-alive connection) that the job's cancel flag ends at the program's end.
 bool ServerUpload(TUploadType Type, const QString& ServerPath, const QString& FileName)
 {
-    if (!CrmApi)
+    const TRequestScope* Scope = TRequestScope::Current();
+    if (!Scope)
         return false;
+    THttpClient Http;
+    Http.CancelFlag = Scope->Http.CancelFlag;
     QStringList Reply;
-    return Type == TUploadType::utDocuments ? CrmApi->UploadDocument(ServerPath, FileName, Reply)
-                                            : CrmApi->UploadProductImage(ServerPath, FileName, Reply);
+    return Type == TUploadType::utDocuments
+               ? TCrmApi::UploadDocument(Scope->Session, Http, ServerPath, FileName, Reply)
+               : TCrmApi::UploadProductImage(Scope->Session, Http, ServerPath, FileName, Reply);
 }
 
 } // namespace
@@ -60,22 +70,18 @@ TDialogUploadPicture::TDialogUploadPicture(QWidget* Parent) : QDialog(Parent), U
     CloseTimer = new QTimer(this);
     CloseTimer->setInterval(1000);
     connect(CloseTimer, &QTimer::timeout, this, [this] {
-        if (!FRunning && CloseCheck->isChecked() && FFailed == 0)
+        if (FDone && CloseCheck->isChecked() && FFailed == 0)
             close();
     });
     connect(OkButton, &QPushButton::clicked, this, &TDialogUploadPicture::OkButtonClick);
+    FRequests = new TRequestRunner(this);
 }
 
-TDialogUploadPicture::~TDialogUploadPicture()
-{
-    StopWorker();
-}
+TDialogUploadPicture::~TDialogUploadPicture() = default;
 
-void TDialogUploadPicture::StopWorker()
+bool TDialogUploadPicture::WorkerRunning() const
 {
-    FStop = true;
-    if (FThread.joinable())
-        FThread.join();
+    return FRequests->Busy();
 }
 
 void TDialogUploadPicture::showEvent(QShowEvent* Event)
@@ -108,26 +114,28 @@ void TDialogUploadPicture::OkButtonClick()
     ProgressBar->setRange(0, int(FileList.size()));
     ProgressBar->setValue(0);
 
-    const TUploadType Type = IsDocument ? TUploadType::utDocuments : TUploadType::utImages;
-    const QStringList Files = FileList;
-    const QString ServerPath = CategoryComboBox->currentText();
-    const TUploadFunction Send = Upload;
-    FRunning = true;
-    FThread = std::thread([this, Type, Files, ServerPath, Send] {
-        bool Stopped = false;
-        for (int i = 0; i < Files.size(); ++i) {
-            if (FStop) {
-                Stopped = true;
-                break;
-            }
-            QMetaObject::invokeMethod(this, [this, i] { FileStarted(i); }, Qt::QueuedConnection);
-            const bool Ok = QFileInfo(Files[i]).isFile() && Send && Send(Type, ServerPath, Files[i]);
-            QMetaObject::invokeMethod(this, [this, i, Ok] { FileDone(i, Ok); }, Qt::QueuedConnection);
-        }
-        FRunning = false;
-        QMetaObject::invokeMethod(this, [this, Stopped] { ThreadDone(Stopped); }, Qt::QueuedConnection);
-    });
     CloseTimer->start();
+    UploadFile(0);
+}
+
+void TDialogUploadPicture::UploadFile(int Index)
+{
+    if (Index >= FileList.size() || FStop) {
+        ThreadDone(Index < FileList.size());
+        return;
+    }
+    FileStarted(Index);
+    // One write per file: the file in progress is never cut off; a stop
+    // starts no further one.
+    FRequests->Write(
+        [Type = IsDocument ? TUploadType::utDocuments : TUploadType::utImages,
+         ServerPath = CategoryComboBox->currentText(), File = FileList[Index], Send = Upload] {
+            return QFileInfo(File).isFile() && Send && Send(Type, ServerPath, File);
+        },
+        [this, Index](bool& Ok) {
+            FileDone(Index, Ok);
+            UploadFile(Index + 1);
+        });
 }
 
 void TDialogUploadPicture::FileStarted(int Index)
@@ -150,8 +158,7 @@ void TDialogUploadPicture::FileDone(int Index, bool Ok)
 
 void TDialogUploadPicture::ThreadDone(bool Stopped)
 {
-    if (FThread.joinable())
-        FThread.join();
+    FDone = true;
     if (!Stopped)
         setWindowTitle(FFailed ? QStringLiteral("Upload done, %1 of %2 files failed.").arg(FFailed).arg(FileList.size())
                                : QStringLiteral("Upload done."));
@@ -172,15 +179,23 @@ QStringList TDialogUploadPicture::FailedFiles() const
     return Result;
 }
 
+void TDialogUploadPicture::reject()
+{
+    if (FUploading && !FDone)
+        close();
+    else
+        QDialog::reject();
+}
+
 void TDialogUploadPicture::closeEvent(QCloseEvent* Event)
 {
-    if (FRunning) {
+    if (FUploading && !FDone) {
         Event->ignore();
         if (FCloseWhenDone)
             return;
         if (ScriptMessage(TScriptMessageKind::Question, QStringLiteral("Terminate uploading?")) == TScriptAnswer::Yes) {
             // No further file starts; the window closes once the request in
-            // progress has ended.
+            // progress has answered (the window keeps painting meanwhile).
             FStop = true;
             FCloseWhenDone = true;
             OkButton->setEnabled(false);
