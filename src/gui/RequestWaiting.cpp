@@ -167,10 +167,10 @@ bool TRequestWaiting::eventFilter(QObject* Watched, QEvent* Event)
                 return true;
             }
             CancelReads();
-        } else if (Event->type() == QEvent::Resize && isVisible()) {
-            Place();
+            return false;
         }
-        return false;
+        if (Event->type() == QEvent::Resize && isVisible())
+            Place();
     }
     if (!FWatchingInput || !IsInputEvent(Event->type()))
         return false;

@@ -5,6 +5,7 @@
 // order of start-up and shut-down is the order written below.
 
 #include "api/CrmApi.h"
+#include "api/RequestRunner.h"
 #include "core/CrmCore.h"
 #include "designers/Designers.h"
 #include "exchange/Exchange.h"
@@ -97,6 +98,9 @@ int main(int argc, char** argv)
     const int rc = app.exec();
 
     // ---- Shut-down, in reverse order ---------------------------------------
+    // The windows' requests still waiting for the server are cut (writes
+    // too) and their workers have ended: quitting waits on no answer.
+    TRequestRunner::StopAll();
     // Windows first: each stops and joins its own workers (icon loaders,
     // grid queries) when it is destroyed.
     delete loginForm.data();

@@ -6,6 +6,7 @@
 #include "core/CrmCore.h"
 #include "core/CrmGrid.h"
 #include "core/GridWorker.h"
+#include "api/RequestRunner.h"
 #include "dashboard/DashBoardForm.h"
 #include "dashboard/GridExportForm.h"
 #include "forms/AdvGridFilter.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -143,6 +145,24 @@ TEST_F(Dashboard, UnknownOrHostileNameGivesAnEmptyPage)
     EXPECT_EQ(q[0], QStringLiteral("SELECT XML FROM sys_dashboard WHERE name =\"x\"\" OR \"\"\"\"=\"\"\""));
     form.LoadDashboard(QStringLiteral("none"));
     ASSERT_TRUE(WaitForRequests(&form));
+    EXPECT_TRUE(form.Grids().isEmpty());
+}
+
+TEST_F(Dashboard, EscWhileTheDefinitionIsOnItsWayLeavesThePageEmpty)
+{
+    LogInAs(QStringLiteral("admin"));
+    borvik::test::Fault late;
+    late.endpoint = QStringLiteral("querysql/");
+    late.delayMs = 1500;
+    s->setFault(late);
+    TDashBoardForm form;
+    form.show();
+    form.LoadDashboard(QStringLiteral("default"));
+    EXPECT_TRUE(form.Requests()->Busy());
+    // The page has no control with the focus: Esc goes to the page itself.
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.Requests()->Busy());
+    QTest::qWait(2000);  // the cut answer would be in by now
     EXPECT_TRUE(form.Grids().isEmpty());
 }
 
