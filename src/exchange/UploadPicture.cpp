@@ -5,7 +5,11 @@
 #include "api/HttpClient.h"
 #include "api/RequestRunner.h"
 #include "exchange/FolderSync.h"
+#include "platform/Limits.h"
+#include "exchange/FolderSync.h"
 #include "script/host/ScriptHost.h"
+
+#include <QCoreApplication>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -75,9 +79,22 @@ TDialogUploadPicture::TDialogUploadPicture(QWidget* Parent) : QDialog(Parent), U
     });
     connect(OkButton, &QPushButton::clicked, this, &TDialogUploadPicture::OkButtonClick);
     FRequests = new TRequestRunner(this);
+    // Quitting stops the upload in flight at once; the window itself may
+    // outlive the application object.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TDialogUploadPicture::StopWorker);
 }
 
-TDialogUploadPicture::~TDialogUploadPicture() = default;
+TDialogUploadPicture::~TDialogUploadPicture()
+{
+    StopWorker();
+}
+
+void TDialogUploadPicture::StopWorker()
+{
+    FStop = true;
+    FRequests->Interrupt();
+}
 
 bool TDialogUploadPicture::WorkerRunning() const
 {
@@ -125,15 +142,27 @@ void TDialogUploadPicture::UploadFile(int Index)
         return;
     }
     FileStarted(Index);
-    // One write per file: the file in progress is never cut off; a stop
-    // starts no further one.
+    // One write per file; a stop cancels it and starts no further one.
+    struct TSent {
+        bool Ok = false;
+        bool TooLarge = false;
+    };
     FRequests->Write(
         [Type = IsDocument ? TUploadType::utDocuments : TUploadType::utImages,
          ServerPath = CategoryComboBox->currentText(), File = FileList[Index], Send = Upload] {
-            return QFileInfo(File).isFile() && Send && Send(Type, ServerPath, File);
+            const QFileInfo Info(File);
+            TSent Sent;
+            // The file goes into the request whole: its size is known first.
+            Sent.TooLarge = Info.size() > borvik::limits::UploadFileBytes;
+            Sent.Ok = Info.isFile() && !Sent.TooLarge && Send && Send(Type, ServerPath, File);
+            return Sent;
         },
-        [this, Index](bool& Ok) {
-            FileDone(Index, Ok);
+        [this, Index](TSent& Sent) {
+            const QString Why = Sent.TooLarge ? TranslateText(QStringLiteral("súbor je väčší ako %1 MB"))
+                                                    .arg(borvik::limits::InMiB(borvik::limits::UploadFileBytes))
+                                : FStop ? TranslateText(QStringLiteral("zrušené"))
+                                        : QStringLiteral("failed");
+            FileDone(Index, Sent.Ok, Why);
             UploadFile(Index + 1);
         });
 }
@@ -143,12 +172,12 @@ void TDialogUploadPicture::FileStarted(int Index)
     InfoLabel->setText(FileList.value(Index));
 }
 
-void TDialogUploadPicture::FileDone(int Index, bool Ok)
+void TDialogUploadPicture::FileDone(int Index, bool Ok, const QString& Why)
 {
     if (!Ok) {
         ++FFailed;
         if (QListWidgetItem* Item = ListBox1->item(Index)) {
-            Item->setText(Item->text() + QStringLiteral("  (failed)"));
+            Item->setText(Item->text() + QStringLiteral("  (") + Why + u')');
             Item->setForeground(Qt::red);
             Item->setData(Qt::UserRole, true);
         }
@@ -194,11 +223,11 @@ void TDialogUploadPicture::closeEvent(QCloseEvent* Event)
         if (FCloseWhenDone)
             return;
         if (ScriptMessage(TScriptMessageKind::Question, QStringLiteral("Terminate uploading?")) == TScriptAnswer::Yes) {
-            // No further file starts; the window closes once the request in
-            // progress has answered (the window keeps painting meanwhile).
-            FStop = true;
+            // No further file starts and the request in flight is cancelled;
+            // the window closes once it has ended (painting meanwhile).
             FCloseWhenDone = true;
             OkButton->setEnabled(false);
+            StopWorker();
         }
         return;
     }

@@ -6,8 +6,9 @@
 // Every reply is checked: a file whose upload failed (missing file, no
 // answer, an error status) is marked in the list, the caption ends with the
 // number of failures, and the window then stays open even with "Close on
-// done". Stopping (closing, Esc) starts no further file: the request in
-// progress is never cut off, and the window closes once it has answered.
+// done". Stopping (closing or Esc, and the question after it) cancels the
+// request in progress and starts no other file; the window closes once the
+// cancelled request has ended.
 
 #include <QDialog>
 #include <QStringList>
@@ -66,8 +67,14 @@ protected:
 private:
     void UploadFile(int Index);
     void FileStarted(int Index);
-    void FileDone(int Index, bool Ok);
+    void FileDone(int Index, bool Ok, const QString& Why);
     void ThreadDone(bool Stopped);
+public:
+    // Cancels the upload in flight and starts no further file (quitting,
+    // destruction); the cancelled request ends on its worker.
+    void StopWorker();
+
+private:
 
     bool FUploading = false;
     bool FDone = false;
