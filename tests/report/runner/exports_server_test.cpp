@@ -279,6 +279,7 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     // Without the contacts the script hides the sub-report.
     contacts = false;
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     const QString pdf2 = dir.filePath(QStringLiteral("overview2.pdf"));
     R.SaveAnswers = {pdf2};
     form.ExportPdf();
