@@ -49,6 +49,7 @@ void DesignReportById(const QString& ReportID)
     if (name.isEmpty())
         return;
     TPrintForm form;
+    form.ForDesign = true;
     form.SetupReport(name, QString(), QString(), true);
     if (form.ReportFileName.isEmpty())
         return;  // no such row (already said), or no template name to save to
@@ -170,6 +171,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
 void EditReport(const QString& ReportName, const QString& ID)
 {
     TPrintForm form;
+    form.ForDesign = true;
     form.SetupReport(ReportName, ID, QString(), true);
     if (form.ReportFileName.isEmpty())
         return;
