@@ -2,6 +2,7 @@
 
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
+#include "platform/Cancellation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -125,6 +126,8 @@ void runJob(const std::shared_ptr<TGridJob>& job, THandOver* target, QEvent* wak
     const auto stopped = [&job] { return job->Cancelled.load() || (job->Session && job->Session->Ended()); };
     if (!stopped()) {
         const TWorkerScope scope(job->Session);
+        // A stopped job's request ends too, instead of running to its end.
+        const borvik::TCancelScope cancel(&job->Cancelled);
         TCrmDataSet ds;
         if (job->PageLimit != -1) {
             ds.SetStart(job->PageStart);

@@ -18,6 +18,8 @@
 #include <optional>
 #include <thread>
 
+#include "platform/Cancellation.h"
+
 TGridExportForm::TGridExportForm(QWidget* parent)
     : QDialog(parent)
 {
@@ -47,7 +49,9 @@ TGridExportForm::TGridExportForm(QWidget* parent)
 
 TGridExportForm::~TGridExportForm()
 {
-    // The worker reports to this window: it ends before the window goes.
+    // The worker reports to this window: it ends before the window goes,
+    // within a fraction of a second once told to stop.
+    m_cancel = true;
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -67,16 +71,23 @@ void TGridExportForm::showEvent(QShowEvent* event)
 
 void TGridExportForm::closeEvent(QCloseEvent* event)
 {
-    if (Busy())
+    if (Busy()) {
+        // The export stops between rows and leaves no file; the window
+        // closes when it has (finished).
         event->ignore();
-    else
+        reject();
+    } else {
         QDialog::closeEvent(event);
+    }
 }
 
 void TGridExportForm::reject()
 {
-    if (!Busy())
-        QDialog::reject();
+    if (Busy()) {
+        m_cancel = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void TGridExportForm::FormShow()
@@ -189,10 +200,12 @@ void TGridExportForm::SaveButtonClick()
     };
     // The export's query and texts use a copy of the session taken now.
     const std::optional<TCrmSession> session = JobSession();
+    m_cancel = false;
     m_worker = std::thread([this, spec, fileName, progress, runner = QueryRunner, session]() {
         QString error;
         {
             const TWorkerScope scope(session);
+            const borvik::TCancelScope cancel(&m_cancel);
             error = RunGridExport(spec, fileName, progress, runner);
         }
         PostToGuiThread(this, [this, error] { finished(error); });
@@ -204,6 +217,11 @@ void TGridExportForm::finished(const QString& error)
     if (m_worker.joinable())
         m_worker.join();
     setBusy(false);
+    if (m_cancel) {
+        // Closed while it ran: nothing to report.
+        QDialog::reject();
+        return;
+    }
     if (OnFinished)
         OnFinished(error);
     if (!error.isEmpty()) {

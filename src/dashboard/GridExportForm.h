@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -68,5 +69,6 @@ private:
     void setBusy(bool on);
 
     std::thread m_worker;
+    std::atomic<bool> m_cancel{false};
     QString m_fileName;
 };

@@ -33,20 +33,11 @@ TPrintForm* RunReportById(const QString& ReportID)
 {
     if (ReportID.isEmpty())
         return nullptr;
-    TCrmDataSet row;
-    row.Query(ReportRowByIdSQL(ReportID));
-    QString name, json;
-    if (row.RowsCount() > 0) {
-        row.First();
-        name = row.AsString(4);
-        json = row.JSONData();
-    }
-    if (name.isEmpty())
-        return nullptr;
+    // The window comes at once and waits for its report's row.
     auto* form = new TPrintForm(nullptr);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->showMaximized();
-    form->SetupReport(name, QString(), json, false);
+    form->SetupReportById(ReportID);
     return form;
 }
 
@@ -58,6 +49,7 @@ void DesignReportById(const QString& ReportID)
     if (name.isEmpty())
         return;
     TPrintForm form;
+    form.ForDesign = true;
     form.SetupReport(name, QString(), QString(), true);
     if (form.ReportFileName.isEmpty())
         return;  // no such row (already said), or no template name to save to
@@ -179,6 +171,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
 void EditReport(const QString& ReportName, const QString& ID)
 {
     TPrintForm form;
+    form.ForDesign = true;
     form.SetupReport(ReportName, ID, QString(), true);
     if (form.ReportFileName.isEmpty())
         return;

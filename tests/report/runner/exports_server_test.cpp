@@ -7,8 +7,13 @@
 #include "report/runner/PrintPreview.h"
 #include "report/view/ReportPreview.h"
 #include "support/ChildProgram.h"
+#include "support/WaitForRequests.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -88,6 +93,7 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
     TPrintForm form;
     ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     const int pages = form.Preview()->pageCount();
     ASSERT_GT(pages, 1);
@@ -149,6 +155,7 @@ TEST(ReportExports, XlsRunsTheQueriesAgainForTheSpreadsheet)
     R.SaveAnswers = {xls};
     R.F.S.ClearLog();
     form.ExportXls();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     EXPECT_EQ(S(form.Report().variable(QStringLiteral("ExportType"))), "'XLS'");
     EXPECT_EQ(R.F.QueriesWith(QStringLiteral("FROM crm_company WHERE id =")), 1);
@@ -226,7 +233,16 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
                                      .arg(top["id"].toString()));
     TPrintForm form;
     ASSERT_TRUE(form.SetupReport(QStringLiteral("company_overview"), QString(), QString(), false)) << S(R.Messages.join(u';'));
+    // Its dialog asks for a note under the heading and whether to list
+    // the contacts.
+    bool contacts = true;
+    R.OnModal = [&](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("Note"))->setText(QStringLiteral("Pre vedenie"));
+        d->findChild<QCheckBox*>(QStringLiteral("ShowContacts"))->setChecked(contacts);
+        d->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+    };
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     EXPECT_TRUE(form.Report().warnings().filter(QStringLiteral("not printed")).isEmpty())
         << S(form.Report().warnings().join(u'\n'));
@@ -238,7 +254,7 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     form.ExportPdf();
     const QString text = PdfText(pdf);
     for (const QString& t : {QStringLiteral("Obrat najväčších firiem"), top["name"].toString(), QStringLiteral("Spolu"),
-                             QStringLiteral("250 a viac")})
+                             QStringLiteral("250 a viac"), QStringLiteral("Pre vedenie")})
         EXPECT_TRUE(text.contains(t)) << S(t);
     if (!contact["surname"].toString().isEmpty()) {
         EXPECT_TRUE(text.indexOf(contact["surname"].toString()) > text.indexOf(top["name"].toString()));
@@ -258,4 +274,17 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     EXPECT_TRUE(cells.contains(top["ico"].toString()));
     EXPECT_TRUE(cells.contains(QStringLiteral("\u2611")) || cells.contains(QStringLiteral("\u2610")));
     EXPECT_EQ(cells.count(QStringLiteral("Spolu")), 2);
+
+    // Without the contacts the script hides the sub-report.
+    contacts = false;
+    form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
+    const QString pdf2 = dir.filePath(QStringLiteral("overview2.pdf"));
+    R.SaveAnswers = {pdf2};
+    form.ExportPdf();
+    const QString text2 = PdfText(pdf2);
+    EXPECT_TRUE(text2.contains(top["name"].toString()));
+    if (!contact["surname"].toString().isEmpty()) {
+        EXPECT_FALSE(text2.contains(contact["surname"].toString()));
+    }
 }
