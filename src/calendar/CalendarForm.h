@@ -8,7 +8,10 @@
 // calendars to show, and drops rows of the side grid onto the calendar: a
 // company row becomes a one-hour meeting, a task row is moved there.
 //
-// Every value put into the window's SQL goes through SafeString.
+// Every value put into the window's SQL goes through SafeString. Its own
+// writes need the rights of the record type "activity": a move ".edit", a
+// dropped company row ".create", a dropped task ".edit", "Vymazať"
+// ".delete"; a refusal is told and writes nothing.
 
 #include "gui/CrmToolBar.h"
 

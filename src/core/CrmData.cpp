@@ -4,6 +4,7 @@
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "core/CrmCore.h"
+#include "core/RecordRights.h"
 #include "core/SqlPlaceholders.h"
 
 #include <QApplication>
@@ -401,6 +402,12 @@ void TCrmData::RefreshCaption()
 
 bool TCrmData::Save()
 {
+    // A locked record is written by no path: the form's buttons, its close
+    // question, a new record started over it, a script.
+    if (IsLocked && EditMode != emNew && FRecordLoaded) {
+        ShowMessage(RecordLockedRefusal());
+        return false;
+    }
     // A new record whose INSERT may have been stored is looked up first: a
     // repeated INSERT would be refused for ever (duplicate key).
     if (EditMode == emNew && FInsertUncertain) {
@@ -499,6 +506,8 @@ bool TCrmData::New()
     if (!CrmMasterData() && EditMode == emEdit && !TestForChange())
         return false;
     SetActualID(UseGuid ? TGuidEx::ToString(TGuidEx::NewGuid()) : QString());
+    // The lock belonged to the record read before; a new one has none.
+    IsLocked = false;
     FRecordLoaded = true;
     FMarkedChanged = false;
     FInsertUncertain = false;

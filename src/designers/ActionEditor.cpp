@@ -11,6 +11,7 @@
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -153,6 +154,14 @@ void TActionEditor::showEvent(QShowEvent* Event)
     LoadActions();
 }
 
+void TActionEditor::closeEvent(QCloseEvent* Event)
+{
+    if (!IsAdministrator() || MayCloseDesigner(IsChanged(), [this] { return SaveButtonClick(); }))
+        Event->accept();
+    else
+        Event->ignore();
+}
+
 void TActionEditor::ClearActions()
 {
     FActiveAction = nullptr;
@@ -188,11 +197,19 @@ TActionItem* TActionEditor::ItemOf(QTreeWidgetItem* Node) const
     return Node ? static_cast<TActionItem*>(Node->data(0, ItemRole).value<void*>()) : nullptr;
 }
 
+bool TActionEditor::IsChanged() const
+{
+    return FActiveAction && FScriptEdit->Text() != FActiveAction->Script;
+}
+
 void TActionEditor::TreeDblClick()
 {
     const QList<QTreeWidgetItem*> Selected = FTree->selectedItems();
     TActionItem* Item = ItemOf(Selected.isEmpty() ? nullptr : Selected.first());
-    if (!Item)
+    if (!Item || Item == FActiveAction)
+        return;
+    // The edited script of the action shown is not thrown away unasked.
+    if (!MayCloseDesigner(IsChanged(), [this] { return SaveButtonClick(); }))
         return;
     FScriptEdit->SetText(Item->Script);
     FActiveAction = Item;
@@ -201,7 +218,7 @@ void TActionEditor::TreeDblClick()
 
 bool TActionEditor::SaveButtonClick()
 {
-    if (!FActiveAction)
+    if (!FActiveAction || !DesignerMayWrite(kActionsRecordType, false))
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString Text = FScriptEdit->Text();
@@ -242,6 +259,12 @@ bool TActionEditor::RenameAction(QTreeWidgetItem* Node, const QString& NewName)
     const QString Name = NewName.left(MaxNameLength);
     if (Name == Item->Name)
         return false;
+    if (!DesignerMayWrite(kActionsRecordType, false)) {
+        FRenaming = true;
+        Node->setText(0, Item->Name);
+        FRenaming = false;
+        return false;
+    }
     const QString Status = ExecSQL(QStringLiteral("UPDATE sys_actions SET name = \"%1\" WHERE id = \"%2\"")
                                        .arg(SafeString(Name), SafeString(Item->ID)));
     FRenaming = true;

@@ -5,7 +5,10 @@
 //
 // A top-level window of its own, freed when closed. ShowActionEditor()
 // makes none for a user who is not an administrator; a window shown to one
-// anyway closes at once. GUI thread only.
+// anyway closes at once. An edited script is not lost unasked: closing the
+// window and opening another action ask "Uložiť zmeny?" first (Yes saves,
+// and stays when the save fails; No discards; Cancel stays). Saving and
+// renaming need the ".edit" right of "sys_actions". GUI thread only.
 
 #include <QString>
 #include <QWidget>
@@ -55,10 +58,13 @@ public:
     QTreeWidget* Tree() const { return FTree; }
     TCodeEditor* ScriptEdit() const { return FScriptEdit; }
     TActionItem* ActiveAction() const { return FActiveAction; }
+    // The editor's text differs from the active action's stored script.
+    bool IsChanged() const;
     TActionItem* ItemOf(QTreeWidgetItem* Node) const;
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
 
 private:
     void ClearActions();

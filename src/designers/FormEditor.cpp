@@ -193,6 +193,8 @@ void TFormEditor::New()
 
 bool TFormEditor::Save()
 {
+    if (!DesignerMayWrite(kFormsRecordType, FData->EditMode == emNew))
+        return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool Saved = FData->Save();
     // Dropped also after a failure: the next opening reads what the server

@@ -305,6 +305,8 @@ bool TGridEditForm::SaveRights()
 
 bool TGridEditForm::Save()
 {
+    if (!DesignerMayWrite(kGridsRecordType, FData->EditMode == emNew))
+        return false;
     if (FData->EditMode == emNew) {
         if (FIDEdit->Text().trimmed().isEmpty())
             FIDEdit->SetText(TGuidEx::ToString(TGuidEx::NewGuid()));

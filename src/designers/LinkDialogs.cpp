@@ -4,6 +4,7 @@
 #include "api/CrmDataSet.h"
 #include "api/HttpClient.h"
 #include "core/CrmMain.h"
+#include "core/RecordRights.h"
 #include "gui/CrmFlatButton.h"
 #include "script/host/ScriptHost.h"
 
@@ -100,6 +101,11 @@ TCheckTreeDialog::TCheckTreeDialog(QWidget* Owner, const QColor& StaticTextColor
     connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item) { Restyle(Item); });
 }
 
+bool TCheckTreeDialog::MayWrite() const
+{
+    return RequireRecordRight(RecordType, kRightEdit);
+}
+
 void TCheckTreeDialog::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
@@ -183,6 +189,8 @@ void TLinkRowsDialog::OkButtonClick()
         Message(TranslateText(QStringLiteral("Záznam je potrebné najprv uložiť")));
         return;
     }
+    if (!MayWrite())
+        return;
     QStringList NewRows, OldRows;
     for (int Item : CheckedItemIDs())
         NewRows << LinkRowValues(ID, Item);
@@ -275,6 +283,8 @@ void TAddTagsToMassMailDialog::OkButtonClick()
         Message(TranslateText(QStringLiteral("Záznam je potrebné najprv uložiť")));
         return;
     }
+    if (!MayWrite())
+        return;
     const QString Joins = MassMailTagJoins(Tags);
     Message(SQL(MassMailCountQuery(Joins)));
     if (Exec(MassMailInsert(MassMailID, Joins)) != u"OK")
@@ -283,23 +293,29 @@ void TAddTagsToMassMailDialog::OkButtonClick()
 
 // ---- openers -------------------------------------------------------------------------
 
-void ShowEmailTags(QWidget* Owner, const QString& ParentObjectID)
+void ShowEmailTags(QWidget* Owner, const QString& RecordType, const QString& ParentObjectID)
 {
     TEmailTagsForm Dialog(Owner);
+    Dialog.RecordType = RecordType;
     Dialog.ParentObjectID = ParentObjectID;
-    Dialog.exec();
+    if (Dialog.MayWrite())
+        Dialog.exec();
 }
 
-void ShowProductParameters(QWidget* Owner, const QString& ProductID)
+void ShowProductParameters(QWidget* Owner, const QString& RecordType, const QString& ProductID)
 {
     TProductParametersForm Dialog(Owner);
+    Dialog.RecordType = RecordType;
     Dialog.ProductID = ProductID;
-    Dialog.exec();
+    if (Dialog.MayWrite())
+        Dialog.exec();
 }
 
 void ShowMassMailAddContactsByTags(QWidget* Owner, const QString& MassMailID)
 {
     TAddTagsToMassMailDialog Dialog(Owner);
+    Dialog.RecordType = kMassMailRecordType;
     Dialog.MassMailID = MassMailID;
-    Dialog.exec();
+    if (Dialog.MayWrite())
+        Dialog.exec();
 }

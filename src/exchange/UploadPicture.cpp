@@ -1,6 +1,7 @@
 #include "exchange/UploadPicture.h"
 
 #include "api/CrmApi.h"
+#include "core/RecordRights.h"
 #include "script/host/ScriptHost.h"
 
 #include <QCheckBox>
@@ -94,6 +95,8 @@ void TDialogUploadPicture::OkButtonClick()
         close();
         return;
     }
+    if (!RequireRecordRight(kUploadRecordType, kRightEdit))
+        return;
     if (ListBox1->count() != FileList.size()) {
         ListBox1->clear();
         ListBox1->addItems(FileList);
@@ -192,6 +195,9 @@ void TDialogUploadPicture::closeEvent(QCloseEvent* Event)
 
 void ShowUploadFiles(bool Documents)
 {
+    // Told before any file is picked: the window would refuse to send them.
+    if (!RequireRecordRight(kUploadRecordType, kRightEdit))
+        return;
     const QStringList Files = Documents
                                   ? QFileDialog::getOpenFileNames(nullptr, QString(), QString())
                                   : QFileDialog::getOpenFileNames(nullptr, QString(), QString(),

@@ -8,6 +8,11 @@
 // number of failures, and the window then stays open even with "Close on
 // done". Stopping sets a flag the worker reads between files: the request
 // in progress is never cut off.
+//
+// The files are the products' pictures and documents: the upload starts
+// only with the ".edit" right of the record type "product"
+// (kUploadRecordType), tested before the files are picked and again when
+// "Start" is pressed.
 
 #include <QDialog>
 #include <QStringList>
@@ -25,6 +30,8 @@ class QPushButton;
 class QTimer;
 
 enum class TUploadType { utImages, utDocuments };
+
+inline const QString kUploadRecordType = QStringLiteral("product");
 
 // Sends one file; true when the server took it.
 using TUploadFunction = std::function<bool(TUploadType Type, const QString& ServerPath, const QString& FileName)>;

@@ -7,7 +7,9 @@
 // in progress (TXLSImportDialog::StopRequested) and keeps the window's
 // modal loop alive until the worker has ended, so the worker's calls onto
 // the GUI thread (message boxes and the like) are still served and the
-// dialog outlives the worker.
+// dialog outlives the worker. Once it has ended the wizard closes and
+// OnFinish runs all the same: whenever an import stops, the script learns
+// it with what was imported.
 
 #include "exchange/XLSImportDialog.h"
 
@@ -42,13 +44,14 @@ class TXLSImportForm : public QDialog {
     Q_OBJECT
 public:
     // OnAction runs on the worker; OnFinish on the GUI thread after the
-    // finish step.
+    // finish step, or after the wizard closed when the user stopped the
+    // import.
     TXLSImportForm(TXLSImportDialog& Dialog, std::function<void()> OnAction, std::function<void()> OnFinish,
                    QWidget* Parent = nullptr);
     ~TXLSImportForm() override;
 
-    // Shows the wizard modally; true exactly when the import reached its
-    // finish step.
+    // Shows the wizard modally; true exactly when the import ran through
+    // every row (a stopped import runs OnFinish but answers false).
     bool Run();
 
     bool Running() const { return FWorker != nullptr; }
