@@ -103,7 +103,8 @@ namespace {
 
 // Posts text parts through the given client (cleared first) or a new one.
 THttpResult postParts(const TCrmApi& api, THttpClient* custom, const QString& endpoint,
-                      const QList<QPair<QByteArray, QByteArray>>& parts)
+                      const QList<QPair<QByteArray, QByteArray>>& parts,
+                      qint64 maxReplyBytes = borvik::limits::ReplyBytes)
 {
     std::unique_ptr<THttpClient> own;
     THttpClient* http = custom;
@@ -114,6 +115,7 @@ THttpResult postParts(const TCrmApi& api, THttpClient* custom, const QString& en
         http = own.get();
     }
     api.SetupHttp(*http);
+    http->MaxBodyBytes = maxReplyBytes;
     const QByteArray boundary = NewBoundary();
     return http->Post(api.ApiURL() + endpoint, MultipartContentType(boundary),
                       FrameTextParts(boundary, parts));
@@ -149,7 +151,8 @@ QByteArray TCrmApi::QuerySQLReply(const QString& query, int start, int limit,
     const THttpResult r = postParts(*this, customHttp, QStringLiteral("querysql/"),
                                     {{"query", sql.toUtf8()},
                                      {"start", QByteArray::number(start)},
-                                     {"limit", QByteArray::number(limit)}});
+                                     {"limit", QByteArray::number(limit)}},
+                                    borvik::limits::RowSetReplyBytes);
     if (!r.Answered)
         return {};
     if (answered)

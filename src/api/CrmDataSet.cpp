@@ -736,8 +736,12 @@ TCrmDataSet& TCrmDataSet::Query(const QString& sql)
     if (CrmApi)
         reply = CrmApi->QuerySQLReply(sql, FStart, FLimit, HTTP(), &answered);
     ParseReply(reply);
-    if (!answered)
+    FFailureText.clear();
+    if (!answered) {
         FFailed = true;
+        if (CrmApi)
+            FFailureText = HTTP()->LastResult().Error;
+    }
     return *this;
 }
 

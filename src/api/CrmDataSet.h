@@ -177,6 +177,9 @@ public:
     // set (not a JSON object with a "data" array), or the last JSonParse got
     // such a text; false for a real result, empty or not.
     bool Failed() const { return FFailed; }
+    // Why the last Query failed when the transfer says (a reply larger than
+    // a row set may be, a stalled or cancelled request); empty otherwise.
+    QString FailureText() const { return FFailureText; }
     // The outcome of the last ExecSQL (Unknown before any).
     TWriteOutcome WriteOutcome() const { return FWriteOutcome; }
 
@@ -251,6 +254,7 @@ private:
     QString FStatus;
     bool FNullSupport = false;
     bool FFailed = false;
+    QString FFailureText;
     TWriteOutcome FWriteOutcome = TWriteOutcome::Unknown;
     std::vector<std::unique_ptr<TCrmDataField>> FFields;
 };

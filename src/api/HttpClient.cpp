@@ -1,6 +1,7 @@
 #include "api/HttpClient.h"
 
 #include "api/Cp1250.h"
+#include "platform/Cancellation.h"
 
 #include <QFile>
 
@@ -127,9 +128,34 @@ CURLcode onSslContext(CURL*, void* sslCtx, void* user)
     return CURLE_OK;
 }
 
+struct BodySink {
+    QByteArray* bytes = nullptr;
+    QIODevice* device = nullptr;
+    qint64 limit = 0;
+    qint64 received = 0;
+    bool tooLarge = false;
+    bool writeFailed = false;
+};
+
+// Refuses the bytes past the request's limit before taking memory or disk
+// for them: returning short makes curl end the transfer.
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
+    auto* sink = static_cast<BodySink*>(user);
+    const qint64 n = qint64(size * count);
+    if (sink->received + n > sink->limit) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->received += n;
+    if (sink->device) {
+        if (sink->device->write(data, n) != n) {
+            sink->writeFailed = true;
+            return 0;
+        }
+    } else {
+        sink->bytes->append(data, n);
+    }
     return size * count;
 }
 
@@ -141,42 +167,27 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     if (line.startsWith("HTTP/"))
         headers->clear();
     const qsizetype colon = line.indexOf(':');
-    if (colon > 0)
+    if (colon > 0 && headers->size() < 1000)
         headers->append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     return size * count;
 }
 
 struct ProgressState {
     const std::function<bool(qint64, qint64)>* handler = nullptr;
-    const std::atomic<bool>* cancel = nullptr;
-    int timeoutMs = 0;
-    curl_off_t lastMoved = -1;
-    std::chrono::steady_clock::time_point lastChange;
+    bool stopped = false;
 };
 
-// Enforces the per-operation time-out: the transfer is aborted when no byte
-// has moved in either direction for the whole time-out.
 int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                curl_off_t ulNow)
 {
     auto* st = static_cast<ProgressState*>(user);
-    if (st->cancel && st->cancel->load())
-        return 1;
-    const auto now = std::chrono::steady_clock::now();
-    const curl_off_t moved = dlNow + ulNow;
-    if (moved != st->lastMoved) {
-        st->lastMoved = moved;
-        st->lastChange = now;
-    } else if (st->timeoutMs > 0
-               && std::chrono::duration_cast<std::chrono::milliseconds>(now - st->lastChange).count()
-                      > st->timeoutMs) {
-        return 1;
-    }
     if (st->handler && *st->handler) {
         const qint64 done = qint64(dlNow > 0 ? dlNow : ulNow);
         const qint64 total = qint64(dlTotal > 0 ? dlTotal : ulTotal);
-        if (!(*st->handler)(done, total))
+        if (!(*st->handler)(done, total)) {
+            st->stopped = true;
             return 1;
+        }
     }
     return 0;
 }
@@ -185,6 +196,10 @@ int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
 
 struct THttpClient::Impl {
     CURL* handle = nullptr;
+    // The transfer is driven here rather than by curl_easy_perform, so that
+    // the cancel flags are looked at every few milliseconds however long
+    // curl would wait; the connection cache lives here between requests.
+    CURLM* multi = nullptr;
     QString caFile;  // the extra CA file of the open connection's store
     QByteArray caStub;
     char error[CURL_ERROR_SIZE] = {};
@@ -194,12 +209,22 @@ THttpClient::THttpClient() : FImpl(std::make_unique<Impl>())
 {
     globalInitOnce();
     FImpl->handle = curl_easy_init();
+    FImpl->multi = curl_multi_init();
 }
 
 THttpClient::~THttpClient()
 {
     if (FImpl->handle)
         curl_easy_cleanup(FImpl->handle);
+    if (FImpl->multi)
+        curl_multi_cleanup(FImpl->multi);
+}
+
+QString THttpClient::TooLargeText(const QString& url, qint64 limit)
+{
+    return QStringLiteral("Odpoveď na požiadavku %1 je väčšia ako %2 MB.")
+        .arg(url)
+        .arg(borvik::limits::InMiB(limit));
 }
 
 void THttpClient::SetSharedTls(bool on)
@@ -315,26 +340,98 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
 
+    BodySink sink;
+    sink.bytes = &result.Body;
+    sink.device = BodyDevice;
+    sink.limit = MaxBodyBytes > 0 ? MaxBodyBytes : borvik::limits::ReplyBytes;
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &result.Body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &result.Headers);
 
     ProgressState progress;
     progress.handler = &OnProgress;
-    progress.cancel = CancelFlag;
-    progress.timeoutMs = TimeoutMs;
-    progress.lastChange = std::chrono::steady_clock::now();
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
 
-    const CURLcode rc = curl_easy_perform(h);
+    enum class Stop { None, Cancelled, Stalled, NoProgress, TooLarge, Failed };
+    Stop stop = Stop::None;
+    CURLcode rc = CURLE_OK;
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    auto lastChange = started;
+    auto windowStart = started;
+    curl_off_t lastMoved = -1, windowMoved = 0;
+    CURLM* multi = FImpl->multi;
+    if (!multi || curl_multi_add_handle(multi, h) != CURLM_OK) {
+        stop = Stop::Failed;
+        rc = CURLE_FAILED_INIT;
+    }
+    while (stop == Stop::None) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            stop = Stop::Failed;
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+        if (!running) {
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == h)
+                    rc = msg->data.result;
+            break;
+        }
+        if (borvik::CancelRequested(CancelFlag)) {
+            stop = Stop::Cancelled;
+            break;
+        }
+        // A body the server declares larger than the limit is not waited for.
+        curl_off_t declared = -1;
+        if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK
+            && declared > sink.limit) {
+            sink.tooLarge = true;
+            stop = Stop::TooLarge;
+            break;
+        }
+        curl_off_t down = 0, up = 0;
+        curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &down);
+        curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &up);
+        const curl_off_t moved = down + up;
+        const auto now = Clock::now();
+        if (moved != lastMoved) {
+            lastMoved = moved;
+            lastChange = now;
+        } else if (TimeoutMs > 0
+                   && std::chrono::duration_cast<std::chrono::milliseconds>(now - lastChange).count() > TimeoutMs) {
+            stop = Stop::NoProgress;
+            break;
+        }
+        // The low-speed limit, measured over whole windows: a trickle that
+        // keeps resetting the time-out above still ends here.
+        if (LowSpeedSeconds > 0 && now - windowStart >= std::chrono::seconds(LowSpeedSeconds)) {
+            if (moved - windowMoved < curl_off_t(LowSpeedBytes)) {
+                stop = Stop::Stalled;
+                break;
+            }
+            windowStart = now;
+            windowMoved = moved;
+        }
+        curl_multi_poll(multi, nullptr, 0, borvik::limits::CancelPollMs, nullptr);
+    }
+    if (multi)
+        curl_multi_remove_handle(multi, h);
     curl_slist_free_all(headers);
     // The options point into locals of this call; drop them.
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    if (stop == Stop::None && rc != CURLE_OK) {
+        if (sink.tooLarge)
+            stop = Stop::TooLarge;
+        else if (progress.stopped)
+            stop = Stop::Cancelled;
+    }
 
-    if (rc == CURLE_OK) {
+    if (stop == Stop::None && rc == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         result.Answered = true;
@@ -344,14 +441,34 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
         result.Status = 0;
         result.Body.clear();
         result.Headers.clear();
-        if (rc == CURLE_ABORTED_BY_CALLBACK && !(CancelFlag && CancelFlag->load()))
-            result.Error = QStringLiteral("Timed out or aborted after %1 ms without progress")
-                               .arg(TimeoutMs);
-        else if (rc == CURLE_ABORTED_BY_CALLBACK)
+        switch (stop) {
+        case Stop::Cancelled:
+            result.Cancelled = true;
             result.Error = QStringLiteral("Cancelled");
-        else
-            result.Error = QString::fromUtf8(FImpl->error[0] ? FImpl->error
-                                                               : curl_easy_strerror(rc));
+            break;
+        case Stop::TooLarge:
+            result.TooLarge = true;
+            result.Error = TooLargeText(url, sink.limit);
+            break;
+        case Stop::Stalled:
+            result.Stalled = true;
+            result.Error = QStringLiteral("Prenos %1 sa zastavil: menej ako %2 bajtov za %3 s.")
+                               .arg(url)
+                               .arg(LowSpeedBytes)
+                               .arg(LowSpeedSeconds);
+            break;
+        case Stop::NoProgress:
+            result.Stalled = true;
+            result.Error = QStringLiteral("Požiadavka %1: %2 s bez prenesených údajov.").arg(url).arg(TimeoutMs / 1000);
+            break;
+        default:
+            if (sink.writeFailed && BodyDevice)
+                result.Error = QStringLiteral("Odpoveď na požiadavku %1 sa nedá zapísať: %2")
+                                   .arg(url, BodyDevice->errorString());
+            else
+                result.Error = QString::fromUtf8(FImpl->error[0] ? FImpl->error : curl_easy_strerror(rc));
+            break;
+        }
     }
     FLast = result;
     return result;

@@ -7,11 +7,20 @@
 // Thread contract: an object is used by one thread at a time. Different
 // objects may run on different threads at once; the wrapper keeps no mutable
 // state shared between objects (libcurl's global start-up runs once, safely).
+//
+// Bounded and cancellable: a body larger than MaxBodyBytes ends the request
+// as soon as its declared or received size says so; a transfer slower than
+// the low-speed limit ends; CancelFlag, the thread's cancel scopes and the
+// program's shutdown (platform/Cancellation.h) end a running request within
+// limits::CancelPollMs.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include "platform/Limits.h"
 
 #include <atomic>
 #include <functional>
@@ -20,13 +29,18 @@
 // What came back from one request. `Answered` is false when no HTTP answer
 // arrived at all (no connection, TLS failure, time-out, connection dropped);
 // then `Status` is 0 and `Error` says why. Any HTTP status, 404 and 500
-// included, is an answer.
+// included, is an answer. A reply larger than the request's limit, a
+// stalled or cancelled transfer, counts as no answer too: what the server
+// did is not known from it.
 struct THttpResult {
     bool Answered = false;
     int Status = 0;
     QByteArray Body;
     QList<QPair<QByteArray, QByteArray>> Headers;  // reply headers as received
     QString Error;
+    bool TooLarge = false;   // the body (declared or received) passed MaxBodyBytes
+    bool Cancelled = false;  // a cancel flag or the program's shutdown ended it
+    bool Stalled = false;    // slower than the low-speed limit, or no progress
 };
 
 class THttpClient {
@@ -53,6 +67,16 @@ public:
     bool Http11 = false;
     // Time-out of one network operation, in milliseconds.
     int TimeoutMs = DefaultTimeoutMs;
+    // The largest reply body taken; set per kind of request
+    // (borvik::limits).
+    qint64 MaxBodyBytes = borvik::limits::ReplyBytes;
+    // A transfer that moves fewer than LowSpeedBytes in LowSpeedSeconds
+    // ends as stalled.
+    qint64 LowSpeedBytes = borvik::limits::LowSpeedBytes;
+    int LowSpeedSeconds = borvik::limits::LowSpeedSeconds;
+    // When set, the body goes into this open device as it arrives (Body
+    // stays empty); the caller removes what a failed request left there.
+    QIODevice* BodyDevice = nullptr;
     // An extra CA bundle trusted besides the system's; empty means the
     // environment variable BORVIK_CA_FILE (when set). Verification of the
     // peer and its host name is always on.
@@ -76,6 +100,9 @@ public:
     // counts as no answer. May be set from another thread.
     const std::atomic<bool>* CancelFlag = nullptr;
 
+    // The Slovak message of a reply too large for its request.
+    static QString TooLargeText(const QString& url, qint64 limit);
+
     // Whether new connections share the process's parsed CA store, TLS
     // sessions and DNS answers (the default). Off only to measure what the
     // sharing saves: each connection then parses the CA bundle itself.
@@ -89,6 +116,7 @@ private:
                         const QByteArray& body);
 
     struct Impl;
+    struct Transfer;
     std::unique_ptr<Impl> FImpl;
     QList<QPair<QByteArray, QByteArray>> FExtraHeaders;
     THttpResult FLast;

@@ -1119,6 +1119,7 @@ void TCrmGrid::fillRows(std::shared_ptr<TGridRowStore> store, quint64 generation
     for (int c = 0; c < m_def.Columns.size() && c < store->Kinds.size(); ++c)
         m_def.Columns[c].ColType = store->Kinds[c];
     const bool failed = store->Failed;
+    const QString failure = store->FailureText;
     const int rows = store->RowsCount;
     const bool grouped = store->Grouped;
     const int mainColumn = store->MainColumn;
@@ -1144,7 +1145,8 @@ void TCrmGrid::fillRows(std::shared_ptr<TGridRowStore> store, quint64 generation
     m_pager = TGridPager::Compute(m_page, rows);
     if (failed) {
         // Not an empty result: say so instead of showing nothing.
-        m_footer->SetLabelText(QStringLiteral("  ") + TranslateText(QStringLiteral("Chyba pri načítaní údajov")));
+        m_footer->SetLabelText(QStringLiteral("  ") + TranslateText(QStringLiteral("Chyba pri načítaní údajov")) +
+                               (failure.isEmpty() ? QString() : QStringLiteral(": ") + failure));
         for (int i = 0; i < 4; ++i)
             m_footer->Button(i)->setEnabled(false);
         m_footer->Button(0)->setEnabled(m_page > 0);

@@ -268,6 +268,7 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
     auto store = std::make_shared<TGridRowStore>();
     const int nCols = int(spec.Columns.size());
     store->Failed = ds.Failed();
+    store->FailureText = ds.FailureText();
 
     // Kinds: inference from the row-set types, for text columns only.
     std::vector<int> fieldIndex(size_t(nCols), -1);

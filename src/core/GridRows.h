@@ -88,7 +88,8 @@ struct TGridRowStore {
     QStringList IconNames;               // names that cells' Icon refer to
     int RowsCount = 0;                   // the whole result's count (server's rowsCount)
     int DataRows = 0;                    // rows read from the row set
-    bool Failed = false;                 // the request failed (not an empty result)
+    bool Failed = false;
+    QString FailureText;                 // why, when the transfer says                 // the request failed (not an empty result)
     int MainColumn = 1;                  // header column that shows captions and tree lines
     bool Grouped = false;
 

@@ -293,7 +293,7 @@ QString RunGridExport(const TGridExportSpec& spec, const QString& fileName, cons
     else
         ds.Query(spec.SQL);
     if (ds.Failed()) {
-        const QString why = ds.StatusText();
+        const QString why = ds.FailureText().isEmpty() ? ds.StatusText() : ds.FailureText();
         return QStringLiteral("Export sa nepodaril: dotaz na údaje zlyhal") +
                (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
     }

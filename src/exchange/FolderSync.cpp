@@ -2,8 +2,20 @@
 
 #include "exchange/FtpClient.h"
 
+#include "platform/Limits.h"
+
 #include <QFile>
 #include <QSet>
+
+QString SyncNameList(const QStringList& Names)
+{
+    const int Shown = borvik::limits::StatusNames;
+    if (Names.size() <= Shown)
+        return Names.join(QStringLiteral(", "));
+    // A run with thousands of failures names a few, not a megabyte of them.
+    return QStringList(Names.mid(0, Shown)).join(QStringLiteral(", ")) +
+           QStringLiteral(" and %1 more").arg(Names.size() - Shown);
+}
 
 QString TSyncReport::Summary() const
 {
@@ -11,9 +23,9 @@ QString TSyncReport::Summary() const
         return QStringLiteral("Failed: %1").arg(Error);
     QStringList Parts;
     if (!Failed.isEmpty())
-        Parts << QStringLiteral("%1 files failed: %2").arg(Failed.size()).arg(Failed.join(QStringLiteral(", ")));
+        Parts << QStringLiteral("%1 files failed: %2").arg(Failed.size()).arg(SyncNameList(Failed));
     if (!Refused.isEmpty())
-        Parts << QStringLiteral("%1 names refused: %2").arg(Refused.size()).arg(Refused.join(QStringLiteral(", ")));
+        Parts << QStringLiteral("%1 names refused: %2").arg(Refused.size()).arg(SyncNameList(Refused));
     if (!Error.isEmpty())
         Parts << Error;
     return Parts.isEmpty() ? QStringLiteral("Finished") : QStringLiteral("Finished with errors: ") + Parts.join(QStringLiteral("; "));

@@ -21,6 +21,10 @@
 
 class TFtpClient;
 
+// Names for a status line: the first limits::StatusNames of them, then
+// how many more.
+QString SyncNameList(const QStringList& Names);
+
 struct TSyncReport {
     bool Aborted = false;   // nothing transferred: Error says why
     QString Error;

@@ -1,6 +1,7 @@
 #include "exchange/FtpClient.h"
 
 #include "platform/BuildConfig.h"
+#include "platform/Cancellation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,20 +13,24 @@
 #include <chrono>
 #include <memory>
 
-// Stops a transfer that was cancelled or moved no byte for 90 seconds (the
-// low-speed options of libcurl would do the latter, but their once-a-second
-// timer stalls each FTP data connection here).
+// What the running transfer wrote into memory, within its limit.
 struct TWatch {
-    const std::atomic<bool>* Cancel = nullptr;
-    curl_off_t Moved = -1;
-    std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
+    QByteArray* Bytes = nullptr;
+    qint64 Limit = -1;
+    bool TooLarge = false;
 };
 
 namespace {
 
 size_t WriteToArray(char* Data, size_t Size, size_t Count, void* User)
 {
-    static_cast<QByteArray*>(User)->append(Data, qsizetype(Size * Count));
+    auto* Watch = static_cast<TWatch*>(User);
+    const qint64 N = qint64(Size * Count);
+    if (Watch->Limit >= 0 && Watch->Bytes->size() + N > Watch->Limit) {
+        Watch->TooLarge = true;
+        return 0;
+    }
+    Watch->Bytes->append(Data, N);
     return Size * Count;
 }
 
@@ -38,21 +43,6 @@ size_t ReadFromDevice(char* Buffer, size_t Size, size_t Count, void* User)
 {
     const qint64 Read = static_cast<QIODevice*>(User)->read(Buffer, qint64(Size * Count));
     return Read < 0 ? CURL_READFUNC_ABORT : size_t(Read);
-}
-
-int Progress(void* User, curl_off_t DownTotal, curl_off_t DownNow, curl_off_t UpTotal, curl_off_t UpNow)
-{
-    Q_UNUSED(DownTotal);
-    Q_UNUSED(UpTotal);
-    auto* Watch = static_cast<TWatch*>(User);
-    if (Watch->Cancel && Watch->Cancel->load())
-        return 1;
-    const auto Now = std::chrono::steady_clock::now();
-    if (DownNow + UpNow != Watch->Moved) {
-        Watch->Moved = DownNow + UpNow;
-        Watch->Since = Now;
-    }
-    return Now - Watch->Since > std::chrono::seconds(90) ? 1 : 0;
 }
 
 } // namespace
@@ -110,39 +100,73 @@ void* TFtpClient::Prepare(const QString& Name)
     curl_easy_setopt(Curl, CURLOPT_FTP_USE_EPSV, 0L);
     curl_easy_setopt(Curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
     curl_easy_setopt(Curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
-    curl_easy_setopt(Curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(Curl, CURLOPT_XFERINFOFUNCTION, Progress);
     FWatch = std::make_shared<TWatch>();
-    FWatch->Cancel = Cancel;
-    curl_easy_setopt(Curl, CURLOPT_XFERINFODATA, FWatch.get());
     return Curl;
 }
 
-bool TFtpClient::Perform(void* Handle)
+bool TFtpClient::Perform(void* Handle, qint64 MaxDownload)
 {
     // Driven through the client's own multi handle with a short wait: the
     // libcurl of Debian 12 sometimes starts a passive data connection only
-    // when its one-second wait runs out. The multi handle keeps the control
-    // connection between operations.
+    // when its one-second wait runs out, and the cancel flags are looked at
+    // between waits. The multi handle keeps the control connection between
+    // operations. The low-speed limit is measured here too: curl's own
+    // stalls each data connection on its once-a-second timer.
     CURL* Curl = static_cast<CURL*>(Handle);
     CURLM* Multi = static_cast<CURLM*>(FMulti);
     curl_multi_add_handle(Multi, Curl);
     int Running = 1;
     CURLcode Code = CURLE_OK;
+    QString Stop;
+    using Clock = std::chrono::steady_clock;
+    auto WindowStart = Clock::now();
+    curl_off_t WindowMoved = 0;
     while (Running) {
         if (curl_multi_perform(Multi, &Running) != CURLM_OK) {
             Code = CURLE_FAILED_INIT;
             break;
         }
-        if (Running)
-            curl_multi_poll(Multi, nullptr, 0, 5, nullptr);
+        if (!Running)
+            break;
+        if (borvik::CancelRequested(Cancel)) {
+            Stop = QStringLiteral("Cancelled");
+            break;
+        }
+        curl_off_t Declared = -1, Down = 0, Up = 0;
+        curl_easy_getinfo(Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &Declared);
+        if (MaxDownload >= 0 && Declared > MaxDownload) {
+            FWatch->TooLarge = true;
+            break;
+        }
+        curl_easy_getinfo(Curl, CURLINFO_SIZE_DOWNLOAD_T, &Down);
+        curl_easy_getinfo(Curl, CURLINFO_SIZE_UPLOAD_T, &Up);
+        const auto Now = Clock::now();
+        if (LowSpeedSeconds > 0 && Now - WindowStart >= std::chrono::seconds(LowSpeedSeconds)) {
+            if (Down + Up - WindowMoved < curl_off_t(LowSpeedBytes)) {
+                Stop = QStringLiteral("Prenos sa zastavil: menej ako %1 bajtov za %2 s.").arg(LowSpeedBytes).arg(LowSpeedSeconds);
+                break;
+            }
+            WindowStart = Now;
+            WindowMoved = Down + Up;
+        }
+        curl_multi_poll(Multi, nullptr, 0, 5, nullptr);
     }
     int Queued = 0;
     while (CURLMsg* Message = curl_multi_info_read(Multi, &Queued))
         if (Message->msg == CURLMSG_DONE && Message->easy_handle == Curl)
             Code = Message->data.result;
     curl_multi_remove_handle(Multi, Curl);
+    if (Running && Code == CURLE_OK)
+        Code = CURLE_ABORTED_BY_CALLBACK;  // left before its end
     FLastCode = Code;
+    if (FWatch->TooLarge) {
+        FError = QStringLiteral("Súbor je väčší ako %1 MB.").arg(borvik::limits::InMiB(MaxDownload));
+        return false;
+    }
+    if (!Stop.isEmpty()) {
+        FError = Stop;
+        return false;
+    }
     if (Code == CURLE_OK) {
         FError.clear();
         return true;
@@ -154,22 +178,29 @@ bool TFtpClient::Perform(void* Handle)
 bool TFtpClient::Login()
 {
     CURL* Curl = static_cast<CURL*>(Prepare(QString()));
-    QByteArray Listing;
+    // The listing only proves the login: none of it is kept.
     curl_easy_setopt(Curl, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, WriteToArray);
-    curl_easy_setopt(Curl, CURLOPT_WRITEDATA, &Listing);
+    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t Size, size_t Count, void*) { return Size * Count; });
     return Perform(Curl);
 }
 
-bool TFtpClient::Get(const QString& Name, QByteArray& Data, bool* NotFound)
+bool TFtpClient::Get(const QString& Name, QByteArray& Data, bool* NotFound, qint64 MaxBytes)
 {
     Data.clear();
     CURL* Curl = static_cast<CURL*>(Prepare(Name));
+    FWatch->Bytes = &Data;
+    FWatch->Limit = MaxBytes;
     curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, WriteToArray);
-    curl_easy_setopt(Curl, CURLOPT_WRITEDATA, &Data);
-    const bool Ok = Perform(Curl);
+    curl_easy_setopt(Curl, CURLOPT_WRITEDATA, FWatch.get());
+    const bool Ok = Perform(Curl, MaxBytes);
     if (NotFound)
         *NotFound = !Ok && FLastCode == CURLE_REMOTE_FILE_NOT_FOUND;
+    if (!Ok)
+        Data.clear();
+    if (FWatch->TooLarge)
+        FError = QStringLiteral("Súbor %1 na serveri %2 je väčší ako %3 MB.")
+                     .arg(Name, FServer)
+                     .arg(borvik::limits::InMiB(MaxBytes));
     return Ok;
 }
 

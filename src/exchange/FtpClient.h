@@ -4,9 +4,16 @@
 // bytes. Passive mode, binary transfers, 90 s per network operation, the
 // connection kept between operations. Names are single file names in the
 // login folder.
+//
+// A file fetched into memory is held to a size limit (declared and
+// received); a transfer slower than the low-speed limit ends; Cancel, the
+// thread's cancel scopes and the program's shutdown end a transfer within
+// limits::CancelPollMs.
 
 #include <QByteArray>
 #include <QString>
+
+#include "platform/Limits.h"
 
 #include <atomic>
 #include <memory>
@@ -22,8 +29,10 @@ public:
     static int DefaultPort();
 
     bool Login();
-    // NotFound is set when the server has no such file (login worked).
-    bool Get(const QString& Name, QByteArray& Data, bool* NotFound = nullptr);
+    // NotFound is set when the server has no such file (login worked); a
+    // file larger than MaxBytes fails (LastError says so).
+    bool Get(const QString& Name, QByteArray& Data, bool* NotFound = nullptr,
+             qint64 MaxBytes = borvik::limits::FtpIndexBytes);
     // Into a temporary file beside Path, renamed over Path when complete.
     bool GetToFile(const QString& Name, const QString& Path);
     bool PutFile(const QString& Path, const QString& Name);
@@ -32,10 +41,12 @@ public:
     QString LastError() const { return FError; }
     // When set, transfers stop as soon as possible (another thread may set it).
     const std::atomic<bool>* Cancel = nullptr;
+    qint64 LowSpeedBytes = borvik::limits::LowSpeedBytes;
+    int LowSpeedSeconds = borvik::limits::LowSpeedSeconds;
 
 private:
     void* Prepare(const QString& Name);
-    bool Perform(void* Curl);
+    bool Perform(void* Curl, qint64 MaxDownload = -1);
 
     QString FServer, FUser, FPassword;
     int FPort;

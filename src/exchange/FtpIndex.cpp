@@ -1,6 +1,7 @@
 #include "exchange/FtpIndex.h"
 
 #include "api/Cp1250.h"
+#include "platform/Limits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,6 +119,12 @@ TRemoteIndex ParseFtpIndex(const QByteArray& Bytes)
         }
         if (!HasName || !HasDate)
             continue;
+        if (Result.Files.size() + Result.Refused.size() >= borvik::limits::FtpIndexEntries) {
+            Result.Files.clear();
+            Result.Refused.clear();
+            Result.Error = QStringLiteral("viac ako %1 súborov").arg(borvik::limits::FtpIndexEntries);
+            return Result;
+        }
         if (!IsSafeRemoteName(Name)) {
             Result.Refused << Name;
             continue;
@@ -136,8 +143,10 @@ TRemoteIndex ParseFtpIndex(const QByteArray& Bytes)
 
 bool IsSafeRemoteName(const QString& Name)
 {
+    // Only the path parts "." and ".." lead elsewhere: "x..y.png" and
+    // "..hidden" are names like any other.
     if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") || Name.contains(u'/') ||
-        Name.contains(u'\\') || Name.contains(QLatin1String("..")) || Name.endsWith(QLatin1String(".part~")))
+        Name.contains(u'\\') || Name.endsWith(QLatin1String(".part~")))
         return false;
     for (QChar C : Name)
         if (C.unicode() < 0x20)

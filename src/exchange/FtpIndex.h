@@ -45,10 +45,12 @@ struct TRemoteIndex {
     bool Ok = false;
     QString Error;
 };
+// At most limits::FtpIndexEntries entries; more is an error.
 TRemoteIndex ParseFtpIndex(const QByteArray& Bytes);
 
-// A name from the server that stays inside the folder: no separators, no
-// "." or "..", no control characters.
+// A name from the server that stays inside the folder: no separators, not
+// "." or ".." (names that merely contain dots are fine), no control
+// characters.
 bool IsSafeRemoteName(const QString& Name);
 
 // Marks (NeedSync) and returns the entries of From whose key is not in To,

@@ -1,6 +1,8 @@
 #include "exchange/UpdateInstaller.h"
 
 #include "api/HttpClient.h"
+#include "platform/Cancellation.h"
+#include "platform/Limits.h"
 #include "platform/BuildConfig.h"
 
 #include "exchange/ZipReader.h"
@@ -8,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -66,27 +67,46 @@ bool CanReplaceProgram(const QString& ProgramPath)
     return true;
 }
 
-TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath)
+TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath, const std::atomic<bool>* Cancel)
 {
     TUpdateResult Result;
+    // The body goes to disk as it arrives; a temporary name that the next
+    // start removes (CleanupOldProgram) should the program die meanwhile.
+    QTemporaryFile Temp(QFileInfo(ArchivePath).absolutePath() + u'/' + TempPattern);
+    if (!Temp.open()) {
+        Result.Error = QStringLiteral("Cannot write %1: %2").arg(ArchivePath, Temp.errorString());
+        return Result;
+    }
     THttpClient Http;
     Http.Http11 = true;
+    Http.CancelFlag = Cancel;
+    Http.MaxBodyBytes = borvik::limits::UpdateArchiveBytes;
+    Http.BodyDevice = &Temp;
     const THttpResult Reply = Http.Get(Url);
     if (!Reply.Answered || Reply.Status != 200) {
-        Result.Error = Reply.Answered ? QStringLiteral("The server answered %1").arg(Reply.Status)
-                                            : QStringLiteral("No answer from %1").arg(Url);
+        if (Reply.TooLarge)
+            Result.Error = QStringLiteral("Archív aktualizácie %1 je väčší ako %2 MB.")
+                               .arg(Url)
+                               .arg(borvik::limits::InMiB(borvik::limits::UpdateArchiveBytes));
+        else if (Reply.Answered)
+            Result.Error = QStringLiteral("The server answered %1").arg(Reply.Status);
+        else if (Reply.Cancelled || Reply.Stalled)
+            Result.Error = Reply.Error;
+        else
+            Result.Error = QStringLiteral("No answer from %1").arg(Url);
+        return Result;  // the temporary file goes with Temp
+    }
+    if (!Temp.flush() || std::rename(QFile::encodeName(Temp.fileName()).constData(),
+                                     QFile::encodeName(ArchivePath).constData()) != 0) {
+        Result.Error = QStringLiteral("Cannot write %1: %2").arg(ArchivePath, Temp.errorString());
         return Result;
     }
-    QSaveFile File(ArchivePath);
-    if (!File.open(QIODevice::WriteOnly) || File.write(Reply.Body) != Reply.Body.size() || !File.commit()) {
-        Result.Error = QStringLiteral("Cannot write %1: %2").arg(ArchivePath, File.errorString());
-        return Result;
-    }
+    Temp.setAutoRemove(false);
     Result.Ok = true;
     return Result;
 }
 
-TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPath)
+TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPath, const std::atomic<bool>* Cancel)
 {
     TUpdateResult Result;
     TZipReader Zip;
@@ -104,12 +124,21 @@ TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPa
         Result.Error = QStringLiteral("The update archive has no %1").arg(UpdateEntryName);
         return Result;
     }
-    QByteArray Program;
-    if (!Zip.Read(UpdateEntryName, Program, Qt::CaseInsensitive)) {
+    // Unpacked in chunks straight into the new program's file: the program
+    // is never held in memory whole.
+    const std::unique_ptr<QIODevice> Entry = Zip.Stream(UpdateEntryName, Qt::CaseInsensitive);
+    if (!Entry) {
+        Result.Error = Zip.Error().isEmpty() ? QStringLiteral("The update archive is damaged") : Zip.Error();
+        return Result;
+    }
+    constexpr qint64 Chunk = 256 * 1024;
+    QByteArray Buffer(Chunk, Qt::Uninitialized);
+    qint64 Got = Entry->read(Buffer.data(), Chunk);
+    if (Got < 0) {
         Result.Error = QStringLiteral("The update archive is damaged");
         return Result;
     }
-    if (!SamePlatform(Program)) {
+    if (!SamePlatform(Buffer.left(Got))) {
         Result.Error = QStringLiteral("The update is no program for this computer");
         return Result;
     }
@@ -119,7 +148,27 @@ TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPa
     }
     const QFileInfo Target(ProgramPath);
     QTemporaryFile Temp(Target.absolutePath() + u'/' + TempPattern);
-    if (!Temp.open() || Temp.write(Program) != Program.size() || !Temp.flush()) {
+    if (!Temp.open()) {
+        Result.Error = QStringLiteral("Cannot write the new program: %1").arg(Temp.errorString());
+        return Result;
+    }
+    while (Got > 0) {
+        if (borvik::CancelRequested(Cancel)) {
+            Result.Error = QStringLiteral("Inštalácia aktualizácie bola zrušená.");
+            return Result;  // Temp removes itself
+        }
+        if (Temp.write(Buffer.constData(), Got) != Got) {
+            Result.Error = QStringLiteral("Cannot write the new program: %1").arg(Temp.errorString());
+            return Result;
+        }
+        Got = Entry->read(Buffer.data(), Chunk);
+    }
+    // The end of the stream checks the entry's size and CRC.
+    if (Got < 0 || Entry->property("failed").toBool()) {
+        Result.Error = QStringLiteral("The update archive is damaged");
+        return Result;
+    }
+    if (!Temp.flush()) {
         Result.Error = QStringLiteral("Cannot write the new program: %1").arg(Temp.errorString());
         return Result;
     }

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 // The archive entry that holds the program.
 inline const QString UpdateEntryName = QStringLiteral("borvik");
 // The identifier of this build when the build gives none.
@@ -34,10 +36,16 @@ struct TUpdateResult {
 };
 
 // GET Url into ArchivePath; only a 200 answer counts (nothing is written
-// otherwise).
-TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath);
-// Installs the program of the archive over ProgramPath.
-TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPath);
+// otherwise). The body streams into a temporary file beside ArchivePath,
+// renamed into place when whole; its declared and received sizes are held
+// to limits::UpdateArchiveBytes while it arrives. Cancel (or the program's
+// shutdown) ends it within a fraction of a second, leaving no file.
+TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath,
+                                 const std::atomic<bool>* Cancel = nullptr);
+// Installs the program of the archive over ProgramPath, unpacked in chunks
+// straight into a temporary file beside it; Cancel ends it between chunks.
+TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPath,
+                            const std::atomic<bool>* Cancel = nullptr);
 // Removes what an earlier update left beside the program (its ".old" copy,
 // temporary files of an interrupted install).
 void CleanupOldProgram(const QString& ProgramPath);

@@ -41,6 +41,7 @@ TUpdater::TUpdater(QMainWindow* Main, QObject* Parent) : QObject(Parent)
 
 TUpdater::~TUpdater()
 {
+    FCancel = true;
     if (FThread.joinable())
         FThread.join();
     // Placed in the status bar, they go with the main window.
@@ -81,9 +82,9 @@ void TUpdater::UpdateButtonClick()
     const QString Program = ProgramPath;
     FThread = std::thread([this, Url, Program] {
         const QString Archive = QFileInfo(Program).absolutePath() + QStringLiteral("/Update.zip");
-        TUpdateResult Result = FetchUpdateArchive(Url, Archive);
+        TUpdateResult Result = FetchUpdateArchive(Url, Archive, &FCancel);
         if (Result.Ok)
-            Result = InstallUpdate(Archive, Program);
+            Result = InstallUpdate(Archive, Program, &FCancel);
         QFile::remove(Archive);
         QMetaObject::invokeMethod(this, [this, Result] { ShowUpdateResult(Result); }, Qt::QueuedConnection);
     });

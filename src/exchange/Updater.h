@@ -23,7 +23,9 @@ class TUpdater : public QObject {
     Q_OBJECT
 public:
     explicit TUpdater(QMainWindow* Main, QObject* Parent = nullptr);
-    ~TUpdater() override;  // joins the worker
+    // Cancels a running download or install and joins its worker, which
+    // ends within a fraction of a second and leaves no file behind.
+    ~TUpdater() override;
 
     // Decides from the server's announcement (CrmApi) and arms the timer.
     void Check();
@@ -52,6 +54,7 @@ private:
     QPointer<QWidget> FStatusGuard, FPanelGuard;
     std::thread FThread;
     std::atomic<bool> FRunning{false};
+    std::atomic<bool> FCancel{false};
     TUpdateResult FResult;
 };
 

@@ -2,6 +2,7 @@
 
 #include "api/CrmApi.h"
 #include "core/RecordRights.h"
+#include "exchange/FolderSync.h"
 #include "script/host/ScriptHost.h"
 
 #include <QCheckBox>
@@ -159,7 +160,7 @@ void TDialogUploadPicture::ThreadDone(bool Stopped)
                                : QStringLiteral("Upload done."));
     else if (FFailed)
         setWindowTitle(QStringLiteral("Upload stopped, %1 files failed.").arg(FFailed));
-    InfoLabel->setText(FFailed ? QStringLiteral("Failed: %1").arg(FailedFiles().join(QStringLiteral(", ")))
+    InfoLabel->setText(FFailed ? QStringLiteral("Failed: %1").arg(SyncNameList(FailedFiles()))
                                : QString());
     if (FCloseWhenDone)
         close();

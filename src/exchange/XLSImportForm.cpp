@@ -3,6 +3,7 @@
 #include "api/CrmApi.h"
 #include "api/OffGuiThread.h"
 #include "gui/CrmGroupBox.h"
+#include "platform/Cancellation.h"
 #include "script/host/ScriptHost.h"
 
 #include <QCloseEvent>
@@ -27,10 +28,13 @@ const QString NoTarget = QStringLiteral("--");
 
 } // namespace
 
-TImportThread::TImportThread(std::function<void()> OnExecute, QObject* Receiver, std::function<void()> OnFinish)
+TImportThread::TImportThread(std::function<void()> OnExecute, QObject* Receiver, std::function<void()> OnFinish,
+                             const std::atomic<bool>* Stop)
 {
     QPointer<QObject> Target(Receiver);
-    FThread = std::thread([OnExecute = std::move(OnExecute), Target, OnFinish = std::move(OnFinish)] {
+    FThread = std::thread([OnExecute = std::move(OnExecute), Target, OnFinish = std::move(OnFinish), Stop] {
+        // Stopping also ends the request the handler waits on.
+        const borvik::TCancelScope Scope(Stop);
         if (OnExecute)
             OnExecute();
         // The receiver is the wizard, which joins this thread before it goes.
@@ -198,16 +202,23 @@ void TXLSImportForm::NextButtonClick()
 bool TXLSImportForm::LoadWorkbook()
 {
     // A large workbook takes seconds to read: a worker reads it while this
-    // window keeps painting, and its buttons wait for the read.
+    // window keeps painting. "ĎALEJ" waits for the read; closing the window
+    // cancels it.
     const QString FileName = FileNameEdit->text();
     TSheetData Sheet;
     FLoading = true;
+    FCancelRead = false;
     NextButton->setEnabled(false);
-    CancelButton->setEnabled(false);
-    RunOffGuiThread([&Sheet, FileName] { Sheet = ReadSpreadsheet(FileName); });
+    RunOffGuiThread([this, &Sheet, FileName] {
+        const borvik::TCancelScope Scope(&FCancelRead);
+        Sheet = ReadSpreadsheet(FileName);
+    });
     FLoading = false;
     NextButton->setEnabled(true);
-    CancelButton->setEnabled(true);
+    if (FClosing) {
+        QDialog::reject();
+        return false;
+    }
     if (!Sheet.Ok()) {
         // An unreadable file keeps the user on the file page to pick another.
         ScriptMessage(TScriptMessageKind::Information, Sheet.Error);
@@ -224,7 +235,7 @@ bool TXLSImportForm::LoadWorkbook()
     Items << FDialog.Columns();
     ImportGrid->setRowCount(int(Mapping.size()));
     for (int i = 0; i < Mapping.size(); ++i) {
-        auto* Source = new QTableWidgetItem(FSheet.Rows.first().value(i));
+        auto* Source = new QTableWidgetItem(FSheet.Rows.Cell(0, i));
         Source->setFlags(Qt::ItemIsEnabled);
         ImportGrid->setItem(i, 0, Source);
         auto* Combo = new QComboBox;
@@ -248,8 +259,17 @@ void TXLSImportForm::StartImport()
     for (int i = 0; i < ImportGrid->rowCount(); ++i)
         Mapping << MappingText(i);
     FDialog.StopRequested = false;
-    FDialog.ImportSheet(FSheet, Mapping);
-    FWorker = std::make_unique<TImportThread>(FOnAction, this, [this] { WorkerDone(); });
+    QString Error;
+    const bool Imported = FDialog.ImportSheet(FSheet, Mapping, &Error);
+    // The cell array shares the sheet's texts; the rest of the sheet goes.
+    FSheet = TSheetData();
+    if (!Imported) {
+        ScriptMessage(TScriptMessageKind::Information, Error);
+        PageControl1->setCurrentIndex(0);
+        NextButton->setEnabled(true);
+        return;
+    }
+    FWorker = std::make_unique<TImportThread>(FOnAction, this, [this] { WorkerDone(); }, &FDialog.StopRequested);
 }
 
 void TXLSImportForm::WorkerDone()
@@ -287,8 +307,13 @@ void TXLSImportForm::CancelButtonClick()
 
 void TXLSImportForm::reject()
 {
-    if (FLoading)
-        return;  // the read ends by itself (bounded in time)
+    if (FLoading) {
+        // The read stops within a fraction of a second; the window closes
+        // when it has (LoadWorkbook).
+        FClosing = true;
+        FCancelRead = true;
+        return;
+    }
     if (FWorker) {
         // Ends the handler after its current row; the window closes when
         // the worker has ended (WorkerDone).
@@ -305,6 +330,7 @@ void TXLSImportForm::closeEvent(QCloseEvent* Event)
 {
     if (FLoading) {
         Event->ignore();
+        reject();
         return;
     }
     if (FWorker) {

@@ -4,17 +4,19 @@
 // handler, and the result lines at the end.
 //
 // Closing the wizard while the handler runs asks it to stop after the row
-// in progress (TXLSImportDialog::StopRequested) and keeps the window's
-// modal loop alive until the worker has ended, so the worker's calls onto
-// the GUI thread (message boxes and the like) are still served and the
-// dialog outlives the worker. Once it has ended the wizard closes and
-// OnFinish runs all the same: whenever an import stops, the script learns
-// it with what was imported.
+// in progress (TXLSImportDialog::StopRequested), cancelling the request
+// that row waits on, and keeps the window's modal loop alive until the
+// worker has ended, so the worker's calls onto the GUI thread (message
+// boxes and the like) are still served and the dialog outlives the worker.
+// Once it has ended the wizard closes and OnFinish runs all the same:
+// whenever an import stops, the script learns it with what was imported.
+// Closing it while the workbook is read cancels the read.
 
 #include "exchange/XLSImportDialog.h"
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -30,7 +32,9 @@ class QTableWidget;
 // GUI thread (queued to Receiver) once the handler has returned.
 class TImportThread {
 public:
-    TImportThread(std::function<void()> OnExecute, QObject* Receiver, std::function<void()> OnFinish);
+    // Stop, when given, cancels the transfers the handler runs once set.
+    TImportThread(std::function<void()> OnExecute, QObject* Receiver, std::function<void()> OnFinish,
+                  const std::atomic<bool>* Stop = nullptr);
     ~TImportThread();  // joins
     TImportThread(const TImportThread&) = delete;
     TImportThread& operator=(const TImportThread&) = delete;
@@ -55,6 +59,7 @@ public:
     bool Run();
 
     bool Running() const { return FWorker != nullptr; }
+    bool Loading() const { return FLoading; }
     bool Finished() const { return FFinished; }
 
     QLabel* TitleLabel;
@@ -92,4 +97,5 @@ private:
     bool FFinished = false;
     bool FClosing = false;
     bool FLoading = false;  // the workbook is being read on a worker
+    std::atomic<bool> FCancelRead{false};
 };

@@ -9,6 +9,10 @@
 
 #include "exchange/SheetReader.h"
 
+#include "api/CrmApi.h"
+#include "platform/Cancellation.h"
+#include "platform/Limits.h"
+
 #include <freexl.h>
 
 #include <QDateTime>
@@ -63,7 +67,9 @@ bool WorkbookIsSafe(const QString& FileName)
     QFile F(FileName);
     if (!F.open(QIODevice::ReadOnly))
         return true;  // freexl reports the unreadable file
-    const QByteArray B = F.readAll();
+    if (F.size() > borvik::limits::XlsFileBytes)
+        return false;
+    const QByteArray B = F.read(borvik::limits::XlsFileBytes);
     static const char Magic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (B.size() < 512 || std::memcmp(B.constData(), Magic, 8) != 0)
         return true;  // not a compound file: freexl refuses it
@@ -360,11 +366,13 @@ void LimitChildMemory()
 }
 
 // Runs freexl over Path in a child and gives what it told; nothing when the
-// child could not be started, failed, crashed or took longer than a minute.
+// child could not be started, failed, crashed, took longer than a minute,
+// told more than limits::XlsReplyBytes or was cancelled (the child is
+// killed then).
 std::optional<QByteArray> ReadThroughChild(const QByteArray& Path)
 {
     constexpr int TimeLimitMs = 60000;
-    constexpr qsizetype SizeLimit = qsizetype(1) << 30;
+    constexpr qsizetype SizeLimit = borvik::limits::XlsReplyBytes;
     int Fds[2];
     if (::pipe2(Fds, O_CLOEXEC) != 0)
         return std::nullopt;
@@ -383,11 +391,15 @@ std::optional<QByteArray> ReadThroughChild(const QByteArray& Path)
     bool Whole = false;
     QDeadlineTimer Deadline(TimeLimitMs);
     for (;;) {
+        if (borvik::CancelRequested() || Deadline.hasExpired())
+            break;
         pollfd P{Fds[0], POLLIN, 0};
-        const int Ready = ::poll(&P, 1, int(qMax<qint64>(0, Deadline.remainingTime())));
+        const int Ready = ::poll(&P, 1, int(qBound(qint64(0), Deadline.remainingTime(), qint64(borvik::limits::CancelPollMs))));
         if (Ready < 0 && errno == EINTR)
             continue;
-        if (Ready <= 0)
+        if (Ready == 0)
+            continue;
+        if (Ready < 0)
             break;
         char Chunk[1 << 16];
         const ssize_t N = ::read(Fds[0], Chunk, sizeof Chunk);
@@ -458,7 +470,7 @@ TSheetData ReadXls(const QString& FileName)
     if (WorkbookIsSafe(FileName))
         Reply = ReadThroughChild(FileName.toLocal8Bit());
     if (!Reply) {
-        Data.Error = Unreadable;
+        Data.Error = borvik::CancelRequested() ? SheetCancelledText(FileName) : Unreadable;
         return Data;
     }
     TChildReply In(*Reply);
@@ -484,9 +496,15 @@ TSheetData ReadXls(const QString& FileName)
         Data.Error = Unreadable;
         return Data;
     }
-    Data.Rows.reserve(int(Rows));
+    auto Fail = [&](const QString& Why) {
+        Data = TSheetData();
+        Data.Error = Why;
+        return Data;
+    };
     for (quint32 r = 0; r < Rows && !In.Bad(); ++r) {
-        QStringList Row;
+        if ((r & 1023) == 0 && borvik::CancelRequested())
+            return Fail(SheetCancelledText(FileName));
+        Data.Rows.BeginRow(r);
         for (quint32 c = 0; c < Cols; ++c) {
             QString Text;
             switch (In.U8()) {
@@ -502,18 +520,21 @@ TSheetData ReadXls(const QString& FileName)
             case CellTime: Text = TimeOf(In.Text()); break;
             default: break;
             }
-            Row << Text;
+            if (Text.size() > borvik::limits::SheetCellChars)
+                return Fail(SheetLimitText(FileName, TranslateText(QStringLiteral("bunka %1 má viac ako %2 znakov"))
+                                                         .arg(SheetCellName(r, int(c)))
+                                                         .arg(borvik::limits::SheetCellChars)));
+            TTextRef Ref;
+            if (!Data.Rows.AddText(Text, Ref))
+                return Fail(SheetLimitText(FileName, TranslateText(QStringLiteral("text hárku je väčší ako %1 MB"))
+                                                         .arg(borvik::limits::InMiB(borvik::limits::SheetTextBytes))));
+            if (!Data.Rows.SetCell(int(c), Ref))
+                return Fail(SheetLimitText(FileName, TranslateText(QStringLiteral("hárok má viac ako %1 buniek"))
+                                                         .arg(borvik::limits::SheetCells)));
         }
-        while (!Row.isEmpty() && Row.last().isEmpty())
-            Row.removeLast();
-        Data.Rows.append(Row);
     }
-    if (In.Bad()) {
-        Data = TSheetData();
-        Data.Error = Unreadable;
-        return Data;
-    }
-    while (!Data.Rows.isEmpty() && Data.Rows.last().isEmpty())
-        Data.Rows.removeLast();
+    if (In.Bad())
+        return Fail(Unreadable);
+    Data.Rows.DropTrailingEmptyRows();
     return Data;
 }

@@ -4,11 +4,17 @@
 
 #include "exchange/SheetReader.h"
 
+#include "api/CrmApi.h"
+#include "exchange/BoundedXml.h"
 #include "exchange/ZipReader.h"
+#include "platform/Cancellation.h"
+#include "platform/Limits.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QXmlStreamReader>
+
+#include <optional>
 
 
 namespace {
@@ -83,52 +89,338 @@ int ColumnOfRef(QStringView Ref)
     return Any ? Col - 1 : -1;
 }
 
+using namespace borvik::limits;
+
+// A failure that ends the read; Why is the whole message.
+struct TSheetFailure {
+    QString Why;
+};
+
+// The archive's parts, each opened as a stream behind the XML guard: no
+// part is ever held in memory whole.
 class TXlsxArchive {
 public:
     explicit TXlsxArchive(const QString& FileName) : FFileName(FileName) {}
     bool Open() { return FZip.Open(FFileName); }
     bool Has(const QString& Name) const { return FZip.Names().contains(Name, Qt::CaseInsensitive); }
-    // The part's bytes; false when it is missing or damaged.
-    bool Read(const QString& Name, QByteArray& Bytes) { return FZip.Read(Name, Bytes, Qt::CaseInsensitive); }
     QString Error() const { return FZip.Error(); }
-    std::unique_ptr<QIODevice> Stream(const QString& Name) { return FZip.Stream(Name, Qt::CaseInsensitive); }
+    // Null when the part is missing or its claims pass the zip limits.
+    std::unique_ptr<TBoundedXmlDevice> Part(const QString& Name)
+    {
+        std::unique_ptr<QIODevice> Raw = FZip.Stream(Name, Qt::CaseInsensitive);
+        if (!Raw)
+            return nullptr;
+        return std::make_unique<TBoundedXmlDevice>(std::move(Raw), SheetXmlTokenBytes, SheetXmlDepth);
+    }
 
 private:
     QString FFileName;
     TZipReader FZip;
 };
 
-// The text of the element the reader stands on, with every nested <t>
-// (rich text runs) joined; phonetic runs are left out.
-QString ReadStringItem(QXmlStreamReader& Xml)
-{
-    QString Text;
-    int Depth = 1;
-    bool Phonetic = false;
-    while (Depth > 0 && !Xml.atEnd()) {
-        switch (Xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++Depth;
-            if (Xml.name() == QLatin1String("rPh"))
-                Phonetic = true;
-            else if (Xml.name() == QLatin1String("t") && !Phonetic)
-                Text += Xml.readElementText(QXmlStreamReader::IncludeChildElements), --Depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --Depth;
-            if (Xml.name() == QLatin1String("rPh"))
-                Phonetic = false;
-            break;
-        default:
-            break;
-        }
+// One part read through QXmlStreamReader; failures name the file and part.
+class TPartReader {
+public:
+    TPartReader(const QString& FileName, const QString& PartName, std::unique_ptr<TBoundedXmlDevice> Device)
+        : FFileName(FileName), FPart(PartName), FDevice(std::move(Device)), Xml(FDevice.get())
+    {
     }
-    return Text;
+    // A limit passed. When the guard has ended the stream, its reason
+    // comes first: what the reader had then is only part of the token.
+    [[noreturn]] void Limit(const QString& What) const
+    {
+        const QString Why = FDevice->Failure().isEmpty() ? What : FDevice->Failure();
+        throw TSheetFailure{SheetLimitText(FFileName, FPart + QStringLiteral(": ") + Why)};
+    }
+    // After the last token: the stream's own failure first (a limit of the
+    // guard, a damaged entry), then the XML's. The entry is read to its end
+    // so that its CRC is checked too.
+    void Finish(const QString& Label)
+    {
+        char Rest[4096];
+        while (!Xml.hasError() && FDevice->read(Rest, sizeof Rest) > 0) {
+        }
+        if (!FDevice->Failure().isEmpty())
+            Limit(FDevice->Failure());
+        if (FDevice->property("failed").toBool())
+            throw TSheetFailure{QStringLiteral("%1: %2").arg(Label, FDevice->errorString())};
+        if (Xml.hasError())
+            throw TSheetFailure{QStringLiteral("%1: %2 (line %3)").arg(Label, Xml.errorString()).arg(Xml.lineNumber())};
+    }
+    // The text of the element the reader stands on, with every nested <t>
+    // (rich text runs) joined; phonetic runs are left out. Nothing when it
+    // has more than a cell may hold.
+    std::optional<QString> StringItem()
+    {
+        QString Text;
+        int Depth = 1;
+        bool Phonetic = false;
+        while (Depth > 0 && !Xml.atEnd()) {
+            switch (Xml.readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++Depth;
+                if (Xml.name() == QLatin1String("rPh"))
+                    Phonetic = true;
+                else if (Xml.name() == QLatin1String("t") && !Phonetic) {
+                    Text += Xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    --Depth;
+                    if (Text.size() > SheetCellChars)
+                        return std::nullopt;
+                }
+                break;
+            case QXmlStreamReader::EndElement:
+                --Depth;
+                if (Xml.name() == QLatin1String("rPh"))
+                    Phonetic = false;
+                break;
+            default:
+                break;
+            }
+        }
+        return Text;
+    }
+
+private:
+    QString FFileName, FPart;
+    std::unique_ptr<TBoundedXmlDevice> FDevice;
+
+public:
+    QXmlStreamReader Xml;
+};
+
+void CheckCancel(const QString& FileName)
+{
+    if (borvik::CancelRequested())
+        throw TSheetFailure{SheetCancelledText(FileName)};
 }
 
-QString XmlError(const QXmlStreamReader& Xml, const QString& Part)
+// Builds the first sheet's rows straight into Data, cell by cell as they
+// are parsed.
+void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
 {
-    return QStringLiteral("%1: %2 (line %3)").arg(Part, Xml.errorString()).arg(Xml.lineNumber());
+    auto Open = [&](const QString& Part, const QString& Missing) -> std::unique_ptr<TPartReader> {
+        std::unique_ptr<TBoundedXmlDevice> Device = Zip.Part(Part);
+        if (!Device)
+            throw TSheetFailure{Missing.isEmpty() ? Zip.Error() : Missing};
+        return std::make_unique<TPartReader>(FileName, Part, std::move(Device));
+    };
+
+    // Workbook: the sheets in order, and the 1904 date system.
+    QStringList SheetRels;
+    bool Date1904 = false;
+    {
+        if (!Zip.Has(QStringLiteral("xl/workbook.xml")))
+            throw TSheetFailure{QStringLiteral("The file has no workbook: %1").arg(FileName)};
+        const auto R = Open(QStringLiteral("xl/workbook.xml"), QString());
+        QXmlStreamReader& Xml = R->Xml;
+        while (!Xml.atEnd()) {
+            if (Xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (Xml.name() == QLatin1String("workbookPr")) {
+                const QString V = Xml.attributes().value(QLatin1String("date1904")).toString();
+                Date1904 = V == QLatin1String("1") || V.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            } else if (Xml.name() == QLatin1String("sheet")) {
+                if (SheetRels.size() >= SheetCount)
+                    R->Limit(TranslateText(QStringLiteral("zošit má viac ako %1 hárkov")).arg(SheetCount));
+                QString Rel;
+                for (const QXmlStreamAttribute& A : Xml.attributes())
+                    if (A.name() == QLatin1String("id"))
+                        Rel = A.value().toString();
+                Data.SheetTitles << Xml.attributes().value(QLatin1String("name")).toString();
+                SheetRels << Rel;
+            }
+        }
+        R->Finish(QStringLiteral("workbook"));
+    }
+    if (SheetRels.isEmpty())
+        throw TSheetFailure{QStringLiteral("The workbook has no sheet: %1").arg(FileName)};
+
+    // Relations: the part of the first sheet and of the shared strings.
+    QString SheetPart, StringsPart = QStringLiteral("xl/sharedStrings.xml"), StylesPart = QStringLiteral("xl/styles.xml");
+    if (Zip.Has(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
+        const auto R = Open(QStringLiteral("xl/_rels/workbook.xml.rels"), QString());
+        QXmlStreamReader& Xml = R->Xml;
+        while (!Xml.atEnd()) {
+            if (Xml.readNext() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("Relationship"))
+                continue;
+            const auto A = Xml.attributes();
+            QString Target = A.value(QLatin1String("Target")).toString();
+            Target = Target.startsWith(u'/') ? Target.mid(1) : QStringLiteral("xl/") + Target;
+            const QString Type = A.value(QLatin1String("Type")).toString();
+            if (A.value(QLatin1String("Id")) == SheetRels.first())
+                SheetPart = Target;
+            else if (Type.endsWith(QLatin1String("/sharedStrings")))
+                StringsPart = Target;
+            else if (Type.endsWith(QLatin1String("/styles")))
+                StylesPart = Target;
+        }
+        R->Finish(QStringLiteral("workbook relations"));
+    }
+    if (SheetPart.isEmpty())
+        SheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    if (SheetPart.contains(QLatin1String("..")))
+        throw TSheetFailure{QStringLiteral("Invalid sheet part: %1").arg(SheetPart)};
+
+    // Shared strings: streamed into the sheet's text pool, each kept once.
+    QVector<TTextRef> Strings;
+    if (Zip.Has(StringsPart)) {
+        const auto R = Open(StringsPart, QString());
+        QXmlStreamReader& Xml = R->Xml;
+        while (!Xml.atEnd()) {
+            if (Xml.readNext() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("si"))
+                continue;
+            if (Strings.size() >= SheetSharedStrings)
+                R->Limit(TranslateText(QStringLiteral("viac ako %1 zdieľaných textov")).arg(SheetSharedStrings));
+            if ((Strings.size() & 4095) == 0)
+                CheckCancel(FileName);
+            const std::optional<QString> Text = R->StringItem();
+            if (!Text)
+                R->Limit(TranslateText(QStringLiteral("zdieľaný text č. %1 má viac ako %2 znakov"))
+                             .arg(Strings.size())
+                             .arg(SheetCellChars));
+            TTextRef Ref;
+            if (!Data.Rows.AddText(*Text, Ref))
+                R->Limit(TranslateText(QStringLiteral("text hárku je väčší ako %1 MB")).arg(InMiB(SheetTextBytes)));
+            Strings << Ref;
+        }
+        R->Finish(QStringLiteral("shared strings"));
+    }
+
+    // Styles: the format kind of every cell format.
+    QVector<TFormatKind> XfKinds;
+    if (Zip.Has(StylesPart)) {
+        const auto R = Open(StylesPart, QString());
+        QXmlStreamReader& Xml = R->Xml;
+        QHash<int, TFormatKind> Custom;
+        bool InCellXfs = false;
+        while (!Xml.atEnd()) {
+            const auto Token = Xml.readNext();
+            if (Token == QXmlStreamReader::EndElement && Xml.name() == QLatin1String("cellXfs"))
+                InCellXfs = false;
+            if (Token != QXmlStreamReader::StartElement)
+                continue;
+            const auto A = Xml.attributes();
+            if (Xml.name() == QLatin1String("numFmt")) {
+                if (Custom.size() >= SheetStyles)
+                    R->Limit(TranslateText(QStringLiteral("viac ako %1 formátov buniek")).arg(SheetStyles));
+                Custom.insert(A.value(QLatin1String("numFmtId")).toInt(),
+                              KindOfCode(A.value(QLatin1String("formatCode")).toString()));
+            } else if (Xml.name() == QLatin1String("cellXfs")) {
+                InCellXfs = true;
+            } else if (InCellXfs && Xml.name() == QLatin1String("xf")) {
+                if (XfKinds.size() >= SheetStyles)
+                    R->Limit(TranslateText(QStringLiteral("viac ako %1 formátov buniek")).arg(SheetStyles));
+                const int Id = A.value(QLatin1String("numFmtId")).toInt();
+                XfKinds << Custom.value(Id, KindOfBuiltin(Id));
+            }
+        }
+        R->Finish(QStringLiteral("styles"));
+    }
+
+    // The sheet: streamed, each cell put into the rows as it is parsed.
+    std::unique_ptr<TBoundedXmlDevice> SheetDevice = Zip.Part(SheetPart);
+    if (!SheetDevice)
+        throw TSheetFailure{Zip.Has(SheetPart) ? Zip.Error()
+                                               : QStringLiteral("The first sheet cannot be read: %1 (%2)").arg(SheetPart, Zip.Error())};
+    TPartReader R(FileName, SheetPart, std::move(SheetDevice));
+    QXmlStreamReader& Xml = R.Xml;
+    const double DateShift = Date1904 ? 1462 : 0;
+    TSheetRows& Rows = Data.Rows;
+    qint64 RowIndex = -1;
+    while (!Xml.atEnd()) {
+        if (Xml.readNext() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("row"))
+            continue;
+        bool Ok = false;
+        const qint64 Given = Xml.attributes().value(QLatin1String("r")).toLongLong(&Ok);
+        // A row without its number follows the one before; a number that
+        // goes back does too.
+        RowIndex = Ok && Given > RowIndex + 1 ? Given - 1 : RowIndex + 1;
+        if (RowIndex >= SheetRows)
+            R.Limit(TranslateText(QStringLiteral("hárok má viac ako %1 riadkov")).arg(SheetRows));
+        if ((RowIndex & 1023) == 0)
+            CheckCancel(FileName);
+        Rows.BeginRow(RowIndex);
+        // Cells until the row's end.
+        int NextCol = 0;
+        while (!Xml.atEnd()) {
+            const auto Token = Xml.readNext();
+            if (Token == QXmlStreamReader::EndElement && Xml.name() == QLatin1String("row"))
+                break;
+            if (Token != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("c"))
+                continue;
+            const auto A = Xml.attributes();
+            int Col = ColumnOfRef(A.value(QLatin1String("r")));
+            if (Col < 0)
+                Col = NextCol;
+            NextCol = qMin(Col + 1, SheetColumns);
+            const QString Type = A.value(QLatin1String("t")).toString();
+            const int Style = A.value(QLatin1String("s")).toInt();
+            const auto TooLong = [&] {
+                R.Limit(TranslateText(QStringLiteral("bunka %1 má viac ako %2 znakov"))
+                            .arg(SheetCellName(RowIndex, Col))
+                            .arg(SheetCellChars));
+            };
+            QString Value;
+            bool HasValue = false;
+            while (!Xml.atEnd()) {
+                const auto T = Xml.readNext();
+                if (T == QXmlStreamReader::EndElement && Xml.name() == QLatin1String("c"))
+                    break;
+                if (T != QXmlStreamReader::StartElement)
+                    continue;
+                if (Xml.name() == QLatin1String("v")) {
+                    Value = Xml.readElementText();
+                    HasValue = true;
+                } else if (Xml.name() == QLatin1String("is")) {
+                    const std::optional<QString> Inline = R.StringItem();
+                    if (!Inline)
+                        TooLong();
+                    Value = *Inline;
+                    HasValue = true;
+                }
+                if (Value.size() > SheetCellChars)
+                    TooLong();
+            }
+            if (!HasValue || Col >= SheetColumns)
+                continue;
+            TTextRef Ref;
+            QString Text;
+            bool Shared = false;
+            if (Type == QLatin1String("s")) {
+                bool IsIndex = false;
+                const int Index = Value.trimmed().toInt(&IsIndex);
+                Ref = IsIndex && Index >= 0 && Index < Strings.size() ? Strings[Index] : TTextRef();
+                Shared = true;
+            } else if (Type == QLatin1String("b")) {
+                Text = Value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (Type == QLatin1String("inlineStr") || Type == QLatin1String("str") ||
+                       Type == QLatin1String("e")) {
+                Text = Value;
+            } else if (Type == QLatin1String("d")) {
+                const QDateTime When = QDateTime::fromString(Value.trimmed(), Qt::ISODate);
+                Text = When.isValid() ? SheetDateText(QDate(1899, 12, 30).daysTo(When.date()) +
+                                                          When.time().msecsSinceStartOfDay() / 86400000.0,
+                                                      true, When.time().msecsSinceStartOfDay() != 0)
+                                      : Value;
+            } else {
+                bool IsNumber = false;
+                const double Number = Value.trimmed().toDouble(&IsNumber);
+                const TFormatKind Kind = Style >= 0 && Style < XfKinds.size() ? XfKinds[Style] : TFormatKind::Number;
+                if (!IsNumber)
+                    Text = Value;
+                else if (Kind == TFormatKind::Number)
+                    Text = SheetNumberText(Number);
+                else
+                    Text = SheetDateText(Number + DateShift, Kind != TFormatKind::Time, Kind != TFormatKind::Date);
+            }
+            if (!Shared && !Rows.AddText(Text, Ref))
+                R.Limit(TranslateText(QStringLiteral("text hárku je väčší ako %1 MB")).arg(InMiB(SheetTextBytes)));
+            if (!Rows.SetCell(Col, Ref))
+                R.Limit(TranslateText(QStringLiteral("hárok má viac ako %1 buniek")).arg(SheetCells));
+        }
+    }
+    R.Finish(QStringLiteral("sheet"));
+    Rows.DropTrailingEmptyRows();
 }
 
 } // namespace
@@ -141,222 +433,11 @@ TSheetData ReadXlsx(const QString& FileName)
         Data.Error = QStringLiteral("Not a readable XLSX file: %1").arg(FileName);
         return Data;
     }
-    auto Fail = [&](const QString& Why) {
+    try {
+        ReadWorkbook(FileName, Zip, Data);
+    } catch (const TSheetFailure& Failure) {
         Data = TSheetData();
-        Data.Error = Why;
-        return Data;
-    };
-
-    // Workbook: the sheets in order, and the 1904 date system.
-    QStringList SheetRels;
-    bool Date1904 = false;
-    {
-        QByteArray Bytes;
-        if (!Zip.Read(QStringLiteral("xl/workbook.xml"), Bytes))
-            return Fail(QStringLiteral("The file has no workbook: %1").arg(FileName));
-        QXmlStreamReader Xml(Bytes);
-        while (!Xml.atEnd()) {
-            if (Xml.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (Xml.name() == QLatin1String("workbookPr")) {
-                const QString V = Xml.attributes().value(QLatin1String("date1904")).toString();
-                Date1904 = V == QLatin1String("1") || V.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-            } else if (Xml.name() == QLatin1String("sheet")) {
-                QString Rel;
-                for (const QXmlStreamAttribute& A : Xml.attributes())
-                    if (A.name() == QLatin1String("id"))
-                        Rel = A.value().toString();
-                Data.SheetTitles << Xml.attributes().value(QLatin1String("name")).toString();
-                SheetRels << Rel;
-            }
-        }
-        if (Xml.hasError())
-            return Fail(XmlError(Xml, QStringLiteral("workbook")));
+        Data.Error = Failure.Why;
     }
-    if (SheetRels.isEmpty())
-        return Fail(QStringLiteral("The workbook has no sheet: %1").arg(FileName));
-
-    // Relations: the part of the first sheet and of the shared strings.
-    QString SheetPart, StringsPart = QStringLiteral("xl/sharedStrings.xml"), StylesPart = QStringLiteral("xl/styles.xml");
-    {
-        QByteArray Bytes;
-        if (Zip.Read(QStringLiteral("xl/_rels/workbook.xml.rels"), Bytes)) {
-            QXmlStreamReader Xml(Bytes);
-            while (!Xml.atEnd()) {
-                if (Xml.readNext() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("Relationship"))
-                    continue;
-                const auto A = Xml.attributes();
-                QString Target = A.value(QLatin1String("Target")).toString();
-                Target = Target.startsWith(u'/') ? Target.mid(1) : QStringLiteral("xl/") + Target;
-                const QString Type = A.value(QLatin1String("Type")).toString();
-                if (A.value(QLatin1String("Id")) == SheetRels.first())
-                    SheetPart = Target;
-                else if (Type.endsWith(QLatin1String("/sharedStrings")))
-                    StringsPart = Target;
-                else if (Type.endsWith(QLatin1String("/styles")))
-                    StylesPart = Target;
-            }
-            if (Xml.hasError())
-                return Fail(XmlError(Xml, QStringLiteral("workbook relations")));
-        }
-    }
-    if (SheetPart.isEmpty())
-        SheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
-    if (SheetPart.contains(QLatin1String("..")))
-        return Fail(QStringLiteral("Invalid sheet part: %1").arg(SheetPart));
-
-    QStringList Strings;
-    {
-        QByteArray Bytes;
-        if (Zip.Has(StringsPart)) {
-            if (!Zip.Read(StringsPart, Bytes))
-                return Fail(QStringLiteral("shared strings: %1").arg(Zip.Error()));
-            QXmlStreamReader Xml(Bytes);
-            while (!Xml.atEnd())
-                if (Xml.readNext() == QXmlStreamReader::StartElement && Xml.name() == QLatin1String("si"))
-                    Strings << ReadStringItem(Xml);
-            if (Xml.hasError())
-                return Fail(XmlError(Xml, QStringLiteral("shared strings")));
-        }
-    }
-
-    // Styles: the format kind of every cell format.
-    QVector<TFormatKind> XfKinds;
-    {
-        QByteArray Bytes;
-        if (Zip.Has(StylesPart)) {
-            if (!Zip.Read(StylesPart, Bytes))
-                return Fail(QStringLiteral("styles: %1").arg(Zip.Error()));
-            QHash<int, TFormatKind> Custom;
-            QXmlStreamReader Xml(Bytes);
-            bool InCellXfs = false;
-            while (!Xml.atEnd()) {
-                const auto Token = Xml.readNext();
-                if (Token == QXmlStreamReader::EndElement && Xml.name() == QLatin1String("cellXfs"))
-                    InCellXfs = false;
-                if (Token != QXmlStreamReader::StartElement)
-                    continue;
-                const auto A = Xml.attributes();
-                if (Xml.name() == QLatin1String("numFmt")) {
-                    Custom.insert(A.value(QLatin1String("numFmtId")).toInt(),
-                                  KindOfCode(A.value(QLatin1String("formatCode")).toString()));
-                } else if (Xml.name() == QLatin1String("cellXfs")) {
-                    InCellXfs = true;
-                } else if (InCellXfs && Xml.name() == QLatin1String("xf")) {
-                    const int Id = A.value(QLatin1String("numFmtId")).toInt();
-                    XfKinds << Custom.value(Id, KindOfBuiltin(Id));
-                }
-            }
-            if (Xml.hasError())
-                return Fail(XmlError(Xml, QStringLiteral("styles")));
-        }
-    }
-
-    // Streamed: a large sheet is never held in memory as text.
-    const std::unique_ptr<QIODevice> SheetStream = Zip.Stream(SheetPart);
-    if (!SheetStream)
-        return Fail(QStringLiteral("The first sheet cannot be read: %1 (%2)").arg(SheetPart, Zip.Error()));
-    QXmlStreamReader Xml(SheetStream.get());
-    const double DateShift = Date1904 ? 1462 : 0;
-    QStringList Row;
-    int RowIndex = -1;
-    auto FlushRow = [&] {
-        while (!Row.isEmpty() && Row.last().isEmpty())
-            Row.removeLast();
-        while (Data.Rows.size() < RowIndex)
-            Data.Rows.append(QStringList());
-        Data.Rows.append(Row);
-        Row.clear();
-    };
-    while (!Xml.atEnd()) {
-        if (Xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (Xml.name() == QLatin1String("row")) {
-            bool Ok = false;
-            const int R = Xml.attributes().value(QLatin1String("r")).toInt(&Ok);
-            RowIndex = Ok && R > RowIndex + 1 && R <= 1048576 ? R - 1 : RowIndex + 1;
-            Row.clear();
-            // Cells until the row's end.
-            int NextCol = 0;
-            while (!Xml.atEnd()) {
-                const auto Token = Xml.readNext();
-                if (Token == QXmlStreamReader::EndElement && Xml.name() == QLatin1String("row"))
-                    break;
-                if (Token != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("c"))
-                    continue;
-                const auto A = Xml.attributes();
-                int Col = ColumnOfRef(A.value(QLatin1String("r")));
-                if (Col < 0)
-                    Col = NextCol;
-                NextCol = Col + 1;
-                const QString Type = A.value(QLatin1String("t")).toString();
-                const int Style = A.value(QLatin1String("s")).toInt();
-                QString Value;
-                bool HasValue = false;
-                while (!Xml.atEnd()) {
-                    const auto T = Xml.readNext();
-                    if (T == QXmlStreamReader::EndElement && Xml.name() == QLatin1String("c"))
-                        break;
-                    if (T != QXmlStreamReader::StartElement)
-                        continue;
-                    if (Xml.name() == QLatin1String("v")) {
-                        Value = Xml.readElementText();
-                        HasValue = true;
-                    } else if (Xml.name() == QLatin1String("is")) {
-                        Value = ReadStringItem(Xml);
-                        HasValue = true;
-                    }
-                }
-                QString Text;
-                if (HasValue) {
-                    if (Type == QLatin1String("s")) {
-                        bool Ok = false;
-                        const int Index = Value.trimmed().toInt(&Ok);
-                        Text = Ok ? Strings.value(Index) : QString();
-                    } else if (Type == QLatin1String("b")) {
-                        Text = Value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                    } else if (Type == QLatin1String("inlineStr") || Type == QLatin1String("str") ||
-                               Type == QLatin1String("e")) {
-                        Text = Value;
-                    } else if (Type == QLatin1String("d")) {
-                        const QDateTime When = QDateTime::fromString(Value.trimmed(), Qt::ISODate);
-                        Text = When.isValid() ? SheetDateText(QDate(1899, 12, 30).daysTo(When.date()) +
-                                                                  When.time().msecsSinceStartOfDay() / 86400000.0,
-                                                              true, When.time().msecsSinceStartOfDay() != 0)
-                                              : Value;
-                    } else {
-                        bool Ok = false;
-                        const double Number = Value.trimmed().toDouble(&Ok);
-                        const TFormatKind Kind = Style >= 0 && Style < XfKinds.size() ? XfKinds[Style] : TFormatKind::Number;
-                        if (!Ok)
-                            Text = Value;
-                        else if (Kind == TFormatKind::Number)
-                            Text = SheetNumberText(Number);
-                        else
-                            Text = SheetDateText(Number + DateShift, Kind != TFormatKind::Time, Kind != TFormatKind::Date);
-                    }
-                }
-                if (Col >= 16384)
-                    continue;
-                while (Row.size() < Col)
-                    Row.append(QString());
-                if (Row.size() == Col)
-                    Row.append(Text);
-                else
-                    Row[Col] = Text;
-            }
-            FlushRow();
-        }
-    }
-    // Read to the end, so that the entry's CRC is checked too.
-    char Rest[4096];
-    while (!Xml.hasError() && SheetStream->read(Rest, sizeof Rest) > 0) {
-    }
-    if (SheetStream->property("failed").toBool())
-        return Fail(QStringLiteral("sheet: %1").arg(SheetStream->errorString()));
-    if (Xml.hasError())
-        return Fail(XmlError(Xml, QStringLiteral("sheet")));
-    while (!Data.Rows.isEmpty() && Data.Rows.last().isEmpty())
-        Data.Rows.removeLast();
     return Data;
 }

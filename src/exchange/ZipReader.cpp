@@ -17,9 +17,6 @@ quint32 U32(const char* P)
     return qFromLittleEndian<quint32>(P);
 }
 
-// Entries larger than this are refused (a zip bomb must not fill memory).
-constexpr quint64 MaxEntrySize = quint64(1) << 31;
-
 } // namespace
 
 bool TZipReader::Open(const QString& FileName)
@@ -93,10 +90,22 @@ const TZipReader::TEntry* TZipReader::Find(const QString& Name, Qt::CaseSensitiv
     return nullptr;
 }
 
-bool TZipReader::SeekData(const TEntry& Entry)
+bool TZipReader::SeekData(const TEntry& Entry, qint64 MaxBytes)
 {
-    if (Entry.Size > MaxEntrySize || Entry.Compressed > MaxEntrySize) {
-        FError = QStringLiteral("entry %1 too large").arg(Entry.Name);
+    using namespace borvik::limits;
+    const QString File = FFile.fileName();
+    if (Entry.Size > quint64(MaxBytes) || Entry.Compressed > quint64(FFile.size())) {
+        FError = QStringLiteral("Súbor %1 sa nedá načítať: časť %2 má po rozbalení viac ako %3 MB")
+                     .arg(File, Entry.Name)
+                     .arg(InMiB(MaxBytes));
+        return false;
+    }
+    // A bomb packs gigabytes into kilobytes; real parts stay far below the
+    // ratio. The claim is what the stream holds the entry to.
+    if (Entry.Size > quint64(ZipRatioFloorBytes) && Entry.Size / qMax<quint64>(Entry.Compressed, 1) > quint64(ZipEntryRatio)) {
+        FError = QStringLiteral("Súbor %1 sa nedá načítať: časť %2 sa rozbaľuje viac ako %3-násobne")
+                     .arg(File, Entry.Name)
+                     .arg(ZipEntryRatio);
         return false;
     }
     FFile.seek(qint64(Entry.Offset));
@@ -199,16 +208,16 @@ private:
 std::unique_ptr<QIODevice> TZipReader::Stream(const QString& Name, Qt::CaseSensitivity Cs)
 {
     const TEntry* Entry = Find(Name, Cs);
-    if (!Entry || !SeekData(*Entry))
+    if (!Entry || !SeekData(*Entry, borvik::limits::ZipEntryBytes))
         return nullptr;
     return std::make_unique<TZipEntryDevice>(FFile, Entry->Method, Entry->Compressed, Entry->Size, Entry->Crc);
 }
 
-bool TZipReader::Read(const QString& Name, QByteArray& Data, Qt::CaseSensitivity Cs)
+bool TZipReader::Read(const QString& Name, QByteArray& Data, Qt::CaseSensitivity Cs, qint64 MaxBytes)
 {
     Data.clear();
     const TEntry* Entry = Find(Name, Cs);
-    if (!Entry || !SeekData(*Entry))
+    if (!Entry || !SeekData(*Entry, MaxBytes))
         return false;
     // Checked against the file before reading: a read reserves what it is
     // asked for.

@@ -2,6 +2,11 @@
 // A small reader of zip archives on zlib: the central directory, and one
 // entry at a time into memory (stored or deflated), its CRC checked.
 //
+// Every entry's claims are bounded before anything is unpacked: its
+// unpacked size (limits::ZipEntryBytes for a stream, MaxBytes for a read
+// into memory) and its ratio to the packed size (limits::ZipEntryRatio);
+// a stream also ends when it unpacks more than the entry claimed.
+//
 // Why not QuaZip: libxlsxwriter, which the grid export links, carries its
 // own minizip, and QuaZip exports minizip's function names too; in one
 // process the two interpose and crash each other.
@@ -12,6 +17,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "platform/Limits.h"
+
 #include <memory>
 
 class TZipReader {
@@ -20,8 +27,10 @@ public:
     bool Open(const QString& FileName);
     QStringList Names() const;
     // The entry's bytes; false (Error set) when there is none of that name,
-    // or it cannot be unpacked, or its CRC differs.
-    bool Read(const QString& Name, QByteArray& Data, Qt::CaseSensitivity Cs = Qt::CaseSensitive);
+    // or it cannot be unpacked, or its CRC differs, or it is larger than
+    // MaxBytes unpacked.
+    bool Read(const QString& Name, QByteArray& Data, Qt::CaseSensitivity Cs = Qt::CaseSensitive,
+              qint64 MaxBytes = borvik::limits::ZipPartBytes);
     QString Error() const { return FError; }
     // The entry as a stream, unpacked while it is read (large sheets never
     // sit in memory whole); null when there is none of that name. A
@@ -39,7 +48,7 @@ private:
         quint64 Compressed = 0, Size = 0, Offset = 0;
     };
     const TEntry* Find(const QString& Name, Qt::CaseSensitivity Cs);
-    bool SeekData(const TEntry& Entry);
+    bool SeekData(const TEntry& Entry, qint64 MaxBytes);
     QFile FFile;
     QVector<TEntry> FEntries;
     QString FError;

@@ -9,11 +9,102 @@
 
 namespace borvik::limits {
 
-// Report templates (.fr3): the file, one attribute or text value, and the
-// [expression] parts of one memo.
-inline constexpr std::int64_t TemplateFileBytes = std::int64_t(64) << 20;
+inline constexpr std::int64_t MiB = std::int64_t(1) << 20;
+
+// ---- Server replies --------------------------------------------------------
+// The body of one reply, by the kind of request. A row set holds a whole
+// grid without paging (some 100,000 rows of 20 columns is under 100 MB);
+// everything else is small: a write's status, the user information with
+// its workplace XML, the lines an upload answers.
+inline constexpr std::int64_t RowSetReplyBytes = 256 * MiB;
+inline constexpr std::int64_t ReplyBytes = 16 * MiB;
+// A string or a nesting depth inside a row set (the parser's own bounds).
+inline constexpr std::int64_t RowSetValueChars = (std::int64_t(1) << 27) - 1;
+inline constexpr int RowSetDepth = 256;
+
+// ---- Transfers -------------------------------------------------------------
+// A transfer that moves fewer than LowSpeedBytes bytes in LowSpeedSeconds
+// seconds is stalled and ends, however it trickles.
+inline constexpr std::int64_t LowSpeedBytes = 1024;
+inline constexpr int LowSpeedSeconds = 90;
+// A running transfer looks at its cancel flags at least this often.
+inline constexpr int CancelPollMs = 50;
+// A file sent to the server by an upload is read whole into the request.
+inline constexpr std::int64_t UploadFileBytes = 256 * MiB;
+
+// ---- Self-update -----------------------------------------------------------
+// The downloaded archive (streamed to a file on disk, never held in memory)
+// and the program unpacked from it.
+inline constexpr std::int64_t UpdateArchiveBytes = 512 * MiB;
+
+// ---- Zip archives (.xlsx, the update archive) ------------------------------
+// One entry's unpacked size. Entries read whole into memory (a workbook's
+// small parts) have a lower limit; sheets are read as a stream.
+inline constexpr std::int64_t ZipEntryBytes = 1024 * MiB;
+inline constexpr std::int64_t ZipPartBytes = 16 * MiB;
+// Unpacked size against packed size: deflate reaches 1032:1 on a run of one
+// byte, real sheets and programs stay far below this; small entries (up to
+// ZipRatioFloorBytes unpacked) are never refused for their ratio.
+inline constexpr std::int64_t ZipEntryRatio = 200;
+inline constexpr std::int64_t ZipRatioFloorBytes = 4 * MiB;
+
+// ---- Spreadsheets (import) -------------------------------------------------
+// The format's own grid; a cell holds at most 32,767 characters in the
+// programs that write the format.
+inline constexpr int SheetRows = 1048576;
+inline constexpr int SheetColumns = 16384;
+inline constexpr int SheetCellChars = 32767;
+// What one sheet may keep: its cells (empty gaps included) and their text,
+// shared strings counted once.
+inline constexpr std::int64_t SheetCells = 10'000'000;
+inline constexpr std::int64_t SheetTextBytes = 512 * MiB;
+inline constexpr std::int64_t SheetSharedStrings = 4'000'000;
+// The sheets and cell formats a workbook may list.
+inline constexpr int SheetCount = 4096;
+inline constexpr int SheetStyles = 65536;
+// One run of text, tag, comment or CDATA in a workbook's XML, and its
+// nesting: a cell's text is at most some 320 KB even with every character
+// written as a reference.
+inline constexpr std::int64_t SheetXmlTokenBytes = MiB;
+inline constexpr int SheetXmlDepth = 64;
+// A .xls workbook (read by freexl in a child process) and what the child
+// reports of it.
+inline constexpr std::int64_t XlsFileBytes = 256 * MiB;
+inline constexpr std::int64_t XlsReplyBytes = 1024 * MiB;
+
+// ---- FTP folder synchronisation --------------------------------------------
+// The server's index ("directory.xml") and the entries it may list; a real
+// folder of web pictures lists a few thousand.
+inline constexpr std::int64_t FtpIndexBytes = 16 * MiB;
+inline constexpr int FtpIndexEntries = 200000;
+// A status line names at most this many files; the rest are counted.
+inline constexpr int StatusNames = 10;
+
+// ---- Report templates (.fr3) ------------------------------------------------
+// The file, the nesting of its elements, one attribute or text value, the
+// [expression] parts of one memo and of the whole template, and the pages
+// one run may prepare.
+inline constexpr std::int64_t TemplateFileBytes = 64 * MiB;
 inline constexpr int TemplateDepth = 64;
 inline constexpr std::int64_t TemplateTextChars = std::int64_t(4) << 20;
 inline constexpr int MemoExpressionParts = 10000;
+inline constexpr int TemplateExpressionParts = 200000;
+inline constexpr int ReportPages = 20000;
+// A chart's component stream, the points of one chart series and the
+// cells of one cross-tab.
+inline constexpr std::int64_t ChartStreamBytes = 4 * MiB;
+inline constexpr int ChartPoints = 10000;
+inline constexpr std::int64_t CrossTabCells = 1000000;
+
+// ---- Icon sheets -------------------------------------------------------------
+inline constexpr std::int64_t IconSheetBytes = 64 * MiB;
+inline constexpr std::int64_t IconSheetPixels = std::int64_t(1) << 24;
+
+// ---- Local files the client keeps (settings, login history) and files
+// scripts and the template editor read.
+inline constexpr std::int64_t LocalFileBytes = 64 * MiB;
+
+// Whole mebibytes of a limit, for messages.
+constexpr std::int64_t InMiB(std::int64_t bytes) { return bytes / MiB; }
 
 } // namespace borvik::limits

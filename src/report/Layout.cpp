@@ -1,5 +1,9 @@
 #include "report/Layout.h"
 
+#include "report/CrossTab.h"
+#include "report/ObjectPrimitives.h"
+#include "report/ReportObjects.h"
+
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -27,6 +31,10 @@ const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
 constexpr double kGapX = 2;
 constexpr double kGapY = 1;
 constexpr int kMaxPages = 20000;
+// Rows a chart or cross-tab reads from one source, and sub-reports inside
+// sub-reports.
+constexpr int kMaxObjectRows = 1000000;
+constexpr int kMaxSubreportDepth = 8;
 
 struct DataNode {
     const TemplateBand* band = nullptr;
@@ -63,7 +71,7 @@ QFont makeFont(const QString& family, double px, int style)
     return f;
 }
 
-class Layout : public ExprContext {
+class Layout : public ExprContext, public ObjectReader {
 public:
     Layout(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
         : m_in(in), m_pages(pages), m_warnings(warnings)
@@ -72,11 +80,22 @@ public:
             m_sources.insert(s->name().toUpper(), s);
     }
 
+    // A sub-report's layout: it prints the bands of its page into the
+    // parent's pages (flowing, breaking pages through the parent) or, on
+    // its parent band, into pages of its own without page breaks.
+    Layout(Layout& parent, std::vector<PreparedPage>& pages)
+        : m_in(parent.m_in), m_pages(pages), m_warnings(parent.m_warnings), m_parent(&parent)
+    {
+        m_sources = parent.m_sources;
+        m_pageNo = parent.m_pageNo;
+        m_depth = parent.m_depth;
+    }
+
     Status run()
     {
         m_firstPage = int(m_pages.size());
         for (const TemplatePage& tp : m_in.tmpl->pages)
-            if (!m_stopped)
+            if (!m_stopped && !tp.isSubreport)
                 runPage(tp);
         if (m_stopped)
             return Status::fail(QStringLiteral("The report has more than %1 pages; its preparation was stopped")
@@ -196,9 +215,48 @@ public:
         warnOnce(QStringLiteral("Function %1 is not known; its part of the text is left out").arg(name));
     }
 
+    // ObjectReader
+    ExprContext& context() override { return *this; }
+    QLocale locale() const override { return m_in.locale; }
+    QString fieldText(const QString& source, const QString& field) override { return displayText(source, field); }
+    void warn(const QString& line) override { warnOnce(line); }
+
+    bool forEachRow(const QString& name, const std::function<void()>& row) override
+    {
+        DataSource* s = m_sources.value(name.toUpper());
+        if (!s)
+            return false;
+        // The rows are read live, also where a footer shows the last row
+        // of its group; the source's position is put back afterwards.
+        const Snapshot* snap = m_snapshots.take(s);
+        s->first();
+        for (int n = 0; !s->eof() && n < kMaxObjectRows; ++n) {
+            row();
+            s->next();
+        }
+        s->first();
+        for (int i = 0, at = rowOf(s); i < at && !s->eof(); ++i)
+            s->next();
+        if (snap)
+            m_snapshots.insert(s, snap);
+        return true;
+    }
+
 private:
+    int rowOf(const DataSource* s) const
+    {
+        for (const Layout* l = this; l; l = l->m_parent)
+            if (l->m_rowOf.contains(s))
+                return l->m_rowOf.value(s);
+        return 0;
+    }
+
     void warnOnce(const QString& line)
     {
+        if (m_parent) {
+            m_parent->warnOnce(line);
+            return;
+        }
         if (m_warned.contains(line))
             return;
         m_warned.insert(line);
@@ -212,7 +270,7 @@ private:
     {
         m_nodes.clear();
         m_masters.clear();
-        m_title = m_summary = m_pageHeader = m_pageFooter = m_columnHeader = m_columnFooter = nullptr;
+        m_title = m_summary = m_pageHeader = m_pageFooter = m_columnHeader = m_columnFooter = m_overlay = nullptr;
         m_children.clear();
 
         std::vector<const TemplateBand*> sorted;
@@ -257,6 +315,7 @@ private:
             case BandKind::PageFooter: if (!m_pageFooter) m_pageFooter = b; break;
             case BandKind::ColumnHeader: if (!m_columnHeader) m_columnHeader = b; break;
             case BandKind::ColumnFooter: if (!m_columnFooter) m_columnFooter = b; break;
+            case BandKind::Overlay: if (!m_overlay) m_overlay = b; break;
             case BandKind::Child: m_children.insert(b->name, b); break;
             case BandKind::Header: pendingHeader = b; break;
             case BandKind::GroupHeader: pendingGroups.push_back(b); break;
@@ -353,6 +412,7 @@ private:
         m_top = tp.topMm * kPixelsPerMm;
         m_bottomEdge = m_pageSize.height() - tp.bottomMm * kPixelsPerMm;
         m_width = m_pageSize.width() - m_left - tp.rightMm * kPixelsPerMm;
+        m_columnStep = tp.columns > 1 ? (tp.columnWidthMm + tp.columnGapMm) * kPixelsPerMm : 0;
 
         startPage(true);
         for (DataNode* m : m_masters)
@@ -387,29 +447,26 @@ private:
         m_y = m_top;
         m_limit = m_bottomEdge - footerSpace();
         m_inHeaders = true;
+        m_column = 0;
+        m_across = Across{};
+        if (m_overlay && !m_overlay->printOnTop)
+            printOverlay();
         if (first && m_title)
             printBand(m_title);
         if (m_pageHeader && (!first || m_pageHeader->printOnFirstPage))
             printBand(m_pageHeader);
+        m_columnTop = m_y;
         if (m_columnHeader)
             printBand(m_columnHeader);
-        if (!first) {
-            for (const auto& n : m_nodes) {
-                if (!n->active)
-                    continue;
-                if (n->header && n->header->reprintOnNewPage)
-                    printBand(n->header);
-                for (const TemplateBand* g : n->groups)
-                    if (g->reprintOnNewPage)
-                        printBand(g);
-            }
-        }
+        if (!first)
+            reprintHeaders();
         m_inHeaders = false;
         m_contentTop = m_y;
     }
 
     void endPage(bool last)
     {
+        endLine();
         const double saved = m_y;
         m_inHeaders = true;
         if (m_columnFooter) {
@@ -421,14 +478,73 @@ private:
             m_y = m_bottomEdge - m_pageFooter->height;
             printBand(m_pageFooter);
         }
+        if (m_overlay && m_overlay->printOnTop)
+            printOverlay();
         m_inHeaders = false;
+        m_y = saved;
+    }
+
+    // The overlay stands where the designer put it, under or over the
+    // page's content.
+    void printOverlay()
+    {
+        const double saved = m_y;
+        m_y = m_top + m_overlay->top;
+        printBand(m_overlay);
         m_y = saved;
     }
 
     void newPage()
     {
+        if (m_parent && !m_onParent) {
+            // A flowing sub-report breaks its parent's page and goes on
+            // below the parent's headers.
+            endLine();
+            m_parent->m_y = m_y;
+            m_parent->m_bandOnPage = m_bandOnPage;
+            m_parent->newPage();
+            m_y = m_parent->m_y;
+            m_limit = m_parent->m_limit;
+            m_contentTop = m_y;
+            m_pageNo = m_parent->m_pageNo;
+            m_stopped = m_parent->m_stopped;
+            m_bandOnPage = m_parent->m_bandOnPage;
+            m_inHeaders = true;
+            if (m_columnHeader)
+                printBand(m_columnHeader);
+            reprintHeaders();
+            m_inHeaders = false;
+            m_contentTop = m_y;
+            return;
+        }
+        if (m_columnStep > 0 && m_column + 1 < m_tp->columns) {
+            // The next column of the page, below the page's headers.
+            endLine();
+            ++m_column;
+            m_y = m_columnTop;
+            m_inHeaders = true;
+            if (m_columnHeader)
+                printBand(m_columnHeader);
+            reprintHeaders();
+            m_inHeaders = false;
+            m_contentTop = m_y;
+            return;
+        }
         endPage(false);
         startPage(false);
+    }
+
+    void reprintHeaders()
+    {
+        for (const auto& n : m_nodes) {
+            if (!n->active)
+                continue;
+            if (n->header && n->header->reprintOnNewPage)
+                printBand(n->header);
+            for (const TemplateBand* g : n->groups)
+                if (g->reprintOnNewPage)
+                    printBand(g);
+        }
     }
 
     // ---- data bands ---------------------------------------------------
@@ -457,6 +573,8 @@ private:
         } else if (fixedRows == 0) {
             return;
         }
+        if (s)
+            m_rowOf.insert(s, 0);
         n->active = true;
         if (n->header)
             printBand(n->header);
@@ -498,6 +616,8 @@ private:
                 if (s)
                     s->next();
                 ++row;
+                if (s)
+                    m_rowOf.insert(s, row);
                 continue;
             }
             m_line = ++printed;
@@ -512,7 +632,10 @@ private:
             if (s)
                 s->next();
             ++row;
+            if (s)
+                m_rowOf.insert(s, row);
         }
+        endLine();
         if (!n->groups.empty())
             printGroupFooters(n, 0, s, previous);
         if (n->footer) {
@@ -524,6 +647,8 @@ private:
         }
         m_line = savedLine;
         n->active = false;
+        if (s)
+            m_rowOf.remove(s);
     }
 
     bool anyDetail(const DataNode* n)
@@ -674,13 +799,210 @@ private:
         return {};
     }
 
+    static bool isDataBand(const TemplateBand* b)
+    {
+        return b->kind == BandKind::MasterData || b->kind == BandKind::DetailData || b->kind == BandKind::SubdetailData;
+    }
+
+    // Bands below the page header flow in the page's columns.
+    double columnOffset(const TemplateBand* b) const
+    {
+        if (m_columnStep <= 0)
+            return 0;
+        switch (b->kind) {
+        case BandKind::ReportTitle:
+        case BandKind::PageHeader:
+        case BandKind::PageFooter:
+        case BandKind::Overlay:
+            return 0;
+        default:
+            return m_column * m_columnStep;
+        }
+    }
+
+    double acrossStep(const TemplateBand* b) const
+    {
+        const double w = b->columnWidth > 0 ? b->columnWidth
+                                            : (m_columnStep > 0 ? m_columnStep : m_width) / std::max(1, b->columns);
+        return w + b->columnGap;
+    }
+
+    // Ends a line of a data band printed in columns: what follows goes
+    // below its tallest row.
+    void endLine()
+    {
+        if (!m_across.band)
+            return;
+        m_y = m_across.top + m_across.height;
+        m_across = Across{};
+    }
+
+    struct SubOut {
+        QList<Primitive> items;
+        double height = 0;
+    };
+
+    const TemplatePage* subreportPage(const TemplateObject& o)
+    {
+        const auto* spec = static_cast<const SubreportSpec*>(o.spec.get());
+        for (const TemplatePage& tp : m_in.tmpl->pages)
+            if (tp.name.compare(spec->pageName, Qt::CaseInsensitive) == 0 && &tp != m_tp)
+                return &tp;
+        warnOnce(QStringLiteral("Sub-report %1 names the page %2, which the template does not have")
+                     .arg(o.name, spec->pageName));
+        return nullptr;
+    }
+
+    int nesting() const
+    {
+        int n = 0;
+        for (const Layout* l = m_parent; l; l = l->m_parent)
+            ++n;
+        return n;
+    }
+
+    // The bands of a sub-report's page, from (x, y), in the parent's page.
+    void runSub(const TemplatePage& tp, double x, double y, double width)
+    {
+        buildStructure(tp);
+        m_tp = &tp;
+        m_pageSize = m_parent->m_pageSize;
+        m_left = x;
+        m_top = m_parent->m_top;
+        m_bottomEdge = m_parent->m_bottomEdge;
+        m_width = width;
+        m_columnStep = 0;
+        m_y = y;
+        if (m_onParent) {
+            PreparedPage page;
+            page.size = m_pageSize;
+            m_pages.push_back(std::move(page));
+            m_limit = std::numeric_limits<double>::max() / 4;
+            m_contentTop = 0;
+            m_bandOnPage = 0;
+        } else {
+            m_limit = m_parent->m_limit;
+            m_contentTop = m_parent->m_contentTop;
+            m_bandOnPage = m_parent->m_bandOnPage;
+        }
+        if (m_title)
+            printBand(m_title);
+        for (DataNode* m : m_masters)
+            runNode(m);
+        if (m_summary)
+            printBand(m_summary);
+        endLine();
+    }
+
+    bool subreportAllowed(const TemplateObject& o, const TemplatePage& page)
+    {
+        // A page inside itself would print without end.
+        for (const Layout* l = this; l; l = l->m_parent) {
+            if (l->m_tp == &page) {
+                warnOnce(QStringLiteral("Sub-report %1 prints the page %2 inside itself; skipped").arg(o.name, page.name));
+                return false;
+            }
+        }
+        if (nesting() < kMaxSubreportDepth)
+            return true;
+        warnOnce(QStringLiteral("Sub-report %1 is nested deeper than %2 levels; skipped").arg(o.name).arg(kMaxSubreportDepth));
+        return false;
+    }
+
+    SubOut subreportOnParent(const TemplateObject& o)
+    {
+        SubOut out;
+        const TemplatePage* tp = subreportPage(o);
+        if (!tp || !subreportAllowed(o, *tp))
+            return out;
+        std::vector<PreparedPage> pages;
+        Layout sub(*this, pages);
+        sub.m_onParent = true;
+        sub.runSub(*tp, 0, 0, o.rect.width());
+        m_stopped = m_stopped || sub.m_stopped;
+        if (!pages.empty())
+            out.items = pages.front().items;
+        out.height = sub.m_y;
+        return out;
+    }
+
+    void subreportFlow(const TemplateObject& o, double x, double y)
+    {
+        const TemplatePage* tp = subreportPage(o);
+        if (!tp || !subreportAllowed(o, *tp))
+            return;
+        Layout sub(*this, m_pages);
+        m_inFlow = true;
+        sub.runSub(*tp, x, y, o.rect.width());
+        m_inFlow = false;
+        m_y = sub.m_y;
+        m_bandOnPage = sub.m_bandOnPage;
+        m_pageNo = sub.m_pageNo;
+        m_stopped = m_stopped || sub.m_stopped;
+        m_totalPageItems.insert(m_totalPageItems.end(), sub.m_totalPageItems.begin(), sub.m_totalPageItems.end());
+    }
+
+    // A cross-tab from (x of the object, y) on: its rows go down the pages
+    // with the column headers repeated, its columns that do not fit go on
+    // the next pages, each part with the row headers.
+    void crossTabFlow(const TemplateObject& o, const TemplateBand* b, double y)
+    {
+        const auto& spec = static_cast<const CrossTabSpec&>(*o.spec);
+        CrossGrid g;
+        if (Status st = buildCrossGrid(spec, *this, g); !st) {
+            warnOnce(QStringLiteral("Cross-tab %1 not printed: %2").arg(o.name, st.error));
+            return;
+        }
+        if (g.rows.empty())
+            return;
+        auto x = [&] { return m_left + columnOffset(b) + o.rect.left(); };
+        const double right = m_pageSize.width() - m_tp->rightMm * kPixelsPerMm;
+        const auto parts = crossColumnParts(g, std::max(1.0, right - x()));
+        m_y = y;
+        for (std::size_t part = 0; part < parts.size() && !m_stopped; ++part) {
+            const auto [first, last] = parts[part];
+            if (part > 0)
+                newPage();
+            auto row = [&](int r) {
+                crossRowPrimitives(g, r, first, last, QPointF(x(), m_y), m_bandOnPage++, m_pages.back().items);
+                m_y += g.rowHeights[std::size_t(r)];
+            };
+            for (int r = 0; r < g.headerRows; ++r)
+                row(r);
+            for (int r = g.headerRows; r < int(g.rows.size()) && !m_stopped; ++r) {
+                if (m_y + g.rowHeights[std::size_t(r)] > m_limit + 0.001 && m_y > m_contentTop + 0.001) {
+                    newPage();
+                    for (int h = 0; h < g.headerRows; ++h)
+                        row(h);
+                }
+                row(r);
+            }
+        }
+    }
+
     void printBand(const TemplateBand* b, const std::function<void()>& placed = {})
     {
         // Evaluate once, then measure and place.
         std::vector<MemoOut> texts(b->objects.size());
+        std::vector<SubOut> onParent(b->objects.size());
         double height = b->height;
+        bool flows = false;
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
+            if (o.kind == TemplateObject::Kind::Subreport) {
+                if (static_cast<const SubreportSpec&>(*o.spec).printOnParent) {
+                    // On its parent band the sub-report makes the band taller.
+                    onParent[i] = subreportOnParent(o);
+                    height = std::max(height, o.rect.top() + onParent[i].height);
+                } else {
+                    flows = true;
+                }
+                continue;
+            }
+            if (o.kind == TemplateObject::Kind::CrossTab) {
+                flows = true;
+                continue;
+            }
             if (o.kind != TemplateObject::Kind::Memo)
                 continue;
             texts[i] = memoText(o);
@@ -699,78 +1021,85 @@ private:
             }
         }
 
-        if (!m_inHeaders) {
+        // A data band in columns prints its rows side by side.
+        const bool across = isDataBand(b) && b->columns > 1 && !m_inHeaders;
+        if (m_across.band && m_across.band != b && b->kind != BandKind::Overlay && !m_inHeaders)
+            endLine();
+        const bool continuing = across && m_across.band == b;
+        if (!m_inHeaders && !continuing) {
             const bool somethingOnPage = m_y > m_contentTop + 0.001;
-            if (somethingOnPage && (b->startNewPage || m_y + height > m_limit + 0.001)) {
+            if (somethingOnPage && ((b->startNewPage && !m_onParent) || m_y + height > m_limit + 0.001)) {
                 // The new page's headers were evaluated; our texts stay as
                 // they were computed for this row.
                 newPage();
             }
         }
+        if (across && !continuing)
+            m_across = Across{b, 0, m_y, 0};
+        const double x = m_left + columnOffset(b) + (across ? m_across.column * acrossStep(b) : 0);
 
         if (placed)
             placed();
         PreparedPage& page = m_pages.back();
         const int pageIndex = int(m_pages.size()) - 1;
         const int bandIndex = m_bandOnPage++;
+        const double bandTop = m_y;
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
-            Primitive p;
-            p.band = bandIndex;
-            p.rect = o.rect.translated(m_left, m_y);
-            p.fill = o.fill;
-            p.frameLines = o.frameLines;
-            p.frameWidth = o.frameWidth;
-            p.frameColor = o.frameColor;
-            switch (o.kind) {
-            case TemplateObject::Kind::Memo: {
+            ObjectContent c;
+            if (o.kind == TemplateObject::Kind::Memo) {
                 MemoOut& t = texts[i];
                 if (o.stretchToBand)
-                    p.rect.setHeight(height - o.rect.top());
+                    c.height = height - o.rect.top();
                 else if (o.stretch && b->stretched)
-                    p.rect.setHeight(std::max(o.rect.height(), textHeight(o, t.text)));
-                if (t.text.isEmpty() && !p.fill.isValid() && p.frameLines == 0)
-                    continue;
-                p.kind = Primitive::Kind::Text;
-                p.text = std::move(t.text);
-                p.fontFamily = o.fontFamily;
-                p.fontPixels = o.fontPixels;
-                p.fontStyle = o.fontStyle;
-                p.textColor = o.textColor;
-                p.hAlign = o.hAlign;
-                p.vAlign = o.vAlign;
-                p.wordWrap = o.wordWrap;
-                p.isNumber = t.isNumber;
-                p.number = t.number;
-                if (t.totalPages)
-                    m_totalPageItems.push_back({pageIndex, int(page.items.size())});
-                break;
+                    c.height = std::max(o.rect.height(), textHeight(o, t.text));
+                c.text = std::move(t.text);
+                c.isNumber = t.isNumber;
+                c.number = t.number;
+            } else if (o.kind == TemplateObject::Kind::Picture) {
+                c.image = loadImage(pictureSource(o));
+            } else if (o.kind == TemplateObject::Kind::Subreport) {
+                // Laid out above; a flowing one follows the band.
+                c.items = std::move(onParent[i].items);
+            } else {
+                c.reader = this;
             }
-            case TemplateObject::Kind::Picture:
-                p.kind = Primitive::Kind::Image;
-                p.image = loadImage(pictureSource(o));
-                p.keepAspect = o.keepAspect;
-                if (p.image.isNull() && p.frameLines == 0 && !p.fill.isValid())
-                    continue;
-                break;
-            case TemplateObject::Kind::Line:
-                p.kind = Primitive::Kind::Line;
-                p.fill = QColor();
-                if (o.diagonal)
-                    p.rect = QRectF(p.rect.topLeft(), p.rect.size());
-                else if (std::fabs(o.rect.height()) < std::fabs(o.rect.width()))
-                    p.rect.setHeight(0);
-                else
-                    p.rect.setWidth(0);
-                break;
-            case TemplateObject::Kind::Shape:
-                p.kind = o.ellipse ? Primitive::Kind::Ellipse : Primitive::Kind::Rect;
-                p.frameLines = FrameAll;
-                break;
+            c.band = bandIndex;
+            const int first = int(page.items.size());
+            const int added = objectPrimitives(o, c, QPointF(x, m_y), page.items);
+            for (int k = first; k < first + added; ++k) {
+                Primitive& q = page.items[k];
+                q.band = bandIndex;
+                if (q.kind == Primitive::Kind::Text && (o.kind == TemplateObject::Kind::Subreport || k == first)
+                    && (o.kind == TemplateObject::Kind::Subreport ? q.text.contains(kTotalPagesMark) : texts[i].totalPages))
+                    m_totalPageItems.push_back({pageIndex, k});
             }
-            page.items.push_back(std::move(p));
         }
-        m_y += height;
+        if (across) {
+            m_across.height = std::max(m_across.height, height);
+            if (++m_across.column >= b->columns)
+                endLine();
+        } else {
+            m_y += height;
+        }
+        if (flows) {
+            // Sub-reports and cross-tabs go on below their place in the
+            // band, across pages when they must.
+            for (const TemplateObject& o : b->objects) {
+                const bool samePage = int(m_pages.size()) - 1 == pageIndex;
+                const double end = m_y;
+                const double y = samePage ? bandTop + o.rect.top() : m_y;
+                if (o.kind == TemplateObject::Kind::CrossTab)
+                    crossTabFlow(o, b, y);
+                else if (o.kind == TemplateObject::Kind::Subreport
+                         && !static_cast<const SubreportSpec&>(*o.spec).printOnParent)
+                    subreportFlow(o, x + o.rect.left(), y);
+                else
+                    continue;
+                if (int(m_pages.size()) - 1 == pageIndex)
+                    m_y = std::max(m_y, end);
+            }
+        }
         if (!b->childName.isEmpty()) {
             if (const TemplateBand* c = m_children.value(b->childName))
                 if (c != b)
@@ -797,6 +1126,7 @@ private:
     const TemplateBand* m_pageFooter = nullptr;
     const TemplateBand* m_columnHeader = nullptr;
     const TemplateBand* m_columnFooter = nullptr;
+    const TemplateBand* m_overlay = nullptr;
     QHash<QString, const TemplateBand*> m_children;
     std::vector<Aggregate> m_aggregates;
     QHash<const TemplateBand*, std::vector<int>> m_bandAggregates;
@@ -813,6 +1143,26 @@ private:
     bool m_usedTotalPages = false;
     bool m_stopped = false;
     std::vector<std::pair<int, int>> m_totalPageItems;
+
+    // Page columns: the column printed into and where the columns start.
+    int m_column = 0;
+    double m_columnStep = 0;
+    double m_columnTop = 0;
+    // A line of a data band printed in columns.
+    struct Across {
+        const TemplateBand* band = nullptr;
+        int column = 0;
+        double top = 0;
+        double height = 0;
+    };
+    Across m_across;
+    // The row each running data source stands on, to put it back after an
+    // object read all its rows.
+    QHash<const DataSource*, int> m_rowOf;
+    // Sub-reports.
+    Layout* m_parent = nullptr;
+    bool m_onParent = false;
+    bool m_inFlow = false;
 };
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -22,10 +24,11 @@ enum FontStyle { FontBold = 1, FontItalic = 2, FontUnderline = 4, FontStrikeOut 
 enum class HAlign { Left, Right, Center, Block };
 enum class VAlign { Top, Bottom, Center };
 
-// One positioned thing to draw: a text run, a line, a rectangle, an ellipse
-// or a picture.
+// One positioned thing to draw: a text run, a line, a rectangle, an ellipse,
+// a picture, a filled outline (bars of a barcode, a chart's slices, a
+// gradient) or a rich text.
 struct Primitive {
-    enum class Kind { Text, Line, Rect, Ellipse, Image };
+    enum class Kind { Text, Line, Rect, Ellipse, Image, Path, RichText };
     Kind kind = Kind::Text;
     QRectF rect; // for a line: from topLeft to bottomRight
 
@@ -51,6 +54,19 @@ struct Primitive {
     QImage image;
     bool keepAspect = true;
 
+    // Path: the outline in page pixels, filled with brush (a colour or a
+    // gradient) and stroked with the frame colour and width when
+    // frameLines is set. RichText: text holds the document as HTML.
+    QPainterPath path;
+    QBrush brush;
+
+    // What spreadsheets and RTF show for a drawing that is not a text (a
+    // barcode's data, a check box's mark, a rich text's plain text); empty:
+    // nothing. A text with sheetSkip set is part of a drawing (a chart's
+    // labels) and stays out of spreadsheets and RTF.
+    QString sheetText;
+    bool sheetSkip = false;
+
     // Index of the band instance on its page that made this primitive, so
     // exporters can group a band's texts into one row.
     int band = -1;
@@ -73,5 +89,18 @@ struct PreparedReport {
     // Bytes the pages hold, for the memory figures.
     std::size_t memoryBytes() const;
 };
+
+} // namespace borvik::report
+
+namespace borvik::report {
+
+// The text spreadsheets and RTF write for a primitive; empty when it has
+// none there.
+inline QString exportedText(const Primitive& p)
+{
+    if (p.kind == Primitive::Kind::Text)
+        return p.sheetSkip ? QString() : p.text;
+    return p.sheetText;
+}
 
 } // namespace borvik::report

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPrinter>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -79,14 +80,16 @@ void drawFrame(QPainter& painter, const Primitive& p)
 
 } // namespace
 
-void renderPage(QPainter& painter, const PreparedPage& page)
+void renderPage(QPainter& painter, const PreparedPage& page) { renderItems(painter, page.items); }
+
+void renderItems(QPainter& painter, const QList<Primitive>& items)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     FontState font;
-    for (const Primitive& p : page.items) {
+    for (const Primitive& p : items) {
         switch (p.kind) {
         case Primitive::Kind::Text: {
             if (p.fill.isValid())
@@ -136,6 +139,33 @@ void renderPage(QPainter& painter, const PreparedPage& page)
                 }
                 painter.drawImage(target, p.image);
             }
+            drawFrame(painter, p);
+            break;
+        }
+        case Primitive::Kind::Path: {
+            if (p.frameLines && p.frameColor.isValid()) {
+                QPen pen(p.frameColor);
+                pen.setWidthF(p.frameWidth);
+                painter.setPen(pen);
+            } else {
+                painter.setPen(Qt::NoPen);
+            }
+            painter.setBrush(p.brush);
+            painter.drawPath(p.path);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        }
+        case Primitive::Kind::RichText: {
+            if (p.fill.isValid())
+                painter.fillRect(p.rect, p.fill);
+            QTextDocument doc;
+            doc.setDocumentMargin(0);
+            doc.setHtml(p.text);
+            doc.setTextWidth(std::max(1.0, p.rect.width() - 2 * kGapX));
+            painter.save();
+            painter.translate(p.rect.left() + kGapX, p.rect.top() + kGapY);
+            doc.drawContents(&painter, QRectF(0, 0, p.rect.width() - 2 * kGapX, p.rect.height() - 2 * kGapY));
+            painter.restore();
             drawFrame(painter, p);
             break;
         }

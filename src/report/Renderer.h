@@ -11,6 +11,8 @@ namespace borvik::report {
 // Draws a prepared page with the painter's current transform, one unit
 // being one template pixel. The same routine serves screen, printer and PDF.
 void renderPage(QPainter& painter, const PreparedPage& page);
+// Draws primitives the same way (the designer draws each object with it).
+void renderItems(QPainter& painter, const QList<Primitive>& items);
 
 // Draws the page scaled into target (keeps the page's aspect ratio).
 void renderPage(QPainter& painter, const PreparedPage& page, const QRectF& target);

@@ -1,8 +1,10 @@
 #include "report/Report.h"
 
 #include "report/DataSource.h"
+#include "report/DialogPage.h"
 #include "report/Layout.h"
 #include "report/Template.h"
+#include "platform/Limits.h"
 
 #include <QFile>
 #include <QSet>
@@ -46,10 +48,16 @@ Report::~Report() = default;
 
 Status Report::loadFromFile(const QString& fileName)
 {
+    namespace limits = borvik::limits;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return Status::fail(QStringLiteral("Report template not found: %1").arg(fileName));
-    Status s = loadFromBytes(f.readAll());
+    // The size is known before anything is read.
+    if (f.size() > limits::TemplateFileBytes)
+        return Status::fail(QStringLiteral("Šablóna zostavy %1 je väčšia ako %2 MB")
+                                .arg(fileName)
+                                .arg(limits::InMiB(limits::TemplateFileBytes)));
+    Status s = loadFromBytes(f.read(limits::TemplateFileBytes));
     if (s)
         m_fileName = fileName;
     return s;
@@ -125,12 +133,33 @@ void Report::removeDataSource(DataSource* source)
 
 void Report::clearDataSources() { m_sources.clear(); }
 
+std::vector<DialogPage*> Report::dialogPages() const
+{
+    std::vector<DialogPage*> out;
+    if (m_template)
+        for (const auto& d : m_template->dialogs)
+            out.push_back(d.get());
+    return out;
+}
+
 Status Report::prepare(bool clearPrevious)
 {
+    m_cancelled = false;
+    if (!m_template) {
+        if (clearPrevious)
+            m_prepared.pages.clear();
+        return Status::fail(QStringLiteral("The report has no template"));
+    }
+    for (const auto& dialog : m_template->dialogs) {
+        if (!dialog->visible || !m_dialogHandler)
+            continue;
+        if (!m_dialogHandler(*dialog)) {
+            m_cancelled = true;
+            return Status::fail(QStringLiteral("The report was cancelled in its dialog %1").arg(dialog->name));
+        }
+    }
     if (clearPrevious)
         m_prepared.pages.clear();
-    if (!m_template)
-        return Status::fail(QStringLiteral("The report has no template"));
     m_warnings = m_template->warnings;
     LayoutInput in;
     in.tmpl = m_template.get();

@@ -9,13 +9,19 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace borvik::report {
 
 class DataSource;
+struct DialogPage;
 struct Template;
+
+// Shows one dialog page of the template as a modal window and writes the
+// person's values back into it; false when the person cancelled.
+using DialogHandler = std::function<bool(DialogPage& page)>;
 
 // One report: a template, the variables and data sources it reads, and the
 // pages its last preparations produced. Holds no widget; the preview,
@@ -59,8 +65,16 @@ public:
 
     // Lays the template out with the current data. clearPrevious=false
     // appends the new pages to those prepared before (several records in
-    // one preview). [TotalPages#] counts the pages of this run.
+    // one preview). [TotalPages#] counts the pages of this run. The
+    // template's dialog pages are shown first through the dialog handler
+    // (without one they keep their values); a cancelled dialog prepares
+    // nothing, leaves the pages prepared before and says so.
     Status prepare(bool clearPrevious = true);
+    void setDialogHandler(DialogHandler handler) { m_dialogHandler = std::move(handler); }
+    // The dialog pages of the template, with the values last chosen.
+    std::vector<DialogPage*> dialogPages() const;
+    // The last preparation ended in a dialog that was cancelled.
+    bool wasCancelled() const { return m_cancelled; }
     const PreparedReport& prepared() const { return m_prepared; }
     int pageCount() const { return m_prepared.pageCount(); }
     void clearPrepared() { m_prepared.pages.clear(); }
@@ -85,6 +99,8 @@ private:
     std::vector<DataSource*> m_sources;
     PreparedReport m_prepared;
     QStringList m_warnings;
+    DialogHandler m_dialogHandler;
+    bool m_cancelled = false;
     QLocale m_locale;
 };
 

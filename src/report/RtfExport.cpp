@@ -135,7 +135,7 @@ Status exportRtf(const PreparedReport& report, const QString& fileName, const Rt
     double left = first.size.width();
     for (const PreparedPage& page : report.pages)
         for (const Primitive& p : page.items)
-            if (p.kind == Primitive::Kind::Text)
+            if (!exportedText(p).isEmpty())
                 left = std::min(left, p.rect.left());
     if (left >= first.size.width())
         left = 0;
@@ -147,7 +147,7 @@ Status exportRtf(const PreparedReport& report, const QString& fileName, const Rt
         // Each band instance becomes one table row of its texts.
         std::map<int, std::vector<const Primitive*>> bands;
         for (const Primitive& p : page.items)
-            if (p.kind == Primitive::Kind::Text)
+            if (!exportedText(p).isEmpty())
                 bands[p.band].push_back(&p);
         // A band's texts that stand one below the other (a header with an
         // address under the name) are rows of their own: a table row lays
@@ -201,7 +201,7 @@ Status exportRtf(const PreparedReport& report, const QString& fileName, const Rt
                 }
                 const double right = std::max(p->rect.right(), x + 1);
                 defs += borders(*p) + "\\cellx" + QByteArray::number(tw(right - left));
-                cells += "\\pard\\intbl\\plain" + textFormat(*p, tables) + escaped(p->text) + "\\cell ";
+                cells += "\\pard\\intbl\\plain" + textFormat(*p, tables) + escaped(exportedText(*p)) + "\\cell ";
                 x = right;
             }
             body += defs + '\n' + cells + "\\row\n";

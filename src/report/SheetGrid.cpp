@@ -62,7 +62,7 @@ SheetGrid buildSheetGrid(const std::vector<PreparedPage>& pages, int first, int 
     double right = 0;
     for (int p = first; p <= last; ++p)
         for (const Primitive& it : pages[p].items)
-            if (it.kind == Primitive::Kind::Text && !it.text.isEmpty()) {
+            if (!exportedText(it).isEmpty()) {
                 xs.push_back(it.rect.left());
                 right = std::max(right, it.rect.right());
             }
@@ -75,7 +75,7 @@ SheetGrid buildSheetGrid(const std::vector<PreparedPage>& pages, int first, int 
         std::vector<double> ys;
         double bottom = 0;
         for (const Primitive& it : pages[p].items)
-            if (it.kind == Primitive::Kind::Text && !it.text.isEmpty()) {
+            if (!exportedText(it).isEmpty()) {
                 ys.push_back(it.rect.top());
                 bottom = std::max(bottom, it.rect.bottom());
             }
@@ -84,7 +84,8 @@ SheetGrid buildSheetGrid(const std::vector<PreparedPage>& pages, int first, int 
             g.rowHeights.push_back((i + 1 < rows.size() ? rows[i + 1] : bottom) - rows[i]);
         std::map<std::pair<int, int>, std::size_t> at;
         for (const Primitive& it : pages[p].items) {
-            if (it.kind != Primitive::Kind::Text || it.text.isEmpty())
+            const QString text = exportedText(it);
+            if (text.isEmpty())
                 continue;
             const int r = rowBase + indexOf(rows, it.rect.top(), tol);
             const int c = indexOf(cols, it.rect.left(), tol);
@@ -92,7 +93,7 @@ SheetGrid buildSheetGrid(const std::vector<PreparedPage>& pages, int first, int 
             if (found != at.end()) {
                 // Two texts in one cell: keep both.
                 SheetCell& cell = g.cells[found->second];
-                cell.text += QLatin1Char(' ') + it.text;
+                cell.text += QLatin1Char(' ') + text;
                 cell.isNumber = false;
                 cell.numberFormat.clear();
                 continue;
@@ -100,8 +101,8 @@ SheetGrid buildSheetGrid(const std::vector<PreparedPage>& pages, int first, int 
             SheetCell cell;
             cell.row = r;
             cell.col = c;
-            cell.text = it.text;
-            cell.isNumber = it.isNumber;
+            cell.text = text;
+            cell.isNumber = it.kind == Primitive::Kind::Text && it.isNumber;
             cell.number = it.number;
             if (cell.isNumber)
                 cell.numberFormat = numberFormatOf(it.text);

@@ -24,14 +24,18 @@ struct TextPart {
     bool unreadable = false;
 };
 
+struct ObjectSpec; // ReportObjects.h
+struct DialogPage; // DialogPage.h
+
 struct TemplateObject {
-    enum class Kind { Memo, Picture, Line, Shape };
+    enum class Kind { Memo, Picture, Line, Shape, Barcode, CheckBox, Gradient, RichText, Chart, Subreport, CrossTab };
     Kind kind = Kind::Memo;
     const TemplateNode* node = nullptr; // the element read, in the document the template was read from
     QString name;
     QRectF rect; // relative to the band; x from the left margin
 
     // Memo
+    QString rawText; // as written, [expressions] unevaluated (the designer shows it)
     std::vector<TextPart> parts;
     bool hasTotalPages = false;
     QString fontFamily = QStringLiteral("Arial");
@@ -59,12 +63,16 @@ struct TemplateObject {
     // Line and shape
     bool diagonal = false;
     bool ellipse = false;
+
+    // The kinds drawn by their own code (barcodes, check boxes, gradients,
+    // rich text, charts, sub-reports, cross-tabs): what they read.
+    std::shared_ptr<const ObjectSpec> spec;
 };
 
 struct TemplateBand {
     enum class Kind {
         ReportTitle, ReportSummary, PageHeader, PageFooter, ColumnHeader, ColumnFooter,
-        MasterData, DetailData, SubdetailData, Header, Footer, GroupHeader, GroupFooter, Child
+        MasterData, DetailData, SubdetailData, Header, Footer, GroupHeader, GroupFooter, Child, Overlay
     };
     Kind kind = Kind::MasterData;
     const TemplateNode* node = nullptr;
@@ -81,6 +89,10 @@ struct TemplateBand {
     QString dataSet;  // data bands
     int rowCount = 0; // data bands without a data set
     QString childName;
+    // Data bands: rows printed side by side, left to right, columns to a line.
+    int columns = 1;
+    double columnWidth = 0, columnGap = 0;
+    bool printOnTop = false; // overlay: over the page's content instead of under it
     std::unique_ptr<Expr> condition; // group header
     std::vector<TemplateObject> objects;
     bool usesTotalPages = false;
@@ -92,6 +104,13 @@ struct TemplatePage {
     double widthMm = 210, heightMm = 297;
     double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
     bool landscape = false;
+    // Columns of the page: the bands below the page header flow down one
+    // column, then the next, then onto a new page.
+    int columns = 1;
+    double columnWidthMm = 0;
+    double columnGapMm = 0;
+    // Named by a sub-report: printed only inside it.
+    bool isSubreport = false;
     std::vector<TemplateBand> bands;
 };
 
@@ -103,6 +122,9 @@ struct TemplateVariable {
 struct Template {
     std::vector<TemplatePage> pages;
     std::vector<TemplateVariable> variables;
+    // Shown before each preparation; they keep the person's values while
+    // the template is loaded.
+    std::vector<std::shared_ptr<DialogPage>> dialogs;
     QStringList warnings;
 };
 
@@ -112,6 +134,14 @@ struct Template {
 Status readTemplate(const TemplateDocument& document, Template& out);
 // Parses and reads in one step; the template then points to no nodes.
 Status readTemplate(const QByteArray& xml, Template& out);
+
+// Reads one object element of a band (the layout's reader and the designer
+// both read objects through it). False for an element that is no object the
+// engine prints; out is then left as it was.
+bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warnings);
+
+// The kind of a band element; false for an element that is no band.
+bool bandKindOf(QStringView tag, TemplateBand::Kind& kind);
 
 // Numbers of a template, written with '.' or ',' as decimal separator.
 double templateNumber(const QString& text, double fallback = 0);

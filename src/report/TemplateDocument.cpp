@@ -134,8 +134,8 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
 {
     out.m_root.reset();
     if (xml.size() > limits::TemplateFileBytes)
-        return Status::fail(QStringLiteral("The report template is larger than %1 MB")
-                                .arg(limits::TemplateFileBytes >> 20));
+        return Status::fail(QStringLiteral("Šablóna zostavy je väčšia ako %1 MB")
+                                .arg(limits::InMiB(limits::TemplateFileBytes)));
     if (xml.trimmed().isEmpty())
         return Status::fail(QStringLiteral("The report template is empty"));
     QXmlStreamReader reader(xml);
@@ -151,7 +151,7 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             if (++depth > limits::TemplateDepth)
-                return fail(QStringLiteral("elements nested more than %1 deep").arg(limits::TemplateDepth));
+                return fail(QStringLiteral("prvky vnorené hlbšie ako %1").arg(limits::TemplateDepth));
             if (!current && root)
                 return fail(QStringLiteral("more than one root element"));
             auto node = std::make_unique<TemplateNode>(reader.name().toString());
@@ -159,7 +159,7 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
             node->attributes.reserve(attributes.size());
             for (const QXmlStreamAttribute& a : attributes) {
                 if (a.value().size() > limits::TemplateTextChars)
-                    return fail(QStringLiteral("attribute %1 is longer than %2 characters")
+                    return fail(QStringLiteral("atribút %1 je dlhší ako %2 znakov")
                                     .arg(a.qualifiedName().toString())
                                     .arg(limits::TemplateTextChars));
                 node->attributes.append({a.qualifiedName().toString(), a.value().toString()});
@@ -179,7 +179,7 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
         case QXmlStreamReader::Characters:
             if (current && !reader.isWhitespace()) {
                 if (current->text.size() + reader.text().size() > limits::TemplateTextChars)
-                    return fail(QStringLiteral("text longer than %1 characters").arg(limits::TemplateTextChars));
+                    return fail(QStringLiteral("text dlhší ako %1 znakov").arg(limits::TemplateTextChars));
                 current->text += reader.text();
             }
             break;

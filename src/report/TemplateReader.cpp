@@ -1,11 +1,20 @@
 #include "report/Template.h"
 
+#include "report/DialogPage.h"
+#include "report/ReportObjects.h"
+#include "platform/Limits.h"
+
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcReportTemplate, "borvik.report.template")
 
 namespace borvik::report {
+
+namespace limits = borvik::limits;
 
 double templateNumber(const QString& text, double fallback)
 {
@@ -47,8 +56,18 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
     QString literal;
     const int n = text.size();
     int i = 0;
+    int expressions = 0;
     while (i < n) {
         const QChar c = text[i];
+        if (c == QLatin1Char('[') && expressions >= limits::MemoExpressionParts) {
+            // Each expression is a tree of its own, some 60 times its text:
+            // past the limit, the rest is printed as it stands.
+            if (warnings)
+                warnings->append(QStringLiteral("Text memo má viac ako %1 výrazov; zvyšok sa tlačí ako text")
+                                     .arg(limits::MemoExpressionParts));
+            literal += QStringView(text).mid(i);
+            break;
+        }
         if (c != QLatin1Char('[')) {
             literal += c;
             ++i;
@@ -83,6 +102,7 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
             literal.clear();
         }
         const QString inner = text.mid(i + 1, j - i - 1);
+        ++expressions;
         QString err;
         TextPart part;
         part.expr = parseExpression(inner, &err);
@@ -145,9 +165,139 @@ const QMap<QString, TemplateBand::Kind>& bandKinds()
         {QStringLiteral("TfrxGroupHeader"), K::GroupHeader},
         {QStringLiteral("TfrxGroupFooter"), K::GroupFooter},
         {QStringLiteral("TfrxChild"), K::Child},
+        {QStringLiteral("TfrxOverlay"), K::Overlay},
     };
     return kinds;
 }
+
+void readCommon(const Attrs& a, TemplateObject& o)
+{
+    o.node = &a;
+    o.name = attr(a, "Name");
+    o.rect = QRectF(num(a, "Left"), num(a, "Top"), num(a, "Width"), num(a, "Height"));
+    o.frameLines = bits(attr(a, "Frame.Typ"), {QStringLiteral("ftLeft"), QStringLiteral("ftRight"),
+                                                QStringLiteral("ftTop"), QStringLiteral("ftBottom")});
+    o.frameWidth = num(a, "Frame.Width", 1);
+    o.frameColor = templateColor(attr(a, "Frame.Color"), Qt::black);
+    if (!o.frameColor.isValid())
+        o.frameLines = 0;
+    QString fill = attr(a, "Fill.BackColor");
+    if (fill.isEmpty())
+        fill = attr(a, "Color");
+    o.fill = templateColor(fill, QColor());
+    o.dataSet = attr(a, "DataSetName");
+    if (o.dataSet.isEmpty())
+        o.dataSet = attr(a, "DataSet");
+    o.dataField = attr(a, "DataField");
+}
+
+TemplateObject readMemo(const TemplateNode& a, QStringList& warnings)
+{
+    TemplateObject o;
+    o.kind = TemplateObject::Kind::Memo;
+    readCommon(a, o);
+    o.fontFamily = attr(a, "Font.Name");
+    if (o.fontFamily.isEmpty())
+        o.fontFamily = QStringLiteral("Arial");
+    // A negative height is the character height in pixels; a positive
+    // one the cell height, which is a little larger.
+    const double h = num(a, "Font.Height", -13);
+    o.fontPixels = h < 0 ? -h : h * 0.85;
+    if (o.fontPixels <= 0)
+        o.fontPixels = 13;
+    o.fontStyle = bits(attr(a, "Font.Style"), {QStringLiteral("fsBold"), QStringLiteral("fsItalic"),
+                                                QStringLiteral("fsUnderline"), QStringLiteral("fsStrikeOut")});
+    o.textColor = templateColor(attr(a, "Font.Color"), Qt::black);
+    if (!o.textColor.isValid())
+        o.textColor = Qt::black;
+    const QString ha = attr(a, "HAlign");
+    o.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
+               : ha == QLatin1String("haCenter") ? HAlign::Center
+               : ha == QLatin1String("haBlock") ? HAlign::Block : HAlign::Left;
+    const QString va = attr(a, "VAlign");
+    o.vAlign = va == QLatin1String("vaBottom") ? VAlign::Bottom
+               : va == QLatin1String("vaCenter") ? VAlign::Center : VAlign::Top;
+    o.wordWrap = flag(a, "WordWrap", true);
+    const QString stretch = attr(a, "StretchMode");
+    o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
+    o.stretchToBand = stretch == QLatin1String("smMaxHeight");
+    const QString kind = attr(a, "DisplayFormat.Kind");
+    o.format.kind = kind == QLatin1String("fkNumeric") ? DisplayFormat::Kind::Numeric
+                    : kind == QLatin1String("fkDateTime") ? DisplayFormat::Kind::DateTime
+                    : kind == QLatin1String("fkBoolean") ? DisplayFormat::Kind::Boolean
+                                                         : DisplayFormat::Kind::Text;
+    o.format.format = attr(a, "DisplayFormat.FormatStr");
+    o.format.decimalSeparator = attr(a, "DisplayFormat.DecimalSeparator");
+
+    QString text = a.has(QStringLiteral("Text")) ? attr(a, "Text") : attr(a, "Memo.Text");
+    if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8W")))
+        text = attr(a, "Memo.UTF8W");
+    if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8")))
+        text = QString::fromUtf8(attr(a, "Memo.UTF8").toLatin1());
+    // A memo bound to a field without text shows the field.
+    if (text.isEmpty() && !o.dataField.isEmpty() && !o.dataSet.isEmpty())
+        text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    o.rawText = text;
+    if (flag(a, "AllowExpressions", true)) {
+        o.parts = parseMemoText(text, &warnings);
+    } else {
+        o.parts.push_back(TextPart{text, nullptr, false});
+    }
+    for (TextPart& p : o.parts) {
+        if (!p.expr)
+            continue;
+        forEachExpr(*p.expr, [&](Expr& e) {
+            if (e.kind == Expr::Kind::Name && e.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0)
+                o.hasTotalPages = true;
+        });
+    }
+    return o;
+}
+
+TemplateObject readPicture(const TemplateNode& a)
+{
+    TemplateObject o;
+    o.kind = TemplateObject::Kind::Picture;
+    readCommon(a, o);
+    o.keepAspect = flag(a, "KeepAspectRatio", true);
+    const QString link = attr(a, "FileLink").trimmed();
+    if (!link.isEmpty()) {
+        // "[ImagePath] + 'logo.png'" is an expression; "C:\x.png" or
+        // "[ImagePath]logo.png" is text with [parts].
+        QString err;
+        o.fileExpr = parseExpression(link, &err);
+        if (!o.fileExpr)
+            o.fileLiteral = link;
+    }
+    return o;
+}
+
+TemplateObject readLine(const TemplateNode& a)
+{
+    TemplateObject o;
+    o.kind = TemplateObject::Kind::Line;
+    readCommon(a, o);
+    o.diagonal = flag(a, "Diagonal", false);
+    QString color = attr(a, "Frame.Color");
+    if (color.isEmpty())
+        color = attr(a, "Color");
+    o.frameColor = templateColor(color, Qt::black);
+    return o;
+}
+
+TemplateObject readShape(const TemplateNode& a)
+{
+    TemplateObject o;
+    o.kind = TemplateObject::Kind::Shape;
+    readCommon(a, o);
+    o.ellipse = attr(a, "Shape") == QLatin1String("skEllipse");
+    return o;
+}
+
 
 class Reader {
 public:
@@ -163,6 +313,8 @@ public:
                 readPage(*child);
             } else if (tag == QLatin1String("Variables")) {
                 readVariables(*child);
+            } else if (tag == QLatin1String("TfrxDialogPage")) {
+                m_out.dialogs.push_back(std::make_shared<DialogPage>(readDialogPage(*child, m_out.warnings)));
             } else if (tag == QLatin1String("Datasets") || tag == QLatin1String("TfrxDataPage")
                        || tag == QLatin1String("Styles") || tag == QLatin1String("DataSets")) {
                 // The data sets come from the program; the data page holds
@@ -171,7 +323,8 @@ public:
                 skipKind(tag);
             }
         }
-        if (m_out.pages.empty())
+        markSubreportPages(m_out);
+        if (std::none_of(m_out.pages.begin(), m_out.pages.end(), [](const TemplatePage& p) { return !p.isSubreport; }))
             return Status::fail(QStringLiteral("The report template has no page"));
         return Status::ok();
     }
@@ -211,13 +364,24 @@ private:
         page.landscape = attr(a, "Orientation") == QLatin1String("poLandscape");
         if (page.landscape && page.widthMm < page.heightMm)
             std::swap(page.widthMm, page.heightMm);
+        page.columns = std::clamp(int(num(a, "Columns", 1)), 1, 100);
+        if (page.columns > 1) {
+            const double body = page.widthMm - page.leftMm - page.rightMm;
+            page.columnWidthMm = num(a, "ColumnWidth", body / page.columns);
+            // Column positions, when given, tell the gap.
+            const QStringList positions = attr(a, "ColumnPositions.Text").split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+            if (positions.size() >= 2)
+                page.columnGapMm = std::max(0.0, templateNumber(positions[1]) - templateNumber(positions[0]) - page.columnWidthMm);
+            if (page.columnWidthMm <= 0 || page.columnWidthMm > body)
+                page.columnWidthMm = body / page.columns;
+        }
         for (const auto& child : a.children) {
-            const auto kind = bandKinds().constFind(child->tag);
-            if (kind == bandKinds().constEnd()) {
+            TemplateBand::Kind kind;
+            if (!bandKindOf(child->tag, kind)) {
                 skipKind(child->tag);
                 continue;
             }
-            page.bands.push_back(readBand(*child, *kind));
+            page.bands.push_back(readBand(*child, kind));
         }
         m_out.pages.push_back(std::move(page));
     }
@@ -242,6 +406,10 @@ private:
             band.dataSet = attr(a, "DataSet");
         band.rowCount = int(num(a, "RowCount"));
         band.childName = attr(a, "Child");
+        band.columns = std::clamp(int(num(a, "Columns", 1)), 1, 100);
+        band.columnWidth = std::max(0.0, num(a, "ColumnWidth"));
+        band.columnGap = std::max(0.0, num(a, "ColumnGap"));
+        band.printOnTop = flag(a, "PrintOnTop", false);
         if (kind == TemplateBand::Kind::GroupHeader) {
             const QString cond = attr(a, "Condition");
             QString err;
@@ -250,149 +418,15 @@ private:
                 m_out.warnings.append(QStringLiteral("Group condition of %1 skipped: %2").arg(band.name, err));
         }
         for (const auto& child : a.children) {
-            const QString& tag = child->tag;
-            if (tag == QLatin1String("TfrxMemoView") || tag == QLatin1String("TfrxSysMemoView")) {
-                band.objects.push_back(readMemo(*child));
-            } else if (tag == QLatin1String("TfrxPictureView")) {
-                band.objects.push_back(readPicture(*child));
-            } else if (tag == QLatin1String("TfrxLineView")) {
-                band.objects.push_back(readLine(*child));
-            } else if (tag == QLatin1String("TfrxShapeView")) {
-                band.objects.push_back(readShape(*child));
-            } else {
-                skipKind(tag);
-            }
+            TemplateObject o;
+            if (readObject(*child, o, m_out.warnings))
+                band.objects.push_back(std::move(o));
+            else
+                skipKind(child->tag);
         }
         for (const TemplateObject& o : band.objects)
             band.usesTotalPages = band.usesTotalPages || o.hasTotalPages;
         return band;
-    }
-
-    void readCommon(const Attrs& a, TemplateObject& o)
-    {
-        o.node = &a;
-        o.name = attr(a, "Name");
-        o.rect = QRectF(num(a, "Left"), num(a, "Top"), num(a, "Width"), num(a, "Height"));
-        o.frameLines = bits(attr(a, "Frame.Typ"), {QStringLiteral("ftLeft"), QStringLiteral("ftRight"),
-                                                    QStringLiteral("ftTop"), QStringLiteral("ftBottom")});
-        o.frameWidth = num(a, "Frame.Width", 1);
-        o.frameColor = templateColor(attr(a, "Frame.Color"), Qt::black);
-        if (!o.frameColor.isValid())
-            o.frameLines = 0;
-        QString fill = attr(a, "Fill.BackColor");
-        if (fill.isEmpty())
-            fill = attr(a, "Color");
-        o.fill = templateColor(fill, QColor());
-        o.dataSet = attr(a, "DataSetName");
-        if (o.dataSet.isEmpty())
-            o.dataSet = attr(a, "DataSet");
-        o.dataField = attr(a, "DataField");
-    }
-
-    TemplateObject readMemo(const TemplateNode& a)
-    {
-        TemplateObject o;
-        o.kind = TemplateObject::Kind::Memo;
-        readCommon(a, o);
-        o.fontFamily = attr(a, "Font.Name");
-        if (o.fontFamily.isEmpty())
-            o.fontFamily = QStringLiteral("Arial");
-        // A negative height is the character height in pixels; a positive
-        // one the cell height, which is a little larger.
-        const double h = num(a, "Font.Height", -13);
-        o.fontPixels = h < 0 ? -h : h * 0.85;
-        if (o.fontPixels <= 0)
-            o.fontPixels = 13;
-        o.fontStyle = bits(attr(a, "Font.Style"), {QStringLiteral("fsBold"), QStringLiteral("fsItalic"),
-                                                    QStringLiteral("fsUnderline"), QStringLiteral("fsStrikeOut")});
-        o.textColor = templateColor(attr(a, "Font.Color"), Qt::black);
-        if (!o.textColor.isValid())
-            o.textColor = Qt::black;
-        const QString ha = attr(a, "HAlign");
-        o.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
-                   : ha == QLatin1String("haCenter") ? HAlign::Center
-                   : ha == QLatin1String("haBlock") ? HAlign::Block : HAlign::Left;
-        const QString va = attr(a, "VAlign");
-        o.vAlign = va == QLatin1String("vaBottom") ? VAlign::Bottom
-                   : va == QLatin1String("vaCenter") ? VAlign::Center : VAlign::Top;
-        o.wordWrap = flag(a, "WordWrap", true);
-        const QString stretch = attr(a, "StretchMode");
-        o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
-        o.stretchToBand = stretch == QLatin1String("smMaxHeight");
-        const QString kind = attr(a, "DisplayFormat.Kind");
-        o.format.kind = kind == QLatin1String("fkNumeric") ? DisplayFormat::Kind::Numeric
-                        : kind == QLatin1String("fkDateTime") ? DisplayFormat::Kind::DateTime
-                        : kind == QLatin1String("fkBoolean") ? DisplayFormat::Kind::Boolean
-                                                             : DisplayFormat::Kind::Text;
-        o.format.format = attr(a, "DisplayFormat.FormatStr");
-        o.format.decimalSeparator = attr(a, "DisplayFormat.DecimalSeparator");
-
-        QString text = a.has(QStringLiteral("Text")) ? attr(a, "Text") : attr(a, "Memo.Text");
-        if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8W")))
-            text = attr(a, "Memo.UTF8W");
-        if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8")))
-            text = QString::fromUtf8(attr(a, "Memo.UTF8").toLatin1());
-        // A memo bound to a field without text shows the field.
-        if (text.isEmpty() && !o.dataField.isEmpty() && !o.dataSet.isEmpty())
-            text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        if (text.endsWith(QLatin1Char('\n')))
-            text.chop(1);
-        if (flag(a, "AllowExpressions", true)) {
-            o.parts = parseMemoText(text, &m_out.warnings);
-        } else {
-            o.parts.push_back(TextPart{text, nullptr, false});
-        }
-        for (TextPart& p : o.parts) {
-            if (!p.expr)
-                continue;
-            forEachExpr(*p.expr, [&](Expr& e) {
-                if (e.kind == Expr::Kind::Name && e.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0)
-                    o.hasTotalPages = true;
-            });
-        }
-        return o;
-    }
-
-    TemplateObject readPicture(const TemplateNode& a)
-    {
-        TemplateObject o;
-        o.kind = TemplateObject::Kind::Picture;
-        readCommon(a, o);
-        o.keepAspect = flag(a, "KeepAspectRatio", true);
-        const QString link = attr(a, "FileLink").trimmed();
-        if (!link.isEmpty()) {
-            // "[ImagePath] + 'logo.png'" is an expression; "C:\x.png" or
-            // "[ImagePath]logo.png" is text with [parts].
-            QString err;
-            o.fileExpr = parseExpression(link, &err);
-            if (!o.fileExpr)
-                o.fileLiteral = link;
-        }
-        return o;
-    }
-
-    TemplateObject readLine(const TemplateNode& a)
-    {
-        TemplateObject o;
-        o.kind = TemplateObject::Kind::Line;
-        readCommon(a, o);
-        o.diagonal = flag(a, "Diagonal", false);
-        QString color = attr(a, "Frame.Color");
-        if (color.isEmpty())
-            color = attr(a, "Color");
-        o.frameColor = templateColor(color, Qt::black);
-        return o;
-    }
-
-    TemplateObject readShape(const TemplateNode& a)
-    {
-        TemplateObject o;
-        o.kind = TemplateObject::Kind::Shape;
-        readCommon(a, o);
-        o.ellipse = attr(a, "Shape") == QLatin1String("skEllipse");
-        return o;
     }
 
     Template& m_out;
@@ -401,11 +435,31 @@ private:
 
 } // namespace
 
+namespace {
+
+// The '[' of every value and text of the tree: no memo holds more
+// expressions than that.
+qint64 bracketCount(const TemplateNode& node)
+{
+    qint64 n = node.text.count(QLatin1Char('['));
+    for (const auto& attribute : node.attributes)
+        n += attribute.second.count(QLatin1Char('['));
+    for (const auto& child : node.children)
+        n += bracketCount(*child);
+    return n;
+}
+
+} // namespace
+
 Status readTemplate(const TemplateDocument& document, Template& out)
 {
     out = Template{};
     if (document.isEmpty())
         return Status::fail(QStringLiteral("The report template is empty"));
+    // Memos of many short [expressions] took 60 times the template's size.
+    if (bracketCount(*document.root()) > limits::TemplateExpressionParts)
+        return Status::fail(QStringLiteral("Šablóna zostavy má viac ako %1 výrazov")
+                                .arg(limits::TemplateExpressionParts));
     Reader r(out);
     Status s = r.read(*document.root());
     if (!s)
@@ -421,6 +475,11 @@ Status readTemplate(const QByteArray& xml, Template& out)
         return s;
     Status s = readTemplate(document, out);
     // The document goes with this call: nothing may point into it.
+    for (auto& dialog : out.dialogs) {
+        dialog->node = nullptr;
+        for (DialogControl& c : dialog->controls)
+            c.node = nullptr;
+    }
     for (TemplatePage& page : out.pages) {
         page.node = nullptr;
         for (TemplateBand& band : page.bands) {
@@ -430,6 +489,36 @@ Status readTemplate(const QByteArray& xml, Template& out)
         }
     }
     return s;
+}
+
+bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warnings)
+{
+    const QString& tag = node.tag;
+    if (tag == QLatin1String("TfrxMemoView") || tag == QLatin1String("TfrxSysMemoView"))
+        out = readMemo(node, warnings);
+    else if (tag == QLatin1String("TfrxPictureView"))
+        out = readPicture(node);
+    else if (tag == QLatin1String("TfrxLineView"))
+        out = readLine(node);
+    else if (tag == QLatin1String("TfrxShapeView"))
+        out = readShape(node);
+    else if (TemplateObject o; readObjectSpec(node, o, warnings)) {
+        // Barcodes, check boxes, gradients, rich text, charts, sub-reports
+        // and cross-tabs: their own reader, the common attributes here.
+        readCommon(node, o);
+        out = std::move(o);
+    } else
+        return false;
+    return true;
+}
+
+bool bandKindOf(QStringView tag, TemplateBand::Kind& kind)
+{
+    const auto it = bandKinds().constFind(tag.toString());
+    if (it == bandKinds().constEnd())
+        return false;
+    kind = *it;
+    return true;
 }
 
 } // namespace borvik::report

@@ -4,6 +4,7 @@
 
 #include "ExchangeTestSupport.h"
 
+#include "exchange/FolderSync.h"
 #include "exchange/FtpIndex.h"
 
 TEST(FtpIndex, ReaderTakesOlderAndOddIndexes)
@@ -53,9 +54,11 @@ TEST(FtpIndex, DatesNamesAndTheCompare)
     ASSERT_EQ(Index.Files.size(), 1);
     EXPECT_EQ(Index.Files[0].Key(), QStringLiteral("asoon"));
 
-    for (const char* Bad : {"", ".", "..", "../x", "a/b", "a\\b", "x..y", "tab\there"})
+    for (const char* Bad : {"", ".", "..", "../x", "a/..", "a/b", "a\\b", "tab\there"})
         EXPECT_FALSE(IsSafeRemoteName(QString::fromLatin1(Bad))) << Bad;
-    EXPECT_TRUE(IsSafeRemoteName(QStringLiteral("čaj & \"x\" <y>.txt")));
+    // Dots inside a name lead nowhere (such names used to be refused).
+    for (const char* Good : {"x..y.png", "..hidden", "a...", "čaj & \"x\" <y>.txt"})
+        EXPECT_TRUE(IsSafeRemoteName(QString::fromUtf8(Good))) << Good;
 
     TMyFile A{QStringLiteral("A.PNG"), {}, QStringLiteral("05.03.19 14:07")};
     TMyFile B{QStringLiteral("a.png"), {}, QStringLiteral("05.03.19 14:07")};
@@ -65,4 +68,28 @@ TEST(FtpIndex, DatesNamesAndTheCompare)
     ASSERT_EQ(Missing.size(), 1);
     EXPECT_EQ(Missing[0].FileName, QStringLiteral("c.png"));
     EXPECT_TRUE(Missing[0].NeedSync);
+}
+
+TEST(FtpIndex, AnIndexListingMoreThanTheLimitIsRefused)
+{
+    QByteArray Index = "<directory>";
+    for (int i = 0; i <= 200000; ++i)
+        Index += "<file n=\"f" + QByteArray::number(i) + "\" d=\"05.03.19 14:07\"/>";
+    Index += "</directory>";
+    const TRemoteIndex R = ParseFtpIndex(Index);
+    EXPECT_FALSE(R.Ok);
+    EXPECT_EQ(R.Error, QStringLiteral("viac ako 200000 súborov"));
+    EXPECT_TRUE(R.Files.isEmpty());
+}
+
+TEST(FtpIndex, AStatusNamesAFewFilesAndCountsTheRest)
+{
+    // 100,000 failures used to put 1.3 MB of names into the status label.
+    TSyncReport R;
+    for (int i = 0; i < 100000; ++i)
+        R.Failed << QStringLiteral("file%1.png").arg(i);
+    R.Refused << QStringLiteral("../a") << QStringLiteral("b/c");
+    EXPECT_EQ(R.Summary(), QStringLiteral("Finished with errors: 100000 files failed: file0.png, file1.png, file2.png, "
+                                          "file3.png, file4.png, file5.png, file6.png, file7.png, file8.png, "
+                                          "file9.png and 99990 more; 2 names refused: ../a, b/c"));
 }

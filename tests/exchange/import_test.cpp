@@ -7,9 +7,11 @@
 #include "exchange/XLSImportDialog.h"
 #include "exchange/XLSImportForm.h"
 #include "script/host/ScriptHost.h"
+#include "support/PeakMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -217,4 +219,66 @@ TEST(XLSImportScript, ClosingWhileTheHandlerRunsWaitsForTheCurrentRowThenFinishe
     EXPECT_LT(Done, 10);
     ASSERT_EQ(Rec.Messages.size(), Done + 2);
     EXPECT_EQ(Rec.Messages[Done], QStringLiteral("finish"));
+}
+
+TEST(XLSImportForm, ClosingWhileTheWorkbookIsReadCancelsTheReadAndCloses)
+{
+    // Closing used to be ignored until the whole workbook was read.
+    QTemporaryDir Dir;
+    QProcess P;
+    P.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_hostile.py"), Dir.path(), QStringLiteral("xlsx-full-sheet")});
+    ASSERT_TRUE(P.waitForFinished(120000) && P.exitCode() == 0) << P.readAllStandardError().constData();
+    TRecorder Rec;
+    TXLSImportDialog D;
+    D.AddColumn(QStringLiteral("A"));
+    TXLSImportForm Form(D, {}, {});
+    Form.show();
+    Form.FileNameEdit->setText(Dir.filePath(QStringLiteral("xlsx-full-sheet.xlsx")));
+    QTimer Poll;
+    bool Closed = false;
+    QObject::connect(&Poll, &QTimer::timeout, &Form, [&] {
+        if (Form.Loading() && !Closed) {
+            Closed = true;
+            Form.close();
+        }
+    });
+    Poll.start(5);
+    Form.NextButtonClick();
+    EXPECT_TRUE(Closed);
+    EXPECT_FALSE(Form.isVisible());
+    EXPECT_EQ(Form.result(), QDialog::Rejected);
+    EXPECT_EQ(Form.PageControl1->currentIndex(), 0);
+    EXPECT_TRUE(Rec.Messages.isEmpty());  // a cancelled read is no error to show
+}
+
+TEST(XLSImportDialog, ALargeImportKeepsItsCellsCompact)
+{
+    // 50,000 rows of 10 cells used to take 30 times the file's size (the
+    // sheet's rows and the cell array each a list of strings per row); the
+    // cells now share one text pool with the sheet.
+    QTemporaryDir Dir;
+    QProcess P;
+    P.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_sheets.py"), Dir.path(),
+                                                  QStringLiteral("50000"), QStringLiteral("10")});
+    ASSERT_TRUE(P.waitForFinished(300000) && P.exitCode() == 0) << P.readAllStandardError().constData();
+    const QString File = Dir.filePath(QStringLiteral("big.xlsx"));
+    const double FileMb = double(QFileInfo(File).size()) / (1024.0 * 1024.0);
+    const borvik::test::TPeakMemory Peak;
+    TXLSImportDialog D;
+    for (int c = 0; c < 10; ++c)
+        D.AddColumn(QStringLiteral("Col%1").arg(c));
+    {
+        const TSheetData Sheet = ReadSpreadsheet(File);
+        ASSERT_TRUE(Sheet.Ok()) << Sheet.Error.toStdString();
+        ASSERT_TRUE(D.ImportSheet(Sheet, D.DefaultMapping(Sheet)));
+    }
+    EXPECT_EQ(D.Rows(), 49999);
+    EXPECT_EQ(D.Cell(49999, 0), QStringLiteral("text 49999/0"));
+    EXPECT_EQ(D.Cell(49999, 1), QStringLiteral("499991.5"));
+    EXPECT_LT(Peak.AddedMb(), 10 * FileMb) << FileMb << " MB file";
+    // Writes of the script go beside the shared texts.
+    D.SetCell(0, 0, QStringLiteral("zmenené"));
+    EXPECT_EQ(D.Cell(0, 0), QStringLiteral("zmenené"));
+    EXPECT_EQ(D.Cell(1, 0), QStringLiteral("text 1/0"));
 }

@@ -5,6 +5,12 @@
 #include "ExchangeTestSupport.h"
 
 #include "exchange/SheetReader.h"
+#include "platform/Cancellation.h"
+#include "support/PeakMemory.h"
+
+#include <QTemporaryDir>
+
+#include <atomic>
 
 TEST(SheetReader, XlsxCellTextsByType)
 {
@@ -163,4 +169,55 @@ TEST(SheetReader, XlsClaimingMoreRowsThanAFormatHoldsIsRefused)
     const TSheetData Data = ReadXls(File);
     EXPECT_EQ(Data.Error, QStringLiteral("The first sheet cannot be read: %1").arg(File));
     EXPECT_TRUE(Data.Rows.isEmpty());
+}
+
+TEST(SheetReader, XlsxWhoseSizesWouldExhaustMemoryIsRefusedWithTheFileNamed)
+{
+    // The crafted workbooks of make_hostile.py: the small ones are kept as
+    // fixtures, the large ones are written here. Each used to take memory
+    // in proportion to its claim (a 205 KB file took 1.4 GB, a 2 GiB cell
+    // aborted the client); now each is refused at its limit.
+    static QTemporaryDir Generated;
+    const QString Sheet = QStringLiteral("xl/worksheets/sheet1.xml: ");
+    struct Case {
+        const char* Name;
+        bool Fixture;
+        QString Why;  // after "Súbor <file> sa nedá načítať: "
+    } Cases[] = {
+        {"xlsx-shared-strings-bomb", true, QStringLiteral("časť xl/sharedStrings.xml sa rozbaľuje viac ako 200-násobne")},
+        {"xlsx-cell-256mb", false, QStringLiteral("časť xl/worksheets/sheet1.xml sa rozbaľuje viac ako 200-násobne")},
+        {"xlsx-cell-2mb", true, Sheet + QStringLiteral("text alebo značka dlhšia ako 1048576 bajtov")},
+        {"xlsx-cell-too-long", true, Sheet + QStringLiteral("bunka A1 má viac ako 32767 znakov")},
+        {"xlsx-deep-nesting", true, Sheet + QStringLiteral("prvky vnorené hlbšie ako 64")},
+        {"xlsx-cell-gaps", true, Sheet + QStringLiteral("hárok má viac ako 10000000 buniek")},
+        {"xlsx-rows-without-number", false, Sheet + QStringLiteral("hárok má viac ako 1048576 riadkov")},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString Dir = C.Fixture ? QStringLiteral(BORVIK_FIXTURES_DIR "/hostile") : Generated.path();
+        if (!C.Fixture) {
+            QProcess P;
+            P.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_hostile.py"), Dir, QLatin1String(C.Name)});
+            ASSERT_TRUE(P.waitForFinished(120000) && P.exitCode() == 0) << P.readAllStandardError().constData();
+        }
+        const QString File = Dir + u'/' + QLatin1String(C.Name) + QStringLiteral(".xlsx");
+        const borvik::test::TPeakMemory Peak;
+        const TSheetData Data = ReadSpreadsheet(File);
+        EXPECT_EQ(Data.Error, QStringLiteral("Súbor %1 sa nedá načítať: %2").arg(File, C.Why));
+        EXPECT_TRUE(Data.Rows.isEmpty());
+        // The largest of them keeps 80 MB of cells before its limit.
+        EXPECT_LT(Peak.AddedMb(), 128);
+    }
+}
+
+TEST(SheetReader, ACancelledReadEndsWithItsOwnMessage)
+{
+    std::atomic<bool> Cancel{true};
+    const borvik::TCancelScope Scope(&Cancel);
+    for (const QString& File : {SheetFile(QStringLiteral("types.xlsx")), SheetFile(QStringLiteral("types.xls"))}) {
+        const TSheetData Data = ReadSpreadsheet(File);
+        EXPECT_EQ(Data.Error, QStringLiteral("Čítanie súboru %1 bolo zrušené.").arg(File));
+        EXPECT_TRUE(Data.Rows.isEmpty());
+    }
 }

@@ -9,6 +9,7 @@
 #include "exchange/FolderSync.h"
 #include "exchange/FtpClient.h"
 #include "exchange/UploadDirectoryDialog.h"
+#include "support/PeakMemory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -172,6 +173,42 @@ TEST(FolderSyncFtp, HostileRemoteNamesAreRefused)
     EXPECT_EQ(R.Transferred, QStringList{QStringLiteral("ok.txt")});
     EXPECT_FALSE(QFile::exists(Ftp.LocalDir.path() + QStringLiteral("/evil.txt")));
     EXPECT_FALSE(R.Ok());
+}
+
+TEST(FolderSyncFtp, NamesWithDotsInsideAreFilesLikeAnyOther)
+{
+    TFtpAccount Ftp;
+    WriteFile(Ftp.Remote() + QStringLiteral("/directory.xml"),
+              "<directory>\r<file n=\"x..y.png\" d=\"05.03.19 10:00\"/>\r<file n=\"..hidden\" d=\"05.03.19 10:00\"/>\r"
+              "</directory>");
+    WriteFile(Ftp.Remote() + QStringLiteral("/x..y.png"), "xy");
+    WriteFile(Ftp.Remote() + QStringLiteral("/..hidden"), "h");
+    const TSyncReport R = Ftp.Run(false);
+    EXPECT_TRUE(R.Ok()) << R.Summary().toStdString();
+    EXPECT_EQ(R.Transferred, QStringList({QStringLiteral("..hidden"), QStringLiteral("x..y.png")}));
+    EXPECT_EQ(ReadAll(Ftp.Local + QStringLiteral("/x..y.png")), "xy");
+    EXPECT_EQ(ReadAll(Ftp.Local + QStringLiteral("/..hidden")), "h");
+}
+
+TEST(FolderSyncFtp, AnIndexLargerThanItsLimitStopsTheRunWhileItArrives)
+{
+    // A 200 MB index took 1.6 GB and 14 s; the download now stops at 16 MB.
+    TFtpAccount Ftp;
+    {
+        QFile F(Ftp.Remote() + QStringLiteral("/directory.xml"));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("<directory>\r");
+        const QByteArray Line = "<file n=\"a.png\" d=\"05.03.19 14:07\"/>\r";
+        const QByteArray Block = Line.repeated((1 << 20) / Line.size());
+        for (int i = 0; i < 40; ++i)
+            F.write(Block);
+        F.write("</directory>");
+    }
+    const borvik::test::TPeakMemory Peak;
+    const TSyncReport R = Ftp.Run(false);
+    EXPECT_TRUE(R.Aborted);
+    EXPECT_EQ(R.Error, QStringLiteral("Cannot read directory.xml: Súbor directory.xml na serveri 127.0.0.1 je väčší ako 16 MB."));
+    EXPECT_LT(Peak.AddedMb(), 64);
 }
 
 TEST(FolderSyncFtp, FailedLoginOrUnreadableIndexStopsBeforeAnyTransfer)

@@ -6,6 +6,7 @@
 
 #include "exchange/UpdateInstaller.h"
 #include "exchange/Updater.h"
+#include "support/PeakMemory.h"
 #include "support/ServerSession.h"
 #include "support/TestServer.h"
 
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <QElapsedTimer>
 
 using borvik::test::TestServer;
 
@@ -161,6 +164,50 @@ TEST(UpdateServer, UpdaterDownloadsInstallsAndShowsTheResult)
         EXPECT_EQ(ReadAll(F.Program) == "old program", !Ok);
         EXPECT_FALSE(QFile::exists(F.Dir.filePath(QStringLiteral("Update.zip"))));
     }
+}
+
+TEST(UpdateServer, OversizedArchiveIsRefusedWhileItArrivesAndLeavesNoFile)
+{
+    // A 6 GiB reply used to abort the client, a 1 GB one took 2 GB of
+    // memory: the archive streams to disk and stops at its limit, whether
+    // the server declares the size or only sends it.
+    struct Case {
+        const char* Variant;
+        double MaxMb;  // peak memory the fetch may add
+    } Cases[] = {{"huge", 48}, {"endless", 48}};
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Variant);
+        TProgramFolder F;
+        const QString Archive = F.Dir.filePath(QStringLiteral("Update.zip"));
+        const borvik::test::TPeakMemory Peak;
+        const TUpdateResult R = FetchUpdateArchive(ArchiveUrl(QString::fromLatin1(C.Variant)), Archive);
+        EXPECT_FALSE(R.Ok);
+        EXPECT_EQ(R.Error, QStringLiteral("Archív aktualizácie %1 je väčší ako 512 MB.")
+                               .arg(ArchiveUrl(QString::fromLatin1(C.Variant))));
+        EXPECT_LT(Peak.AddedMb(), C.MaxMb);
+        EXPECT_EQ(QDir(F.Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("borvik")});
+    }
+}
+
+TEST(UpdateServer, DestroyingTheUpdaterCancelsATricklingDownload)
+{
+    // One byte a second used to hold the program's exit until the whole
+    // archive had trickled in.
+    TProgramFolder F;
+    QElapsedTimer T;
+    {
+        TUpdater Updater(nullptr);
+        Updater.ProgramPath = F.Program;
+        Updater.ArchiveUrl = ArchiveUrl(QStringLiteral("trickle"));
+        Updater.UpdateButtonClick();
+        EXPECT_TRUE(Updater.Running());
+        QTest::qWait(1500);  // some bytes are on disk by now
+        T.start();
+    }
+    // The server would trickle for twelve days.
+    EXPECT_LT(T.elapsed(), 10000);
+    EXPECT_EQ(ReadAll(F.Program), "old program");
+    EXPECT_EQ(QDir(F.Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("borvik")});
 }
 
 TEST(UpdateCleanup, LeftoversOfAnEarlierUpdateAreRemoved)

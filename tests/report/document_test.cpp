@@ -9,8 +9,11 @@
 #include "report/Template.h"
 #include "report/TemplateDocument.h"
 
+#include "support/PeakMemory.h"
+
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace borvik::report;
 
@@ -132,16 +135,54 @@ TEST(TemplateDocument, HostileFilesAreRefusedWithAReason)
     const std::vector<Case> cases{
         {"empty", QByteArray(), "empty"},
         {"not closed", "<TfrxReport><TfrxReportPage>", "line"},
-        {"nested too deep", "<TfrxReport>" + deep, "nested"},
-        {"huge", QByteArray(65 << 20, ' '), "larger"},
+        {"nested too deep", "<TfrxReport>" + deep, "vnorené hlbšie ako 64"},
+        {"huge", QByteArray(65 << 20, ' '), "Šablóna zostavy je väčšia ako 64 MB"},
     };
     for (const Case& c : cases) {
         TemplateDocument d;
         const Status s = TemplateDocument::parse(c.xml, d);
         EXPECT_FALSE(s) << c.name;
-        EXPECT_TRUE(s.error.contains(QLatin1String(c.reason))) << c.name << ": " << s.error.toStdString();
+        EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.reason))) << c.name << ": " << s.error.toStdString();
         EXPECT_TRUE(d.isEmpty()) << c.name;
     }
+}
+
+TEST(TemplateDocument, MemosOfManyExpressionsAreBoundedPerMemoAndPerTemplate)
+{
+    // A memo made of many "[1]" parts took some 60 times its size (a 100 MB
+    // template took 6.1 GB and aborted). One memo past its limit is read
+    // with the rest of its text as it stands, and a warning.
+    const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/template-memo-expressions.fr3");
+    {
+        const borvik::test::TPeakMemory Peak;
+        Report r;
+        const Status s = r.loadFromFile(File);
+        ASSERT_TRUE(s) << s.error.toStdString();
+        EXPECT_TRUE(r.warnings().contains(QStringLiteral("Text memo má viac ako 10000 výrazov; zvyšok sa tlačí ako text")))
+            << r.warnings().join(u'\n').toStdString();
+        EXPECT_LT(Peak.AddedMb(), 64);
+    }
+    // Many memos, each within its limit: the template as a whole is refused
+    // before any expression is read.
+    QString Bands;
+    for (int i = 0; i < 30; ++i)
+        Bands += reporttest::Memo(QStringLiteral("M%1").arg(i), 0, 0, 100, 20, QStringLiteral("[1]").repeated(9000));
+    const QByteArray Xml =
+        reporttest::Fr3(QStringLiteral("<TfrxReportTitle Name=\"Title\" Top=\"0\" Height=\"30\">%1</TfrxReportTitle>").arg(Bands));
+    const borvik::test::TPeakMemory Peak;
+    Report r;
+    const Status s = r.loadFromBytes(Xml);
+    EXPECT_EQ(s.error, QStringLiteral("Šablóna zostavy má viac ako 200000 výrazov"));
+    EXPECT_FALSE(r.hasTemplate());
+    EXPECT_LT(Peak.AddedMb(), 64);
+    // The file on disk is measured before it is read.
+    QTemporaryDir Dir;
+    QFile Big(Dir.filePath(QStringLiteral("big.fr3")));
+    ASSERT_TRUE(Big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(Big.resize((qint64(64) << 20) + 1));
+    Big.close();
+    EXPECT_EQ(r.loadFromFile(Big.fileName()).error,
+              QStringLiteral("Šablóna zostavy %1 je väčšia ako 64 MB").arg(Big.fileName()));
 }
 
 TEST(TemplateDocument, TheReportKeepsTheTreeItReadAndTakesAnEditedOne)

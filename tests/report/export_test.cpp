@@ -342,3 +342,91 @@ TEST(RtfExport, TextsStackedInOneBandGetRowsOfTheirOwn)
         }
     }
 }
+
+TEST(ObjectExport, EveryObjectKindReachesPdfXlsxXlsAndRtf)
+{
+    // A barcode, a check box, a rich text, a chart, a cross-tab and a
+    // sub-report in one report; each reader finds what each shows.
+    static const char stream[] = "TPF0\x06TChart\x05" "Chart\x12Title.Text.Strings\x01\x06\x04Graf\x00\x00"
+                                 "\x0ATBarSeries\x01S\x00\x00\x00";
+    const QByteArray chart(stream, sizeof(stream) - 1);
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Rich \\b text\\b0  7\\par}";
+    TableDataSource sales(QStringLiteral("Sales"), {QStringLiteral("region"), QStringLiteral("year"), QStringLiteral("amount")});
+    sales.addRow({Value(QStringLiteral("West")), Value(qint64(2024)), Value(30.0)});
+    sales.addRow({Value(QStringLiteral("East")), Value(qint64(2024)), Value(12.0)});
+    TableDataSource items = Companies(2, QStringLiteral("Items"));
+    const QString bands = QStringLiteral(R"(
+    <TfrxReportTitle Name="T" Height="200" Top="10">
+      <TfrxBarCodeView Name="B" Left="0" Top="0" Width="200" Height="50" BarType="bcCode39" Text="BC-77" ShowText="False"/>
+      <TfrxCheckBoxView Name="C" Left="300" Top="0" Width="20" Height="20" Checked="True"/>
+      <TfrxRichView Name="R" Left="400" Top="0" Width="300" Height="30" RichEdit="%1"/>
+      <TfrxChartView Name="G" Left="0" Top="60" Width="300" Height="130" Chart="%2"><TfrxSeriesItem DataType="dtFixedData" Source1="a;b" Source2="1;2"/></TfrxChartView>
+      <TfrxGradientView Name="Gr" Left="400" Top="60" Width="200" Height="50" BeginColor="255" EndColor="16711680"/>
+    </TfrxReportTitle>
+    <TfrxMasterData Name="M" Height="60" Top="300" RowCount="1">
+      <TfrxDBCrossView Name="X" Left="0" Top="0" Width="200" Height="60" DataSet="Sales" DataSetName="Sales" RowFields.Text="region" ColumnFields.Text="year" CellFields.Text="amount"/>
+    </TfrxMasterData>
+    <TfrxReportSummary Name="S" Height="30" Top="400">
+      <TfrxSubreport Name="Sub" Left="0" Top="0" Width="300" Height="20" Page="Page2"/>
+    </TfrxReportSummary>)")
+                              .arg(QString::fromLatin1(rtf.toHex()), QString::fromLatin1(chart.toHex()));
+    QByteArray xml = Fr3(bands);
+    xml.replace("</TfrxReport>", QStringLiteral(R"(<TfrxReportPage Name="Page2"><TfrxMasterData Name="I" Height="20" Top="10" DataSetName="Items">%1</TfrxMasterData></TfrxReportPage></TfrxReport>)")
+                                     .arg(Memo(QStringLiteral("IM"), 0, 0, 200, 20, QStringLiteral("Item [Items.\"name\"]")))
+                                     .toUtf8());
+    Report report;
+    ASSERT_TRUE(report.loadFromBytes(xml));
+    report.addDataSource(&sales);
+    report.addDataSource(&items);
+    ASSERT_TRUE(report.prepare());
+    EXPECT_TRUE(report.warnings().filter(QStringLiteral("not printed")).isEmpty()) << report.warnings().join(QLatin1Char('\n')).toStdString();
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("objects.pdf")), xlsx = dir.filePath(QStringLiteral("objects.xlsx")),
+                  xls = dir.filePath(QStringLiteral("objects.xls")), rtfFile = dir.filePath(QStringLiteral("objects.rtf"));
+    ASSERT_TRUE(exportPdf(report.prepared(), pdf));
+    ASSERT_TRUE(exportXlsx(report.prepared(), xlsx));
+    ASSERT_TRUE(exportXls(report.prepared(), xls));
+    ASSERT_TRUE(exportRtf(report.prepared(), rtfFile));
+
+    QString err;
+    const QString pdfText = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &err);
+    const QString xlsxText = RunTool(QStringLiteral("/usr/bin/python3"),
+                                     {QStringLiteral("-c"),
+                                      QStringLiteral("import sys, openpyxl\nfor ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                                                     "  for row in ws.iter_rows(values_only=True):\n    print('|'.join('' if v is None else str(v) for v in row))"),
+                                      xlsx},
+                                     &err);
+    const QString xlsText = RunTool(QStringLiteral("/usr/bin/python3"),
+                                    {QStringLiteral("-c"),
+                                     QStringLiteral("import sys, xlrd\nsh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                                    "for r in range(sh.nrows): print('|'.join(str(v) for v in sh.row_values(r)))"),
+                                     xls},
+                                    &err);
+    const QString rtfText = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--html"), rtfFile}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    struct Expect {
+        const char* what;
+        QString pdf, sheet, rtf;
+    };
+    const Expect expects[] = {
+        {"barcode", {}, QStringLiteral("BC-77"), QStringLiteral("BC-77")},
+        {"check box", {}, QStringLiteral("\u2611"), QStringLiteral("&#9745;")},
+        {"rich text", QStringLiteral("Rich text 7"), QStringLiteral("Rich text 7"), QStringLiteral("Rich text 7")},
+        {"chart", QStringLiteral("Graf"), QStringLiteral("Graf"), QStringLiteral("Graf")},
+        {"cross-tab", QStringLiteral("West"), QStringLiteral("West"), QStringLiteral("West")},
+        {"sub-report", QStringLiteral("Item Company 2"), QStringLiteral("Item Company 2"), QStringLiteral("Item Company 2")},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.what);
+        if (!e.pdf.isEmpty()) {
+            EXPECT_TRUE(pdfText.contains(e.pdf)) << pdfText.toStdString();
+        }
+        EXPECT_TRUE(xlsxText.contains(e.sheet)) << xlsxText.toStdString();
+        EXPECT_TRUE(xlsText.contains(e.sheet)) << xlsText.toStdString();
+        EXPECT_TRUE(rtfText.contains(e.rtf)) << rtfText.toStdString();
+    }
+    // Cross-tab totals are number cells.
+    EXPECT_TRUE(xlsxText.contains(QRegularExpression(QStringLiteral("West\\|30(\\.0)?\\|30(\\.0)?")))) << xlsxText.toStdString();
+    EXPECT_TRUE(xlsText.contains(QStringLiteral("Total|42.0|42.0"))) << xlsText.toStdString();
+}

@@ -356,24 +356,28 @@ TEST(ReportLayout, ExpressionsVariablesAndUnknownParts)
 
 TEST(ReportLayout, UnsupportedObjectsAreSkippedWithOneLinePerKind)
 {
+    // OLE objects and maps have nothing to draw them with here; a chart
+    // whose data cannot be read is an empty frame, told once for all rows.
     const QString bands = QStringLiteral(R"(
-    <TfrxOverlay Name="O" Height="10" Top="0" Width="700"/>
-    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" RowCount="1" OnBeforePrint="MasterData1OnBeforePrint">
-      <TfrxChartView Name="Chart1" Left="0" Top="0" Width="100" Height="100"><TfrxPieSeries Name="S"/></TfrxChartView>
-      <TfrxChartView Name="Chart2" Left="0" Top="0" Width="100" Height="100"/>
-      <TfrxBarCodeView Name="B" Left="0" Top="0" Width="100" Height="20" Text="123"/>
+    <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" RowCount="3" OnBeforePrint="MasterData1OnBeforePrint">
+      <TfrxOLEView Name="Ole1" Left="0" Top="0" Width="100" Height="100"/>
+      <TfrxOLEView Name="Ole2" Left="0" Top="0" Width="100" Height="100"/>
+      <TfrxMapView Name="Map1" Left="0" Top="0" Width="100" Height="20"/>
+      <TfrxChartView Name="Chart1" Left="400" Top="0" Width="100" Height="100" Chart="5450463000"/>
       %1
     </TfrxMasterData>)")
                               .arg(Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("kept"),
                                         QStringLiteral(R"(OnBeforePrint="M1OnBeforePrint")")));
-    QByteArray xml = Fr3(bands);
-    xml.replace("</TfrxReport>", "<TfrxDialogPage Name=\"D\"><TfrxButtonControl Name=\"B\"/></TfrxDialogPage></TfrxReport>");
     Report r;
-    ASSERT_TRUE(r.loadFromBytes(xml));
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     ASSERT_TRUE(r.prepare());
-    EXPECT_EQ(Texts(r.prepared().pages[0]), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(Texts(r.prepared().pages[0]).filter(QStringLiteral("kept")).size(), 3);
+    int frames = 0;
+    for (const Primitive& p : r.prepared().pages[0].items)
+        frames += p.kind == Primitive::Kind::Text && p.text.isEmpty() && p.frameLines == FrameAll && p.rect.left() > 400;
+    EXPECT_EQ(frames, 3);
     const QStringList w = r.warnings();
-    for (const char* kind : {"TfrxChartView", "TfrxBarCodeView", "TfrxDialogPage", "TfrxOverlay"})
+    for (const char* kind : {"TfrxOLEView", "TfrxMapView", "Chart Chart1"})
         EXPECT_EQ(w.filter(QString::fromLatin1(kind)).size(), 1) << kind << " in " << w.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -253,6 +253,10 @@ HttpResponse dispatchApi(const HttpRequest& request, const QString& database, co
         if (fault->replaceBody)
             body = fault->body;
         res.delayMs = fault->delayMs;
+        res.streamBytes = fault->streamBytes;
+        res.declaredLength = fault->declaredLength;
+        res.omitLength = fault->omitLength;
+        res.trickleMs = fault->trickleMs;
     }
     res.body = body.toStdString();
     return res;

@@ -122,6 +122,10 @@ std::optional<Fault> parseFault(const QByteArray& body, QString& error)
     }
     f.delayMs = o.value(QStringLiteral("delayMs")).toInt(0);
     f.drop = o.value(QStringLiteral("drop")).toBool(false);
+    f.streamBytes = static_cast<unsigned long long>(o.value(QStringLiteral("streamBytes")).toDouble(0));
+    f.declaredLength = static_cast<long long>(o.value(QStringLiteral("declaredLength")).toDouble(-1));
+    f.omitLength = o.value(QStringLiteral("omitLength")).toBool(false);
+    f.trickleMs = o.value(QStringLiteral("trickleMs")).toInt(0);
     return f;
 }
 

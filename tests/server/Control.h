@@ -7,7 +7,9 @@
 //   POST /_control/newdb?prefix=p            a fresh copy of the "demo" database; answers its name
 //   POST /_control/fault?db=d                body: {"endpoint","count","status","body" (base64),
 //                                            "encoding": "normal"|"utf8bom"|"utf16lebom"|"cp1250",
-//                                            "delayMs","drop"}; count 0 clears the pending faults
+//                                            "delayMs","drop","streamBytes","declaredLength",
+//                                            "omitLength","trickleMs"}; count 0 clears the
+//                                            pending faults (see HttpResponse for the last four)
 //   POST /_control/wronglogin?db=d&mode=404|200
 //   GET  /_control/log?db=d                  the request log as JSON (see ServerState::logJson)
 //   POST /_control/clearlog?db=d

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace borvik::testserver {
@@ -127,7 +128,7 @@ private:
     std::string buf_;
 };
 
-bool writeAll(SSL* ssl, const std::string& data)
+bool writeAll(SSL* ssl, std::string_view data)
 {
     size_t done = 0;
     while (done < data.size()) {
@@ -351,16 +352,33 @@ void HttpServer::serveConnection(int fd, const std::string& peerAddress, int pee
                 out += "Server: crm_test_server\r\n";
                 if (!res.contentType.empty())
                     out += "Content-Type: " + res.contentType + "\r\n";
-                out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
+                if (!res.omitLength)
+                    out += "Content-Length: "
+                        + std::to_string(res.declaredLength >= 0 ? static_cast<unsigned long long>(res.declaredLength)
+                                                                 : res.body.size() + res.streamBytes)
+                        + "\r\n";
+                const bool closeAfter = res.omitLength || res.declaredLength >= 0;
                 for (const auto& [name, value] : res.headers)
                     out += name + ": " + value + "\r\n";
-                out += keepAlive ? (http10 ? "Connection: keep-alive\r\n" : "") : "Connection: close\r\n";
+                out += keepAlive && !closeAfter ? (http10 ? "Connection: keep-alive\r\n" : "") : "Connection: close\r\n";
                 out += "\r\n";
                 if (req.method != "HEAD")
                     out += res.body;
                 if (!writeAll(ssl, out))
                     goto done;
-                if (!keepAlive) {
+                if (req.method != "HEAD" && res.streamBytes > 0) {
+                    static const std::string filler(64 * 1024, ' ');
+                    unsigned long long left = res.streamBytes;
+                    while (left > 0 && !stopping_) {
+                        if (res.trickleMs > 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(res.trickleMs));
+                        const size_t n = res.trickleMs > 0 ? 1 : static_cast<size_t>(std::min<unsigned long long>(left, filler.size()));
+                        if (!writeAll(ssl, std::string_view(filler.data(), n)))
+                            goto done;
+                        left -= n;
+                    }
+                }
+                if (!keepAlive || closeAfter) {
                     cleanClose = true;
                     goto done;
                 }

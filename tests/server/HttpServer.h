@@ -39,6 +39,14 @@ struct HttpResponse {
     int delayMs = 0;         // wait this long before answering
     bool drop = false;       // close the connection without any answer
     std::multimap<std::string, std::string> headers; // extra headers
+    // Hostile bodies, sent without being held in memory: this many filler
+    // bytes after `body`, a Content-Length that claims another size, or none
+    // at all (the body then ends with the connection), and a pause before
+    // each filler byte. A client that hangs up ends the stream.
+    unsigned long long streamBytes = 0;
+    long long declaredLength = -1;
+    bool omitLength = false;
+    int trickleMs = 0;
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;

@@ -28,6 +28,10 @@ struct Fault {
     Encoding encoding = Encoding::Normal;
     int delayMs = 0;
     bool drop = false;
+    unsigned long long streamBytes = 0;  // filler after the body (HttpResponse)
+    long long declaredLength = -1;
+    bool omitLength = false;
+    int trickleMs = 0;
 };
 
 class ServerState {

@@ -98,7 +98,9 @@ int main(int argc, char** argv)
             return handleControl(request, state);
         // The web host's update archive: "/ver/Borvik.Latest.zip" (good) or
         // "/<variant>/ver/Borvik.Latest.zip" (see make_update_archives.py);
-        // variant "e500" answers 500, an unknown one 404.
+        // variant "e500" answers 500, an unknown one 404; hostile ones:
+        // "huge" claims and sends 6 GiB, "endless" sends 2 GiB without a
+        // length, "trickle" sends one byte a second.
         static const std::regex web("^(?:/([a-z0-9]+))?/ver/Borvik\\.Latest\\.zip$");
         std::smatch m;
         if (!webRoot.empty() && std::regex_match(request.path, m, web)) {
@@ -109,6 +111,14 @@ int main(int argc, char** argv)
             if (variant == "e500") {
                 r.status = 500;
                 r.body = "Internal error";
+            } else if (variant == "huge") {
+                r.streamBytes = 6ULL << 30;
+            } else if (variant == "endless") {
+                r.streamBytes = 2ULL << 30;
+                r.omitLength = true;
+            } else if (variant == "trickle") {
+                r.streamBytes = 1ULL << 20;
+                r.trickleMs = 1000;
             } else if (!in) {
                 r.status = 404;
                 r.body = "Not found";

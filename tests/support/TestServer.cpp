@@ -127,6 +127,10 @@ void TestServer::setFault(const QString& db, const Fault& fault)
         {QStringLiteral("encoding"), QLatin1String(encodings[int(fault.encoding)])},
         {QStringLiteral("delayMs"), fault.delayMs},
         {QStringLiteral("drop"), fault.drop},
+        {QStringLiteral("streamBytes"), double(fault.streamBytes)},
+        {QStringLiteral("declaredLength"), double(fault.declaredLength)},
+        {QStringLiteral("omitLength"), fault.omitLength},
+        {QStringLiteral("trickleMs"), fault.trickleMs},
     };
     if (!fault.body.isEmpty() || fault.emptyBody)
         o[QStringLiteral("body")] = QString::fromLatin1(fault.body.toBase64());

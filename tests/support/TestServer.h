@@ -27,6 +27,14 @@ struct Fault {
     enum class Encoding { Normal, Utf8Bom, Utf16LeBom, Cp1250 } encoding = Encoding::Normal;
     int delayMs = 0;           // wait before answering
     bool drop = false;         // close the connection without any answer
+    // Hostile bodies the server sends without holding them: filler bytes
+    // after the body, a claimed Content-Length (-1: the true one), no length
+    // at all (the body ends with the connection), a pause before each filler
+    // byte.
+    qint64 streamBytes = 0;
+    qint64 declaredLength = -1;
+    bool omitLength = false;
+    int trickleMs = 0;
 };
 
 // A fault on the next request to one endpoint: that status, and that body

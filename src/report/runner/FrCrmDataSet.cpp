@@ -33,8 +33,10 @@ Status TfrCrmDataSet::TakeRows()
     FRows.clear();
     FPos = 0;
     if (FDataSet->Failed()) {
+        const QString why = FDataSet->FailureText();
         FDataSet->JSonParse(QString());
-        return Status::fail(QStringLiteral("Report data source %1: the query failed.").arg(FName));
+        return Status::fail(QStringLiteral("Report data source %1: the query failed.").arg(FName) +
+                            (why.isEmpty() ? QString() : QLatin1Char(' ') + why));
     }
     for (int i = 0; i < FDataSet->FieldCount(); ++i)
         FFields << FDataSet->GetField(i)->Name();

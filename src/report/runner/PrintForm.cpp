@@ -1,5 +1,7 @@
 #include "report/runner/PrintForm.h"
 
+#include "report/runner/ReportDialog.h"
+
 #include "api/CrmApi.h"
 #include "core/CrmComboBox.h"
 #include "core/CrmCore.h"
@@ -42,6 +44,8 @@ TPrintForm::TPrintForm(QWidget* Parent)
 {
     setWindowTitle(QStringLiteral("CRM Borvik"));
     resize(1000, 700);
+    // The template's dialog pages are asked before every preparation.
+    FReport.setDialogHandler([this](borvik::report::DialogPage& Page) { return ShowReportDialog(this, Page); });
 
     FLeftPanel = new QWidget(this);
     FLeftPanel->setObjectName(QStringLiteral("LeftPanel"));
@@ -135,7 +139,7 @@ bool TPrintForm::ShowError(const Status& S)
 {
     if (S.isOk())
         return false;
-    ShowMessage(S.error);
+    ShowMessage(FReport.wasCancelled() ? Tr("Zostava nebola pripravená: jej dialóg bol zrušený.") : S.error);
     return true;
 }
 

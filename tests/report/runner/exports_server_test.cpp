@@ -214,3 +214,49 @@ TEST(ReportExports, ScriptExportIntoTheCacheFolder)
 }
 
 } // namespace
+
+TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
+{
+    // The demo's overview from the server's companies: the first page
+    // scans back to the largest company's IČO and e-mail, its contacts
+    // follow it, the cross-tab's totals close the report.
+    ReportSession R;
+    const auto top = R.F.Row(QStringLiteral("SELECT id, name, ico, email FROM crm_company WHERE turnover IS NOT NULL AND is_active = 1 "
+                                            "ORDER BY turnover DESC LIMIT 1"));
+    const auto contact = R.F.Row(QStringLiteral("SELECT surname FROM crm_contact WHERE company_id = '%1' ORDER BY surname LIMIT 1")
+                                     .arg(top["id"].toString()));
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_overview"), QString(), QString(), false)) << S(R.Messages.join(u';'));
+    form.ViewReportButtonClick();
+    ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    EXPECT_TRUE(form.Report().warnings().filter(QStringLiteral("not printed")).isEmpty())
+        << S(form.Report().warnings().join(u'\n'));
+    ASSERT_GE(form.Report().pageCount(), 3);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("overview.pdf"));
+    R.SaveAnswers = {pdf};
+    form.ExportPdf();
+    const QString text = PdfText(pdf);
+    for (const QString& t : {QStringLiteral("Obrat najväčších firiem"), top["name"].toString(), QStringLiteral("Spolu"),
+                             QStringLiteral("250 a viac")})
+        EXPECT_TRUE(text.contains(t)) << S(t);
+    if (!contact["surname"].toString().isEmpty()) {
+        EXPECT_TRUE(text.indexOf(contact["surname"].toString()) > text.indexOf(top["name"].toString()));
+    }
+    const QString png = dir.filePath(QStringLiteral("page1"));
+    ::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), QStringLiteral("-f"),
+                                     QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, png});
+    const QString codes = ::Run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png + QStringLiteral(".png")});
+    EXPECT_TRUE(codes.contains(QStringLiteral("CODE-128:") + top["ico"].toString())) << S(codes);
+    EXPECT_TRUE(codes.contains(QStringLiteral("QR-Code:mailto:") + top["email"].toString())) << S(codes);
+
+    // The spreadsheet: the codes' texts, the check boxes and the cross-tab.
+    const QString xlsx = dir.filePath(QStringLiteral("overview.xlsx"));
+    R.SaveAnswers = {xlsx};
+    form.ExportXlsx();
+    const QString cells = SheetCells(xlsx);
+    EXPECT_TRUE(cells.contains(top["ico"].toString()));
+    EXPECT_TRUE(cells.contains(QStringLiteral("\u2611")) || cells.contains(QStringLiteral("\u2610")));
+    EXPECT_EQ(cells.count(QStringLiteral("Spolu")), 2);
+}

@@ -5,9 +5,14 @@
 #include "ReportSession.h"
 
 #include "core/CrmComboBox.h"
+#include "report/DialogPage.h"
 #include "core/CrmEdit.h"
 #include "report/view/ReportPreview.h"
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -212,3 +217,64 @@ TEST(PrintForm, ZoomButtonsStayInBounds)
 }
 
 } // namespace
+
+TEST(PrintForm, DialogPagesAskBeforeEachViewKeepTheirValuesAndACancelSaysSo)
+{
+    ReportSession R;
+    const QString reports = R.F.S.Api.AppDBPath(QStringLiteral("Reports"));
+    QFile file(reports + QStringLiteral("asked.fr3"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.15">
+  <TfrxDialogPage Name="Ask" Caption="Výber firiem" ClientWidth="280" ClientHeight="120">
+    <TfrxEditControl Name="City" Left="8" Top="8" Width="150" Height="21" Text="Žilina"/>
+    <TfrxCheckBoxControl Name="Active" Left="8" Top="36" Width="150" Height="17" Caption="Len aktívne" Checked="True"/>
+    <TfrxButtonControl Name="Ok" Left="100" Top="80" Width="75" Height="25" Caption="OK" ModalResult="mrOk"/>
+    <TfrxButtonControl Name="Stop" Left="190" Top="80" Width="75" Height="25" Caption="Zrušiť" ModalResult="2"/>
+  </TfrxDialogPage>
+  <TfrxReportPage Name="Page1">
+    <TfrxMasterData Name="M" Height="20" Top="20" DataSetName="Company">
+      <TfrxMemoView Name="N" Left="0" Top="0" Width="300" Height="20" Text="[Company.&#34;name&#34;]"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>)");
+    file.close();
+    R.F.S.Sql(QStringLiteral("INSERT INTO sys_print (id, id_name, name, filename, query_data) VALUES "
+                             "('R0000000-0000-4000-8000-00000000D1A1', 'asked', 'Opýtaná', 'asked', "
+                             "'<query name=\"Company\">SELECT name FROM crm_company ORDER BY name LIMIT 3</query>')"));
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("asked"), QString(), QString(), false));
+
+    // The person types a city and presses OK; the next run shows what was
+    // typed; then the person presses the cancel button.
+    QStringList shown;
+    int run = 0;
+    R.OnModal = [&](QDialog* d) {
+        auto* city = d->findChild<QLineEdit*>(QStringLiteral("City"));
+        auto* active = d->findChild<QCheckBox*>(QStringLiteral("Active"));
+        ASSERT_TRUE(city && active);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Výber firiem"));
+        shown << city->text() + (active->isChecked() ? QStringLiteral(" ✓") : QString());
+        city->setText(QStringLiteral("Nitra"));
+        active->setChecked(false);
+        d->findChild<QPushButton*>(++run < 3 ? QStringLiteral("Ok") : QStringLiteral("Stop"))->click();
+    };
+    form.ViewReportButtonClick();
+    ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    const int pages = form.Preview()->pageCount();
+    EXPECT_EQ(pages, 1);
+    form.ViewReportButtonClick();
+    form.ViewReportButtonClick();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Žilina ✓"), QStringLiteral("Nitra"), QStringLiteral("Nitra")}));
+    EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Zostava nebola pripravená: jej dialóg bol zrušený.")});
+    EXPECT_EQ(form.Preview()->pageCount(), pages) << "the preview keeps what it showed";
+    const auto* page = form.Report().dialogPages().at(0);
+    EXPECT_EQ(page->controls[0].text, QStringLiteral("Nitra"));
+    EXPECT_EQ(page->modalResult, 2);
+
+    // Closing the window without a button cancels too.
+    R.Messages.clear();
+    R.OnModal = [](QDialog* d) { d->reject(); };
+    form.ViewReportButtonClick();
+    EXPECT_EQ(R.Messages.size(), 1);
+}

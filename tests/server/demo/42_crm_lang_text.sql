@@ -43,3 +43,8 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (3, 'Formulár "%1" sa nedá otvoriť.', 'The form "%1" cannot be opened.'),
   (2, 'Obnovenie zlyhalo, zostávajú doterajšie zoznamy.', 'Obnovení selhalo, zůstávají dosavadní seznamy.'),
   (3, 'Obnovenie zlyhalo, zostávajú doterajšie zoznamy.', 'The reload failed; the previous lists stay.');
+
+-- A report whose dialog page was cancelled.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Zostava nebola pripravená: jej dialóg bol zrušený.', 'Sestava nebyla připravena: její dialog byl zrušen.'),
+  (3, 'Zostava nebola pripravená: jej dialóg bol zrušený.', 'The report was not prepared: its dialog was cancelled.');

@@ -1,0 +1,215 @@
+#include "report/Barcode.h"
+
+#include <QFont>
+#include <QHash>
+#include <QTransform>
+
+#include <zint.h>
+
+#include <cmath>
+#include <memory>
+
+namespace borvik::report {
+
+namespace {
+
+struct SymbolDeleter {
+    void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+};
+
+// Texts longer than any symbology holds are refused before zint sees them.
+constexpr int kMaxBarcodeData = 4000;
+
+bool allDigits(const QString& s)
+{
+    for (QChar c : s)
+        if (!c.isDigit())
+            return false;
+    return !s.isEmpty();
+}
+
+} // namespace
+
+int barcodeSymbology(const QString& barType, bool* twoD)
+{
+    struct Kind {
+        int symbology;
+        bool twoD;
+    };
+    static const QHash<QString, Kind> kinds{
+        {QStringLiteral("bccode_2_5_interleaved"), {BARCODE_C25INTER, false}},
+        {QStringLiteral("bccode_2_5_industrial"), {BARCODE_C25IND, false}},
+        {QStringLiteral("bccode_2_5_matrix"), {BARCODE_C25STANDARD, false}},
+        {QStringLiteral("bccode39"), {BARCODE_CODE39, false}},
+        {QStringLiteral("bccode39extended"), {BARCODE_EXCODE39, false}},
+        {QStringLiteral("bccode128"), {BARCODE_CODE128, false}},
+        {QStringLiteral("bccode128a"), {BARCODE_CODE128, false}},
+        {QStringLiteral("bccode128b"), {BARCODE_CODE128, false}},
+        {QStringLiteral("bccode128c"), {BARCODE_CODE128, false}},
+        {QStringLiteral("bccode93"), {BARCODE_CODE93, false}},
+        {QStringLiteral("bccode93extended"), {BARCODE_CODE93, false}},
+        {QStringLiteral("bccodemsi"), {BARCODE_MSI_PLESSEY, false}},
+        {QStringLiteral("bccodepostnet"), {BARCODE_POSTNET, false}},
+        {QStringLiteral("bccodecodabar"), {BARCODE_CODABAR, false}},
+        {QStringLiteral("bccodeean8"), {BARCODE_EANX, false}},
+        {QStringLiteral("bccodeean13"), {BARCODE_EANX, false}},
+        {QStringLiteral("bccodeupc_a"), {BARCODE_UPCA, false}},
+        {QStringLiteral("bccodeupc_e0"), {BARCODE_UPCE, false}},
+        {QStringLiteral("bccodeupc_e1"), {BARCODE_UPCE, false}},
+        {QStringLiteral("bccodeean128"), {BARCODE_GS1_128, false}},
+        {QStringLiteral("bccodeean128a"), {BARCODE_GS1_128, false}},
+        {QStringLiteral("bccodeean128b"), {BARCODE_GS1_128, false}},
+        {QStringLiteral("bccodeean128c"), {BARCODE_GS1_128, false}},
+        {QStringLiteral("bccodeqr"), {BARCODE_QRCODE, true}},
+        {QStringLiteral("bccodedatamatrix"), {BARCODE_DATAMATRIX, true}},
+        {QStringLiteral("bccodepdf417"), {BARCODE_PDF417, true}},
+        {QStringLiteral("bccodeaztec"), {BARCODE_AZTEC, true}},
+        {QStringLiteral("bccodemaxicode"), {BARCODE_MAXICODE, true}},
+    };
+    const auto it = kinds.constFind(barType.trimmed().toLower());
+    if (it == kinds.constEnd())
+        return 0;
+    if (twoD)
+        *twoD = it->twoD;
+    return it->symbology;
+}
+
+Status barcodePrimitives(const BarcodeSpec& spec, const QString& data, const QRectF& rect, QList<Primitive>& out)
+{
+    if (spec.symbology == 0)
+        return Status::fail(QStringLiteral("the barcode type %1 is not supported").arg(spec.typeName));
+    if (data.isEmpty())
+        return Status::ok(); // nothing to encode: an empty object, as a memo without text
+    if (data.size() > kMaxBarcodeData)
+        return Status::fail(QStringLiteral("the data is longer than %1 characters").arg(kMaxBarcodeData));
+
+    std::unique_ptr<zint_symbol, SymbolDeleter> sym(ZBarcode_Create());
+    if (!sym)
+        return Status::fail(QStringLiteral("out of memory"));
+    int symbology = spec.symbology;
+    QString text = data;
+    if (symbology == BARCODE_EANX && allDigits(text) && (text.size() == 8 || text.size() == 13))
+        symbology = BARCODE_EANX_CHK; // the check digit is given: zint verifies it
+    else if (symbology == BARCODE_UPCA && allDigits(text) && text.size() == 12)
+        symbology = BARCODE_UPCA_CHK;
+    sym->symbology = symbology;
+    sym->input_mode = UNICODE_MODE;
+    if (symbology == BARCODE_GS1_128) {
+        sym->input_mode = GS1_MODE | (text.contains(QLatin1Char('(')) ? GS1PARENS_MODE : 0);
+    }
+    if (symbology == BARCODE_CODE39 || symbology == BARCODE_EXCODE39) {
+        // Code 39 as templates write it may carry the start and stop
+        // characters; zint adds them itself.
+        if (text.size() >= 2 && text.startsWith(QLatin1Char('*')) && text.endsWith(QLatin1Char('*')))
+            text = text.mid(1, text.size() - 2);
+        if (spec.checksum && symbology == BARCODE_CODE39)
+            sym->option_2 = 1;
+    }
+    if (spec.twoD) {
+        // Text beyond ASCII goes as UTF-8, marked so, which readers take
+        // over the code pages they would otherwise guess.
+        for (QChar ch : text)
+            if (ch.unicode() >= 0x80) {
+                sym->eci = 26;
+                break;
+            }
+    }
+    sym->show_hrt = 0;
+    sym->output_options = BARCODE_NO_QUIET_ZONES;
+    const QByteArray utf8 = text.toUtf8();
+    const int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
+    if (rc >= ZINT_ERROR)
+        return Status::fail(QString::fromUtf8(sym->errtxt));
+    if (ZBarcode_Buffer_Vector(sym.get(), 0) >= ZINT_ERROR || !sym->vector)
+        return Status::fail(QString::fromUtf8(sym->errtxt));
+    const zint_vector* v = sym->vector;
+    if (v->width <= 0 || v->height <= 0)
+        return Status::fail(QStringLiteral("the barcode has no size"));
+
+    const bool turned = spec.rotation == 90 || spec.rotation == 270;
+    // The box the symbol is drawn into before it is turned.
+    const QSizeF box = turned ? rect.size().transposed() : rect.size();
+    QString human = QString::fromUtf8(reinterpret_cast<const char*>(sym->text));
+    if ((symbology == BARCODE_CODE39 || symbology == BARCODE_EXCODE39) && human.size() >= 2 && human.startsWith(QLatin1Char('*'))
+        && human.endsWith(QLatin1Char('*')))
+        human = human.mid(1, human.size() - 2); // the start and stop characters are not read by people
+    const bool withText = spec.showText && !spec.twoD && !human.isEmpty();
+    const double textHeight = withText ? spec.font.pixels * 1.25 : 0;
+
+    double sx, sy;
+    QRectF bars;
+    if (spec.twoD) {
+        const double s = std::min(box.width() / v->width, box.height() / v->height);
+        sx = sy = s;
+        bars = QRectF((box.width() - v->width * s) / 2, (box.height() - v->height * s) / 2, v->width * s, v->height * s);
+    } else {
+        // Modules of zoom pixels, narrower when the object is too small.
+        const double modules = std::max(1, sym->width);
+        const double moduleWidth = std::min(std::max(0.1, spec.zoom), box.width() / modules);
+        sx = moduleWidth * modules / v->width;
+        sy = std::max(1.0, box.height() - textHeight) / v->height;
+        bars = QRectF(0, 0, v->width * sx, v->height * sy);
+    }
+
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const zint_vector_rect* r = v->rectangles; r; r = r->next) {
+        if (r->colour > 0 && r->colour != 7)
+            continue; // background and colour layers other than black are left white
+        path.addRect(QRectF(bars.left() + r->x * sx, bars.top() + r->y * sy, r->width * sx, r->height * sy));
+    }
+    for (const zint_vector_hexagon* h = v->hexagons; h; h = h->next) {
+        QPolygonF poly;
+        const double rad = h->diameter / 2;
+        for (int i = 0; i < 6; ++i) {
+            const double a = (M_PI / 3) * i + (h->rotation == 90 || h->rotation == 270 ? 0 : M_PI / 6);
+            poly << QPointF(bars.left() + (h->x + rad * std::cos(a)) * sx, bars.top() + (h->y + rad * std::sin(a)) * sy);
+        }
+        poly << poly.first();
+        path.addPolygon(poly);
+    }
+    for (const zint_vector_circle* c = v->circles; c; c = c->next) {
+        const double rad = c->diameter / 2 + c->width / 2;
+        QPainterPath ring;
+        ring.addEllipse(QPointF(bars.left() + c->x * sx, bars.top() + c->y * sy), rad * sx, rad * sy);
+        if (c->width > 0) {
+            QPainterPath inner;
+            const double ri = std::max(0.0, double(c->diameter) / 2 - double(c->width) / 2);
+            inner.addEllipse(QPointF(bars.left() + c->x * sx, bars.top() + c->y * sy), ri * sx, ri * sy);
+            ring = ring.subtracted(inner);
+        }
+        path.addPath(ring);
+    }
+
+    QRectF textBox(0, bars.bottom(), bars.width(), textHeight);
+    // Turn the drawing around the object's centre.
+    QTransform t;
+    t.translate(rect.center().x(), rect.center().y());
+    t.rotate(-spec.rotation); // templates turn counter-clockwise
+    t.translate(-box.width() / 2, -box.height() / 2);
+
+    Primitive bar = fillPrimitive(t.map(path), QBrush(spec.color.isValid() ? spec.color : QColor(Qt::black)));
+    bar.rect = rect;
+    // Spreadsheets get the data once: from the text line when it is a text.
+    bar.sheetText = withText && spec.rotation == 0 ? QString() : withText ? human : text;
+    out.append(bar);
+    if (withText) {
+        if (spec.rotation == 0) {
+            Primitive p = textPrimitive(human, textBox.translated(rect.topLeft()), spec.font, HAlign::Center, VAlign::Top);
+            p.wordWrap = false;
+            out.append(p);
+        } else {
+            // Turned text is drawn as outlines: a text run cannot turn.
+            QFont f(spec.font.family);
+            f.setPixelSize(std::max(1, int(std::lround(spec.font.pixels))));
+            QPainterPath glyphs;
+            glyphs.addText(0, 0, f, human);
+            const QRectF gb = glyphs.boundingRect();
+            glyphs.translate(textBox.center().x() - gb.center().x(), textBox.top() - gb.top());
+            out.append(fillPrimitive(t.map(glyphs), QBrush(spec.font.color)));
+        }
+    }
+    return Status::ok();
+}
+
+} // namespace borvik::report

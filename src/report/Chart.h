@@ -1,0 +1,98 @@
+#pragma once
+// Charts of templates. The chart component is stored as a hex-encoded
+// component stream ("TPF0": a class name, an object name, typed
+// properties, child objects); a small reader takes the properties the
+// charts need from it. Series data comes from the template's series items
+// (a data source with label and value expressions, or fixed values). The
+// chart is drawn by our own painter code into primitives, so it stays
+// vectors in the PDF.
+
+#include "report/ReportObjects.h"
+#include "report/Status.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace borvik::report {
+
+// One value of a component stream.
+struct Tpf0Value {
+    enum class Type { Null, Int, Double, String, Ident, Bool, Binary, Set, List, Collection, Nil };
+    Type type = Type::Null;
+    qint64 integer = 0;
+    double number = 0;
+    QString text;       // String, Ident; Bool: "True"/"False"
+    QStringList set;    // Set
+    QByteArray binary;  // Binary
+    std::vector<Tpf0Value> list;                           // List
+    std::vector<std::vector<std::pair<QString, Tpf0Value>>> items; // Collection: each item's properties
+
+    double toDouble() const { return type == Type::Double ? number : double(integer); }
+};
+
+struct Tpf0Object {
+    QString className;
+    QString name;
+    std::vector<std::pair<QString, Tpf0Value>> properties; // dotted names as stored ("Title.Text.Strings")
+    std::vector<Tpf0Object> children;
+
+    const Tpf0Value* property(QStringView name) const;
+};
+
+// Reads a component stream. Anything malformed, truncated, nested deeper
+// or larger than a chart ever is, is an error naming the offset.
+Status readTpf0(const QByteArray& bytes, Tpf0Object& out);
+
+struct ChartSeries {
+    enum class Kind { Bar, HorizBar, Line, Area, Pie, Point };
+    Kind kind = Kind::Bar;
+    QString title;
+    QColor color; // invalid: from the palette
+    bool colorEachPoint = false;
+    bool showMarks = false;
+    // Data, from the matching series item.
+    enum class Data { Fixed, DataSource, None };
+    Data data = Data::None;
+    QString dataSet;
+    std::shared_ptr<Expr> labelExpr, valueExpr;
+    QStringList fixedLabels;
+    std::vector<double> fixedValues;
+    int sortOrder = 0; // 0 none, 1 ascending, 2 descending (by value)
+    int topN = 0;
+    QString topNCaption;
+};
+
+struct ChartSpec : ObjectSpec {
+    QString error; // the chart could not be read: an empty frame is printed
+    QString title;
+    bool legend = true;
+    bool legendBottom = false;
+    QString leftAxisTitle, bottomAxisTitle;
+    bool leftAutomatic = true;
+    double leftMin = 0, leftMax = 0;
+    QColor background; // invalid: none
+    std::vector<ChartSeries> series;
+    ObjectFont font;
+};
+
+struct ChartPoints {
+    QStringList labels;
+    std::vector<double> values;
+};
+using ChartData = std::vector<ChartPoints>; // one per series
+
+std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& node, QStringList& warnings);
+
+// The points of every series for the current print: fixed values, or the
+// rows of the series' data source.
+ChartData chartData(const ChartSpec& spec, ObjectReader& r);
+// What the designer shows: the fixed values, or three sample points.
+ChartData sampleChartData(const ChartSpec& spec);
+
+void chartPrimitives(const ChartSpec& spec, const ChartData& data, const QRectF& rect, QList<Primitive>& out);
+
+} // namespace borvik::report

@@ -1,0 +1,565 @@
+#include "report/CrossTab.h"
+
+#include "platform/Limits.h"
+
+#include <QCollator>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace borvik::report {
+
+namespace {
+
+constexpr double kGap = 3;
+
+QStringList fieldList(const TemplateNode& a, const char* name)
+{
+    QString text = a.attr(QString::fromLatin1(name) + QStringLiteral(".Text"));
+    if (text.isEmpty())
+        text = a.attr(QString::fromLatin1(name));
+    QStringList out;
+    for (QString line : text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)) {
+        line = line.trimmed();
+        if (!line.isEmpty())
+            out << line;
+    }
+    return out;
+}
+
+bool flagOf(const TemplateNode& a, const char* name, bool fallback)
+{
+    const QString v = a.attr(QString::fromLatin1(name)).trimmed();
+    if (v.isEmpty())
+        return fallback;
+    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
+int sortOf(const QString& v)
+{
+    if (v == QLatin1String("soDescending"))
+        return 2;
+    if (v == QLatin1String("soNone"))
+        return 0;
+    return 1;
+}
+
+CrossTabSpec::Function functionOf(const QString& name)
+{
+    using F = CrossTabSpec::Function;
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("cfnone"))
+        return F::None;
+    if (n == QLatin1String("cfcount"))
+        return F::Count;
+    if (n == QLatin1String("cfmin"))
+        return F::Min;
+    if (n == QLatin1String("cfmax"))
+        return F::Max;
+    if (n == QLatin1String("cfavg") || n == QLatin1String("cfaverage"))
+        return F::Average;
+    return F::Sum;
+}
+
+CrossCellStyle styleOf(const TemplateNode& m, CrossCellStyle s)
+{
+    auto attr = [&](const char* n) { return m.attr(QString::fromLatin1(n)); };
+    if (!attr("Font.Name").isEmpty())
+        s.font.family = attr("Font.Name");
+    if (!attr("Font.Height").isEmpty()) {
+        const double h = templateNumber(attr("Font.Height"), -13);
+        s.font.pixels = std::clamp(h < 0 ? -h : h * 0.85, 1.0, 500.0);
+    }
+    if (!attr("Font.Style").isEmpty()) {
+        bool ok = false;
+        s.font.style = attr("Font.Style").toInt(&ok);
+        if (!ok)
+            s.font.style = (attr("Font.Style").contains(QLatin1String("fsBold")) ? FontBold : 0)
+                           | (attr("Font.Style").contains(QLatin1String("fsItalic")) ? FontItalic : 0);
+    }
+    if (!attr("Font.Color").isEmpty()) {
+        const QColor c = templateColor(attr("Font.Color"), Qt::black);
+        s.font.color = c.isValid() ? c : QColor(Qt::black);
+    }
+    const QString ha = attr("HAlign");
+    if (!ha.isEmpty())
+        s.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
+                   : ha == QLatin1String("haCenter") ? HAlign::Center : HAlign::Left;
+    const QString va = attr("VAlign");
+    if (!va.isEmpty())
+        s.vAlign = va == QLatin1String("vaTop") ? VAlign::Top : va == QLatin1String("vaBottom") ? VAlign::Bottom : VAlign::Center;
+    QString fill = attr("Fill.BackColor");
+    if (fill.isEmpty())
+        fill = attr("Color");
+    if (!fill.isEmpty())
+        s.fill = templateColor(fill, QColor());
+    if (!attr("Frame.Typ").isEmpty()) {
+        bool ok = false;
+        s.frameLines = attr("Frame.Typ").toInt(&ok);
+        if (!ok)
+            s.frameLines = (attr("Frame.Typ").contains(QLatin1String("ftLeft")) ? FrameLeft : 0)
+                           | (attr("Frame.Typ").contains(QLatin1String("ftRight")) ? FrameRight : 0)
+                           | (attr("Frame.Typ").contains(QLatin1String("ftTop")) ? FrameTop : 0)
+                           | (attr("Frame.Typ").contains(QLatin1String("ftBottom")) ? FrameBottom : 0);
+    }
+    if (!attr("Frame.Width").isEmpty())
+        s.frameWidth = templateNumber(attr("Frame.Width"), 1);
+    if (!attr("Frame.Color").isEmpty())
+        s.frameColor = templateColor(attr("Frame.Color"), Qt::black);
+    const QString kind = attr("DisplayFormat.Kind");
+    if (!kind.isEmpty())
+        s.format.kind = kind == QLatin1String("fkNumeric") ? DisplayFormat::Kind::Numeric
+                        : kind == QLatin1String("fkDateTime") ? DisplayFormat::Kind::DateTime
+                        : kind == QLatin1String("fkBoolean") ? DisplayFormat::Kind::Boolean
+                                                             : DisplayFormat::Kind::Text;
+    if (!attr("DisplayFormat.FormatStr").isEmpty())
+        s.format.format = attr("DisplayFormat.FormatStr");
+    if (!attr("DisplayFormat.DecimalSeparator").isEmpty())
+        s.format.decimalSeparator = attr("DisplayFormat.DecimalSeparator");
+    s.width = std::clamp(templateNumber(attr("Width")), 0.0, 5000.0);
+    s.height = std::clamp(templateNumber(attr("Height")), 0.0, 5000.0);
+    QString text = m.has(QStringLiteral("Text")) ? attr("Text") : attr("Memo.Text");
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    s.text = text;
+    return s;
+}
+
+// The memos of one part of the cross-tab: a child element of that name,
+// or the same inside the hex-encoded XML of the Memos attribute.
+const TemplateNode* section(const TemplateNode& a, const TemplateDocument* memos, const char* name)
+{
+    const QString n = QString::fromLatin1(name);
+    for (const auto& c : a.children)
+        if (c->tag.compare(n, Qt::CaseInsensitive) == 0)
+            return c.get();
+    if (memos && memos->root()) {
+        if (memos->root()->tag.compare(n, Qt::CaseInsensitive) == 0)
+            return memos->root();
+        for (const auto& c : memos->root()->children)
+            if (c->tag.compare(n, Qt::CaseInsensitive) == 0)
+                return c.get();
+    }
+    return nullptr;
+}
+
+CrossCellStyle sectionStyle(const TemplateNode* s, const CrossCellStyle& fallback)
+{
+    if (!s)
+        return fallback;
+    for (const auto& m : s->children)
+        if (m->tag == QLatin1String("TfrxMemoView") || m->tag == QLatin1String("TfrxCrossMemoView"))
+            return styleOf(*m, fallback);
+    return fallback;
+}
+
+struct Key {
+    std::vector<Value> values;
+    QStringList texts;
+};
+
+int compareValues(const Value& a, const Value& b, const QCollator& collator)
+{
+    if (a.isNumber() && b.isNumber()) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (a.type() == Value::Type::Date || a.type() == Value::Type::DateTime) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    return collator.compare(a.toString(), b.toString());
+}
+
+struct Acc {
+    double sum = 0, min = 0, max = 0;
+    qint64 count = 0;
+    void add(const Value& v, bool counts)
+    {
+        if (counts) {
+            if (!v.isNull())
+                ++count;
+            return;
+        }
+        if (v.isNull())
+            return;
+        const double d = v.toDouble();
+        if (count == 0)
+            min = max = d;
+        min = std::min(min, d);
+        max = std::max(max, d);
+        sum += d;
+        ++count;
+    }
+    void merge(const Acc& o)
+    {
+        if (o.count == 0)
+            return;
+        if (count == 0) {
+            *this = o;
+            return;
+        }
+        sum += o.sum;
+        min = std::min(min, o.min);
+        max = std::max(max, o.max);
+        count += o.count;
+    }
+    std::optional<double> result(CrossTabSpec::Function f) const
+    {
+        using F = CrossTabSpec::Function;
+        if (f == F::Count)
+            return double(count);
+        if (count == 0)
+            return std::nullopt;
+        switch (f) {
+        case F::Min: return min;
+        case F::Max: return max;
+        case F::Average: return sum / double(count);
+        default: return sum;
+        }
+    }
+};
+
+double measure(const ObjectFont& f, const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return text.size() * f.pixels * 0.55;
+    QFont font(f.family);
+    font.setPixelSize(std::max(1, int(std::lround(f.pixels))));
+    font.setBold(f.style & FontBold);
+    font.setItalic(f.style & FontItalic);
+    double w = 0;
+    const QFontMetricsF fm(font);
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+} // namespace
+
+std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList& warnings)
+{
+    auto s = std::make_shared<CrossTabSpec>();
+    s->fromDataSet = a.tag == QLatin1String("TfrxDBCrossView");
+    s->dataSet = a.attr(QStringLiteral("DataSetName"));
+    if (s->dataSet.isEmpty())
+        s->dataSet = a.attr(QStringLiteral("DataSet"));
+    s->rowFields = fieldList(a, "RowFields");
+    s->columnFields = fieldList(a, "ColumnFields");
+    s->cellFields = fieldList(a, "CellFields");
+    const QString functions = a.attr(QStringLiteral("CellFunctions"));
+    for (const QString& f : functions.split(QRegularExpression(QStringLiteral("[\\s,;\\[\\]]+")), Qt::SkipEmptyParts))
+        s->functions.push_back(functionOf(f));
+    while (s->functions.size() < std::size_t(s->cellFields.size()))
+        s->functions.push_back(CrossTabSpec::Function::Sum);
+    s->showRowTotal = flagOf(a, "ShowRowTotal", true);
+    s->showColumnTotal = flagOf(a, "ShowColumnTotal", true);
+    s->showRowHeader = flagOf(a, "ShowRowHeader", true);
+    s->showColumnHeader = flagOf(a, "ShowColumnHeader", true);
+    s->showCorner = flagOf(a, "ShowCorner", true);
+    s->rowSort = sortOf(a.attr(QStringLiteral("RowSort")));
+    s->columnSort = sortOf(a.attr(QStringLiteral("ColumnSort")));
+
+    TemplateDocument memos;
+    const QString hex = a.attr(QStringLiteral("Memos")).trimmed();
+    if (!hex.isEmpty()) {
+        const QByteArray xml = QByteArray::fromHex(hex.toLatin1());
+        if (!TemplateDocument::parse(xml, memos))
+            warnings.append(QStringLiteral("Cross-tab %1: its memos could not be read; default cells are printed")
+                                .arg(a.attr(QStringLiteral("Name"))));
+    }
+    CrossCellStyle base;
+    base.font.pixels = 13;
+    CrossCellStyle header = base;
+    header.hAlign = HAlign::Center;
+    CrossCellStyle number = base;
+    number.hAlign = HAlign::Right;
+    s->cell = sectionStyle(section(a, &memos, "cellmemos"), number);
+    s->columnHeader = sectionStyle(section(a, &memos, "columnmemos"), header);
+    s->rowHeader = sectionStyle(section(a, &memos, "rowmemos"), base);
+    CrossCellStyle total = s->cell;
+    total.font.style |= FontBold;
+    total.text = QStringLiteral("Total");
+    s->columnTotal = sectionStyle(section(a, &memos, "columntotalmemos"), total);
+    s->rowTotal = sectionStyle(section(a, &memos, "rowtotalmemos"), total);
+    if (s->columnTotal.text.isEmpty())
+        s->columnTotal.text = QStringLiteral("Total");
+    if (s->rowTotal.text.isEmpty())
+        s->rowTotal.text = QStringLiteral("Total");
+    s->corner = sectionStyle(section(a, &memos, "cornermemos"), header);
+
+    if (s->rowFields.isEmpty() && s->columnFields.isEmpty())
+        warnings.append(QStringLiteral("Cross-tab %1 has no row or column fields").arg(a.attr(QStringLiteral("Name"))));
+    if (!s->fromDataSet)
+        warnings.append(QStringLiteral("Cross-tab %1 is filled by the template's script; it prints only what a data "
+                                       "source gives it")
+                            .arg(a.attr(QStringLiteral("Name"))));
+    return s;
+}
+
+Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
+{
+    out = CrossGrid{};
+    if (spec.dataSet.isEmpty())
+        return Status::fail(QStringLiteral("the cross-tab has no data source"));
+    const int cellCount = std::max<int>(1, int(spec.cellFields.size()));
+    std::map<QString, Key> rowKeys, colKeys;
+    // Values by (row key, column key), per cell field.
+    std::map<std::pair<QString, QString>, std::vector<Acc>> cells;
+    ExprContext& ctx = r.context();
+    bool tooLarge = false;
+    auto keyOf = [&](const QStringList& fields, std::map<QString, Key>& keys) {
+        Key k;
+        for (const QString& f : fields) {
+            k.values.push_back(ctx.field(spec.dataSet, f));
+            k.texts << r.fieldText(spec.dataSet, f);
+        }
+        const QString id = k.texts.join(QChar(0x1F));
+        keys.emplace(id, std::move(k));
+        return id;
+    };
+    const bool known = r.forEachRow(spec.dataSet, [&] {
+        if (tooLarge)
+            return;
+        const QString row = keyOf(spec.rowFields, rowKeys);
+        const QString col = keyOf(spec.columnFields, colKeys);
+        if (std::int64_t(rowKeys.size()) * std::int64_t(colKeys.size()) * cellCount > limits::CrossTabCells) {
+            tooLarge = true;
+            return;
+        }
+        auto& acc = cells[{row, col}];
+        acc.resize(std::size_t(cellCount));
+        for (int c = 0; c < cellCount; ++c) {
+            const Value v = spec.cellFields.isEmpty() ? Value(1) : ctx.field(spec.dataSet, spec.cellFields[c]);
+            acc[std::size_t(c)].add(v, spec.functions.empty() ? false
+                                                              : spec.functions[std::size_t(c)] == CrossTabSpec::Function::Count);
+        }
+    });
+    if (!known)
+        return Status::fail(QStringLiteral("its data source %1 is not known").arg(spec.dataSet));
+    if (tooLarge)
+        return Status::fail(QStringLiteral("it has more than %1 cells").arg(limits::CrossTabCells));
+
+    QCollator collator(r.locale());
+    collator.setNumericMode(true);
+    auto sorted = [&collator](const std::map<QString, Key>& keys, int order, std::vector<QString>& ids,
+                              std::vector<const Key*>& byId) {
+        for (const auto& [id, k] : keys) {
+            ids.push_back(id);
+            byId.push_back(&k);
+        }
+        std::vector<int> idx(ids.size());
+        for (std::size_t i = 0; i < idx.size(); ++i)
+            idx[i] = int(i);
+        if (order != 0)
+            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
+                for (std::size_t l = 0; l < byId[a]->values.size(); ++l) {
+                    const int c = compareValues(byId[a]->values[l], byId[b]->values[l], collator);
+                    if (c != 0)
+                        return order == 1 ? c < 0 : c > 0;
+                }
+                return false;
+            });
+        std::vector<QString> i2;
+        std::vector<const Key*> k2;
+        for (int i : idx) {
+            i2.push_back(ids[std::size_t(i)]);
+            k2.push_back(byId[std::size_t(i)]);
+        }
+        ids = std::move(i2);
+        byId = std::move(k2);
+    };
+    std::vector<QString> rowIds, colIds;
+    std::vector<const Key*> rows, cols;
+    sorted(rowKeys, spec.rowSort, rowIds, rows);
+    sorted(colKeys, spec.columnSort, colIds, cols);
+
+    const int rowLevels = std::max<int>(1, int(spec.rowFields.size()));
+    const int colLevels = int(spec.columnFields.size());
+    const bool fieldHeader = cellCount > 1;
+    out.headerColumns = spec.showRowHeader ? rowLevels : 0;
+    out.headerRows = (spec.showColumnHeader ? colLevels : 0) + (fieldHeader ? 1 : 0);
+    const int dataCols = int(cols.size()) * cellCount;
+    const int totalCols = spec.showRowTotal && colLevels > 0 ? cellCount : 0;
+    const int width = out.headerColumns + dataCols + totalCols;
+    const QLocale locale = r.locale();
+
+    auto text = [&](const QString& t, const CrossCellStyle& s, bool bold = false) {
+        CrossGrid::Cell c;
+        c.text = t;
+        c.style = &s;
+        c.bold = bold;
+        return c;
+    };
+    auto valueCell = [&](const std::optional<double>& v, const CrossCellStyle& s, bool bold) {
+        CrossGrid::Cell c;
+        c.style = &s;
+        c.bold = bold;
+        if (v) {
+            c.text = applyFormat(s.format, Value(*v), locale);
+            c.isNumber = true;
+            c.number = *v;
+        }
+        return c;
+    };
+    auto blankRow = [&] { return std::vector<CrossGrid::Cell>(std::size_t(width), text(QString(), spec.corner)); };
+
+    // Column headers: one row per column level, then the cell fields.
+    if (spec.showColumnHeader) {
+        for (int l = 0; l < colLevels; ++l) {
+            auto row = blankRow();
+            for (int h = 0; h < out.headerColumns; ++h)
+            {
+                // The corner names the row fields, or says what its memo says.
+                QString corner;
+                if (l == colLevels - 1 && spec.showCorner && h < spec.rowFields.size())
+                    corner = h == 0 && !spec.corner.text.isEmpty() ? spec.corner.text : spec.rowFields[h];
+                row[std::size_t(h)] = text(corner, spec.corner);
+            }
+            for (std::size_t c = 0; c < cols.size(); ++c) {
+                // A value repeated from the column before is left blank.
+                const bool repeat = c > 0 && l < colLevels - 1 && cols[c]->texts.mid(0, l + 1) == cols[c - 1]->texts.mid(0, l + 1);
+                row[std::size_t(out.headerColumns + int(c) * cellCount)] =
+                    text(repeat ? QString() : cols[c]->texts.value(l), spec.columnHeader);
+            }
+            if (totalCols)
+                row[std::size_t(out.headerColumns + dataCols)] = text(l == 0 ? spec.rowTotal.text : QString(), spec.rowTotal, true);
+            out.rows.push_back(std::move(row));
+        }
+    }
+    if (fieldHeader) {
+        auto row = blankRow();
+        for (int c = 0; c < int(cols.size()) + (totalCols ? 1 : 0); ++c)
+            for (int f = 0; f < cellCount; ++f)
+                row[std::size_t(out.headerColumns + c * cellCount + f)] = text(spec.cellFields[f], spec.columnHeader);
+        out.rows.push_back(std::move(row));
+    }
+
+    std::vector<std::vector<Acc>> colTotals(cols.size(), std::vector<Acc>(std::size_t(cellCount)));
+    std::vector<Acc> grand(static_cast<std::size_t>(cellCount));
+    for (std::size_t ri = 0; ri < rows.size(); ++ri) {
+        auto row = blankRow();
+        for (int h = 0; h < out.headerColumns; ++h) {
+            const bool repeat = ri > 0 && h < rowLevels - 1 && rows[ri]->texts.mid(0, h + 1) == rows[ri - 1]->texts.mid(0, h + 1);
+            row[std::size_t(h)] = text(repeat ? QString() : rows[ri]->texts.value(h), spec.rowHeader);
+        }
+        std::vector<Acc> rowTotal(static_cast<std::size_t>(cellCount));
+        for (std::size_t ci = 0; ci < cols.size(); ++ci) {
+            const auto it = cells.find({rowIds[ri], colIds[ci]});
+            for (int f = 0; f < cellCount; ++f) {
+                Acc a;
+                if (it != cells.end())
+                    a = it->second[std::size_t(f)];
+                rowTotal[std::size_t(f)].merge(a);
+                colTotals[ci][std::size_t(f)].merge(a);
+                grand[std::size_t(f)].merge(a);
+                row[std::size_t(out.headerColumns + int(ci) * cellCount + f)] =
+                    valueCell(a.count ? a.result(spec.functions[std::size_t(f)]) : std::nullopt, spec.cell, false);
+            }
+        }
+        for (int f = 0; f < totalCols; ++f)
+            row[std::size_t(out.headerColumns + dataCols + f)] =
+                valueCell(rowTotal[std::size_t(f)].result(spec.functions[std::size_t(f)]), spec.rowTotal, true);
+        out.rows.push_back(std::move(row));
+    }
+    if (spec.showColumnTotal && !spec.rowFields.isEmpty()) {
+        auto row = blankRow();
+        if (out.headerColumns > 0)
+            row[0] = text(spec.columnTotal.text, spec.columnTotal, true);
+        for (std::size_t ci = 0; ci < cols.size(); ++ci)
+            for (int f = 0; f < cellCount; ++f)
+                row[std::size_t(out.headerColumns + int(ci) * cellCount + f)] =
+                    valueCell(colTotals[ci][std::size_t(f)].result(spec.functions[std::size_t(f)]), spec.columnTotal, true);
+        for (int f = 0; f < totalCols; ++f)
+            row[std::size_t(out.headerColumns + dataCols + f)] =
+                valueCell(grand[std::size_t(f)].result(spec.functions[std::size_t(f)]), spec.columnTotal, true);
+        out.rows.push_back(std::move(row));
+    }
+
+    // Sizes: each column as wide as its widest text, each row as its font.
+    out.columnWidths.assign(std::size_t(width), 0);
+    for (const auto& row : out.rows) {
+        double h = 0;
+        for (int c = 0; c < width; ++c) {
+            const CrossGrid::Cell& cell = row[std::size_t(c)];
+            ObjectFont f = cell.style->font;
+            if (cell.bold)
+                f.style |= FontBold;
+            out.columnWidths[std::size_t(c)] = std::max({out.columnWidths[std::size_t(c)], measure(f, cell.text) + 2 * kGap + 2,
+                                                         cell.style->width, 20.0});
+            h = std::max({h, cell.style->height, f.pixels * 1.25 * (cell.text.count(QLatin1Char('\n')) + 1) + 2 * kGap});
+        }
+        out.rowHeights.push_back(h);
+    }
+    return Status::ok();
+}
+
+void crossRowPrimitives(const CrossGrid& grid, int row, int first, int last, const QPointF& origin, int band,
+                        QList<Primitive>& out)
+{
+    if (row < 0 || row >= int(grid.rows.size()))
+        return;
+    const auto& cells = grid.rows[std::size_t(row)];
+    double x = origin.x();
+    auto put = [&](int c) {
+        const CrossGrid::Cell& cell = cells[std::size_t(c)];
+        const QRectF r(x, origin.y(), grid.columnWidths[std::size_t(c)], grid.rowHeights[std::size_t(row)]);
+        x += r.width();
+        ObjectFont f = cell.style->font;
+        if (cell.bold)
+            f.style |= FontBold;
+        Primitive p = textPrimitive(cell.text, r, f, cell.style->hAlign, cell.style->vAlign);
+        p.fill = cell.style->fill;
+        p.frameLines = cell.style->frameLines;
+        p.frameWidth = cell.style->frameWidth;
+        p.frameColor = cell.style->frameColor;
+        p.isNumber = cell.isNumber;
+        p.number = cell.number;
+        p.band = band;
+        out.append(p);
+    };
+    for (int c = 0; c < grid.headerColumns; ++c)
+        put(c);
+    for (int c = std::max(first, grid.headerColumns); c <= last && c < int(cells.size()); ++c)
+        put(c);
+}
+
+std::vector<std::pair<int, int>> crossColumnParts(const CrossGrid& grid, double width)
+{
+    std::vector<std::pair<int, int>> parts;
+    const int n = int(grid.columnWidths.size());
+    double headers = 0;
+    for (int c = 0; c < grid.headerColumns && c < n; ++c)
+        headers += grid.columnWidths[std::size_t(c)];
+    int c = grid.headerColumns;
+    if (c >= n)
+        return {{c, c - 1}};
+    while (c < n) {
+        double used = headers;
+        const int start = c;
+        // Each part holds at least one column, even one wider than the page.
+        while (c < n && (c == start || used + grid.columnWidths[std::size_t(c)] <= width + 0.01)) {
+            used += grid.columnWidths[std::size_t(c)];
+            ++c;
+        }
+        parts.emplace_back(start, c - 1);
+    }
+    return parts;
+}
+
+QString crossTabDesignLabel(const CrossTabSpec& spec, const QString& name)
+{
+    return QStringLiteral("%1\n%2 \u00D7 %3: %4")
+        .arg(name, spec.rowFields.join(QStringLiteral(", ")), spec.columnFields.join(QStringLiteral(", ")),
+             spec.cellFields.join(QStringLiteral(", ")));
+}
+
+} // namespace borvik::report

@@ -1,0 +1,182 @@
+#include "report/DialogPage.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace borvik::report {
+
+namespace {
+
+QString attr(const TemplateNode& a, const char* name) { return a.attr(QString::fromLatin1(name)); }
+
+bool flag(const TemplateNode& a, const char* name, bool fallback)
+{
+    const QString v = attr(a, name).trimmed();
+    if (v.isEmpty())
+        return fallback;
+    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
+QStringList lines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList out = text.split(QLatin1Char('\n'));
+    if (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+int modalResultOf(const QString& v)
+{
+    bool ok = false;
+    const int n = v.trimmed().toInt(&ok);
+    if (ok)
+        return n;
+    static const QHash<QString, int> names{{QStringLiteral("mrok"), mrOk},       {QStringLiteral("mrcancel"), mrCancel},
+                                           {QStringLiteral("mrabort"), mrAbort}, {QStringLiteral("mrretry"), mrRetry},
+                                           {QStringLiteral("mrignore"), mrIgnore}, {QStringLiteral("mryes"), mrYes},
+                                           {QStringLiteral("mrno"), mrNo}};
+    return names.value(v.trimmed().toLower(), mrNone);
+}
+
+const QHash<QString, DialogControl::Kind>& controlKinds()
+{
+    using K = DialogControl::Kind;
+    static const QHash<QString, K> kinds{
+        {QStringLiteral("TfrxLabelControl"), K::Label},       {QStringLiteral("TfrxEditControl"), K::Edit},
+        {QStringLiteral("TfrxMemoControl"), K::Memo},         {QStringLiteral("TfrxCheckBoxControl"), K::CheckBox},
+        {QStringLiteral("TfrxRadioButtonControl"), K::RadioButton}, {QStringLiteral("TfrxComboBoxControl"), K::ComboBox},
+        {QStringLiteral("TfrxListBoxControl"), K::ListBox},   {QStringLiteral("TfrxDateEditControl"), K::DateEdit},
+        {QStringLiteral("TfrxButtonControl"), K::Button},     {QStringLiteral("TfrxBitBtnControl"), K::Button},
+    };
+    return kinds;
+}
+
+} // namespace
+
+QDate templateDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    bool ok = false;
+    const double days = templateNumber(t, -1e18);
+    if (days > -1e17 && !t.contains(QLatin1Char('-')) && t.count(QLatin1Char('.')) <= 1 && t.count(QLatin1Char(',')) <= 1) {
+        if (days < 1 || days > 2958465) // 1.1.1900 .. 31.12.9999
+            return {};
+        return QDate(1899, 12, 30).addDays(qint64(days));
+    }
+    QDate d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(t.left(10), Qt::ISODate);
+    Q_UNUSED(ok);
+    return d;
+}
+
+DialogPage readDialogPage(const TemplateNode& a, QStringList& warnings)
+{
+    DialogPage page;
+    page.node = &a;
+    page.name = attr(a, "Name");
+    page.caption = attr(a, "Caption");
+    double w = templateNumber(attr(a, "ClientWidth"), 0), h = templateNumber(attr(a, "ClientHeight"), 0);
+    if (w <= 0)
+        w = templateNumber(attr(a, "Width"), 300);
+    if (h <= 0)
+        h = templateNumber(attr(a, "Height"), 200);
+    page.size = QSizeF(std::clamp(w, 50.0, 4000.0), std::clamp(h, 30.0, 4000.0));
+    page.visible = flag(a, "Visible", true);
+    QSet<QString> skipped;
+    for (const auto& child : a.children) {
+        const auto kind = controlKinds().constFind(child->tag);
+        if (kind == controlKinds().constEnd()) {
+            if (!skipped.contains(child->tag)) {
+                skipped.insert(child->tag);
+                warnings.append(QStringLiteral("Dialog %1: the control %2 is not supported and was skipped")
+                                    .arg(page.name, child->tag));
+            }
+            continue;
+        }
+        const TemplateNode& n = *child;
+        DialogControl c;
+        c.kind = *kind;
+        c.node = &n;
+        c.name = attr(n, "Name");
+        c.rect = QRectF(templateNumber(attr(n, "Left")), templateNumber(attr(n, "Top")),
+                        std::max(1.0, templateNumber(attr(n, "Width"), 80)), std::max(1.0, templateNumber(attr(n, "Height"), 21)));
+        c.caption = attr(n, "Caption");
+        c.visible = flag(n, "Visible", true);
+        c.enabled = flag(n, "Enabled", true);
+        const QString family = attr(n, "Font.Name");
+        if (!family.isEmpty())
+            c.font.family = family;
+        const double fh = templateNumber(attr(n, "Font.Height"), -11);
+        c.font.pixels = std::clamp(fh < 0 ? -fh : fh * 0.85, 6.0, 72.0);
+        c.font.style = attr(n, "Font.Style").contains(QLatin1String("fsBold")) || attr(n, "Font.Style") == QLatin1String("1")
+                           ? FontBold
+                           : 0;
+        c.color = templateColor(attr(n, "Color"), QColor());
+        QString text = n.has(QStringLiteral("Text")) ? attr(n, "Text") : attr(n, "Lines.Text");
+        if (c.kind == DialogControl::Kind::Memo && text.isEmpty())
+            text = attr(n, "Memo.Text");
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        c.text = text;
+        c.checked = flag(n, "Checked", false);
+        c.items = lines(attr(n, "Items.Text"));
+        bool ok = false;
+        c.itemIndex = attr(n, "ItemIndex").toInt(&ok);
+        if (!ok)
+            c.itemIndex = -1;
+        if (c.itemIndex >= c.items.size())
+            c.itemIndex = -1;
+        if (c.kind == DialogControl::Kind::ComboBox && c.text.isEmpty() && c.itemIndex >= 0)
+            c.text = c.items[c.itemIndex];
+        c.date = templateDate(attr(n, "Date"));
+        if (c.kind == DialogControl::Kind::DateEdit && !c.date.isValid())
+            c.date = QDate::currentDate();
+        c.modalResult = modalResultOf(attr(n, "ModalResult"));
+        c.isDefault = flag(n, "Default", false);
+        c.isCancel = flag(n, "Cancel", false);
+        c.groupIndex = int(templateNumber(attr(n, "GroupIndex")));
+        page.controls.push_back(std::move(c));
+    }
+    return page;
+}
+
+Value dialogControlValue(const DialogControl& c, const QString& property)
+{
+    const QString p = property.toLower();
+    using K = DialogControl::Kind;
+    if (p == QLatin1String("text")) {
+        if (c.kind == K::ListBox)
+            return Value(c.itemIndex >= 0 ? c.items.value(c.itemIndex) : QString());
+        if (c.kind == K::DateEdit)
+            return Value(c.date.toString(QStringLiteral("d.M.yyyy")));
+        if (c.kind == K::Label || c.kind == K::Button || c.kind == K::CheckBox || c.kind == K::RadioButton)
+            return Value(c.caption);
+        return Value(c.text);
+    }
+    if (p == QLatin1String("caption"))
+        return Value(c.caption);
+    if (p == QLatin1String("checked"))
+        return Value(c.checked);
+    if (p == QLatin1String("itemindex"))
+        return Value(qint64(c.itemIndex));
+    if (p == QLatin1String("items") || p == QLatin1String("items.text") || p == QLatin1String("lines.text")
+        || p == QLatin1String("lines"))
+        return Value(c.kind == K::Memo ? c.text : c.items.join(QLatin1Char('\n')));
+    if (p == QLatin1String("date"))
+        return c.date.isValid() ? Value(c.date) : Value();
+    if (p == QLatin1String("modalresult"))
+        return Value(qint64(c.modalResult));
+    if (p == QLatin1String("name"))
+        return Value(c.name);
+    if (p == QLatin1String("visible"))
+        return Value(c.visible);
+    if (p == QLatin1String("enabled"))
+        return Value(c.enabled);
+    return {};
+}
+
+} // namespace borvik::report

@@ -1,0 +1,92 @@
+#include "report/ObjectPrimitives.h"
+
+#include "report/ReportObjects.h"
+
+#include <cmath>
+
+namespace borvik::report {
+
+int objectPrimitives(const TemplateObject& o, const ObjectContent& c, const QPointF& origin, QList<Primitive>& out)
+{
+    Primitive p;
+    p.rect = o.rect.translated(origin);
+    if (c.height >= 0)
+        p.rect.setHeight(c.height);
+    p.fill = o.fill;
+    p.frameLines = o.frameLines;
+    p.frameWidth = o.frameWidth;
+    p.frameColor = o.frameColor;
+    switch (o.kind) {
+    case TemplateObject::Kind::Memo:
+        if (c.text.isEmpty() && !p.fill.isValid() && p.frameLines == 0)
+            return 0;
+        p.kind = Primitive::Kind::Text;
+        p.text = c.text;
+        p.fontFamily = o.fontFamily;
+        p.fontPixels = o.fontPixels;
+        p.fontStyle = o.fontStyle;
+        p.textColor = o.textColor;
+        p.hAlign = o.hAlign;
+        p.vAlign = o.vAlign;
+        p.wordWrap = o.wordWrap;
+        p.isNumber = c.isNumber;
+        p.number = c.number;
+        break;
+    case TemplateObject::Kind::Picture:
+        p.kind = Primitive::Kind::Image;
+        p.image = c.image;
+        p.keepAspect = o.keepAspect;
+        if (p.image.isNull() && p.frameLines == 0 && !p.fill.isValid())
+            return 0;
+        break;
+    case TemplateObject::Kind::Line:
+        p.kind = Primitive::Kind::Line;
+        p.fill = QColor();
+        // A line runs along the longer side of its box unless it is diagonal.
+        if (!o.diagonal) {
+            if (std::fabs(o.rect.height()) < std::fabs(o.rect.width()))
+                p.rect.setHeight(0);
+            else
+                p.rect.setWidth(0);
+        }
+        break;
+    case TemplateObject::Kind::Shape:
+        p.kind = o.ellipse ? Primitive::Kind::Ellipse : Primitive::Kind::Rect;
+        p.frameLines = FrameAll;
+        break;
+    case TemplateObject::Kind::Subreport:
+    case TemplateObject::Kind::CrossTab:
+    case TemplateObject::Kind::Barcode:
+    case TemplateObject::Kind::CheckBox:
+    case TemplateObject::Kind::Gradient:
+    case TemplateObject::Kind::RichText:
+    case TemplateObject::Kind::Chart: {
+        const qsizetype first = out.size();
+        if (c.design) {
+            designObject(o, p.rect, out);
+        } else if (o.kind == TemplateObject::Kind::Subreport) {
+            for (Primitive q : c.items) {
+                q.rect.translate(p.rect.topLeft());
+                q.path.translate(p.rect.topLeft());
+                out.push_back(std::move(q));
+            }
+        } else if (c.reader && o.kind != TemplateObject::Kind::CrossTab) {
+            printObject(o, p.rect, c.band, *c.reader, out);
+        }
+        return int(out.size() - first);
+    }
+    }
+    out.push_back(std::move(p));
+    return 1;
+}
+
+ObjectContent designContent(const TemplateObject& o)
+{
+    ObjectContent c;
+    c.design = true;
+    if (o.kind == TemplateObject::Kind::Memo)
+        c.text = o.rawText;
+    return c;
+}
+
+} // namespace borvik::report

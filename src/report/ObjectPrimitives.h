@@ -1,0 +1,52 @@
+#pragma once
+// One template object -> the primitives that draw it. The layout calls it
+// with what it evaluated for the row being printed, the designer with the
+// object's raw text, so the page in the designer is drawn by the same code
+// as the preview, the printer and the PDF. A new object kind adds its case
+// here (and its reading in readObject), nowhere else.
+
+#include "report/PreparedPage.h"
+#include "report/Template.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+namespace borvik::report {
+
+class ObjectReader;
+
+// What an object shows where it is placed.
+struct ObjectContent {
+    // The memo's text: evaluated when printed, the raw text (with its
+    // [expressions]) in the designer.
+    QString text;
+    bool isNumber = false; // the text shows one number (spreadsheet cells)
+    double number = 0;
+    QImage image; // a picture's image; null when none could be read
+    // The object's height when its text stretched it; below 0: as designed.
+    double height = -1;
+    // Drawn in the designer: kinds that print data show their design face.
+    bool design = false;
+    // Barcodes, check boxes, gradients, rich text and charts read what
+    // they show while they are printed (ReportObjects.h).
+    ObjectReader* reader = nullptr;
+    int band = -1;
+    // A sub-report printed on its parent band: what its page laid out,
+    // relative to the object's top-left corner. Cross-tabs and flowing
+    // sub-reports are printed by the layout below their band.
+    QList<Primitive> items;
+};
+
+// Appends the primitives of o with its band's top-left corner at origin
+// (x at the page's left margin). An empty memo without frame and fill and a
+// picture without image, frame and fill append nothing. Answers how many
+// were appended.
+int objectPrimitives(const TemplateObject& o, const ObjectContent& content, const QPointF& origin,
+                     QList<Primitive>& out);
+
+// The designer's content of an object: its raw text and no data.
+ObjectContent designContent(const TemplateObject& o);
+
+} // namespace borvik::report

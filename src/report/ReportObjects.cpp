@@ -1,0 +1,505 @@
+#include "report/ReportObjects.h"
+
+#include "report/Barcode.h"
+#include "report/Chart.h"
+#include "report/CrossTab.h"
+#include "report/RichText.h"
+
+#include <QGradient>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace borvik::report {
+
+namespace {
+
+QString attr(const TemplateNode& a, const char* name) { return a.attr(QString::fromLatin1(name)); }
+double num(const TemplateNode& a, const char* name, double fallback = 0)
+{
+    return templateNumber(attr(a, name), fallback);
+}
+bool flag(const TemplateNode& a, const char* name, bool fallback)
+{
+    const QString v = attr(a, name).trimmed();
+    if (v.isEmpty())
+        return fallback;
+    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
+ObjectFont readFont(const TemplateNode& a)
+{
+    ObjectFont f;
+    const QString family = attr(a, "Font.Name");
+    if (!family.isEmpty())
+        f.family = family;
+    const double h = num(a, "Font.Height", -13);
+    f.pixels = h < 0 ? -h : h * 0.85;
+    if (f.pixels <= 0 || f.pixels > 1000)
+        f.pixels = 13;
+    const QString style = attr(a, "Font.Style");
+    bool ok = false;
+    f.style = style.toInt(&ok);
+    if (!ok) {
+        f.style = 0;
+        const char* names[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+        for (int i = 0; i < 4; ++i)
+            if (style.contains(QLatin1String(names[i]), Qt::CaseInsensitive))
+                f.style |= 1 << i;
+    }
+    f.color = templateColor(attr(a, "Font.Color"), Qt::black);
+    if (!f.color.isValid())
+        f.color = Qt::black;
+    return f;
+}
+
+std::unique_ptr<Expr> optionalExpression(const QString& text, const QString& what, QStringList& warnings)
+{
+    if (text.trimmed().isEmpty())
+        return nullptr;
+    QString err;
+    auto e = parseExpression(text, &err);
+    if (!e)
+        warnings.append(QStringLiteral("%1 [%2] skipped: %3").arg(what, text, err));
+    return e;
+}
+
+std::shared_ptr<ObjectSpec> readBarcode(const TemplateNode& a, bool twoD, QStringList& warnings)
+{
+    auto s = std::make_shared<BarcodeSpec>();
+    s->typeName = attr(a, "BarType");
+    if (s->typeName.isEmpty())
+        s->typeName = twoD ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39");
+    s->symbology = barcodeSymbology(s->typeName, &s->twoD);
+    if (!s->symbology)
+        warnings.append(QStringLiteral("Barcode %1: the type %2 is not supported; an empty frame is printed")
+                            .arg(attr(a, "Name"), s->typeName));
+    const QString expression = attr(a, "Expression");
+    s->expression = optionalExpression(expression, QStringLiteral("Barcode expression"), warnings);
+    s->text = parseMemoText(attr(a, "Text"), &warnings);
+    s->rawText = expression.isEmpty() ? attr(a, "Text") : expression;
+    const int rotation = int(num(a, "Rotation"));
+    s->rotation = ((rotation % 360) + 360) % 360;
+    if (s->rotation % 90 != 0)
+        s->rotation = 0;
+    s->showText = flag(a, "ShowText", true);
+    s->zoom = std::clamp(num(a, "Zoom", 1), 0.1, 100.0);
+    s->checksum = flag(a, "CalcCheckSum", false);
+    // The object's Color is its background; the bars have a colour of
+    // their own only in later versions of the format.
+    s->color = templateColor(attr(a, "ColorBar"), Qt::black);
+    if (!s->color.isValid())
+        s->color = Qt::black;
+    s->font = readFont(a);
+    return s;
+}
+
+std::shared_ptr<ObjectSpec> readCheckBox(const TemplateNode& a, QStringList& warnings)
+{
+    auto s = std::make_shared<CheckBoxSpec>();
+    s->expression = optionalExpression(attr(a, "Expression"), QStringLiteral("Check box expression"), warnings);
+    s->checked = flag(a, "Checked", true);
+    s->crossWhenChecked = attr(a, "CheckStyle").contains(QLatin1String("Cross"), Qt::CaseInsensitive);
+    s->crossWhenUnchecked = attr(a, "UncheckStyle").contains(QLatin1String("Cross"), Qt::CaseInsensitive);
+    s->checkColor = templateColor(attr(a, "CheckColor"), Qt::black);
+    if (!s->checkColor.isValid())
+        s->checkColor = Qt::black;
+    return s;
+}
+
+std::shared_ptr<ObjectSpec> readGradient(const TemplateNode& a)
+{
+    auto s = std::make_shared<GradientSpec>();
+    s->begin = templateColor(attr(a, "BeginColor"), Qt::white);
+    s->end = templateColor(attr(a, "EndColor"), Qt::black);
+    const QString style = attr(a, "Style");
+    using St = GradientSpec::Style;
+    s->style = style == QLatin1String("gsVertical") ? St::Vertical
+               : style == QLatin1String("gsElliptic") ? St::Elliptic
+               : style == QLatin1String("gsRectangle") ? St::Rectangle
+               : style == QLatin1String("gsVertCenter") ? St::VertCenter
+               : style == QLatin1String("gsHorizCenter") ? St::HorizCenter
+                                                         : St::Horizontal;
+    return s;
+}
+
+std::shared_ptr<ObjectSpec> readRich(const TemplateNode& a)
+{
+    auto s = std::make_shared<RichTextSpec>();
+    QString stored = attr(a, "RichEdit");
+    if (stored.isEmpty())
+        stored = attr(a, "Text");
+    s->rtf = QString::fromLatin1(decodeRichText(stored));
+    s->allowExpressions = flag(a, "AllowExpressions", true);
+    return s;
+}
+
+QString evaluateParts(const std::vector<TextPart>& parts, ObjectReader& r)
+{
+    QString out;
+    for (const TextPart& p : parts)
+        out += p.expr ? plainText(evaluate(*p.expr, r.context()), r.locale()) : p.literal;
+    return out;
+}
+
+void checkMark(const CheckBoxSpec& s, bool checked, const QRectF& rect, QList<Primitive>& out)
+{
+    const bool cross = checked ? s.crossWhenChecked : s.crossWhenUnchecked;
+    if (!checked && !cross)
+        return;
+    const double side = std::min(rect.width(), rect.height());
+    const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    const QRectF in = box.adjusted(side * 0.2, side * 0.2, -side * 0.2, -side * 0.2);
+    QPainterPath path;
+    if (cross) {
+        path.moveTo(in.topLeft());
+        path.lineTo(in.bottomRight());
+        path.moveTo(in.topRight());
+        path.lineTo(in.bottomLeft());
+    } else {
+        path.moveTo(in.left(), in.top() + in.height() * 0.55);
+        path.lineTo(in.left() + in.width() * 0.4, in.bottom());
+        path.lineTo(in.right(), in.top());
+    }
+    Primitive p = fillPrimitive(path, Qt::NoBrush);
+    p.rect = box;
+    p.frameLines = FrameAll;
+    p.frameColor = checked ? s.checkColor : QColor(Qt::black);
+    p.frameWidth = std::max(1.0, side / 10);
+    out.append(p);
+}
+
+QBrush gradientBrush(const GradientSpec& s, const QRectF& r)
+{
+    using St = GradientSpec::Style;
+    switch (s.style) {
+    case St::Horizontal: {
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, s.begin);
+        g.setColorAt(1, s.end);
+        return g;
+    }
+    case St::Vertical: {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, s.begin);
+        g.setColorAt(1, s.end);
+        return g;
+    }
+    case St::HorizCenter: {
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, s.begin);
+        g.setColorAt(0.5, s.end);
+        g.setColorAt(1, s.begin);
+        return g;
+    }
+    case St::VertCenter: {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, s.begin);
+        g.setColorAt(0.5, s.end);
+        g.setColorAt(1, s.begin);
+        return g;
+    }
+    case St::Elliptic:
+    case St::Rectangle: {
+        QRadialGradient g(r.center(), std::hypot(r.width(), r.height()) / 2);
+        g.setColorAt(0, s.end);
+        g.setColorAt(1, s.begin);
+        return g;
+    }
+    }
+    return QBrush(s.begin);
+}
+
+void background(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out)
+{
+    if (!o.fill.isValid())
+        return;
+    Primitive p;
+    p.kind = Primitive::Kind::Rect;
+    p.rect = rect;
+    p.fill = o.fill;
+    out.append(p);
+}
+
+void frame(const TemplateObject& o, const QRectF& rect, int band, QList<Primitive>& out)
+{
+    if (!o.frameLines)
+        return;
+    // An empty text draws exactly the frame lines the object has.
+    Primitive p;
+    p.kind = Primitive::Kind::Text;
+    p.rect = rect;
+    p.frameLines = o.frameLines;
+    p.frameWidth = o.frameWidth;
+    p.frameColor = o.frameColor;
+    p.band = band;
+    out.append(p);
+}
+
+void richText(const RichTextSpec& s, const QByteArray& rtf, const QRectF& rect, QList<Primitive>& out, QString* error)
+{
+    QTextDocument doc;
+    const Status st = readRtf(rtf, doc);
+    if (!st) {
+        if (error)
+            *error = st.error;
+        return;
+    }
+    Q_UNUSED(s);
+    Primitive p;
+    p.kind = Primitive::Kind::RichText;
+    p.rect = rect;
+    p.text = doc.toHtml();
+    p.sheetText = doc.toPlainText().trimmed();
+    out.append(p);
+}
+
+void labelledFrame(const QString& label, const QRectF& rect, QList<Primitive>& out)
+{
+    ObjectFont f;
+    f.color = QColor(0x60, 0x60, 0x60);
+    Primitive p = textPrimitive(label, rect, f, HAlign::Center, VAlign::Center);
+    p.frameLines = FrameAll;
+    p.frameColor = QColor(0x90, 0x90, 0x90);
+    p.fill = QColor(0xF4, 0xF4, 0xF4);
+    p.sheetSkip = true;
+    out.append(p);
+}
+
+} // namespace
+
+Primitive textPrimitive(const QString& text, const QRectF& rect, const ObjectFont& font, HAlign h, VAlign v)
+{
+    Primitive p;
+    p.kind = Primitive::Kind::Text;
+    p.rect = rect;
+    p.text = text;
+    p.fontFamily = font.family;
+    p.fontPixels = font.pixels;
+    p.fontStyle = font.style;
+    p.textColor = font.color;
+    p.hAlign = h;
+    p.vAlign = v;
+    return p;
+}
+
+Primitive fillPrimitive(const QPainterPath& path, const QBrush& brush)
+{
+    Primitive p;
+    p.kind = Primitive::Kind::Path;
+    p.path = path;
+    p.brush = brush;
+    p.rect = path.boundingRect();
+    return p;
+}
+
+bool readObjectSpec(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
+{
+    using K = TemplateObject::Kind;
+    const QString& tag = a.tag;
+    if (tag == QLatin1String("TfrxBarCodeView")) {
+        o.kind = K::Barcode;
+        o.spec = readBarcode(a, false, warnings);
+    } else if (tag == QLatin1String("TfrxBarcode2DView")) {
+        o.kind = K::Barcode;
+        o.spec = readBarcode(a, true, warnings);
+    } else if (tag == QLatin1String("TfrxCheckBoxView")) {
+        o.kind = K::CheckBox;
+        o.spec = readCheckBox(a, warnings);
+    } else if (tag == QLatin1String("TfrxGradientView")) {
+        o.kind = K::Gradient;
+        o.spec = readGradient(a);
+    } else if (tag == QLatin1String("TfrxRichView")) {
+        o.kind = K::RichText;
+        o.spec = readRich(a);
+    } else if (tag == QLatin1String("TfrxChartView")) {
+        o.kind = K::Chart;
+        o.spec = readChartSpec(a, warnings);
+    } else if (tag == QLatin1String("TfrxSubreport")) {
+        o.kind = K::Subreport;
+        auto s = std::make_shared<SubreportSpec>();
+        s->pageName = attr(a, "Page");
+        s->printOnParent = flag(a, "PrintOnParent", false);
+        o.spec = s;
+    } else if (tag == QLatin1String("TfrxCrossView") || tag == QLatin1String("TfrxDBCrossView")) {
+        o.kind = K::CrossTab;
+        o.spec = readCrossTabSpec(a, warnings);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void markSubreportPages(Template& t)
+{
+    for (TemplatePage& page : t.pages)
+        for (TemplateBand& band : page.bands)
+            for (TemplateObject& o : band.objects)
+                if (o.kind == TemplateObject::Kind::Subreport)
+                    if (auto* s = static_cast<const SubreportSpec*>(o.spec.get()))
+                        for (TemplatePage& target : t.pages)
+                            if (target.name.compare(s->pageName, Qt::CaseInsensitive) == 0 && &target != &page)
+                                target.isSubreport = true;
+}
+
+QString objectText(const TemplateObject& o, ObjectReader& r)
+{
+    if (!o.dataSet.isEmpty() && !o.dataField.isEmpty())
+        return r.fieldText(o.dataSet, o.dataField);
+    if (o.kind == TemplateObject::Kind::Barcode) {
+        const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
+        if (s.expression)
+            return plainText(evaluate(*s.expression, r.context()), r.locale());
+        return evaluateParts(s.text, r);
+    }
+    return evaluateParts(o.parts, r);
+}
+
+void printObject(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out)
+{
+    using K = TemplateObject::Kind;
+    if (!o.spec)
+        return;
+    const int first = int(out.size());
+    switch (o.kind) {
+    case K::Barcode: {
+        background(o, rect, out);
+        const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
+        const Status st = barcodePrimitives(s, objectText(o, r), rect, out);
+        if (!st)
+            r.warn(QStringLiteral("Barcode %1 not printed: %2").arg(o.name, st.error));
+        frame(o, rect, band, out);
+        break;
+    }
+    case K::CheckBox: {
+        background(o, rect, out);
+        const auto& s = static_cast<const CheckBoxSpec&>(*o.spec);
+        bool checked = s.checked;
+        if (!o.dataSet.isEmpty() && !o.dataField.isEmpty())
+            checked = Value(r.fieldText(o.dataSet, o.dataField)).toBool();
+        else if (s.expression)
+            checked = evaluate(*s.expression, r.context()).toBool();
+        checkMark(s, checked, rect, out);
+        // Spreadsheets and RTF show the state as a ballot box; the
+        // primitive draws nothing.
+        Primitive state = fillPrimitive(QPainterPath(), Qt::NoBrush);
+        state.rect = rect;
+        state.sheetText = checked ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
+        out.append(state);
+        frame(o, rect, band, out);
+        break;
+    }
+    case K::Gradient: {
+        QPainterPath path;
+        path.addRect(rect);
+        out.append(fillPrimitive(path, gradientBrush(static_cast<const GradientSpec&>(*o.spec), rect)));
+        frame(o, rect, band, out);
+        break;
+    }
+    case K::RichText: {
+        background(o, rect, out);
+        const auto& s = static_cast<const RichTextSpec&>(*o.spec);
+        QByteArray rtf;
+        if (!o.dataSet.isEmpty() && !o.dataField.isEmpty()) {
+            rtf = decodeRichText(r.fieldText(o.dataSet, o.dataField));
+        } else if (s.allowExpressions) {
+            for (const TextPart& p : parseMemoText(s.rtf, nullptr))
+                rtf += p.expr ? rtfEscaped(plainText(evaluate(*p.expr, r.context()), r.locale())) : p.literal.toLatin1();
+        } else {
+            rtf = s.rtf.toLatin1();
+        }
+        QString error;
+        richText(s, rtf, rect, out, &error);
+        if (!error.isEmpty())
+            r.warn(QStringLiteral("Rich text %1 not printed: %2").arg(o.name, error));
+        frame(o, rect, band, out);
+        break;
+    }
+    case K::Chart: {
+        const auto& s = static_cast<const ChartSpec&>(*o.spec);
+        background(o, rect, out);
+        if (s.error.isEmpty())
+            chartPrimitives(s, chartData(s, r), rect, out);
+        else
+            r.warn(QStringLiteral("Chart %1 not printed: %2").arg(o.name, s.error));
+        frame(o, rect, band, out);
+        if (!s.error.isEmpty() && !o.frameLines) {
+            // Unreadable chart data: an empty frame.
+            Primitive p;
+            p.kind = Primitive::Kind::Text;
+            p.rect = rect;
+            p.frameLines = FrameAll;
+            out.append(p);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    for (int i = first; i < out.size(); ++i)
+        out[i].band = band;
+}
+
+void designObject(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out)
+{
+    using K = TemplateObject::Kind;
+    if (!o.spec)
+        return;
+    switch (o.kind) {
+    case K::Barcode: {
+        const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
+        background(o, rect, out);
+        // The raw text stands for the data; an expression gets a sample.
+        const bool literal = !s.expression && !s.rawText.contains(QLatin1Char('[')) && o.dataField.isEmpty();
+        const QString data = literal ? s.rawText : s.twoD ? QStringLiteral("12345678") : QStringLiteral("12345670");
+        if (!barcodePrimitives(s, data, rect, out))
+            labelledFrame(s.rawText, rect, out);
+        frame(o, rect, -1, out);
+        break;
+    }
+    case K::CheckBox: {
+        background(o, rect, out);
+        const auto& s = static_cast<const CheckBoxSpec&>(*o.spec);
+        checkMark(s, s.checked, rect, out);
+        frame(o, rect, -1, out);
+        break;
+    }
+    case K::Gradient: {
+        QPainterPath path;
+        path.addRect(rect);
+        out.append(fillPrimitive(path, gradientBrush(static_cast<const GradientSpec&>(*o.spec), rect)));
+        frame(o, rect, -1, out);
+        break;
+    }
+    case K::RichText: {
+        background(o, rect, out);
+        const auto& s = static_cast<const RichTextSpec&>(*o.spec);
+        QString error;
+        richText(s, s.rtf.toLatin1(), rect, out, &error);
+        if (!error.isEmpty())
+            labelledFrame(o.name, rect, out);
+        frame(o, rect, -1, out);
+        break;
+    }
+    case K::Chart: {
+        const auto& s = static_cast<const ChartSpec&>(*o.spec);
+        background(o, rect, out);
+        if (s.error.isEmpty())
+            chartPrimitives(s, sampleChartData(s), rect, out);
+        else
+            labelledFrame(o.name, rect, out);
+        frame(o, rect, -1, out);
+        break;
+    }
+    case K::Subreport:
+        labelledFrame(o.name + QStringLiteral(": ") + static_cast<const SubreportSpec&>(*o.spec).pageName, rect, out);
+        break;
+    case K::CrossTab:
+        labelledFrame(crossTabDesignLabel(static_cast<const CrossTabSpec&>(*o.spec), o.name), rect, out);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace borvik::report

@@ -1,0 +1,120 @@
+#pragma once
+// The template objects drawn by their own code: barcodes, check boxes,
+// gradients, rich text, charts, sub-reports and cross-tabs. Each kind has
+// a spec (what the template says) read once, and a function that turns
+// one object into primitives: the layout calls it with the values of the
+// current row, the designer with the object's raw text.
+
+#include "report/Expression.h"
+#include "report/Formats.h"
+#include "report/PreparedPage.h"
+#include "report/Template.h"
+
+#include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace borvik::report {
+
+class DataSource;
+
+struct ObjectSpec {
+    virtual ~ObjectSpec() = default;
+};
+
+// The font of an object's own texts.
+struct ObjectFont {
+    QString family = QStringLiteral("Arial");
+    double pixels = 13;
+    int style = 0;
+    QColor color = Qt::black;
+};
+
+struct BarcodeSpec : ObjectSpec {
+    QString typeName; // BarType as written
+    int symbology = 0; // zint's number; 0: a type we cannot draw
+    bool twoD = false;
+    std::unique_ptr<Expr> expression; // Expression
+    std::vector<TextPart> text;       // Text, with [expressions]
+    QString rawText;                  // Expression or Text as written (designer)
+    int rotation = 0;                 // 0, 90, 180, 270
+    bool showText = true;
+    double zoom = 1;
+    bool checksum = true;
+    QColor color = Qt::black;
+    ObjectFont font;
+};
+
+struct CheckBoxSpec : ObjectSpec {
+    std::unique_ptr<Expr> expression; // Expression; else the field, else Checked
+    bool checked = true;
+    bool crossWhenChecked = false;    // CheckStyle csCross
+    bool crossWhenUnchecked = true;   // UncheckStyle usCross (else nothing)
+    QColor checkColor = Qt::black;
+};
+
+struct GradientSpec : ObjectSpec {
+    enum class Style { Horizontal, Vertical, Elliptic, Rectangle, VertCenter, HorizCenter };
+    Style style = Style::Horizontal;
+    QColor begin = Qt::white;
+    QColor end = Qt::black;
+};
+
+struct RichTextSpec : ObjectSpec {
+    QString rtf; // the RTF as stored (decoded from hex)
+    bool allowExpressions = true;
+};
+
+struct ChartSpec; // Chart.h
+struct CrossTabSpec; // CrossTab.h
+
+struct SubreportSpec : ObjectSpec {
+    QString pageName;
+    bool printOnParent = false;
+};
+
+// Reads the spec of one object of these kinds; false when the tag is not
+// one of them.
+bool readObjectSpec(const TemplateNode& node, TemplateObject& o, QStringList& warnings);
+// The pages named by sub-reports are marked (printed only inside them).
+void markSubreportPages(Template& t);
+
+// What an object reads while it is printed; the layout gives it.
+class ObjectReader {
+public:
+    virtual ~ObjectReader() = default;
+    virtual ExprContext& context() = 0;
+    virtual QLocale locale() const = 0;
+    // The field's text as the data source shows it.
+    virtual QString fieldText(const QString& source, const QString& field) = 0;
+    // Runs row() for every row of the source from its first; the source's
+    // position is put back afterwards. False when the source is unknown.
+    virtual bool forEachRow(const QString& source, const std::function<void()>& row) = 0;
+    virtual void warn(const QString& line) = 0;
+};
+
+// The text an object shows: its field, else its expression, else its text
+// with [expressions].
+QString objectText(const TemplateObject& o, ObjectReader& r);
+
+// Appends the primitives of a barcode, check box, gradient, rich text or
+// chart placed at rect (page pixels), evaluated for the current row.
+// Sub-reports and cross-tabs are laid out by the layout itself.
+void printObject(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out);
+
+// The same objects as the designer shows them: drawn from what the
+// template says, without data (a barcode of its raw text, a chart of its
+// fixed values or a sample, a sub-report or cross-tab as a labelled frame).
+void designObject(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out);
+
+// Pieces shared by the kinds.
+Primitive textPrimitive(const QString& text, const QRectF& rect, const ObjectFont& font, HAlign h = HAlign::Left,
+                        VAlign v = VAlign::Top);
+Primitive fillPrimitive(const QPainterPath& path, const QBrush& brush);
+
+} // namespace borvik::report

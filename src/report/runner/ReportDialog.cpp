@@ -1,0 +1,166 @@
+#include "report/runner/ReportDialog.h"
+
+#include "report/runner/ReportUi.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+using namespace borvik::report;
+
+namespace {
+
+using Kind = DialogControl::Kind;
+
+QWidget* MakeControl(QDialog* d, const DialogControl& c, std::map<int, QButtonGroup*>& groups)
+{
+    QWidget* w = nullptr;
+    switch (c.kind) {
+    case Kind::Label:
+        w = new QLabel(c.caption, d);
+        break;
+    case Kind::Edit: {
+        auto* e = new QLineEdit(c.text, d);
+        w = e;
+        break;
+    }
+    case Kind::Memo: {
+        auto* m = new QPlainTextEdit(d);
+        m->setPlainText(c.text);
+        w = m;
+        break;
+    }
+    case Kind::CheckBox: {
+        auto* b = new QCheckBox(c.caption, d);
+        b->setChecked(c.checked);
+        w = b;
+        break;
+    }
+    case Kind::RadioButton: {
+        auto* r = new QRadioButton(c.caption, d);
+        r->setChecked(c.checked);
+        // Radio buttons of one group index exclude each other.
+        QButtonGroup*& g = groups[c.groupIndex];
+        if (!g)
+            g = new QButtonGroup(d);
+        g->addButton(r);
+        w = r;
+        break;
+    }
+    case Kind::ComboBox: {
+        auto* cb = new QComboBox(d);
+        cb->addItems(c.items);
+        cb->setCurrentIndex(c.itemIndex);
+        if (c.itemIndex < 0 && !c.text.isEmpty()) {
+            cb->setEditable(true);
+            cb->setEditText(c.text);
+        }
+        w = cb;
+        break;
+    }
+    case Kind::ListBox: {
+        auto* l = new QListWidget(d);
+        l->addItems(c.items);
+        if (c.itemIndex >= 0)
+            l->setCurrentRow(c.itemIndex);
+        w = l;
+        break;
+    }
+    case Kind::DateEdit: {
+        auto* e = new QDateEdit(c.date.isValid() ? c.date : QDate::currentDate(), d);
+        e->setDisplayFormat(QStringLiteral("d.M.yyyy"));
+        e->setCalendarPopup(true);
+        w = e;
+        break;
+    }
+    case Kind::Button: {
+        auto* b = new QPushButton(c.caption, d);
+        b->setDefault(c.isDefault);
+        b->setAutoDefault(c.isDefault);
+        const int result = c.modalResult;
+        if (result != mrNone)
+            QObject::connect(b, &QPushButton::clicked, d, [d, result] { d->done(result); });
+        w = b;
+        break;
+    }
+    }
+    w->setObjectName(c.name);
+    w->setGeometry(c.rect.toRect());
+    w->setVisible(c.visible);
+    w->setEnabled(c.enabled);
+    if (c.font.family != QLatin1String("Arial") || c.font.pixels != 11 || c.font.style) {
+        QFont f = w->font();
+        f.setPixelSize(std::max(6, int(std::lround(c.font.pixels))));
+        f.setBold(c.font.style & FontBold);
+        w->setFont(f);
+    }
+    return w;
+}
+
+} // namespace
+
+QDialog* MakeReportDialog(QWidget* Parent, const DialogPage& Page)
+{
+    auto* d = new QDialog(Parent);
+    d->setObjectName(Page.name);
+    d->setWindowTitle(Page.caption.isEmpty() ? Page.name : Page.caption);
+    d->setFixedSize(Page.size.toSize());
+    std::map<int, QButtonGroup*> groups;
+    for (const DialogControl& c : Page.controls)
+        MakeControl(d, c, groups);
+    // A window closed without a button has cancelled.
+    d->setResult(mrCancel);
+    return d;
+}
+
+void ReadReportDialog(const QDialog& Dialog, DialogPage& Page)
+{
+    for (DialogControl& c : Page.controls) {
+        QWidget* w = Dialog.findChild<QWidget*>(c.name, Qt::FindDirectChildrenOnly);
+        if (!w)
+            continue;
+        switch (c.kind) {
+        case Kind::Edit: c.text = static_cast<QLineEdit*>(w)->text(); break;
+        case Kind::Memo: c.text = static_cast<QPlainTextEdit*>(w)->toPlainText(); break;
+        case Kind::CheckBox:
+        case Kind::RadioButton: c.checked = static_cast<QAbstractButton*>(w)->isChecked(); break;
+        case Kind::ComboBox: {
+            auto* cb = static_cast<QComboBox*>(w);
+            c.itemIndex = cb->currentIndex();
+            c.text = cb->currentText();
+            break;
+        }
+        case Kind::ListBox: c.itemIndex = static_cast<QListWidget*>(w)->currentRow(); break;
+        case Kind::DateEdit: c.date = static_cast<QDateEdit*>(w)->date(); break;
+        case Kind::Label:
+        case Kind::Button: break;
+        }
+    }
+}
+
+bool ShowReportDialog(QWidget* Parent, DialogPage& Page)
+{
+    std::unique_ptr<QDialog> d(MakeReportDialog(Parent, Page));
+    if (const auto& run = ReportUi().RunModal)
+        run(d.get());
+    else
+        d->exec();
+    Page.modalResult = d->result() == QDialog::Rejected ? int(mrCancel) : d->result();
+    const bool go = Page.modalResult == mrOk || Page.modalResult == mrYes;
+    // The values are kept also when the person cancelled: the next run
+    // shows them again, as the window would.
+    ReadReportDialog(*d, Page);
+    return go;
+}

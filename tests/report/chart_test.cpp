@@ -1,0 +1,259 @@
+// Charts: the component stream read from fixtures written here, the series
+// drawn as vectors from a data source or fixed values, and unreadable
+// chart data as an empty frame with one warning.
+#include "ReportTestSupport.h"
+
+#include "report/Chart.h"
+#include "report/Export.h"
+#include "report/Report.h"
+
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace borvik::report;
+using namespace reporttest;
+
+namespace {
+
+// Writes a component stream: objects with typed properties.
+class Stream {
+public:
+    Stream() { b = "TPF0"; }
+    Stream& object(const char* cls, const char* name)
+    {
+        shortString(cls);
+        shortString(name);
+        return *this;
+    }
+    Stream& name(const char* n)
+    {
+        shortString(n);
+        return *this;
+    }
+    Stream& text(const char* n, const QString& v)
+    {
+        name(n);
+        wide(v);
+        return *this;
+    }
+    Stream& ident(const char* n, const char* v)
+    {
+        name(n);
+        b += char(7);
+        shortString(v);
+        return *this;
+    }
+    Stream& boolean(const char* n, bool v)
+    {
+        name(n);
+        b += char(v ? 9 : 8);
+        return *this;
+    }
+    Stream& integer(const char* n, qint32 v)
+    {
+        name(n);
+        b += char(4);
+        char buf[4];
+        qToLittleEndian(v, buf);
+        b.append(buf, 4);
+        return *this;
+    }
+    Stream& number(const char* n, double v)
+    {
+        name(n);
+        b += char(21);
+        char buf[8];
+        qToLittleEndian(v, buf);
+        b.append(buf, 8);
+        return *this;
+    }
+    Stream& strings(const char* n, const QStringList& lines)
+    {
+        name(n);
+        b += char(1);
+        for (const QString& l : lines)
+            wide(l);
+        b += char(0);
+        return *this;
+    }
+    Stream& end()
+    {
+        b += char(0);
+        return *this;
+    }
+    QString hex() const { return QString::fromLatin1(b.toHex().toUpper()); }
+    QByteArray b;
+
+private:
+    void shortString(const char* s)
+    {
+        b += char(qstrlen(s));
+        b += s;
+    }
+    void wide(const QString& s)
+    {
+        b += char(18);
+        char buf[4];
+        qToLittleEndian(qint32(s.size()), buf);
+        b.append(buf, 4);
+        for (QChar c : s) {
+            char w[2];
+            qToLittleEndian(quint16(c.unicode()), w);
+            b.append(w, 2);
+        }
+    }
+};
+
+// A chart with the given series (class, title) and no other properties
+// than a title and the left axis caption.
+QString ChartHex(const QList<std::pair<const char*, QString>>& series, bool legend = true)
+{
+    Stream s;
+    s.object("TChart", "Chart")
+        .strings("Title.Text.Strings", {QStringLiteral("Tržby podľa firiem")})
+        .boolean("Legend.Visible", legend)
+        .text("LeftAxis.Title.Caption", QStringLiteral("EUR"))
+        .boolean("View3D", false)
+        .end();
+    for (const auto& [cls, title] : series) {
+        s.object(cls, "Series").text("Title", title).ident("SeriesColor", "clRed").boolean("Marks.Visible", false).end();
+        s.end(); // no children
+    }
+    s.end(); // the chart's children end
+    return s.hex();
+}
+
+QString ChartView(const QString& hex, const QString& items, double width = 500, double height = 300)
+{
+    return QStringLiteral(R"(<TfrxChartView Name="Chart1" Left="0" Top="0" Width="%1" Height="%2" Chart="%3">%4</TfrxChartView>)")
+        .arg(width)
+        .arg(height)
+        .arg(hex, items);
+}
+
+QList<const Primitive*> Paths(const PreparedPage& page)
+{
+    QList<const Primitive*> out;
+    for (const Primitive& p : page.items)
+        if (p.kind == Primitive::Kind::Path && !p.path.isEmpty())
+            out << &p;
+    return out;
+}
+
+} // namespace
+
+TEST(ReportCharts, BarsFromADataSourceAreVectorsProportionalToTheValues)
+{
+    const QString items = QStringLiteral(
+        R"(<TfrxSeriesItem DataType="dtDBData" DataSet="Companies" DataSetName="Companies" Source1="Companies.&quot;name&quot;" Source2="Companies.&quot;amount&quot;" XType="xtText"/>)");
+    const QString bands = QStringLiteral(R"(<TfrxReportSummary Name="S" Height="320" Top="300">%1</TfrxReportSummary>)")
+                              .arg(ChartView(ChartHex({{"TBarSeries", QStringLiteral("Obrat")}}), items));
+    TableDataSource companies = Companies(4); // amounts 10.5, 21, 31.5, 42
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.warnings().filter(QStringLiteral("Chart")).isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    const PreparedPage& page = r.prepared().pages[0];
+    QList<const Primitive*> bars;
+    for (const Primitive* p : Paths(page))
+        if (p->brush.color() == QColor(255, 0, 0) && p->rect.width() > 20)
+            bars << p;
+    ASSERT_EQ(bars.size(), 4); // the legend's mark is small
+    std::sort(bars.begin(), bars.end(), [](auto* a, auto* b) { return a->rect.left() < b->rect.left(); });
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_NEAR(bars[i]->rect.height() / bars[0]->rect.height(), i + 1, 0.05);
+        EXPECT_NEAR(bars[i]->rect.bottom(), bars[0]->rect.bottom(), 0.01);
+    }
+    const QStringList texts = Texts(page);
+    for (const QString& t : {QStringLiteral("Tržby podľa firiem"), QStringLiteral("Obrat"), QStringLiteral("EUR"),
+                             QStringLiteral("Company 4")})
+        EXPECT_TRUE(texts.contains(t)) << t.toStdString();
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    ASSERT_TRUE(exportPdf(r.prepared(), pdf));
+    EXPECT_EQ(RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).count(QLatin1Char('\n')), 2);
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Tržby podľa firiem")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Company 3")));
+}
+
+TEST(ReportCharts, EverySeriesKindWithFixedValues)
+{
+    const QString fixed = QStringLiteral(R"(<TfrxSeriesItem DataType="dtFixedData" Source1="Jan;Feb;Mar" Source2="10;30;20"/>)");
+    struct Case {
+        const char* cls;
+        int paths; // filled or stroked outlines drawn for the data
+    };
+    const Case cases[] = {{"TBarSeries", 3}, {"THorizBarSeries", 3}, {"TLineSeries", 1}, {"TAreaSeries", 1},
+                          {"TPointSeries", 3}, {"TPieSeries", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        const QString bands = QStringLiteral(R"(<TfrxReportTitle Name="T" Height="320" Top="20">%1</TfrxReportTitle>)")
+                                  .arg(ChartView(ChartHex({{c.cls, QStringLiteral("Q1")}}, false), fixed));
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+        ASSERT_TRUE(r.prepare());
+        const PreparedPage& page = r.prepared().pages[0];
+        EXPECT_EQ(Paths(page).size(), c.paths);
+        const QStringList texts = Texts(page);
+        // Category labels on the axis; a pie names them nowhere without a legend.
+        if (QLatin1String(c.cls) != QLatin1String("TPieSeries")) {
+            EXPECT_TRUE(texts.contains(QStringLiteral("Feb")));
+        }
+        // Spreadsheets get the chart's title once, not its labels.
+        int exported = 0;
+        for (const Primitive& p : page.items)
+            exported += !exportedText(p).isEmpty();
+        EXPECT_EQ(exported, 1);
+    }
+}
+
+TEST(ReportCharts, UnreadableChartDataIsAnEmptyFrameWithOneWarning)
+{
+    Stream good;
+    good.object("TChart", "Chart").end();
+    good.object("TBarSeries", "S").end().end().end();
+    const QByteArray ok = good.b;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray hugeString = ok.left(4);
+    hugeString += "\x06TChart\x05" "Chart" "\x05Title\x0C";
+    hugeString += QByteArray("\xFF\xFF\xFF\x7F", 4);
+    QByteArray deep = "TPF0";
+    for (int i = 0; i < 200; ++i)
+        deep += QByteArray("\x06TChart\x01X\x00", 10);
+    const Case cases[] = {
+        {"wrong signature", "TPF1" + ok.mid(4)},
+        {"truncated", ok.left(ok.size() - 3)},
+        {"unknown value type", QByteArray("TPF0\x06TChart\x05" "Chart" "\x01" "A\x63", 20)},
+        {"length beyond the data", hugeString},
+        {"nested without end", deep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tpf0Object o;
+        EXPECT_FALSE(readTpf0(c.bytes, o));
+        const QString bands = QStringLiteral(R"(<TfrxMasterData Name="M" Height="320" Top="20" RowCount="2">%1</TfrxMasterData>)")
+                                  .arg(ChartView(QString::fromLatin1(c.bytes.toHex()), QString()));
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+        ASSERT_TRUE(r.prepare());
+        EXPECT_EQ(r.warnings().filter(QStringLiteral("Chart Chart1 not printed")).size(), 1);
+        const PreparedPage& page = r.prepared().pages[0];
+        EXPECT_TRUE(Paths(page).isEmpty());
+        int frames = 0;
+        for (const Primitive& p : page.items)
+            frames += p.kind == Primitive::Kind::Text && p.frameLines == FrameAll;
+        EXPECT_EQ(frames, 2); // one per row
+    }
+    Tpf0Object o;
+    ASSERT_TRUE(readTpf0(ok, o));
+    EXPECT_EQ(o.className, QStringLiteral("TChart"));
+    ASSERT_EQ(o.children.size(), 1u);
+    EXPECT_EQ(o.children[0].className, QStringLiteral("TBarSeries"));
+}

@@ -1,0 +1,239 @@
+// Objects that flow over pages: sub-reports (on their parent band or
+// flowing) and cross-tabs (rows down the pages, columns across).
+#include "ReportTestSupport.h"
+
+#include "report/Report.h"
+
+#include <QHash>
+#include <gtest/gtest.h>
+
+using namespace borvik::report;
+using namespace reporttest;
+
+namespace {
+
+QByteArray WithSecondPage(const QString& bands, const QString& secondPage)
+{
+    QByteArray xml = Fr3(bands);
+    xml.replace("</TfrxReport>", QStringLiteral(R"(<TfrxReportPage Name="Page2" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">%1</TfrxReportPage></TfrxReport>)")
+                                     .arg(secondPage)
+                                     .toUtf8());
+    return xml;
+}
+
+TableDataSource Sales()
+{
+    // Regions by year; the amounts make every aggregate tell apart.
+    TableDataSource s(QStringLiteral("Sales"), {QStringLiteral("region"), QStringLiteral("year"), QStringLiteral("amount")});
+    const struct {
+        const char* region;
+        int year;
+        double amount;
+    } rows[] = {{"Západ", 2024, 10}, {"Východ", 2023, 5}, {"Západ", 2023, 7}, {"Západ", 2024, 20}, {"Stred", 2024, 1}};
+    for (const auto& r : rows)
+        s.addRow({Value(QString::fromUtf8(r.region)), Value(qint64(r.year)), Value(r.amount)});
+    return s;
+}
+
+QString Cross(const QString& attrs)
+{
+    return QStringLiteral(R"(<TfrxDBCrossView Name="X" Left="0" Top="0" Width="200" Height="60" DataSet="Sales" DataSetName="Sales" RowFields.Text="region&#13;&#10;" ColumnFields.Text="year&#13;&#10;" CellFields.Text="amount&#13;&#10;" %1/>)")
+        .arg(attrs);
+}
+
+// The texts of a page as a table: rows by top edge, cells left to right.
+QList<QStringList> Rows(const PreparedPage& page)
+{
+    QMap<int, QMap<int, QString>> at;
+    for (const Primitive& p : page.items)
+        if (p.kind == Primitive::Kind::Text)
+            at[int(std::lround(p.rect.top()))][int(std::lround(p.rect.left()))] = p.text;
+    QList<QStringList> out;
+    for (const auto& row : at)
+        out << row.values();
+    return out;
+}
+
+} // namespace
+
+TEST(ReportSubreports, FlowingSubreportsBreakPagesAndTheirPageIsNotPrintedAlone)
+{
+    const QString main = QStringLiteral(R"(
+    <TfrxPageHeader Name="PH" Height="20" Top="10">%1</TfrxPageHeader>
+    <TfrxMasterData Name="M" Height="60" Top="100" DataSetName="Companies">%2
+      <TfrxSubreport Name="Sub1" Left="40" Top="25" Width="400" Height="30" Page="Page2" PrintOnParent="False"/>
+    </TfrxMasterData>
+    <TfrxReportSummary Name="S" Height="20" Top="300">%3</TfrxReportSummary>)")
+                             .arg(Memo(QStringLiteral("H"), 0, 0, 200, 20, QStringLiteral("Hlavička [Page#]")),
+                                  Memo(QStringLiteral("N"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")),
+                                  Memo(QStringLiteral("E"), 0, 0, 200, 20, QStringLiteral("Koniec")));
+    const QString sub = QStringLiteral(R"(<TfrxMasterData Name="Items" Height="20" Top="40" DataSetName="Items">%1</TfrxMasterData>)")
+                            .arg(Memo(QStringLiteral("I"), 0, 0, 200, 20, QStringLiteral("Položka [Items.\"name\"]")));
+    TableDataSource companies = Companies(3);
+    TableDataSource items = Companies(30, QStringLiteral("Items"));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(WithSecondPage(main, sub)));
+    r.addDataSource(&companies);
+    r.addDataSource(&items);
+    ASSERT_TRUE(r.prepare());
+    // 3 x (60 + 30 x 20) px do not fit one page; the sub-report's page
+    // prints nowhere else.
+    ASSERT_GE(r.pageCount(), 2);
+    ASSERT_LE(r.pageCount(), 3);
+    QStringList all;
+    const double left = 10 * kPixelsPerMm;
+    for (const PreparedPage& page : r.prepared().pages) {
+        const QStringList texts = Texts(page);
+        EXPECT_TRUE(texts.value(0).startsWith(QStringLiteral("Hlavička"))) << "every page has its header";
+        all += texts;
+        for (const Primitive& p : page.items) {
+            if (p.text.startsWith(QStringLiteral("Položka"))) {
+                EXPECT_NEAR(p.rect.left(), left + 40, 0.01);
+            }
+        }
+    }
+    EXPECT_EQ(all.filter(QStringLiteral("Položka Company 30")).size(), 3);
+    EXPECT_EQ(all.filter(QStringLiteral("Položka")).size(), 90);
+    // Each company's items follow it, before the next company.
+    const int second = int(all.indexOf(QStringLiteral("Company 2")));
+    EXPECT_EQ(all.indexOf(QStringLiteral("Položka Company 30")), second - 1);
+    EXPECT_EQ(all.last(), QStringLiteral("Koniec"));
+}
+
+TEST(ReportSubreports, OnTheParentBandTheyStandSideBySideAndGrowTheBand)
+{
+    const QString main = QStringLiteral(R"(
+    <TfrxReportTitle Name="T" Height="40" Top="10">
+      <TfrxSubreport Name="Left" Left="0" Top="10" Width="300" Height="20" Page="Page2" PrintOnParent="True"/>
+      <TfrxSubreport Name="Right" Left="350" Top="10" Width="300" Height="20" Page="Page2" PrintOnParent="True"/>
+    </TfrxReportTitle>
+    <TfrxReportSummary Name="S" Height="20" Top="300">%1</TfrxReportSummary>)")
+                             .arg(Memo(QStringLiteral("E"), 0, 0, 200, 20, QStringLiteral("Pod nimi")));
+    const QString sub = QStringLiteral(R"(<TfrxMasterData Name="Items" Height="20" Top="40" DataSetName="Items">%1</TfrxMasterData>)")
+                            .arg(Memo(QStringLiteral("I"), 0, 0, 200, 20, QStringLiteral("[Items.\"name\"]")));
+    TableDataSource items = Companies(4, QStringLiteral("Items"));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(WithSecondPage(main, sub)));
+    r.addDataSource(&items);
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 1);
+    const double left = 10 * kPixelsPerMm, top = 10 * kPixelsPerMm;
+    const QList<QStringList> rows = Rows(r.prepared().pages[0]);
+    ASSERT_EQ(rows.size(), 5);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows[i], (QStringList{QStringLiteral("Company %1").arg(i + 1), QStringLiteral("Company %1").arg(i + 1)}));
+    EXPECT_EQ(rows[4], QStringList{QStringLiteral("Pod nimi")});
+    for (const Primitive& p : r.prepared().pages[0].items) {
+        if (p.text == QLatin1String("Company 1")) {
+            EXPECT_NEAR(p.rect.top(), top + 10, 0.01);
+            EXPECT_TRUE(std::abs(p.rect.left() - left) < 0.01 || std::abs(p.rect.left() - left - 350) < 0.01);
+        }
+        if (p.text == QLatin1String("Pod nimi")) {
+            EXPECT_NEAR(p.rect.top(), top + 10 + 80, 0.01); // the title grew to its sub-reports
+        }
+    }
+}
+
+TEST(ReportCrossTabs, RowsColumnsAggregatesAndTotals)
+{
+    struct Case {
+        const char* function;
+        QList<QStringList> body; // the rows below the header
+    };
+    const QString t = QStringLiteral("Total");
+    const Case cases[] = {
+        {"cfSum",
+         {{"Stred", "", "1", "1"}, {"Východ", "5", "", "5"}, {"Západ", "7", "30", "37"}, {"Total", "12", "31", "43"}}},
+        {"cfCount",
+         {{"Stred", "", "1", "1"}, {"Východ", "1", "", "1"}, {"Západ", "1", "2", "3"}, {"Total", "2", "3", "5"}}},
+        {"cfMin",
+         {{"Stred", "", "1", "1"}, {"Východ", "5", "", "5"}, {"Západ", "7", "10", "7"}, {"Total", "5", "1", "1"}}},
+        {"cfMax",
+         {{"Stred", "", "1", "1"}, {"Východ", "5", "", "5"}, {"Západ", "7", "20", "20"}, {"Total", "7", "20", "20"}}},
+        {"cfAvg",
+         {{"Stred", "", "1", "1"}, {"Východ", "5", "", "5"}, {"Západ", "7", "15", "12.33"}, {"Total", "6", "10.33", "8.6"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        const QString memos = QStringLiteral(R"(<cellmemos><TfrxMemoView Name="C" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%g" HAlign="haRight"/></cellmemos>)");
+        QString cross = Cross(QStringLiteral(R"(CellFunctions="%1")").arg(QLatin1String(c.function)));
+        cross.replace(QStringLiteral("/>"), QStringLiteral(">") + memos + QStringLiteral("</TfrxDBCrossView>"));
+        TableDataSource sales = Sales();
+        Report r;
+        r.setLocale(QLocale::c());
+        ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxReportSummary Name="S" Height="80" Top="100">%1</TfrxReportSummary>)").arg(cross))));
+        r.addDataSource(&sales);
+        ASSERT_TRUE(r.prepare());
+        const QList<QStringList> rows = Rows(r.prepared().pages[0]);
+        ASSERT_EQ(rows.size(), 5);
+        EXPECT_EQ(rows[0], (QStringList{QStringLiteral("region"), QStringLiteral("2023"), QStringLiteral("2024"), t}));
+        for (int i = 0; i < 4; ++i) {
+            QStringList expected;
+            for (const QString& s : c.body[i])
+                expected << s;
+            QStringList got = rows[i + 1];
+            for (QString& g : got)
+                if (g.contains(QLatin1Char('.')))
+                    g = QString::number(g.toDouble(), 'g', 4);
+            EXPECT_EQ(got, expected) << i;
+        }
+    }
+}
+
+TEST(ReportCrossTabs, ALargeTableContinuesDownAndAcrossWithItsHeaders)
+{
+    // 60 regions by 40 years: more rows than a page holds and more
+    // columns than it is wide.
+    TableDataSource big(QStringLiteral("Sales"), {QStringLiteral("region"), QStringLiteral("year"), QStringLiteral("amount")});
+    for (int r = 1; r <= 60; ++r)
+        for (int y = 0; y < 40; ++y)
+            big.addRow({Value(QStringLiteral("Región %1").arg(r, 2, 10, QLatin1Char('0'))), Value(qint64(1990 + y)), Value(1.0)});
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxReportTitle Name="T" Height="80" Top="20">%1</TfrxReportTitle>)").arg(Cross(QString())))));
+    r.addDataSource(&big);
+    ASSERT_TRUE(r.prepare());
+    const int pages = r.pageCount();
+    ASSERT_GE(pages, 4);
+    QSet<QString> regions, years;
+    int across = 0;
+    for (const PreparedPage& page : r.prepared().pages) {
+        const QList<QStringList> rows = Rows(page);
+        ASSERT_FALSE(rows.isEmpty());
+        // Every page starts with the column headers and every row with its
+        // region.
+        EXPECT_EQ(rows[0].value(0), QStringLiteral("region"));
+        across += rows[0].contains(QStringLiteral("1990"));
+        for (const QString& y : rows[0].mid(1))
+            years.insert(y);
+        for (int i = 1; i < rows.size(); ++i) {
+            EXPECT_TRUE(rows[i][0].startsWith(QStringLiteral("Región")) || rows[i][0] == QLatin1String("Total")) << rows[i][0].toStdString();
+            regions.insert(rows[i][0]);
+        }
+        for (const Primitive& p : page.items)
+            EXPECT_LE(p.rect.right(), page.size.width() - 10 * kPixelsPerMm + 0.5);
+    }
+    EXPECT_EQ(regions.size(), 61); // with the totals row
+    EXPECT_EQ(years.size(), 41);   // with the total column
+    EXPECT_EQ(pages % across, 0);  // every column part has the same pages down
+}
+
+TEST(ReportSubreports, APageInsideItselfIsSkippedWithAWarning)
+{
+    // Page1 -> Page2 -> Page3 -> Page2 again.
+    auto page = [](const char* name, const char* sub, const char* text) {
+        return QStringLiteral(R"(<TfrxReportPage Name="%1"><TfrxMasterData Name="M%1" Height="40" Top="10" RowCount="2">%2<TfrxSubreport Name="S%1" Left="0" Top="20" Width="300" Height="20" Page="%3"/></TfrxMasterData></TfrxReportPage>)")
+            .arg(QLatin1String(name), Memo(QStringLiteral("T%1").arg(QLatin1String(name)), 0, 0, 200, 20, QString::fromUtf8(text)),
+                 QLatin1String(sub));
+    };
+    QByteArray xml = Fr3(QStringLiteral(R"(<TfrxMasterData Name="M" Height="40" Top="10" RowCount="1"><TfrxSubreport Name="S" Left="0" Top="0" Width="300" Height="20" Page="Page2"/></TfrxMasterData>)"));
+    xml.replace("</TfrxReport>", (page("Page2", "Page3", "dva") + page("Page3", "Page2", "tri") + QStringLiteral("</TfrxReport>")).toUtf8());
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(xml));
+    ASSERT_TRUE(r.prepare());
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("inside itself")).size(), 1);
+    QStringList all;
+    for (const PreparedPage& p : r.prepared().pages)
+        all += Texts(p);
+    EXPECT_EQ(all.count(QStringLiteral("dva")), 2);
+    EXPECT_EQ(all.count(QStringLiteral("tri")), 4);
+}
