@@ -2,9 +2,11 @@
 
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
+#include "api/RequestRunner.h"
 #include "core/CrmSelector.h"
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
+#include "gui/RequestWaiting.h"
 #include "script/host/ScriptHost.h"
 
 #include <QGridLayout>
@@ -18,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <optional>
 
 QString NewListStatement(const QString& Name, const QString& Select, const QString& IDField,
@@ -36,16 +39,8 @@ void ListMessage(const QString& Text)
     ScriptMessage(TScriptMessageKind::Information, Text);
 }
 
-// Record forms read the lookup lists from the data module; a list added or
-// deleted here is offered (or no longer offered) there only after a reload.
-void ReloadLookupLists()
-{
-    if (DataForm)
-        DataForm->Selector()->LoadList();
-}
-
 // Whether sys_list holds a row matching Condition; nothing when the server
-// could not be asked.
+// could not be asked. Runs on a job's worker.
 std::optional<bool> ListRowExists(const QString& Condition)
 {
     TCrmDataSet ds;
@@ -127,6 +122,8 @@ TNewListDialog::TNewListDialog(QWidget* Owner) : QDialog(Owner)
 
     connect(SaveButton, &TCrmFlatButton::OnClick, this, [this] { SaveButtonClick(); });
     connect(CancelButton, &TCrmFlatButton::OnClick, this, &QDialog::reject);
+    FRequests = new TRequestRunner(this);
+    new TRequestWaiting(this, FRequests);
 }
 
 void TNewListDialog::showEvent(QShowEvent* Event)
@@ -165,42 +162,68 @@ bool TNewListDialog::SaveButtonClick()
         return false;
     }
 
-    // The server's collation compares names without regard to case, as
-    // the data module finds a list by name.
-    const std::optional<bool> Taken = ListRowExists(NameCondition(Name));
-    if (!Taken) {
-        ListMessage(QStringLiteral("Číselníky sa nepodarilo načítať zo servera; číselník nebol uložený."));
-        return false;
-    }
-    if (*Taken) {
-        ListMessage(QStringLiteral("Číselník s názvom \"%1\" už existuje.").arg(Name));
-        NameEdit->setFocus();
-        return false;
-    }
-
-    TCrmDataSet Write;
-    Write.ExecSQL(NewListStatement(Name, Select, IDField, ViewField, Description));
-    if (Write.WriteOutcome() == TWriteOutcome::Refused) {
-        ListMessage(FailureText(QStringLiteral("Číselník sa nepodarilo uložiť."), Write.StatusText()));
-        return false;
-    }
-    // Without an answer the INSERT may still have been done; the name was
-    // free a moment ago, so a row of that name now is this one. The INSERT
-    // is never repeated on a guess: a second "Uložiť" meets the name.
-    if (Write.WriteOutcome() == TWriteOutcome::Unknown) {
-        const std::optional<bool> Done = ListRowExists(NameCondition(Name));
-        if (!Done) {
-            ListMessage(QStringLiteral("Nie je isté, či sa číselník uložil: server neodpovedal. "
-                                       "Skontrolujte zoznam číselníkov."));
-            return false;
-        }
-        if (!*Done) {
-            ListMessage(QStringLiteral("Číselník sa nepodarilo uložiť: server neodpovedal."));
-            return false;
-        }
-    }
-    FSavedName = Name;
-    accept();
+    // What became of the save, found out on the worker.
+    enum class TSave { Saved, Taken, Unreadable, Refused, NotSure, NotSaved };
+    struct TSaveAnswer {
+        TSave Kind = TSave::NotSaved;
+        QString Reason;
+    };
+    const QString Statement = NewListStatement(Name, Select, IDField, ViewField, Description);
+    FRequests->Write(
+        [Name, Statement] {
+            TSaveAnswer A;
+            // The server's collation compares names without regard to case,
+            // as the data module finds a list by name.
+            const std::optional<bool> Taken = ListRowExists(NameCondition(Name));
+            if (!Taken) {
+                A.Kind = TSave::Unreadable;
+                return A;
+            }
+            if (*Taken) {
+                A.Kind = TSave::Taken;
+                return A;
+            }
+            TCrmDataSet Write;
+            Write.ExecSQL(Statement);
+            A.Reason = Write.StatusText();
+            A.Kind = TSave::Saved;
+            if (Write.WriteOutcome() == TWriteOutcome::Refused)
+                A.Kind = TSave::Refused;
+            // Without an answer the INSERT may still have been done; the
+            // name was free a moment ago, so a row of that name now is this
+            // one. The INSERT is never repeated on a guess: a second
+            // "Uložiť" meets the name.
+            if (Write.WriteOutcome() == TWriteOutcome::Unknown) {
+                const std::optional<bool> Done = ListRowExists(NameCondition(Name));
+                A.Kind = !Done ? TSave::NotSure : *Done ? TSave::Saved : TSave::NotSaved;
+            }
+            return A;
+        },
+        [this, Name](TSaveAnswer& A) {
+            switch (A.Kind) {
+            case TSave::Saved:
+                FSavedName = Name;
+                accept();
+                return;
+            case TSave::Taken:
+                ListMessage(QStringLiteral("Číselník s názvom \"%1\" už existuje.").arg(Name));
+                NameEdit->setFocus();
+                return;
+            case TSave::Unreadable:
+                ListMessage(QStringLiteral("Číselníky sa nepodarilo načítať zo servera; číselník nebol uložený."));
+                return;
+            case TSave::Refused:
+                ListMessage(FailureText(QStringLiteral("Číselník sa nepodarilo uložiť."), A.Reason));
+                return;
+            case TSave::NotSure:
+                ListMessage(QStringLiteral("Nie je isté, či sa číselník uložil: server neodpovedal. "
+                                           "Skontrolujte zoznam číselníkov."));
+                return;
+            case TSave::NotSaved:
+                ListMessage(QStringLiteral("Číselník sa nepodarilo uložiť: server neodpovedal."));
+                return;
+            }
+        });
     return true;
 }
 
@@ -262,29 +285,66 @@ TMainListEditorForm::TMainListEditorForm(QWidget* Parent) : QWidget(Parent, Qt::
     connect(ListTree, &QTreeWidget::itemSelectionChanged, this,
             [this] { DeleteButton->setEnabled(!SelectedListID().isEmpty()); });
     connect(SearchEdit, &QLineEdit::textChanged, this, &TMainListEditorForm::ApplySearch);
+    FRequests = new TRequestRunner(this);
+    new TRequestWaiting(this, FRequests);
     resize(420, 480);
     LoadLists();
 }
 
-void TMainListEditorForm::LoadLists()
+namespace {
+
+struct TListRow {
+    QString ID, Name, Description;
+};
+
+struct TListRows {
+    bool Ok = false;
+    QList<TListRow> Rows;
+    // The data module's lists (sys_list whole), when asked for.
+    std::shared_ptr<TCrmDataSet> Lookups;
+};
+
+} // namespace
+
+void TMainListEditorForm::LoadLists(const QString& Select, bool Lookups)
 {
-    const QString Selected = SelectedListID();
-    ListTree->clear();
-    TCrmDataSet ds;
-    ds.Query(QStringLiteral("SELECT id, name_id, description FROM sys_list ORDER BY description, name_id"));
-    while (ds.Step()) {
-        auto* Item = new QTreeWidgetItem(ListTree);
-        const QString ID = ds.AsString(0);
-        const QString Name = ds.AsString(1);
-        const QString Description = ds.AsString(2);
-        Item->setData(0, Qt::UserRole, ID);
-        Item->setData(1, Qt::UserRole, Name);
-        Item->setText(1, Description.isEmpty() ? Name : Description);
-        Item->setToolTip(1, Name);
-        if (!Selected.isEmpty() && ID == Selected)
-            Item->setSelected(true);
-    }
-    ApplySearch(SearchEdit->text());
+    FRequests->Read(
+        [Lookups] {
+            TListRows R;
+            TCrmDataSet ds;
+            ds.Query(QStringLiteral("SELECT id, name_id, description FROM sys_list ORDER BY description, name_id"));
+            if (ds.Failed())
+                return R;
+            while (ds.Step())
+                R.Rows.append({ds.AsString(0), ds.AsString(1), ds.AsString(2)});
+            R.Ok = true;
+            if (Lookups) {
+                R.Lookups = std::make_shared<TCrmDataSet>();
+                R.Lookups->Query(TCrmMultiSelector::ListQuery());
+            }
+            return R;
+        },
+        [this, Select](TListRows& R) {
+            if (!R.Ok)
+                return;
+            const QString Selected = SelectedListID();
+            ListTree->clear();
+            for (const TListRow& Row : R.Rows) {
+                auto* Item = new QTreeWidgetItem(ListTree);
+                Item->setData(0, Qt::UserRole, Row.ID);
+                Item->setData(1, Qt::UserRole, Row.Name);
+                Item->setText(1, Row.Description.isEmpty() ? Row.Name : Row.Description);
+                Item->setToolTip(1, Row.Name);
+                if (!Selected.isEmpty() && Row.ID == Selected)
+                    Item->setSelected(true);
+            }
+            ApplySearch(SearchEdit->text());
+            if (!Select.isEmpty())
+                SelectList(Select);
+            // Record forms read the lookup lists from the data module.
+            if (R.Lookups && DataForm)
+                DataForm->Selector()->LoadListFrom(*R.Lookups);
+        });
 }
 
 void TMainListEditorForm::ApplySearch(const QString& Text)
@@ -327,9 +387,7 @@ void TMainListEditorForm::AddList()
     TNewListDialog Dialog(this);
     if (Dialog.exec() != QDialog::Accepted)
         return;
-    LoadLists();
-    SelectList(Dialog.SavedName());
-    ReloadLookupLists();
+    LoadLists(Dialog.SavedName(), true);
 }
 
 bool TMainListEditorForm::DeleteSelectedList()
@@ -342,21 +400,29 @@ bool TMainListEditorForm::DeleteSelectedList()
     if (ScriptMessage(TScriptMessageKind::Question, QStringLiteral("Vymazať číselník \"%1\"?").arg(Caption))
         != TScriptAnswer::Yes)
         return false;
+    struct TDeleteAnswer {
+        bool Deleted = false;
+        QString Reason;
+    };
     const QString Condition = QStringLiteral("id = \"%1\"").arg(SafeString(ID));
-    TCrmDataSet Write;
-    Write.ExecSQL(QStringLiteral("DELETE FROM sys_list WHERE ") + Condition);
-    bool Deleted = Write.WriteOutcome() == TWriteOutcome::Done;
-    // Without an answer the delete may still have been done: the row tells.
-    if (Write.WriteOutcome() == TWriteOutcome::Unknown)
-        Deleted = ListRowExists(Condition) == false;
-    if (!Deleted)
-        ScriptMessage(TScriptMessageKind::Information,
-                      FailureText(QStringLiteral("Číselník \"%1\" sa nepodarilo vymazať.").arg(Caption),
-                                  Write.StatusText()));
-    LoadLists();
-    if (Deleted)
-        ReloadLookupLists();
-    return Deleted;
+    FRequests->Write(
+        [Condition] {
+            TDeleteAnswer A;
+            TCrmDataSet Write;
+            Write.ExecSQL(QStringLiteral("DELETE FROM sys_list WHERE ") + Condition);
+            A.Deleted = Write.WriteOutcome() == TWriteOutcome::Done;
+            A.Reason = Write.StatusText();
+            // Without an answer the delete may still have been done: the row tells.
+            if (Write.WriteOutcome() == TWriteOutcome::Unknown)
+                A.Deleted = ListRowExists(Condition) == false;
+            return A;
+        },
+        [this, Caption](TDeleteAnswer& A) {
+            if (!A.Deleted)
+                ListMessage(FailureText(QStringLiteral("Číselník \"%1\" sa nepodarilo vymazať.").arg(Caption), A.Reason));
+            LoadLists(QString(), A.Deleted);
+        });
+    return true;
 }
 
 QColor TMainListEditorForm::RowColor(bool Hot)

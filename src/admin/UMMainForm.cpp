@@ -2,8 +2,10 @@
 
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
+#include "api/RequestRunner.h"
 #include "core/CrmMain.h"
 #include "gui/CrmRibbon.h"
+#include "gui/RequestWaiting.h"
 #include "script/host/ScriptHost.h"
 
 #include <QHeaderView>
@@ -68,7 +70,8 @@ TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("User Management"));
     setAttribute(Qt::WA_DeleteOnClose);
-    RunStatement = [](const QString& Statement) { return ExecSQL(Statement); };
+    FRequests = new TRequestRunner(this);
+    new TRequestWaiting(this, FRequests);
     auto* Layout = new QVBoxLayout(this);
     Toolbar = new TCrmRibbon;
     const int Tab = Toolbar->AddTab(QStringLiteral("Management"));
@@ -95,8 +98,7 @@ TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     Splitter->addWidget(GroupsTree);
     Layout->addWidget(Splitter, 1);
     resize(640, 520);
-    LoadUsers();
-    LoadGroups();
+    Reload();
     UsersTree->header()->resizeSection(0, 200);
     GroupsTree->header()->resizeSection(0, 200);
 }
@@ -111,53 +113,90 @@ QString Description(const QString& Division, const QString& Login)
 
 } // namespace
 
-void TUMMainForm::LoadUsers()
+namespace {
+
+// One user or group as the trees show it.
+struct TUserRow {
+    QString ID, Name, Active, Groups, Description;
+};
+
+struct TUserRows {
+    bool Ok = false;
+    QList<TUserRow> Users, Groups;
+};
+
+// Runs on the worker: both lists, over the job's one connection.
+TUserRows ReadUserRows()
 {
-    UsersTree->clear();
+    TUserRows Rows;
     TCrmDataSet ds;
     ds.Query(QStringLiteral(
         "SELECT u.id, u.full_name, u.is_active, (SELECT GROUP_CONCAT(g.full_name ORDER BY g.full_name SEPARATOR \", \") "
         "FROM crm_user_groups ug INNER JOIN crm_user g ON g.id = ug.group_id WHERE ug.user_id = u.id) AS groups, "
         "d.value AS division, u.login_name FROM crm_user u LEFT JOIN crm_user_division d ON d.id = u.division_id "
         "WHERE (u.is_group = 0) OR (u.is_group IS NULL) ORDER BY u.full_name"));
-    while (ds.Step()) {
-        auto* Item = new QTreeWidgetItem(UsersTree);
-        Item->setData(0, Qt::UserRole, ds.AsString(0));
-        Item->setText(0, ds.AsString(1));
-        Item->setText(1, ds.AsString(2) == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False"));
-        Item->setText(2, ds.AsString(3));
-        Item->setText(3, Description(ds.AsString(4), ds.AsString(5)));
-    }
-}
-
-void TUMMainForm::LoadGroups()
-{
-    GroupsTree->clear();
-    TCrmDataSet ds;
+    if (ds.Failed())
+        return Rows;
+    while (ds.Step())
+        Rows.Users.append({ds.AsString(0), ds.AsString(1),
+                           ds.AsString(2) == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False"),
+                           ds.AsString(3), Description(ds.AsString(4), ds.AsString(5))});
     ds.Query(QStringLiteral("SELECT u.id, u.full_name, d.value AS division, u.login_name FROM crm_user u "
                             "LEFT JOIN crm_user_division d ON d.id = u.division_id WHERE u.is_group = 1 "
                             "ORDER BY u.full_name"));
-    while (ds.Step()) {
-        auto* Item = new QTreeWidgetItem(GroupsTree);
-        Item->setData(0, Qt::UserRole, ds.AsString(0));
-        Item->setText(0, ds.AsString(1));
-        Item->setText(1, Description(ds.AsString(2), ds.AsString(3)));
-    }
+    if (ds.Failed())
+        return Rows;
+    while (ds.Step())
+        Rows.Groups.append({ds.AsString(0), ds.AsString(1), QString(), QString(),
+                            Description(ds.AsString(2), ds.AsString(3))});
+    Rows.Ok = true;
+    return Rows;
 }
 
-bool TUMMainForm::DropUsersOnGroup(const QStringList& UserIDs, const QString& GroupID, bool Remove)
+} // namespace
+
+void TUMMainForm::Reload()
 {
-    QStringList Errors;
-    for (const QString& Statement : UserGroupDropStatements(UserIDs, GroupID, Remove)) {
-        const QString Status = RunStatement ? RunStatement(Statement) : QStringLiteral("ERROR");
-        if (Status != QLatin1String("OK"))
-            Errors << Status + QStringLiteral(": ") + Statement;
-    }
-    LastError = Errors.join(u'\n');
-    if (!Errors.isEmpty())
-        ScriptMessage(TScriptMessageKind::Information, LastError);
-    // The users' group column shows what the server now holds.
-    LoadUsers();
-    LoadGroups();
-    return Errors.isEmpty();
+    FRequests->Read(ReadUserRows, [this](TUserRows& Rows) {
+        if (!Rows.Ok)
+            return;
+        UsersTree->clear();
+        for (const TUserRow& R : Rows.Users) {
+            auto* Item = new QTreeWidgetItem(UsersTree);
+            Item->setData(0, Qt::UserRole, R.ID);
+            Item->setText(0, R.Name);
+            Item->setText(1, R.Active);
+            Item->setText(2, R.Groups);
+            Item->setText(3, R.Description);
+        }
+        GroupsTree->clear();
+        for (const TUserRow& R : Rows.Groups) {
+            auto* Item = new QTreeWidgetItem(GroupsTree);
+            Item->setData(0, Qt::UserRole, R.ID);
+            Item->setText(0, R.Name);
+            Item->setText(1, R.Description);
+        }
+    });
+}
+
+void TUMMainForm::DropUsersOnGroup(const QStringList& UserIDs, const QString& GroupID, bool Remove)
+{
+    const QStringList Statements = UserGroupDropStatements(UserIDs, GroupID, Remove);
+    FRequests->Write(
+        [Statements] {
+            QStringList Errors;
+            for (const QString& Statement : Statements) {
+                const QString Status = ExecSQL(Statement);
+                if (Status != QLatin1String("OK"))
+                    Errors << Status + QStringLiteral(": ") + Statement;
+            }
+            return Errors;
+        },
+        [this](QStringList& Errors) {
+            LastError = Errors.join(u'\n');
+            if (!Errors.isEmpty())
+                ScriptMessage(TScriptMessageKind::Information, LastError);
+            // The users' group column shows what the server now holds.
+            Reload();
+        });
 }

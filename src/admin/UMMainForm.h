@@ -9,6 +9,7 @@
 #include <functional>
 
 class TCrmRibbon;
+class TRequestRunner;
 
 // The statements of a drop of users on a group: per user the DELETE of the
 // pair, then (unless Remove, the Alt key) its INSERT. IDs go through
@@ -24,18 +25,20 @@ public:
     QTreeWidget* UsersTree;
     QTreeWidget* GroupsTree;
 
-    // Fill the trees from the server: every user that is not a group (name,
-    // active flag, its groups, division and login name) and every group.
-    // A drop reloads both.
-    void LoadUsers();
-    void LoadGroups();
+    // Fills the trees from the server, off the GUI thread: every user that
+    // is not a group (name, active flag, its groups, division and login
+    // name) and every group. Opening the window loads them; a drop reloads
+    // them. A load that fails or is cancelled keeps the trees as they were.
+    void Reload();
 
-    // Runs the drop's statements; false (with the failed statements'
-    // errors shown) when any failed.
-    bool DropUsersOnGroup(const QStringList& UserIDs, const QString& GroupID, bool Remove);
-    // Runs one statement; answers the server's status ("OK" or an error).
-    std::function<QString(const QString& Statement)> RunStatement;
+    // Runs the drop's statements as one write and then reloads the trees;
+    // the failed statements' errors are shown (and kept in LastError).
+    void DropUsersOnGroup(const QStringList& UserIDs, const QString& GroupID, bool Remove);
     QString LastError;
-};
 
-// The INSERT of one sys_list row; every value goes through SafeString and
+    // The window's requests.
+    TRequestRunner* Requests() const { return FRequests; }
+
+private:
+    TRequestRunner* FRequests;
+};

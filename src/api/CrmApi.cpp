@@ -2,6 +2,7 @@
 
 #include "api/ApiRequest.h"
 #include "api/ApiRoutines.h"
+#include "api/CrmSession.h"
 #include "api/DesktopSettings.h"
 #include "api/HttpClient.h"
 #include "platform/BuildConfig.h"
@@ -99,29 +100,21 @@ std::unique_ptr<THttpClient> TCrmApi::NewClient() const
     return http;
 }
 
-namespace {
-
-// Posts text parts through the given client (cleared first) or a new one.
-THttpResult postParts(const TCrmApi& api, THttpClient* custom, const QString& endpoint,
-                      const QList<QPair<QByteArray, QByteArray>>& parts,
-                      qint64 maxReplyBytes = borvik::limits::ReplyBytes)
+TCrmSession TCrmApi::Session() const
 {
-    std::unique_ptr<THttpClient> own;
-    THttpClient* http = custom;
-    if (http) {
-        http->Clear();
-    } else {
-        own = std::make_unique<THttpClient>();
-        http = own.get();
-    }
-    api.SetupHttp(*http);
-    http->MaxBodyBytes = maxReplyBytes;
-    const QByteArray boundary = NewBoundary();
-    return http->Post(api.ApiURL() + endpoint, MultipartContentType(boundary),
-                      FrameTextParts(boundary, parts));
+    TCrmSession s;
+    s.ApiURL = FApiURL;
+    s.Database = FDatabase;
+    s.UserLogin = UserLogin;
+    s.UserPassword = UserPassword;
+    s.UserAgent = FUserAgent;
+    s.ProxyHost = FProxyHost;
+    s.ProxyPort = FProxyPort;
+    s.UserID = UserID;
+    s.ActiveLanguageID = FActiveLanguageID;
+    s.TimeoutMs = FTimeoutMs;
+    return s;
 }
-
-} // namespace
 
 QString TCrmApi::QuerySQL(const QString& query, int start, int limit,
                           THttpClient* customHttp) const
@@ -143,36 +136,26 @@ QByteArray TCrmApi::QuerySQLReply(const QString& query, int start, int limit,
         *answered = false;
     if (query.isEmpty())
         return {};
-    QString sql = query;
-    const int lang = FActiveLanguageID;
-    sql.replace(QLatin1String("{lang}"),
-                lang == 1 ? QString() : QStringLiteral("_lng") + QString::number(lang));
-    sql.replace(QLatin1String("{lang_id}"), QString::number(lang));
-    const THttpResult r = postParts(*this, customHttp, QStringLiteral("querysql/"),
-                                    {{"query", sql.toUtf8()},
-                                     {"start", QByteArray::number(start)},
-                                     {"limit", QByteArray::number(limit)}},
-                                    borvik::limits::RowSetReplyBytes);
-    if (!r.Answered)
-        return {};
-    if (answered)
-        *answered = true;
-    return r.Body;
+    std::unique_ptr<THttpClient> own;
+    if (!customHttp)
+        own = std::make_unique<THttpClient>();
+    return Session().QuerySQLReply(query, start, limit, customHttp ? *customHttp : *own, answered);
 }
 
 QString TCrmApi::ExecSQL(const QString& query) const
 {
     if (query.isEmpty())
         return {};
-    const THttpResult r =
-        postParts(*this, nullptr, QStringLiteral("execsql/"), {{"query", query.toUtf8()}});
-    return r.Answered ? DecodeReply(r.Body) : QString();
+    return Session().ExecSQL(query);
 }
 
 bool TCrmApi::GetUserInfo(THttpClient* customHttp)
 {
-    const THttpResult r = postParts(*this, customHttp, QStringLiteral("getuserinfo/"),
-                                    {{"client_info", FUserAgent.toUtf8()}});
+    std::unique_ptr<THttpClient> own;
+    if (!customHttp)
+        own = std::make_unique<THttpClient>();
+    const THttpResult r = Session().PostParts(customHttp ? *customHttp : *own, QStringLiteral("getuserinfo/"),
+                                              {{"client_info", FUserAgent.toUtf8()}});
     if (!r.Answered || r.Status == 404)
         return false;
     ReadUserInfo(r.Body);

@@ -21,6 +21,7 @@
 
 class THttpClient;
 class TDesktopSettings;
+struct TCrmSession;
 
 // One grid definition the user may see; the navigation loader fills it and
 // the data grid takes its views from it.
@@ -136,6 +137,9 @@ public:
     // Prepares a client for a request of this session: no proxy, the
     // session's Basic credentials and the user agent.
     void SetupHttp(THttpClient& http) const;
+    // A copy of what requests need of this session (CrmSession.h), for a
+    // worker that must not read this object. GUI thread.
+    TCrmSession Session() const;
 
     // Runs a query and returns the decoded reply text (a row set), or empty
     // text when Query is empty (nothing is sent) or no answer came. "{lang}"
@@ -204,6 +208,12 @@ public:
                             QStringList& resultData) const;
     bool UploadDocument(const QString& serverPath, const QString& fileName,
                         QStringList& resultData) const;
+    // The same on a session's copy and a client of the caller's (a worker's
+    // job: cancellable through the client's flag).
+    static bool UploadProductImage(const TCrmSession& session, THttpClient& http, const QString& serverPath,
+                                   const QString& fileName, QStringList& resultData);
+    static bool UploadDocument(const TCrmSession& session, THttpClient& http, const QString& serverPath,
+                               const QString& fileName, QStringList& resultData);
     bool SaveToWeb(const QString& category, const QString& id) const;
     // The URL slug of a text (plain ASCII).
     static QString URLCreate(const QString& value, bool trimResult);

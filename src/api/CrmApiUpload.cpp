@@ -3,45 +3,18 @@
 #include "api/ApiRequest.h"
 #include "api/Cp1250.h"
 #include "api/CrmApi.h"
+#include "api/CrmSession.h"
 #include "api/HttpClient.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 using borvik::api::FrameTextParts;
-using borvik::api::MultipartContentType;
 using borvik::api::NewBoundary;
 
 namespace {
 
 const QByteArray CRLF = QByteArrayLiteral("\r\n");
-
-bool IsSuccess(const THttpResult& Result)
-{
-    return Result.Answered && Result.Status >= 200 && Result.Status < 300;
-}
-
-// The reply's lines, as the callers list them.
-void PutLines(const THttpResult& Result, QStringList& Lines)
-{
-    if (!Result.Answered)
-        return;
-    QString Text = borvik::api::DecodeReply(Result.Body);
-    if (Text.endsWith(QLatin1String("\r\n")))
-        Text.chop(2);
-    Lines = Text.isEmpty() ? QStringList() : Text.split(QStringLiteral("\r\n"));
-}
-
-// Posts a framed multipart body: true for a 2xx answer; the reply's lines go
-// to Lines when given.
-bool PostFramed(THttpClient& Http, const QString& Url, const QByteArray& Boundary,
-                const QByteArray& Body, QStringList* Lines = nullptr)
-{
-    const THttpResult Result = Http.Post(Url, MultipartContentType(Boundary), Body);
-    if (Lines)
-        PutLines(Result, *Lines);
-    return IsSuccess(Result);
-}
 
 bool ReadFile(const QString& FileName, QByteArray& Bytes)
 {
@@ -140,6 +113,12 @@ QString TCrmApi::URLCreate(const QString& value, bool trimResult)
 bool TCrmApi::UploadProductImage(const QString& serverPath, const QString& fileName,
                                  QStringList& resultData) const
 {
+    return UploadProductImage(Session(), *NewClient(), serverPath, fileName, resultData);
+}
+
+bool TCrmApi::UploadProductImage(const TCrmSession& session, THttpClient& http, const QString& serverPath,
+                                 const QString& fileName, QStringList& resultData)
+{
     QByteArray Bytes;
     if (!ReadFile(fileName, Bytes))
         return false;
@@ -161,12 +140,17 @@ bool TCrmApi::UploadProductImage(const QString& serverPath, const QString& fileN
     Body += Bytes;
     Body += CRLF + "--" + B + "--" + CRLF;
 
-    return PostFramed(*NewClient(), FApiURL + QStringLiteral("uploadproductimage"), B, Body,
-                      &resultData);
+    return session.PostFramed(http, QStringLiteral("uploadproductimage"), B, Body, &resultData);
 }
 
-bool TCrmApi::UploadDocument(const QString& /*serverPath*/, const QString& fileName,
+bool TCrmApi::UploadDocument(const QString& serverPath, const QString& fileName,
                              QStringList& resultData) const
+{
+    return UploadDocument(Session(), *NewClient(), serverPath, fileName, resultData);
+}
+
+bool TCrmApi::UploadDocument(const TCrmSession& session, THttpClient& http, const QString& /*serverPath*/,
+                             const QString& fileName, QStringList& resultData)
 {
     QByteArray Bytes;
     if (!ReadFile(fileName, Bytes))
@@ -186,7 +170,7 @@ bool TCrmApi::UploadDocument(const QString& /*serverPath*/, const QString& fileN
     Body += Bytes;
     Body += CRLF + "--" + B + "--" + CRLF;
 
-    return PostFramed(*NewClient(), FApiURL + QStringLiteral("uploaddocs"), B, Body, &resultData);
+    return session.PostFramed(http, QStringLiteral("uploaddocs"), B, Body, &resultData);
 }
 
 bool TCrmApi::SaveToWeb(const QString& category, const QString& id) const
@@ -197,5 +181,5 @@ bool TCrmApi::SaveToWeb(const QString& category, const QString& id) const
     const QByteArray Body = FrameTextParts(
         B, {{QByteArrayLiteral("type"), Cp1250Encode(category)},
             {QByteArrayLiteral("id"), Cp1250Encode(id)}});
-    return PostFramed(*NewClient(), FApiURL + QStringLiteral("saveweb"), B, Body);
+    return Session().PostFramed(*NewClient(), QStringLiteral("saveweb"), B, Body);
 }

@@ -4,6 +4,7 @@
 #include "api/ApiRoutines.h"
 #include "api/Cp1250.h"
 #include "api/CrmApi.h"
+#include "api/CrmSession.h"
 #include "api/HttpClient.h"
 
 #include <QDate>
@@ -733,21 +734,32 @@ TCrmDataSet& TCrmDataSet::Query(const QString& sql)
 {
     bool answered = false;
     QByteArray reply;
-    if (CrmApi)
-        reply = CrmApi->QuerySQLReply(sql, FStart, FLimit, HTTP(), &answered);
+    THttpClient* http = nullptr;
+    // A job's worker asks on its own copy of the session, never CrmApi.
+    if (const TRequestScope* scope = TRequestScope::Current()) {
+        http = FCustomHTTP ? FCustomHTTP : &scope->Http;
+        reply = scope->Session.QuerySQLReply(sql, FStart, FLimit, *http, &answered);
+    } else if (CrmApi) {
+        http = HTTP();
+        reply = CrmApi->QuerySQLReply(sql, FStart, FLimit, http, &answered);
+    }
     ParseReply(reply);
     FFailureText.clear();
     if (!answered) {
         FFailed = true;
-        if (CrmApi)
-            FFailureText = HTTP()->LastResult().Error;
+        if (http)
+            FFailureText = http->LastResult().Error;
     }
     return *this;
 }
 
 TCrmDataSet& TCrmDataSet::ExecSQL(const QString& sql)
 {
-    const QString reply = CrmApi ? CrmApi->ExecSQL(sql) : QString();
+    QString reply;
+    if (const TRequestScope* scope = TRequestScope::Current())
+        reply = scope->Session.ExecSQL(sql, scope->Http.CancelFlag);
+    else if (CrmApi)
+        reply = CrmApi->ExecSQL(sql);
     const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8());
     if (reply.isEmpty() || !doc.isObject()) {
         FStatus = QStringLiteral("ERROR");

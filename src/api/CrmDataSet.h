@@ -96,9 +96,13 @@ public:
 
     // Sends SQL through CrmApi->QuerySQL with the set's start and limit and
     // its HTTP client, parses the reply and rewinds. Empty SQL (nothing is
-    // sent) and a missing CrmApi read as an empty, failed set.
+    // sent) and a missing CrmApi read as an empty, failed set. Inside a
+    // request scope (a window's job, CrmSession.h) the scope's session and
+    // client are used instead (the set's own client when one is set).
     TCrmDataSet& Query(const QString& sql);
-    // Runs a write through CrmApi->ExecSQL and reads the write result: no
+    // Runs a write through CrmApi->ExecSQL (inside a request scope: its
+    // session, and its client's cancel flag) on a connection of its own,
+    // and reads the write result: no
     // answer (or a reply that is not a JSON object) gives Status "ERROR",
     // empty StatusText, LastID unchanged. Rows of an earlier query stay.
     // WriteOutcome() tells a refused write from one with an unknown outcome.

@@ -193,15 +193,21 @@ void TCrmMultiSelector::NotifyLinks()
 
 bool TCrmMultiSelector::LoadList(THttpClient* CustomHTTP)
 {
+    TCrmDataSet Data;
+    if (CustomHTTP)
+        Data.SetCustomHTTP(CustomHTTP);
+    // The wait for the server runs off the GUI thread; the lists and
+    // their links are changed here.
+    RunOffGuiThread([&Data] { Data.Query(ListQuery()); });
+    return LoadListFrom(Data);
+}
+
+bool TCrmMultiSelector::LoadListFrom(TCrmDataSet& Data)
+{
     std::vector<std::unique_ptr<TCrmSelector>> Lists;
     bool Ok = false;
     try {
-        TCrmDataSet Data;
-        if (CustomHTTP)
-            Data.SetCustomHTTP(CustomHTTP);
-        // The wait for the server runs off the GUI thread; the lists and
-        // their links are changed here.
-        RunOffGuiThread([&Data] { Data.Query(QStringLiteral("SELECT * FROM sys_list")); });
+        Data.First();
         Ok = !Data.Failed();
         int N = 0;
         while (Ok && Data.Step()) {

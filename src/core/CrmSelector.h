@@ -25,6 +25,7 @@
 #include <vector>
 
 class THttpClient;
+class TCrmDataSet;
 class TCrmSelector;
 class TCrmMultiSelector;
 
@@ -113,6 +114,11 @@ public:
     // a failed request the old lists stay. The links are told either way.
     // Answers whether the request succeeded.
     bool LoadList(THttpClient* CustomHTTP = nullptr);
+    // The query LoadList runs, and its second half: the lists from a row
+    // set of that query already fetched (a window's job fetched it off the
+    // GUI thread), with the same rules.
+    static QString ListQuery() { return QStringLiteral("SELECT * FROM sys_list"); }
+    bool LoadListFrom(TCrmDataSet& Data);
     // The first list whose IDName equals IDName without regard to ASCII case.
     TCrmSelector* FindSelector(const QString& IDName) const;
     void Clear();

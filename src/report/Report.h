@@ -55,6 +55,8 @@ public:
     void setVariable(const QString& name, const QString& expression);
     QString variable(const QString& name) const;
     bool hasVariable(const QString& name) const;
+    // The names as they were set.
+    QStringList variableNames() const { return m_variableNames.values(); }
     void clearVariables();
 
     // Data sources are not owned; the template refers to them by name().

@@ -66,6 +66,8 @@ public:
     bool isEmpty() const { return !m_root; }
     TemplateNode* root() const { return m_root.get(); }
     void setRoot(std::unique_ptr<TemplateNode> root);
+    // Hands the tree over (the document is then empty).
+    std::unique_ptr<TemplateNode> takeRoot() { return std::move(m_root); }
     TemplateDocument clone() const;
 
 private:

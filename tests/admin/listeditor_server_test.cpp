@@ -10,6 +10,7 @@
 #include "script/host/ScriptHost.h"
 #include "support/MessageRecorder.h"
 #include "support/ServerSession.h"
+#include "support/WaitForRequests.h"
 #include "support/WhenShown.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ TEST(ListEditorServer, ListsAreLoadedSearchedAndTheWindowCloses)
     ServerSession Session(QStringLiteral("admin"), QStringLiteral("le"));
     QPointer<TMainListEditorForm> Editor = new TMainListEditorForm;
     Editor->show();
+    ASSERT_TRUE(WaitForRequests(Editor));
     auto Visible = [&] {
         QStringList Texts;
         for (int i = 0; i < Editor->ListTree->topLevelItemCount(); ++i)
@@ -120,6 +122,7 @@ TEST(ListEditorServer, AListIsAddedAndDeletedHereAndInTheDataModule)
     ListEditorSession F;
     QPointer<TMainListEditorForm> Editor = new TMainListEditorForm;
     Editor->show();
+    ASSERT_TRUE(WaitForRequests(Editor));
     // A search that would hide the new list is cleared to show it selected.
     Editor->SearchEdit->setText(QStringLiteral("firmy"));
     const QString Name = QStringLiteral("priorita\"x");
@@ -130,6 +133,7 @@ TEST(ListEditorServer, AListIsAddedAndDeletedHereAndInTheDataModule)
         D.SaveButton->OnClick();
     });
     Editor->AddButton->click();
+    ASSERT_TRUE(WaitForRequests(Editor));
     EXPECT_EQ(F.Rows(QStringLiteral("priorita\"x")),
               (QStringList{Name, Select, QStringLiteral("id"), QStringLiteral("value"), QStringLiteral("Priorita \\ úlohy")}));
     ASSERT_FALSE(Editor->SelectedListID().isEmpty());
@@ -151,7 +155,8 @@ TEST(ListEditorServer, AListIsAddedAndDeletedHereAndInTheDataModule)
     ASSERT_TRUE(Editor->SelectList(QStringLiteral("company_status")));
     F.S.Sql(QStringLiteral("CREATE TRIGGER keep_lists BEFORE DELETE ON sys_list FOR EACH ROW "
                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'locked'"));
-    EXPECT_FALSE(Editor->DeleteSelectedList());
+    EXPECT_TRUE(Editor->DeleteSelectedList());
+    ASSERT_TRUE(WaitForRequests(Editor));
     ASSERT_EQ(F.Messages.size(), 2);
     EXPECT_TRUE(F.Messages[1].startsWith(QStringLiteral("Číselník \"Stav firmy\" sa nepodarilo vymazať.\n")))
         << F.Messages[1].toStdString();
@@ -162,6 +167,7 @@ TEST(ListEditorServer, AListIsAddedAndDeletedHereAndInTheDataModule)
 
     ASSERT_TRUE(Editor->SelectList(Name));
     EXPECT_TRUE(Editor->DeleteSelectedList());
+    ASSERT_TRUE(WaitForRequests(Editor));
     EXPECT_TRUE(F.Rows(Name).isEmpty());
     EXPECT_FALSE(Editor->SelectList(Name));
     EXPECT_FALSE(F.Data.Selector()->FindSelector(Name));
@@ -213,7 +219,8 @@ TEST(ListEditorServer, SaveRefusalsKeepTheDialogAndWhatWasTyped)
         const int Before = F.ListCount();
         F.Messages.clear();
         F.S.ClearLog();
-        EXPECT_EQ(D.SaveButtonClick(), C.Saved);
+        D.SaveButtonClick();
+        ASSERT_TRUE(WaitForRequests(&D));
         if (C.Mode == Server::RefusesInserts)
             F.S.Sql(QStringLiteral("DROP TRIGGER no_lists"));
         EXPECT_EQ(F.ListCount(), Before + (C.Saved ? 1 : 0));

@@ -6,8 +6,15 @@
 
 #include "support/MessageRecorder.h"
 #include "support/ServerSession.h"
+#include "support/WaitForRequests.h"
 
+#include "gui/RequestWaiting.h"
+
+#include <QPointer>
+#include <QTest>
 #include <QTreeWidget>
+
+#include <thread>
 
 namespace {
 
@@ -37,6 +44,7 @@ TEST(UserManagementServer, DropCopiesAltRemovesAndAFailureIsReported)
     QStringList& Messages = Recorder.Messages;
     auto* Form = new TUMMainForm;
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("User Management"));
+    ASSERT_TRUE(WaitForRequests(Form));
     auto Members = [&] {
         QStringList IDs;
         for (const auto& R : Session.Sql(QStringLiteral("SELECT user_id FROM crm_user_groups WHERE group_id = '%1' "
@@ -62,18 +70,86 @@ TEST(UserManagementServer, DropCopiesAltRemovesAndAFailureIsReported)
     EXPECT_EQ(Row(Form->GroupsTree, Group)->text(0), QStringLiteral("Obchodníci"));
     EXPECT_FALSE(Row(Form->GroupsTree, Novak));
     const QStringList Before = Members();
-    EXPECT_TRUE(Form->DropUsersOnGroup({Novak, Kovacova}, Group, false));
+    // Each drop is one write and then a reload, off the GUI thread.
+    auto Drop = [&](const QStringList& IDs, bool Remove) {
+        Form->DropUsersOnGroup(IDs, Group, Remove);
+        EXPECT_TRUE(Form->Requests()->Writing());
+        EXPECT_TRUE(WaitForRequests(Form));
+        return Form->LastError.isEmpty();
+    };
+    EXPECT_TRUE(Drop({Novak, Kovacova}, false));
     EXPECT_EQ(Row(Form->UsersTree, Kovacova)->text(2), QStringLiteral("Obchodníci"));
     EXPECT_TRUE(Members().contains(Novak) && Members().contains(Kovacova));
-    EXPECT_TRUE(Form->DropUsersOnGroup({Novak, Novak}, Group, false));  // again: no duplicate key error
-    EXPECT_TRUE(Form->DropUsersOnGroup({Kovacova}, Group, true));
+    EXPECT_TRUE(Drop({Novak, Novak}, false));  // again: no duplicate key error
+    EXPECT_TRUE(Drop({Kovacova}, true));
     EXPECT_FALSE(Members().contains(Kovacova));
     EXPECT_EQ(Row(Form->UsersTree, Kovacova)->text(2), QString());
     EXPECT_TRUE(Messages.isEmpty());
 
     Session.setFault(borvik::test::faultOn(QStringLiteral("execsql/"), 502, "<html>Bad gateway</html>"));
-    EXPECT_FALSE(Form->DropUsersOnGroup({Kovacova}, Group, false));
+    EXPECT_FALSE(Drop({Kovacova}, false));
     ASSERT_EQ(Messages.size(), 1);
     EXPECT_TRUE(Messages[0].contains(QStringLiteral("DELETE FROM crm_user_groups"))) << Messages[0].toStdString();
+    EXPECT_EQ(Recorder.Threads[0], std::this_thread::get_id());
     Form->close();
+}
+
+namespace {
+
+// Every answer of the database comes that late.
+borvik::test::Fault EveryAnswerLate(int DelayMs)
+{
+    borvik::test::Fault F;
+    F.count = 1000;
+    F.delayMs = DelayMs;
+    return F;
+}
+
+} // namespace
+
+TEST(UserManagementServer, TheWindowWaitsVisiblyEscCancelsAndCloseIsNotHeldBack)
+{
+    ServerSession Session(QStringLiteral("admin"), QStringLiteral("um"));
+    TMessageRecorder Recorder;
+    Session.setFault(EveryAnswerLate(1500));
+    QPointer<TUMMainForm> Form = new TUMMainForm;
+    Form->show();
+    auto* Waiting = Form->findChild<TRequestWaiting*>();
+    ASSERT_TRUE(Waiting);
+    // The window opened at once and waits: busy cursor, then the panel.
+    EXPECT_TRUE(Form->Requests()->Busy());
+    EXPECT_EQ(Form->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Waiting->isVisible(); }, 5000));
+    EXPECT_FALSE(Waiting->Text().isEmpty());
+    // Esc ends the wait; the trees stay as they were (empty).
+    QTest::keyClick(Form->UsersTree, Qt::Key_Escape);
+    EXPECT_FALSE(Form->Requests()->Busy());
+    EXPECT_FALSE(Waiting->isVisible());
+    EXPECT_NE(Form->cursor().shape(), Qt::BusyCursor);
+    QTest::qWait(2500);  // the cut answer would have come by now
+    EXPECT_EQ(Form->UsersTree->topLevelItemCount(), 0);
+    EXPECT_TRUE(Form->isVisible());
+
+    // A drop is a write: closing meanwhile waits for its answer, then closes.
+    Form->DropUsersOnGroup({Kovacova}, Group, false);
+    QTest::keyClick(Form->UsersTree, Qt::Key_Escape);
+    EXPECT_TRUE(Form->Requests()->Writing());
+    Form->close();
+    EXPECT_TRUE(Form && Form->isVisible());
+    EXPECT_TRUE(Waiting->CloseWhenDone());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form.isNull(); }, 30000));
+    EXPECT_EQ(Session.Sql(QStringLiteral("SELECT user_id FROM crm_user_groups WHERE group_id = '%1' AND user_id = '%2'")
+                              .arg(Group, Kovacova))
+                  .size(),
+              1);
+    EXPECT_TRUE(Recorder.Messages.isEmpty()) << Recorder.Messages.join(u'|').toStdString();
+
+    // Closing during a load closes at once; the late answer finds no window.
+    Form = new TUMMainForm;
+    Form->show();
+    EXPECT_TRUE(Form->Requests()->Busy());
+    Form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Form.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([] { return TRequestRunner::RunningWorkers() == 0; }, 30000));
 }

@@ -9,7 +9,7 @@
 #include "forms/DataForm.h"
 #include "forms/DatePopup.h"
 #include "report/Export.h"
-#include "report/runner/ReportEditor.h"
+#include "report/runner/ReportActions.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
 

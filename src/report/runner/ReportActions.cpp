@@ -8,7 +8,7 @@
 #include "report/Export.h"
 #include "report/runner/PrintForm.h"
 #include "report/runner/PrintPreview.h"
-#include "report/runner/ReportEditor.h"
+#include "report/designer/ReportDesigner.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
 #include "script/host/ScriptHost.h"
@@ -176,6 +176,19 @@ void EditReport(const QString& ReportName, const QString& ID)
     form.ShowError(form.PrepareData());
     form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
     RunReportDesigner(&form);
+}
+
+void RunReportDesigner(TPrintForm* Form)
+{
+    if (!Form)
+        return;
+    QString file = Form->Report().fileName();
+    if (file.isEmpty())
+        file = Form->TemplateFileName();
+    TReportDesigner designer(Form->Report(), file, Form->ReportCaption(), Form->isVisible() ? Form : nullptr);
+    designer.setWindowState(Qt::WindowMaximized);
+    if (const auto& run = ReportUi().RunModal)
+        run(&designer);
 }
 
 void InstallReportActions(TDataForm* Data)

@@ -14,6 +14,10 @@ class TPrintForm;
 TPrintForm* RunReportById(const QString& ReportID);
 // The designer of the report with that ID, modally; then the window goes.
 void DesignReportById(const QString& ReportID);
+// Opens the report designer modally on a set-up report window: its data
+// sources and variables are the designer's data, its template file the
+// one the designer saves (a new report when there is none yet).
+void RunReportDesigner(TPrintForm* Form);
 
 // The script functions. PreviewReport prepares the report for each ID of
 // "id1|id2|..." into one preview, shown modally; a record that cannot be

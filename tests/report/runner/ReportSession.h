@@ -7,6 +7,8 @@
 
 #include "forms/FormSession.h"
 
+#include "report/designer/DesignerUi.h"
+
 #include "report/runner/PrintForm.h"
 #include "report/runner/ReportActions.h"
 #include "report/runner/ReportUi.h"
@@ -41,6 +43,18 @@ struct ReportSession {
     QStringList Opened;
     std::function<void(QDialog*)> OnModal;
     TScopedReportUi Ui{MakeUi()};
+    TScopedReportDesignerUi DesignerUi{MakeDesignerUi()};
+
+    // The designer's messages go with the report windows'; its choices
+    // take the first item offered.
+    TReportDesignerUi MakeDesignerUi()
+    {
+        TReportDesignerUi ui;
+        ui.ShowMessage = [this](QWidget*, const QString& Text) { Messages << Text; };
+        ui.ChooseItem = [](QWidget*, const QString&, const QString&, const QStringList& Items,
+                           bool) -> std::optional<QString> { return Items.value(0); };
+        return ui;
+    }
 
     TReportUi MakeUi()
     {

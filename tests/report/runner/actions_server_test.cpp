@@ -1,6 +1,7 @@
 // The report actions of grids and scripts against the test server: the
 // script preview of several records, the grid's run and design actions,
-// the designer, the stand-alone preview window and the script export.
+// the designer's launch, the stand-alone preview window and the script
+// export.
 
 #include "ReportSession.h"
 
@@ -8,7 +9,7 @@
 #include "core/GridModel.h"
 #include "forms/DatePopup.h"
 #include "report/runner/PrintPreview.h"
-#include "report/runner/ReportEditor.h"
+#include "report/designer/ReportDesigner.h"
 #include "report/view/ReportPreview.h"
 
 #include <QCalendarWidget>
@@ -197,46 +198,12 @@ TEST(ReportActions, ReportsGridRunsTheSelectedReport)
     delete shown;
 }
 
-TEST(ReportActions, DesignerEditsAndSavesTheTemplate)
-{
-    ReportSession R;
-    const QString id = R.F.Row(QStringLiteral("SELECT id FROM sys_print WHERE id_name = 'company_list'"))["id"].toString();
-    QString file;
-    bool ran = false;
-    R.OnModal = [&](QDialog* D) {
-        auto* editor = qobject_cast<TReportEditor*>(D);
-        ASSERT_TRUE(editor);
-        ran = true;
-        file = editor->FileName();
-        EXPECT_TRUE(editor->Text().contains(u"TfrxReport"));
-        // The live preview shows the report with its data.
-        EXPECT_GT(editor->Preview()->pageCount(), 0);
-        const QString good = editor->Text();
-        // A text that does not read keeps the last good preview and says why.
-        const int pages = editor->Preview()->pageCount();
-        editor->SetText(QStringLiteral("<TfrxReport><broken"));
-        EXPECT_FALSE(editor->RefreshPreview());
-        EXPECT_FALSE(editor->StatusText().isEmpty());
-        EXPECT_EQ(editor->Preview()->pageCount(), pages);
-        editor->SetText(QString(good).replace(QStringLiteral("Zoznam firiem"), QStringLiteral("Firmy spolu")));
-        EXPECT_TRUE(editor->RefreshPreview());
-        EXPECT_TRUE(PagesText(editor->Preview()->report()).contains(u"Firmy spolu"));
-        EXPECT_TRUE(editor->Save());
-    };
-    ASSERT_TRUE(R.F.Data.DesignReportById);
-    R.F.Data.DesignReportById(id);
-    ASSERT_TRUE(ran);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(u"Firmy spolu"));
-}
-
 TEST(ReportActions, EditReportByNameOpensTheDesignerWithExportTypeNone)
 {
     ReportSession R;
     bool ran = false;
     R.OnModal = [&](QDialog* D) {
-        ran = qobject_cast<TReportEditor*>(D) != nullptr;
+        ran = qobject_cast<TReportDesigner*>(D) != nullptr;
     };
     ScriptServices().EditReport(Card, First);
     EXPECT_TRUE(ran);

@@ -1,0 +1,96 @@
+#include "api/CrmSession.h"
+
+#include "api/ApiRequest.h"
+
+using namespace borvik::api;
+
+namespace {
+
+thread_local TRequestScope* CurrentScope = nullptr;
+
+} // namespace
+
+void TCrmSession::SetupHttp(THttpClient& Http) const
+{
+    Http.ProxyHost = ProxyHost;
+    Http.ProxyPort = ProxyPort;
+    Http.UserName = UserLogin;
+    Http.Password = UserPassword;
+    Http.UserAgent = UserAgent;
+    Http.TimeoutMs = TimeoutMs;
+}
+
+THttpResult TCrmSession::PostParts(THttpClient& Http, const QString& Endpoint,
+                                   const QList<QPair<QByteArray, QByteArray>>& Parts, qint64 MaxReplyBytes) const
+{
+    Http.Clear();
+    SetupHttp(Http);
+    Http.MaxBodyBytes = MaxReplyBytes;
+    const QByteArray boundary = NewBoundary();
+    return Http.Post(ApiURL + Endpoint, MultipartContentType(boundary), FrameTextParts(boundary, Parts));
+}
+
+QByteArray TCrmSession::QuerySQLReply(const QString& Query, int Start, int Limit, THttpClient& Http,
+                                      bool* Answered) const
+{
+    if (Answered)
+        *Answered = false;
+    if (Query.isEmpty())
+        return {};
+    QString sql = Query;
+    const int lang = ActiveLanguageID;
+    sql.replace(QLatin1String("{lang}"), lang == 1 ? QString() : QStringLiteral("_lng") + QString::number(lang));
+    sql.replace(QLatin1String("{lang_id}"), QString::number(lang));
+    const THttpResult r = PostParts(Http, QStringLiteral("querysql/"),
+                                    {{"query", sql.toUtf8()},
+                                     {"start", QByteArray::number(Start)},
+                                     {"limit", QByteArray::number(Limit)}},
+                                    borvik::limits::RowSetReplyBytes);
+    if (!r.Answered)
+        return {};
+    if (Answered)
+        *Answered = true;
+    return r.Body;
+}
+
+QString TCrmSession::ExecSQL(const QString& Query, const std::atomic<bool>* CancelFlag) const
+{
+    if (Query.isEmpty())
+        return {};
+    THttpClient http;
+    http.CancelFlag = CancelFlag;
+    const THttpResult r = PostParts(http, QStringLiteral("execsql/"), {{"query", Query.toUtf8()}});
+    return r.Answered ? DecodeReply(r.Body) : QString();
+}
+
+bool TCrmSession::PostFramed(THttpClient& Http, const QString& Endpoint, const QByteArray& Boundary,
+                             const QByteArray& Body, QStringList* Lines) const
+{
+    Http.Clear();
+    SetupHttp(Http);
+    Http.MaxBodyBytes = borvik::limits::ReplyBytes;
+    const THttpResult r = Http.Post(ApiURL + Endpoint, MultipartContentType(Boundary), Body);
+    if (Lines && r.Answered) {
+        QString text = DecodeReply(r.Body);
+        if (text.endsWith(QLatin1String("\r\n")))
+            text.chop(2);
+        *Lines = text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
+    }
+    return r.Answered && r.Status >= 200 && r.Status < 300;
+}
+
+TRequestScope::TRequestScope(const TCrmSession& Session, THttpClient& Http)
+    : Session(Session), Http(Http), FPrevious(CurrentScope)
+{
+    CurrentScope = this;
+}
+
+TRequestScope::~TRequestScope()
+{
+    CurrentScope = FPrevious;
+}
+
+TRequestScope* TRequestScope::Current()
+{
+    return CurrentScope;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// What the report designer knows of the template format: the object and
+// band kinds it inserts (element, caption, name, size and the attributes a
+// new one starts with), the properties its inspector edits per element, and
+// how numbers, colours, fonts and frames are written into attributes.
+// Captions are the Slovak source texts; the windows translate them.
+// A new object kind of the engine joins the designer by a line in
+// objectKinds() and its properties in propertiesOf().
+
+#include "report/Template.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+namespace borvik::report {
+
+using AttributeList = QList<std::pair<QString, QString>>;
+
+struct ObjectKindInfo {
+    QString tag;        // element, e.g. "TfrxMemoView"
+    QString caption;    // Slovak
+    QString namePrefix; // new objects are named prefix + number
+    QSizeF size;        // template pixels
+    AttributeList attributes; // a new object's attributes beside Name and geometry
+};
+
+// Every object kind the engine prints, in the order of the tool bar.
+const QList<ObjectKindInfo>& objectKinds();
+const ObjectKindInfo* objectKind(QStringView tag);
+
+struct BandKindInfo {
+    QString tag;
+    QString caption;
+    QString namePrefix;
+    double height;
+    bool dataBand;   // asks for its data source
+    bool singleton;  // one per page
+    int rank;        // where it stands on the page (see DesignModel::bands)
+};
+
+const QList<BandKindInfo>& bandKindInfos();
+const BandKindInfo* bandKindInfo(QStringView tag);
+
+// Properties the inspector edits.
+struct PropertyDef {
+    enum class Type {
+        Number,     // a number of pixels or millimetres
+        Integer,
+        Text,       // one line
+        Memo,       // the memo's text (opens the text editor)
+        Expression, // an [expression] without brackets
+        Bool,
+        Choice,     // one of choices (stored values) shown as choiceCaptions
+        Color,
+        Font,       // Font.Name, Font.Height, Font.Style as one value
+        Frame,      // Frame.Typ bits
+        DataSet,    // a data source name
+        DataField,  // a field of the element's data source
+        BandName,   // the name of a band of the page (child bands)
+        PageName,
+        Event,      // the name of a script procedure
+    };
+    QString key;     // the attribute
+    QString caption; // Slovak
+    Type type = Type::Text;
+    QString group;   // Slovak section caption
+    QStringList choices;
+    QStringList choiceCaptions;
+    QString fallback; // what a missing attribute means
+};
+
+// The properties of an element (report, page, band or object), grouped in
+// the order the inspector shows them.
+QList<PropertyDef> propertiesOf(const TemplateNode& node);
+
+// The value an attribute has for the inspector: the attribute, or the
+// property's fallback when it is missing. Fonts read as
+// "Name|pixels|style bits"; the fill reads the fill colour wherever the
+// element keeps it.
+QString propertyValue(const TemplateNode& node, const PropertyDef& def);
+// The attributes to write for a new value of a property (a font writes
+// three, the fill whichever attribute the element uses). A null value
+// removes the attribute.
+AttributeList propertyAttributes(const TemplateNode& node, const PropertyDef& def, const QString& value);
+
+// Numbers as templates write them: at most 5 decimals, no trailing zeros,
+// the decimal comma when like (the value being replaced) had one.
+QString templateNumberText(double value, const QString& like = {});
+// Colours as templates write them (BGR integers; "none" for invalid).
+QString templateColorText(const QColor& color);
+// A font value "Name|pixels|style" and back.
+QString fontValue(const QString& family, double pixels, int style);
+QFont fontOfValue(const QString& value);
+QString fontValueOf(const QFont& font);
+
+// The event attributes of an element, e.g. "OnBeforePrint".
+QStringList eventsOf(const TemplateNode& node);
+// The skeleton of a handler procedure named name for event.
+QString eventHandlerSkeleton(const TemplateNode& node, const QString& event, const QString& name);
+
+// The Slovak caption of an element's kind ("Hlavné údaje", "Text"...);
+// the tag itself for elements the designer does not know.
+QString kindCaption(const TemplateNode& node);
+
+// Standard paper sizes: PaperSize code, caption, width and height in mm.
+struct PaperInfo {
+    int code;
+    QString caption;
+    double widthMm, heightMm;
+};
+const QList<PaperInfo>& paperSizes();
+
+} // namespace borvik::report

@@ -1,0 +1,1223 @@
+#include "report/DesignModel.h"
+
+#include "report/Template.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace borvik::report {
+
+namespace {
+
+// ---- commands -------------------------------------------------------------
+// Leaf commands change the tree and tell the model what they touched; a
+// step of several changes is a plain QUndoCommand with these as children
+// (Qt runs children forward on redo and backward on undo).
+
+class SetAttributes : public QUndoCommand {
+public:
+    struct Item {
+        TemplateNode* node;
+        QString name;
+        std::optional<QString> before, after;
+        int index; // where the attribute stood (kept when it comes back)
+    };
+    SetAttributes(DesignModel* model, QList<Item> items, QUndoCommand* parent)
+        : QUndoCommand(parent), m_model(model), m_items(std::move(items))
+    {
+    }
+    void redo() override
+    {
+        for (const Item& i : m_items)
+            apply(i.node, i.name, i.after, i.index);
+    }
+    void undo() override
+    {
+        for (auto it = m_items.crbegin(); it != m_items.crend(); ++it)
+            apply(it->node, it->name, it->before, it->index);
+    }
+
+private:
+    void apply(TemplateNode* node, const QString& name, const std::optional<QString>& value, int index)
+    {
+        qsizetype at = -1;
+        for (qsizetype k = 0; k < node->attributes.size(); ++k)
+            if (node->attributes[k].first == name)
+                at = k;
+        if (value) {
+            if (at >= 0)
+                node->attributes[at].second = *value;
+            else if (index >= 0 && index <= node->attributes.size())
+                node->attributes.insert(index, {name, *value});
+            else
+                node->attributes.append({name, *value});
+        } else if (at >= 0) {
+            node->attributes.removeAt(at);
+        }
+        m_model->touch(node, false);
+    }
+
+    DesignModel* m_model;
+    QList<Item> m_items;
+};
+
+class InsertNode : public QUndoCommand {
+public:
+    InsertNode(DesignModel* model, TemplateNode* parent, int index, std::unique_ptr<TemplateNode> node,
+               QUndoCommand* parentCommand)
+        : QUndoCommand(parentCommand), m_model(model), m_parent(parent), m_index(index), m_node(node.get()),
+          m_held(std::move(node))
+    {
+    }
+    TemplateNode* node() const { return m_node; }
+    void redo() override
+    {
+        m_parent->insertChild(std::move(m_held), m_index);
+        m_model->touch(m_node, true);
+    }
+    void undo() override
+    {
+        m_held = m_parent->takeChild(m_node);
+        m_model->touch(m_node, true);
+    }
+
+private:
+    DesignModel* m_model;
+    TemplateNode* m_parent;
+    int m_index;
+    TemplateNode* m_node;
+    std::unique_ptr<TemplateNode> m_held;
+};
+
+class RemoveNode : public QUndoCommand {
+public:
+    RemoveNode(DesignModel* model, TemplateNode* node, QUndoCommand* parent)
+        : QUndoCommand(parent), m_model(model), m_node(node), m_parent(node->parent)
+    {
+    }
+    void redo() override
+    {
+        m_index = m_parent->indexOf(m_node);
+        m_held = m_parent->takeChild(m_node);
+        m_model->touch(m_node, true);
+    }
+    void undo() override
+    {
+        m_parent->insertChild(std::move(m_held), m_index);
+        m_model->touch(m_node, true);
+    }
+
+private:
+    DesignModel* m_model;
+    TemplateNode* m_node;
+    TemplateNode* m_parent;
+    int m_index = -1;
+    std::unique_ptr<TemplateNode> m_held;
+};
+
+class MoveNode : public QUndoCommand {
+public:
+    MoveNode(DesignModel* model, TemplateNode* node, TemplateNode* to, int index, QUndoCommand* parent)
+        : QUndoCommand(parent), m_model(model), m_node(node), m_to(to), m_toIndex(index)
+    {
+    }
+    void redo() override
+    {
+        m_from = m_node->parent;
+        m_fromIndex = m_from->indexOf(m_node);
+        m_to->insertChild(m_from->takeChild(m_node), m_toIndex);
+        m_model->touch(m_node, true);
+    }
+    void undo() override
+    {
+        m_from->insertChild(m_to->takeChild(m_node), m_fromIndex);
+        m_model->touch(m_node, true);
+    }
+
+private:
+    DesignModel* m_model;
+    TemplateNode* m_node;
+    TemplateNode* m_to;
+    int m_toIndex;
+    TemplateNode* m_from = nullptr;
+    int m_fromIndex = -1;
+};
+
+class ReplaceRoot : public QUndoCommand {
+public:
+    ReplaceRoot(DesignModel* model, std::unique_ptr<TemplateNode> root, const QString& text)
+        : QUndoCommand(text), m_model(model), m_held(std::move(root))
+    {
+    }
+    void redo() override { m_held = m_model->swapRoot(std::move(m_held)); }
+    void undo() override { m_held = m_model->swapRoot(std::move(m_held)); }
+
+private:
+    DesignModel* m_model;
+    std::unique_ptr<TemplateNode> m_held;
+};
+
+// ---- helpers --------------------------------------------------------------
+
+bool isBandTag(const TemplateNode& n) { return bandKindInfo(n.tag) != nullptr; }
+
+int dataLevel(const TemplateNode* n)
+{
+    if (n->tag == u"TfrxMasterData")
+        return 0;
+    if (n->tag == u"TfrxDetailData")
+        return 1;
+    if (n->tag == u"TfrxSubdetailData")
+        return 2;
+    return -1;
+}
+
+std::optional<QString> attrOf(const TemplateNode* n, const QString& name)
+{
+    for (const auto& a : n->attributes)
+        if (a.first == name)
+            return a.second;
+    return std::nullopt;
+}
+
+int attrIndex(const TemplateNode* n, const QString& name)
+{
+    for (qsizetype k = 0; k < n->attributes.size(); ++k)
+        if (n->attributes[k].first == name)
+            return int(k);
+    return -1;
+}
+
+// The bands of a page as the engine relates them: for each band of the
+// print order, the data band it belongs to (headers, group headers and
+// footers, footers; a child band goes with the band naming it) and each
+// data band's parent data band.
+struct BandRoles {
+    QList<TemplateNode*> order;
+    QList<int> owner;      // index of the data band, -1 for none
+    QList<int> parentData; // data bands: index of their parent data band
+    QList<int> groups, groupFooters;
+    QList<bool> hasHeader, hasFooter;
+
+    explicit BandRoles(const QList<TemplateNode*>& bands) : order(bands)
+    {
+        const int n = int(order.size());
+        owner.fill(-1, n);
+        parentData.fill(-1, n);
+        groups.fill(0, n);
+        groupFooters.fill(0, n);
+        hasHeader.fill(false, n);
+        hasFooter.fill(false, n);
+        QList<int> pending;
+        int lastMaster = -1, lastDetail = -1, last = -1;
+        for (int i = 0; i < n; ++i) {
+            const QString& tag = order[i]->tag;
+            const int level = dataLevel(order[i]);
+            if (tag == u"TfrxHeader" || tag == u"TfrxGroupHeader") {
+                pending << i;
+            } else if (level >= 0) {
+                for (int p : pending) {
+                    owner[p] = i;
+                    if (order[p]->tag == u"TfrxHeader")
+                        hasHeader[i] = true;
+                    else
+                        ++groups[i];
+                }
+                pending.clear();
+                if (level == 0) {
+                    lastMaster = last = i;
+                    lastDetail = -1;
+                } else if (level == 1) {
+                    parentData[i] = lastMaster;
+                    lastDetail = last = i;
+                } else {
+                    parentData[i] = lastDetail >= 0 ? lastDetail : lastMaster;
+                    last = i;
+                }
+            } else if (tag == u"TfrxGroupFooter") {
+                for (int d = last; d >= 0; d = parentData[d])
+                    if (groupFooters[d] < groups[d]) {
+                        ++groupFooters[d];
+                        owner[i] = d;
+                        break;
+                    }
+            } else if (tag == u"TfrxFooter") {
+                for (int d = last; d >= 0; d = parentData[d])
+                    if (!hasFooter[d]) {
+                        hasFooter[d] = true;
+                        owner[i] = d;
+                        break;
+                    }
+            }
+        }
+        // Child bands go with the band that names them.
+        for (int i = 0; i < n; ++i) {
+            if (order[i]->tag != u"TfrxChild")
+                continue;
+            int at = i;
+            for (int guard = 0; guard < n; ++guard) {
+                const int parent = namer(at);
+                if (parent < 0)
+                    break;
+                at = parent;
+                if (dataLevel(order[at]) >= 0) {
+                    owner[i] = at;
+                    break;
+                }
+                if (owner[at] >= 0) {
+                    owner[i] = owner[at];
+                    break;
+                }
+            }
+        }
+    }
+
+    int namer(int child) const
+    {
+        const QString name = order[child]->attr(u"Name");
+        for (int j = 0; j < int(order.size()); ++j)
+            if (j != child && !name.isEmpty() && order[j]->attr(u"Child").compare(name, Qt::CaseInsensitive) == 0)
+                return j;
+        return -1;
+    }
+
+    bool descends(int band, int of) const
+    {
+        for (int d = band; d >= 0; d = parentData[d])
+            if (d == of)
+                return true;
+        return false;
+    }
+
+    // Whether band i is d's or belongs to d or to one of its details.
+    bool inBlock(int i, int d, bool ownFooters) const
+    {
+        if (dataLevel(order[i]) >= 0)
+            return descends(i, d);
+        const int o = owner[i];
+        if (o < 0 || !descends(o, d))
+            return false;
+        if (o == d && !ownFooters && (order[i]->tag == u"TfrxGroupFooter" || order[i]->tag == u"TfrxFooter"))
+            return false;
+        return true;
+    }
+
+    int blockStart(int d) const
+    {
+        int start = d;
+        for (int i = 0; i < d; ++i)
+            if (owner[i] == d && (order[i]->tag == u"TfrxHeader" || order[i]->tag == u"TfrxGroupHeader"))
+                start = std::min(start, i);
+        return start;
+    }
+
+    int blockEnd(int d, bool ownFooters) const
+    {
+        int end = d;
+        for (int i = d + 1; i < int(order.size()); ++i)
+            if (inBlock(i, d, ownFooters))
+                end = i;
+        return end;
+    }
+
+    int lastMaster() const
+    {
+        for (int i = int(order.size()) - 1; i >= 0; --i)
+            if (dataLevel(order[i]) == 0)
+                return i;
+        return -1;
+    }
+};
+
+int effectiveRank(const QList<TemplateNode*>& order, int i)
+{
+    const TemplateNode* n = order[i];
+    for (int guard = 0; guard <= int(order.size()) && n->tag == u"TfrxChild"; ++guard) {
+        const QString name = n->attr(u"Name");
+        const TemplateNode* parent = nullptr;
+        for (const TemplateNode* b : order)
+            if (b != n && !name.isEmpty() && b->attr(u"Child").compare(name, Qt::CaseInsensitive) == 0)
+                parent = b;
+        if (!parent)
+            return 3;
+        n = parent;
+    }
+    const BandKindInfo* info = bandKindInfo(n->tag);
+    return info ? info->rank : 3;
+}
+
+// A copy is named after its original ("CName" -> "CName1"), a new
+// object after its kind.
+QString namePrefixOf(const TemplateNode& n)
+{
+    QString name = n.attr(u"Name");
+    while (!name.isEmpty() && name.back().isDigit())
+        name.chop(1);
+    if (!name.isEmpty())
+        return name;
+    if (const ObjectKindInfo* k = objectKind(n.tag))
+        return k->namePrefix;
+    QString tag = n.tag;
+    if (tag.startsWith(u"Tfrx"))
+        tag = tag.mid(4);
+    if (tag.endsWith(u"View"))
+        tag.chop(4);
+    return tag;
+}
+
+} // namespace
+
+// ---- the model ------------------------------------------------------------
+
+DesignModel::DesignModel(QObject* parent) : QObject(parent)
+{
+    m_undo.setUndoLimit(0); // as deep as memory allows: a step holds little
+    connect(&m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { emit modifiedChanged(!clean); });
+}
+
+DesignModel::~DesignModel()
+{
+    // Commands hold nodes of the tree; they go first.
+    m_undo.clear();
+}
+
+Status DesignModel::load(const QByteArray& xml)
+{
+    TemplateDocument d;
+    if (Status s = TemplateDocument::parse(xml, d); !s)
+        return s;
+    return setDocument(std::move(d));
+}
+
+Status DesignModel::setDocument(TemplateDocument document)
+{
+    if (document.isEmpty())
+        return Status::fail(QStringLiteral("The report template is empty"));
+    if (document.root()->tag != u"TfrxReport")
+        return Status::fail(QStringLiteral("Not a report template: the root element is <%1>").arg(document.root()->tag));
+    m_undo.clear();
+    m_doc = std::move(document);
+    m_touched.clear();
+    m_structure = true;
+    flush();
+    return Status::ok();
+}
+
+TemplateDocument DesignModel::newReport(const QString& dataSet)
+{
+    const QString width = templateNumberText((210 - 20) * kPixelsPerMm);
+    auto escape = [](QString s) {
+        return s.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+            .replace(QLatin1Char('"'), QLatin1String("&quot;"))
+            .replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    };
+    const QString ds = escape(dataSet);
+    QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<TfrxReport Version=\"4.15\" DotMatrixReport=\"False\" PreviewOptions.Buttons=\"4095\" "
+        "ScriptLanguage=\"PascalScript\" ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\">\n");
+    if (!dataSet.isEmpty())
+        xml += QStringLiteral("<Datasets><item DataSetName=\"%1\"/></Datasets>\n").arg(ds);
+    xml += QStringLiteral(
+               "<TfrxDataPage Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" Width=\"1000\"/>\n"
+               "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" "
+               "LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">\n"
+               "<TfrxPageHeader Name=\"PageHeader1\" Height=\"40\" Left=\"0\" Top=\"20\" Width=\"%1\"/>\n"
+               "<TfrxMasterData Name=\"MasterData1\" Height=\"20\" Left=\"0\" Top=\"80\" Width=\"%1\"%2 RowCount=\"0\"/>\n"
+               "<TfrxPageFooter Name=\"PageFooter1\" Height=\"24\" Left=\"0\" Top=\"120\" Width=\"%1\">\n"
+               "<TfrxMemoView Name=\"Memo1\" Left=\"%3\" Top=\"2\" Width=\"200\" Height=\"20\" Font.Charset=\"1\" "
+               "Font.Color=\"0\" Font.Height=\"-13\" Font.Name=\"Arial\" Font.Style=\"0\" ParentFont=\"False\" "
+               "HAlign=\"haRight\" Text=\"[Page#] / [TotalPages#]\"/>\n"
+               "</TfrxPageFooter>\n</TfrxReportPage>\n</TfrxReport>\n")
+               .arg(width,
+                    dataSet.isEmpty() ? QString() : QStringLiteral(" DataSet=\"%1\" DataSetName=\"%1\"").arg(ds),
+                    templateNumberText((210 - 20) * kPixelsPerMm - 200));
+    TemplateDocument d;
+    TemplateDocument::parse(xml.toUtf8(), d);
+    return d;
+}
+
+DesignModel::NodeKind DesignModel::kindOf(const TemplateNode* n) const
+{
+    if (!n)
+        return NodeKind::Other;
+    if (n == root())
+        return NodeKind::Report;
+    if (n->tag == u"TfrxReportPage" && n->parent == root())
+        return NodeKind::Page;
+    const TemplateNode* p = n->parent;
+    if (p && p->tag == u"TfrxReportPage" && p->parent == root())
+        return isBandTag(*n) || n->has(u"Height") ? NodeKind::Band : NodeKind::Other;
+    if (p && kindOf(p) == NodeKind::Band)
+        return NodeKind::Object;
+    return NodeKind::Other;
+}
+
+QList<TemplateNode*> DesignModel::pages() const
+{
+    QList<TemplateNode*> out;
+    if (root())
+        for (const auto& c : root()->children)
+            if (c->tag == u"TfrxReportPage")
+                out << c.get();
+    return out;
+}
+
+QList<TemplateNode*> DesignModel::bands(const TemplateNode* page) const
+{
+    QList<TemplateNode*> all;
+    if (!page)
+        return all;
+    for (const auto& c : page->children)
+        if (isBandTag(*c) || c->has(u"Height"))
+            all << c.get();
+    auto rankOf = [](const TemplateNode* b) {
+        const BandKindInfo* info = bandKindInfo(b->tag);
+        return info ? info->rank : 3;
+    };
+    // Child bands named by another band are placed after it below.
+    QSet<QString> named;
+    for (const TemplateNode* b : all)
+        if (!b->attr(u"Child").isEmpty())
+            named.insert(b->attr(u"Child").toUpper());
+    QList<TemplateNode*> main, children;
+    for (TemplateNode* b : all)
+        (b->tag == u"TfrxChild" && named.contains(b->attr(u"Name").toUpper()) ? children : main) << b;
+    std::stable_sort(main.begin(), main.end(), [&](const TemplateNode* a, const TemplateNode* b) {
+        const int ra = rankOf(a), rb = rankOf(b);
+        if (ra != rb)
+            return ra < rb;
+        return number(a, u"Top") < number(b, u"Top");
+    });
+    QList<TemplateNode*> out;
+    QSet<const TemplateNode*> placed;
+    std::function<void(TemplateNode*)> add = [&](TemplateNode* b) {
+        if (placed.contains(b))
+            return;
+        placed.insert(b);
+        out << b;
+        const QString child = b->attr(u"Child");
+        if (child.isEmpty())
+            return;
+        for (TemplateNode* c : children)
+            if (c->attr(u"Name").compare(child, Qt::CaseInsensitive) == 0) {
+                add(c);
+                break;
+            }
+    };
+    for (TemplateNode* b : main)
+        add(b);
+    // Children in a loop of names: shown at the end rather than lost.
+    for (TemplateNode* c : children)
+        add(c);
+    return out;
+}
+
+QList<TemplateNode*> DesignModel::objects(const TemplateNode* band)
+{
+    QList<TemplateNode*> out;
+    if (band)
+        for (const auto& c : band->children)
+            out << c.get();
+    return out;
+}
+
+TemplateNode* DesignModel::pageOf(const TemplateNode* node) const
+{
+    for (const TemplateNode* n = node; n; n = n->parent)
+        if (kindOf(n) == NodeKind::Page)
+            return const_cast<TemplateNode*>(n);
+    return nullptr;
+}
+
+TemplateNode* DesignModel::bandOf(const TemplateNode* node) const
+{
+    for (const TemplateNode* n = node; n; n = n->parent)
+        if (kindOf(n) == NodeKind::Band)
+            return const_cast<TemplateNode*>(n);
+    return nullptr;
+}
+
+TemplateNode* DesignModel::findByName(const QString& name) const
+{
+    return root() && !name.isEmpty() ? root()->findByName(name) : nullptr;
+}
+
+QString DesignModel::uniqueName(const QString& prefix, const QSet<QString>& alsoTaken) const
+{
+    QSet<QString> used = alsoTaken;
+    std::function<void(const TemplateNode&)> collect = [&](const TemplateNode& n) {
+        const QString name = n.attr(u"Name");
+        if (!name.isEmpty())
+            used.insert(name.toUpper());
+        for (const auto& c : n.children)
+            collect(*c);
+    };
+    if (root())
+        collect(*root());
+    for (int i = 1;; ++i) {
+        const QString candidate = prefix + QString::number(i);
+        if (!used.contains(candidate.toUpper()))
+            return candidate;
+    }
+}
+
+double DesignModel::number(const TemplateNode* node, QStringView attribute, double fallback)
+{
+    return node ? templateNumber(node->attr(attribute), fallback) : fallback;
+}
+
+QRectF DesignModel::objectRect(const TemplateNode* o)
+{
+    return QRectF(number(o, u"Left"), number(o, u"Top"), number(o, u"Width"), number(o, u"Height"));
+}
+
+double DesignModel::printableWidth(const TemplateNode* page)
+{
+    double w = number(page, u"PaperWidth", 210);
+    const double h = number(page, u"PaperHeight", 297);
+    if (page && page->attr(u"Orientation") == u"poLandscape" && w < h)
+        w = h;
+    return (w - number(page, u"LeftMargin", 10) - number(page, u"RightMargin", 10)) * kPixelsPerMm;
+}
+
+QString DesignModel::dataSetOf(const TemplateNode* node)
+{
+    if (!node)
+        return {};
+    const QString name = node->attr(u"DataSetName");
+    return name.isEmpty() ? node->attr(u"DataSet") : name;
+}
+
+QString DesignModel::scriptText() const { return root() ? root()->attr(u"ScriptText.Text") : QString(); }
+
+// ---- history ----------------------------------------------------------------
+
+void DesignModel::touch(const TemplateNode* node, bool structure)
+{
+    m_touched.insert(node);
+    m_structure = m_structure || structure;
+}
+
+std::unique_ptr<TemplateNode> DesignModel::swapRoot(std::unique_ptr<TemplateNode> newRoot)
+{
+    // The very nodes change hands, never copies: the history points to them.
+    std::unique_ptr<TemplateNode> old = m_doc.takeRoot();
+    m_doc.setRoot(std::move(newRoot));
+    m_structure = true;
+    return old;
+}
+
+void DesignModel::push(QUndoCommand* command)
+{
+    m_undo.push(command);
+    flush();
+}
+
+void DesignModel::undo()
+{
+    m_undo.undo();
+    flush();
+}
+
+void DesignModel::redo()
+{
+    m_undo.redo();
+    flush();
+}
+
+void DesignModel::flush()
+{
+    if (m_touched.isEmpty() && !m_structure)
+        return;
+    const QSet<const TemplateNode*> touched = std::exchange(m_touched, {});
+    const bool structure = std::exchange(m_structure, false);
+    emit changed(touched, structure);
+}
+
+// ---- edits --------------------------------------------------------------------
+
+bool DesignModel::change(const QList<AttributeChange>& changes, const QString& text)
+{
+    QList<SetAttributes::Item> items;
+    // Later changes of the same attribute win; each is recorded against
+    // the value the one before it left.
+    QHash<QPair<const TemplateNode*, QString>, std::optional<QString>> state;
+    for (const AttributeChange& c : changes) {
+        if (!c.node || c.name.isEmpty())
+            continue;
+        const auto key = qMakePair(static_cast<const TemplateNode*>(c.node), c.name);
+        const std::optional<QString> before = state.contains(key) ? state.value(key) : attrOf(c.node, c.name);
+        if (before == c.value)
+            continue;
+        items << SetAttributes::Item{c.node, c.name, before, c.value, attrIndex(c.node, c.name)};
+        state.insert(key, c.value);
+    }
+    if (items.isEmpty())
+        return false;
+    auto* cmd = new SetAttributes(this, items, nullptr);
+    cmd->setText(text);
+    push(cmd);
+    return true;
+}
+
+bool DesignModel::setAttribute(const QList<TemplateNode*>& nodes, const QString& name, const QString& value)
+{
+    QList<AttributeChange> changes;
+    for (TemplateNode* n : nodes)
+        changes << AttributeChange{n, name, value};
+    return change(changes, name);
+}
+
+bool DesignModel::setProperty(const QList<TemplateNode*>& nodes, const PropertyDef& property, const QString& value)
+{
+    QList<AttributeChange> changes;
+    for (TemplateNode* n : nodes)
+        for (const auto& [name, v] : propertyAttributes(*n, property, value))
+            changes << AttributeChange{n, name, v.isNull() ? std::nullopt : std::optional<QString>(v)};
+    return change(changes, property.caption);
+}
+
+std::optional<QString> DesignModel::sharedValue(const QList<TemplateNode*>& nodes, const PropertyDef& property)
+{
+    std::optional<QString> out;
+    for (const TemplateNode* n : nodes) {
+        const QString v = propertyValue(*n, property);
+        if (!out)
+            out = v;
+        else if (*out != v)
+            return std::nullopt;
+    }
+    return out;
+}
+
+TemplateNode* DesignModel::insertObject(TemplateNode* band, const QString& tag, const QRectF& rect,
+                                        const AttributeList& extra)
+{
+    if (kindOf(band) != NodeKind::Band)
+        return nullptr;
+    const ObjectKindInfo* kind = objectKind(tag);
+    auto node = std::make_unique<TemplateNode>(tag);
+    node->setAttr(QStringLiteral("Name"), uniqueName(kind ? kind->namePrefix : namePrefixOf(*node)));
+    node->setAttr(QStringLiteral("Left"), templateNumberText(rect.left()));
+    node->setAttr(QStringLiteral("Top"), templateNumberText(rect.top()));
+    node->setAttr(QStringLiteral("Width"), templateNumberText(rect.width()));
+    node->setAttr(QStringLiteral("Height"), templateNumberText(rect.height()));
+    if (kind)
+        for (const auto& [name, value] : kind->attributes)
+            node->setAttr(name, value);
+    for (const auto& [name, value] : extra)
+        node->setAttr(name, value);
+    auto* step = new QUndoCommand(QStringLiteral("Vložiť"));
+    if (tag == u"TfrxSubreport" && node->attr(u"Page").isEmpty()) {
+        // A sub-report prints a page of its own: it gets a new one with
+        // the paper of the page it stands on.
+        const TemplateNode* page = pageOf(band);
+        auto newPage = std::make_unique<TemplateNode>(QStringLiteral("TfrxReportPage"));
+        const QString pageName = uniqueName(QStringLiteral("Page"));
+        newPage->setAttr(QStringLiteral("Name"), pageName);
+        for (const char* a : {"PaperWidth", "PaperHeight", "PaperSize", "LeftMargin", "RightMargin", "TopMargin",
+                              "BottomMargin", "Orientation"})
+            if (page && page->has(QString::fromLatin1(a)))
+                newPage->setAttr(QString::fromLatin1(a), page->attr(QString::fromLatin1(a)));
+        node->setAttr(QStringLiteral("Page"), pageName);
+        new InsertNode(this, root(), -1, std::move(newPage), step);
+    }
+    auto* insert = new InsertNode(this, band, -1, std::move(node), step);
+    TemplateNode* raw = insert->node();
+    push(step);
+    return raw;
+}
+
+TemplateNode* DesignModel::insertFieldMemo(TemplateNode* band, const QString& dataSet, const QString& field,
+                                           const QRectF& rect, TemplateNode* header, const QRectF& headerRect)
+{
+    if (kindOf(band) != NodeKind::Band)
+        return nullptr;
+    const ObjectKindInfo* memo = objectKind(u"TfrxMemoView");
+    auto make = [&](TemplateNode*, const QRectF& r, const QString& text, bool bold) {
+        auto node = std::make_unique<TemplateNode>(memo->tag);
+        node->setAttr(QStringLiteral("Left"), templateNumberText(r.left()));
+        node->setAttr(QStringLiteral("Top"), templateNumberText(r.top()));
+        node->setAttr(QStringLiteral("Width"), templateNumberText(r.width()));
+        node->setAttr(QStringLiteral("Height"), templateNumberText(r.height()));
+        for (const auto& [name, value] : memo->attributes)
+            node->setAttr(name, value);
+        if (bold)
+            node->setAttr(QStringLiteral("Font.Style"), QString::number(FontBold));
+        node->setAttr(QStringLiteral("Text"), text);
+        return node;
+    };
+    auto* step = new QUndoCommand(QStringLiteral("Vložiť pole"));
+    auto data = make(band, rect, QStringLiteral("[%1.\"%2\"]").arg(dataSet, field), false);
+    const QString dataName = uniqueName(memo->namePrefix);
+    data->attributes.prepend({QStringLiteral("Name"), dataName});
+    if (header) {
+        auto head = make(header, headerRect, field, true);
+        head->attributes.prepend({QStringLiteral("Name"), uniqueName(memo->namePrefix, {dataName.toUpper()})});
+        new InsertNode(this, header, -1, std::move(head), step);
+    }
+    auto* insert = new InsertNode(this, band, -1, std::move(data), step);
+    TemplateNode* raw = insert->node();
+    push(step);
+    return raw;
+}
+
+TemplateNode* DesignModel::headerOf(const TemplateNode* dataBand) const
+{
+    const TemplateNode* page = pageOf(dataBand);
+    const BandRoles roles(bands(page));
+    const int d = int(roles.order.indexOf(const_cast<TemplateNode*>(dataBand)));
+    if (d < 0)
+        return nullptr;
+    for (int i = 0; i < d; ++i)
+        if (roles.owner[i] == d && roles.order[i]->tag == u"TfrxHeader")
+            return roles.order[i];
+    return nullptr;
+}
+
+DesignModel::BandPlace DesignModel::bandPlace(const TemplateNode* page, const QString& tag,
+                                              const TemplateNode* anchor) const
+{
+    BandPlace out;
+    const BandKindInfo* info = bandKindInfo(tag);
+    if (!info || kindOf(page) != NodeKind::Page) {
+        out.error = QStringLiteral("Pásmo sa nedá pridať.");
+        return out;
+    }
+    const QList<TemplateNode*> order = bands(page);
+    const int n = int(order.size());
+    if (info->singleton)
+        for (const TemplateNode* b : order)
+            if (b->tag == tag) {
+                out.error = QStringLiteral("Na stránke už je pásmo „%1“.").arg(info->caption);
+                return out;
+            }
+    if (tag == u"TfrxChild") {
+        int at = int(order.indexOf(const_cast<TemplateNode*>(bandOf(anchor))));
+        if (at < 0) {
+            out.error = QStringLiteral("Vyberte pásmo, ku ktorému podradené pásmo patrí.");
+            return out;
+        }
+        // At the end of the chain of children the band already has.
+        for (int guard = 0; guard < n; ++guard) {
+            const QString child = order[at]->attr(u"Child");
+            int next = -1;
+            for (int j = 0; j < n && !child.isEmpty(); ++j)
+                if (order[j]->attr(u"Name").compare(child, Qt::CaseInsensitive) == 0)
+                    next = j;
+            if (next < 0)
+                break;
+            at = next;
+        }
+        out.index = at + 1;
+        out.childOf = order[at];
+        return out;
+    }
+    if (info->rank != 3) {
+        int i = 0;
+        while (i < n && effectiveRank(order, i) <= info->rank)
+            ++i;
+        out.index = i;
+        return out;
+    }
+    const BandRoles roles(order);
+    if (tag == u"TfrxMasterData") {
+        int i = 0;
+        while (i < n && effectiveRank(order, i) <= 3)
+            ++i;
+        out.index = i;
+        return out;
+    }
+    // The data band the new band is for: the one worked on, else the last master.
+    int d = -1;
+    const int a = int(order.indexOf(const_cast<TemplateNode*>(bandOf(anchor))));
+    if (a >= 0)
+        d = dataLevel(order[a]) >= 0 ? a : roles.owner[a];
+    if (d < 0)
+        d = roles.lastMaster();
+    if (d < 0) {
+        out.error = QStringLiteral("Najprv pridajte pásmo hlavných údajov.");
+        return out;
+    }
+    if (tag == u"TfrxDetailData") {
+        int m = d;
+        while (roles.parentData[m] >= 0)
+            m = roles.parentData[m];
+        out.index = roles.blockEnd(m, false) + 1;
+    } else if (tag == u"TfrxSubdetailData") {
+        int detail = -1;
+        if (dataLevel(order[d]) == 1)
+            detail = d;
+        else if (dataLevel(order[d]) == 2)
+            detail = roles.parentData[d];
+        else
+            for (int i = d + 1; i < n; ++i)
+                if (dataLevel(order[i]) == 1 && roles.parentData[i] == d)
+                    detail = i;
+        if (detail < 0 || dataLevel(order[detail]) != 1) {
+            out.error = QStringLiteral("Najprv pridajte pásmo podrobných údajov.");
+            return out;
+        }
+        out.index = roles.blockEnd(detail, false) + 1;
+    } else if (tag == u"TfrxHeader") {
+        if (roles.hasHeader[d]) {
+            out.error = QStringLiteral("Pásmo údajov už má hlavičku.");
+            return out;
+        }
+        out.index = roles.blockStart(d);
+    } else if (tag == u"TfrxGroupHeader") {
+        out.index = d;
+    } else if (tag == u"TfrxGroupFooter") {
+        if (roles.groupFooters[d] >= roles.groups[d]) {
+            out.error = QStringLiteral("Každá skupina už má pätu; najprv pridajte hlavičku skupiny.");
+            return out;
+        }
+        int last = -1;
+        for (int i = d + 1; i < n; ++i)
+            if (roles.owner[i] == d && order[i]->tag == u"TfrxGroupFooter")
+                last = i;
+        out.index = (last >= 0 ? last : roles.blockEnd(d, false)) + 1;
+    } else if (tag == u"TfrxFooter") {
+        if (roles.hasFooter[d]) {
+            out.error = QStringLiteral("Pásmo údajov už má pätu.");
+            return out;
+        }
+        out.index = roles.blockEnd(d, true) + 1;
+    } else {
+        out.index = roles.blockEnd(d, true) + 1;
+    }
+    return out;
+}
+
+void DesignModel::restack(const QList<TemplateNode*>& order, double gap, QUndoCommand* parent)
+{
+    QList<SetAttributes::Item> items;
+    double y = gap;
+    for (TemplateNode* b : order) {
+        if (std::fabs(number(b, u"Top") - y) > 0.01)
+            items << SetAttributes::Item{b, QStringLiteral("Top"), attrOf(b, QStringLiteral("Top")),
+                                         templateNumberText(y, b->attr(u"Top")), attrIndex(b, QStringLiteral("Top"))};
+        y += number(b, u"Height") + gap;
+    }
+    if (!items.isEmpty())
+        new SetAttributes(this, items, parent);
+}
+
+TemplateNode* DesignModel::insertBand(TemplateNode* page, const QString& tag, const TemplateNode* anchor,
+                                      const AttributeList& extra, QString* error)
+{
+    const BandPlace place = bandPlace(page, tag, anchor);
+    if (place.index < 0) {
+        if (error)
+            *error = place.error;
+        return nullptr;
+    }
+    const BandKindInfo* info = bandKindInfo(tag);
+    QList<TemplateNode*> order = bands(page);
+    auto node = std::make_unique<TemplateNode>(tag);
+    node->setAttr(QStringLiteral("Name"), uniqueName(info->namePrefix));
+    node->setAttr(QStringLiteral("Height"), templateNumberText(info->height));
+    node->setAttr(QStringLiteral("Left"), QStringLiteral("0"));
+    node->setAttr(QStringLiteral("Top"), QStringLiteral("0"));
+    node->setAttr(QStringLiteral("Width"), templateNumberText(printableWidth(page)));
+    for (const auto& [name, value] : extra)
+        node->setAttr(name, value);
+    auto* step = new QUndoCommand(QStringLiteral("Pridať pásmo"));
+    // In the file the band stands before the band it prints before.
+    const int childIndex = place.index < order.size() ? page->indexOf(order[place.index]) : -1;
+    auto* insert = new InsertNode(this, page, childIndex, std::move(node), step);
+    TemplateNode* raw = insert->node();
+    if (place.childOf)
+        new SetAttributes(this,
+                          {SetAttributes::Item{place.childOf, QStringLiteral("Child"),
+                                               attrOf(place.childOf, QStringLiteral("Child")), raw->attr(u"Name"),
+                                               attrIndex(place.childOf, QStringLiteral("Child"))}},
+                          step);
+    order.insert(place.index, raw);
+    // Bands print in the order of their Top: the new order is written.
+    restack(order, 20, step);
+    push(step);
+    return raw;
+}
+
+bool DesignModel::remove(const QList<TemplateNode*>& nodes)
+{
+    // A node inside another removed one goes with it.
+    QList<TemplateNode*> list;
+    for (TemplateNode* n : nodes) {
+        if (!n || !n->parent || n == root() || kindOf(n) == NodeKind::Report)
+            continue;
+        bool inside = false;
+        for (const TemplateNode* m : nodes)
+            for (const TemplateNode* p = n->parent; p && !inside; p = p->parent)
+                inside = p == m;
+        if (!inside && !list.contains(n))
+            list << n;
+    }
+    if (list.isEmpty())
+        return false;
+    auto* step = new QUndoCommand(QStringLiteral("Vymazať"));
+    for (TemplateNode* n : list) {
+        if (kindOf(n) == NodeKind::Band && n->tag == u"TfrxChild") {
+            for (TemplateNode* b : bands(pageOf(n)))
+                if (!list.contains(b) && b->attr(u"Child").compare(n->attr(u"Name"), Qt::CaseInsensitive) == 0)
+                    new SetAttributes(this,
+                                      {SetAttributes::Item{b, QStringLiteral("Child"), attrOf(b, QStringLiteral("Child")),
+                                                           std::nullopt, attrIndex(b, QStringLiteral("Child"))}},
+                                      step);
+        }
+        new RemoveNode(this, n, step);
+    }
+    push(step);
+    return true;
+}
+
+bool DesignModel::place(const QList<Placement>& placements, const QString& text)
+{
+    auto* step = new QUndoCommand(text);
+    QList<SetAttributes::Item> items;
+    auto set = [&](TemplateNode* n, const QString& name, double v) {
+        const std::optional<QString> before = attrOf(n, name);
+        if (before && std::fabs(templateNumber(*before) - v) < 0.005)
+            return;
+        items << SetAttributes::Item{n, name, before, templateNumberText(v, before.value_or(QString())),
+                                     attrIndex(n, name)};
+    };
+    for (const Placement& p : placements) {
+        if (!p.node || kindOf(p.node) != NodeKind::Object)
+            continue;
+        if (p.band && p.band != p.node->parent && kindOf(p.band) == NodeKind::Band)
+            new MoveNode(this, p.node, p.band, -1, step);
+        set(p.node, QStringLiteral("Left"), p.rect.left());
+        set(p.node, QStringLiteral("Top"), p.rect.top());
+        set(p.node, QStringLiteral("Width"), p.rect.width());
+        set(p.node, QStringLiteral("Height"), p.rect.height());
+    }
+    if (!items.isEmpty())
+        new SetAttributes(this, items, step);
+    if (step->childCount() == 0) {
+        delete step;
+        return false;
+    }
+    push(step);
+    return true;
+}
+
+bool DesignModel::setBandHeight(TemplateNode* band, double height)
+{
+    if (kindOf(band) != NodeKind::Band)
+        return false;
+    height = std::max(0.0, height);
+    if (std::fabs(number(band, u"Height") - height) < 0.005)
+        return false;
+    return change({{band, QStringLiteral("Height"), templateNumberText(height, band->attr(u"Height"))}},
+                  QStringLiteral("Výška pásma"));
+}
+
+bool DesignModel::align(const QList<TemplateNode*>& nodes, Align mode)
+{
+    QList<TemplateNode*> list;
+    for (TemplateNode* n : nodes)
+        if (kindOf(n) == NodeKind::Object)
+            list << n;
+    if (list.size() < 2)
+        return false;
+    QList<Placement> out;
+    const QRectF ref = objectRect(list.front());
+    if (mode == Align::SpreadH || mode == Align::SpreadV) {
+        if (list.size() < 3)
+            return false;
+        const bool h = mode == Align::SpreadH;
+        std::stable_sort(list.begin(), list.end(), [h](const TemplateNode* a, const TemplateNode* b) {
+            return h ? objectRect(a).left() < objectRect(b).left() : objectRect(a).top() < objectRect(b).top();
+        });
+        const QRectF first = objectRect(list.front()), last = objectRect(list.back());
+        double sizes = 0;
+        for (const TemplateNode* n : list)
+            sizes += h ? objectRect(n).width() : objectRect(n).height();
+        const double span = h ? last.right() - first.left() : last.bottom() - first.top();
+        const double gap = (span - sizes) / double(list.size() - 1);
+        double at = h ? first.left() : first.top();
+        for (TemplateNode* n : list) {
+            QRectF r = objectRect(n);
+            if (h)
+                r.moveLeft(at);
+            else
+                r.moveTop(at);
+            at += (h ? r.width() : r.height()) + gap;
+            out << Placement{n, n->parent, r};
+        }
+    } else {
+        for (TemplateNode* n : list) {
+            QRectF r = objectRect(n);
+            switch (mode) {
+            case Align::Left: r.moveLeft(ref.left()); break;
+            case Align::Right: r.moveRight(ref.right()); break;
+            case Align::Top: r.moveTop(ref.top()); break;
+            case Align::Bottom: r.moveBottom(ref.bottom()); break;
+            case Align::HCenter: r.moveLeft(ref.center().x() - r.width() / 2); break;
+            case Align::VCenter: r.moveTop(ref.center().y() - r.height() / 2); break;
+            case Align::SameWidth: r.setWidth(ref.width()); break;
+            case Align::SameHeight: r.setHeight(ref.height()); break;
+            default: break;
+            }
+            out << Placement{n, n->parent, r};
+        }
+    }
+    return place(out, QStringLiteral("Zarovnať"));
+}
+
+bool DesignModel::bringToFront(const QList<TemplateNode*>& nodes)
+{
+    auto* step = new QUndoCommand(QStringLiteral("Dopredu"));
+    QList<TemplateNode*> list = nodes;
+    // In their present order, so several keep theirs among themselves.
+    std::stable_sort(list.begin(), list.end(), [](const TemplateNode* a, const TemplateNode* b) {
+        return a->parent == b->parent && a->parent && a->parent->indexOf(a) < b->parent->indexOf(b);
+    });
+    for (TemplateNode* n : list)
+        if (kindOf(n) == NodeKind::Object)
+            new MoveNode(this, n, n->parent, -1, step);
+    if (step->childCount() == 0) {
+        delete step;
+        return false;
+    }
+    push(step);
+    return true;
+}
+
+bool DesignModel::sendToBack(const QList<TemplateNode*>& nodes)
+{
+    auto* step = new QUndoCommand(QStringLiteral("Dozadu"));
+    QList<TemplateNode*> list = nodes;
+    std::stable_sort(list.begin(), list.end(), [](const TemplateNode* a, const TemplateNode* b) {
+        return a->parent == b->parent && a->parent && a->parent->indexOf(a) > b->parent->indexOf(b);
+    });
+    for (TemplateNode* n : list)
+        if (kindOf(n) == NodeKind::Object)
+            new MoveNode(this, n, n->parent, 0, step);
+    if (step->childCount() == 0) {
+        delete step;
+        return false;
+    }
+    push(step);
+    return true;
+}
+
+QByteArray DesignModel::copy(const QList<TemplateNode*>& nodes) const
+{
+    auto wrapper = std::make_unique<TemplateNode>(QStringLiteral("TfrxDesignerClipboard"));
+    for (const TemplateNode* n : nodes)
+        if (kindOf(n) == NodeKind::Object)
+            wrapper->insertChild(n->clone());
+    if (wrapper->children.empty())
+        return {};
+    TemplateDocument d;
+    d.setRoot(std::move(wrapper));
+    return d.serialize();
+}
+
+QList<TemplateNode*> DesignModel::paste(TemplateNode* band, const QByteArray& fragment, const QPointF& offset)
+{
+    QList<TemplateNode*> out;
+    if (kindOf(band) != NodeKind::Band)
+        return out;
+    TemplateDocument d;
+    if (!TemplateDocument::parse(fragment, d) || d.root()->tag != u"TfrxDesignerClipboard")
+        return out;
+    auto* step = new QUndoCommand(QStringLiteral("Vložiť"));
+    QSet<QString> taken; // names given in this paste, upper case
+    std::function<void(TemplateNode&)> rename = [&](TemplateNode& n) {
+        const QString name = n.attr(u"Name");
+        if (!name.isEmpty() && (findByName(name) || taken.contains(name.toUpper())))
+            n.setAttr(QStringLiteral("Name"), uniqueName(namePrefixOf(n), taken));
+        if (!n.attr(u"Name").isEmpty())
+            taken.insert(n.attr(u"Name").toUpper());
+        for (auto& c : n.children)
+            rename(*c);
+    };
+    while (!d.root()->children.empty()) {
+        std::unique_ptr<TemplateNode> n = d.root()->takeChild(d.root()->children.front().get());
+        // Only objects: bands and pages have no place inside a band.
+        if (bandKindInfo(n->tag) || n->tag.endsWith(u"Page") || n->tag == u"TfrxReport")
+            continue;
+        rename(*n);
+        n->setAttr(QStringLiteral("Left"), templateNumberText(number(n.get(), u"Left") + offset.x(), n->attr(u"Left")));
+        n->setAttr(QStringLiteral("Top"), templateNumberText(number(n.get(), u"Top") + offset.y(), n->attr(u"Top")));
+        out << (new InsertNode(this, band, -1, std::move(n), step))->node();
+    }
+    if (step->childCount() == 0) {
+        delete step;
+        return out;
+    }
+    push(step);
+    return out;
+}
+
+Status DesignModel::replaceDocument(const QByteArray& xml)
+{
+    TemplateDocument d;
+    if (Status s = TemplateDocument::parse(xml, d); !s)
+        return s;
+    Template check;
+    if (Status s = readTemplate(d, check); !s)
+        return s;
+    if (root() && sameTree(*root(), *d.root()))
+        return Status::ok();
+    push(new ReplaceRoot(this, d.takeRoot(), QStringLiteral("XML")));
+    return Status::ok();
+}
+
+bool DesignModel::setScriptText(const QString& text)
+{
+    if (!root() || scriptText() == text)
+        return false;
+    return change({{root(), QStringLiteral("ScriptText.Text"), text}}, QStringLiteral("Skript"));
+}
+
+QString DesignModel::createEventHandler(TemplateNode* node, const QString& event)
+{
+    if (!node || event.isEmpty())
+        return {};
+    QString name = node->attr(event);
+    if (name.isEmpty()) {
+        QString owner = node->attr(u"Name");
+        if (owner.isEmpty())
+            owner = QStringLiteral("Report");
+        name = owner + event;
+    }
+    QString script = scriptText();
+    const QRegularExpression declared(
+        QStringLiteral("\\b(procedure|function)\\s+%1\\b").arg(QRegularExpression::escape(name)),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!declared.match(script).hasMatch()) {
+        const QString eol = script.contains(QLatin1String("\r\n")) || script.isEmpty() ? QStringLiteral("\r\n")
+                                                                                      : QStringLiteral("\n");
+        QString skeleton = eventHandlerSkeleton(*node, event, name);
+        skeleton.replace(QLatin1String("\n"), eol);
+        // Before the main block: the last line that is only "begin".
+        const QRegularExpression mainBlock(QStringLiteral("^[ \\t]*begin[ \\t]*\\r?$"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::MultilineOption);
+        qsizetype at = -1;
+        for (auto it = mainBlock.globalMatch(script); it.hasNext();)
+            at = it.next().capturedStart();
+        if (at < 0 && script.trimmed().isEmpty())
+            script = skeleton + eol + QStringLiteral("begin") + eol + eol + QStringLiteral("end.");
+        else if (at < 0)
+            script += eol + skeleton;
+        else
+            script.insert(at, skeleton + eol);
+    }
+    QList<AttributeChange> changes{{node, event, name}};
+    if (script != scriptText())
+        changes << AttributeChange{root(), QStringLiteral("ScriptText.Text"), script};
+    change(changes, QStringLiteral("Udalosť"));
+    return name;
+}
+
+} // namespace borvik::report

@@ -1,0 +1,179 @@
+#pragma once
+// The report designer's document: the template tree being edited, changed
+// only through undoable commands. It holds no widget; the designer window
+// draws it and turns the person's mouse and keys into its operations, and
+// tests drive it headless.
+//
+// Nodes keep their addresses for as long as the model lives: a removed
+// node is held by the command that removed it and comes back as the same
+// node on undo, so the designer's items and the undo history may point to
+// nodes. Replacing the whole document (the XML tab) is a command as well.
+//
+// Template geometry: positions and sizes are pixels at 96 dpi, objects
+// relative to their band (x from the page's left margin); page sizes and
+// margins are millimetres.
+
+#include "report/DesignCatalog.h"
+#include "report/Status.h"
+#include "report/TemplateDocument.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QUndoStack>
+
+#include <optional>
+
+namespace borvik::report {
+
+class DesignModel : public QObject {
+    Q_OBJECT
+public:
+    enum class NodeKind { Report, Page, Band, Object, Other };
+    enum class Align { Left, Right, Top, Bottom, HCenter, VCenter, SameWidth, SameHeight, SpreadH, SpreadV };
+
+    explicit DesignModel(QObject* parent = nullptr);
+    ~DesignModel() override;
+
+    // Takes a document (an empty one is refused); forgets the history.
+    Status load(const QByteArray& xml);
+    Status setDocument(TemplateDocument document);
+    // A new report: an A4 page with a page header, one master data band
+    // over dataSet (none when empty) and a page footer with
+    // "[Page#] / [TotalPages#]".
+    static TemplateDocument newReport(const QString& dataSet);
+
+    const TemplateDocument& document() const { return m_doc; }
+    TemplateNode* root() const { return m_doc.root(); }
+    QByteArray serialize() const { return m_doc.serialize(); }
+
+    // ---- structure -----------------------------------------------------
+    NodeKind kindOf(const TemplateNode* node) const;
+    // The report pages (pages with bands), in order.
+    QList<TemplateNode*> pages() const;
+    // The bands of a page in the order they print: report title, page
+    // header, column header, then data bands with their headers, group
+    // headers and footers in the order of their Top, the summary, column
+    // footer, page footer; a child band right after the band naming it.
+    QList<TemplateNode*> bands(const TemplateNode* page) const;
+    static QList<TemplateNode*> objects(const TemplateNode* band);
+    TemplateNode* pageOf(const TemplateNode* node) const;
+    TemplateNode* bandOf(const TemplateNode* node) const;
+    // The Name of every element compared without regard to case.
+    TemplateNode* findByName(const QString& name) const;
+    // prefix + the lowest number no element uses (nor alsoTaken, upper case).
+    QString uniqueName(const QString& prefix, const QSet<QString>& alsoTaken = {}) const;
+
+    static double number(const TemplateNode* node, QStringView attribute, double fallback = 0);
+    static QRectF objectRect(const TemplateNode* object);
+    // The page's printable width in pixels (paper less the side margins).
+    static double printableWidth(const TemplateNode* page);
+    // The data source of a band or object ("" when none).
+    static QString dataSetOf(const TemplateNode* node);
+
+    QString scriptText() const;
+
+    // ---- undo ------------------------------------------------------------
+    QUndoStack* undoStack() { return &m_undo; }
+    bool isModified() const { return !m_undo.isClean(); }
+    void setSaved() { m_undo.setClean(); }
+    void undo();
+    void redo();
+
+    // ---- edits (each one step of the history) ---------------------------
+    struct AttributeChange {
+        TemplateNode* node = nullptr;
+        QString name;
+        std::optional<QString> value; // nullopt removes the attribute
+    };
+    // Sets attributes; changes that change nothing are dropped, and a call
+    // that changes nothing makes no step. Answers whether it made one.
+    bool change(const QList<AttributeChange>& changes, const QString& text);
+    bool setAttribute(const QList<TemplateNode*>& nodes, const QString& name, const QString& value);
+    // Writes a property (see DesignCatalog) on every node.
+    bool setProperty(const QList<TemplateNode*>& nodes, const PropertyDef& property, const QString& value);
+    // The value all nodes share, or nullopt when they differ.
+    static std::optional<QString> sharedValue(const QList<TemplateNode*>& nodes, const PropertyDef& property);
+
+    // A new object of a kind in band (a sub-report also gets a page of its
+    // own). Null when band is no band.
+    TemplateNode* insertObject(TemplateNode* band, const QString& tag, const QRectF& rect,
+                               const AttributeList& extra = {});
+    // A memo showing [DataSet."field"]; with a header memo holding the
+    // field's name in header when given. Answers the data memo.
+    TemplateNode* insertFieldMemo(TemplateNode* band, const QString& dataSet, const QString& field, const QRectF& rect,
+                                  TemplateNode* header, const QRectF& headerRect);
+
+    // Where a band of that kind would go, or an error (Slovak) why it
+    // cannot: a second page header, a footer without data band...
+    // anchor: the band the person works on (may be null).
+    struct BandPlace {
+        int index = -1;                // in bands(page)
+        TemplateNode* childOf = nullptr; // child bands: the band that will name it
+        QString error;
+    };
+    BandPlace bandPlace(const TemplateNode* page, const QString& tag, const TemplateNode* anchor) const;
+    // Inserts a band at its place and restacks the page's bands. Null
+    // (and *error set) when it has no place.
+    TemplateNode* insertBand(TemplateNode* page, const QString& tag, const TemplateNode* anchor,
+                             const AttributeList& extra = {}, QString* error = nullptr);
+    // The header band of a data band (null when it has none).
+    TemplateNode* headerOf(const TemplateNode* dataBand) const;
+
+    // Removes objects and bands (a band with its objects); references of
+    // other bands to a removed child band go with it.
+    bool remove(const QList<TemplateNode*>& nodes);
+
+    // Moves and resizes objects, possibly into other bands.
+    struct Placement {
+        TemplateNode* node = nullptr;
+        TemplateNode* band = nullptr; // the band it ends in
+        QRectF rect;                  // relative to that band
+    };
+    bool place(const QList<Placement>& placements, const QString& text);
+    bool setBandHeight(TemplateNode* band, double height);
+    // The first node is the reference of the alignments and sizes; spreads
+    // order the nodes by position and keep the outer two.
+    bool align(const QList<TemplateNode*>& nodes, Align mode);
+    bool bringToFront(const QList<TemplateNode*>& nodes);
+    bool sendToBack(const QList<TemplateNode*>& nodes);
+
+    // The objects as an XML fragment for the clipboard, and back: pasted
+    // into band, moved by offset, renamed where their names are taken.
+    QByteArray copy(const QList<TemplateNode*>& nodes) const;
+    QList<TemplateNode*> paste(TemplateNode* band, const QByteArray& fragment, const QPointF& offset);
+
+    // The whole document from the XML tab; one step of the history.
+    Status replaceDocument(const QByteArray& xml);
+    bool setScriptText(const QString& text);
+    // Names the handler of event on node (script unchanged when the
+    // procedure exists; else its skeleton is added before the main block).
+    // Answers the handler's name.
+    QString createEventHandler(TemplateNode* node, const QString& event);
+
+    // ---- used by the commands ------------------------------------------------
+    void touch(const TemplateNode* node, bool structure);
+    // For commands that swap the whole tree.
+    std::unique_ptr<TemplateNode> swapRoot(std::unique_ptr<TemplateNode> root);
+
+signals:
+    // After each edit, undo and redo: the nodes whose attributes changed,
+    // and whether nodes came, went or moved (then anything may differ).
+    void changed(const QSet<const TemplateNode*>& nodes, bool structure);
+    void modifiedChanged(bool modified);
+
+private:
+    void push(QUndoCommand* command);
+    void flush();
+    // Commands that give every band of the page a Top in the order of
+    // order (bands print by their Top).
+    void restack(const QList<TemplateNode*>& order, double gap, QUndoCommand* parent);
+
+    TemplateDocument m_doc;
+    QUndoStack m_undo;
+    QSet<const TemplateNode*> m_touched;
+    bool m_structure = false;
+};
+
+} // namespace borvik::report

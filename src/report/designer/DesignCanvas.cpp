@@ -1,0 +1,1149 @@
+#include "report/designer/DesignCanvas.h"
+
+#include "api/CrmApi.h"
+#include "report/ObjectPrimitives.h"
+#include "report/Renderer.h"
+#include "report/Template.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace borvik::report {
+
+namespace {
+
+constexpr double kHandlePx = 7;    // selection handles, screen pixels
+constexpr int kEdgePx = 3;         // how near the band edge the mouse resizes it
+constexpr int kRulerPx = 22;
+constexpr char kObjectsMimeType[] = "application/x-borvik-report-objects";
+
+QString Tr(const char* text) { return TranslateText(QString::fromUtf8(text)); }
+
+bool isMemo(const TemplateNode* n) { return n->tag == u"TfrxMemoView" || n->tag == u"TfrxSysMemoView"; }
+bool isLine(const TemplateNode* n) { return n->tag == u"TfrxLineView"; }
+
+QColor stripColor(const TemplateNode* band)
+{
+    const BandKindInfo* info = bandKindInfo(band->tag);
+    if (!info)
+        return QColor(0xE0, 0xE0, 0xE0);
+    if (info->dataBand)
+        return QColor(0xD9, 0xE6, 0xF5);
+    if (info->rank == 3)
+        return QColor(0xF3, 0xEA, 0xD2);
+    return QColor(0xE4, 0xE4, 0xE4);
+}
+
+} // namespace
+
+// ---- rulers -------------------------------------------------------------------
+
+class DesignRuler : public QWidget {
+public:
+    DesignRuler(DesignCanvas* canvas, Qt::Orientation o) : QWidget(canvas), m_canvas(canvas), m_o(o) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0xF4, 0xF4, 0xF4));
+        p.setPen(QColor(0xB0, 0xB0, 0xB0));
+        const bool h = m_o == Qt::Horizontal;
+        if (h)
+            p.drawLine(0, height() - 1, width(), height() - 1);
+        else
+            p.drawLine(width() - 1, 0, width() - 1, height());
+        // Zero at the paper's edge.
+        const QPoint origin = m_canvas->mapFromScene(QPointF(0, 0));
+        const double zero = h ? origin.x() : origin.y();
+        const bool mm = m_canvas->rulerMillimetres();
+        const double unit = (mm ? kPixelsPerMm : 1.0) * m_canvas->zoom();
+        // A tick at least every 4 screen pixels; a label every 10 ticks or so.
+        double tick = 1;
+        for (const double t : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0})
+            if (t * unit >= 4) {
+                tick = t;
+                break;
+            }
+        const double label = tick * 10;
+        const int length = h ? width() : height();
+        QFont f = font();
+        f.setPixelSize(9);
+        p.setFont(f);
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        const long first = long(std::floor(-zero / unit / tick));
+        const long last = long(std::ceil((length - zero) / unit / tick));
+        for (long i = first; i <= last && i - first < 5000; ++i) {
+            const double v = i * tick;
+            const int at = int(std::lround(zero + v * unit));
+            const bool big = std::fmod(std::fabs(v), label) < 1e-6;
+            const bool mid = std::fmod(std::fabs(v), label / 2) < 1e-6;
+            const int len = big ? 10 : mid ? 6 : 3;
+            if (h)
+                p.drawLine(at, height() - len, at, height() - 1);
+            else
+                p.drawLine(width() - len, at, width() - 1, at);
+            if (big) {
+                const QString text = QString::number(mm ? v / 10 : v); // centimetres
+                if (h)
+                    p.drawText(at + 2, 9, text);
+                else {
+                    p.save();
+                    p.translate(9, at + 2);
+                    p.rotate(90);
+                    p.drawText(0, 0, text);
+                    p.restore();
+                }
+            }
+        }
+    }
+
+private:
+    DesignCanvas* m_canvas;
+    Qt::Orientation m_o;
+};
+
+// ---- items ----------------------------------------------------------------------
+
+class PageItem : public QGraphicsItem {
+public:
+    explicit PageItem(DesignCanvas* canvas) : m_canvas(canvas) { setZValue(-1); }
+    void setGeometry(const QSizeF& paper, const QRectF& printable, double height)
+    {
+        prepareGeometryChange();
+        m_paper = paper;
+        m_printable = printable;
+        m_height = height;
+    }
+    QRectF paper() const { return QRectF(QPointF(0, 0), QSizeF(m_paper.width(), m_height)); }
+    QRectF printable() const { return m_printable; }
+    QRectF boundingRect() const override { return paper().adjusted(0, 0, 4, 4); }
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const QRectF r = paper();
+        p->fillRect(r.translated(3, 3), QColor(0x90, 0x90, 0x90));
+        p->fillRect(r, Qt::white);
+        QPen pen(QColor(0xB8, 0xC4, 0xD0), 0, Qt::DashLine);
+        p->setPen(pen);
+        p->drawRect(QRectF(m_printable.left(), m_printable.top(), m_printable.width(), m_height - m_printable.top()
+                                                                                     - (m_paper.height() - m_printable.bottom())));
+    }
+
+private:
+    DesignCanvas* m_canvas;
+    QSizeF m_paper;
+    QRectF m_printable;
+    double m_height = 0;
+};
+
+class BandItem : public QGraphicsItem {
+public:
+    BandItem(DesignCanvas* canvas, TemplateNode* node) : m_canvas(canvas), m_node(node) { refresh(); }
+    TemplateNode* node() const { return m_node; }
+    double width() const { return m_width; }
+    double height() const { return m_height; }
+    // Band area in scene coordinates.
+    QRectF area() const { return QRectF(scenePos(), QSizeF(m_width, m_height)); }
+
+    void refresh()
+    {
+        prepareGeometryChange();
+        m_width = DesignModel::printableWidth(m_canvas->m_model->pageOf(m_node));
+        m_height = std::max(0.0, DesignModel::number(m_node, u"Height"));
+        QString title = TranslateText(kindCaption(*m_node)) + QStringLiteral(": ") + m_node->attr(u"Name");
+        const QString ds = DesignModel::dataSetOf(m_node);
+        if (!ds.isEmpty())
+            title += QStringLiteral(" – ") + ds;
+        if (m_node->tag == u"TfrxGroupHeader" && !m_node->attr(u"Condition").isEmpty())
+            title += QStringLiteral(" – ") + m_node->attr(u"Condition");
+        m_title = title;
+        m_grid.clear();
+        update();
+    }
+    void setPreviewHeight(double h)
+    {
+        prepareGeometryChange();
+        m_height = h;
+        m_grid.clear();
+    }
+
+    QRectF boundingRect() const override
+    {
+        return QRectF(0, -DesignCanvas::kStrip, m_width, DesignCanvas::kStrip + m_height).adjusted(-1, -1, 1, 2);
+    }
+    void paint(QPainter* p, const QStyleOptionGraphicsItem* option, QWidget*) override
+    {
+        const bool selected = m_canvas->isSelected(m_node);
+        const QRectF strip(0, -DesignCanvas::kStrip, m_width, DesignCanvas::kStrip);
+        QColor c = stripColor(m_node);
+        if (selected)
+            c = c.darker(125);
+        p->fillRect(strip, c);
+        p->setPen(QColor(0x30, 0x30, 0x30));
+        QFont f = QApplication::font();
+        f.setPixelSize(11);
+        p->setFont(f);
+        p->drawText(strip.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+        const QRectF area(0, 0, m_width, m_height);
+        if (m_canvas->gridShown() && m_canvas->gridStep() * option->levelOfDetailFromTransform(p->worldTransform()) >= 5) {
+            if (m_grid.isEmpty()) {
+                const double s = m_canvas->gridStep();
+                for (double y = s; y < m_height; y += s)
+                    for (double x = s; x < m_width; x += s)
+                        m_grid << QPointF(x, y);
+            }
+            p->setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 0));
+            p->drawPoints(m_grid);
+        }
+        p->setPen(QPen(selected ? QColor(0x03, 0x7E, 0xEA) : QColor(0xC8, 0xC8, 0xC8), 0));
+        p->drawRect(area);
+    }
+
+private:
+    DesignCanvas* m_canvas;
+    TemplateNode* m_node;
+    double m_width = 0, m_height = 0;
+    QString m_title;
+    mutable QPolygonF m_grid;
+};
+
+class ObjectItem : public QGraphicsItem {
+public:
+    ObjectItem(DesignCanvas* canvas, TemplateNode* node) : m_canvas(canvas), m_node(node) { refresh(); }
+    TemplateNode* node() const { return m_node; }
+    QRectF rect() const { return m_rect; } // band relative
+
+    void refresh()
+    {
+        QStringList warnings;
+        m_known = readObject(*m_node, m_object, warnings);
+        setPreview(DesignModel::objectRect(m_node));
+    }
+    // Shows the object at r (band relative) while a resize is under way.
+    void setPreview(const QRectF& r)
+    {
+        prepareGeometryChange();
+        m_rect = r;
+        setPos(r.topLeft());
+        m_items.clear();
+        if (m_known) {
+            m_object.rect = r;
+            objectPrimitives(m_object, designContent(m_object), -r.topLeft(), m_items);
+        }
+        update();
+    }
+    void zoomChanged() { prepareGeometryChange(); }
+
+    QRectF local() const { return QRectF(0, 0, m_rect.width(), m_rect.height()).normalized(); }
+    QRectF boundingRect() const override
+    {
+        const double m = kHandlePx / m_canvas->zoom() / 2 + 1;
+        return local().adjusted(-m, -m, m, m);
+    }
+    QPainterPath shape() const override
+    {
+        // Lines and thin objects are grabbed within a few pixels.
+        const double m = 3 / m_canvas->zoom();
+        QRectF r = local();
+        if (r.width() < 2 * m)
+            r.adjust(-m, 0, m, 0);
+        if (r.height() < 2 * m)
+            r.adjust(0, -m, 0, m);
+        QPainterPath path;
+        path.addRect(r);
+        return path;
+    }
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        ++m_canvas->m_paints;
+        const QRectF r = local();
+        if (!m_items.isEmpty())
+            renderItems(*p, m_items);
+        const bool framed = m_known && m_object.frameLines != 0;
+        if (!m_known || m_items.isEmpty() || (!framed && !isLine(m_node) && m_object.kind != TemplateObject::Kind::Shape)) {
+            // Where nothing prints the designer still shows the object.
+            p->setPen(QPen(QColor(0x90, 0x90, 0x90), 0, Qt::DotLine));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(r);
+            if (!m_known || m_items.isEmpty()) {
+                if (!m_known)
+                    p->fillRect(r, QColor(0xF0, 0xF0, 0xF6, 160));
+                QFont f = QApplication::font();
+                f.setPixelSize(10);
+                p->setFont(f);
+                p->setPen(QColor(0x70, 0x70, 0x70));
+                p->drawText(r.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap,
+                            TranslateText(kindCaption(*m_node)));
+            }
+        }
+        if (m_canvas->isSelected(m_node)) {
+            const double s = kHandlePx / m_canvas->zoom();
+            p->setPen(QPen(QColor(0x03, 0x7E, 0xEA), 0));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(r);
+            p->setBrush(QColor(0x03, 0x7E, 0xEA));
+            for (const QPointF& c : handles(r))
+                p->drawRect(QRectF(c.x() - s / 2, c.y() - s / 2, s, s));
+        }
+    }
+    // Handle centres in local coordinates, clockwise from the top left.
+    static std::array<QPointF, 8> handles(const QRectF& r)
+    {
+        const double cx = r.center().x(), cy = r.center().y();
+        return {QPointF(r.left(), r.top()), QPointF(cx, r.top()), QPointF(r.right(), r.top()),
+                QPointF(r.right(), cy), QPointF(r.right(), r.bottom()), QPointF(cx, r.bottom()),
+                QPointF(r.left(), r.bottom()), QPointF(r.left(), cy)};
+    }
+
+private:
+    DesignCanvas* m_canvas;
+    TemplateNode* m_node;
+    TemplateObject m_object;
+    bool m_known = false;
+    QRectF m_rect;
+    QList<Primitive> m_items;
+};
+
+// ---- the canvas -----------------------------------------------------------------
+
+DesignCanvas::DesignCanvas(DesignModel* model, QWidget* parent) : QGraphicsView(parent), m_model(model)
+{
+    m_gridStep = 2 * kPixelsPerMm;
+    m_scene = new QGraphicsScene(this);
+    setScene(m_scene);
+    setBackgroundBrush(QColor(0x80, 0x80, 0x80));
+    setRenderHint(QPainter::Antialiasing, true);
+    setRenderHint(QPainter::TextAntialiasing, true);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setViewportMargins(kRulerPx, kRulerPx, 0, 0);
+    m_hRuler = new DesignRuler(this, Qt::Horizontal);
+    m_vRuler = new DesignRuler(this, Qt::Vertical);
+    connect(m_model, &DesignModel::changed, this, &DesignCanvas::onModelChanged);
+}
+
+DesignCanvas::~DesignCanvas() = default;
+
+void DesignCanvas::setPage(TemplateNode* page)
+{
+    m_page = page;
+    m_selection.clear();
+    m_scene->clear();
+    m_bands.clear();
+    m_objects.clear();
+    m_pageItem = nullptr;
+    if (m_page) {
+        m_pageItem = new PageItem(this);
+        m_scene->addItem(m_pageItem);
+    }
+    rebuild();
+    emit selectionChanged();
+}
+
+void DesignCanvas::rebuild()
+{
+    if (!m_page)
+        return;
+    const QList<TemplateNode*> bands = m_model->bands(m_page);
+    QSet<const TemplateNode*> live;
+    for (TemplateNode* b : bands) {
+        live.insert(b);
+        BandItem*& bi = m_bands[b];
+        if (!bi) {
+            bi = new BandItem(this, b);
+            m_scene->addItem(bi);
+        }
+        for (TemplateNode* o : DesignModel::objects(b)) {
+            live.insert(o);
+            ObjectItem*& oi = m_objects[o];
+            if (!oi)
+                oi = new ObjectItem(this, o);
+            if (oi->parentItem() != bi)
+                oi->setParentItem(bi);
+            // Objects stack in the band as they print: later ones above.
+            oi->setZValue(b->indexOf(o));
+        }
+    }
+    for (auto it = m_objects.begin(); it != m_objects.end();) {
+        if (!live.contains(it.key())) {
+            delete it.value();
+            it = m_objects.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_bands.begin(); it != m_bands.end();) {
+        if (!live.contains(it.key())) {
+            delete it.value();
+            it = m_bands.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    QList<TemplateNode*> kept;
+    for (TemplateNode* n : m_selection)
+        if (live.contains(n))
+            kept << n;
+    if (kept != m_selection) {
+        m_selection = kept;
+        emit selectionChanged();
+    }
+    layoutBands();
+}
+
+void DesignCanvas::layoutBands(const TemplateNode* override, double overrideHeight)
+{
+    if (!m_page || !m_pageItem)
+        return;
+    double w = DesignModel::number(m_page, u"PaperWidth", 210);
+    double h = DesignModel::number(m_page, u"PaperHeight", 297);
+    if (m_page->attr(u"Orientation") == u"poLandscape" && w < h)
+        std::swap(w, h);
+    const QSizeF paper(w * kPixelsPerMm, h * kPixelsPerMm);
+    const double left = DesignModel::number(m_page, u"LeftMargin", 10) * kPixelsPerMm;
+    const double top = DesignModel::number(m_page, u"TopMargin", 10) * kPixelsPerMm;
+    const double right = DesignModel::number(m_page, u"RightMargin", 10) * kPixelsPerMm;
+    const double bottom = DesignModel::number(m_page, u"BottomMargin", 10) * kPixelsPerMm;
+    double y = top;
+    for (TemplateNode* b : m_model->bands(m_page)) {
+        BandItem* bi = m_bands.value(b);
+        if (!bi)
+            continue;
+        if (b == override)
+            bi->setPreviewHeight(overrideHeight);
+        bi->setPos(left, y + kStrip);
+        y += kStrip + bi->height() + kGap;
+    }
+    const double height = std::max(paper.height(), y + bottom);
+    m_pageItem->setGeometry(paper, QRectF(left, top, paper.width() - left - right, paper.height() - top - bottom),
+                            height);
+    m_scene->setSceneRect(QRectF(-20, -20, paper.width() + 40, height + 40));
+    updateRulers();
+}
+
+void DesignCanvas::onModelChanged(const QSet<const TemplateNode*>& nodes, bool structure)
+{
+    if (m_page && !m_model->pages().contains(m_page)) {
+        // The page went (undo of a sub-report, the XML tab): show the first.
+        setPage(m_model->pages().value(0));
+        return;
+    }
+    if (structure) {
+        rebuild();
+    }
+    bool layout = structure;
+    for (const TemplateNode* n : nodes) {
+        if (n == m_page) {
+            for (BandItem* b : std::as_const(m_bands))
+                b->refresh();
+            layout = true;
+        } else if (BandItem* b = m_bands.value(n)) {
+            b->refresh();
+            layout = true;
+        } else if (ObjectItem* o = m_objects.value(n)) {
+            o->refresh();
+        }
+    }
+    if (layout)
+        layoutBands();
+    // Positions may be back where they were (a move that changed nothing).
+    for (ObjectItem* o : std::as_const(m_objects))
+        if (o->pos() != o->rect().topLeft())
+            o->refresh();
+    emit selectionChanged(); // the inspector shows the new values
+}
+
+void DesignCanvas::select(const QList<TemplateNode*>& nodes)
+{
+    setSelectionQuietly(nodes);
+    emit selectionChanged();
+}
+
+void DesignCanvas::setSelectionQuietly(const QList<TemplateNode*>& nodes)
+{
+    QList<TemplateNode*> before = m_selection;
+    m_selection.clear();
+    for (TemplateNode* n : nodes)
+        if ((m_objects.contains(n) || m_bands.contains(n)) && !m_selection.contains(n))
+            m_selection << n;
+    // A band is selected alone.
+    for (TemplateNode* n : m_selection)
+        if (m_bands.contains(n) && m_selection.size() > 1) {
+            m_selection = {n};
+            break;
+        }
+    for (TemplateNode* n : before + m_selection) {
+        if (ObjectItem* o = m_objects.value(n))
+            o->update();
+        else if (BandItem* b = m_bands.value(n))
+            b->update();
+    }
+}
+
+void DesignCanvas::setZoom(double zoom)
+{
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    if (std::fabs(zoom - m_zoom) < 1e-9)
+        return;
+    m_zoom = zoom;
+    setTransform(QTransform::fromScale(zoom, zoom));
+    for (ObjectItem* o : std::as_const(m_objects))
+        o->zoomChanged();
+    updateRulers();
+    emit zoomChanged(m_zoom);
+}
+
+void DesignCanvas::fitWidth()
+{
+    if (m_pageItem)
+        setZoom((viewport()->width() - 24) / std::max(1.0, m_pageItem->paper().width()));
+}
+
+void DesignCanvas::fitPage()
+{
+    if (!m_pageItem)
+        return;
+    double w = DesignModel::number(m_page, u"PaperWidth", 210) * kPixelsPerMm;
+    double h = DesignModel::number(m_page, u"PaperHeight", 297) * kPixelsPerMm;
+    if (m_page->attr(u"Orientation") == u"poLandscape" && w < h)
+        std::swap(w, h);
+    setZoom(std::min((viewport()->width() - 24) / w, (viewport()->height() - 24) / h));
+}
+
+void DesignCanvas::setGrid(double step, bool show, bool snap)
+{
+    m_gridStep = std::max(1.0, step);
+    m_gridShow = show;
+    m_snap = snap;
+    for (BandItem* b : std::as_const(m_bands))
+        b->refresh();
+}
+
+void DesignCanvas::setRulerMillimetres(bool mm)
+{
+    m_rulerMm = mm;
+    updateRulers();
+}
+
+void DesignCanvas::setInsertTool(const QString& tag)
+{
+    m_insertTag = tag;
+    viewport()->setCursor(tag.isEmpty() ? Qt::ArrowCursor : Qt::CrossCursor);
+}
+
+QRectF DesignCanvas::bandArea(const TemplateNode* band) const
+{
+    const BandItem* b = m_bands.value(band);
+    return b ? b->area() : QRectF();
+}
+
+QRectF DesignCanvas::objectSceneRect(const TemplateNode* object) const
+{
+    const ObjectItem* o = m_objects.value(object);
+    return o ? QRectF(o->scenePos(), o->rect().size()) : QRectF();
+}
+
+QPoint DesignCanvas::viewPoint(const QPointF& scenePoint) const { return mapFromScene(scenePoint); }
+
+void DesignCanvas::updateRulers()
+{
+    if (!m_hRuler)
+        return;
+    const QRect vp = viewport()->geometry();
+    m_hRuler->setGeometry(vp.left(), vp.top() - kRulerPx, vp.width(), kRulerPx);
+    m_vRuler->setGeometry(vp.left() - kRulerPx, vp.top(), kRulerPx, vp.height());
+    m_hRuler->update();
+    m_vRuler->update();
+}
+
+void DesignCanvas::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    updateRulers();
+}
+
+void DesignCanvas::scrollContentsBy(int dx, int dy)
+{
+    QGraphicsView::scrollContentsBy(dx, dy);
+    updateRulers();
+}
+
+// ---- hit tests ------------------------------------------------------------------
+
+BandItem* DesignCanvas::bandAt(const QPointF& s, bool nearest) const
+{
+    BandItem* best = nullptr;
+    double bestDistance = 1e18;
+    for (BandItem* b : std::as_const(m_bands)) {
+        const QRectF a = b->area();
+        // The strip above a band belongs to it.
+        const QRectF whole = a.adjusted(0, -kStrip, 0, kGap);
+        if (whole.contains(s) || (whole.top() <= s.y() && s.y() < whole.bottom() && nearest))
+            return b;
+        if (nearest) {
+            const double d = std::min(std::fabs(s.y() - whole.top()), std::fabs(s.y() - whole.bottom()));
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = b;
+            }
+        }
+    }
+    return best;
+}
+
+ObjectItem* DesignCanvas::objectAt(const QPointF& s) const
+{
+    for (QGraphicsItem* i : m_scene->items(s, Qt::IntersectsItemShape, Qt::DescendingOrder))
+        if (auto* o = dynamic_cast<ObjectItem*>(i))
+            return o;
+    return nullptr;
+}
+
+BandItem* DesignCanvas::bandEdgeAt(const QPoint& v) const
+{
+    for (BandItem* b : std::as_const(m_bands)) {
+        const QRectF a = b->area();
+        const QPoint left = mapFromScene(a.bottomLeft()), right = mapFromScene(a.bottomRight());
+        if (v.x() >= left.x() && v.x() <= right.x() && v.y() >= left.y() - kEdgePx && v.y() <= left.y() + kEdgePx)
+            return b;
+    }
+    return nullptr;
+}
+
+int DesignCanvas::handleAt(const QPoint& v, ObjectItem** item) const
+{
+    for (TemplateNode* n : m_selection) {
+        ObjectItem* o = m_objects.value(n);
+        if (!o)
+            continue;
+        const auto hs = ObjectItem::handles(o->local());
+        for (int i = 0; i < 8; ++i) {
+            const QPoint c = mapFromScene(o->mapToScene(hs[i]));
+            if (std::abs(c.x() - v.x()) <= kHandlePx / 2 + 1 && std::abs(c.y() - v.y()) <= kHandlePx / 2 + 1) {
+                *item = o;
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+double DesignCanvas::snap(double v, bool alt) const
+{
+    if (!m_snap || alt)
+        return v;
+    return std::round(v / m_gridStep) * m_gridStep;
+}
+
+QRectF DesignCanvas::resized(const QRectF& r, int handle, const QPointF& d, bool alt, bool line) const
+{
+    double l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
+    const bool left = handle == 0 || handle == 6 || handle == 7;
+    const bool right = handle == 2 || handle == 3 || handle == 4;
+    const bool top = handle == 0 || handle == 1 || handle == 2;
+    const bool bottom = handle == 4 || handle == 5 || handle == 6;
+    if (left)
+        l = snap(l + d.x(), alt);
+    if (right)
+        rr = snap(rr + d.x(), alt);
+    if (top)
+        t = snap(t + d.y(), alt);
+    if (bottom)
+        b = snap(b + d.y(), alt);
+    // A line keeps its thinness; other objects keep at least a pixel.
+    const double minimum = line ? 0 : 1;
+    if (rr - l < minimum) {
+        if (left)
+            l = rr - minimum;
+        else
+            rr = l + minimum;
+    }
+    if (b - t < minimum) {
+        if (top)
+            t = b - minimum;
+        else
+            b = t + minimum;
+    }
+    return QRectF(QPointF(l, t), QPointF(rr, b));
+}
+
+TemplateNode* DesignCanvas::targetBand() const
+{
+    for (TemplateNode* n : m_selection) {
+        if (m_bands.contains(n))
+            return n;
+        if (m_objects.contains(n))
+            return n->parent;
+    }
+    const QPoint cursor = viewport()->mapFromGlobal(QCursor::pos());
+    if (BandItem* b = bandAt(mapToScene(cursor), false))
+        return b->node();
+    for (TemplateNode* b : m_model->bands(m_page))
+        if (bandKindInfo(b->tag) && bandKindInfo(b->tag)->dataBand)
+            return b;
+    const QList<TemplateNode*> all = m_model->bands(m_page);
+    return all.isEmpty() ? nullptr : all.front();
+}
+
+// ---- mouse --------------------------------------------------------------------------
+
+void DesignCanvas::updateCursor(const QPoint& v)
+{
+    if (!m_insertTag.isEmpty()) {
+        viewport()->setCursor(Qt::CrossCursor);
+        return;
+    }
+    ObjectItem* o = nullptr;
+    const int h = handleAt(v, &o);
+    static const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+                                              Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
+                                              Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+    if (h >= 0)
+        viewport()->setCursor(shapes[h]);
+    else if (objectAt(mapToScene(v)))
+        viewport()->setCursor(Qt::SizeAllCursor);
+    else if (bandEdgeAt(v))
+        viewport()->setCursor(Qt::SplitVCursor);
+    else
+        viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void DesignCanvas::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QGraphicsView::mousePressEvent(e);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    m_pressView = e->pos();
+    m_pressScene = mapToScene(e->pos());
+    m_pressModifiers = e->modifiers();
+    m_grabbed = nullptr;
+    m_bandGrabbed = nullptr;
+    m_rubber = QRectF();
+    m_clickSelects = true;
+    if (!m_insertTag.isEmpty()) {
+        m_mode = Mode::Insert;
+        return;
+    }
+    ObjectItem* handleItem = nullptr;
+    const int handle = handleAt(e->pos(), &handleItem);
+    if (handle >= 0) {
+        m_mode = Mode::Resize;
+        m_grabbed = handleItem;
+        m_handle = handle;
+        m_startRect = handleItem->rect();
+        return;
+    }
+    ObjectItem* o = objectAt(m_pressScene);
+    BandItem* edge = bandEdgeAt(e->pos());
+    if (o && !(edge && !o->shape().contains(o->mapFromScene(m_pressScene)))) {
+        if (e->modifiers() & Qt::ShiftModifier) {
+            QList<TemplateNode*> s = m_selection;
+            if (s.contains(o->node()))
+                s.removeAll(o->node());
+            else
+                s << o->node();
+            // Objects and a band do not mix.
+            s.erase(std::remove_if(s.begin(), s.end(), [this](TemplateNode* n) { return m_bands.contains(n); }),
+                    s.end());
+            select(s);
+            m_mode = Mode::None;
+            return;
+        }
+        if (!isSelected(o->node()))
+            select({o->node()});
+        m_grabbed = o;
+        m_mode = Mode::Pending;
+        m_startPos.clear();
+        for (TemplateNode* n : m_selection)
+            if (ObjectItem* s = m_objects.value(n))
+                m_startPos.insert(s, s->scenePos());
+        return;
+    }
+    if (edge) {
+        m_mode = Mode::BandHeight;
+        m_bandGrabbed = edge;
+        return;
+    }
+    m_mode = Mode::Rubber;
+}
+
+void DesignCanvas::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!(e->buttons() & Qt::LeftButton) || m_mode == Mode::None) {
+        updateCursor(e->pos());
+        QGraphicsView::mouseMoveEvent(e);
+        return;
+    }
+    const QPointF s = mapToScene(e->pos());
+    const QPointF delta = s - m_pressScene;
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    const bool dragged = (e->pos() - m_pressView).manhattanLength() >= QApplication::startDragDistance();
+    switch (m_mode) {
+    case Mode::Pending:
+        if (!dragged)
+            return;
+        m_mode = Mode::Move;
+        // Objects above the other bands while they travel.
+        for (ObjectItem* o : m_startPos.keys())
+            if (o->parentItem())
+                o->parentItem()->setZValue(1);
+        [[fallthrough]];
+    case Mode::Move: {
+        // The grabbed object snaps to the grid of the band it is over; the
+        // others keep their distance to it.
+        const QPointF start = m_startPos.value(m_grabbed);
+        QPointF at = start + delta;
+        if (BandItem* b = bandAt(at, true)) {
+            const QPointF origin = b->area().topLeft();
+            at = origin + QPointF(snap(at.x() - origin.x(), alt), snap(at.y() - origin.y(), alt));
+        }
+        const QPointF moved = at - start;
+        for (auto it = m_startPos.cbegin(); it != m_startPos.cend(); ++it)
+            it.key()->setPos(it.key()->parentItem()->mapFromScene(it.value() + moved));
+        return;
+    }
+    case Mode::Resize:
+        m_grabbed->setPreview(resized(m_startRect, m_handle, delta, alt, isLine(m_grabbed->node())));
+        return;
+    case Mode::BandHeight: {
+        const double h = std::max(0.0, snap(s.y() - m_bandGrabbed->area().top(), alt));
+        layoutBands(m_bandGrabbed->node(), h);
+        return;
+    }
+    case Mode::Rubber:
+    case Mode::Insert:
+        if (!dragged && m_rubber.isNull())
+            return;
+        m_clickSelects = false;
+        m_rubber = QRectF(m_pressScene, s).normalized();
+        viewport()->update();
+        return;
+    default:
+        return;
+    }
+}
+
+void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QGraphicsView::mouseReleaseEvent(e);
+        return;
+    }
+    const Mode mode = std::exchange(m_mode, Mode::None);
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    switch (mode) {
+    case Mode::Pending:
+        // A click on one of several selected objects keeps that one.
+        if (m_grabbed && m_selection.size() > 1)
+            select({m_grabbed->node()});
+        break;
+    case Mode::Move: {
+        QList<DesignModel::Placement> placements;
+        for (auto it = m_startPos.cbegin(); it != m_startPos.cend(); ++it) {
+            ObjectItem* o = it.key();
+            if (o->parentItem())
+                o->parentItem()->setZValue(0);
+            const QPointF at = o->scenePos();
+            BandItem* b = bandAt(at, true);
+            if (!b)
+                continue;
+            placements << DesignModel::Placement{o->node(), b->node(),
+                                                 QRectF(at - b->area().topLeft(), o->rect().size())};
+        }
+        if (!m_model->place(placements, QStringLiteral("Presunúť")))
+            for (auto it = m_startPos.cbegin(); it != m_startPos.cend(); ++it)
+                it.key()->refresh();
+        break;
+    }
+    case Mode::Resize: {
+        const QRectF r = m_grabbed->rect().normalized();
+        if (!m_model->place({{m_grabbed->node(), m_grabbed->node()->parent, r}}, QStringLiteral("Zmeniť veľkosť")))
+            m_grabbed->refresh();
+        break;
+    }
+    case Mode::BandHeight: {
+        const double h = std::max(0.0, snap(mapToScene(e->pos()).y() - m_bandGrabbed->area().top(), alt));
+        if (!m_model->setBandHeight(m_bandGrabbed->node(), h)) {
+            m_bandGrabbed->refresh();
+            layoutBands();
+        }
+        break;
+    }
+    case Mode::Rubber: {
+        if (m_clickSelects) {
+            BandItem* b = bandAt(m_pressScene, false);
+            select(b ? QList<TemplateNode*>{b->node()} : QList<TemplateNode*>{});
+        } else {
+            QList<TemplateNode*> s;
+            if (m_pressModifiers & Qt::ShiftModifier)
+                for (TemplateNode* n : m_selection)
+                    if (m_objects.contains(n))
+                        s << n;
+            for (ObjectItem* o : std::as_const(m_objects)) {
+                QRectF r(o->scenePos(), o->rect().size());
+                if (r.width() < 1)
+                    r.setWidth(1);
+                if (r.height() < 1)
+                    r.setHeight(1);
+                if (m_rubber.intersects(r) && !s.contains(o->node()))
+                    s << o->node();
+            }
+            // In the order they print, so the first is a stable reference.
+            std::stable_sort(s.begin(), s.end(), [this](TemplateNode* a, TemplateNode* b) {
+                return objectSceneRect(a).top() < objectSceneRect(b).top()
+                       || (objectSceneRect(a).top() == objectSceneRect(b).top()
+                           && objectSceneRect(a).left() < objectSceneRect(b).left());
+            });
+            select(s);
+        }
+        break;
+    }
+    case Mode::Insert: {
+        const QString tag = std::exchange(m_insertTag, QString());
+        viewport()->setCursor(Qt::ArrowCursor);
+        BandItem* b = bandAt(m_pressScene, false);
+        if (!b) {
+            emit message(Tr("Objekt sa vkladá do pásma: kliknite do pásma."));
+            emit insertFinished();
+            break;
+        }
+        const QPointF origin = b->area().topLeft();
+        QRectF r;
+        const ObjectKindInfo* kind = objectKind(tag);
+        if (m_clickSelects || m_rubber.isNull()) {
+            const QSizeF size = kind ? kind->size : QSizeF(100, 20);
+            r = QRectF(QPointF(snap(m_pressScene.x() - origin.x(), alt), snap(m_pressScene.y() - origin.y(), alt)), size);
+        } else {
+            const QRectF d = m_rubber.translated(-origin);
+            r = QRectF(QPointF(snap(d.left(), alt), snap(d.top(), alt)), QPointF(snap(d.right(), alt), snap(d.bottom(), alt)));
+            if (tag == u"TfrxLineView") {
+                // A line drawn runs along the longer side.
+                if (r.width() >= r.height())
+                    r.setHeight(0);
+                else
+                    r.setWidth(0);
+            }
+        }
+        r.moveLeft(std::max(0.0, r.left()));
+        r.moveTop(std::max(0.0, r.top()));
+        m_rubber = QRectF();
+        viewport()->update();
+        if (TemplateNode* n = m_model->insertObject(b->node(), tag, r))
+            select({n});
+        emit insertFinished();
+        break;
+    }
+    default:
+        break;
+    }
+    m_rubber = QRectF();
+    m_grabbed = nullptr;
+    m_bandGrabbed = nullptr;
+    m_startPos.clear();
+    viewport()->update();
+    updateCursor(e->pos());
+}
+
+void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (ObjectItem* o = objectAt(mapToScene(e->pos()))) {
+        select({o->node()});
+        if (isMemo(o->node()))
+            emit editText(o->node());
+    }
+}
+
+void DesignCanvas::wheelEvent(QWheelEvent* e)
+{
+    if (!(e->modifiers() & Qt::ControlModifier)) {
+        QGraphicsView::wheelEvent(e);
+        return;
+    }
+    const int steps = e->angleDelta().y() / 120;
+    if (steps == 0)
+        return;
+    const ViewportAnchor anchor = transformationAnchor();
+    setTransformationAnchor(AnchorUnderMouse);
+    setZoom(m_zoom * std::pow(1.1, steps));
+    setTransformationAnchor(anchor);
+    e->accept();
+}
+
+void DesignCanvas::drawForeground(QPainter* p, const QRectF&)
+{
+    if (m_rubber.isNull())
+        return;
+    p->setPen(QPen(QColor(0x03, 0x7E, 0xEA), 0, Qt::DashLine));
+    p->setBrush(QColor(0x03, 0x7E, 0xEA, 30));
+    p->drawRect(m_rubber);
+}
+
+// ---- keys and clipboard --------------------------------------------------------------
+
+void DesignCanvas::nudge(int dx, int dy, bool resize, bool fine)
+{
+    const double step = fine || !m_snap ? 1.0 : m_gridStep;
+    QList<DesignModel::Placement> placements;
+    for (TemplateNode* n : m_selection) {
+        if (!m_objects.contains(n))
+            continue;
+        QRectF r = DesignModel::objectRect(n);
+        if (resize) {
+            r.setWidth(std::max(isLine(n) ? 0.0 : 1.0, r.width() + dx * step));
+            r.setHeight(std::max(isLine(n) ? 0.0 : 1.0, r.height() + dy * step));
+        } else {
+            r.translate(dx * step, dy * step);
+        }
+        placements << DesignModel::Placement{n, n->parent, r};
+    }
+    if (!placements.isEmpty())
+        m_model->place(placements, resize ? QStringLiteral("Zmeniť veľkosť") : QStringLiteral("Presunúť"));
+}
+
+void DesignCanvas::keyPressEvent(QKeyEvent* e)
+{
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    switch (e->key()) {
+    case Qt::Key_Left: nudge(-1, 0, shift, ctrl); return;
+    case Qt::Key_Right: nudge(1, 0, shift, ctrl); return;
+    case Qt::Key_Up: nudge(0, -1, shift, ctrl); return;
+    case Qt::Key_Down: nudge(0, 1, shift, ctrl); return;
+    case Qt::Key_Delete: deleteSelection(); return;
+    case Qt::Key_Escape:
+        if (!m_insertTag.isEmpty()) {
+            setInsertTool(QString());
+            emit insertFinished();
+        } else {
+            select({});
+        }
+        return;
+    default:
+        QGraphicsView::keyPressEvent(e);
+    }
+}
+
+void DesignCanvas::copySelection()
+{
+    QList<TemplateNode*> objects;
+    for (TemplateNode* n : m_selection)
+        if (m_objects.contains(n))
+            objects << n;
+    const QByteArray xml = m_model->copy(objects);
+    if (xml.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kObjectsMimeType), xml);
+    data->setText(QString::fromUtf8(xml));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void DesignCanvas::cutSelection()
+{
+    copySelection();
+    deleteSelection();
+}
+
+void DesignCanvas::pasteClipboard()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data)
+        return;
+    QByteArray xml = data->data(QString::fromLatin1(kObjectsMimeType));
+    if (xml.isEmpty() && data->text().contains(u"TfrxDesignerClipboard"))
+        xml = data->text().toUtf8();
+    TemplateNode* band = targetBand();
+    if (xml.isEmpty() || !band)
+        return;
+    // A copy pasted over its original is moved a little, so both show.
+    QPointF offset;
+    TemplateDocument d;
+    if (TemplateDocument::parse(xml, d) && !d.root()->children.empty()) {
+        const QRectF first = DesignModel::objectRect(d.root()->children.front().get());
+        for (TemplateNode* o : DesignModel::objects(band))
+            if (DesignModel::objectRect(o) == first)
+                offset = QPointF(m_gridStep, m_gridStep);
+    }
+    const QList<TemplateNode*> pasted = m_model->paste(band, xml, offset);
+    if (!pasted.isEmpty())
+        select(pasted);
+}
+
+void DesignCanvas::deleteSelection()
+{
+    if (m_selection.isEmpty())
+        return;
+    const QList<TemplateNode*> gone = m_selection;
+    select({});
+    m_model->remove(gone);
+}
+
+// ---- fields dropped from the data tree ---------------------------------------------------
+
+void DesignCanvas::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasFormat(QString::fromLatin1(kFieldMimeType)))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void DesignCanvas::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (e->mimeData()->hasFormat(QString::fromLatin1(kFieldMimeType))
+        && bandAt(mapToScene(e->position().toPoint()), false))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void DesignCanvas::dropEvent(QDropEvent* e)
+{
+    const QStringList parts =
+        QString::fromUtf8(e->mimeData()->data(QString::fromLatin1(kFieldMimeType))).split(QLatin1Char('\n'));
+    const QPointF s = mapToScene(e->position().toPoint());
+    BandItem* b = bandAt(s, false);
+    if (parts.size() != 2 || !b) {
+        e->ignore();
+        return;
+    }
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    const QString& ds = parts[0];
+    const QString& field = parts[1];
+    const double width = m_fieldWidth ? m_fieldWidth(ds, field) : 100;
+    const double height = 18.89765; // half a centimetre: one line of the default font
+    QRectF r(QPointF(snap(s.x() - b->area().left(), alt), snap(std::max(0.0, s.y() - b->area().top()), alt)),
+             QSizeF(width, height));
+    if (r.right() > b->width())
+        r.moveRight(b->width());
+    r.moveLeft(std::max(0.0, r.left()));
+    TemplateNode* header = nullptr;
+    QRectF headerRect;
+    if (const BandKindInfo* info = bandKindInfo(b->node()->tag); info && info->dataBand) {
+        header = m_model->headerOf(b->node());
+        if (header)
+            headerRect = QRectF(r.left(), std::max(0.0, DesignModel::number(header, u"Height") - height), width, height);
+    }
+    if (TemplateNode* memo = m_model->insertFieldMemo(b->node(), ds, field, r, header, headerRect))
+        select({memo});
+    e->acceptProposedAction();
+}
+
+} // namespace borvik::report

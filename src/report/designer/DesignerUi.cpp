@@ -1,0 +1,63 @@
+#include "report/designer/DesignerUi.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+TReportDesignerUi DefaultUi()
+{
+    TReportDesignerUi ui;
+    ui.ChooseItem = [](QWidget* Parent, const QString& Title, const QString& Label, const QStringList& Items,
+                       bool Editable) -> std::optional<QString> {
+        bool ok = false;
+        const QString v = QInputDialog::getItem(Parent, Title, Label, Items, 0, Editable, &ok);
+        if (!ok)
+            return std::nullopt;
+        return v;
+    };
+    ui.ChooseColor = [](QWidget* Parent, const QColor& Current) {
+        return QColorDialog::getColor(Current.isValid() ? Current : QColor(Qt::white), Parent);
+    };
+    ui.ChooseFont = [](QWidget* Parent, const QFont& Current) -> std::optional<QFont> {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, Current, Parent);
+        if (!ok)
+            return std::nullopt;
+        return f;
+    };
+    ui.ShowMessage = [](QWidget* Parent, const QString& Text) {
+        QMessageBox::information(Parent, QStringLiteral("CRM Borvik"), Text);
+    };
+    return ui;
+}
+
+} // namespace
+
+TReportDesignerUi& ReportDesignerUi()
+{
+    static TReportDesignerUi ui = DefaultUi();
+    return ui;
+}
+
+TScopedReportDesignerUi::TScopedReportDesignerUi(TReportDesignerUi Ui)
+    : FPrevious(ReportDesignerUi())
+{
+    TReportDesignerUi& current = ReportDesignerUi();
+    // Hooks left empty keep the previous ones.
+    if (Ui.ChooseItem)
+        current.ChooseItem = std::move(Ui.ChooseItem);
+    if (Ui.ChooseColor)
+        current.ChooseColor = std::move(Ui.ChooseColor);
+    if (Ui.ChooseFont)
+        current.ChooseFont = std::move(Ui.ChooseFont);
+    if (Ui.ShowMessage)
+        current.ShowMessage = std::move(Ui.ShowMessage);
+}
+
+TScopedReportDesignerUi::~TScopedReportDesignerUi()
+{
+    ReportDesignerUi() = FPrevious;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The few places where the report designer asks the person something
+// beyond its own window: a choice from a list, a colour, a font, a
+// message. The defaults are Qt's dialogs; tests install their own for a
+// scope.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+struct TReportDesignerUi {
+    // One of Items (or, when Editable, any text); nullopt when cancelled.
+    std::function<std::optional<QString>(QWidget* Parent, const QString& Title, const QString& Label,
+                                         const QStringList& Items, bool Editable)>
+        ChooseItem;
+    // An invalid colour when cancelled.
+    std::function<QColor(QWidget* Parent, const QColor& Current)> ChooseColor;
+    std::function<std::optional<QFont>(QWidget* Parent, const QFont& Current)> ChooseFont;
+    std::function<void(QWidget* Parent, const QString& Text)> ShowMessage;
+};
+
+// The installed hooks (the defaults until a scope replaces them).
+TReportDesignerUi& ReportDesignerUi();
+
+class TScopedReportDesignerUi {
+public:
+    explicit TScopedReportDesignerUi(TReportDesignerUi Ui);
+    ~TScopedReportDesignerUi();
+    TScopedReportDesignerUi(const TScopedReportDesignerUi&) = delete;
+    TScopedReportDesignerUi& operator=(const TScopedReportDesignerUi&) = delete;
+
+private:
+    TReportDesignerUi FPrevious;
+};

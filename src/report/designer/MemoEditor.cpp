@@ -1,0 +1,141 @@
+#include "report/designer/MemoEditor.h"
+
+#include "api/CrmApi.h"
+#include "report/designer/DataTree.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace borvik::report {
+
+namespace {
+
+QString Tr(const char* text) { return TranslateText(QString::fromUtf8(text)); }
+
+} // namespace
+
+QList<TMemoTextEditor::FormatPreset> TMemoTextEditor::formatPresets()
+{
+    return {
+        {QStringLiteral("Bez formátu"), QStringLiteral("fkText"), QString()},
+        {QStringLiteral("Číslo, 2 desatinné miesta"), QStringLiteral("fkNumeric"), QStringLiteral("%2.2n")},
+        {QStringLiteral("Celé číslo"), QStringLiteral("fkNumeric"), QStringLiteral("%2.0n")},
+        {QStringLiteral("Mena"), QStringLiteral("fkNumeric"), QStringLiteral("%2.2m")},
+        {QStringLiteral("Dátum"), QStringLiteral("fkDateTime"), QStringLiteral("dd.mm.yyyy")},
+        {QStringLiteral("Dátum a čas"), QStringLiteral("fkDateTime"), QStringLiteral("dd.mm.yyyy hh:nn")},
+        {QStringLiteral("Áno / nie"), QStringLiteral("fkBoolean"), QStringLiteral("nie,áno")},
+    };
+}
+
+TMemoTextEditor::TMemoTextEditor(const QString& text, const QString& formatKind, const QString& formatString,
+                                 const QMap<QString, QStringList>& fields, const QStringList& variables,
+                                 const QString& dataBand, QWidget* parent)
+    : QDialog(parent), m_kind(formatKind), m_format(formatString)
+{
+    setWindowTitle(Tr("Text objektu"));
+    resize(560, 360);
+    m_edit = new QPlainTextEdit(this);
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_edit->setPlainText(shown);
+    m_edit->setTabChangesFocus(true);
+
+    auto button = [this](const char* caption) {
+        auto* b = new QToolButton(this);
+        b->setText(Tr(caption));
+        b->setPopupMode(QToolButton::InstantPopup);
+        b->setMenu(new QMenu(b));
+        return b;
+    };
+    QToolButton* field = button("Vložiť pole");
+    field->setObjectName(QStringLiteral("fieldButton"));
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        QMenu* source = field->menu()->addMenu(it.key());
+        for (const QString& f : it.value())
+            source->addAction(f, this, [this, ds = it.key(), f] { insert(QStringLiteral("[%1.\"%2\"]").arg(ds, f)); });
+    }
+    QToolButton* variable = button("Premenná");
+    for (const QString& v : variables + TDataTree::systemVariables())
+        variable->menu()->addAction(v, this, [this, v] { insert(QLatin1Char('[') + v + QLatin1Char(']')); });
+
+    QToolButton* function = button("Funkcia");
+    const QString band = dataBand.isEmpty() ? QStringLiteral("MasterData1") : dataBand;
+    for (const char* aggregate : {"SUM", "AVG", "MIN", "MAX"}) {
+        QMenu* menu = function->menu()->addMenu(QString::fromLatin1(aggregate));
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            for (const QString& f : it.value())
+                menu->addAction(QStringLiteral("%1.%2").arg(it.key(), f), this, [=, this] {
+                    insert(QStringLiteral("[%1(<%2.\"%3\">, %4)]").arg(QString::fromLatin1(aggregate), it.key(), f, band));
+                });
+    }
+    function->menu()->addAction(QStringLiteral("COUNT"), this,
+                                [this, band] { insert(QStringLiteral("[COUNT(%1)]").arg(band)); });
+    function->menu()->addAction(QStringLiteral("IIF"), this,
+                                [this] { insert(QStringLiteral("[IIF(<podmienka>, 'áno', 'nie')]")); });
+    function->menu()->addAction(QStringLiteral("FormatFloat"), this,
+                                [this] { insert(QStringLiteral("[FormatFloat('#,##0.00', <hodnota>)]")); });
+    function->menu()->addAction(QStringLiteral("FormatDateTime"), this,
+                                [this] { insert(QStringLiteral("[FormatDateTime('dd.mm.yyyy', <Date>)]")); });
+
+    QToolButton* format = button("Formát");
+    format->setObjectName(QStringLiteral("formatButton"));
+    for (const FormatPreset& p : formatPresets())
+        format->menu()->addAction(TranslateText(p.caption), this, [this, p] { setFormat(p.kind, p.format); });
+    m_formatLabel = new QLabel(this);
+
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(field);
+    tools->addWidget(variable);
+    tools->addWidget(function);
+    tools->addWidget(format);
+    tools->addWidget(m_formatLabel, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Tr("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Tr("Zrušiť"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(tools);
+    layout->addWidget(m_edit, 1);
+    layout->addWidget(buttons);
+    showFormat();
+    m_edit->setFocus();
+}
+
+QString TMemoTextEditor::text() const
+{
+    // Templates keep line breaks as CR LF.
+    return m_edit->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+void TMemoTextEditor::insert(const QString& text)
+{
+    m_edit->insertPlainText(text);
+    m_edit->setFocus();
+}
+
+void TMemoTextEditor::setFormat(const QString& kind, const QString& format)
+{
+    m_kind = kind;
+    m_format = format;
+    showFormat();
+}
+
+void TMemoTextEditor::showFormat()
+{
+    QString caption;
+    for (const FormatPreset& p : formatPresets())
+        if (p.kind == m_kind && p.format == m_format)
+            caption = TranslateText(p.caption);
+    if (caption.isEmpty())
+        caption = m_kind.isEmpty() || m_kind == u"fkText" ? TranslateText(QStringLiteral("Bez formátu")) : m_format;
+    m_formatLabel->setText(Tr("Formát zobrazenia: ") + caption);
+}
+
+} // namespace borvik::report

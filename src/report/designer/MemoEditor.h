@@ -1,0 +1,44 @@
+#pragma once
+// The text of one memo in a small editor with the helpers of expressions:
+// insert a field, a variable or a function at the cursor, and choose the
+// display format of what the text shows.
+
+#include <QDialog>
+#include <QMap>
+#include <QStringList>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace borvik::report {
+
+class TMemoTextEditor : public QDialog {
+    Q_OBJECT
+public:
+    // dataBand: the data band whose rows the aggregate functions read.
+    TMemoTextEditor(const QString& text, const QString& formatKind, const QString& formatString,
+                    const QMap<QString, QStringList>& fields, const QStringList& variables, const QString& dataBand,
+                    QWidget* parent = nullptr);
+
+    QString text() const;
+    QString formatKind() const { return m_kind; }
+    QString formatString() const { return m_format; }
+    QPlainTextEdit* editor() const { return m_edit; }
+    // Puts text at the cursor (the helpers' menus do).
+    void insert(const QString& text);
+    void setFormat(const QString& kind, const QString& format);
+
+    struct FormatPreset {
+        QString caption, kind, format;
+    };
+    static QList<FormatPreset> formatPresets();
+
+private:
+    void showFormat();
+
+    QPlainTextEdit* m_edit;
+    QLabel* m_formatLabel;
+    QString m_kind, m_format;
+};
+
+} // namespace borvik::report

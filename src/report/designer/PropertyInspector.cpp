@@ -1,0 +1,502 @@
+#include "report/designer/PropertyInspector.h"
+
+#include "api/CrmApi.h"
+#include "report/designer/DesignerUi.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace borvik::report {
+
+namespace {
+
+using Type = PropertyDef::Type;
+
+QString Tr(const QString& text) { return TranslateText(text); }
+
+QString plainNumber(double v)
+{
+    QString t = QString::number(v, 'f', 2);
+    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
+        t.chop(1);
+    return t;
+}
+
+QIcon swatch(const QColor& c)
+{
+    QPixmap p(16, 12);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    if (c.isValid())
+        painter.setBrush(c);
+    painter.drawRect(0, 0, 15, 11);
+    if (!c.isValid())
+        painter.drawLine(0, 11, 15, 0);
+    return QIcon(p);
+}
+
+// Double clicks on an event's edit ask for its handler.
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(QObject* parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            m_action();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+TPropertyInspector::TPropertyInspector(DesignModel* model, QWidget* parent) : QWidget(parent), m_model(model)
+{
+    m_tree = new QTreeWidget(this);
+    m_tree->setColumnCount(2);
+    m_tree->setHeaderLabels({Tr(QStringLiteral("Vlastnosť")), Tr(QStringLiteral("Hodnota"))});
+    m_tree->setRootIsDecorated(true);
+    m_tree->setIndentation(10);
+    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tree->setFocusPolicy(Qt::NoFocus);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    m_tree->header()->resizeSection(0, 150);
+    m_tree->header()->setStretchLastSection(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tree);
+}
+
+void TPropertyInspector::setMillimetres(bool mm)
+{
+    m_mm = mm;
+    refreshValues();
+}
+
+void TPropertyInspector::setNodes(const QList<TemplateNode*>& nodes)
+{
+    if (nodes == m_nodes && !m_rebuildPending) {
+        refreshValues();
+        return;
+    }
+    m_nodes = nodes;
+    if (m_rebuildPending)
+        return;
+    // Not now: the edit that led here may be one of the editors rebuilt.
+    m_rebuildPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildPending = false;
+        rebuild();
+    });
+}
+
+void TPropertyInspector::rebuild()
+{
+    m_tree->clear();
+    m_editors.clear();
+    m_defs.clear();
+    if (m_nodes.isEmpty())
+        return;
+    // The properties every node has, in the first node's order.
+    QList<PropertyDef> defs = propertiesOf(*m_nodes.front());
+    for (int i = 1; i < m_nodes.size(); ++i) {
+        const QList<PropertyDef> other = propertiesOf(*m_nodes[i]);
+        defs.erase(std::remove_if(defs.begin(), defs.end(),
+                                  [&](const PropertyDef& d) {
+                                      // Names and events belong to one element each.
+                                      if (d.key == u"Name" || d.type == Type::Event)
+                                          return true;
+                                      return std::none_of(other.begin(), other.end(), [&](const PropertyDef& o) {
+                                          return o.key == d.key && o.type == d.type;
+                                      });
+                                  }),
+                   defs.end());
+    }
+    m_defs = defs;
+    QMap<QString, QTreeWidgetItem*> groups;
+    for (const PropertyDef& d : m_defs) {
+        QTreeWidgetItem*& group = groups[d.group];
+        if (!group) {
+            group = new QTreeWidgetItem(m_tree, {Tr(d.group)});
+            QFont f = group->font(0);
+            f.setBold(true);
+            group->setFont(0, f);
+            group->setFirstColumnSpanned(true);
+        }
+        auto* item = new QTreeWidgetItem(group, {d.type == Type::Event ? d.caption : Tr(d.caption)});
+        item->setToolTip(0, d.key);
+        QWidget* editor = makeEditor(d);
+        m_editors.insert(d.key, editor);
+        m_tree->setItemWidget(item, 1, editor);
+        showValue(d, editor);
+    }
+    m_tree->expandAll();
+}
+
+void TPropertyInspector::refreshValues()
+{
+    for (const PropertyDef& d : std::as_const(m_defs))
+        if (QWidget* e = m_editors.value(d.key))
+            showValue(d, e);
+}
+
+bool TPropertyInspector::geometric(const PropertyDef& d) const
+{
+    if (d.type != Type::Number || m_nodes.isEmpty())
+        return false;
+    const auto kind = m_model->kindOf(m_nodes.front());
+    if (kind == DesignModel::NodeKind::Object)
+        return d.key == u"Left" || d.key == u"Top" || d.key == u"Width" || d.key == u"Height";
+    return kind == DesignModel::NodeKind::Band && d.key == u"Height";
+}
+
+QString TPropertyInspector::display(const PropertyDef& d, const QString& value) const
+{
+    switch (d.type) {
+    case Type::Number: {
+        const double v = templateNumber(value);
+        return plainNumber(geometric(d) && m_mm ? v / kPixelsPerMm : v);
+    }
+    case Type::Memo: {
+        QString t = value;
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return t.replace(QLatin1Char('\n'), QChar(0x21B5));
+    }
+    default:
+        return value;
+    }
+}
+
+QString TPropertyInspector::stored(const PropertyDef& d, const QString& shown) const
+{
+    switch (d.type) {
+    case Type::Number: {
+        const double v = templateNumber(shown);
+        return QString::number(geometric(d) && m_mm ? v * kPixelsPerMm : v, 'g', 12);
+    }
+    case Type::Memo: {
+        QString t = shown;
+        return t.replace(QChar(0x21B5), QLatin1String("\r\n"));
+    }
+    default:
+        return shown;
+    }
+}
+
+QStringList TPropertyInspector::fieldsFor(const TemplateNode* node) const
+{
+    QString ds = DesignModel::dataSetOf(node);
+    if (ds.isEmpty())
+        ds = DesignModel::dataSetOf(m_model->bandOf(node));
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        if (it.key().compare(ds, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+void TPropertyInspector::set(const PropertyDef& d, const QString& value)
+{
+    // Nodes may have gone meanwhile (an undo while the editor was open).
+    m_model->setProperty(m_nodes, d, value);
+}
+
+void TPropertyInspector::commit(const QString& key, const QString& value)
+{
+    for (const PropertyDef& d : std::as_const(m_defs))
+        if (d.key == key)
+            set(d, stored(d, value));
+}
+
+QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
+{
+    const bool single = m_nodes.size() == 1;
+    switch (d.type) {
+    case Type::Bool: {
+        auto* box = new QCheckBox;
+        connect(box, &QCheckBox::clicked, this, [this, d](bool on) {
+            set(d, on ? QStringLiteral("True") : QStringLiteral("False"));
+        });
+        return box;
+    }
+    case Type::Choice: {
+        auto* combo = new QComboBox;
+        for (int i = 0; i < d.choices.size(); ++i)
+            combo->addItem(Tr(d.choiceCaptions.value(i)), d.choices[i]);
+        connect(combo, &QComboBox::activated, this, [this, d, combo](int i) { set(d, combo->itemData(i).toString()); });
+        return combo;
+    }
+    case Type::Integer: {
+        auto* spin = new QSpinBox;
+        spin->setRange(0, 1000000);
+        connect(spin, &QSpinBox::editingFinished, this, [this, d, spin] {
+            if (spin->value() != spin->property("shown").toInt())
+                set(d, QString::number(spin->value()));
+        });
+        return spin;
+    }
+    case Type::Color: {
+        auto* box = new QWidget;
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        auto* pick = new QToolButton(box);
+        pick->setObjectName(QStringLiteral("pick"));
+        pick->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        pick->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto* none = new QToolButton(box);
+        none->setText(QStringLiteral("×"));
+        none->setToolTip(Tr(QStringLiteral("Bez farby")));
+        layout->addWidget(pick, 1);
+        layout->addWidget(none);
+        connect(pick, &QToolButton::clicked, this, [this, d, pick] {
+            const QColor current = templateColor(pick->property("value").toString(), QColor());
+            const QColor c = ReportDesignerUi().ChooseColor ? ReportDesignerUi().ChooseColor(this, current) : QColor();
+            if (c.isValid())
+                set(d, templateColorText(c));
+        });
+        connect(none, &QToolButton::clicked, this, [this, d] { set(d, templateColorText(QColor())); });
+        return box;
+    }
+    case Type::Font: {
+        auto* button = new QPushButton;
+        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 4px"));
+        connect(button, &QPushButton::clicked, this, [this, d, button] {
+            const QString value = button->property("value").toString();
+            const QFont current = fontOfValue(value.isEmpty() ? QStringLiteral("Arial|13|0") : value);
+            if (!ReportDesignerUi().ChooseFont)
+                return;
+            if (const std::optional<QFont> f = ReportDesignerUi().ChooseFont(this, current))
+                set(d, fontValueOf(*f));
+        });
+        return button;
+    }
+    case Type::Frame: {
+        auto* box = new QWidget;
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(1);
+        static const char* const names[] = {"Ľ", "P", "H", "D"};
+        static const char* const tips[] = {"Vľavo", "Vpravo", "Hore", "Dole"};
+        for (int bit = 0; bit < 4; ++bit) {
+            auto* b = new QToolButton(box);
+            b->setObjectName(QStringLiteral("bit%1").arg(bit));
+            b->setText(QString::fromUtf8(names[bit]));
+            b->setToolTip(Tr(QString::fromUtf8(tips[bit])));
+            b->setCheckable(true);
+            layout->addWidget(b);
+            connect(b, &QToolButton::clicked, this, [this, bit](bool on) {
+                // Each object keeps its other lines.
+                QList<DesignModel::AttributeChange> changes;
+                for (TemplateNode* n : std::as_const(m_nodes)) {
+                    int v = templateNumber(propertyValue(*n, PropertyDef{QStringLiteral("Frame.Typ"), {}, Type::Frame, {}, {}, {}, QStringLiteral("0")}));
+                    v = on ? (v | (1 << bit)) : (v & ~(1 << bit));
+                    changes << DesignModel::AttributeChange{n, QStringLiteral("Frame.Typ"), QString::number(v)};
+                }
+                m_model->change(changes, Tr(QStringLiteral("Rámik")));
+            });
+        }
+        for (const auto& [caption, value] : {std::pair{"▣", 15}, std::pair{"□", 0}}) {
+            auto* b = new QToolButton(box);
+            b->setText(QString::fromUtf8(caption));
+            b->setToolTip(value ? Tr(QStringLiteral("Všetky čiary")) : Tr(QStringLiteral("Bez rámika")));
+            layout->addWidget(b);
+            connect(b, &QToolButton::clicked, this, [this, d, value = value] { set(d, QString::number(value)); });
+        }
+        layout->addStretch(1);
+        return box;
+    }
+    case Type::DataSet:
+    case Type::DataField:
+    case Type::BandName:
+    case Type::PageName:
+    case Type::Expression: {
+        auto* combo = new QComboBox;
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        QStringList items{QString()};
+        if (d.type == Type::DataSet) {
+            items << m_fields.keys();
+        } else if (d.type == Type::DataField) {
+            items << fieldsFor(m_nodes.front());
+        } else if (d.type == Type::BandName) {
+            for (const TemplateNode* b : m_model->bands(m_model->pageOf(m_nodes.front())))
+                if (b->tag == u"TfrxChild" && !m_nodes.contains(const_cast<TemplateNode*>(b)))
+                    items << b->attr(u"Name");
+        } else if (d.type == Type::PageName) {
+            for (const TemplateNode* p : m_model->pages())
+                items << p->attr(u"Name");
+        } else {
+            // Conditions are most often one field of the data.
+            for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+                for (const QString& f : it.value())
+                    items << QStringLiteral("%1.\"%2\"").arg(it.key(), f);
+        }
+        combo->addItems(items);
+        auto apply = [this, d, combo] {
+            if (combo->currentText() != combo->property("shown").toString())
+                set(d, combo->currentText());
+        };
+        connect(combo, &QComboBox::activated, this, apply);
+        connect(combo->lineEdit(), &QLineEdit::editingFinished, this, apply);
+        return combo;
+    }
+    case Type::Memo: {
+        auto* box = new QWidget;
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        auto* edit = new QLineEdit(box);
+        edit->setObjectName(QStringLiteral("text"));
+        auto* more = new QToolButton(box);
+        more->setText(QStringLiteral("…"));
+        more->setToolTip(Tr(QStringLiteral("Upraviť text")));
+        more->setEnabled(single);
+        layout->addWidget(edit, 1);
+        layout->addWidget(more);
+        connect(edit, &QLineEdit::editingFinished, this, [this, d, edit] {
+            if (edit->text() != edit->property("shown").toString())
+                set(d, stored(d, edit->text()));
+        });
+        connect(more, &QToolButton::clicked, this, [this] {
+            if (m_nodes.size() == 1)
+                emit editMemoText(m_nodes.front());
+        });
+        return box;
+    }
+    case Type::Event: {
+        auto* edit = new QLineEdit;
+        edit->setPlaceholderText(Tr(QStringLiteral("dvojklik vytvorí obsluhu")));
+        connect(edit, &QLineEdit::editingFinished, this, [this, d, edit] {
+            if (edit->text() != edit->property("shown").toString())
+                set(d, edit->text());
+        });
+        edit->installEventFilter(new DoubleClickFilter(edit, [this, d] {
+            if (m_nodes.size() == 1)
+                emit eventHandlerRequested(m_nodes.front(), d.key);
+        }));
+        return edit;
+    }
+    default: {
+        auto* edit = new QLineEdit;
+        connect(edit, &QLineEdit::editingFinished, this, [this, d, edit] {
+            if (edit->text() != edit->property("shown").toString())
+                set(d, stored(d, edit->text()));
+        });
+        return edit;
+    }
+    }
+}
+
+void TPropertyInspector::showValue(const PropertyDef& d, QWidget* editor)
+{
+    if (m_nodes.isEmpty())
+        return;
+    const std::optional<QString> value = DesignModel::sharedValue(m_nodes, d);
+    const QString shown = value ? display(d, *value) : QString();
+    editor->setProperty("shown", shown);
+    editor->setProperty("value", value.value_or(QString()));
+    switch (d.type) {
+    case Type::Bool: {
+        auto* box = static_cast<QCheckBox*>(editor);
+        const QSignalBlocker block(box);
+        box->setTristate(!value);
+        box->setCheckState(!value ? Qt::PartiallyChecked
+                                  : value->compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || *value == u"1"
+                                      ? Qt::Checked
+                                      : Qt::Unchecked);
+        break;
+    }
+    case Type::Choice: {
+        auto* combo = static_cast<QComboBox*>(editor);
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(value ? combo->findData(*value) : -1);
+        break;
+    }
+    case Type::Integer: {
+        auto* spin = static_cast<QSpinBox*>(editor);
+        const QSignalBlocker block(spin);
+        spin->setValue(int(templateNumber(shown)));
+        spin->setProperty("shown", spin->value());
+        break;
+    }
+    case Type::Color: {
+        auto* pick = editor->findChild<QToolButton*>(QStringLiteral("pick"));
+        const QColor c = value ? templateColor(*value, QColor()) : QColor();
+        pick->setIcon(swatch(c));
+        pick->setText(!value ? QString() : c.isValid() ? c.name() : Tr(QStringLiteral("žiadna")));
+        pick->setProperty("value", value.value_or(QString()));
+        break;
+    }
+    case Type::Font: {
+        auto* button = static_cast<QPushButton*>(editor);
+        if (!value) {
+            button->setText(QString());
+            break;
+        }
+        const QFont f = fontOfValue(*value);
+        QString text = QStringLiteral("%1, %2 pt").arg(f.family()).arg(std::lround(f.pixelSize() * 72.0 / kPixelsPerInch));
+        if (f.bold())
+            text += QStringLiteral(", ") + Tr(QStringLiteral("tučné"));
+        if (f.italic())
+            text += QStringLiteral(", ") + Tr(QStringLiteral("kurzíva"));
+        button->setText(text);
+        break;
+    }
+    case Type::Frame: {
+        const int bits = value ? value->toInt() : 0;
+        for (int bit = 0; bit < 4; ++bit)
+            if (auto* b = editor->findChild<QToolButton*>(QStringLiteral("bit%1").arg(bit))) {
+                const QSignalBlocker block(b);
+                b->setChecked(bits & (1 << bit));
+            }
+        break;
+    }
+    case Type::DataSet:
+    case Type::DataField:
+    case Type::BandName:
+    case Type::PageName:
+    case Type::Expression: {
+        auto* combo = static_cast<QComboBox*>(editor);
+        const QSignalBlocker block(combo);
+        combo->setEditText(shown);
+        break;
+    }
+    case Type::Memo: {
+        auto* edit = editor->findChild<QLineEdit*>(QStringLiteral("text"));
+        const QSignalBlocker block(edit);
+        edit->setText(shown);
+        edit->setProperty("shown", shown);
+        edit->setPlaceholderText(value ? QString() : Tr(QStringLiteral("rôzne")));
+        break;
+    }
+    default: {
+        auto* edit = static_cast<QLineEdit*>(editor);
+        const QSignalBlocker block(edit);
+        edit->setText(shown);
+        if (d.type != Type::Event)
+            edit->setPlaceholderText(value ? QString() : Tr(QStringLiteral("rôzne")));
+        break;
+    }
+    }
+}
+
+} // namespace borvik::report

@@ -1,0 +1,866 @@
+#include "report/designer/ReportDesigner.h"
+
+#include "api/CrmApi.h"
+#include "designers/CodeEditor.h"
+#include "designers/DesignerWindow.h"
+#include "gui/CrmTheme.h"
+#include "platform/Limits.h"
+#include "report/DataSource.h"
+#include "report/designer/DataTree.h"
+#include "report/designer/DesignCanvas.h"
+#include "report/designer/DesignerUi.h"
+#include "report/designer/MemoEditor.h"
+#include "report/designer/PropertyInspector.h"
+#include "report/view/ReportPreview.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace borvik::report;
+
+namespace {
+
+QString Tr(const char* Text)
+{
+    return TranslateText(QString::fromUtf8(Text));
+}
+
+QIcon GlyphIcon(QChar Glyph)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    QFont f(IconFontFamily());
+    f.setPixelSize(22);
+    p.setFont(f);
+    p.setPen(QColor(0x44, 0x44, 0x44));
+    p.drawText(pixmap.rect(), Qt::AlignCenter, QString(Glyph));
+    return QIcon(pixmap);
+}
+
+// FontAwesome 4.7 glyphs of the object kinds, in the tool bar's order.
+QChar KindGlyph(const QString& Tag)
+{
+    static const QMap<QString, ushort> glyphs{
+        {QStringLiteral("TfrxMemoView"), 0xf031},     {QStringLiteral("TfrxPictureView"), 0xf03e},
+        {QStringLiteral("TfrxLineView"), 0xf068},     {QStringLiteral("TfrxShapeView"), 0xf096},
+        {QStringLiteral("TfrxBarCodeView"), 0xf02a},  {QStringLiteral("TfrxBarcode2DView"), 0xf029},
+        {QStringLiteral("TfrxChartView"), 0xf080},    {QStringLiteral("TfrxCheckBoxView"), 0xf046},
+        {QStringLiteral("TfrxRichView"), 0xf15c},     {QStringLiteral("TfrxDBCrossView"), 0xf0ce},
+        {QStringLiteral("TfrxSubreport"), 0xf0f6},
+    };
+    return QChar(glyphs.value(Tag, 0xf128));
+}
+
+const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
+
+} // namespace
+
+TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const QString& Caption, QWidget* Parent)
+    : QDialog(Parent)
+    , FSource(Source)
+    , FFileName(FileName)
+    , FCaption(Caption)
+{
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    resize(1400, 900);
+    FCanvas = new DesignCanvas(&FModel, this);
+    FCanvas->setObjectName(QStringLiteral("Canvas"));
+    FInspector = new TPropertyInspector(&FModel, this);
+    FDataTree = new TDataTree(this);
+    FPreview = new ReportPreview(this);
+    FScript = new TCodeEditor(TCodeLanguage::Pascal, 2, this);
+    FXml = new TCodeEditor(TCodeLanguage::Xml, 2, this);
+    FMessages = new QListWidget(this);
+    FStatus = new QLabel(this);
+    BuildActions();
+    BuildLayout();
+    FillData();
+    LoadTemplate();
+
+    connect(&FModel, &DesignModel::changed, this, [this](const QSet<const TemplateNode*>&, bool Structure) {
+        if (Structure)
+            UpdatePages();
+        UpdateTitle();
+    });
+    connect(&FModel, &DesignModel::modifiedChanged, this, [this] { UpdateTitle(); });
+    connect(FModel.undoStack(), &QUndoStack::canUndoChanged, Action(QStringLiteral("undo")), &QAction::setEnabled);
+    connect(FModel.undoStack(), &QUndoStack::canRedoChanged, Action(QStringLiteral("redo")), &QAction::setEnabled);
+    Action(QStringLiteral("undo"))->setEnabled(false);
+    Action(QStringLiteral("redo"))->setEnabled(false);
+    connect(FCanvas, &DesignCanvas::selectionChanged, this, &TReportDesigner::UpdateSelection);
+    connect(FCanvas, &DesignCanvas::editText, this, &TReportDesigner::EditMemoText);
+    connect(FCanvas, &DesignCanvas::message, this, &TReportDesigner::SetStatus);
+    connect(FCanvas, &DesignCanvas::insertFinished, this, [this] {
+        for (QAction* a : std::as_const(FActions))
+            if (a->objectName().startsWith(u"insert:"))
+                a->setChecked(false);
+    });
+    connect(FInspector, &TPropertyInspector::editMemoText, this, &TReportDesigner::EditMemoText);
+    connect(FInspector, &TPropertyInspector::eventHandlerRequested, this, &TReportDesigner::ShowEventHandler);
+    connect(FScript, &TCodeEditor::SaveRequested, this, [this] { Save(); });
+    connect(FXml, &TCodeEditor::SaveRequested, this, [this] { Save(); });
+    connect(FScript, &TCodeEditor::TextChanged, this, [this] { UpdateTitle(); });
+    connect(FXml, &TCodeEditor::TextChanged, this, [this] { UpdateTitle(); });
+    FCanvas->setFieldWidth([this](const QString& DataSet, const QString& Field) { return FieldWidth(DataSet, Field); });
+    FInspector->setMillimetres(FCanvas->rulerMillimetres());
+    UpdateSelection();
+    UpdateTitle();
+}
+
+TReportDesigner::~TReportDesigner()
+{
+    // The preview report refers to the source's data sources.
+    FPreviewReport.clearDataSources();
+}
+
+QAction* TReportDesigner::AddAction(const QString& Name, const QString& Caption, QChar Icon, const QKeySequence& Key,
+                                    std::function<void()> Run)
+{
+    auto* a = new QAction(GlyphIcon(Icon), Caption, this);
+    a->setObjectName(Name);
+    if (!Key.isEmpty()) {
+        a->setShortcut(Key);
+        a->setToolTip(Caption + QStringLiteral(" (") + Key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    }
+    connect(a, &QAction::triggered, this, [Run = std::move(Run)] { Run(); });
+    addAction(a);
+    FActions.insert(Name, a);
+    return a;
+}
+
+QAction* TReportDesigner::Action(const QString& Name) const
+{
+    return FActions.value(Name);
+}
+
+void TReportDesigner::BuildActions()
+{
+    // Clipboard and history keys belong to the code editors on their tabs.
+    auto onTab = [this](std::function<void(QsciScintilla*)> Editor, std::function<void()> Design) {
+        return [this, Editor, Design] {
+            if (FTabs && FTabs->currentIndex() == ScriptTab)
+                Editor(FScript->Editor());
+            else if (FTabs && FTabs->currentIndex() == XmlTab)
+                Editor(FXml->Editor());
+            else
+                Design();
+        };
+    };
+    AddAction(QStringLiteral("save"), Tr("Uložiť"), QChar(0xf0c7), QKeySequence::Save, [this] { Save(); });
+    AddAction(QStringLiteral("preview"), Tr("Náhľad"), QChar(0xf06e), QKeySequence(Qt::Key_F5),
+              [this] { RefreshPreview(); });
+    AddAction(QStringLiteral("undo"), Tr("Späť"), QChar(0xf0e2), QKeySequence(Qt::CTRL | Qt::Key_Z),
+              onTab([](QsciScintilla* E) { E->undo(); }, [this] { FModel.undo(); }));
+    AddAction(QStringLiteral("redo"), Tr("Znova"), QChar(0xf01e), QKeySequence(Qt::CTRL | Qt::Key_Y),
+              onTab([](QsciScintilla* E) { E->redo(); }, [this] { FModel.redo(); }));
+    AddAction(QStringLiteral("cut"), Tr("Vystrihnúť"), QChar(0xf0c4), QKeySequence::Cut,
+              onTab([](QsciScintilla* E) { E->cut(); }, [this] { FCanvas->cutSelection(); }));
+    AddAction(QStringLiteral("copy"), Tr("Kopírovať"), QChar(0xf0c5), QKeySequence::Copy,
+              onTab([](QsciScintilla* E) { E->copy(); }, [this] { FCanvas->copySelection(); }));
+    AddAction(QStringLiteral("paste"), Tr("Prilepiť"), QChar(0xf0ea), QKeySequence::Paste,
+              onTab([](QsciScintilla* E) { E->paste(); }, [this] { FCanvas->pasteClipboard(); }));
+    AddAction(QStringLiteral("delete"), Tr("Vymazať"), QChar(0xf1f8), QKeySequence(),
+              [this] { FCanvas->deleteSelection(); });
+    AddAction(QStringLiteral("front"), Tr("Dopredu"), QChar(0xf148), QKeySequence(),
+              [this] { FModel.bringToFront(FCanvas->selection()); });
+    AddAction(QStringLiteral("back"), Tr("Dozadu"), QChar(0xf149), QKeySequence(),
+              [this] { FModel.sendToBack(FCanvas->selection()); });
+    using A = DesignModel::Align;
+    const struct {
+        const char* name;
+        const char* caption;
+        ushort glyph;
+        A mode;
+    } aligns[] = {
+        {"alignLeft", "Zarovnať vľavo", 0xf036, A::Left},
+        {"alignHCenter", "Zarovnať na stred vodorovne", 0xf037, A::HCenter},
+        {"alignRight", "Zarovnať vpravo", 0xf038, A::Right},
+        {"alignTop", "Zarovnať hore", 0xf0d8, A::Top},
+        {"alignVCenter", "Zarovnať na stred zvisle", 0xf0dc, A::VCenter},
+        {"alignBottom", "Zarovnať dole", 0xf0d7, A::Bottom},
+        {"sameWidth", "Rovnaká šírka", 0xf07e, A::SameWidth},
+        {"sameHeight", "Rovnaká výška", 0xf07d, A::SameHeight},
+        {"spreadH", "Rozmiestniť vodorovne", 0xf0db, A::SpreadH},
+        {"spreadV", "Rozmiestniť zvisle", 0xf0c9, A::SpreadV},
+    };
+    for (const auto& a : aligns)
+        AddAction(QString::fromLatin1(a.name), Tr(a.caption), QChar(a.glyph), QKeySequence(),
+                  [this, mode = a.mode] { FModel.align(FCanvas->selection(), mode); });
+    AddAction(QStringLiteral("checkScript"), Tr("Skontrolovať skript"), QChar(0xf00c), QKeySequence(),
+              [this] { CheckScript(); });
+
+    auto* group = new QActionGroup(this);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const ObjectKindInfo& k : objectKinds()) {
+        QAction* a = AddAction(QStringLiteral("insert:") + k.tag, TranslateText(k.caption), KindGlyph(k.tag),
+                               QKeySequence(), [] {});
+        a->setCheckable(true);
+        group->addAction(a);
+        connect(a, &QAction::toggled, this, [this, tag = k.tag](bool On) {
+            if (On) {
+                FTabs->setCurrentIndex(DesignTab);
+                FCanvas->setInsertTool(tag);
+                SetStatus(Tr("Kliknite do pásma, kam sa má objekt vložiť (alebo ťahajte jeho veľkosť)."));
+            } else if (FCanvas->insertTool() == tag) {
+                FCanvas->setInsertTool(QString());
+            }
+        });
+    }
+    for (const BandKindInfo& b : bandKindInfos())
+        AddAction(QStringLiteral("band:") + b.tag, TranslateText(b.caption), QChar(0xf009), QKeySequence(),
+                  [this, tag = b.tag] { InsertBand(tag); });
+}
+
+void TReportDesigner::BuildLayout()
+{
+    auto* top = new QToolBar(this);
+    top->setIconSize(QSize(18, 18));
+    for (const char* name : {"save", "preview", "|", "undo", "redo", "|", "cut", "copy", "paste", "delete", "|",
+                             "front", "back", "|", "alignLeft", "alignHCenter", "alignRight", "alignTop",
+                             "alignVCenter", "alignBottom", "sameWidth", "sameHeight", "spreadH", "spreadV"}) {
+        if (QByteArray(name) == "|")
+            top->addSeparator();
+        else
+            top->addAction(Action(QString::fromLatin1(name)));
+    }
+    top->addSeparator();
+    // Grid and zoom.
+    auto* showGrid = new QCheckBox(Tr("Mriežka"), top);
+    showGrid->setObjectName(QStringLiteral("showGrid"));
+    showGrid->setChecked(true);
+    auto* snap = new QCheckBox(Tr("Prichytiť"), top);
+    snap->setObjectName(QStringLiteral("snapGrid"));
+    snap->setChecked(true);
+    auto* step = new QDoubleSpinBox(top);
+    step->setObjectName(QStringLiteral("gridStep"));
+    step->setDecimals(1);
+    step->setRange(0.5, 100);
+    step->setValue(2);
+    auto* unit = new QComboBox(top);
+    unit->setObjectName(QStringLiteral("gridUnit"));
+    unit->addItem(QStringLiteral("mm"));
+    unit->addItem(QStringLiteral("px"));
+    auto applyGrid = [this, showGrid, snap, step, unit] {
+        const bool mm = unit->currentIndex() == 0;
+        FCanvas->setGrid(step->value() * (mm ? kPixelsPerMm : 1.0), showGrid->isChecked(), snap->isChecked());
+        FCanvas->setRulerMillimetres(mm);
+        FInspector->setMillimetres(mm);
+    };
+    connect(showGrid, &QCheckBox::toggled, this, applyGrid);
+    connect(snap, &QCheckBox::toggled, this, applyGrid);
+    connect(step, &QDoubleSpinBox::valueChanged, this, applyGrid);
+    connect(unit, &QComboBox::currentIndexChanged, this, [step, applyGrid](int Index) {
+        // The same step in the other unit.
+        const QSignalBlocker block(step);
+        step->setValue(Index == 0 ? std::max(0.5, std::round(step->value() / kPixelsPerMm * 2) / 2)
+                                  : std::round(step->value() * kPixelsPerMm));
+        applyGrid();
+    });
+    top->addWidget(showGrid);
+    top->addWidget(snap);
+    top->addWidget(step);
+    top->addWidget(unit);
+    top->addSeparator();
+    auto* zoom = new QComboBox(top);
+    zoom->setObjectName(QStringLiteral("zoom"));
+    zoom->setEditable(true);
+    zoom->setInsertPolicy(QComboBox::NoInsert);
+    for (int z : {25, 50, 75, 100, 125, 150, 200, 300, 400})
+        zoom->addItem(QStringLiteral("%1 %").arg(z), z);
+    zoom->addItem(Tr("Na šírku"), -1);
+    zoom->addItem(Tr("Celá stránka"), -2);
+    zoom->setCurrentIndex(3);
+    auto applyZoom = [this, zoom](int Index) {
+        const int v = zoom->itemData(Index).toInt();
+        if (v == -1)
+            FCanvas->fitWidth();
+        else if (v == -2)
+            FCanvas->fitPage();
+        else if (v > 0)
+            FCanvas->setZoom(v / 100.0);
+    };
+    connect(zoom, &QComboBox::activated, this, applyZoom);
+    connect(zoom->lineEdit(), &QLineEdit::editingFinished, this, [this, zoom] {
+        QString t = zoom->currentText();
+        t.remove(QLatin1Char('%'));
+        bool ok = false;
+        const double v = t.trimmed().toDouble(&ok);
+        if (ok)
+            FCanvas->setZoom(v / 100.0);
+    });
+    connect(FCanvas, &DesignCanvas::zoomChanged, this, [zoom](double Z) {
+        const QSignalBlocker block(zoom);
+        zoom->setEditText(QStringLiteral("%1 %").arg(std::lround(Z * 100)));
+    });
+    top->addWidget(zoom);
+
+    auto* insert = new QToolBar(this);
+    insert->setIconSize(QSize(18, 18));
+    insert->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FBandButton = new QToolButton(insert);
+    FBandButton->setObjectName(QStringLiteral("bandButton"));
+    FBandButton->setText(Tr("Pásmo"));
+    FBandButton->setIcon(GlyphIcon(QChar(0xf009)));
+    FBandButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FBandButton->setPopupMode(QToolButton::InstantPopup);
+    auto* bands = new QMenu(FBandButton);
+    for (const BandKindInfo& b : bandKindInfos())
+        bands->addAction(Action(QStringLiteral("band:") + b.tag));
+    FBandButton->setMenu(bands);
+    insert->addWidget(FBandButton);
+    insert->addSeparator();
+    for (const ObjectKindInfo& k : objectKinds())
+        insert->addAction(Action(QStringLiteral("insert:") + k.tag));
+
+    // Design tab: data on the left, the page in the middle, the inspector
+    // on the right.
+    auto* design = new QWidget(this);
+    FPages = new QTabBar(design);
+    FPages->setObjectName(QStringLiteral("pages"));
+    FPages->setDocumentMode(true);
+    connect(FPages, &QTabBar::currentChanged, this, [this](int Index) {
+        const QList<TemplateNode*> pages = FModel.pages();
+        if (Index >= 0 && Index < pages.size() && FCanvas->page() != pages[Index])
+            FCanvas->setPage(pages[Index]);
+    });
+    auto* middle = new QWidget(design);
+    auto* middleLayout = new QVBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    middleLayout->setSpacing(0);
+    middleLayout->addWidget(FPages);
+    middleLayout->addWidget(FCanvas, 1);
+    auto* split = new QSplitter(Qt::Horizontal, design);
+    split->addWidget(FDataTree);
+    split->addWidget(middle);
+    split->addWidget(FInspector);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 0);
+    split->setSizes({220, 880, 320});
+    auto* designLayout = new QVBoxLayout(design);
+    designLayout->setContentsMargins(0, 0, 0, 0);
+    designLayout->addWidget(split);
+
+    auto* script = new QWidget(this);
+    auto* check = new QPushButton(GlyphIcon(QChar(0xf00c)), Tr("Skontrolovať"), script);
+    check->setObjectName(QStringLiteral("checkButton"));
+    connect(check, &QPushButton::clicked, this, [this] { CheckScript(); });
+    connect(FMessages, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* Item) {
+        const int line = Item->data(Qt::UserRole).toInt();
+        if (line > 0) {
+            FScript->Editor()->setCursorPosition(line - 1, 0);
+            FScript->Editor()->setFocus();
+        }
+    });
+    auto* scriptSplit = new QSplitter(Qt::Vertical, script);
+    scriptSplit->addWidget(FScript);
+    scriptSplit->addWidget(FMessages);
+    scriptSplit->setSizes({600, 120});
+    auto* scriptLayout = new QVBoxLayout(script);
+    scriptLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scriptTools = new QHBoxLayout;
+    scriptTools->addWidget(check);
+    scriptTools->addStretch(1);
+    scriptLayout->addLayout(scriptTools);
+    scriptLayout->addWidget(scriptSplit, 1);
+
+    FTabs = new QTabWidget(this);
+    FTabs->addTab(design, Tr("Návrh"));
+    FTabs->addTab(script, Tr("Skript"));
+    FTabs->addTab(FXml, QStringLiteral("XML"));
+    FTabs->addTab(FPreview, Tr("Náhľad"));
+    connect(FTabs, &QTabWidget::currentChanged, this, &TReportDesigner::OnTabChanged);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    layout->addWidget(top);
+    layout->addWidget(insert);
+    layout->addWidget(FTabs, 1);
+    layout->addWidget(FStatus);
+}
+
+void TReportDesigner::FillData()
+{
+    FFields.clear();
+    for (DataSource* s : FSource.dataSources())
+        FFields.insert(s->name(), s->fieldNames());
+    FInspector->setDataSources(FFields);
+    QStringList variables = FSource.variableNames();
+    if (FModel.root())
+        if (const TemplateNode* vars = FModel.root()->child(u"Variables"))
+            for (const auto& item : vars->children) {
+                const QString name = item->attr(u"Name");
+                if (!name.isEmpty() && !name.startsWith(QLatin1Char(' ')) && !variables.contains(name, Qt::CaseInsensitive))
+                    variables << name;
+            }
+    FDataTree->setData(FFields, variables);
+}
+
+void TReportDesigner::LoadTemplate()
+{
+    QFile f(FFileName);
+    if (FFileName.isEmpty() || !f.exists()) {
+        // No template yet: a new report over the first data source.
+        FNew = true;
+        const std::vector<DataSource*>& sources = FSource.dataSources();
+        FModel.setDocument(DesignModel::newReport(sources.empty() ? QString() : sources.front()->name()));
+        SetStatus(Tr("Nová zostava"));
+    } else {
+        QString error;
+        QByteArray bytes;
+        if (f.size() > borvik::limits::TemplateFileBytes)
+            error = QStringLiteral("The report template is larger than %1 MB")
+                        .arg(borvik::limits::TemplateFileBytes >> 20);
+        else if (!f.open(QIODevice::ReadOnly))
+            error = f.errorString();
+        else
+            bytes = f.readAll();
+        if (error.isEmpty())
+            error = FModel.load(bytes).error;
+        if (!error.isEmpty()) {
+            // Nothing is lost: the text waits in the XML tab until it reads.
+            FLoadFailed = true;
+            FXml->SetText(QString::fromUtf8(bytes));
+            FTabs->setTabEnabled(DesignTab, false);
+            FTabs->setTabEnabled(ScriptTab, false);
+            FTabs->setCurrentIndex(XmlTab);
+            FLastTab = XmlTab;
+            const QString text = Tr("Šablónu sa nepodarilo prečítať: ") + error;
+            SetStatus(text);
+            ShowMessage(text);
+        }
+    }
+    FillData();
+    UpdatePages();
+}
+
+void TReportDesigner::UpdatePages()
+{
+    const QList<TemplateNode*> pages = FModel.pages();
+    const QSignalBlocker block(FPages);
+    while (FPages->count() > 0)
+        FPages->removeTab(0);
+    int current = 0;
+    for (int i = 0; i < pages.size(); ++i) {
+        FPages->addTab(pages[i]->attr(u"Name"));
+        if (pages[i] == FCanvas->page())
+            current = i;
+    }
+    FPages->setVisible(pages.size() > 1);
+    if (pages.isEmpty()) {
+        FCanvas->setPage(nullptr);
+        return;
+    }
+    FPages->setCurrentIndex(current);
+    if (FCanvas->page() != pages[current])
+        FCanvas->setPage(pages[current]);
+}
+
+void TReportDesigner::UpdateTitle()
+{
+    QString title = Tr("Návrh zostavy");
+    if (!FCaption.isEmpty())
+        title += QStringLiteral(" – ") + FCaption;
+    if (IsModified())
+        title += QStringLiteral(" *");
+    setWindowTitle(title);
+}
+
+void TReportDesigner::UpdateSelection()
+{
+    QList<TemplateNode*> nodes = FCanvas->selection();
+    if (nodes.isEmpty() && FCanvas->page())
+        nodes = {FCanvas->page()};
+    FInspector->setNodes(nodes);
+    const bool objects = !FCanvas->selection().isEmpty()
+                         && FModel.kindOf(FCanvas->selection().front()) == DesignModel::NodeKind::Object;
+    const int count = int(FCanvas->selection().size());
+    for (const char* name : {"cut", "copy", "front", "back"})
+        Action(QString::fromLatin1(name))->setEnabled(objects);
+    Action(QStringLiteral("delete"))->setEnabled(count > 0);
+    for (const char* name : {"alignLeft", "alignHCenter", "alignRight", "alignTop", "alignVCenter", "alignBottom",
+                             "sameWidth", "sameHeight"})
+        Action(QString::fromLatin1(name))->setEnabled(objects && count >= 2);
+    for (const char* name : {"spreadH", "spreadV"})
+        Action(QString::fromLatin1(name))->setEnabled(objects && count >= 3);
+    if (count == 1) {
+        const TemplateNode* n = FCanvas->selection().front();
+        QString text = TranslateText(kindCaption(*n)) + QStringLiteral(" ") + n->attr(u"Name");
+        if (objects) {
+            const QRectF r = DesignModel::objectRect(n);
+            text += QStringLiteral(": %1; %2 mm, %3 × %4 mm")
+                        .arg(r.left() / kPixelsPerMm, 0, 'f', 1)
+                        .arg(r.top() / kPixelsPerMm, 0, 'f', 1)
+                        .arg(r.width() / kPixelsPerMm, 0, 'f', 1)
+                        .arg(r.height() / kPixelsPerMm, 0, 'f', 1);
+        }
+        SetStatus(text);
+    } else if (count > 1) {
+        SetStatus(Tr("Vybrané objekty: ") + QString::number(count));
+    }
+}
+
+bool TReportDesigner::IsModified() const
+{
+    return FModel.isModified() || FScript->IsModified() || FXml->IsModified();
+}
+
+QString TReportDesigner::StatusText() const
+{
+    return FStatus->text();
+}
+
+void TReportDesigner::SetStatus(const QString& Text)
+{
+    FStatus->setText(Text);
+}
+
+void TReportDesigner::ShowMessage(const QString& Text)
+{
+    if (const auto& show = ReportDesignerUi().ShowMessage)
+        show(this, Text);
+}
+
+void TReportDesigner::OnTabChanged(int Index)
+{
+    if (FSwitching)
+        return;
+    const int from = FLastTab;
+    // What was edited on the tab left goes into the model first.
+    bool ok = true;
+    if (from == ScriptTab && FScript->IsModified()) {
+        FModel.setScriptText(FScript->Text());
+        FScript->SetModified(false);
+    } else if (from == XmlTab && FXml->IsModified()) {
+        ok = ApplyEditors();
+    }
+    if (!ok) {
+        FSwitching = true;
+        FTabs->setCurrentIndex(XmlTab);
+        FSwitching = false;
+        return;
+    }
+    FLastTab = Index;
+    if (Index == ScriptTab) {
+        FScript->SetText(FModel.scriptText());
+    } else if (Index == XmlTab) {
+        FXml->SetText(QString::fromUtf8(FModel.serialize()));
+    } else if (Index == PreviewTab && from != PreviewTab) {
+        RefreshPreview();
+    }
+    UpdateTitle();
+}
+
+bool TReportDesigner::ApplyEditors()
+{
+    if (FScript->IsModified()) {
+        FModel.setScriptText(FScript->Text());
+        FScript->SetModified(false);
+    }
+    if (FXml->IsModified() || (FLoadFailed && !FModel.root())) {
+        const Status s = FModel.replaceDocument(FXml->Text().toUtf8());
+        if (!s) {
+            const QString text = Tr("XML sa nedá prečítať: ") + s.error;
+            SetStatus(text);
+            ShowMessage(text);
+            return false;
+        }
+        FXml->SetModified(false);
+        if (FLoadFailed) {
+            FLoadFailed = false;
+            FTabs->setTabEnabled(DesignTab, true);
+            FTabs->setTabEnabled(ScriptTab, true);
+            FillData();
+        }
+        UpdatePages();
+    }
+    return true;
+}
+
+bool TReportDesigner::Save()
+{
+    if (!ApplyEditors())
+        return false;
+    if (!FModel.root()) {
+        ShowMessage(Tr("Šablóna je prázdna; nie je čo uložiť."));
+        return false;
+    }
+    if (FFileName.isEmpty()) {
+        ShowMessage(Tr("Zostava nemá názov súboru šablóny; uložiť sa nedá."));
+        return false;
+    }
+    QDir().mkpath(QFileInfo(FFileName).absolutePath());
+    const QByteArray bytes = FModel.serialize();
+    QSaveFile f(FFileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        const QString text = Tr("Šablónu sa nepodarilo uložiť: ") + f.errorString();
+        SetStatus(text);
+        ShowMessage(text);
+        return false;
+    }
+    FModel.setSaved();
+    FNew = false;
+    // The report window prints what was saved.
+    FSource.loadFromDocument(FModel.document().clone());
+    SetStatus(Tr("Uložené: ") + FFileName);
+    UpdateTitle();
+    return true;
+}
+
+bool TReportDesigner::RefreshPreview()
+{
+    if (!ApplyEditors())
+        return false;
+    if (!FModel.root())
+        return false;
+    FPreviewReport.clearDataSources();
+    FPreviewReport.clearVariables();
+    for (const QString& name : FSource.variableNames())
+        FPreviewReport.setVariable(name, FSource.variable(name));
+    for (DataSource* s : FSource.dataSources())
+        FPreviewReport.addDataSource(s);
+    FPreviewReport.setLocale(FSource.locale());
+    Status s = FPreviewReport.loadFromDocument(FModel.document().clone());
+    if (s) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        s = FPreviewReport.prepare(true);
+        QApplication::restoreOverrideCursor();
+    }
+    if (!s) {
+        const QString text = Tr("Náhľad sa nepodarilo pripraviť: ") + s.error;
+        SetStatus(text);
+        ShowMessage(text);
+        return false;
+    }
+    FPreview->setReport(FPreviewReport.prepared());
+    SetStatus(FPreviewReport.warnings().isEmpty()
+                  ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
+                  : FPreviewReport.warnings().join(QStringLiteral("; ")));
+    if (FTabs->currentIndex() != PreviewTab) {
+        FSwitching = true;
+        FTabs->setCurrentIndex(PreviewTab);
+        FLastTab = PreviewTab;
+        FSwitching = false;
+    }
+    return true;
+}
+
+bool TReportDesigner::CheckScript()
+{
+    if (FScript->IsModified()) {
+        FModel.setScriptText(FScript->Text());
+        FScript->SetModified(false);
+    }
+    FMessages->clear();
+    // A trial preparation without data compiles the script as the report
+    // window does and reports what the interpreter says.
+    Report trial;
+    Status s = trial.loadFromDocument(FModel.document().clone());
+    if (s)
+        s = trial.prepare(true);
+    QStringList lines;
+    if (!s)
+        lines << s.error;
+    for (const QString& w : trial.warnings())
+        if (w.contains(QLatin1String("script"), Qt::CaseInsensitive))
+            lines << w;
+    for (const QString& line : lines) {
+        auto* item = new QListWidgetItem(line, FMessages);
+        // "line 12" in a message leads there on a double click.
+        static const QRegularExpression number(QStringLiteral("line (\\d+)"), QRegularExpression::CaseInsensitiveOption);
+        const auto m = number.match(line);
+        if (m.hasMatch())
+            item->setData(Qt::UserRole, m.captured(1).toInt());
+    }
+    if (lines.isEmpty())
+        new QListWidgetItem(Tr("Skript je v poriadku."), FMessages);
+    return lines.isEmpty();
+}
+
+void TReportDesigner::InsertBand(const QString& Tag)
+{
+    TemplateNode* page = FCanvas->page();
+    if (!page)
+        return;
+    const BandKindInfo* info = bandKindInfo(Tag);
+    if (!info)
+        return;
+    const QList<TemplateNode*> selection = FCanvas->selection();
+    const TemplateNode* anchor = selection.isEmpty() ? nullptr : selection.front();
+    const DesignModel::BandPlace place = FModel.bandPlace(page, Tag, anchor);
+    if (place.index < 0) {
+        ShowMessage(TranslateText(place.error));
+        return;
+    }
+    AttributeList extra;
+    if (info->dataBand) {
+        const QStringList names = FFields.keys();
+        const auto chosen = ReportDesignerUi().ChooseItem
+                                ? ReportDesignerUi().ChooseItem(this, TranslateText(info->caption),
+                                                                Tr("Zdroj údajov pásma:"), names, names.isEmpty())
+                                : std::nullopt;
+        if (!chosen)
+            return;
+        if (!chosen->isEmpty())
+            extra << std::pair{QStringLiteral("DataSet"), *chosen} << std::pair{QStringLiteral("DataSetName"), *chosen};
+        extra << std::pair{QStringLiteral("RowCount"), QStringLiteral("0")};
+    } else if (Tag == u"TfrxGroupHeader") {
+        // The group's condition: most often a field of the data band.
+        QStringList conditions;
+        TemplateNode* data = nullptr;
+        const QList<TemplateNode*> order = FModel.bands(page);
+        for (int i = place.index; i < order.size() && !data; ++i)
+            if (bandKindInfo(order[i]->tag) && bandKindInfo(order[i]->tag)->dataBand)
+                data = order[i];
+        const QString ds = DesignModel::dataSetOf(data);
+        for (auto it = FFields.cbegin(); it != FFields.cend(); ++it)
+            if (ds.isEmpty() || it.key().compare(ds, Qt::CaseInsensitive) == 0)
+                for (const QString& f : it.value())
+                    conditions << QStringLiteral("%1.\"%2\"").arg(it.key(), f);
+        const auto chosen = ReportDesignerUi().ChooseItem
+                                ? ReportDesignerUi().ChooseItem(this, TranslateText(info->caption),
+                                                                Tr("Podmienka skupiny:"), conditions, true)
+                                : std::nullopt;
+        if (!chosen)
+            return;
+        extra << std::pair{QStringLiteral("Condition"), *chosen};
+    }
+    QString error;
+    if (TemplateNode* band = FModel.insertBand(page, Tag, anchor, extra, &error))
+        FCanvas->select({band});
+    else
+        ShowMessage(TranslateText(error));
+}
+
+void TReportDesigner::EditMemoText(TemplateNode* Memo)
+{
+    if (!Memo)
+        return;
+    PropertyDef text;
+    for (const PropertyDef& d : propertiesOf(*Memo))
+        if (d.type == PropertyDef::Type::Memo)
+            text = d;
+    if (text.key.isEmpty())
+        return;
+    // Aggregates read the rows of the data band the memo's band belongs to.
+    QString dataBand;
+    for (const TemplateNode* b : FModel.bands(FModel.pageOf(Memo)))
+        if (bandKindInfo(b->tag) && bandKindInfo(b->tag)->dataBand) {
+            dataBand = b->attr(u"Name");
+            if (b == Memo->parent)
+                break;
+        }
+    QStringList variables = FSource.variableNames();
+    TMemoTextEditor editor(propertyValue(*Memo, text), Memo->attr(u"DisplayFormat.Kind"),
+                           Memo->attr(u"DisplayFormat.FormatStr"), FFields, variables, dataBand, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    QList<DesignModel::AttributeChange> changes;
+    for (const auto& [name, value] : propertyAttributes(*Memo, text, editor.text()))
+        changes << DesignModel::AttributeChange{Memo, name, value.isNull() ? std::nullopt : std::optional<QString>(value)};
+    const bool hadFormat = Memo->has(u"DisplayFormat.Kind");
+    if (hadFormat || editor.formatKind() != u"fkText") {
+        changes << DesignModel::AttributeChange{Memo, QStringLiteral("DisplayFormat.Kind"), editor.formatKind()};
+        changes << DesignModel::AttributeChange{Memo, QStringLiteral("DisplayFormat.FormatStr"), editor.formatString()};
+    }
+    FModel.change(changes, Tr("Text"));
+}
+
+void TReportDesigner::ShowEventHandler(TemplateNode* Node, const QString& Event)
+{
+    if (FScript->IsModified()) {
+        FModel.setScriptText(FScript->Text());
+        FScript->SetModified(false);
+    }
+    const QString name = FModel.createEventHandler(Node, Event);
+    if (name.isEmpty())
+        return;
+    FTabs->setCurrentIndex(ScriptTab);
+    // The cursor in the handler's body.
+    const QStringList lines = FScript->Text().split(QLatin1Char('\n'));
+    const QRegularExpression heading(QStringLiteral("^\\s*procedure\\s+%1\\b").arg(QRegularExpression::escape(name)),
+                                     QRegularExpression::CaseInsensitiveOption);
+    for (int i = 0; i < lines.size(); ++i)
+        if (heading.match(lines[i]).hasMatch()) {
+            FScript->Editor()->setCursorPosition(std::min(i + 2, int(lines.size()) - 1), 2);
+            FScript->Editor()->ensureLineVisible(i);
+            break;
+        }
+    FScript->Editor()->setFocus();
+}
+
+double TReportDesigner::FieldWidth(const QString& DataSet, const QString& Field)
+{
+    // As wide as the field's name and its longest value of the first rows
+    // in the memo's default font, within the page.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    const QFontMetricsF fm(font);
+    double w = fm.horizontalAdvance(Field);
+    for (DataSource* s : FSource.dataSources()) {
+        if (s->name().compare(DataSet, Qt::CaseInsensitive) != 0)
+            continue;
+        s->first();
+        for (int i = 0; i < 50 && !s->eof(); ++i, s->next())
+            w = std::max(w, fm.horizontalAdvance(s->displayText(Field)));
+        s->first();
+    }
+    w += 8;
+    const double page = FCanvas->page() ? DesignModel::printableWidth(FCanvas->page()) : 700;
+    w = std::clamp(w, 30.0, std::max(30.0, page));
+    if (FCanvas->snapping())
+        w = std::ceil(w / FCanvas->gridStep()) * FCanvas->gridStep();
+    return w;
+}
+
+void TReportDesigner::reject()
+{
+    if (!MayCloseDesigner(IsModified(), [this] { return Save(); }))
+        return;
+    // Nothing asks again on the way out.
+    FScript->SetModified(false);
+    FXml->SetModified(false);
+    FModel.setSaved();
+    QDialog::reject();
+}
+
+void TReportDesigner::closeEvent(QCloseEvent* Event)
+{
+    if (!IsModified()) {
+        QDialog::closeEvent(Event);
+        return;
+    }
+    Event->ignore();
+    reject();
+}

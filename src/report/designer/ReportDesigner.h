@@ -1,0 +1,124 @@
+#pragma once
+// The report designer: the template drawn on its pages as it prints and
+// edited with the mouse (the canvas), the inspector of the selection, the
+// data the report gets, the template's script in the code editor, the
+// template's XML as a tab of its own, and a preview prepared with the data
+// of the last PrepareData. Every change is one step of undo; saving writes
+// the template back to its file through a temporary file renamed into
+// place, keeping what the designer does not understand as it was.
+//
+// A report without a template file starts as a new report over its first
+// data source. A template file that does not read opens in the XML tab
+// with the reason, and nothing is saved over it until it reads.
+
+#include "report/DesignModel.h"
+#include "report/Report.h"
+
+#include <QDialog>
+#include <QMap>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QTabBar;
+class QTabWidget;
+class QToolButton;
+class TCodeEditor;
+
+namespace borvik::report {
+class DesignCanvas;
+class ReportPreview;
+class TDataTree;
+class TPropertyInspector;
+} // namespace borvik::report
+
+class TReportDesigner : public QDialog {
+    Q_OBJECT
+public:
+    // Source: the report whose data sources and variables the designer
+    // shows and previews with; it takes the template saved. FileName: the
+    // template file.
+    TReportDesigner(borvik::report::Report& Source, const QString& FileName, const QString& Caption,
+                    QWidget* Parent = nullptr);
+    ~TReportDesigner() override;
+
+    borvik::report::DesignModel* Model() { return &FModel; }
+    borvik::report::DesignCanvas* Canvas() const { return FCanvas; }
+    borvik::report::TPropertyInspector* Inspector() const { return FInspector; }
+    borvik::report::TDataTree* DataTree() const { return FDataTree; }
+    borvik::report::ReportPreview* Preview() const { return FPreview; }
+    TCodeEditor* ScriptEditor() const { return FScript; }
+    TCodeEditor* XmlEditor() const { return FXml; }
+    QTabWidget* Tabs() const { return FTabs; }
+    QListWidget* ScriptMessages() const { return FMessages; }
+    QString FileName() const { return FFileName; }
+    bool IsNewReport() const { return FNew; }
+    QString StatusText() const;
+    // The action of a command ("save", "preview", "undo", "alignLeft",
+    // "insert:TfrxMemoView", "band:TfrxGroupHeader"...); null when none.
+    QAction* Action(const QString& Name) const;
+
+    // Whether there is anything the person could lose by closing.
+    bool IsModified() const;
+    // The script and XML tabs into the model; false (and why) when the XML
+    // does not read.
+    bool ApplyEditors();
+    // Writes the template; false (and a message) when it could not.
+    bool Save();
+    // Prepares the report with the edited template into the preview tab,
+    // without saving; false (and why) when it could not.
+    bool RefreshPreview();
+    // Compiles the script; its messages go to the script tab's list.
+    bool CheckScript();
+    // Adds a band of a kind where it belongs (a data band asks for its
+    // data source, a group header for its condition).
+    void InsertBand(const QString& Tag);
+    // The text editor of a memo (modal).
+    void EditMemoText(borvik::report::TemplateNode* Memo);
+    // Makes or finds the handler of an event and shows it in the script.
+    void ShowEventHandler(borvik::report::TemplateNode* Node, const QString& Event);
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void BuildActions();
+    void BuildLayout();
+    void LoadTemplate();
+    void FillData();
+    void UpdatePages();
+    void UpdateTitle();
+    void UpdateSelection();
+    void OnTabChanged(int Index);
+    void SetStatus(const QString& Text);
+    void ShowMessage(const QString& Text);
+    double FieldWidth(const QString& DataSet, const QString& Field);
+    QAction* AddAction(const QString& Name, const QString& Caption, QChar Icon, const QKeySequence& Key,
+                       std::function<void()> Run);
+
+    borvik::report::Report& FSource;
+    borvik::report::Report FPreviewReport;
+    borvik::report::DesignModel FModel;
+    QString FFileName;
+    QString FCaption;
+    bool FNew = false;
+    bool FLoadFailed = false;
+    QMap<QString, QStringList> FFields;
+    QMap<QString, QAction*> FActions;
+    int FLastTab = 0;
+    bool FSwitching = false;
+
+    QTabWidget* FTabs = nullptr;
+    QTabBar* FPages = nullptr;
+    borvik::report::DesignCanvas* FCanvas = nullptr;
+    borvik::report::TPropertyInspector* FInspector = nullptr;
+    borvik::report::TDataTree* FDataTree = nullptr;
+    borvik::report::ReportPreview* FPreview = nullptr;
+    TCodeEditor* FScript = nullptr;
+    TCodeEditor* FXml = nullptr;
+    QListWidget* FMessages = nullptr;
+    QLabel* FStatus = nullptr;
+    QToolButton* FBandButton = nullptr;
+};

@@ -1,0 +1,336 @@
+// The designer window driven as a person drives it: fields dragged from
+// the data tree onto the bands, objects resized on their handles and moved
+// across bands with the mouse, nudged with the keys, inserted from the tool
+// bar, copied into a second designer, undone; the file saved prints what
+// was built.
+
+#include "designers/CodeEditor.h"
+#include "report/DataSource.h"
+#include "report/DesignModel.h"
+#include "report/Report.h"
+#include "report/designer/DataTree.h"
+#include "report/designer/DesignCanvas.h"
+#include "report/designer/DesignerUi.h"
+#include "report/designer/PropertyInspector.h"
+#include "report/designer/ReportDesigner.h"
+#include "report/view/ReportPreview.h"
+#include "support/MessageRecorder.h"
+#include "support/QtTestMain.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace borvik::report;
+
+namespace {
+
+TableDataSource Companies()
+{
+    TableDataSource s(QStringLiteral("Companies"),
+                      {QStringLiteral("name"), QStringLiteral("city"), QStringLiteral("amount")});
+    s.addRow({Value(QStringLiteral("Alfa s.r.o.")), Value(QStringLiteral("Bratislava")), Value(10.5)});
+    s.addRow({Value(QStringLiteral("Beta a.s.")), Value(QStringLiteral("Bratislava")), Value(4.5)});
+    s.addRow({Value(QStringLiteral("Gama")), Value(QStringLiteral("Košice")), Value(7.0)});
+    return s;
+}
+
+// A designer on a new report over Companies, shown at 100 %.
+struct Fixture {
+    QTemporaryDir dir;
+    TableDataSource companies = Companies();
+    Report source;
+    TMessageRecorder recorder;
+    QStringList messages;
+    TScopedReportDesignerUi ui{MakeUi()};
+    std::unique_ptr<TReportDesigner> designer;
+
+    Fixture()
+    {
+        source.setLocale(QLocale::c());
+        source.addDataSource(&companies);
+        source.setVariable(QStringLiteral("Heading"), QStringLiteral("'Firmy'"));
+        designer = std::make_unique<TReportDesigner>(source, dir.filePath(QStringLiteral("list.fr3")),
+                                                     QStringLiteral("Zoznam"));
+        designer->resize(1400, 900);
+        designer->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(designer.get()));
+        canvas()->setZoom(1.0);
+        QApplication::processEvents();
+    }
+
+    TReportDesignerUi MakeUi()
+    {
+        TReportDesignerUi u;
+        u.ShowMessage = [this](QWidget*, const QString& t) { messages << t; };
+        u.ChooseItem = [](QWidget*, const QString&, const QString&, const QStringList& items,
+                          bool) -> std::optional<QString> { return items.value(0); };
+        return u;
+    }
+
+    DesignModel* model() { return designer->Model(); }
+    DesignCanvas* canvas() { return designer->Canvas(); }
+    QWidget* viewport() { return canvas()->viewport(); }
+    TemplateNode* node(const char* name) { return model()->findByName(QString::fromLatin1(name)); }
+    QPoint at(const QPointF& scene) { return canvas()->viewPoint(scene); }
+
+    // A field of the data tree dropped at a scene point, as a drag ends.
+    void dropField(const QString& field, const QPointF& scene)
+    {
+        const QList<QTreeWidgetItem*> items =
+            designer->DataTree()->findItems(field, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1) << field.toStdString();
+        QTreeWidget* tree = designer->DataTree();
+        std::unique_ptr<QMimeData> data(
+            tree->model()->mimeData({tree->indexFromItem(items.front())}));
+        ASSERT_TRUE(data);
+        const QPoint p = at(scene);
+        QDragEnterEvent enter(p, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &enter);
+        QDragMoveEvent move(p, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &move);
+        ASSERT_TRUE(move.isAccepted());
+        QDropEvent drop(QPointF(p), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport(), &drop);
+        QApplication::processEvents();
+    }
+
+    void drag(const QPointF& fromScene, const QPointF& toScene, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QPoint from = at(fromScene), to = at(toScene);
+        // QTest moves carry no keys: Alt must travel with the moves.
+        auto move = [&](const QPoint& p) {
+            QMouseEvent e(QEvent::MouseMove, p, viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, modifiers);
+            QApplication::sendEvent(viewport(), &e);
+        };
+        QTest::mouseMove(viewport(), from);
+        QTest::mousePress(viewport(), Qt::LeftButton, modifiers, from);
+        move((from + to) / 2);
+        move(to);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, modifiers, to);
+        QApplication::processEvents();
+    }
+};
+
+double Snapped(double v)
+{
+    const double step = 2 * kPixelsPerMm;
+    return std::round(v / step) * step;
+}
+
+} // namespace
+
+TEST(ReportDesignerCanvas, FieldsDroppedOnADataBandGetTheirHeaderAndTheMouseResizesMovesAndUndoes)
+{
+    Fixture f;
+    ASSERT_TRUE(f.designer->IsNewReport());
+    TemplateNode* master = f.node("MasterData1");
+    ASSERT_TRUE(master);
+    f.canvas()->select({master});
+    f.designer->InsertBand(QStringLiteral("TfrxHeader"));
+    TemplateNode* header = f.node("Header1");
+    ASSERT_TRUE(header);
+    QApplication::processEvents();
+
+    // Two fields dropped on the data band: each gets a memo sized to its
+    // values and, in the header band, a memo with its name above it.
+    const QRectF area = f.canvas()->bandArea(master);
+    f.dropField(QStringLiteral("name"), area.topLeft() + QPointF(4, 2));
+    f.dropField(QStringLiteral("amount"), area.topLeft() + QPointF(300, 2));
+    const QList<TemplateNode*> data = DesignModel::objects(master);
+    const QList<TemplateNode*> heads = DesignModel::objects(header);
+    ASSERT_EQ(data.size(), 2);
+    ASSERT_EQ(heads.size(), 2);
+    EXPECT_EQ(data[0]->attr(u"Text"), QStringLiteral("[Companies.\"name\"]"));
+    EXPECT_EQ(heads[0]->attr(u"Text"), QStringLiteral("name"));
+    const QRectF name = DesignModel::objectRect(data[0]);
+    EXPECT_NEAR(name.left(), Snapped(4), 1e-4);
+    EXPECT_EQ(DesignModel::objectRect(heads[0]).left(), name.left());
+    EXPECT_EQ(DesignModel::objectRect(heads[0]).width(), name.width());
+    // "Alfa s.r.o." is wider than "name", and the width lies on the grid.
+    const QFontMetricsF fm([] { QFont font(QStringLiteral("Arial")); font.setPixelSize(13); return font; }());
+    EXPECT_GE(name.width(), fm.horizontalAdvance(QStringLiteral("Alfa s.r.o.")));
+    EXPECT_NEAR(std::remainder(name.width(), 2 * kPixelsPerMm), 0, 1e-4);
+    EXPECT_EQ(f.canvas()->selection(), QList<TemplateNode*>{data[1]});
+
+    // The right handle of the selected memo drags its width by 60 px.
+    TemplateNode* amount = data[1];
+    const QRectF before = DesignModel::objectRect(amount);
+    const QRectF onScene = f.canvas()->objectSceneRect(amount);
+    f.drag(QPointF(onScene.right(), onScene.center().y()), QPointF(onScene.right() + 60, onScene.center().y()));
+    EXPECT_NEAR(DesignModel::objectRect(amount).width(), Snapped(before.right() + 60) - before.left(), 1e-4);
+    EXPECT_EQ(DesignModel::objectRect(amount).left(), before.left());
+
+    // Ctrl+Z takes the resize back, Ctrl+Y does it again.
+    QTest::keyClick(f.designer.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(DesignModel::objectRect(amount), before);
+    QTest::keyClick(f.designer.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_GT(DesignModel::objectRect(amount).width(), before.width());
+
+    // Dragged by its body into the page header; Alt drops it off the grid.
+    TemplateNode* pageHeader = f.node("PageHeader1");
+    const QPointF grab = f.canvas()->objectSceneRect(amount).center();
+    const QRectF headerArea = f.canvas()->bandArea(pageHeader);
+    const QPointF target(grab.x() + 13, headerArea.top() + 5 + f.canvas()->objectSceneRect(amount).height() / 2);
+    f.drag(grab, target, Qt::AltModifier);
+    EXPECT_EQ(amount->parent, pageHeader);
+    EXPECT_NEAR(DesignModel::objectRect(amount).left(), before.left() + 13, 1.0);
+    EXPECT_NEAR(DesignModel::objectRect(amount).top(), 5, 1.0);
+    QTest::keyClick(f.designer.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(amount->parent, master);
+
+    // Keys: an arrow moves by the grid, Ctrl+arrow by a pixel, Shift+arrow resizes.
+    f.canvas()->select({amount});
+    f.canvas()->setFocus();
+    const QRectF r0 = DesignModel::objectRect(amount);
+    QTest::keyClick(f.viewport(), Qt::Key_Right);
+    QTest::keyClick(f.viewport(), Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(f.viewport(), Qt::Key_Left, Qt::ShiftModifier);
+    const QRectF r1 = DesignModel::objectRect(amount);
+    EXPECT_NEAR(r1.left(), r0.left() + 2 * kPixelsPerMm, 1e-4);
+    EXPECT_NEAR(r1.top(), r0.top() + 1, 1e-4);
+    EXPECT_NEAR(r1.width(), r0.width() - 2 * kPixelsPerMm, 1e-4);
+
+    // Saved: the file holds what was built and prints it.
+    ASSERT_TRUE(f.designer->Save());
+    Report saved;
+    saved.setLocale(QLocale::c());
+    ASSERT_TRUE(saved.loadFromFile(f.dir.filePath(QStringLiteral("list.fr3"))));
+    saved.addDataSource(&f.companies);
+    ASSERT_TRUE(saved.prepare());
+    QStringList texts;
+    for (const Primitive& p : saved.prepared().pages[0].items)
+        if (p.kind == Primitive::Kind::Text)
+            texts << p.text;
+    EXPECT_EQ(texts, (QStringList{"name", "amount", "Alfa s.r.o.", "10.5", "Beta a.s.", "4.5", "Gama", "7", "1 / 1"}));
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
+}
+
+TEST(ReportDesignerCanvas, RubberBandShiftClickAlignAndTheInsertTool)
+{
+    Fixture f;
+    TemplateNode* header = f.node("PageHeader1");
+    DesignModel* m = f.model();
+    TemplateNode* a = m->insertObject(header, QStringLiteral("TfrxMemoView"), QRectF(10, 2, 80, 18));
+    TemplateNode* b = m->insertObject(header, QStringLiteral("TfrxMemoView"), QRectF(200, 12, 60, 18));
+    TemplateNode* c = m->insertObject(header, QStringLiteral("TfrxMemoView"), QRectF(400, 6, 60, 18));
+    QApplication::processEvents();
+    const QRectF area = f.canvas()->bandArea(header);
+    // A rubber band over the first two, Shift+click adds the third.
+    f.drag(area.topLeft() + QPointF(2, 1), area.topLeft() + QPointF(300, 35));
+    EXPECT_EQ(f.canvas()->selection(), (QList<TemplateNode*>{a, b}));
+    const QPoint third = f.at(f.canvas()->objectSceneRect(c).center());
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::ShiftModifier, third);
+    EXPECT_EQ(f.canvas()->selection(), (QList<TemplateNode*>{a, b, c}));
+    f.designer->Action(QStringLiteral("alignTop"))->trigger();
+    EXPECT_EQ(DesignModel::objectRect(b).top(), 2);
+    EXPECT_EQ(DesignModel::objectRect(c).top(), 2);
+    // A plain click keeps one of them.
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(f.canvas()->objectSceneRect(b).center()));
+    EXPECT_EQ(f.canvas()->selection(), QList<TemplateNode*>{b});
+
+    // The tool bar's shape, clicked into the data band.
+    TemplateNode* master = f.node("MasterData1");
+    f.designer->Action(QStringLiteral("insert:TfrxShapeView"))->trigger();
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      f.at(f.canvas()->bandArea(master).topLeft() + QPointF(50, 3)));
+    ASSERT_EQ(DesignModel::objects(master).size(), 1);
+    TemplateNode* shape = DesignModel::objects(master).front();
+    EXPECT_EQ(shape->tag, QStringLiteral("TfrxShapeView"));
+    EXPECT_NEAR(DesignModel::objectRect(shape).left(), Snapped(50), 1e-4);
+    EXPECT_NEAR(DesignModel::objectRect(shape).top(), Snapped(3), 1e-4);
+    EXPECT_FALSE(f.designer->Action(QStringLiteral("insert:TfrxShapeView"))->isChecked());
+    EXPECT_EQ(f.canvas()->selection(), QList<TemplateNode*>{shape});
+
+    // Delete, then undo brings it back selected nowhere but present.
+    QTest::keyClick(f.viewport(), Qt::Key_Delete);
+    EXPECT_TRUE(DesignModel::objects(master).isEmpty());
+    QTest::keyClick(f.designer.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(DesignModel::objects(master), QList<TemplateNode*>{shape});
+}
+
+TEST(ReportDesignerCanvas, TheBandsLowerEdgeDragsItsHeight)
+{
+    Fixture f;
+    TemplateNode* master = f.node("MasterData1");
+    const QRectF area = f.canvas()->bandArea(master);
+    const double footerTop = f.canvas()->bandArea(f.node("PageFooter1")).top();
+    f.drag(QPointF(area.center().x(), area.bottom()), QPointF(area.center().x(), area.bottom() + 31));
+    EXPECT_NEAR(DesignModel::number(master, u"Height"), Snapped(area.height() + 31), 1e-4);
+    // The bands below moved down with it.
+    EXPECT_NEAR(f.canvas()->bandArea(f.node("PageFooter1")).top() - footerTop,
+                DesignModel::number(master, u"Height") - area.height(), 1e-4);
+    QTest::keyClick(f.designer.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NEAR(f.canvas()->bandArea(master).height(), area.height(), 1e-4);
+}
+
+TEST(ReportDesignerCanvas, CopiedObjectsPasteIntoASecondDesigner)
+{
+    Fixture one;
+    Fixture two;
+    TemplateNode* memo =
+        one.model()->insertObject(one.node("PageHeader1"), QStringLiteral("TfrxMemoView"), QRectF(8, 4, 120, 18));
+    one.model()->setAttribute({memo}, QStringLiteral("Text"), QStringLiteral("[Heading]"));
+    one.canvas()->select({memo});
+    one.designer->Action(QStringLiteral("copy"))->trigger();
+    two.canvas()->select({two.node("PageHeader1")});
+    two.designer->Action(QStringLiteral("paste"))->trigger();
+    const QList<TemplateNode*> pasted = DesignModel::objects(two.node("PageHeader1"));
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(pasted[0]->attr(u"Text"), QStringLiteral("[Heading]"));
+    EXPECT_EQ(DesignModel::objectRect(pasted[0]), QRectF(8, 4, 120, 18));
+    EXPECT_EQ(two.canvas()->selection(), pasted);
+    // Pasted again over itself: moved a grid step so both show.
+    two.designer->Action(QStringLiteral("paste"))->trigger();
+    const QList<TemplateNode*> again = DesignModel::objects(two.node("PageHeader1"));
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_NEAR(DesignModel::objectRect(again[1]).left(), 8 + 2 * kPixelsPerMm, 1e-4);
+    EXPECT_NEAR(DesignModel::objectRect(again[1]).top(), 4 + 2 * kPixelsPerMm, 1e-4);
+    EXPECT_NE(again[1]->attr(u"Name"), again[0]->attr(u"Name"));
+}
+
+TEST(ReportDesignerCanvas, ScriptXmlAndPreviewTabs)
+{
+    Fixture f;
+    QTabWidget* tabs = f.designer->Tabs();
+    // The script tab shows the template's script; what is typed there is
+    // one step of the history once the tab is left.
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(f.designer->ScriptEditor()->Text(), QStringLiteral("begin\r\n\r\nend."));
+    f.designer->ScriptEditor()->Editor()->setText(QStringLiteral("var Total: Extended;\r\nbegin\r\nend."));
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(f.model()->scriptText(), QStringLiteral("var Total: Extended;\r\nbegin\r\nend."));
+    // A double click on an event in the inspector makes its handler.
+    f.designer->ShowEventHandler(f.node("MasterData1"), QStringLiteral("OnBeforePrint"));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_TRUE(f.designer->ScriptEditor()->Text().contains(QStringLiteral("procedure MasterData1OnBeforePrint")));
+    tabs->setCurrentIndex(0);
+
+    // XML that does not read keeps the person on the XML tab with the reason.
+    tabs->setCurrentIndex(2);
+    const QString good = f.designer->XmlEditor()->Text();
+    f.designer->XmlEditor()->Editor()->setText(QStringLiteral("<TfrxReport><broken"));
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("XML sa nedá prečítať: ")));
+    EXPECT_TRUE(f.node("MasterData1"));
+    // Good XML replaces the document; the canvas shows it.
+    f.designer->XmlEditor()->Editor()->setText(QString(good).replace(QStringLiteral("MasterData1"), QStringLiteral("Rows")));
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    ASSERT_TRUE(f.node("Rows"));
+    EXPECT_FALSE(f.canvas()->bandArea(f.node("Rows")).isEmpty());
+
+    // F5 prepares the preview with the source's data, nothing saved.
+    QTest::keyClick(f.designer.get(), Qt::Key_F5);
+    EXPECT_EQ(tabs->currentIndex(), 3);
+    EXPECT_EQ(f.designer->Preview()->pageCount(), 1);
+    EXPECT_FALSE(QFile::exists(f.dir.filePath(QStringLiteral("list.fr3"))));
+}

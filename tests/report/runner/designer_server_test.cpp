@@ -1,0 +1,241 @@
+// The report designer opened as the grid action and the script open it,
+// on the demo's reports with their data from the server: what it saves is
+// read back by pdftotext the same as before, edits reach the file and the
+// report window, a report without template starts as a new one, and closing
+// asks about unsaved changes.
+
+#include "ReportSession.h"
+
+#include "designers/CodeEditor.h"
+#include "report/DesignModel.h"
+#include "report/Export.h"
+#include "report/designer/DataTree.h"
+#include "report/designer/DesignCanvas.h"
+#include "report/designer/PropertyInspector.h"
+#include "report/designer/ReportDesigner.h"
+#include "report/view/ReportPreview.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace borvik::report;
+
+namespace {
+
+QString Run(const QString& Program, const QStringList& Args)
+{
+    QProcess p;
+    p.start(Program, Args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << Program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text pdftotext reads from the prepared pages, without the clock.
+QString PdfText(const Report& R, const QString& File)
+{
+    const Status s = exportPdf(R.prepared(), File);
+    EXPECT_TRUE(s) << s.error.toStdString();
+    QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), File, QStringLiteral("-")});
+    static const QRegularExpression clock(QStringLiteral("\\d{1,2}:\\d{2}:\\d{2}"));
+    return text.replace(clock, QStringLiteral("h:mm:ss"));
+}
+
+QString PdfPages(const QString& File)
+{
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(Run(QStringLiteral("pdfinfo"), {File})).captured(1);
+}
+
+// The texts of a page in the order they were laid out.
+QStringList Texts(const PreparedPage& Page)
+{
+    QStringList out;
+    for (const Primitive& p : Page.items)
+        if (p.kind == Primitive::Kind::Text)
+            out << p.text;
+    return out;
+}
+
+QString ReportId(ReportSession& R, const QString& Name)
+{
+    return R.F.Row(QStringLiteral("SELECT id FROM sys_print WHERE id_name = '%1'").arg(Name))["id"].toString();
+}
+
+} // namespace
+
+TEST(ReportDesignerServer, ATemplateSavedByTheDesignerPrintsTheSamePages)
+{
+    ReportSession R;
+    QTemporaryDir dir;
+    const QString first = R.F.Row(QStringLiteral("SELECT id FROM crm_company ORDER BY name LIMIT 1"))["id"].toString();
+    for (const auto& [name, id] : {std::pair{QStringLiteral("company_list"), QString()},
+                                   std::pair{QStringLiteral("company_card"), first},
+                                   std::pair{QStringLiteral("activity_overview"), QString()}}) {
+        SCOPED_TRACE(name.toStdString());
+        TPrintForm form;
+        ASSERT_TRUE(form.SetupReport(name, id, QString(), true));
+        ASSERT_TRUE(form.PrepareData());
+        ASSERT_TRUE(form.Report().prepare(true));
+        const QString before = PdfText(form.Report(), dir.filePath(name + QStringLiteral("-before.pdf")));
+        const QString pagesBefore = PdfPages(dir.filePath(name + QStringLiteral("-before.pdf")));
+        ASSERT_FALSE(before.trimmed().isEmpty());
+        const QString file = form.TemplateFileName();
+        {
+            TReportDesigner designer(form.Report(), file, form.ReportCaption());
+            ASSERT_FALSE(designer.IsNewReport());
+            ASSERT_TRUE(designer.Save());
+        }
+        // The file is the designer's writing now, read afresh.
+        ASSERT_TRUE(form.Report().loadFromFile(file));
+        ASSERT_TRUE(form.Report().prepare(true));
+        const QString after = PdfText(form.Report(), dir.filePath(name + QStringLiteral("-after.pdf")));
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(PdfPages(dir.filePath(name + QStringLiteral("-after.pdf"))), pagesBefore);
+    }
+    EXPECT_TRUE(R.Messages.isEmpty()) << R.Messages.join(u'\n').toStdString();
+}
+
+TEST(ReportDesignerServer, TheGridActionDesignsWithTheDataAndSavesIntoTheReportWindow)
+{
+    ReportSession R;
+    bool ran = false;
+    QString file;
+    R.OnModal = [&](QDialog* D) {
+        auto* designer = qobject_cast<TReportDesigner*>(D);
+        ASSERT_TRUE(designer);
+        ran = true;
+        file = designer->FileName();
+        // The data of the last PrepareData: the source and its fields.
+        const QList<QTreeWidgetItem*> city = designer->DataTree()->findItems(
+            QStringLiteral("city"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(city.size(), 1);
+        EXPECT_EQ(city[0]->parent()->text(0), QStringLiteral("Company"));
+        // The preview prepares with that data, without saving.
+        ASSERT_TRUE(designer->RefreshPreview());
+        EXPECT_GT(designer->Preview()->pageCount(), 0);
+        // The title's text changed in the inspector.
+        DesignModel* m = designer->Model();
+        designer->Canvas()->select({m->findByName(QStringLiteral("Title"))});
+        QCoreApplication::processEvents();
+        designer->Inspector()->commit(QStringLiteral("Text"), QStringLiteral("Firmy spolu"));
+        EXPECT_TRUE(designer->IsModified());
+        EXPECT_TRUE(designer->windowTitle().endsWith(u'*'));
+        ASSERT_TRUE(designer->Save());
+        EXPECT_FALSE(designer->IsModified());
+        designer->reject(); // nothing to ask
+    };
+    R.F.Data.DesignReportById(ReportId(R, QStringLiteral("company_list")));
+    ASSERT_TRUE(ran);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(u"Text=\"Firmy spolu\""));
+    EXPECT_TRUE(R.Messages.isEmpty()) << R.Messages.join(u'\n').toStdString();
+
+    // The report window's hidden button opens the designer on its own
+    // report, which prints what the designer saved.
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+    R.OnModal = [&](QDialog* D) {
+        auto* designer = qobject_cast<TReportDesigner*>(D);
+        ASSERT_TRUE(designer);
+        designer->Model()->setAttribute({designer->Model()->findByName(QStringLiteral("Title"))},
+                                        QStringLiteral("Text"), QStringLiteral("Zoznam z návrhára"));
+        ASSERT_TRUE(designer->Save());
+    };
+    form.EditButtonClick();
+    ASSERT_TRUE(form.Report().prepare(true));
+    EXPECT_EQ(Texts(form.Report().prepared().pages[0]).value(0), QStringLiteral("Zoznam z návrhára"));
+}
+
+TEST(ReportDesignerServer, AReportWithoutTemplateStartsNewAndPrintsOnceSaved)
+{
+    ReportSession R;
+    TPrintForm form;
+    form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true);
+    const QString file = form.TemplateFileName();
+    ASSERT_TRUE(QFile::remove(file));
+    form.Report().clearTemplate();
+    ASSERT_TRUE(form.PrepareData());
+    TReportDesigner designer(form.Report(), file, form.ReportCaption());
+    ASSERT_TRUE(designer.IsNewReport());
+    DesignModel* m = designer.Model();
+    TemplateNode* master = m->findByName(QStringLiteral("MasterData1"));
+    ASSERT_TRUE(master);
+    EXPECT_EQ(DesignModel::dataSetOf(master), QStringLiteral("Company"));
+    m->insertFieldMemo(master, QStringLiteral("Company"), QStringLiteral("name"), QRectF(0, 0, 300, 20), nullptr, {});
+    ASSERT_TRUE(designer.Save());
+    ASSERT_TRUE(QFile::exists(file));
+    ASSERT_TRUE(form.Report().prepare(true));
+    const int pages = form.Report().pageCount();
+    ASSERT_GT(pages, 0);
+    const QStringList last = Texts(form.Report().prepared().pages.back());
+    EXPECT_EQ(last.last(), QStringLiteral("%1 / %1").arg(pages));
+    const QString someCompany = R.F.Row(QStringLiteral("SELECT name FROM crm_company ORDER BY name LIMIT 1"))["name"].toString();
+    QStringList all;
+    for (const PreparedPage& p : form.Report().prepared().pages)
+        all += Texts(p);
+    EXPECT_TRUE(all.contains(someCompany)) << someCompany.toStdString();
+}
+
+TEST(ReportDesignerServer, ClosingWithUnsavedChangesAsks)
+{
+    struct Case {
+        const char* name;
+        TScriptAnswer answer;
+        bool closed;
+        bool saved;
+    };
+    for (const Case& c : {Case{"yes saves and closes", TScriptAnswer::Yes, true, true},
+                          Case{"no closes without saving", TScriptAnswer::No, true, false},
+                          Case{"cancel stays", TScriptAnswer::Cancel, false, false}}) {
+        SCOPED_TRACE(c.name);
+        ReportSession R;
+        TPrintForm form;
+        ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true));
+        const QString file = form.TemplateFileName();
+        TReportDesigner designer(form.Report(), file, form.ReportCaption());
+        designer.show();
+        designer.Model()->remove({designer.Model()->findByName(QStringLiteral("Title"))});
+        R.F.Answers.push_back(c.answer);
+        designer.reject();
+        EXPECT_EQ(R.F.Messages, QStringList{QStringLiteral("Uložiť zmeny?")});
+        EXPECT_EQ(designer.isVisible(), !c.closed);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(!QString::fromUtf8(f.readAll()).contains(u"Name=\"Title\""), c.saved);
+    }
+}
+
+TEST(ReportDesignerServer, ATemplateThatDoesNotReadOpensInTheXmlTabAndIsKept)
+{
+    ReportSession R;
+    TPrintForm form;
+    form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true);
+    const QString file = form.TemplateFileName();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<TfrxReport><TfrxReportPage Name=\"Page1\">");
+    }
+    TReportDesigner designer(form.Report(), file, form.ReportCaption());
+    ASSERT_EQ(R.Messages.size(), 1);
+    EXPECT_TRUE(R.Messages[0].startsWith(QStringLiteral("Šablónu sa nepodarilo prečítať: "))) << R.Messages[0].toStdString();
+    EXPECT_EQ(designer.Tabs()->currentIndex(), 2);
+    EXPECT_FALSE(designer.Tabs()->isTabEnabled(0));
+    // Saving what does not read writes nothing over the file.
+    EXPECT_FALSE(designer.Save());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("<TfrxReport><TfrxReportPage Name=\"Page1\">"));
+    f.close();
+    // Once the XML reads, the design tab opens and the save goes through.
+    designer.XmlEditor()->SetText(QStringLiteral("<TfrxReport><TfrxReportPage Name=\"Page1\"/></TfrxReport>"));
+    designer.XmlEditor()->SetModified(true);
+    ASSERT_TRUE(designer.Save());
+    EXPECT_TRUE(designer.Tabs()->isTabEnabled(0));
+    EXPECT_EQ(designer.Model()->pages().size(), 1);
+}
