@@ -537,6 +537,7 @@ TAppForm* TCalendarForm::NewActivity(const QString& FormName)
     };
     if (!form->Setup())
         return nullptr;
+    ReloadAfterWrites(form);
     form->show();
     return form;
 }
@@ -545,7 +546,15 @@ void TCalendarForm::OpenActivity(TCalendarItem* Item)
 {
     if (!Item || Item->ID.isEmpty() || Item->FormType.isEmpty())
         return;
-    OpenRecordForm(Item->FormType, QString(), QString(), QString(), Item->ID);
+    if (TAppForm* form = OpenRecordForm(Item->FormType, QString(), QString(), QString(), Item->ID))
+        ReloadAfterWrites(form);
+}
+
+void TCalendarForm::ReloadAfterWrites(TAppForm* Form)
+{
+    // Queued: the week is read again once the form's save has ended, not
+    // in the middle of it.
+    connect(Form, &TAppForm::RecordWritten, this, &TCalendarForm::ReloadCalendar, Qt::QueuedConnection);
 }
 
 namespace {

@@ -6,7 +6,9 @@
 // click, moves one by dragging (written to the server at once), deletes the
 // selected one through the stored action "Activity.Delete", chooses whose
 // calendars to show, and drops rows of the side grid onto the calendar: a
-// company row becomes a one-hour meeting, a task row is moved there.
+// company row becomes a one-hour meeting, a task row is moved there. The
+// week is read again after its own changes, also when an activity's form
+// opened from here saves.
 //
 // Every value put into the window's SQL goes through SafeString. Its own
 // writes need the rights of the record type "activity": a move ".edit", a
@@ -116,6 +118,8 @@ protected:
 
 private:
     void buildWindow();
+    // The week follows what a record form opened from here writes.
+    void ReloadAfterWrites(TAppForm* Form);
     void goToCurrentWeek();
     void BuildActiveUserID();
     void FillNewActivity(TAppForm* Form);

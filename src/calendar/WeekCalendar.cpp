@@ -713,6 +713,9 @@ void TWeekCalendar::mouseMoveEvent(QMouseEvent* Event)
         start = AddMinutes(start, fix);
         end = AddMinutes(end, fix);
     }
+    // An item moved past midnight ends at 23:59 of its day: an end time of
+    // the next day would be written before its start and never shown again.
+    end = EndWithinStartDay(start, end);
     const bool moved = start != FHotItem->StartDate || end != FHotItem->EndDate;
     FHotItem->StartDate = start;
     FHotItem->EndDate = end;

@@ -30,6 +30,13 @@ int DaysBetween(const QDateTime& A, const QDateTime& B)
     return int(std::llabs(NaiveSeconds(B) - NaiveSeconds(A)) / 86400);
 }
 
+QDateTime EndWithinStartDay(const QDateTime& Start, const QDateTime& End)
+{
+    if (End.date() == Start.date())
+        return End;
+    return QDateTime(Start.date(), QTime(23, 59));
+}
+
 TWeekCalendarLayout::TWeekCalendarLayout()
 {
     for (QColor& c : FColumnColor)

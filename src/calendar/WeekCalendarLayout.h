@@ -77,6 +77,11 @@ QDateTime FromNaiveSeconds(qint64 Seconds);
 QDateTime AddMinutes(const QDateTime& Value, qint64 Minutes);
 // Whole 24-hour periods between two date-times, ignoring sign.
 int DaysBetween(const QDateTime& A, const QDateTime& B);
+// The end of an item kept within its start's day, as new activities and
+// drops keep theirs: an end past that day (midnight or later) becomes 23:59
+// of it. The activity query shows only items whose end time is after their
+// start time, on their start day.
+QDateTime EndWithinStartDay(const QDateTime& Start, const QDateTime& End);
 
 class TWeekCalendarLayout {
 public:

@@ -34,6 +34,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+
 // ---- search binding ------------------------------------------------------------
 
 // The calendars join the grid's search through this binding; the date edits
@@ -715,8 +717,12 @@ void TCrmGrid::ApplyView(int index)
     m_viewButton->SetCaption(v.Caption);
     m_viewButton->Loaded(); // fit the new caption
     m_viewButton->setFixedWidth(std::max(m_viewButton->width(), GetTextWidth(m_viewButton->font(), v.Caption) + 34));
+    // Another view has other filter inputs: its filter starts empty.
     FilterInnerPart.clear();
     FilterWherePart.clear();
+    m_filterInputs = {};
+    m_filterDescription.clear();
+    updateFilterButton();
     SetupFromXML(v.XML);
     if (OnAfterSetupEvent)
         OnAfterSetupEvent(this);
@@ -1086,13 +1092,20 @@ void TCrmGrid::setProgress(bool on)
 
 void TCrmGrid::Open(std::function<void()> afterOpen)
 {
+    startQuery(std::move(afterOpen), false);
+}
+
+void TCrmGrid::startQuery(std::function<void()> afterOpen, bool keepRows)
+{
     stopWorker();
+    updateFilterButton();
     if (m_def.SQL.isEmpty()) {
         Clear();
         return;
     }
     m_footer->SetLabelText(QStringLiteral("Working ..."));
-    Clear();
+    if (!keepRows)
+        Clear();
     auto job = std::make_shared<TGridJob>();
     job->SQL = PrepareQuery();
     job->PageStart = m_page * GridPageSize;
@@ -1273,6 +1286,91 @@ QList<int> selectedRows(const TCrmGridTree* tree, const TGridModel* model)
 }
 
 } // namespace
+
+void TCrmGrid::RefreshPage()
+{
+    struct Kept {
+        QStringList Selected;
+        QString Current;
+        int CurrentPlace = -1;  // in tree order
+        int Vertical = 0, Horizontal = 0;
+    };
+    auto kept = std::make_shared<Kept>();
+    if (const TGridRowStore* store = m_model->Store()) {
+        for (int r : selectedRows(m_tree, m_model))
+            if (!store->Rows[size_t(r)].ID.isEmpty())
+                kept->Selected << store->Rows[size_t(r)].ID;
+        const int current = m_model->RowIndex(m_tree->currentIndex());
+        const std::vector<int> order = store->TreeOrder();
+        const auto at = std::find(order.begin(), order.end(), current);
+        if (current >= 0 && at != order.end()) {
+            kept->Current = store->Rows[size_t(current)].ID;
+            kept->CurrentPlace = int(at - order.begin());
+        }
+    }
+    kept->Vertical = m_tree->verticalScrollBar()->value();
+    kept->Horizontal = m_tree->horizontalScrollBar()->value();
+    startQuery(
+        [this, kept] {
+            const TGridRowStore* store = m_model->Store();
+            if (!store)
+                return;
+            const std::vector<int> order = store->TreeOrder();
+            QItemSelection selection;
+            QModelIndex current;
+            for (int r : order) {
+                const QString& id = store->Rows[size_t(r)].ID;
+                if (id.isEmpty())
+                    continue;
+                const QModelIndex i = m_model->IndexOfRow(r);
+                if (kept->Selected.contains(id))
+                    selection.select(i, i);
+                if (id == kept->Current)
+                    current = i;
+            }
+            // The current row is gone (deleted): the row now in its place.
+            if (!current.isValid() && kept->CurrentPlace >= 0 && !order.empty()) {
+                current = m_model->IndexOfRow(order[size_t(std::min<qsizetype>(kept->CurrentPlace, qsizetype(order.size()) - 1))]);
+                if (selection.isEmpty())
+                    selection.select(current, current);
+            }
+            // The new rows laid out first, so that the scroll range holds
+            // the old position again.
+            m_tree->doItemsLayout();
+            if (current.isValid())
+                m_tree->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+            m_tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_tree->verticalScrollBar()->setValue(kept->Vertical);
+            m_tree->horizontalScrollBar()->setValue(kept->Horizontal);
+        },
+        true);
+}
+
+void TCrmGrid::SetAdvancedFilter(const QString& InnerPart, const QString& WherePart, const TFilterInputs& Inputs,
+                                 const QString& Description)
+{
+    FilterInnerPart = InnerPart;
+    FilterWherePart = WherePart;
+    const bool active = FilterActive();
+    m_filterInputs = active ? Inputs : TFilterInputs{};
+    m_filterDescription = active ? Description : QString();
+    updateFilterButton();
+}
+
+void TCrmGrid::updateFilterButton()
+{
+    const bool active = FilterActive();
+    m_filterButton->SetHighlighted(active);
+    if (!active) {
+        m_filterButton->setToolTip(QString());
+        return;
+    }
+    // The conditions in words; parts set without them show as written.
+    QString conditions = m_filterDescription;
+    if (conditions.isEmpty())
+        conditions = QStringList{FilterInnerPart.trimmed(), FilterWherePart.trimmed()}.join(QLatin1Char('\n')).trimmed();
+    m_filterButton->setToolTip(TranslateText(QStringLiteral("Filter je aktívny")) + QStringLiteral(":\n") + conditions);
+}
 
 QString TCrmGrid::SelectedID() const
 {

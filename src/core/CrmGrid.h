@@ -17,6 +17,7 @@
 
 #include "core/CategoryTree.h"
 #include "core/GridDefinition.h"
+#include "core/GridFilter.h"
 #include "core/GridModel.h"
 #include "core/GridQuery.h"
 #include "core/GridWorker.h"
@@ -120,7 +121,18 @@ public:
     QString Caption() const { return m_caption; }
 
     QString GridID, BaseType, BaseID, BaseButtons, BaseName, ParentType, RootCaption, XMLFilter;
+    // The advanced filter's parts of the query: join clauses and conditions.
+    // Set through SetAdvancedFilter; the next Open shows on the filter
+    // button whether they filter.
     QString FilterInnerPart, FilterWherePart;
+    // The advanced filter in force: its query parts, what its inputs held
+    // (the pop-up shows them again) and its conditions in words (the filter
+    // button's tool tip). Empty parts remove the filter. Does not reopen.
+    void SetAdvancedFilter(const QString& InnerPart, const QString& WherePart, const TFilterInputs& Inputs,
+                           const QString& Description);
+    const TFilterInputs& FilterInputs() const { return m_filterInputs; }
+    bool FilterActive() const { return !FilterInnerPart.isEmpty() || !FilterWherePart.isEmpty(); }
+    TCrmFlatButton* FilterButton() const { return m_filterButton; }
     QString ParentID;
     QString OrderString;
     bool IsOpen = false;
@@ -138,6 +150,11 @@ public:
     // ---- query ----
     QString PrepareQuery() const;
     void Open(std::function<void()> afterOpen = {});
+    // Queries the shown page again, as after a record behind it was saved
+    // or deleted: the rows stay on screen until the new ones arrive, then
+    // the selected rows (by ID; a row that is gone leaves the selection on
+    // the row now in its place) and the scroll position are put back.
+    void RefreshPage();
     void Clear();
     int Page() const { return m_page; }
     void SetPage(int page) { m_page = std::max(0, page); }
@@ -249,6 +266,8 @@ private:
     void createFilterControls();
     void fillRows(std::shared_ptr<TGridRowStore> store, quint64 generation, const std::function<void()>& after);
     void stopWorker();
+    void startQuery(std::function<void()> afterOpen, bool keepRows);
+    void updateFilterButton();
     void setProgress(bool on);
     void updatePager();
     void message(const QString& text);
@@ -270,6 +289,8 @@ private:
     int m_page = 0;
     TGridPager m_pager;
     QString m_footerError;
+    TFilterInputs m_filterInputs;
+    QString m_filterDescription;
     std::shared_ptr<TGridJob> m_job;
     TGridWorkers m_workers;
     quint64 m_generation = 0;

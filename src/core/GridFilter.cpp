@@ -219,3 +219,72 @@ QList<TFilterBox> TFilter::LoadXML(const QString& xml)
             boxes.removeAt(i);
     return boxes;
 }
+
+QList<TFilterField*> TFilter::AllFields() const
+{
+    QList<TFilterField*> all;
+    for (const auto& f : FFieldList)
+        all << f.get();
+    for (const auto& g : FGroupList)
+        for (const auto& f : g->Fields())
+            all << f.get();
+    return all;
+}
+
+TFilterInputs TFilter::Inputs() const
+{
+    TFilterInputs in;
+    for (const auto& g : FGroupList)
+        in.GroupRows << g->Rows;
+    for (const TFilterField* f : AllFields())
+        in.Values << TFilterInput{f->Text, f->Checked, f->CheckedTexts};
+    return in;
+}
+
+bool TFilter::SetInputs(const TFilterInputs& Inputs)
+{
+    const QList<TFilterField*> all = AllFields();
+    if (Inputs.Values.size() != all.size() || Inputs.GroupRows.size() != qsizetype(FGroupList.size()))
+        return false;
+    for (size_t g = 0; g < FGroupList.size(); ++g)
+        if (FGroupList[g]->Rows != Inputs.GroupRows[qsizetype(g)])
+            return false;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        all[i]->Text = Inputs.Values[i].Text;
+        all[i]->Checked = Inputs.Values[i].Checked;
+        all[i]->CheckedTexts = Inputs.Values[i].CheckedTexts;
+    }
+    return true;
+}
+
+QString TFilter::Description() const
+{
+    QStringList lines;
+    auto line = [&lines](const TFilterField& f, const QString& caption, const QString& prefix) {
+        if (f.Condition(f.FField).isEmpty())
+            return;
+        QString value = f.FType == fftPicklist ? (f.CheckedTexts.isEmpty() ? f.Checked : f.CheckedTexts).join(QStringLiteral(", "))
+                                               : f.Text;
+        if (f.FType == fftDate && f.FOperator != u"=")
+            value = f.FOperator + QLatin1Char(' ') + value;
+        const QString name = caption.isEmpty() ? f.FField : caption;
+        lines << prefix + name + QStringLiteral(": ") + value;
+    };
+    for (const auto& f : FFieldList)
+        line(*f, f->FCaption, QString());
+    for (const auto& g : FGroupList) {
+        const QString prefix = g->FCaption.isEmpty() ? QString() : g->FCaption + QStringLiteral(" – ");
+        for (const auto& f : g->Fields()) {
+            QString caption = f->FCaption;
+            // A row's copy has no caption of its own: its first row's field.
+            if (caption.isEmpty() && f->FLineIndex > 0)
+                for (const auto& first : g->Fields())
+                    if (first->FLineIndex == 0 && first->FField == f->FField && first->FType == f->FType) {
+                        caption = first->FCaption;
+                        break;
+                    }
+            line(*f, caption, prefix);
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}

@@ -40,6 +40,8 @@ public:
     // checked IDs of a picklist (in list order).
     QString Text;
     QStringList Checked;
+    // The shown texts of the checked items, for the filter in words.
+    QStringList CheckedTexts;
 
     // The condition on column (already qualified by the caller), empty when
     // the input holds nothing usable. An unreadable date gives no condition.
@@ -79,6 +81,22 @@ struct TFilterBox {
     QList<TFilterField*> Fields;
 };
 
+// What a filter's inputs hold, kept by the grid while its filter is in
+// force so that the pop-up opened again shows it: how many rows each group
+// has, in document order, and each field's text and checked IDs (with their
+// shown texts), in the order of Fields() and then of each group's Fields().
+struct TFilterInput {
+    QString Text;
+    QStringList Checked;
+    QStringList CheckedTexts;
+    bool operator==(const TFilterInput&) const = default;
+};
+struct TFilterInputs {
+    QList<int> GroupRows;
+    QList<TFilterInput> Values;
+    bool operator==(const TFilterInputs&) const = default;
+};
+
 class TFilter {
 public:
     TFilterField* AddField(std::unique_ptr<TFilterField> Field);
@@ -89,6 +107,19 @@ public:
     // IPart: CR LF before each group's join clauses; WPart: the ungrouped
     // conditions joined by " AND ". Both empty when nothing is filled.
     void GetSearchQuery(QString& IPart, QString& WPart) const;
+
+    // Every field in the order of TFilterInputs: the ungrouped ones, then
+    // each group's, rows added included.
+    QList<TFilterField*> AllFields() const;
+    TFilterInputs Inputs() const;
+    // Puts kept inputs back into the fields; the groups must have their rows
+    // already (GroupRows). False, and nothing changed, when the inputs do
+    // not fit this filter's fields.
+    bool SetInputs(const TFilterInputs& Inputs);
+    // The conditions in force in words, one "Caption: value" line for each
+    // field that makes a condition (a row's copy takes its first row's
+    // caption; a group's fields begin with the group's caption).
+    QString Description() const;
 
     // Reads filter XML into this filter (which should be empty) and answers
     // the boxes to build. Fields outside any box get an untitled section.

@@ -177,7 +177,10 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
     const QString caption = HeaderFooterText(spec.Caption);
     const QString right = QStringLiteral("&R&B") + HeaderFooterText(spec.Texts.Date) +
                           QStringLiteral(": &D");
-    const QString headerHead = QStringLiteral("&L&K2B2F3E&13");
+    // The size code before the colour: a size code reads every digit that
+    // follows it, so a caption beginning with digits ("2024 Obraty") glued
+    // to it became part of the size; the colour code takes exactly six.
+    const QString headerHead = QStringLiteral("&L&13&K2B2F3E");
     const QByteArray header =
         limitUtf8(headerHead + caption, LXW_HEADER_FOOTER_MAX - int(right.toUtf8().size())) + right.toUtf8();
     worksheet_set_header(ws, header.constData());

@@ -102,13 +102,24 @@ QStringList TCheckComboBox::CheckedIDs() const
     return ids;
 }
 
-QString TCheckComboBox::CheckedText() const
+QStringList TCheckComboBox::CheckedTexts() const
 {
     QStringList texts;
     for (int i = 0; i < m_model->rowCount(); ++i)
         if (IsChecked(i))
             texts << m_model->item(i)->text();
-    return texts.join(QStringLiteral(", "));
+    return texts;
+}
+
+QString TCheckComboBox::CheckedText() const
+{
+    return CheckedTexts().join(QStringLiteral(", "));
+}
+
+QString TCheckComboBox::ItemID(int index) const
+{
+    const QStandardItem* item = m_model->item(index);
+    return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
 void TCheckComboBox::showPopup()
@@ -223,8 +234,7 @@ void TAdvGridFilter::FilterButtonClick()
         return;
     QString inner, where;
     Filter.GetSearchQuery(inner, where);
-    Grid->FilterInnerPart = inner;
-    Grid->FilterWherePart = where;
+    Grid->SetAdvancedFilter(inner, where, Filter.Inputs(), Filter.Description());
     // A narrower result may not reach the page shown before.
     Grid->SetPage(0);
     Grid->Open();
@@ -277,6 +287,7 @@ QWidget* TAdvGridFilter::fieldCell(TFilterField* field, QWidget* parent)
         edit->setFixedHeight(20);
         edit->setStyleSheet(QStringLiteral("color: #151617;"));
         connect(edit, &QLineEdit::textChanged, cell, [field](const QString& t) { field->Text = t; });
+        m_inputs.insert(field, edit);
         h->addWidget(edit, 1);
         if (field->FType == fftDate) {
             auto* button = new QToolButton(cell);
@@ -307,7 +318,11 @@ QWidget* TAdvGridFilter::fieldCell(TFilterField* field, QWidget* parent)
         if (TCrmSelector* list = Selector ? Selector->FindSelector(field->FList) : nullptr)
             for (int i = 0; i < list->Count(); ++i)
                 combo->AddItem(list->GetRowText(i), list->GetRowID(i));
-        combo->OnChange = [field, combo]() { field->Checked = combo->CheckedIDs(); };
+        combo->OnChange = [field, combo]() {
+            field->Checked = combo->CheckedIDs();
+            field->CheckedTexts = combo->CheckedTexts();
+        };
+        m_inputs.insert(field, combo);
         h->addWidget(combo, 1);
         break;
     }
@@ -366,6 +381,7 @@ void TAdvGridFilter::Build()
             auto* rows = new QVBoxLayout;
             rows->setSpacing(0);
             body->addLayout(rows);
+            m_groupRows.insert(group, rows);
             addGroupRow(group, rows, b.Fields);
             auto* bar = new QHBoxLayout;
             bar->setContentsMargins(86, 0, 0, 4);
@@ -382,5 +398,33 @@ void TAdvGridFilter::Build()
         outer->addWidget(frame);
     }
     outer->addStretch(1);
+    if (Grid && Grid->FilterActive())
+        showInputs(Grid->FilterInputs());
     ScrollBox1->show();
+}
+
+void TAdvGridFilter::showInputs(const TFilterInputs& inputs)
+{
+    const auto& groups = Filter.Groups();
+    if (inputs.GroupRows.size() != qsizetype(groups.size()))
+        return;
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (inputs.GroupRows[qsizetype(g)] < groups[g]->Rows || !m_groupRows.contains(groups[g].get()))
+            return;
+    for (size_t g = 0; g < groups.size(); ++g)
+        while (groups[g]->Rows < inputs.GroupRows[qsizetype(g)])
+            addGroupRow(groups[g].get(), m_groupRows.value(groups[g].get()), groups[g]->AddRow());
+    if (!Filter.SetInputs(inputs))
+        return;
+    // The inputs show the fields' values (and write them back unchanged).
+    for (TFilterField* f : Filter.AllFields()) {
+        QWidget* input = m_inputs.value(f);
+        if (auto* edit = qobject_cast<QLineEdit*>(input)) {
+            edit->setText(f->Text);
+        } else if (auto* combo = qobject_cast<TCheckComboBox*>(input)) {
+            const QStringList checked = f->Checked;
+            for (int i = 0; i < combo->count(); ++i)
+                combo->SetChecked(i, checked.contains(combo->ItemID(i)));
+        }
+    }
 }

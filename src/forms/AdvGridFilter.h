@@ -3,15 +3,18 @@
 // TAdvGridFilter: the advanced filter pop-up of a data grid. Built once from
 // the grid definition's filter XML (TFilter reads it); its inputs write into
 // the filter's fields, and "Filtruj" gives the grid the join and condition
-// parts and opens it again. A pop-up window with a small pointer at its top
-// left; a click outside closes it, and closing frees it. Only one exists at
-// a time: showing a new one closes the previous one.
+// parts with what the inputs held, and opens it again ("Filtruj" with every
+// input empty removes the filter). Opened over a grid whose filter is in
+// force, it shows the inputs that made it. A pop-up window with a small
+// pointer at its top left; a click outside closes it, and closing frees it.
+// Only one exists at a time: showing a new one closes the previous one.
 //
 // GUI thread only.
 
 #include "core/GridFilter.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -34,7 +37,9 @@ public:
     void SetChecked(int index, bool on);
     bool IsChecked(int index) const;
     QStringList CheckedIDs() const;
-    QString CheckedText() const;
+    QStringList CheckedTexts() const;
+    QString CheckedText() const;  // CheckedTexts joined by ", "
+    QString ItemID(int index) const;
     std::function<void()> OnChange;
 
     void showPopup() override;
@@ -86,7 +91,12 @@ protected:
 private:
     QWidget* fieldCell(TFilterField* field, QWidget* parent);
     void addGroupRow(TFilterGroup* group, QVBoxLayout* rows, const QList<TFilterField*>& fields);
+    // The grid's filter in force back into the inputs (rows added as
+    // "Pridaj" adds them); nothing when it does not fit this filter.
+    void showInputs(const TFilterInputs& inputs);
 
     QWidget* m_content = nullptr;
+    QHash<TFilterField*, QWidget*> m_inputs;        // the input of each field
+    QHash<TFilterGroup*, QVBoxLayout*> m_groupRows;  // where a group's rows go
     bool m_built = false;
 };

@@ -239,6 +239,52 @@ TLangStatements LanguageRowStatements(const QString& LangTable, const QString& L
     return s;
 }
 
+TLangValues WantedLanguageRows(const QStringList& LangIDs, const std::vector<TLangRow>& Rows)
+{
+    // The same reading of the rows as LanguageRowStatements: a later row
+    // wins, a language with no non-empty value gets no row.
+    std::map<std::pair<QString, int>, QString> values;
+    for (const TLangRow& r : Rows)
+        values[{r.Field, r.LangIndex}] = r.Value;
+    TLangValues wanted;
+    for (int l = 0; l < LangIDs.size(); ++l) {
+        std::map<QString, QString> columns;
+        bool any = false;
+        for (const TLangRow& r : Rows) {
+            const auto it = values.find({r.Field, l});
+            columns[r.Field] = it == values.end() ? QString() : it->second;
+            any = any || !columns[r.Field].isEmpty();
+        }
+        if (any)
+            wanted[LangIDs[l]] = columns;
+    }
+    return wanted;
+}
+
+bool LanguageRowsMatch(TCrmDataSet& Stored, const QString& IDField, const TLangValues& Wanted)
+{
+    if (Stored.Failed())
+        return false;
+    // An empty reply may come without its columns.
+    if (!Stored.FindField(QStringLiteral("language_id")))
+        return Stored.RowsCount() == 0 && Wanted.empty();
+    std::set<QString> seen;
+    while (Stored.Step()) {
+        const QString lang = Stored.AsStringByName(QStringLiteral("language_id"));
+        const auto it = Wanted.find(lang);
+        if (it == Wanted.end() || !seen.insert(lang).second)
+            return false;
+        for (const auto& [column, value] : it->second) {
+            if (column == IDField)
+                continue;
+            const TCrmDataField* field = Stored.FindField(column);
+            if (!field || field->AsString() != value)
+                return false;
+        }
+    }
+    return seen.size() == Wanted.size();
+}
+
 // ------------------------------------------------------------------ frame
 
 TAppForm::TAppForm(const QString& AFormName, QWidget* Parent)
@@ -847,8 +893,15 @@ bool TAppForm::SaveRecord()
         Message(RecordRightRefusal(kRightCreate));
         return false;
     }
-    if (!FCrmData->IsRequiredOk() || !FCompiler->RunBooleanFunction(QStringLiteral("CanSave"), false, true)) {
-        Message(TranslateText(QStringLiteral("Musia byť vyplnené všetky povinné položky")));
+    // The required-fields message tells the truth: a required field is
+    // empty, or "CanSave" refused without a word of its own. A script that
+    // explained its refusal ("IČO môže obsahovať len číslice.") is not
+    // followed by a claim that fields are missing.
+    const bool requiredOk = FCrmData->IsRequiredOk();
+    const quint64 shownBefore = ScriptMessagesShown();
+    if (!requiredOk || !FCompiler->RunBooleanFunction(QStringLiteral("CanSave"), false, true)) {
+        if (!requiredOk || ScriptMessagesShown() == shownBefore)
+            Message(TranslateText(QStringLiteral("Musia byť vyplnené všetky povinné položky")));
         return false;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -858,6 +911,7 @@ bool TAppForm::SaveRecord()
     QApplication::restoreOverrideCursor();
     if (!FSavedInThisSave)
         return false;
+    emit RecordWritten();
     if (FLangSaveFailed) {
         Message(QStringLiteral("Can't save form"));
         return false;
@@ -952,10 +1006,15 @@ void TAppForm::OnButtonAction(const QString& ActionName)
     host.LoadSystemAction(ActionName);
     host.SetParentForm(this);
     host.FormID = FCrmData->GetActualID();
-    if (host.CompileCode())
-        host.RunCode();
-    else
+    if (!host.CompileCode()) {
         Message(QStringLiteral("Can't run script"));
+        return;
+    }
+    if (host.Code.isEmpty())
+        return;  // no such action (the host has said so)
+    host.RunCode();
+    // Actions of a record's form work on the record (change it, delete it).
+    emit RecordWritten();
 }
 
 // ----------------------------------------------------------- languages
@@ -1009,14 +1068,25 @@ bool TAppForm::SaveLanguageRows()
     QStringList ids;
     for (int i = 0; CrmApi && i < CrmApi->LanguageCount(); ++i)
         ids << CrmApi->GetLanguage(i)->LangID;
-    const TLangStatements s = LanguageRowStatements(LangTable, LangIDField, FCrmData->GetActualID(), ids, rows);
-    // In their order, stopping at the first that is not known to be done:
-    // every step is safe to repeat, and none removes a row before the new
-    // values are in place.
+    const QString id = FCrmData->GetActualID();
+    const TLangStatements s = LanguageRowStatements(LangTable, LangIDField, id, ids, rows);
+    // In their order: none removes a row before the new values are in place,
+    // and each is safe to run whether or not the one before it was done. A
+    // refusal stops here; a lost answer does not, since the server may have
+    // done it: the rows are read back at the end, and only rows that are not
+    // as wanted make the save fail.
+    bool answerLost = false;
     for (const QString& statement : s.InOrder()) {
         TCrmDataSet ds;
         ds.ExecSQL(statement);
-        if (ds.WriteOutcome() != TWriteOutcome::Done)
+        if (ds.WriteOutcome() == TWriteOutcome::Refused)
+            return false;
+        answerLost = answerLost || ds.WriteOutcome() == TWriteOutcome::Unknown;
+    }
+    if (answerLost) {
+        TCrmDataSet stored;
+        stored.Query(QStringLiteral("SELECT * FROM %1 WHERE %2 = \"%3\"").arg(LangTable, LangIDField, SafeString(id)));
+        if (!LanguageRowsMatch(stored, LangIDField, WantedLanguageRows(ids, rows)))
             return false;
     }
     for (TCrmEdit* e : LanguageEdits())

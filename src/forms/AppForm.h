@@ -20,8 +20,11 @@
 //
 // A save counts only when the record's write answered "OK" (or, its answer
 // lost, the record read back holds the form's values) and every language row
-// was written. A save that fails after the record's own write keeps the
-// whole form changed, so closing asks. Closing with unsaved changes asks
+// was written (or, an answer lost, the rows read back are the ones wanted).
+// A save that fails after the record's own write keeps the whole form
+// changed, so closing asks. Whatever writes the record (a save, a command
+// button's action) raises RecordWritten, so that the grid or calendar that
+// opened the form shows it. Closing with unsaved changes asks
 // "Uložiť zmeny?" (Yes saves and closes, No closes, Cancel stays), except
 // for a locked record, whose changes cannot be saved.
 //
@@ -39,6 +42,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -78,6 +82,15 @@ TLangStatements LanguageRowStatements(const QString& LangTable, const QString& L
                                       const QString& RecordID, const QStringList& LangIDs,
                                       const std::vector<TLangRow>& Rows);
 
+// What the statements above leave in the language table: the rows of the
+// languages with a value (language ID -> column -> value); no other
+// language has a row.
+using TLangValues = std::map<QString, std::map<QString, QString>>;
+TLangValues WantedLanguageRows(const QStringList& LangIDs, const std::vector<TLangRow>& Rows);
+// Whether the rows read back (every column of the record's language rows)
+// hold exactly Wanted; IDField (the owner column) is not compared.
+bool LanguageRowsMatch(TCrmDataSet& Stored, const QString& IDField, const TLangValues& Wanted);
+
 // Whether a saved window position may be used: the whole window on the
 // desktop.
 bool SavedPositionFits(const QRect& Position, const QRect& Desktop);
@@ -104,6 +117,13 @@ public:
     std::function<void(TAppForm* Sender)> OnAfterShow;
 
     TCrmData* CrmData() const { return FCrmData; }
+Q_SIGNALS:
+    // The record was written: by a save whose own write was done (also when
+    // its language rows then failed), or perhaps by a command button's
+    // action, which may as well have deleted it.
+    void RecordWritten();
+
+public:
     TCompiler* Compiler() const { return FCompiler.get(); }
     TCrmForm* CrmForm() const { return FCompiler->Form(); }
     // The record type of rights: FormType, else derived from the form name.

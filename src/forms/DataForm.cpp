@@ -112,6 +112,12 @@ int ImageIndexInList(const QString& Name, const TCrmImageList* Images)
 
 // ------------------------------------------------------------ grid actions
 
+void FollowRecordForm(TCrmGrid* Grid, TAppForm* Form)
+{
+    if (Grid && Form)
+        QObject::connect(Form, &TAppForm::RecordWritten, Grid, &TCrmGrid::RefreshPage);
+}
+
 void TDataForm::GridActionEvent(TCrmGrid* Grid, const QString& ActionName)
 {
     if (!Grid)
@@ -132,7 +138,7 @@ void TDataForm::GridActionEvent(TCrmGrid* Grid, const QString& ActionName)
                 return;
             Grid->ParentID = parent->CrmData()->GetActualID();
         }
-        OpenRecordForm(formName, Grid->ParentID, Grid->ParentType, Grid->TreeSelectedID(), QString());
+        FollowRecordForm(Grid, OpenRecordForm(formName, Grid->ParentID, Grid->ParentType, Grid->TreeSelectedID(), QString()));
         return;
     }
     if (action.startsWith(QStringLiteral("NEWFORM"))) {
@@ -159,13 +165,13 @@ void TDataForm::GridActionEvent(TCrmGrid* Grid, const QString& ActionName)
             return;
         if (!RequireRecordRight(TCrmApi::FormToRecordType(formName), kRightView))
             return;
-        OpenRecordForm(formName, Grid->ParentID, Grid->ParentType, QString(), id);
+        FollowRecordForm(Grid, OpenRecordForm(formName, Grid->ParentID, Grid->ParentType, QString(), id));
         return;
     }
     if (action == u"SYS_EDITTREECATEGORY") {
         const QString id = Grid->TreeSelectedID();
         if (!id.isEmpty())
-            OpenRecordForm(QStringLiteral("crm_product_category"), QString(), QString(), QString(), id);
+            FollowRecordForm(Grid, OpenRecordForm(QStringLiteral("crm_product_category"), QString(), QString(), QString(), id));
         return;
     }
     if (action == u"SYS_RUNREPORTING") {

@@ -31,6 +31,7 @@
 class TCrmMultiSelector;
 class TCrmSelector;
 class TCache;
+class TAppForm;
 class TCrmGrid;
 class QWidget;
 
@@ -141,6 +142,11 @@ QString CacheExportFileName(const QString& Name);
 // starts the export (its buttons, a shortcut, its default action, a
 // script); the refusal is told. A grid that names none exports as stored.
 bool GridExportAllowed(const TCrmGrid* Grid);
+
+// The grid shows what a record form it opened writes: its page is queried
+// again, selection and scroll position kept, after every save of the form
+// (and every action of its command buttons). Null pointers do nothing.
+void FollowRecordForm(TCrmGrid* Grid, TAppForm* Form);
 
 // Connects a data grid to the data module: its actions go to the dispatcher,
 // its filter button to the filter pop-up, its icons are looked up by name in

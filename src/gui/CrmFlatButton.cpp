@@ -166,6 +166,13 @@ void TCrmFlatButton::SetAutoSize(bool value)
 void TCrmFlatButton::SetArrow(bool value) { FArrow = value; update(); }
 void TCrmFlatButton::SetDuoStyle(bool value) { FDuoStyle = value; update(); }
 void TCrmFlatButton::SetDown(bool value) { FDown = value; update(); }
+void TCrmFlatButton::SetHighlighted(bool value)
+{
+    if (FHighlighted == value)
+        return;
+    FHighlighted = value;
+    update();
+}
 void TCrmFlatButton::SetAltRender(bool value) { FAltRender = value; update(); }
 void TCrmFlatButton::SetGlyphPos(TGlyphPos value) { FGlyphPos = value; update(); }
 void TCrmFlatButton::SetImages(TCrmImageList *value) { FImages = value; update(); }
@@ -259,8 +266,12 @@ void TCrmFlatButton::paintEvent(QPaintEvent *)
     {
         QPainter p(&buffer);
         DrawParentBackground(this, p);
-        if (FBtnIdx != -1)
+        if (FHighlighted) {
+            DrawFlatButtonFrame(p, rect(), true);
+            p.fillRect(rect().adjusted(1, 2, -1, -2), QColor(0xD3, 0xE5, 0xFB));
+        } else if (FBtnIdx != -1) {
             DrawFlatButtonFrame(p, rect(), FButtonDown || (FDown && !FArrow));
+        }
         const bool enabled = isEnabled();
         if (ImageShown())
             FImages->Draw(p, l.GlyphX, l.GlyphY, FImageIndex, enabled);

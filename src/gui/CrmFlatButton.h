@@ -54,6 +54,10 @@ public:
     void SetDuoStyle(bool value);
     bool Down() const { return FDown; }
     void SetDown(bool value);
+    // A state in force (a grid's filter): the button is drawn pressed on a
+    // blue tint whatever the mouse does.
+    bool Highlighted() const { return FHighlighted; }
+    void SetHighlighted(bool value);
     bool AltRender() const { return FAltRender; }
     void SetAltRender(bool value);
     TGlyphPos GlyphPos() const { return FGlyphPos; }
@@ -159,6 +163,7 @@ private:
     QColor FDisabledColor{0xC0, 0xC0, 0xC0};
     QColor FFontColor{0xFF, 0xFF, 0xFF};
     bool FDown = false;
+    bool FHighlighted = false;
     bool FDuoStyle = false;
     bool FFlat = true;
     bool FFlatDown = false;

@@ -507,9 +507,10 @@ std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& wa
             s.dataSet = item->attr(QStringLiteral("DataSetName"));
             if (s.dataSet.isEmpty())
                 s.dataSet = item->attr(QStringLiteral("DataSet"));
+            s.dataBand = item->attr(QStringLiteral("DataBand"));
             s.labelExpr = sourceExpression(x);
             s.valueExpr = sourceExpression(y);
-            if (!s.valueExpr || s.dataSet.isEmpty())
+            if (!s.valueExpr || (s.dataSet.isEmpty() && s.dataBand.isEmpty()))
                 s.data = ChartSeries::Data::None;
         }
         const QString sort = item->attr(QStringLiteral("SortOrder"));
@@ -564,7 +565,8 @@ ChartData chartData(const ChartSpec& spec, ObjectReader& r)
             p.labels = s.fixedLabels;
             p.values = s.fixedValues;
         } else if (s.data == ChartSeries::Data::DataSource) {
-            const bool known = r.forEachRow(s.dataSet, [&] {
+            const QString source = s.dataSet.isEmpty() ? r.bandDataSet(s.dataBand) : s.dataSet;
+            const bool known = r.forEachRow(source, [&] {
                 if (int(p.values.size()) >= limits::ChartPoints)
                     return;
                 const Value v = evaluate(*s.valueExpr, r.context());
@@ -572,7 +574,7 @@ ChartData chartData(const ChartSpec& spec, ObjectReader& r)
                 p.labels << (s.labelExpr ? plainText(evaluate(*s.labelExpr, r.context()), r.locale()) : QString());
             });
             if (!known)
-                r.warn(QStringLiteral("Data source %1 of a chart is not known").arg(s.dataSet));
+                r.warn(QStringLiteral("Data source %1 of a chart is not known").arg(source.isEmpty() ? s.dataBand : source));
         }
         while (p.labels.size() < qsizetype(p.values.size()))
             p.labels << QString();

@@ -58,6 +58,7 @@ struct ChartSeries {
     enum class Data { Fixed, DataSource, None };
     Data data = Data::None;
     QString dataSet;
+    QString dataBand; // the rows of this band's data source, when no data set is named
     std::shared_ptr<Expr> labelExpr, valueExpr;
     QStringList fixedLabels;
     std::vector<double> fixedValues;

@@ -221,6 +221,15 @@ public:
     QString fieldText(const QString& source, const QString& field) override { return displayText(source, field); }
     void warn(const QString& line) override { warnOnce(line); }
 
+    QString bandDataSet(const QString& band) const override
+    {
+        for (const TemplatePage& tp : m_in.tmpl->pages)
+            for (const TemplateBand& b : tp.bands)
+                if (b.name.compare(band, Qt::CaseInsensitive) == 0)
+                    return b.dataSet;
+        return {};
+    }
+
     bool forEachRow(const QString& name, const std::function<void()>& row) override
     {
         DataSource* s = m_sources.value(name.toUpper());

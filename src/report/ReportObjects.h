@@ -95,6 +95,8 @@ public:
     // Runs row() for every row of the source from its first; the source's
     // position is put back afterwards. False when the source is unknown.
     virtual bool forEachRow(const QString& source, const std::function<void()>& row) = 0;
+    // The data source of a data band of the template; empty when none.
+    virtual QString bandDataSet(const QString& band) const = 0;
     virtual void warn(const QString& line) = 0;
 };
 

@@ -1,7 +1,9 @@
 // The planning calendar window against the test server: what a week shows
 // (captions, vacations, business days, activities of the chosen owners),
 // moving an activity, dropping companies and tasks from the side grid,
-// deleting through the stored action and new activities from a selection.
+// deleting through the stored action and new activities from a selection;
+// a move past midnight kept on its day, and the week read again after the
+// activity forms opened from it write.
 
 #include "forms/FormSession.h"
 
@@ -225,6 +227,77 @@ TEST(CalendarForm, MovedActivityIsWrittenOrPutBack)
     EXPECT_EQ(c.S.QueriesWith("FROM crm_activity a"), 1);
     ASSERT_TRUE(c.ItemTitled("Školenie"));
     EXPECT_EQ(c.ItemTitled("Školenie")->StartDate, QDateTime(QDate(2019, 7, 3), QTime(13, 30)));
+}
+
+TEST(CalendarForm, MoveAcrossMidnightKeepsTheItemOnItsDay)
+{
+    // 22:00-23:00 dragged three rows down would end at 00:30 of the next
+    // day, a time before its start that the week's query drops: it ends at
+    // 23:59 of its own day instead, and is still there after a reload.
+    CalendarSession c;
+    c.S.S.Sql(QStringLiteral("INSERT INTO crm_activity (id, type_id, subject, owner_id, start_date, end_date, start_time, "
+                             "end_time) VALUES ('J6', 'activity_type_meeting_id', 'Neskoro', '%1', '2019-07-05', "
+                             "'2019-07-05', '22:00', '23:00')").arg(Admin));
+    c.Form->ReloadCalendar();
+    c.Form->WeekCalendar->ScrollToRow(40);
+    TCalendarItem* item = c.ItemTitled("Neskoro");
+    ASSERT_TRUE(item);
+    const int ch = c.Form->WeekCalendar->Layout().Cache().CellHeight;
+    c.DragItem(item, QPoint(0, 3 * ch));
+    EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 5), QTime(23, 30)));
+    EXPECT_EQ(item->EndDate, QDateTime(QDate(2019, 7, 5), QTime(23, 59)));
+    const auto row = c.S.Row(QStringLiteral("SELECT start_date, end_date, start_time, end_time FROM crm_activity WHERE id = 'J6'"));
+    EXPECT_EQ(row["start_date"].toString(), "2019-07-05");
+    EXPECT_EQ(row["end_date"].toString(), "2019-07-05");
+    EXPECT_EQ(row["start_time"].toString(), "23:30:00");
+    EXPECT_EQ(row["end_time"].toString(), "23:59:00");
+    EXPECT_TRUE(c.Messages.isEmpty());
+    c.Form->ReloadCalendar();
+    item = c.ItemTitled("Neskoro");
+    ASSERT_TRUE(item) << c.Titles().join(" | ").toStdString();
+    EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 5), QTime(23, 30)));
+    EXPECT_EQ(item->EndDate, QDateTime(QDate(2019, 7, 5), QTime(23, 59)));
+}
+
+TEST(CalendarForm, WeekFollowsTheActivityFormsOpenedFromIt)
+{
+    CalendarSession c;
+    c.S.S.Sql(QStringLiteral("INSERT INTO sys_actions (id, name, script) VALUES (UUID(), 'test.deleteactivity', "
+                             "'begin ExecSQL(''DELETE FROM crm_activity WHERE id = \"'' + SafeString(crm.FormID) + ''\"''); end.')"));
+    c.Form->WeekCalendar->ScrollToRow(16);
+    c.Form->WeekCalendar->viewport()->grab();
+
+    // A meeting made from a selection shows once saved.
+    c.Mouse(QEvent::MouseButtonPress, c.CellPos(2, 18), Qt::LeftButton, Qt::LeftButton);
+    c.Mouse(QEvent::MouseButtonRelease, c.CellPos(2, 18), Qt::LeftButton, Qt::NoButton);
+    QPointer<TAppForm> form = c.Form->NewActivity(QStringLiteral("crm_activity_meeting"));
+    ASSERT_TRUE(form);
+    Pump(300);
+    form->CrmData()->SetValue(QStringLiteral("subject"), QStringLiteral("Nové stretnutie z výberu"));
+    form->SaveCloseButtonClick();
+    Pump(100);
+    EXPECT_TRUE(form.isNull());
+    TCalendarItem* made = c.ItemTitled("Nové stretnutie z výberu");
+    ASSERT_TRUE(made) << c.Titles().join(" | ").toStdString();
+    EXPECT_EQ(made->StartDate, QDateTime(QDate(2019, 7, 3), QTime(9, 0)));
+
+    // An activity opened by a double click: its change shows once saved,
+    // and it is gone once its form's action deleted it.
+    TCalendarItem* item = c.ItemTitled("Školenie");
+    ASSERT_TRUE(item);
+    c.Form->OpenActivity(item);
+    Pump(300);
+    QList<TAppForm*> forms = OpenForms();
+    ASSERT_EQ(forms.size(), 1);
+    form = forms.first();
+    form->CrmData()->SetValue(QStringLiteral("subject"), QStringLiteral("Školenie presunuté"));
+    ASSERT_TRUE(form->SaveRecord());
+    Pump(100);
+    EXPECT_TRUE(c.ItemTitled("Školenie presunuté")) << c.Titles().join(" | ").toStdString();
+    form->OnButtonAction(QStringLiteral("test.deleteactivity"));
+    Pump(100);
+    EXPECT_FALSE(c.ItemTitled("Školenie")) << c.Titles().join(" | ").toStdString();
+    EXPECT_TRUE(c.S.Row(QStringLiteral("SELECT id FROM crm_activity WHERE id = 'J2'")).isEmpty());
 }
 
 TEST(CalendarForm, CompanyDropMakesAMeetingAndTaskDropMovesTheTask)

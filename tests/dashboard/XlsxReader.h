@@ -35,6 +35,8 @@ print(json.dumps({
     "orientation": ws.page_setup.orientation,
     "pageOrder": ws.page_setup.pageOrder,
     "headerFooter": hf.group(0) if hf else "",
+    "headerLeft": {"text": ws.oddHeader.left.text, "size": ws.oddHeader.left.size,
+                   "color": ws.oddHeader.left.color},
     "workbook": wbxml,
     "row0height": ws.row_dimensions[1].height,
     "row1height": ws.row_dimensions[2].height,

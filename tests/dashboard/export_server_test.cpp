@@ -111,7 +111,7 @@ TEST(GridExport, WorkbookReadBackByOpenpyxl)
         << "print titles: " << wb.toStdString();
     EXPECT_TRUE(wb.contains(QStringLiteral("!$A$3:$F$32"))) << "print range";
     const QString hf = x["headerFooter"].toString();
-    EXPECT_TRUE(hf.contains(QStringLiteral("&amp;L&amp;K2B2F3E&amp;13Typy &amp;&amp; hodnoty"))) << hf.toStdString();
+    EXPECT_TRUE(hf.contains(QStringLiteral("&amp;L&amp;13&amp;K2B2F3ETypy &amp;&amp; hodnoty"))) << hf.toStdString();
     EXPECT_TRUE(hf.contains(QStringLiteral("&amp;R&amp;BDátum: &amp;D"))) << hf.toStdString();
     EXPECT_TRUE(hf.contains(QStringLiteral("&amp;C&amp;B&amp;10Vygenerované v CRM Borvik"))) << hf.toStdString();
     EXPECT_TRUE(hf.contains(QStringLiteral("&amp;R&amp;B&amp;10Strana &amp;P z &amp;N"))) << hf.toStdString();
@@ -164,6 +164,27 @@ TEST(GridExport, SheetNamesFromCaptions)
     EXPECT_EQ(x["title"].toString(), QStringLiteral("Prehľad firmyodberatelia 2026 a"));
     EXPECT_EQ(at(x, 0, 0)["v"].toString(), QStringLiteral("  Prehľad: firmy/odberatelia [2026] a ďalší partneri"));
     EXPECT_EQ(x["rows"].toArray().size(), 5);
+}
+
+TEST(GridExport, PageHeaderKeepsACaptionThatBeginsWithDigits)
+{
+    // The caption follows the header's codes: its digits must not become
+    // part of the font size.
+    for (const char* caption : {"2024 Obraty", "13", "Obraty 2024", "FF Obraty"}) {
+        SCOPED_TRACE(caption);
+        ExportFixture f(QString::fromUtf8(caption),
+                        QStringLiteral("SELECT id, s_name FROM demo_types WHERE id <= 2 ORDER BY id"));
+        TGridExportForm form;
+        const QString file = f.dir.filePath(QStringLiteral("obraty.xlsx"));
+        ASSERT_TRUE(f.run(form, file));
+        ASSERT_TRUE(f.error.isEmpty()) << f.error.toStdString();
+        const QJsonObject x = ReadXlsx(file);
+        ASSERT_FALSE(x.contains("error")) << x["error"].toString().toStdString();
+        const QJsonObject left = x["headerLeft"].toObject();
+        EXPECT_EQ(left["text"].toString(), QString::fromUtf8(caption)) << x["headerFooter"].toString().toStdString();
+        EXPECT_EQ(left["size"].toInt(), 13);
+        EXPECT_EQ(left["color"].toString(), QStringLiteral("2B2F3E"));
+    }
 }
 
 TEST(GridExport, NothingTickedOrFailedQuerySavesNoFile)

@@ -1,13 +1,15 @@
 // The advanced filter pop-up over the demo companies grid: built from the
 // grid's filter XML (section, group section with "Pridaj", picklist over a
 // lookup list), owned by the grid's window, narrowing the grid on "Filtruj";
-// one pop-up at a time, freed when closed.
+// one pop-up at a time, freed when closed; a filter in force shown on the
+// grid's filter button and by the reopened pop-up, and removed by an empty one.
 
 #include "core/CrmGrid.h"
 #include "core/CrmSelector.h"
 #include "core/GridWorker.h"
 #include "forms/AdvGridFilter.h"
 #include "forms/DataForm.h"
+#include "gui/CrmFlatButton.h"
 #include "support/ServerSession.h"
 
 #include <QApplication>
@@ -116,6 +118,105 @@ TEST(AdvGridFilter, PopupNarrowsTheCompaniesGrid)
     Flush();
     EXPECT_FALSE(second);
     EXPECT_EQ(TAdvGridFilter::Current(), nullptr);
+
+    WaitForGridWorkers(30000);
+    delete grid;
+    DataForm = nullptr;
+}
+
+TEST(AdvGridFilter, AFilterInForceShowsOnTheButtonAndInTheReopenedPopup)
+{
+    ServerSession s(QStringLiteral("admin"), QStringLiteral("advfilterstate"));
+    TDataForm data;
+    DataForm = &data;
+    ASSERT_TRUE(data.Selector()->LoadList());
+    data.ShowAdvancedFilter = [](TCrmGrid* grid, QWidget* owner, const QPoint& at) {
+        TAdvGridFilter::ShowFor(grid, owner, at, DataForm->Selector());
+    };
+    const QJsonObject def = s.FirstRow(QStringLiteral(
+        "SELECT id, name, xml_def, sql_def, XML_filter FROM sys_grids WHERE id = 'G7000000-0000-4000-8000-000000000001'"));
+    QWidget window;
+    auto* grid = new TCrmGrid(&window);
+    ConnectGridToDataModule(grid);
+    grid->SetupGrid({TGridSource{def["id"].toString(), def["name"].toString(), QStringLiteral("company"), QString(),
+                                 QString(), def["xml_def"].toString(), def["sql_def"].toString(),
+                                 def["XML_filter"].toString()}},
+                    QStringLiteral("company"));
+    window.resize(900, 600);
+    window.show();
+    grid->Open();
+    ASSERT_TRUE(waitLoaded(*grid));
+    const int all = grid->RowsCount();
+    EXPECT_FALSE(grid->FilterButton()->Highlighted());
+    EXPECT_TRUE(grid->FilterButton()->toolTip().isEmpty());
+
+    auto open = [&] {
+        data.GridFilterClickAction(grid, QPoint(40, 40));
+        return QPointer<TAdvGridFilter>(TAdvGridFilter::Current());
+    };
+    auto edits = [](TAdvGridFilter* p, const char* field) { return p->findChildren<QLineEdit*>(QString::fromUtf8(field)); };
+
+    // A city, a status and a contact in the group's second row.
+    QPointer<TAdvGridFilter> popup = open();
+    ASSERT_TRUE(popup);
+    edits(popup, "crm_company.city")[0]->setText(QStringLiteral("Bratislava"));
+    auto* status = popup->findChild<TCheckComboBox*>(QStringLiteral("crm_company.status_id"));
+    ASSERT_TRUE(status);
+    status->SetChecked(1, true);
+    const QString statusText = status->itemText(1);
+    for (QPushButton* b : popup->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Pridaj"))
+            b->click();
+    ASSERT_EQ(edits(popup, "surname").size(), 2);
+    edits(popup, "surname")[1]->setText(QStringLiteral("a"));
+    popup->FilterButton->click();
+    ASSERT_TRUE(waitLoaded(*grid));
+    EXPECT_LT(grid->RowsCount(), all);
+    popup->CloseButton->click();
+    Flush();
+
+    // The button shows the filter in force, in words.
+    EXPECT_TRUE(grid->FilterActive());
+    EXPECT_TRUE(grid->FilterButton()->Highlighted());
+    const QString tip = grid->FilterButton()->toolTip();
+    EXPECT_EQ(tip, QStringLiteral("Filter je aktívny:\nMesto: Bratislava\nStav: %1\nKontaktné osoby – Priezvisko: a")
+                       .arg(statusText));
+
+    // Reopened, the pop-up shows the inputs in force; filtering again with
+    // them changes nothing.
+    const QString inner = grid->FilterInnerPart, where = grid->FilterWherePart;
+    popup = open();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(edits(popup, "crm_company.city")[0]->text(), QStringLiteral("Bratislava"));
+    status = popup->findChild<TCheckComboBox*>(QStringLiteral("crm_company.status_id"));
+    EXPECT_EQ(status->CheckedIDs(), QStringList{status->ItemID(1)});
+    ASSERT_EQ(edits(popup, "surname").size(), 2);
+    EXPECT_EQ(edits(popup, "surname")[0]->text(), QString());
+    EXPECT_EQ(edits(popup, "surname")[1]->text(), QStringLiteral("a"));
+    EXPECT_TRUE(edits(popup, "surname")[1]->isVisible());
+    popup->FilterButton->click();
+    EXPECT_EQ(grid->FilterInnerPart, inner);
+    EXPECT_EQ(grid->FilterWherePart, where);
+    ASSERT_TRUE(waitLoaded(*grid));
+
+    // "Filtruj" with every input empty removes the filter.
+    edits(popup, "crm_company.city")[0]->clear();
+    status->SetChecked(1, false);
+    edits(popup, "surname")[1]->clear();
+    popup->FilterButton->click();
+    ASSERT_TRUE(waitLoaded(*grid));
+    EXPECT_EQ(grid->RowsCount(), all);
+    EXPECT_FALSE(grid->FilterActive());
+    EXPECT_FALSE(grid->FilterButton()->Highlighted());
+    EXPECT_TRUE(grid->FilterButton()->toolTip().isEmpty());
+    popup->CloseButton->click();
+    Flush();
+    popup = open();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(edits(popup, "crm_company.city")[0]->text(), QString());
+    EXPECT_EQ(edits(popup, "surname").size(), 1);
+    popup->CloseButton->click();
+    Flush();
 
     WaitForGridWorkers(30000);
     delete grid;

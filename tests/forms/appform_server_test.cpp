@@ -237,8 +237,8 @@ TEST(AppFormSave, OutcomesOfTheSaveSequence)
          {"Nemáte oprávnenie uložiť kartu"}, false},
         {"required field empty", "admin", "hooks_company", "", "", false, true,
          {"Musia byť vyplnené všetky povinné položky"}, false},
-        {"CanSave false", "admin", "hooks_company", "Alfa", "NO", false, true,
-         {"CanSave", "Musia byť vyplnené všetky povinné položky"}, false},
+        // The script's refusal spoke for itself: no claim of empty fields.
+        {"CanSave false", "admin", "hooks_company", "Alfa", "NO", false, true, {"CanSave"}, false},
         {"write failed", "admin", "hooks_company", "Alfa", "", true, true,
          {"CanSave", "BEFORESAVE", "Can't save form"}, false},
         {"saved and closed", "admin", "hooks_company", "Alfa \"Beta\"", "", false, true,
@@ -337,6 +337,66 @@ TEST(AppFormClose, UnsavedChangesAskFirst)
         EXPECT_EQ(f.isNull(), c.closed);
         EXPECT_EQ(s.Row(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(id))["name"].toString(),
                   c.saved ? QStringLiteral("Zmenená firma") : before);
+    }
+}
+
+TEST(AppFormSave, ARefusedSaveAndTheCloseAfterItSayWhatIsWrong)
+{
+    // The demo company form refuses an IČO with letters and says so; the
+    // name is filled, so nothing may claim that required fields are empty.
+    // A form script that refuses without a word gets the required-fields
+    // message as its explanation.
+    const QString ico = QString::fromUtf8("IČO môže obsahovať len číslice.");
+    const QString required = QString::fromUtf8("Musia byť vyplnené všetky povinné položky");
+    const QString ask = QString::fromUtf8("Uložiť zmeny?");
+    FormSession s;
+    s.S.Sql(QStringLiteral(
+        "INSERT INTO sys_forms (id, name, label, record_type, version, form_xml, form_code) VALUES "
+        "(UUID(), 'silent_company', 'Tichá', 'company', 1, "
+        "'<form width=\"40\" height=\"3\" table=\"crm_company\" idfield=\"id\"/><page label=\"P\">"
+        "<edit name=\"name\" field=\"name\" required=\"true\" left=\"10\"/>"
+        "<edit name=\"ico\" field=\"ico\" top=\"1\" left=\"10\"/></page>', "
+        "'function CanSave: Boolean; begin Result := form.GetValue(''ico'') = ''''; end;')"));
+    struct Case {
+        const char* form;
+        const char* name;
+        QStringList save;   // messages of the save
+        QStringList close;  // of the close answered Yes (the save is refused again)
+    } cases[] = {
+        {"crm_company", "Nová firma", {ico}, {ask, ico}},
+        {"crm_company", "", {required}, {ask, required}},
+        {"silent_company", "Tichá firma", {required}, {ask, required}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " named '" + c.name + "'");
+        QPointer<TAppForm> f = OpenRecordForm(QString::fromUtf8(c.form), {}, {}, {}, {});
+        ASSERT_TRUE(f);
+        Pump();
+        EditNamed(f, QStringLiteral("name"))->SetText(QString::fromUtf8(c.name));
+        EditNamed(f, QStringLiteral("ico"))->SetText(QStringLiteral("12AB"));
+        const QString id = f->CrmData()->GetActualID();
+        s.Messages.clear();
+        EXPECT_FALSE(f->SaveRecord());
+        EXPECT_EQ(s.Messages, c.save);
+
+        s.Messages.clear();
+        s.Answers = {TScriptAnswer::Yes};
+        f->close();
+        Pump();
+        EXPECT_EQ(s.Messages, c.close);
+        ASSERT_FALSE(f.isNull()) << "a refused save keeps the form open";
+
+        // Corrected, the close's save goes through and the form closes.
+        EditNamed(f, QStringLiteral("name"))->SetText(QStringLiteral("Opravená firma"));
+        EditNamed(f, QStringLiteral("ico"))->SetText(QString());
+        s.Messages.clear();
+        s.Answers = {TScriptAnswer::Yes};
+        f->close();
+        Pump();
+        EXPECT_EQ(s.Messages, QStringList{ask});
+        EXPECT_TRUE(f.isNull());
+        EXPECT_EQ(s.Row(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(id))["name"].toString(),
+                  QStringLiteral("Opravená firma"));
     }
 }
 

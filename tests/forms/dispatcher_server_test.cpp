@@ -1,7 +1,9 @@
 // Grid actions and record forms end to end against the test server: the
 // dispatcher's cases, a company opened from the companies grid, edited in
 // every field kind, saved and read again, a contact made under it through
-// its page's grid, and the lazy grids of a record form around a save.
+// its page's grid, the lazy grids of a record form around a save, and the
+// grid that opened a form (also a form's child grid) shown again after the
+// form writes, with its selection and scroll position.
 
 #include "FormSession.h"
 
@@ -11,6 +13,7 @@
 #include "core/CrmGrid.h"
 #include "core/GridModel.h"
 
+#include <QScrollBar>
 #include <QStackedWidget>
 
 namespace {
@@ -260,6 +263,115 @@ TEST(RecordFormEndToEnd, EditEveryKindSaveReopenAndAddAContact)
     EXPECT_EQ(s.Row(QStringLiteral("SELECT company_id, is_active FROM crm_contact WHERE surname = 'Skúšobná'"))["company_id"]
                   .toString(),
               id);
+}
+
+// The text the grid shows for the row of ID in the column of Field; a null
+// text when the grid has no such row.
+QString Cell(TCrmGrid* Grid, const QString& ID, const QString& Field)
+{
+    const auto* store = Grid->Model()->Store();
+    int column = -1;
+    for (int c = 0; c < Grid->ColumnsCount(); ++c)
+        if (Grid->GetColumn(c)->Field == Field)
+            column = c;
+    for (size_t i = 0; store && column >= 0 && i < store->Rows.size(); ++i)
+        if (store->Rows[i].ID == ID)
+            return store->Rows[i].CellText(column).toString();
+    return QString();
+}
+
+// Waits for the query a form's save started in the grid.
+bool Requeried(TCrmGrid* Grid)
+{
+    Pump(20);
+    return WaitLoaded(Grid);
+}
+
+TEST(GridAfterSave, TheOpeningGridShowsWhatItsFormsWroteInItsPlace)
+{
+    FormSession s;
+    s.S.Sql(QStringLiteral("INSERT INTO sys_actions (id, name, script) VALUES (UUID(), 'test.deleterecord', "
+                           "'begin ExecSQL(''DELETE FROM crm_company WHERE id = \"'' + SafeString(crm.FormID) + ''\"''); end.')"));
+    GridWindow companies(QStringLiteral("company"));
+    companies.Window.show();
+    TCrmGrid* grid = companies.Grid;
+    ASSERT_TRUE(companies.Load());
+    const int total = grid->RowsCount();
+    const auto* store = grid->Model()->Store();
+    ASSERT_GT(store->Rows.size(), 70u);
+    const QString id = store->Rows[60].ID, next = store->Rows[61].ID;
+    ASSERT_TRUE(SelectRow(grid, id));
+    grid->Tree()->scrollTo(grid->Tree()->currentIndex(), QAbstractItemView::PositionAtCenter);
+    const int scroll = grid->Tree()->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    auto inPlace = [&](const QString& Selected) {
+        EXPECT_EQ(grid->SelectedID(), Selected);
+        EXPECT_EQ(grid->Tree()->verticalScrollBar()->value(), scroll);
+    };
+
+    // An edit saved in the form shows in the grid's row.
+    DataForm->GridActionEvent(grid, QStringLiteral("SYS_OPEN"));
+    Pump();
+    ASSERT_EQ(OpenForms().size(), 1);
+    QPointer<TAppForm> f = OpenForms().first();
+    f->findChild<TCrmEdit*>(QStringLiteral("city"))->SetText(QStringLiteral("Nové Zámky"));
+    s.S.ClearLog();
+    ASSERT_TRUE(f->SaveRecord());
+    ASSERT_TRUE(Requeried(grid));
+    EXPECT_EQ(s.QueriesWith(QStringLiteral("FROM crm_company")), 1);
+    EXPECT_EQ(Cell(grid, id, QStringLiteral("city")), QStringLiteral("Nové Zámky"));
+    inPlace(id);
+
+    // Deleted by the form's command button: the row that takes its place is
+    // selected.
+    f->OnButtonAction(QStringLiteral("test.deleterecord"));
+    ASSERT_TRUE(Requeried(grid));
+    EXPECT_TRUE(Cell(grid, id, QStringLiteral("name")).isNull());
+    EXPECT_EQ(grid->RowsCount(), total - 1);
+    inPlace(next);
+    delete f.data();
+
+    // A new record saved and closed: the grid holds it, its place unchanged.
+    DataForm->GridActionEvent(grid, QStringLiteral("SYS_NEW"));
+    Pump();
+    ASSERT_EQ(OpenForms().size(), 1);
+    f = OpenForms().first();
+    f->findChild<TCrmEdit*>(QStringLiteral("name"))->SetText(QStringLiteral("Nová firma z mriežky"));
+    const QString added = f->CrmData()->GetActualID();
+    f->SaveCloseButtonClick();
+    ASSERT_TRUE(Requeried(grid));
+    EXPECT_TRUE(f.isNull());
+    EXPECT_EQ(grid->RowsCount(), total);
+    inPlace(next);
+    EXPECT_FALSE(s.Row(QStringLiteral("SELECT id FROM crm_company WHERE id = '%1'").arg(added)).isEmpty());
+}
+
+TEST(GridAfterSave, AChildGridFollowsItsChildRecordsForm)
+{
+    FormSession s;
+    TAppForm* company = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, Holding);
+    ASSERT_TRUE(company);
+    Pump();
+    TCrmGrid* contacts = FormGrid(company, QStringLiteral("company_contacts"));
+    ASSERT_TRUE(contacts);
+    company->ShowPage(PageOf(contacts));
+    ASSERT_TRUE(WaitLoaded(contacts));
+    ASSERT_GT(contacts->RowsCount(), 0);
+    const QString contact = contacts->Model()->Store()->Rows[0].ID;
+    ASSERT_TRUE(SelectRow(contacts, contact));
+    DataForm->GridActionEvent(contacts, QStringLiteral("SYS_OPEN"));
+    Pump();
+    TAppForm* form = nullptr;
+    for (TAppForm* o : OpenForms())
+        if (o->FormName() == u"crm_contact")
+            form = o;
+    ASSERT_TRUE(form);
+    form->findChild<TCrmEdit*>(QStringLiteral("surname"))->SetText(QStringLiteral("Premenovaná"));
+    form->SaveCloseButtonClick();
+    ASSERT_TRUE(Requeried(contacts));
+    EXPECT_EQ(Cell(contacts, contact, QStringLiteral("surname")), QStringLiteral("Premenovaná"));
+    EXPECT_EQ(contacts->SelectedID(), contact);
+    EXPECT_FALSE(company->CrmData()->IsChanged()) << "the company itself was not touched";
 }
 
 TEST(RecordFormEndToEnd, GridsOfUnvisitedPagesStayLazyAfterASave)

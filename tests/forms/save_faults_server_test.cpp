@@ -1,8 +1,9 @@
 // Saving a record form while the answer to one of its writes goes wrong, for
 // every fault the test server can put on a write: what the database holds,
 // what the form shows, whether closing asks, and that a plain retry saves.
-// No edit may be lost, no language row destroyed, no record stuck, and no
-// failed save may report success.
+// No edit may be lost, no language row destroyed, no record stuck, no
+// failed save may report success, and no save whose statements were all
+// done may report a failure.
 
 #include "ProductForm.h"
 
@@ -67,9 +68,9 @@ TEST(SaveFaults, EveryFaultOnEveryKindOfWrite)
             s.Messages.clear();
             const bool saved = p.F->SaveRecord();
 
-            // Only a write of the record whose answer alone was lost can be
-            // found done by reading the record back; language rows are not.
-            const bool expectSaved = !langOnly && w.executed && w.outcome == TWriteOutcome::Unknown;
+            // A write whose answer alone was lost is found done by reading
+            // back, the record's own as its language rows: the save counts.
+            const bool expectSaved = w.executed && w.outcome == TWriteOutcome::Unknown;
             EXPECT_EQ(saved, expectSaved);
             QStringList expectMessages;
             if (!expectSaved)

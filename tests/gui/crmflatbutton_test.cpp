@@ -230,4 +230,14 @@ TEST(CrmFlatButton, RenderingIdleHotPressedAndDisabled)
     EXPECT_EQ(Hex(Pixel(guitest::Render(idle, "flatbutton_down_hot"), 60, 0)), "#b2b3b4");
     hot.SetDown(true);
     EXPECT_EQ(Hex(Pixel(guitest::Render(hot, "flatbutton_down_arrow"), 60, 0)), "#c7c7c8");
+
+    // Highlighted (a state in force) shows pressed and tinted, hot or not,
+    // arrow or not; taken back, the parent shows again.
+    disabled.setEnabled(true);
+    disabled.SetHighlighted(true);
+    const QImage lit = guitest::Render(disabled, "flatbutton_highlighted");
+    EXPECT_EQ(Hex(Pixel(lit, 60, 0)), "#b2b3b4");
+    EXPECT_EQ(Hex(Pixel(lit, 2, 13)), "#d3e5fb");
+    disabled.SetHighlighted(false);
+    EXPECT_EQ(Hex(Pixel(guitest::Render(disabled, "flatbutton_highlight_off"), 2, 13)), "#306090");
 }

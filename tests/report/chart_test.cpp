@@ -145,39 +145,46 @@ QList<const Primitive*> Paths(const PreparedPage& page)
 
 TEST(ReportCharts, BarsFromADataSourceAreVectorsProportionalToTheValues)
 {
-    const QString items = QStringLiteral(
-        R"(<TfrxSeriesItem DataType="dtDBData" DataSet="Companies" DataSetName="Companies" Source1="Companies.&quot;name&quot;" Source2="Companies.&quot;amount&quot;" XType="xtText"/>)");
-    const QString bands = QStringLiteral(R"(<TfrxReportSummary Name="S" Height="320" Top="300">%1</TfrxReportSummary>)")
-                              .arg(ChartView(ChartHex({{"TBarSeries", QStringLiteral("Obrat")}}), items));
-    TableDataSource companies = Companies(4); // amounts 10.5, 21, 31.5, 42
-    Report r;
-    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
-    r.addDataSource(&companies);
-    ASSERT_TRUE(r.prepare());
-    EXPECT_TRUE(r.warnings().filter(QStringLiteral("Chart")).isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
-    const PreparedPage& page = r.prepared().pages[0];
-    QList<const Primitive*> bars;
-    for (const Primitive* p : Paths(page))
-        if (p->brush.color() == QColor(255, 0, 0) && p->rect.width() > 20)
-            bars << p;
-    ASSERT_EQ(bars.size(), 4); // the legend's mark is small
-    std::sort(bars.begin(), bars.end(), [](auto* a, auto* b) { return a->rect.left() < b->rect.left(); });
-    for (int i = 1; i < 4; ++i) {
-        EXPECT_NEAR(bars[i]->rect.height() / bars[0]->rect.height(), i + 1, 0.05);
-        EXPECT_NEAR(bars[i]->rect.bottom(), bars[0]->rect.bottom(), 0.01);
-    }
-    const QStringList texts = Texts(page);
-    for (const QString& t : {QStringLiteral("Tržby podľa firiem"), QStringLiteral("Obrat"), QStringLiteral("EUR"),
-                             QStringLiteral("Company 4")})
-        EXPECT_TRUE(texts.contains(t)) << t.toStdString();
+    // The rows come from the data source named, or from the data source of
+    // the band named; the chart prints after the band went through them.
+    for (const bool byBand : {false, true}) {
+        SCOPED_TRACE(byBand);
+        const QString items = byBand ? QStringLiteral(R"(<TfrxSeriesItem DataType="dtBandData" DataBand="MasterData1" Source1="[Companies.&quot;name&quot;]" Source2="[Companies.&quot;amount&quot;]"/>)")
+                                     : QStringLiteral(
+            R"(<TfrxSeriesItem DataType="dtDBData" DataSet="Companies" DataSetName="Companies" Source1="Companies.&quot;name&quot;" Source2="Companies.&quot;amount&quot;" XType="xtText"/>)");
+        const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="20" Top="100" DataSetName="Companies">%2</TfrxMasterData><TfrxReportSummary Name="S" Height="320" Top="300">%1</TfrxReportSummary>)")
+                                  .arg(ChartView(ChartHex({{"TBarSeries", QStringLiteral("Obrat")}}), items),
+                                       Memo(QStringLiteral("N"), 0, 0, 200, 20, QStringLiteral("[Companies.\"name\"]")));
+        TableDataSource companies = Companies(4); // amounts 10.5, 21, 31.5, 42
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+        r.addDataSource(&companies);
+        ASSERT_TRUE(r.prepare());
+        EXPECT_TRUE(r.warnings().filter(QStringLiteral("Chart")).isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+        const PreparedPage& page = r.prepared().pages[0];
+        QList<const Primitive*> bars;
+        for (const Primitive* p : Paths(page))
+            if (p->brush.color() == QColor(255, 0, 0) && p->rect.width() > 20)
+                bars << p;
+        ASSERT_EQ(bars.size(), 4); // the legend's mark is small
+        std::sort(bars.begin(), bars.end(), [](auto* a, auto* b) { return a->rect.left() < b->rect.left(); });
+        for (int i = 1; i < 4; ++i) {
+            EXPECT_NEAR(bars[i]->rect.height() / bars[0]->rect.height(), i + 1, 0.05);
+            EXPECT_NEAR(bars[i]->rect.bottom(), bars[0]->rect.bottom(), 0.01);
+        }
+        const QStringList texts = Texts(page);
+        for (const QString& t : {QStringLiteral("Tržby podľa firiem"), QStringLiteral("Obrat"), QStringLiteral("EUR"),
+                                 QStringLiteral("Company 4")})
+            EXPECT_TRUE(texts.contains(t)) << t.toStdString();
 
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
-    ASSERT_TRUE(exportPdf(r.prepared(), pdf));
-    EXPECT_EQ(RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).count(QLatin1Char('\n')), 2);
-    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    EXPECT_TRUE(text.contains(QStringLiteral("Tržby podľa firiem")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Company 3")));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+        ASSERT_TRUE(exportPdf(r.prepared(), pdf));
+        EXPECT_EQ(RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).count(QLatin1Char('\n')), 2);
+        const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(QStringLiteral("Tržby podľa firiem")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Company 3")));
+    }
 }
 
 TEST(ReportCharts, EverySeriesKindWithFixedValues)

@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <atomic>
+
 using namespace borvik::script;
 
 namespace {
@@ -147,8 +149,18 @@ TScriptAnswer ScriptMessageBox(TScriptMessageKind Kind, const QString& Text)
     }
 }
 
+namespace {
+std::atomic<quint64> MessagesShown{0};
+}
+
+quint64 ScriptMessagesShown()
+{
+    return MessagesShown.load();
+}
+
 TScriptAnswer ScriptMessage(TScriptMessageKind Kind, const QString& Text)
 {
+    MessagesShown.fetch_add(1);
     const auto& Message = ScriptServices().Message;
     return Message ? Message(Kind, Text) : DefaultMessage(Kind, Text);
 }

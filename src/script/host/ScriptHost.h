@@ -137,6 +137,9 @@ private:
 
 // Shows a message through the installed services (or the default box).
 TScriptAnswer ScriptMessage(TScriptMessageKind Kind, const QString& Text);
+// How many messages ScriptMessage has shown in this run of the program: a
+// caller tells by it whether a script it ran explained itself.
+quint64 ScriptMessagesShown();
 // The host's message box itself (call on the GUI thread): information with
 // OK, anything else with Yes/No/Cancel. Without a widget application the
 // safe answer (OK, or Cancel for a question).

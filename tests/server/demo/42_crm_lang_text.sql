@@ -14,6 +14,7 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Obnoviť', 'Obnovit'),                    (3, 'Obnoviť', 'Refresh'),
   (2, 'Hľadať', 'Hledat'),                      (3, 'Hľadať', 'Search'),
   (2, 'Filtruj', 'Filtruj'),                    (3, 'Filtruj', 'Filter'),
+  (2, 'Filter je aktívny', 'Filtr je aktivní'), (3, 'Filter je aktívny', 'A filter is in force'),
   (2, 'Tlač', 'Tisk'),                          (3, 'Tlač', 'Print'),
   (2, 'Export', 'Export'),                      (3, 'Export', 'Export'),
   (2, 'Adresár', 'Adresář'),                    (3, 'Adresár', 'Directory'),
