@@ -1,12 +1,13 @@
 // The grid designer on the largest demo grid, with 100 users and 20 groups
 // added for the benchmark (120 principals beside the demo's own):
-//  - opening it (row, editors and rights tree) until shown: time and
+//  - opening it (row, editors and rights tree) until loaded: time and
 //    requests sent;
 //  - saving the rights of every principal: requests sent (one DELETE and
 //    one multi-row INSERT) and the time as a ratio to the same two
 //    statements run directly on the server's database.
 
 #include "api/CrmApi.h"
+#include "api/RequestRunner.h"
 #include "core/CrmCore.h"
 #include "core/CrmMain.h"
 #include "core/CrmSelector.h"
@@ -59,6 +60,19 @@ void AddPrincipals(const QString& db)
                               + rows.join(u','));
 }
 
+// Runs the event loop until the window's requests have answered.
+void WaitIdle(const QObject* window)
+{
+    auto busy = [window] {
+        for (const TRequestRunner* r : window->findChildren<TRequestRunner*>())
+            if (r->Busy())
+                return true;
+        return false;
+    };
+    while (busy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,12 +106,14 @@ int main(int argc, char** argv)
         std::vector<double> open, save, direct, trivial;
         int openRequests = 0, saveRequests = 0, deletes = 0, inserts = 0, principals = 0;
         QPointer<TGridEditForm> warm = ShowGridEditor(grid);  // connections, fonts, lexers
+        WaitIdle(warm);
         delete warm.data();
         for (int run = 0; run < kRuns; ++run) {
             TestServer::clearRequests(db);
             QElapsedTimer t;
             t.start();
             QPointer<TGridEditForm> e = ShowGridEditor(grid);
+            WaitIdle(e);
             QCoreApplication::processEvents();
             open.push_back(double(t.nsecsElapsed()) / 1e6);
             openRequests = int(TestServer::requests(db).size());
@@ -109,7 +125,10 @@ int main(int argc, char** argv)
             e->SetRights(run % 2 == 0 ? 1 : 2);
             TestServer::clearRequests(db);
             t.restart();
-            if (!e->SaveRights())
+            bool saved = false;
+            e->SaveRights([&saved](bool ok) { saved = ok; });
+            WaitIdle(e);
+            if (!saved)
                 result = 1;
             save.push_back(double(t.nsecsElapsed()) / 1e6);
             QStringList sent;
@@ -134,7 +153,7 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
         }
         std::printf("grid designer on the largest demo grid, %d principals (median of %d)\n", principals, kRuns);
-        std::printf("  open until shown: %7.1f ms  requests: %d\n", Median(open), openRequests);
+        std::printf("  open until loaded: %7.1f ms  requests: %d\n", Median(open), openRequests);
         std::printf("  save rights     : %7.1f ms  requests: %d (%d DELETE, %d INSERT)\n", Median(save), saveRequests,
                     deletes, inserts);
         std::printf("  same statements run directly: %7.1f ms  ratio: %.2f\n", Median(direct),

@@ -3,6 +3,7 @@
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
+#include "api/RequestRunner.h"
 #include "core/CrmCore.h"
 #include "core/RecordRights.h"
 #include "core/SqlPlaceholders.h"
@@ -224,7 +225,43 @@ QString TCrmData::IDCondition() const
     return QStringLiteral(" = \"%%crmID%%\"");
 }
 
+TCrmData::TRequestStep TCrmData::InPlace()
+{
+    return [](const std::function<void(TCrmDataSet&)>& Work, const std::function<void(TCrmDataSet&)>& Then) {
+        TCrmDataSet ds;
+        Work(ds);
+        Then(ds);
+    };
+}
+
+TCrmData::TRequestStep TCrmData::OnRunner(TRequestRunner* Runner, bool Write)
+{
+    const QPointer<TRequestRunner> runner(Runner);
+    const auto kind = Write ? TRequestRunner::TKind::Write : TRequestRunner::TKind::Read;
+    return [runner, kind](const std::function<void(TCrmDataSet&)>& Work, const std::function<void(TCrmDataSet&)>& Then) {
+        if (!runner)
+            return;
+        // Made here, filled on the worker, read here again: one thread at a
+        // time.
+        auto ds = std::make_shared<TCrmDataSet>();
+        runner->Start(
+            kind,
+            [Work, ds] {
+                Work(*ds);
+                return ds;
+            },
+            [Then](std::shared_ptr<TCrmDataSet>& answer) { Then(*answer); });
+    };
+}
+
 bool TCrmData::DoInsert()
+{
+    bool ok = false;
+    DoInsertWith(InPlace(), [&ok](bool done) { ok = done; });
+    return ok;
+}
+
+void TCrmData::DoInsertWith(const TRequestStep& Run, const std::function<void(bool)>& Then)
 {
     if (UseGuid && GetActualID().isEmpty())
         SetActualID(TGuidEx::ToString(TGuidEx::NewGuid()));
@@ -240,7 +277,8 @@ bool TCrmData::DoInsert()
     if (statement.isEmpty()) {
         if (Table.isEmpty()) {
             ShowMessage(QStringLiteral("You must specify insert SQL or specify table!"));
-            return false;
+            Then(false);
+            return;
         }
         statement = QStringLiteral("INSERT INTO ") + Table
             + QStringLiteral("  (%%crmNames%%) VALUES (%%crmValues%%)");
@@ -249,20 +287,30 @@ bool TCrmData::DoInsert()
     statement.replace(QStringLiteral("%%crmValues%%"), values);
     FLastSQL = statement;
 
-    TCrmDataSet ds;
-    ds.ExecSQL(statement);
-    FWriteSent = true;
-    FLastOutcome = ds.WriteOutcome();
-    FFirstSave = true;
-    if (FLastOutcome != TWriteOutcome::Done)
-        return false;
-    if (!UseGuid)
-        SetActualID(QString::number(ds.LastID()));
-    FRecordLoaded = true;
-    return true;
+    Run([statement](TCrmDataSet& ds) { ds.ExecSQL(statement); },
+        [this, Then](TCrmDataSet& ds) {
+            FWriteSent = true;
+            FLastOutcome = ds.WriteOutcome();
+            FFirstSave = true;
+            if (FLastOutcome != TWriteOutcome::Done) {
+                Then(false);
+                return;
+            }
+            if (!UseGuid)
+                SetActualID(QString::number(ds.LastID()));
+            FRecordLoaded = true;
+            Then(true);
+        });
 }
 
 bool TCrmData::DoUpdate()
+{
+    bool ok = false;
+    DoUpdateWith(InPlace(), [&ok](bool done) { ok = done; });
+    return ok;
+}
+
+void TCrmData::DoUpdateWith(const TRequestStep& Run, const std::function<void(bool)>& Then)
 {
     if (OnBeforeSave)
         OnBeforeSave(this);
@@ -270,7 +318,8 @@ bool TCrmData::DoUpdate()
     if (statement.isEmpty()) {
         if (Table.isEmpty()) {
             ShowMessage(QStringLiteral("You must specify update SQL or specify table!"));
-            return false;
+            Then(false);
+            return;
         }
         statement = QStringLiteral("UPDATE ") + Table + QStringLiteral(" SET %%crmValues%% WHERE ")
             + IDFieldName + IDCondition();
@@ -280,18 +329,20 @@ bool TCrmData::DoUpdate()
     // after an Open that found nothing the controls do not hold this record.
     if ((HasIDPlaceholder(statement) && GetActualID().isEmpty()) || !FRecordLoaded) {
         FLastSQL = statement;
-        return false;
+        Then(false);
+        return;
     }
     // The placeholders first: the values spliced in after them are never scanned.
     statement = ReplaceSelectPlaceholders(statement);
     statement.replace(QStringLiteral("%%crmValues%%"), GetUpdateSQL());
     FLastSQL = statement;
 
-    TCrmDataSet ds;
-    ds.ExecSQL(statement);
-    FWriteSent = true;
-    FLastOutcome = ds.WriteOutcome();
-    return FLastOutcome == TWriteOutcome::Done;
+    Run([statement](TCrmDataSet& ds) { ds.ExecSQL(statement); },
+        [this, Then](TCrmDataSet& ds) {
+            FWriteSent = true;
+            FLastOutcome = ds.WriteOutcome();
+            Then(FLastOutcome == TWriteOutcome::Done);
+        });
 }
 
 QString TCrmData::ReplaceSelectPlaceholders(QString Statement) const
@@ -325,59 +376,78 @@ QString TCrmData::SelectStatement(bool Warn)
 
 int TCrmData::DoSelect(bool RefreshOnly)
 {
-    const QString statement = SelectStatement(true);
-    if (statement.isEmpty()) {
-        FRecordLoaded = false;
-        return 0;
-    }
-    TCrmDataSet ds;
-    ds.Query(statement);
-    if (ds.Step()) {
-        IsLocked = ds.AsStringByName(QStringLiteral("is_locked")) == QStringLiteral("1");
-        FillControls(&ds, RefreshOnly);
-        FRecordLoaded = true;
-    } else {
-        FRecordLoaded = false;
-    }
+    DoSelectWith(InPlace(), RefreshOnly, [] {});
     return 0;
 }
 
-TCrmData::TReadBack TCrmData::ReadBack(bool Compare)
+void TCrmData::DoSelectWith(const TRequestStep& Run, bool RefreshOnly, const std::function<void()>& Then)
+{
+    const QString statement = SelectStatement(true);
+    if (statement.isEmpty()) {
+        FRecordLoaded = false;
+        Then();
+        return;
+    }
+    Run([statement](TCrmDataSet& ds) { ds.Query(statement); },
+        [this, RefreshOnly, Then](TCrmDataSet& ds) {
+            if (ds.Step()) {
+                IsLocked = ds.AsStringByName(QStringLiteral("is_locked")) == QStringLiteral("1");
+                FillControls(&ds, RefreshOnly);
+                FRecordLoaded = true;
+            } else {
+                FRecordLoaded = false;
+            }
+            Then();
+        });
+}
+
+void TCrmData::ReadBackWith(const TRequestStep& Run, bool Compare, const std::function<void(TReadBack)>& Then)
 {
     const QString statement = SelectStatement(false);
-    if (statement.isEmpty())
-        return TReadBack::Unreadable;
-    TCrmDataSet ds;
-    ds.Query(statement);
-    if (ds.Failed())
-        return TReadBack::Unreadable;
-    if (!ds.Step())
-        return TReadBack::Missing;
-    if (!Compare)
-        return TReadBack::Matches;
-    // What the user's values write, compared as SQL text: the one form in
-    // which every control states its value exactly (dates, numbers, IDs).
-    const auto controls = FControls;
-    std::vector<QString> wanted;
-    std::vector<QStringList> shown;
-    for (TFormObject* obj : controls) {
-        wanted.push_back(obj->Obj() ? obj->Obj()->GetUpdateSQL() : QString());
-        shown.push_back(obj->Obj() ? obj->Obj()->CaptureShown() : QStringList());
+    if (statement.isEmpty()) {
+        Then(TReadBack::Unreadable);
+        return;
     }
-    IsLocked = ds.AsStringByName(QStringLiteral("is_locked")) == QStringLiteral("1");
-    FillControls(&ds, false);
-    FRecordLoaded = true;
-    SaveOwnChanges();
-    bool differs = false;
-    for (size_t i = 0; i < controls.size(); ++i) {
-        ICrmBoundControl* c = controls[i]->Obj();
-        if (c && c->GetUpdateSQL() != wanted[i]) {
-            c->RestoreShown(shown[i]);
-            differs = true;
-        }
-    }
-    RefreshCaption();
-    return differs ? TReadBack::Differs : TReadBack::Matches;
+    Run([statement](TCrmDataSet& ds) { ds.Query(statement); },
+        [this, Compare, Then](TCrmDataSet& ds) {
+            if (ds.Failed()) {
+                Then(TReadBack::Unreadable);
+                return;
+            }
+            if (!ds.Step()) {
+                Then(TReadBack::Missing);
+                return;
+            }
+            if (!Compare) {
+                Then(TReadBack::Matches);
+                return;
+            }
+            // What the user's values write, compared as SQL text: the one
+            // form in which every control states its value exactly (dates,
+            // numbers, IDs). The controls took no input while the record
+            // was read.
+            const auto controls = FControls;
+            std::vector<QString> wanted;
+            std::vector<QStringList> shown;
+            for (TFormObject* obj : controls) {
+                wanted.push_back(obj->Obj() ? obj->Obj()->GetUpdateSQL() : QString());
+                shown.push_back(obj->Obj() ? obj->Obj()->CaptureShown() : QStringList());
+            }
+            IsLocked = ds.AsStringByName(QStringLiteral("is_locked")) == QStringLiteral("1");
+            FillControls(&ds, false);
+            FRecordLoaded = true;
+            SaveOwnChanges();
+            bool differs = false;
+            for (size_t i = 0; i < controls.size(); ++i) {
+                ICrmBoundControl* c = controls[i]->Obj();
+                if (c && c->GetUpdateSQL() != wanted[i]) {
+                    c->RestoreShown(shown[i]);
+                    differs = true;
+                }
+            }
+            RefreshCaption();
+            Then(differs ? TReadBack::Differs : TReadBack::Matches);
+        });
 }
 
 void TCrmData::FillControls(TCrmDataSet* DS, bool RefreshOnly)
@@ -402,18 +472,60 @@ void TCrmData::RefreshCaption()
 
 bool TCrmData::Save()
 {
+    bool saved = false;
+    SaveWith(InPlace(), [&saved](bool ok) { saved = ok; });
+    return saved;
+}
+
+void TCrmData::SaveWith(const TRequestStep& Run, const std::function<void(bool)>& Done)
+{
     // A locked record is written by no path: the form's buttons, its close
     // question, a new record started over it, a script.
     if (IsLocked && EditMode != emNew && FRecordLoaded) {
         ShowMessage(RecordLockedRefusal());
-        return false;
+        Done(false);
+        return;
     }
+    auto write = [this, Run, Done] {
+        const bool wasInsert = EditMode == emNew;
+        FWriteSent = false;
+        auto written = [this, Run, Done, wasInsert](bool ok) {
+            if (ok) {
+                FinishSaveWith(Run, Done);
+                return;
+            }
+            if (!FWriteSent) {  // refused before anything was sent
+                ShowMessage(kCantSaveForm);
+                Done(false);
+                return;
+            }
+            ResolveFailedWriteWith(Run, wasInsert, [this, Run, Done](bool done) {
+                if (done)
+                    FinishSaveWith(Run, Done);
+                else
+                    Done(false);
+            });
+        };
+        if (wasInsert)
+            DoInsertWith(Run, written);
+        else
+            DoUpdateWith(Run, written);
+    };
     // A new record whose INSERT may have been stored is looked up first: a
     // repeated INSERT would be refused for ever (duplicate key).
-    if (EditMode == emNew && FInsertUncertain) {
-        switch (ReadBack(false)) {
-        case TReadBack::Unreadable: ShowMessage(kCantSaveForm); return false;
-        case TReadBack::Missing: FInsertUncertain = false; break;
+    if (!(EditMode == emNew && FInsertUncertain)) {
+        write();
+        return;
+    }
+    ReadBackWith(Run, false, [this, Done, write](TReadBack found) {
+        switch (found) {
+        case TReadBack::Unreadable:
+            ShowMessage(kCantSaveForm);
+            Done(false);
+            return;
+        case TReadBack::Missing:
+            FInsertUncertain = false;
+            break;
         case TReadBack::Matches:
         case TReadBack::Differs:
             FInsertUncertain = false;
@@ -421,20 +533,11 @@ bool TCrmData::Save()
             EditMode = emEdit;
             break;
         }
-    }
-    const bool wasInsert = EditMode == emNew;
-    FWriteSent = false;
-    const bool ok = wasInsert ? DoInsert() : DoUpdate();
-    if (ok)
-        return FinishSave();
-    if (!FWriteSent) {  // refused before anything was sent
-        ShowMessage(kCantSaveForm);
-        return false;
-    }
-    return ResolveFailedWrite(wasInsert) && FinishSave();
+        write();
+    });
 }
 
-bool TCrmData::ResolveFailedWrite(bool WasInsert)
+void TCrmData::ResolveFailedWriteWith(const TRequestStep& Run, bool WasInsert, const std::function<void(bool)>& Then)
 {
     const bool unknown = FLastOutcome == TWriteOutcome::Unknown;
     if (WasInsert && !UseGuid) {
@@ -442,44 +545,53 @@ bool TCrmData::ResolveFailedWrite(bool WasInsert)
         // told: there is nothing to look the record up by.
         FMarkedChanged = FMarkedChanged || unknown;
         ShowMessage(kCantSaveForm);
-        return false;
+        Then(false);
+        return;
     }
-    switch (ReadBack(true)) {
-    case TReadBack::Unreadable:
-        // The server's state is unknown: no baseline may claim to be it. A
-        // new record is looked up before its next INSERT even after a
-        // refusal: a server may refuse after storing the row, and a second
-        // INSERT of it would be refused for ever.
-        FMarkedChanged = true;
-        FInsertUncertain = WasInsert;
-        ShowMessage(kCantSaveForm);
-        return false;
-    case TReadBack::Missing:
-        // A new record that was not stored stays new, with the user's values
-        // as changes; a record that is gone keeps the form changed.
-        FMarkedChanged = FMarkedChanged || !WasInsert;
-        ShowMessage(kCantSaveForm);
-        return false;
-    case TReadBack::Matches:
-        if (unknown)
-            return true;  // the write was done: the answer alone was lost
-        // Refused, and yet the server holds the form's values: they are the
-        // baseline now, and the record exists.
-        if (WasInsert)
-            EditMode = emEdit;
-        ShowMessage(kCantSaveForm);
-        return false;
-    case TReadBack::Differs:
-        if (WasInsert)
-            EditMode = emEdit;
-        FMarkedChanged = true;
-        ShowMessage(unknown ? kServerHoldsOtherValues : kCantSaveForm);
-        return false;
-    }
-    return false;
+    ReadBackWith(Run, true, [this, WasInsert, unknown, Then](TReadBack found) {
+        switch (found) {
+        case TReadBack::Unreadable:
+            // The server's state is unknown: no baseline may claim to be it.
+            // A new record is looked up before its next INSERT even after a
+            // refusal: a server may refuse after storing the row, and a
+            // second INSERT of it would be refused for ever.
+            FMarkedChanged = true;
+            FInsertUncertain = WasInsert;
+            ShowMessage(kCantSaveForm);
+            Then(false);
+            return;
+        case TReadBack::Missing:
+            // A new record that was not stored stays new, with the user's
+            // values as changes; a record that is gone keeps the form changed.
+            FMarkedChanged = FMarkedChanged || !WasInsert;
+            ShowMessage(kCantSaveForm);
+            Then(false);
+            return;
+        case TReadBack::Matches:
+            if (unknown) {
+                Then(true);  // the write was done: the answer alone was lost
+                return;
+            }
+            // Refused, and yet the server holds the form's values: they are
+            // the baseline now, and the record exists.
+            if (WasInsert)
+                EditMode = emEdit;
+            ShowMessage(kCantSaveForm);
+            Then(false);
+            return;
+        case TReadBack::Differs:
+            if (WasInsert)
+                EditMode = emEdit;
+            FMarkedChanged = true;
+            ShowMessage(unknown ? kServerHoldsOtherValues : kCantSaveForm);
+            Then(false);
+            return;
+        }
+        Then(false);
+    });
 }
 
-bool TCrmData::FinishSave()
+void TCrmData::FinishSaveWith(const TRequestStep& Run, const std::function<void(bool)>& Done)
 {
     // Cleared first: a caller whose own writes fail in OnAfterSave marks the
     // record changed again.
@@ -492,13 +604,29 @@ bool TCrmData::FinishSave()
     EditMode = emEdit;
     if (OnAfterSave)
         OnAfterSave(this);
-    bool all = true;
-    const auto details = FDetailLinks;
-    for (TCrmDataLink* link : details)
-        all = link->CrmParent()->Save() && all;
-    RaiseChange();
-    EditMode = emEdit;
-    return all;
+    std::vector<QPointer<TCrmData>> details;
+    for (TCrmDataLink* link : FDetailLinks)
+        details.emplace_back(link->CrmParent());
+    SaveDetailsWith(Run, std::move(details), 0, true, [this, Done](bool all) {
+        RaiseChange();
+        EditMode = emEdit;
+        Done(all);
+    });
+}
+
+void TCrmData::SaveDetailsWith(const TRequestStep& Run, std::vector<QPointer<TCrmData>> Details, size_t Index,
+                               bool All, const std::function<void(bool)>& Done)
+{
+    while (Index < Details.size() && !Details[Index])
+        ++Index;
+    if (Index >= Details.size()) {
+        Done(All);
+        return;
+    }
+    TCrmData* detail = Details[Index];
+    detail->SaveWith(Run, [this, Run, Details, Index, All, Done](bool ok) {
+        SaveDetailsWith(Run, Details, Index + 1, ok && All, Done);
+    });
 }
 
 bool TCrmData::New()
@@ -533,19 +661,40 @@ bool TCrmData::New()
 
 void TCrmData::Open()
 {
+    OpenWith(InPlace(), [] {});
+}
+
+void TCrmData::OpenWith(const TRequestStep& Run, const std::function<void()>& Done)
+{
     if (OnBeforeOpen)
         OnBeforeOpen(this);
     FMarkedChanged = false;
     FInsertUncertain = false;
-    DoSelect(false);
-    EditMode = emEdit;
-    RefreshCaption();
-    if (OnAfterOpen)
-        OnAfterOpen(this);
-    const auto details = FDetailLinks;
-    for (TCrmDataLink* link : details)
-        link->CrmParent()->Open();
-    RaiseChange();
+    DoSelectWith(Run, false, [this, Run, Done] {
+        EditMode = emEdit;
+        RefreshCaption();
+        if (OnAfterOpen)
+            OnAfterOpen(this);
+        std::vector<QPointer<TCrmData>> details;
+        for (TCrmDataLink* link : FDetailLinks)
+            details.emplace_back(link->CrmParent());
+        OpenDetailsWith(Run, std::move(details), 0, [this, Done] {
+            RaiseChange();
+            Done();
+        });
+    });
+}
+
+void TCrmData::OpenDetailsWith(const TRequestStep& Run, std::vector<QPointer<TCrmData>> Details, size_t Index,
+                               const std::function<void()>& Done)
+{
+    while (Index < Details.size() && !Details[Index])
+        ++Index;
+    if (Index >= Details.size()) {
+        Done();
+        return;
+    }
+    Details[Index]->OpenWith(Run, [this, Run, Details, Index, Done] { OpenDetailsWith(Run, Details, Index + 1, Done); });
 }
 
 void TCrmData::Refresh()

@@ -36,7 +36,12 @@
 //   written: Save refuses its UPDATE with RecordLockedRefusal(). New clears
 //   the lock, a new record has none.
 //
-// Main thread only. Every statement blocks until the server answers.
+// Main thread only. Open, Save and the other operations block until the
+// server answers; OpenWith and SaveWith run the same steps through a
+// request step of the caller's, so that a window can wait for the server
+// off the GUI thread (each statement is built and each answer taken on the
+// GUI thread; only the request itself runs elsewhere). While such a step
+// waits, the caller lets no input reach the bound controls.
 
 #include "api/CrmDataSet.h"
 
@@ -52,6 +57,7 @@
 
 class TCrmData;
 class TFormObject;
+class TRequestRunner;
 
 enum TCrmEditMode { emEdit, emNew, emView, emUnknown };
 
@@ -215,11 +221,27 @@ public:
     TFormObject* ControlObject(int Index) const { return FControls.at(size_t(Index)); }
 
     // --- record operations ---
+    // How a step asks the server: Work fills a row set with the request
+    // (it captures copies of the statement only and may run on a worker),
+    // Then takes the row set on the GUI thread and goes on. A step whose
+    // Then is never called (its window went away) ends the operation.
+    using TRequestStep = std::function<void(const std::function<void(TCrmDataSet&)>& Work,
+                                            const std::function<void(TCrmDataSet&)>& Then)>;
+    // Work and Then at once, one after the other: what Open and Save use.
+    static TRequestStep InPlace();
+    // Work as a job of the runner (a write when Write: never cut), Then
+    // when its answer is in, while the runner lives.
+    static TRequestStep OnRunner(TRequestRunner* Runner, bool Write);
+
     // False when the change question kept the record being edited.
     bool New();
     void Open();
+    // Open through Run; Done once the record (and every detail) is read.
+    void OpenWith(const TRequestStep& Run, const std::function<void()>& Done);
     // True when the write (and every detail's) answered "OK".
     bool Save();
+    // Save through Run; Done with what Save would answer.
+    void SaveWith(const TRequestStep& Run, const std::function<void(bool)>& Done);
     void Refresh();
     bool DoInsert();
     bool DoUpdate();
@@ -283,16 +305,23 @@ private:
                           const QString& Separator) const;
     void RaiseChange();
     void SaveOwnChanges();
-    bool FinishSave();
-    // After a failed write: reads the record back and reconciles; answers
-    // whether the write turned out to be done.
-    bool ResolveFailedWrite(bool WasInsert);
+    void DoInsertWith(const TRequestStep& Run, const std::function<void(bool)>& Then);
+    void DoUpdateWith(const TRequestStep& Run, const std::function<void(bool)>& Then);
+    void DoSelectWith(const TRequestStep& Run, bool RefreshOnly, const std::function<void()>& Then);
+    void FinishSaveWith(const TRequestStep& Run, const std::function<void(bool)>& Done);
+    void SaveDetailsWith(const TRequestStep& Run, std::vector<QPointer<TCrmData>> Details, size_t Index, bool All,
+                         const std::function<void(bool)>& Done);
+    void OpenDetailsWith(const TRequestStep& Run, std::vector<QPointer<TCrmData>> Details, size_t Index,
+                         const std::function<void()>& Done);
+    // After a failed write: reads the record back and reconciles; Then
+    // tells whether the write turned out to be done.
+    void ResolveFailedWriteWith(const TRequestStep& Run, bool WasInsert, const std::function<void(bool)>& Then);
     enum class TReadBack { Unreadable, Missing, Matches, Differs };
     // Reads the record at the current ID. Compare false only tells whether
     // it exists; Compare true fills the controls from it, takes it as the
     // baseline and puts back the user's values that the server does not
     // hold.
-    TReadBack ReadBack(bool Compare);
+    void ReadBackWith(const TRequestStep& Run, bool Compare, const std::function<void(TReadBack)>& Then);
     QString SelectStatement(bool Warn);
 
     std::vector<TFormObject*> FControls;              // in binding order

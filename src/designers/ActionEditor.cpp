@@ -2,12 +2,14 @@
 
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
+#include "api/RequestRunner.h"
 #include "core/CrmMain.h"
 #include "designers/CodeEditor.h"
 #include "designers/DesignerWindow.h"
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmTheme.h"
+#include "gui/RequestWaiting.h"
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>
@@ -113,6 +115,9 @@ TActionEditor::TActionEditor(QWidget* Parent) : QWidget(Parent, Qt::Window)
     Split->setSizes({250, 750});
     Root->addWidget(Split, 1);
 
+    FRequests = new TRequestRunner(this);
+    new TRequestWaiting(this, FRequests);
+
     connect(Save, &TCrmFlatButton::OnClick, this, [this] { SaveButtonClick(); });
     connect(Run, &TCrmFlatButton::OnClick, this, [this] { RunButtonClick(); });
     connect(Compile, &TCrmFlatButton::OnClick, this, [this] { CompileButtonClick(); });
@@ -156,10 +161,29 @@ void TActionEditor::showEvent(QShowEvent* Event)
 
 void TActionEditor::closeEvent(QCloseEvent* Event)
 {
-    if (!IsAdministrator() || MayCloseDesigner(IsChanged(), [this] { return SaveButtonClick(); }))
+    if (FClosing || !IsAdministrator()) {
         Event->accept();
-    else
+        return;
+    }
+    switch (AskCloseDesigner(IsChanged())) {
+    case TDesignerClose::Close:
+        Event->accept();
+        return;
+    case TDesignerClose::SaveFirst:
+        // Closes once the server holds the script; a failed save keeps the
+        // window and its text.
         Event->ignore();
+        SaveButtonClick([this](bool Saved) {
+            if (Saved) {
+                FClosing = true;
+                close();
+            }
+        });
+        return;
+    case TDesignerClose::Stay:
+        Event->ignore();
+        return;
+    }
 }
 
 void TActionEditor::ClearActions()
@@ -171,25 +195,52 @@ void TActionEditor::ClearActions()
 
 void TActionEditor::LoadActions()
 {
-    FRenaming = true;
-    FTree->setUpdatesEnabled(false);
-    ClearActions();
-    TCrmDataSet Data;
-    Data.Query(QStringLiteral("SELECT id, name, script FROM sys_actions ORDER BY name DESC"));
-    while (Data.Step()) {
-        auto Item = std::make_unique<TActionItem>();
-        Item->ID = Data.AsString(0);
-        Item->Name = Data.AsString(1);
-        Item->Script = Data.AsString(2);
-        auto* Node = new QTreeWidgetItem(FTree, QStringList{Item->Name});
-        Node->setFlags(Node->flags() | Qt::ItemIsEditable);
-        Node->setData(0, ItemRole, QVariant::fromValue(static_cast<void*>(Item.get())));
-        if (DataForm && FMyIcon >= 0)
-            Node->setIcon(0, DataForm->ImageList.Image(FMyIcon));
-        FItems.push_back(std::move(Item));
-    }
-    FTree->setUpdatesEnabled(true);
-    FRenaming = false;
+    FRequests->Read(
+        [] {
+            std::vector<TActionItem> Rows;
+            TCrmDataSet Data;
+            Data.Query(QStringLiteral("SELECT id, name, script FROM sys_actions ORDER BY name DESC"));
+            while (Data.Step()) {
+                TActionItem Item;
+                Item.ID = Data.AsString(0);
+                Item.Name = Data.AsString(1);
+                Item.Script = Data.AsString(2);
+                Rows.push_back(std::move(Item));
+            }
+            return Rows;
+        },
+        [this](std::vector<TActionItem>& Rows) {
+            FRenaming = true;
+            FTree->setUpdatesEnabled(false);
+            ClearActions();
+            for (TActionItem& Row : Rows) {
+                auto Item = std::make_unique<TActionItem>(std::move(Row));
+                auto* Node = new QTreeWidgetItem(FTree, QStringList{Item->Name});
+                Node->setFlags(Node->flags() | Qt::ItemIsEditable);
+                Node->setData(0, ItemRole, QVariant::fromValue(static_cast<void*>(Item.get())));
+                if (DataForm && FMyIcon >= 0)
+                    Node->setIcon(0, DataForm->ImageList.Image(FMyIcon));
+                FItems.push_back(std::move(Item));
+            }
+            FTree->setUpdatesEnabled(true);
+            FRenaming = false;
+        });
+}
+
+TActionItem* TActionEditor::ItemByID(const QString& ID) const
+{
+    for (const auto& Item : FItems)
+        if (Item->ID == ID)
+            return Item.get();
+    return nullptr;
+}
+
+QTreeWidgetItem* TActionEditor::NodeOf(const TActionItem* Item) const
+{
+    for (int i = 0; i < FTree->topLevelItemCount(); ++i)
+        if (ItemOf(FTree->topLevelItem(i)) == Item)
+            return FTree->topLevelItem(i);
+    return nullptr;
 }
 
 TActionItem* TActionEditor::ItemOf(QTreeWidgetItem* Node) const
@@ -208,29 +259,56 @@ void TActionEditor::TreeDblClick()
     TActionItem* Item = ItemOf(Selected.isEmpty() ? nullptr : Selected.first());
     if (!Item || Item == FActiveAction)
         return;
-    // The edited script of the action shown is not thrown away unasked.
-    if (!MayCloseDesigner(IsChanged(), [this] { return SaveButtonClick(); }))
+    // The edited script of the action shown is not thrown away unasked: Yes
+    // opens the other action once the script is saved.
+    switch (AskCloseDesigner(IsChanged())) {
+    case TDesignerClose::Close:
+        ShowAction(Item);
+        return;
+    case TDesignerClose::SaveFirst:
+        SaveButtonClick([this, ID = Item->ID](bool Saved) {
+            if (Saved)
+                ShowAction(ItemByID(ID));
+        });
+        return;
+    case TDesignerClose::Stay:
+        return;
+    }
+}
+
+void TActionEditor::ShowAction(TActionItem* Item)
+{
+    if (!Item)
         return;
     FScriptEdit->SetText(Item->Script);
     FActiveAction = Item;
     setWindowTitle(Item->Name + QStringLiteral("- Action Editor"));
 }
 
-bool TActionEditor::SaveButtonClick()
+bool TActionEditor::SaveButtonClick(const std::function<void(bool)>& Done)
 {
     if (!FActiveAction || !DesignerMayWrite(kActionsRecordType, false))
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString Text = FScriptEdit->Text();
-    const QString Status = ExecSQL(QStringLiteral("UPDATE sys_actions SET script = \"%1\" WHERE id = \"%2\"")
-                                       .arg(SafeString(Text), SafeString(FActiveAction->ID)));
-    QApplication::restoreOverrideCursor();
-    if (Status != u"OK") {
-        ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Can't save action!"));
-        return false;
-    }
-    FActiveAction->Script = Text;
-    FScriptEdit->SetModified(false);
+    const QString ID = FActiveAction->ID;
+    FRequests->Write(
+        [Statement = QStringLiteral("UPDATE sys_actions SET script = \"%1\" WHERE id = \"%2\"")
+                         .arg(SafeString(Text), SafeString(ID))] { return ExecSQL(Statement); },
+        [this, ID, Text, Done](QString& Status) {
+            if (Status != u"OK") {
+                ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Can't save action!"));
+                if (Done)
+                    Done(false);
+                return;
+            }
+            if (TActionItem* Item = ItemByID(ID))
+                Item->Script = Text;
+            // The editor took no input meanwhile: it still holds what was saved.
+            if (FActiveAction && FActiveAction->ID == ID)
+                FScriptEdit->SetModified(false);
+            if (Done)
+                Done(true);
+        });
     return true;
 }
 
@@ -265,20 +343,30 @@ bool TActionEditor::RenameAction(QTreeWidgetItem* Node, const QString& NewName)
         FRenaming = false;
         return false;
     }
-    const QString Status = ExecSQL(QStringLiteral("UPDATE sys_actions SET name = \"%1\" WHERE id = \"%2\"")
-                                       .arg(SafeString(Name), SafeString(Item->ID)));
-    FRenaming = true;
-    if (Status == u"OK") {
-        Item->Name = Name;
-        Node->setText(0, Name);
-    } else {
-        // The tree shows what the server holds, and the user learns why.
-        Node->setText(0, Item->Name);
-        ScriptMessage(TScriptMessageKind::Information, TranslateText(QStringLiteral("Akciu sa nepodarilo premenovať")));
-    }
-    FRenaming = false;
-    FTree->setFocus();
-    return Status == u"OK";
+    const QString ID = Item->ID;
+    FRequests->Write(
+        [Statement = QStringLiteral("UPDATE sys_actions SET name = \"%1\" WHERE id = \"%2\"")
+                         .arg(SafeString(Name), SafeString(ID))] { return ExecSQL(Statement); },
+        [this, ID, Name](QString& Status) {
+            TActionItem* Item = ItemByID(ID);
+            QTreeWidgetItem* Node = NodeOf(Item);
+            FRenaming = true;
+            if (Status == u"OK") {
+                if (Item)
+                    Item->Name = Name;
+                if (Node)
+                    Node->setText(0, Name);
+            } else {
+                // The tree shows what the server holds, and the user learns why.
+                if (Item && Node)
+                    Node->setText(0, Item->Name);
+                ScriptMessage(TScriptMessageKind::Information,
+                              TranslateText(QStringLiteral("Akciu sa nepodarilo premenovať")));
+            }
+            FRenaming = false;
+            FTree->setFocus();
+        });
+    return true;
 }
 
 TActionEditor* ShowActionEditor()

@@ -6,13 +6,15 @@
 // A top-level window of its own, freed when closed. ShowActionEditor()
 // makes none for a user who is not an administrator; a window shown to one
 // anyway closes at once. An edited script is not lost unasked: closing the
-// window and opening another action ask "Uložiť zmeny?" first (Yes saves,
-// and stays when the save fails; No discards; Cancel stays). Saving and
+// window and opening another action ask "Uložiť zmeny?" first (Yes saves
+// and closes or opens the other action once the server has the script, and
+// stays when the save fails; No discards; Cancel stays). Saving and
 // renaming need the ".edit" right of "sys_actions". GUI thread only.
 
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TCodeEditor;
 class TCrmFlatButton;
+class TRequestRunner;
 
 // One "sys_actions" row as listed.
 struct TActionItem {
@@ -39,20 +42,25 @@ public:
     // The script shown for a new window: steps through a row set.
     static QString SampleScript();
 
+    // Lists the actions; off the GUI thread, like the saves below (the
+    // window shows it waits; a failure is said once the answer is in).
     void LoadActions();
     // Opens the first selected action in the editor.
     void TreeDblClick();
     // Saves the editor's text as the active action's script; nothing
-    // without an active action. False when the server did not store it.
-    bool SaveButtonClick();
+    // without an active action or without the right (false). A save the
+    // server refuses says "Can't save action!" and keeps the stored script
+    // as it was. Done, when given, learns the outcome once the server
+    // answered (only when true was answered).
+    bool SaveButtonClick(const std::function<void(bool)>& Done = {});
     // Compiles the editor's text (errors shown by the script host).
     bool CompileButtonClick();
     // Compiles and runs it without record, grid or form; true when it ran
     // to its end.
     bool RunButtonClick();
     // The rename of the in-place editor: stores NewName for the item, or
-    // reports the failure and puts the old name back. False when nothing
-    // was stored.
+    // reports the failure and puts the old name back. False when there is
+    // nothing to store.
     bool RenameAction(QTreeWidgetItem* Node, const QString& NewName);
 
     QTreeWidget* Tree() const { return FTree; }
@@ -61,6 +69,7 @@ public:
     // The editor's text differs from the active action's stored script.
     bool IsChanged() const;
     TActionItem* ItemOf(QTreeWidgetItem* Node) const;
+    TRequestRunner* Requests() const { return FRequests; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -68,13 +77,19 @@ protected:
 
 private:
     void ClearActions();
+    // Shows the script of Item and makes it the active action.
+    void ShowAction(TActionItem* Item);
+    TActionItem* ItemByID(const QString& ID) const;
+    QTreeWidgetItem* NodeOf(const TActionItem* Item) const;
 
     QTreeWidget* FTree;
     TCodeEditor* FScriptEdit;
     std::vector<std::unique_ptr<TActionItem>> FItems;
     TActionItem* FActiveAction = nullptr;
     bool FRenaming = false;
+    bool FClosing = false;
     int FMyIcon = -1;
+    TRequestRunner* FRequests;
 };
 
 // The editor for an administrator, shown; null for anyone else.

@@ -31,16 +31,29 @@ TCrmEdit* NewDesignerEdit(QWidget* Parent, TCrmData* Data, const QString& Field,
     return E;
 }
 
-bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save)
+TDesignerClose AskCloseDesigner(bool Changed)
 {
     if (!Changed)
-        return true;
+        return TDesignerClose::Close;
     switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
     case TScriptAnswer::Yes:
-        return Save();
+        return TDesignerClose::SaveFirst;
     case TScriptAnswer::No:
-        return true;
+        return TDesignerClose::Close;
     default:
+        return TDesignerClose::Stay;
+    }
+}
+
+bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save)
+{
+    switch (AskCloseDesigner(Changed)) {
+    case TDesignerClose::Close:
+        return true;
+    case TDesignerClose::SaveFirst:
+        return Save();
+    case TDesignerClose::Stay:
         return false;
     }
+    return false;
 }

@@ -24,7 +24,13 @@ bool DesignerMayWrite(const QString& RecordType, bool NewRow);
 // An edit bound to Field of Data (when given), named after the field.
 TCrmEdit* NewDesignerEdit(QWidget* Parent, TCrmData* Data, const QString& Field, int MinimumWidth);
 
-// Whether a designer window may close: unchanged it may; otherwise the user
-// is asked "Uložiť zmeny?" — Yes saves and closes only when the save worked,
-// No closes without saving, Cancel keeps the window.
+// What a designer window does when it is closed: unchanged it closes;
+// otherwise the user is asked "Uložiť zmeny?" — Yes saves and closes only
+// when the save worked (SaveFirst: the window stays until the save has
+// answered), No closes without saving, Cancel keeps the window.
+enum class TDesignerClose { Close, SaveFirst, Stay };
+TDesignerClose AskCloseDesigner(bool Changed);
+
+// The same for a designer whose save does not wait for the server: Yes
+// saves at once and closes only when the save worked.
 bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save);

@@ -2,6 +2,7 @@
 
 #include "api/Cache.h"
 #include "api/CrmApi.h"
+#include "api/RequestRunner.h"
 #include "core/CrmCheckBox.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
@@ -12,6 +13,7 @@
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmTheme.h"
+#include "gui/RequestWaiting.h"
 #include "script/host/ScriptHost.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -117,6 +119,9 @@ TFormEditor::TFormEditor(QWidget* Parent) : QWidget(Parent, Qt::Window), FData(s
     FXmlBinding->Join(FData.get());
     FCodeBinding->Join(FData.get());
 
+    FRequests = new TRequestRunner(this);
+    new TRequestWaiting(this, FRequests);
+
     connect(SaveClose, &TCrmFlatButton::OnClick, this, &TFormEditor::SaveAndClose);
     connect(SaveButton, &TCrmFlatButton::OnClick, this, [this] { Save(); });
     connect(RunButton, &TCrmFlatButton::OnClick, this, [this] { Run(); });
@@ -171,13 +176,12 @@ void TFormEditor::showEvent(QShowEvent* Event)
 
 void TFormEditor::Open(const QString& ID)
 {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
     FData->SetActualID(ID);
-    FData->Open();
-    QApplication::restoreOverrideCursor();
-    FLoadedName = FNameEdit->Text();
-    setWindowTitle(FNameEdit->Text() + QStringLiteral(" [") + (CrmApi ? CrmApi->Database() : QString()) + u']');
-    Recolour();
+    FData->OpenWith(TCrmData::OnRunner(FRequests, false), [this] {
+        FLoadedName = FNameEdit->Text();
+        setWindowTitle(FNameEdit->Text() + QStringLiteral(" [") + (CrmApi ? CrmApi->Database() : QString()) + u']');
+        Recolour();
+    });
 }
 
 void TFormEditor::New()
@@ -191,33 +195,38 @@ void TFormEditor::New()
     Recolour();
 }
 
-bool TFormEditor::Save()
+void TFormEditor::Save(const std::function<void(bool)>& Done)
 {
-    if (!DesignerMayWrite(kFormsRecordType, FData->EditMode == emNew))
-        return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool Saved = FData->Save();
-    // Dropped also after a failure: the next opening reads what the server
-    // holds. A renamed form's old entry goes too, or record forms of the
-    // old name would keep showing the cached definition.
-    if (DataForm && DataForm->FormCache()) {
-        DataForm->FormCache()->Delete(FNameEdit->Text());
-        if (!FLoadedName.isEmpty())
-            DataForm->FormCache()->Delete(FLoadedName);
-        DataForm->FormCache()->Sort();
+    if (!DesignerMayWrite(kFormsRecordType, FData->EditMode == emNew)) {
+        if (Done)
+            Done(false);
+        return;
     }
-    if (Saved)
-        FLoadedName = FNameEdit->Text();
-    QApplication::restoreOverrideCursor();
-    return Saved;
+    FData->SaveWith(TCrmData::OnRunner(FRequests, true), [this, Done](bool Saved) {
+        // Dropped also after a failure: the next opening reads what the
+        // server holds. A renamed form's old entry goes too, or record forms
+        // of the old name would keep showing the cached definition.
+        if (DataForm && DataForm->FormCache()) {
+            DataForm->FormCache()->Delete(FNameEdit->Text());
+            if (!FLoadedName.isEmpty())
+                DataForm->FormCache()->Delete(FLoadedName);
+            DataForm->FormCache()->Sort();
+        }
+        if (Saved)
+            FLoadedName = FNameEdit->Text();
+        if (Done)
+            Done(Saved);
+    });
 }
 
 void TFormEditor::SaveAndClose()
 {
-    if (Save()) {
-        FClosing = true;
-        close();
-    }
+    Save([this](bool Saved) {
+        if (Saved) {
+            FClosing = true;
+            close();
+        }
+    });
 }
 
 TAppForm* TFormEditor::Run()
@@ -233,10 +242,22 @@ TAppForm* TFormEditor::Run()
 
 void TFormEditor::closeEvent(QCloseEvent* Event)
 {
-    if (FClosing || !IsAdministrator() || MayCloseDesigner(FData->IsChanged(), [this] { return Save(); }))
+    if (FClosing || !IsAdministrator()) {
         Event->accept();
-    else
+        return;
+    }
+    switch (AskCloseDesigner(FData->IsChanged())) {
+    case TDesignerClose::Close:
+        Event->accept();
+        return;
+    case TDesignerClose::SaveFirst:
         Event->ignore();
+        SaveAndClose();
+        return;
+    case TDesignerClose::Stay:
+        Event->ignore();
+        return;
+    }
 }
 
 TFormEditor* ShowFormEditor(const QString& ID)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class TAppForm;
@@ -22,6 +23,7 @@ class TCrmCheckBox;
 class TCrmData;
 class TCrmEdit;
 class QTabWidget;
+class TRequestRunner;
 
 class TFormEditor : public QWidget {
     Q_OBJECT
@@ -29,10 +31,12 @@ public:
     explicit TFormEditor(QWidget* Parent = nullptr);
     ~TFormEditor() override;
 
+    // Reads the row off the GUI thread; the window shows it waits.
     void Open(const QString& ID);
     void New();
-    // True when the row was written.
-    bool Save();
+    // Writes the row off the GUI thread (the window takes no input
+    // meanwhile); Done with true when the row was written.
+    void Save(const std::function<void(bool)>& Done = {});
     void SaveAndClose();
     // F9: a record form of the name in the name field, built from the
     // stored (or cached) definition; the unsaved editor text is not used.
@@ -46,6 +50,7 @@ public:
     TCodeEditor* XMLEdit() const { return FXmlEdit; }
     TCodeEditor* CodeEdit() const { return FCodeEdit; }
     QWidget* TopPanel() const { return FTopPanel; }
+    TRequestRunner* Requests() const { return FRequests; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<TCodeBinding> FXmlBinding, FCodeBinding;
     QString FLoadedName;  // the name as last read or saved
     bool FClosing = false;
+    TRequestRunner* FRequests;
 };
 
 // Administrators only: a shown designer opened on the row ID (empty ID: a

@@ -2,7 +2,7 @@
 
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
-#include "api/HttpClient.h"
+#include "api/RequestRunner.h"
 #include "core/CrmCheckBox.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
@@ -14,6 +14,7 @@
 #include "designers/LinkRowsSql.h"
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
+#include "gui/RequestWaiting.h"
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>
@@ -174,6 +175,9 @@ TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FDa
     FTestGrid->SetBorderColor(Qt::black);
     FTestGrid->Log = &FLogLines;
 
+    FRequests = new TRequestRunner(this);
+    new TRequestWaiting(this, FRequests);
+
     connect(SaveClose, &TCrmFlatButton::OnClick, this, &TGridEditForm::SaveAndClose);
     connect(SaveButton, &TCrmFlatButton::OnClick, this, [this] { Save(); });
     connect(RunButton, &TCrmFlatButton::OnClick, this, &TGridEditForm::Test);
@@ -204,14 +208,14 @@ QString TGridEditForm::GridID() const
 
 void TGridEditForm::LoadGrid(const QString& ID)
 {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
     FData->SetActualID(ID);
-    FData->Open();
     FIDEdit->SetText(ID);
     FIDEdit->setEnabled(false);
-    setWindowTitle(FNameEdit->Text() + QStringLiteral(" [") + (CrmApi ? CrmApi->Database() : QString()) + u']');
-    LoadRights();
-    QApplication::restoreOverrideCursor();
+    FData->OpenWith(TCrmData::OnRunner(FRequests, false), [this, ID] {
+        FIDEdit->SetText(ID);
+        setWindowTitle(FNameEdit->Text() + QStringLiteral(" [") + (CrmApi ? CrmApi->Database() : QString()) + u']');
+        LoadRights();
+    });
 }
 
 void TGridEditForm::NewGrid(const QString& ParentID)
@@ -229,31 +233,40 @@ void TGridEditForm::NewGrid(const QString& ParentID)
 
 void TGridEditForm::LoadRights()
 {
-    FAccessGrid->setUpdatesEnabled(false);
-    FAccessGrid->clear();
-    FNodes.clear();
-    TGridAccessNode Groups, Users;
-    Groups.IsHeader = Users.IsHeader = true;
-    Groups.Caption = QStringLiteral("Skupiny");
-    Users.Caption = QStringLiteral("Užívatelia");
-    FNodes << Groups << Users;
-    TCrmDataSet Data;
-    Data.Query(GridRightsQuery(GridID()));
-    FNodes << ReadGridRights(Data);
+    const QString ID = GridID();
+    struct TRights {
+        QList<TGridAccessNode> Nodes;
+    };
+    FRequests->Read(
+        [Query = GridRightsQuery(ID)] {
+            TCrmDataSet Data;
+            Data.Query(Query);
+            return TRights{ReadGridRights(Data)};
+        },
+        [this, ID](TRights& Rights) {
+            FAccessGrid->setUpdatesEnabled(false);
+            FAccessGrid->clear();
+            FNodes.clear();
+            TGridAccessNode Groups, Users;
+            Groups.IsHeader = Users.IsHeader = true;
+            Groups.Caption = QStringLiteral("Skupiny");
+            Users.Caption = QStringLiteral("Užívatelia");
+            FNodes << Groups << Users << Rights.Nodes;
 
-    auto* GroupsItem = new QTreeWidgetItem(FAccessGrid);
-    auto* UsersItem = new QTreeWidgetItem(FAccessGrid);
-    GroupsItem->setData(0, NodeRole, 0);
-    UsersItem->setData(0, NodeRole, 1);
-    for (qsizetype i = 2; i < FNodes.size(); ++i) {
-        auto* Item = new QTreeWidgetItem(FNodes[i].IsGroup ? GroupsItem : UsersItem);
-        Item->setData(0, NodeRole, int(i));
-    }
-    RefreshRightsTexts();
-    GroupsItem->setExpanded(true);
-    UsersItem->setExpanded(false);
-    FAccessGrid->setUpdatesEnabled(true);
-    FLoadedRights = GridRightsRows(GridID(), FNodes);
+            auto* GroupsItem = new QTreeWidgetItem(FAccessGrid);
+            auto* UsersItem = new QTreeWidgetItem(FAccessGrid);
+            GroupsItem->setData(0, NodeRole, 0);
+            UsersItem->setData(0, NodeRole, 1);
+            for (qsizetype i = 2; i < FNodes.size(); ++i) {
+                auto* Item = new QTreeWidgetItem(FNodes[i].IsGroup ? GroupsItem : UsersItem);
+                Item->setData(0, NodeRole, int(i));
+            }
+            RefreshRightsTexts();
+            GroupsItem->setExpanded(true);
+            UsersItem->setExpanded(false);
+            FAccessGrid->setUpdatesEnabled(true);
+            FLoadedRights = GridRightsRows(ID, FNodes);
+        });
 }
 
 void TGridEditForm::RefreshRightsTexts()
@@ -280,55 +293,60 @@ void TGridEditForm::SetRights(int Level)
     RefreshRightsTexts();
 }
 
-bool TGridEditForm::SaveRights()
+void TGridEditForm::SaveRights(const std::function<void(bool)>& Done)
 {
     const QStringList Rows = GridRightsRows(GridID(), FNodes);
-    // One connection for the DELETE, the INSERT and a write-back: a new
-    // TLS handshake per statement would cost more than the statements.
-    THttpClient Http;
-    if (CrmApi)
-        CrmApi->SetupHttp(Http);
-    const TLinkWriteResult R = RewriteLinkRows(GridRightsDelete(GridID()), GridRightsInsertHead, Rows, FLoadedRights,
-                                               [&Http](const QString& Statement) {
-                                                   TCrmDataSet Data;
-                                                   Data.SetCustomHTTP(&Http);
-                                                   Data.ExecSQL(Statement);
-                                                   return Data.Status();
-                                               });
-    if (!R.Ok) {
-        Message(QStringLiteral("Can't save ACL for this grid"));
-        return false;
-    }
-    FLoadedRights = Rows;
-    return true;
+    FRequests->Write(
+        [Delete = GridRightsDelete(GridID()), Rows, Loaded = FLoadedRights] {
+            return RewriteLinkRows(Delete, GridRightsInsertHead, Rows, Loaded,
+                                   [](const QString& Statement) { return ExecSQL(Statement); });
+        },
+        [this, Rows, Done](TLinkWriteResult& R) {
+            if (!R.Ok)
+                Message(QStringLiteral("Can't save ACL for this grid"));
+            else
+                FLoadedRights = Rows;
+            if (Done)
+                Done(R.Ok);
+        });
 }
 
-bool TGridEditForm::Save()
+void TGridEditForm::Save(const std::function<void(bool)>& Done)
 {
-    if (!DesignerMayWrite(kGridsRecordType, FData->EditMode == emNew))
-        return false;
+    if (!DesignerMayWrite(kGridsRecordType, FData->EditMode == emNew)) {
+        if (Done)
+            Done(false);
+        return;
+    }
     if (FData->EditMode == emNew) {
         if (FIDEdit->Text().trimmed().isEmpty())
             FIDEdit->SetText(TGuidEx::ToString(TGuidEx::NewGuid()));
         FData->SetActualID(FIDEdit->Text().trimmed());
     }
     const bool WasNew = FData->EditMode == emNew;
-    if (!FData->Save())
-        return false;
-    if (WasNew) {
-        // Rights read for the unsaved grid were read under an empty ID.
-        FIDEdit->setEnabled(false);
-        FLoadedRights.clear();
-    }
-    return SaveRights();
+    FData->SaveWith(TCrmData::OnRunner(FRequests, true), [this, WasNew, Done](bool Saved) {
+        if (!Saved) {
+            if (Done)
+                Done(false);
+            return;
+        }
+        if (WasNew) {
+            // Rights read for the unsaved grid were read under an empty ID.
+            FIDEdit->setEnabled(false);
+            FLoadedRights.clear();
+        }
+        SaveRights(Done);
+    });
 }
 
 void TGridEditForm::SaveAndClose()
 {
-    if (Save()) {
-        FClosing = true;
-        close();
-    }
+    Save([this](bool Saved) {
+        if (Saved) {
+            FClosing = true;
+            close();
+        }
+    });
 }
 
 void TGridEditForm::Test()
@@ -349,10 +367,22 @@ bool TGridEditForm::IsChanged()
 
 void TGridEditForm::closeEvent(QCloseEvent* Event)
 {
-    if (FClosing || !IsAdministrator() || MayCloseDesigner(IsChanged(), [this] { return Save(); }))
+    if (FClosing || !IsAdministrator()) {
         Event->accept();
-    else
+        return;
+    }
+    switch (AskCloseDesigner(IsChanged())) {
+    case TDesignerClose::Close:
+        Event->accept();
+        return;
+    case TDesignerClose::SaveFirst:
         Event->ignore();
+        SaveAndClose();
+        return;
+    case TDesignerClose::Stay:
+        Event->ignore();
+        return;
+    }
 }
 
 TGridEditForm* ShowGridEditor(const QString& ID)

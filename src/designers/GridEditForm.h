@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QTabWidget;
@@ -28,6 +29,7 @@ class TCrmCheckBox;
 class TCrmData;
 class TCrmEdit;
 class TCrmGrid;
+class TRequestRunner;
 
 class TGridEditForm : public QWidget {
     Q_OBJECT
@@ -35,17 +37,21 @@ public:
     explicit TGridEditForm(QWidget* Parent = nullptr);
     ~TGridEditForm() override;
 
+    // Reads the row and then the rights, off the GUI thread (the window
+    // shows it waits).
     void LoadGrid(const QString& ID);
     void NewGrid(const QString& ParentID);
-    // The row, then (after "OK") the rights; true when both were stored.
-    bool Save();
+    // Writes the row, then (after "OK") the rights, off the GUI thread (the
+    // window takes no input meanwhile); Done with true when both were
+    // stored.
+    void Save(const std::function<void(bool)>& Done = {});
     void SaveAndClose();
     // Shows "Test view" with a grid built from the editors' current texts.
     void Test();
 
     void LoadRights();
-    // True when the rights are stored (or nothing changed).
-    bool SaveRights();
+    // Done with true when the rights are stored (or nothing changed).
+    void SaveRights(const std::function<void(bool)>& Done = {});
     // Every selected row that is not a header gets Level.
     void SetRights(int Level);
 
@@ -66,6 +72,7 @@ public:
     const QList<TGridAccessNode>& Nodes() const { return FNodes; }
     // The grid's ID as the rights are stored under.
     QString GridID() const;
+    TRequestRunner* Requests() const { return FRequests; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -94,6 +101,7 @@ private:
     QList<TGridAccessNode> FNodes;
     QStringList FLoadedRights;  // INSERT rows as last loaded or saved
     bool FClosing = false;
+    TRequestRunner* FRequests;
 };
 
 // Administrators only: a shown designer loaded with the grid ID (or, with

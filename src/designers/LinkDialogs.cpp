@@ -2,10 +2,11 @@
 
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
-#include "api/HttpClient.h"
+#include "api/RequestRunner.h"
 #include "core/CrmMain.h"
 #include "core/RecordRights.h"
 #include "gui/CrmFlatButton.h"
+#include "gui/RequestWaiting.h"
 #include "script/host/ScriptHost.h"
 
 #include <QHBoxLayout>
@@ -99,6 +100,8 @@ TCheckTreeDialog::TCheckTreeDialog(QWidget* Owner, const QColor& StaticTextColor
     connect(FOkButton, &TCrmFlatButton::OnClick, this, [this] { OkButtonClick(); });
     connect(FCloseButton, &TCrmFlatButton::OnClick, this, [this] { done(-1); });
     connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item) { Restyle(Item); });
+    FRequests = new TRequestRunner(this);
+    new TRequestWaiting(this, FRequests);
 }
 
 bool TCheckTreeDialog::MayWrite() const
@@ -114,40 +117,44 @@ void TCheckTreeDialog::showEvent(QShowEvent* Event)
     Fill();
 }
 
+QList<TCheckRow> TCheckTreeDialog::QueryRows(const QString& Query, TCheckRow (*Read)(const TCrmDataSet&))
+{
+    QList<TCheckRow> Rows;
+    TCrmDataSet Data;
+    Data.Query(Query);
+    while (Data.Step())
+        Rows.append(Read(Data));
+    return Rows;
+}
+
 void TCheckTreeDialog::Fill()
 {
-    FTree->clear();
-    LoadedChecked.clear();
-    QList<TCheckRow> Rows;
-    {
-        THttpClient Http;
-        TCrmDataSet Data;
-        if (CrmApi) {
-            CrmApi->SetupHttp(Http);
-            Data.SetCustomHTTP(&Http);
-        }
-        Data.Query(FillQuery());
-        while (Data.Step())
-            Rows.append(ReadRow(Data));
-    }
-    const QSignalBlocker Block(FTree);
-    for (const TCheckGroup& Group : GroupCheckRows(Rows)) {
-        auto* GroupItem = new QTreeWidgetItem(FTree, QStringList{Group.Caption});
-        GroupItem->setData(0, IsGroupRole, true);
-        GroupItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        Restyle(GroupItem);
-        for (const TCheckRow& Row : Group.Rows) {
-            auto* Item = new QTreeWidgetItem(GroupItem, QStringList{Row.Caption});
-            Item->setData(0, ItemIDRole, Row.ItemID);
-            Item->setData(0, StaticTextRole, Row.Description);
-            Item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            Item->setCheckState(0, Row.Checked ? Qt::Checked : Qt::Unchecked);
-            Restyle(Item);
-            if (Row.Checked)
-                LoadedChecked.append(Row.ItemID);
-        }
-    }
-    FTree->expandAll();
+    struct TFilled {
+        QList<TCheckRow> Rows;
+    };
+    FRequests->Read([Work = FillWork()] { return TFilled{Work ? Work() : QList<TCheckRow>()}; },
+                    [this](TFilled& Filled) {
+                        FTree->clear();
+                        LoadedChecked.clear();
+                        const QSignalBlocker Block(FTree);
+                        for (const TCheckGroup& Group : GroupCheckRows(Filled.Rows)) {
+                            auto* GroupItem = new QTreeWidgetItem(FTree, QStringList{Group.Caption});
+                            GroupItem->setData(0, IsGroupRole, true);
+                            GroupItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                            Restyle(GroupItem);
+                            for (const TCheckRow& Row : Group.Rows) {
+                                auto* Item = new QTreeWidgetItem(GroupItem, QStringList{Row.Caption});
+                                Item->setData(0, ItemIDRole, Row.ItemID);
+                                Item->setData(0, StaticTextRole, Row.Description);
+                                Item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+                                Item->setCheckState(0, Row.Checked ? Qt::Checked : Qt::Unchecked);
+                                Restyle(Item);
+                                if (Row.Checked)
+                                    LoadedChecked.append(Row.ItemID);
+                            }
+                        }
+                        FTree->expandAll();
+                    });
 }
 
 void TCheckTreeDialog::Restyle(QTreeWidgetItem* Item)
@@ -196,13 +203,18 @@ void TLinkRowsDialog::OkButtonClick()
         NewRows << LinkRowValues(ID, Item);
     for (int Item : LoadedChecked)
         OldRows << LinkRowValues(ID, Item);
-    const TLinkWriteResult R = RewriteLinkRows(DeleteStatement(), InsertHead(), NewRows, OldRows, Exec);
-    if (!R.Ok) {
-        Message(TranslateText(R.Restored ? QStringLiteral("Zmeny sa nepodarilo uložiť")
-                                         : QStringLiteral("Zmeny sa nepodarilo uložiť ani vrátiť späť")));
-        return;
-    }
-    accept();
+    Requests()->Write(
+        [Delete = DeleteStatement(), Head = InsertHead(), NewRows, OldRows, Run = Exec] {
+            return RewriteLinkRows(Delete, Head, NewRows, OldRows, Run);
+        },
+        [this](TLinkWriteResult& R) {
+            if (!R.Ok) {
+                Message(TranslateText(R.Restored ? QStringLiteral("Zmeny sa nepodarilo uložiť")
+                                                 : QStringLiteral("Zmeny sa nepodarilo uložiť ani vrátiť späť")));
+                return;
+            }
+            accept();
+        });
 }
 
 // ---- the three dialogs -------------------------------------------------------------
@@ -211,6 +223,11 @@ TEmailTagsForm::TEmailTagsForm(QWidget* Owner) : TLinkRowsDialog(Owner, QColor(0
 {
     setWindowTitle(TranslateText(QStringLiteral("Štítky")));
     resize(320, 421);
+}
+
+TCheckTreeDialog::TFillWork TEmailTagsForm::FillWork() const
+{
+    return [Query = TagsQuery(ParentObjectID)] { return QueryRows(Query, ReadRow); };
 }
 
 TCheckRow TEmailTagsForm::ReadRow(const TCrmDataSet& Data)
@@ -230,9 +247,9 @@ TProductParametersForm::TProductParametersForm(QWidget* Owner) : TLinkRowsDialog
     resize(320, 421);
 }
 
-QString TProductParametersForm::FillQuery()
+TCheckTreeDialog::TFillWork TProductParametersForm::FillWork() const
 {
-    return ProductParametersQuery(ProductID, SQL(ProductTypeQuery(ProductID)));
+    return [ID = ProductID] { return QueryRows(ProductParametersQuery(ID, SQL(ProductTypeQuery(ID))), ReadRow); };
 }
 
 TCheckRow TProductParametersForm::ReadRow(const TCrmDataSet& Data)
@@ -264,6 +281,11 @@ TAddTagsToMassMailDialog::TAddTagsToMassMailDialog(QWidget* Owner)
     OkButton()->SetCaption(TranslateText(QStringLiteral("Vložiť")));
 }
 
+TCheckTreeDialog::TFillWork TAddTagsToMassMailDialog::FillWork() const
+{
+    return [] { return QueryRows(MassMailTagsQuery(), ReadRow); };
+}
+
 TCheckRow TAddTagsToMassMailDialog::ReadRow(const TCrmDataSet& Data)
 {
     TCheckRow Row;
@@ -286,9 +308,14 @@ void TAddTagsToMassMailDialog::OkButtonClick()
     if (!MayWrite())
         return;
     const QString Joins = MassMailTagJoins(Tags);
-    Message(SQL(MassMailCountQuery(Joins)));
-    if (Exec(MassMailInsert(MassMailID, Joins)) != u"OK")
-        Message(TranslateText(QStringLiteral("Zmeny sa nepodarilo uložiť")));
+    Requests()->Read([Count = MassMailCountQuery(Joins)] { return SQL(Count); },
+                    [this, Insert = MassMailInsert(MassMailID, Joins)](QString& Count) {
+                        Message(Count);
+                        Requests()->Write([Insert, Run = Exec] { return Run(Insert); }, [](QString& Status) {
+                            if (Status != u"OK")
+                                Message(TranslateText(QStringLiteral("Zmeny sa nepodarilo uložiť")));
+                        });
+                    });
 }
 
 // ---- openers -------------------------------------------------------------------------

@@ -7,9 +7,10 @@
 //    carrying all the chosen tags (crm_mass_mail_email).
 //
 // The opener sets the ID field and calls exec(); the dialog fills itself
-// when shown and writes to the server itself. A write that fails is
-// reported and the dialog stays open for another try. GUI thread only;
-// the opener frees the dialog after use.
+// when shown and writes to the server itself, every request off the GUI
+// thread while the dialog shows it waits (Esc stops a filling). A write
+// that fails is reported and the dialog stays open for another try. GUI
+// thread only; the opener frees the dialog after use.
 //
 // Each dialog writes only with the ".edit" right of its RecordType (the
 // record form's record type; "mass_mail" for the mass mailing): the
@@ -29,6 +30,7 @@ class QTreeWidgetItem;
 class QVBoxLayout;
 class TCrmDataSet;
 class TCrmFlatButton;
+class TRequestRunner;
 
 // The shared frame: the tree, the bottom panel and the filling.
 class TCheckTreeDialog : public QDialog {
@@ -51,17 +53,24 @@ public:
     bool SetChecked(int ItemID, bool Checked);
 
     // Runs one write and answers its status; the one-shot ExecSQL unless
-    // replaced (tests inject failures here).
+    // replaced (tests inject failures here). Called on the write's worker:
+    // it may hold copies only.
     std::function<QString(const QString&)> Exec;
 
-    // Empties the tree and fills it again from the server.
+    // Fills the tree again from the server; a filling that fails or is
+    // cancelled keeps what the tree showed.
     void Fill();
     virtual void OkButtonClick() = 0;
+    TRequestRunner* Requests() const { return FRequests; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
-    virtual QString FillQuery() = 0;
-    virtual TCheckRow ReadRow(const TCrmDataSet& Data) = 0;
+    // What the filling runs on its worker: the dialog's query (made from
+    // copies of its IDs), read into rows.
+    using TFillWork = std::function<QList<TCheckRow>()>;
+    virtual TFillWork FillWork() const = 0;
+    // Runs Query and reads each row with Read: for FillWork.
+    static QList<TCheckRow> QueryRows(const QString& Query, TCheckRow (*Read)(const TCrmDataSet&));
     QVBoxLayout* Root() const { return FRoot; }
     // The checked item IDs as the last fill read them.
     QList<int> LoadedChecked;
@@ -72,6 +81,7 @@ private:
     QTreeWidget* FTree;
     TCrmFlatButton* FOkButton;
     TCrmFlatButton* FCloseButton;
+    TRequestRunner* FRequests;
 };
 
 // The tags and parameters dialogs: "Ok" rewrites the owner's link rows.
@@ -97,8 +107,8 @@ public:
     QString ParentObjectID;
 
 protected:
-    QString FillQuery() override { return TagsQuery(ParentObjectID); }
-    TCheckRow ReadRow(const TCrmDataSet& Data) override;
+    TFillWork FillWork() const override;
+    static TCheckRow ReadRow(const TCrmDataSet& Data);
     QString OwnerID() const override { return ParentObjectID; }
     QString DeleteStatement() const override { return TagsDelete(ParentObjectID); }
     QString InsertHead() const override { return TagsInsertHead; }
@@ -111,8 +121,9 @@ public:
     QString ProductID;
 
 protected:
-    QString FillQuery() override;
-    TCheckRow ReadRow(const TCrmDataSet& Data) override;
+    // The product's type first, then its type's parameters.
+    TFillWork FillWork() const override;
+    static TCheckRow ReadRow(const TCrmDataSet& Data);
     QString OwnerID() const override { return ProductID; }
     QString DeleteStatement() const override { return ProductParametersDelete(ProductID); }
     QString InsertHead() const override { return ProductParametersInsertHead; }
@@ -123,13 +134,14 @@ class TAddTagsToMassMailDialog : public TCheckTreeDialog {
 public:
     explicit TAddTagsToMassMailDialog(QWidget* Owner = nullptr);
     QString MassMailID;
-    // "Vložiť": counts and adds the contacts carrying every checked tag;
-    // the dialog stays open for more.
+    // "Vložiť": counts and adds the contacts carrying every checked tag
+    // (the count is shown first, then they are added); the dialog stays
+    // open for more.
     void OkButtonClick() override;
 
 protected:
-    QString FillQuery() override { return MassMailTagsQuery(); }
-    TCheckRow ReadRow(const TCrmDataSet& Data) override;
+    TFillWork FillWork() const override;
+    static TCheckRow ReadRow(const TCrmDataSet& Data);
 };
 
 // Openers: modal over Owner, freed afterwards; nothing but the refusal

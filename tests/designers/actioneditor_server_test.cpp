@@ -3,6 +3,7 @@
 #include "designers/ActionEditor.h"
 #include "designers/CodeEditor.h"
 #include "forms/FormSession.h"
+#include "support/WaitForRequests.h"
 
 #include <QTreeWidget>
 
@@ -43,6 +44,7 @@ TEST(ActionEditorServer, ListsByNameDescendingAndSavesTextByteExact)
     F.S.Api.IsAdmin = true;
     QPointer<TActionEditor> E = ShowActionEditor();
     ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
     QStringList Names;
     for (int i = 0; i < E->Tree()->topLevelItemCount(); ++i)
         Names << E->Tree()->topLevelItem(i)->text(0);
@@ -62,6 +64,7 @@ TEST(ActionEditorServer, ListsByNameDescendingAndSavesTextByteExact)
     const QString Text = QStringLiteral("begin\r\n  ShowMessage('say \"hi\" C:\\temp\\ \\\\ \\'' + #9 + 'ľ');\r\nend.");
     E->ScriptEdit()->SetText(Text);
     EXPECT_TRUE(E->SaveButtonClick());
+    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(F.Row(QStringLiteral("SELECT script FROM sys_actions WHERE name = 'DEMO.MASSMAILTAGS'"))
                   .value(QStringLiteral("script"))
                   .toString(),
@@ -71,7 +74,8 @@ TEST(ActionEditorServer, ListsByNameDescendingAndSavesTextByteExact)
     // A failed save says so and keeps the stored script as it was.
     F.S.setFault(borvik::test::faultOn(QStringLiteral("execsql/"), 502, "<html>Bad gateway</html>"));
     E->ScriptEdit()->SetText(QStringLiteral("begin end."));
-    EXPECT_FALSE(E->SaveButtonClick());
+    EXPECT_TRUE(E->SaveButtonClick());
+    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Can't save action!")});
     EXPECT_EQ(E->ActiveAction()->Script, Text);
     E->close();
@@ -83,10 +87,12 @@ TEST(ActionEditorServer, RenameStoresTheNameOrPutsTheOldOneBack)
     F.S.Api.IsAdmin = true;
     QPointer<TActionEditor> E = ShowActionEditor();
     ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
     QTreeWidgetItem* N = Node(*E, QStringLiteral("DEMO.RUNSELECTDIALOG"));
     ASSERT_NE(N, nullptr);
     const QString NewName = QStringLiteral("DEMO.\"QUOTED\\NAME\"");
     N->setText(0, NewName);  // what the in-place editor does on Enter
+    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(N->text(0), NewName);
     EXPECT_EQ(F.S.FirstRow(QStringLiteral("SELECT name FROM sys_actions WHERE id = 'A9000000-0000-4000-8000-000000000002'"))
                   .value(QStringLiteral("name"))
@@ -94,7 +100,8 @@ TEST(ActionEditorServer, RenameStoresTheNameOrPutsTheOldOneBack)
               NewName);
 
     F.S.setFault(borvik::test::faultOn(QStringLiteral("execsql/"), 502, "<html>Bad gateway</html>"));
-    EXPECT_FALSE(E->RenameAction(N, QStringLiteral("LOST")));
+    EXPECT_TRUE(E->RenameAction(N, QStringLiteral("LOST")));
+    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(N->text(0), NewName);
     EXPECT_EQ(E->ItemOf(N)->Name, NewName);
     EXPECT_EQ(F.Messages.size(), 1);
@@ -107,6 +114,7 @@ TEST(ActionEditorServer, TheStartingSampleRunsAgainstTheDemo)
     F.S.Api.IsAdmin = true;
     QPointer<TActionEditor> E = ShowActionEditor();
     ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(E->ScriptEdit()->Text(), TActionEditor::SampleScript());
     F.S.ClearLog();
     EXPECT_TRUE(E->CompileButtonClick());

@@ -6,6 +6,7 @@
 #include "designers/SelectDialog.h"
 #include "forms/FormSession.h"
 #include "WhenShown.h"
+#include "support/WaitForRequests.h"
 
 #include <QTimer>
 #include <QTreeWidget>
@@ -38,8 +39,10 @@ TEST(DemoActionsServer, MassMailActionOpensTheTagDialog)
     InstallDesigners(&F.Data);
     WhenShown<TAddTagsToMassMailDialog>([](TAddTagsToMassMailDialog& D) {
         EXPECT_EQ(D.MassMailID, QStringLiteral("M9000000-0000-4000-8000-000000000001"));
+        EXPECT_TRUE(WaitForRequests(&D));
         D.SetChecked(6, true);
         D.OkButtonClick();
+        EXPECT_TRUE(WaitForRequests(&D));
         D.done(-1);
     });
     CallAction(QStringLiteral("DEMO.MASSMAILTAGS"), QString());
@@ -58,7 +61,7 @@ TEST(DemoActionsServer, TheDataModulesDesignerHooksOpenTheDesigners)
     F.Data.EditGrid(QStringLiteral("G7000000-0000-4000-8000-000000000001"));
     QStringList Shown;
     for (QWidget* W : QApplication::topLevelWidgets())
-        if (W->isVisible())
+        if (W->isVisible() && WaitForRequests(W))
             Shown << QString::fromLatin1(W->metaObject()->className()) + u':' + W->windowTitle().section(u' ', 0, 0);
     Shown.sort();
     EXPECT_EQ(Shown, (QStringList{QStringLiteral("TFormEditor:crm_note"), QStringLiteral("TGridEditForm:Firmy")}));

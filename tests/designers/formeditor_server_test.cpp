@@ -6,9 +6,25 @@
 #include "core/CrmCheckBox.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
+
+#include <Qsci/qsciscintilla.h>
 #include "forms/FormSession.h"
+#include "support/WaitForRequests.h"
+
+#include <QTest>
+
+#include <optional>
 
 namespace {
+
+// A save off the GUI thread, waited for: whether it stored everything.
+template <class Editor>
+bool SaveAndWait(Editor& E)
+{
+    std::optional<bool> Saved;
+    E.Save([&Saved](bool Ok) { Saved = Ok; });
+    return WaitForRequests(&E) && Saved.value_or(false);
+}
 
 const QString NoteForm = QStringLiteral("F8000000-0000-4000-8000-000000000004");
 
@@ -48,6 +64,8 @@ TEST(FormEditorServer, SaveWritesTheTextsAndDropsTheCacheOfBothNames)
 
     QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
     ASSERT_TRUE(E);
+
+    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(E->GridNameEdit()->Text(), QStringLiteral("crm_note"));
     EXPECT_TRUE(E->XMLEdit()->Text().contains(QStringLiteral("table=\"crm_note\"")));
     EXPECT_TRUE(E->CodeEdit()->Text().startsWith(QStringLiteral("procedure NEW;")));
@@ -56,7 +74,7 @@ TEST(FormEditorServer, SaveWritesTheTextsAndDropsTheCacheOfBothNames)
     const QString Xml = E->XMLEdit()->Text() + QStringLiteral("\r\n<!-- \"quoted\" \\ -->\t");
     E->XMLEdit()->SetText(Xml);
     E->GridNameEdit()->SetText(QStringLiteral("crm_note2"));
-    ASSERT_TRUE(E->Save());
+    ASSERT_TRUE(SaveAndWait(*E));
     const QJsonObject Row = F.Row(QStringLiteral("SELECT name, form_xml FROM sys_forms WHERE id = '%1'").arg(NoteForm));
     EXPECT_EQ(Row.value(QStringLiteral("name")).toString(), QStringLiteral("crm_note2"));
     EXPECT_EQ(Row.value(QStringLiteral("form_xml")).toString(), Xml);
@@ -77,6 +95,7 @@ TEST(FormEditorServer, RunShowsTheStoredFormNotTheUnsavedText)
     F.S.Api.IsAdmin = true;
     QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
     ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
     QString Xml = E->XMLEdit()->Text();
     Xml.replace(QStringLiteral("name=\"subject\""), QStringLiteral("name=\"unsaved_probe\""));
     E->XMLEdit()->SetText(Xml);
@@ -98,6 +117,7 @@ TEST(FormEditorServer, TheCloseQuestionComesOnlyAfterAChange)
     {
         QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
         ASSERT_TRUE(E);
+        ASSERT_TRUE(WaitForRequests(E));
         E->close();
         Pump(10);
         EXPECT_TRUE(E.isNull());
@@ -105,16 +125,17 @@ TEST(FormEditorServer, TheCloseQuestionComesOnlyAfterAChange)
     }
     QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
     ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
     E->CodeEdit()->SetText(QStringLiteral("begin end."));
     F.Answers.push_back(TScriptAnswer::Cancel);
     E->close();
     Pump(10);
     ASSERT_FALSE(E.isNull());
     EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Uložiť zmeny?")});
+    // Yes saves off the GUI thread; the window closes once the save answered.
     F.Answers.push_back(TScriptAnswer::Yes);
     E->close();
-    Pump(10);
-    EXPECT_TRUE(E.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return E.isNull(); }, 60000));
     EXPECT_EQ(F.Row(QStringLiteral("SELECT form_code FROM sys_forms WHERE id = '%1'").arg(NoteForm))
                   .value(QStringLiteral("form_code"))
                   .toString(),
@@ -127,15 +148,49 @@ TEST(FormEditorServer, ANewFormIsInsertedWithAGuid)
     F.S.Api.IsAdmin = true;
     QPointer<TFormEditor> E = ShowFormEditor(QString());
     ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_TRUE(E->XMLEdit()->Text().isEmpty());
     E->GridNameEdit()->SetText(QStringLiteral("crm_new_form"));
     E->XMLEdit()->SetText(QStringLiteral("<form width=\"20\" height=\"5\"/>"));
     F.S.ClearLog();
-    ASSERT_TRUE(E->Save());
+    ASSERT_TRUE(SaveAndWait(*E));
     const QJsonObject Row = F.Row(QStringLiteral("SELECT id, form_xml FROM sys_forms WHERE name = 'crm_new_form'"));
     ASSERT_EQ(F.S.Statements(QStringLiteral("execsql/")).size(), 1);
     EXPECT_TRUE(F.S.Statements(QStringLiteral("execsql/"))[0].startsWith(QStringLiteral("INSERT")));
     EXPECT_EQ(Row.value(QStringLiteral("form_xml")).toString(), QStringLiteral("<form width=\"20\" height=\"5\"/>"));
     EXPECT_EQ(Row.value(QStringLiteral("id")).toString().size(), 36);
+    E->close();
+}
+
+// The save waits off the GUI thread: the window takes no input meanwhile,
+// and an answer lost after the write is found out by reading the row back
+// (through the same runner), so the save counts without a message.
+TEST(FormEditorServer, ASaveTakesNoInputWhileItWaitsAndALostAnswerIsFoundOut)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
+    ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
+    E->CodeEdit()->SetText(QStringLiteral("begin end."));
+    borvik::test::Fault Lost = borvik::test::faultOn(QStringLiteral("execsql/"), 502, "<html>Bad gateway</html>");
+    Lost.delayMs = 1000;
+    F.S.setFault(Lost);
+    F.S.ClearLog();
+    std::optional<bool> Saved;
+    E->Save([&Saved](bool Ok) { Saved = Ok; });
+    EXPECT_TRUE(E->Requests()->Writing());
+    E->CodeEdit()->Editor()->setFocus();
+    QTest::keyClicks(E->CodeEdit()->Editor(), QStringLiteral("typed"));
+    ASSERT_TRUE(WaitForRequests(E));
+    EXPECT_EQ(Saved, std::optional<bool>(true));
+    EXPECT_TRUE(F.Messages.isEmpty()) << F.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(E->CodeEdit()->Text(), QStringLiteral("begin end."));
+    EXPECT_EQ(F.QueriesWith(QStringLiteral("FROM sys_forms WHERE id")), 1);  // the read-back
+    EXPECT_EQ(F.Row(QStringLiteral("SELECT form_code FROM sys_forms WHERE id = '%1'").arg(NoteForm))
+                  .value(QStringLiteral("form_code"))
+                  .toString(),
+              QStringLiteral("begin end."));
+    EXPECT_FALSE(E->CrmData()->IsChanged());
     E->close();
 }

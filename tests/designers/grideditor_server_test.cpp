@@ -6,11 +6,25 @@
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
 #include "forms/FormSession.h"
+#include "support/WaitForRequests.h"
+
+#include <QTest>
+
+#include <optional>
 
 #include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
+
+// A save off the GUI thread, waited for: whether it stored everything.
+template <class Editor>
+bool SaveAndWait(Editor& E)
+{
+    std::optional<bool> Saved;
+    E.Save([&Saved](bool Ok) { Saved = Ok; });
+    return WaitForRequests(&E) && Saved.value_or(false);
+}
 
 const QString Companies = QStringLiteral("G7000000-0000-4000-8000-000000000001");
 const QString Admin = QStringLiteral("A0000000-0000-4000-8000-000000000001");
@@ -62,6 +76,7 @@ TEST(GridEditorServer, RightsTreeShowsGroupsAndUsersAndSavesThem)
     F.S.Api.IsAdmin = true;
     QPointer<TGridEditForm> E = ShowGridEditor(Companies);
     ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_TRUE(E->windowTitle().startsWith(QStringLiteral("Firmy [")));
     QTreeWidget* T = E->AccessGrid();
     ASSERT_EQ(T->topLevelItemCount(), 2);
@@ -85,7 +100,7 @@ TEST(GridEditorServer, RightsTreeShowsGroupsAndUsersAndSavesThem)
 
     // Unchanged rights are not rewritten.
     F.S.ClearLog();
-    ASSERT_TRUE(E->Save());
+    ASSERT_TRUE(SaveAndWait(*E));
     for (const QString& S : F.S.Statements(QStringLiteral("execsql/")))
         EXPECT_FALSE(S.contains(QStringLiteral("sys_acl"))) << S.toStdString();
 
@@ -96,7 +111,7 @@ TEST(GridEditorServer, RightsTreeShowsGroupsAndUsersAndSavesThem)
     EXPECT_EQ(NovakRow->text(1), QStringLiteral("Allow"));
     EXPECT_TRUE(E->IsChanged());
     F.S.ClearLog();
-    ASSERT_TRUE(E->Save());
+    ASSERT_TRUE(SaveAndWait(*E));
     const QStringList Sent = F.S.Statements(QStringLiteral("execsql/"));
     ASSERT_EQ(Sent.size(), 3);  // the row, the DELETE, one INSERT
     EXPECT_EQ(Sent[1], QStringLiteral("DELETE FROM sys_acl WHERE guid = \"%1\"").arg(Companies));
@@ -109,7 +124,7 @@ TEST(GridEditorServer, RightsTreeShowsGroupsAndUsersAndSavesThem)
     Select(*E, {AdminRow, NovakRow, EveryoneRow});
     E->SetRights(0);
     F.S.ClearLog();
-    ASSERT_TRUE(E->Save());
+    ASSERT_TRUE(SaveAndWait(*E));
     EXPECT_EQ(F.S.Statements(QStringLiteral("execsql/")).size(), 2);
     EXPECT_TRUE(Acl(F, Companies).isEmpty());
     E->close();
@@ -126,9 +141,10 @@ TEST(GridEditorServer, AFailedInsertWritesTheLoadedRightsBackAndSaysSo)
                 .arg(Novak));
     QPointer<TGridEditForm> E = ShowGridEditor(Companies);
     ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
     Select(*E, {RowOf(*E, Novak)});
     E->SetRights(1);
-    EXPECT_FALSE(E->Save());
+    EXPECT_FALSE(SaveAndWait(*E));
     EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Can't save ACL for this grid")});
     EXPECT_EQ(Acl(F, Companies), Before);
     // The user's choice stays for another try, and closing asks.
@@ -149,6 +165,7 @@ TEST(GridEditorServer, TestRunsTheUnsavedTexts)
     F.S.Api.IsAdmin = true;
     QPointer<TGridEditForm> E = ShowGridEditor(Companies);
     ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
     E->SQLEdit()->SetText(QStringLiteral("SELECT id, name, city, ico, phone, email FROM crm_company /* unsaved probe */\n"
                                          "[%crm_where%]\nORDER BY name"));
     F.S.ClearLog();
@@ -172,10 +189,11 @@ TEST(GridEditorServer, ANewGridWithoutPositionIsSavedAtZero)
     F.S.Api.IsAdmin = true;
     QPointer<TGridEditForm> E = ShowNewGridEditor(QString());
     ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_FALSE(E->IsChanged());
     E->GridNameEdit()->SetText(QStringLiteral("Bez pozície"));
     E->findChild<TCrmEdit*>(QStringLiteral("type_id"))->SetText(QStringLiteral("no_position"));
-    ASSERT_TRUE(E->Save());
+    ASSERT_TRUE(SaveAndWait(*E));
     const QJsonObject Row =
         F.Row(QStringLiteral("SELECT order_id FROM sys_grids WHERE id = '%1'").arg(E->IDEdit()->Text()));
     EXPECT_EQ(Row.value(QStringLiteral("order_id")).toVariant().toString(), QStringLiteral("0"));
@@ -188,6 +206,7 @@ TEST(GridEditorServer, ANewGridGetsABracelessGuidOnceAndIsNotChangedUntilEdited)
     F.S.Api.IsAdmin = true;
     QPointer<TGridEditForm> E = ShowNewGridEditor(Companies);
     ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(E->ParentEdit()->Text(), Companies);
     EXPECT_FALSE(E->IsChanged());
     E->GridNameEdit()->SetText(QStringLiteral("Firmy – nový pohľad"));
@@ -198,7 +217,7 @@ TEST(GridEditorServer, ANewGridGetsABracelessGuidOnceAndIsNotChangedUntilEdited)
     E->SetRights(1);
     EXPECT_TRUE(E->IsChanged());
     F.S.ClearLog();
-    ASSERT_TRUE(E->Save());
+    ASSERT_TRUE(SaveAndWait(*E));
     const QString ID = E->IDEdit()->Text();
     EXPECT_EQ(ID.size(), 36);
     EXPECT_FALSE(ID.startsWith(u'{'));

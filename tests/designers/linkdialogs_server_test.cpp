@@ -4,6 +4,7 @@
 #include "designers/LinkDialogs.h"
 #include "forms/FormSession.h"
 #include "gui/CrmFlatButton.h"
+#include "support/WaitForRequests.h"
 
 #include <QTreeWidget>
 
@@ -53,6 +54,7 @@ TEST(LinkDialogsServer, TagsAreGroupedWrittenAndReadBack)
         TEmailTagsForm D;
         D.ParentObjectID = Company;
         D.show();
+        ASSERT_TRUE(WaitForRequests(&D));
         // Groups by upper-cased name ("Segment" and "segment" are one),
         // tags without a group under an empty caption, descriptions in
         // parentheses, the company's tag checked.
@@ -63,6 +65,7 @@ TEST(LinkDialogsServer, TagsAreGroupedWrittenAndReadBack)
         // Nothing changed: "Ok" closes without a write.
         F.S.ClearLog();
         D.OkButtonClick();
+        ASSERT_TRUE(WaitForRequests(&D));
         EXPECT_FALSE(D.isVisible());
         EXPECT_TRUE(F.S.Statements(QStringLiteral("execsql/")).isEmpty());
     }
@@ -70,11 +73,13 @@ TEST(LinkDialogsServer, TagsAreGroupedWrittenAndReadBack)
         TEmailTagsForm D;
         D.ParentObjectID = Company;
         D.show();
+        ASSERT_TRUE(WaitForRequests(&D));
         ASSERT_TRUE(D.SetChecked(2, false));
         ASSERT_TRUE(D.SetChecked(5, true));
         ASSERT_TRUE(D.SetChecked(1, true));
         F.S.ClearLog();
         D.OkButtonClick();
+        ASSERT_TRUE(WaitForRequests(&D));
         EXPECT_FALSE(D.isVisible());
         EXPECT_EQ(F.S.Statements(QStringLiteral("execsql/")),
                   (QStringList{QStringLiteral("DELETE FROM crm_tag_link WHERE parent_id = \"%1\"").arg(Company),
@@ -87,11 +92,13 @@ TEST(LinkDialogsServer, TagsAreGroupedWrittenAndReadBack)
         TEmailTagsForm D;
         D.ParentObjectID = Company;
         D.show();
+        ASSERT_TRUE(WaitForRequests(&D));
         EXPECT_EQ(D.CheckedItemIDs(), (QList<int>{1, 5}));
         D.SetChecked(1, false);
         D.SetChecked(5, false);
         F.S.ClearLog();
         D.OkButtonClick();
+        ASSERT_TRUE(WaitForRequests(&D));
         EXPECT_EQ(F.S.Statements(QStringLiteral("execsql/")).size(), 1);
         EXPECT_TRUE(Tags(F, Company).isEmpty());
     }
@@ -107,8 +114,10 @@ TEST(LinkDialogsServer, AFailedInsertRestoresTheLoadedTagsAndKeepsTheDialogOpen)
     TEmailTagsForm D;
     D.ParentObjectID = Company;
     D.show();
+    ASSERT_TRUE(WaitForRequests(&D));
     D.SetChecked(6, true);
     D.OkButtonClick();
+    ASSERT_TRUE(WaitForRequests(&D));
     EXPECT_TRUE(D.isVisible());
     ASSERT_EQ(F.Messages.size(), 1);
     EXPECT_EQ(F.Messages[0], QStringLiteral("Zmeny sa nepodarilo uložiť"));
@@ -122,9 +131,11 @@ TEST(LinkDialogsServer, AnUnsavedRecordIsRefusedWithAMessage)
     FormSession F;
     TEmailTagsForm D;
     D.show();
+    ASSERT_TRUE(WaitForRequests(&D));
     D.SetChecked(1, true);
     F.S.ClearLog();
     D.OkButtonClick();
+    ASSERT_TRUE(WaitForRequests(&D));
     EXPECT_TRUE(D.isVisible());
     EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Záznam je potrebné najprv uložiť")});
     EXPECT_TRUE(F.S.Statements(QStringLiteral("execsql/")).isEmpty());
@@ -137,6 +148,7 @@ TEST(LinkDialogsServer, ProductParametersOfTheProductsType)
         TProductParametersForm D;
         D.ProductID = Chair;
         D.show();
+        ASSERT_TRUE(WaitForRequests(&D));
         QStringList Text = TreeText(D.PropertyTree());
         Text.sort();  // the server gives no order
         EXPECT_EQ(Text, (QStringList{QStringLiteral("Materiál: Koža, Látka*, Sieťovina"),
@@ -144,6 +156,7 @@ TEST(LinkDialogsServer, ProductParametersOfTheProductsType)
         D.SetChecked(1, true);
         D.SetChecked(4, false);
         D.OkButtonClick();
+        ASSERT_TRUE(WaitForRequests(&D));
         EXPECT_FALSE(D.isVisible());
     }
     const QJsonArray Rows = F.S.Sql(
@@ -156,9 +169,11 @@ TEST(LinkDialogsServer, ProductParametersOfTheProductsType)
     TProductParametersForm Missing;
     Missing.ProductID = QStringLiteral("no-such-product");
     Missing.show();
+    ASSERT_TRUE(WaitForRequests(&Missing));
     EXPECT_EQ(Missing.PropertyTree()->topLevelItemCount(), 0);
     F.S.ClearLog();
     Missing.OkButtonClick();
+    ASSERT_TRUE(WaitForRequests(&Missing));
     EXPECT_TRUE(F.S.Statements(QStringLiteral("execsql/")).isEmpty());
 }
 
@@ -168,10 +183,12 @@ TEST(LinkDialogsServer, MassMailAddsContactsCarryingEveryChosenTag)
     TAddTagsToMassMailDialog D;
     D.MassMailID = Mailing;
     D.show();
+    ASSERT_TRUE(WaitForRequests(&D));
     EXPECT_TRUE(D.CheckedItemIDs().isEmpty());
     // Without a chosen tag nothing happens.
     F.S.ClearLog();
     D.OkButtonClick();
+    ASSERT_TRUE(WaitForRequests(&D));
     EXPECT_EQ(F.S.RequestCount(), 0);
 
     // Contacts 1-12 carry tag 4, contacts 1-6 also tag 6.
@@ -182,6 +199,7 @@ TEST(LinkDialogsServer, MassMailAddsContactsCarryingEveryChosenTag)
     D.SetChecked(4, true);
     D.SetChecked(6, true);
     D.OkButtonClick();
+    ASSERT_TRUE(WaitForRequests(&D));
     EXPECT_TRUE(D.isVisible());
     EXPECT_EQ(F.Messages, QStringList{QString::number(Both)});
     const auto Count = [&F] {
@@ -191,6 +209,7 @@ TEST(LinkDialogsServer, MassMailAddsContactsCarryingEveryChosenTag)
     EXPECT_EQ(Count(), Both);
     // Again with the same tags: the same INSERT, no duplicates.
     D.OkButtonClick();
+    ASSERT_TRUE(WaitForRequests(&D));
     EXPECT_EQ(Count(), Both);
     EXPECT_EQ(F.Messages.size(), 2);
 }

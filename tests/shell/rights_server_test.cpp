@@ -26,6 +26,7 @@
 #include "gui/CrmToolBar.h"
 #include "shell/FormMain.h"
 #include "shell/GridHooks.h"
+#include "support/WaitForRequests.h"
 
 #include <QLabel>
 #include <QShortcut>
@@ -172,6 +173,7 @@ const WritePath WritePaths[] = {
          ASSERT_TRUE(F);
          OnModal<TEmailTagsForm>([F] { emit F->EmailTagsButton()->OnClick(); },
                                  [](TEmailTagsForm& D) {
+                                     ASSERT_TRUE(WaitForRequests(&D));
                                      D.SetChecked(7, true);
                                      D.OkButtonClick();
                                  });
@@ -185,6 +187,7 @@ const WritePath WritePaths[] = {
          ASSERT_TRUE(F);
          OnModal<TProductParametersForm>([F] { emit F->ParametersButton()->OnClick(); },
                                          [](TProductParametersForm& D) {
+                                             ASSERT_TRUE(WaitForRequests(&D));
                                              D.SetChecked(1, true);
                                              D.OkButtonClick();
                                          });
@@ -198,8 +201,10 @@ const WritePath WritePaths[] = {
          OnModal<TAddTagsToMassMailDialog>(
              [&S] { S.RunScript(QStringLiteral("begin crm.MassMailAddContactsByTags('%1'); end.").arg(Mailing)); },
              [](TAddTagsToMassMailDialog& D) {
+                 ASSERT_TRUE(WaitForRequests(&D));
                  D.SetChecked(4, true);
                  D.OkButtonClick();
+                 ASSERT_TRUE(WaitForRequests(&D));
                  D.done(-1);
              });
      },
@@ -231,8 +236,10 @@ const WritePath WritePaths[] = {
      [](Session&) {
          QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
          ASSERT_TRUE(E);
+         ASSERT_TRUE(WaitForRequests(E));
          E->LabelEdit()->SetText(QStringLiteral("Poznámka s právom"));
          E->Save();
+         ASSERT_TRUE(WaitForRequests(E));
          delete E.data();
      },
      [](Session& S) { return S.Value(QStringLiteral("SELECT label FROM sys_forms WHERE id = '%1'").arg(NoteForm)) == u"Poznámka s právom"; }},
@@ -240,8 +247,10 @@ const WritePath WritePaths[] = {
      [](Session&) {
          QPointer<TGridEditForm> E = ShowGridEditor(CompaniesGrid);
          ASSERT_TRUE(E);
+         ASSERT_TRUE(WaitForRequests(E));
          E->GridNameEdit()->SetText(QStringLiteral("Firmy s právom"));
          E->Save();
+         ASSERT_TRUE(WaitForRequests(E));
          delete E.data();
      },
      [](Session& S) { return S.Value(QStringLiteral("SELECT name FROM sys_grids WHERE id = '%1'").arg(CompaniesGrid)) == u"Firmy s právom"; }},
@@ -249,6 +258,7 @@ const WritePath WritePaths[] = {
      [](Session&) {
          QPointer<TActionEditor> E = ShowActionEditor();
          ASSERT_TRUE(E);
+         ASSERT_TRUE(WaitForRequests(E));
          for (int i = 0; i < E->Tree()->topLevelItemCount(); ++i)
              if (E->Tree()->topLevelItem(i)->text(0) == u"DEMO.MASSMAILTAGS")
                  E->Tree()->setCurrentItem(E->Tree()->topLevelItem(i));
@@ -256,6 +266,7 @@ const WritePath WritePaths[] = {
          ASSERT_TRUE(E->ActiveAction());
          E->ScriptEdit()->SetText(QStringLiteral("begin end."));
          E->SaveButtonClick();
+         ASSERT_TRUE(WaitForRequests(E));
          delete E.data();
      },
      [](Session& S) { return S.Value(QStringLiteral("SELECT script FROM sys_actions WHERE name = 'DEMO.MASSMAILTAGS'")) == u"begin end."; }},
@@ -443,16 +454,21 @@ TEST(Rights, ALockedRecordIsWrittenByNoPath)
 
 struct Editor {
     const char* name;
-    // Opens the editor, changes it, and answers whether it is still open.
+    // Opens the editor and changes what it shows.
     std::function<QWidget*(Session&)> open;
-    std::function<void(QWidget*)> leave;  // close it, or switch to another item
-    std::function<bool(QWidget*)> left;   // closed, or switched
+    // Closes it, opens another item in it, or ends the program.
+    std::function<void(QWidget*)> leave;
+    // The editor has closed, or shows the other item.
+    std::function<bool(QWidget*)> left;
     std::function<bool(Session&)> saved;
+    bool programEnds;
 };
 
 TActionEditor* ActionEditorOn(const QString& Name)
 {
     TActionEditor* E = ShowActionEditor();
+    if (E)
+        WaitForRequests(E);
     for (int i = 0; E && i < E->Tree()->topLevelItemCount(); ++i)
         if (E->Tree()->topLevelItem(i)->text(0) == Name)
             E->Tree()->setCurrentItem(E->Tree()->topLevelItem(i));
@@ -461,41 +477,60 @@ TActionEditor* ActionEditorOn(const QString& Name)
     return E;
 }
 
+const QString ChangedScript = QStringLiteral("begin ShowMessage('x'); end.");
+
+QWidget* ChangedActionEditor(Session&)
+{
+    TActionEditor* E = ActionEditorOn(QStringLiteral("DEMO.MASSMAILTAGS"));
+    E->ScriptEdit()->SetText(ChangedScript);
+    return E;
+}
+
+bool ActionSaved(Session& S)
+{
+    return S.Value(QStringLiteral("SELECT script FROM sys_actions WHERE name = 'DEMO.MASSMAILTAGS'")) == ChangedScript;
+}
+
+bool Closed(QWidget* W)
+{
+    return W == nullptr;
+}
+
+void CloseIt(QWidget* W)
+{
+    W->close();
+}
+
+void EndProgram(QWidget*)
+{
+    FormMain->close();
+}
+
 const Editor Editors[] = {
     {"form designer",
      [](Session&) -> QWidget* {
          TFormEditor* E = ShowFormEditor(NoteForm);
+         WaitForRequests(E);
          E->CodeEdit()->SetText(QStringLiteral("begin end."));
          return E;
      },
-     [](QWidget* W) { W->close(); }, [](QWidget* W) { return W == nullptr; },
-     [](Session& S) { return S.Value(QStringLiteral("SELECT form_code FROM sys_forms WHERE id = '%1'").arg(NoteForm)) == u"begin end."; }},
+     CloseIt, Closed,
+     [](Session& S) { return S.Value(QStringLiteral("SELECT form_code FROM sys_forms WHERE id = '%1'").arg(NoteForm)) == u"begin end."; },
+     false},
     {"grid designer",
      [](Session&) -> QWidget* {
          TGridEditForm* E = ShowGridEditor(CompaniesGrid);
+         WaitForRequests(E);
          E->SQLEdit()->SetText(QStringLiteral("SELECT id, name FROM crm_company"));
          return E;
      },
-     [](QWidget* W) { W->close(); }, [](QWidget* W) { return W == nullptr; },
+     CloseIt, Closed,
      [](Session& S) {
          return S.Value(QStringLiteral("SELECT sql_def FROM sys_grids WHERE id = '%1'").arg(CompaniesGrid)) == u"SELECT id, name FROM crm_company";
-     }},
-    {"action editor, closed",
-     [](Session&) -> QWidget* {
-         TActionEditor* E = ActionEditorOn(QStringLiteral("DEMO.MASSMAILTAGS"));
-         E->ScriptEdit()->SetText(QStringLiteral("begin ShowMessage('x'); end."));
-         return E;
      },
-     [](QWidget* W) { W->close(); }, [](QWidget* W) { return W == nullptr; },
-     [](Session& S) {
-         return S.Value(QStringLiteral("SELECT script FROM sys_actions WHERE name = 'DEMO.MASSMAILTAGS'")) == u"begin ShowMessage('x'); end.";
-     }},
-    {"action editor, another action opened",
-     [](Session&) -> QWidget* {
-         TActionEditor* E = ActionEditorOn(QStringLiteral("DEMO.MASSMAILTAGS"));
-         E->ScriptEdit()->SetText(QStringLiteral("begin ShowMessage('x'); end."));
-         return E;
-     },
+     false},
+    {"action editor, closed", ChangedActionEditor, CloseIt, Closed, ActionSaved, false},
+    {"action editor, another action opened", ChangedActionEditor,
      [](QWidget* W) {
          auto* E = static_cast<TActionEditor*>(W);
          for (int i = 0; i < E->Tree()->topLevelItemCount(); ++i)
@@ -507,27 +542,17 @@ const Editor Editors[] = {
          auto* E = static_cast<TActionEditor*>(W);
          return E && E->ActiveAction() && E->ActiveAction()->Name == u"DEMO.SELECTDIALOG";
      },
-     [](Session& S) {
-         return S.Value(QStringLiteral("SELECT script FROM sys_actions WHERE name = 'DEMO.MASSMAILTAGS'")) == u"begin ShowMessage('x'); end.";
-     }},
+     ActionSaved, false},
     {"record form, program ended",
      [](Session&) -> QWidget* {
          TAppForm* F = OpenForm(QStringLiteral("crm_company"), Plain);
          Edit(F, "name")->SetText(QStringLiteral("Zmenená pri odchode"));
          return F;
      },
-     [](QWidget*) { FormMain->close(); }, [](QWidget* W) { return W == nullptr && !FormMain->isVisible(); },
-     [](Session& S) { return S.Value(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(Plain)) == u"Zmenená pri odchode"; }},
-    {"action editor, program ended",
-     [](Session&) -> QWidget* {
-         TActionEditor* E = ActionEditorOn(QStringLiteral("DEMO.MASSMAILTAGS"));
-         E->ScriptEdit()->SetText(QStringLiteral("begin ShowMessage('x'); end."));
-         return E;
-     },
-     [](QWidget*) { FormMain->close(); }, [](QWidget* W) { return W == nullptr && !FormMain->isVisible(); },
-     [](Session& S) {
-         return S.Value(QStringLiteral("SELECT script FROM sys_actions WHERE name = 'DEMO.MASSMAILTAGS'")) == u"begin ShowMessage('x'); end.";
-     }},
+     EndProgram, Closed,
+     [](Session& S) { return S.Value(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(Plain)) == u"Zmenená pri odchode"; },
+     true},
+    {"action editor, program ended", ChangedActionEditor, EndProgram, Closed, ActionSaved, true},
 };
 
 TEST(Editors, EveryEditorAsksBeforeItLosesChanges)
@@ -554,20 +579,33 @@ TEST(Editors, EveryEditorAsksBeforeItLosesChanges)
             S.F.Messages.clear();
             S.F.Answers = {A.answer};
             E.leave(W);
+            // A designer saves off the GUI thread and closes (or opens the
+            // other item) once the server has answered.
+            QTest::qWaitFor([&W] { return !W || !HasRequests(W); }, 60000);
             Pump(20);
             EXPECT_EQ(S.F.Messages.value(0), "Uložiť zmeny?");
             EXPECT_EQ(E.left(W), A.left);
             EXPECT_EQ(E.saved(S), A.saved);
-            // Unchanged, nothing more is asked.
-            if (W && !A.left) {
-                delete W.data();
-            } else if (W) {
+            if (E.programEnds) {
+                // Kept by Cancel, the program goes on; otherwise it ends, at
+                // once or, after a save that had to wait for the server, at
+                // the next try, which asks nothing more.
+                if (!A.left) {
+                    EXPECT_TRUE(Main.isVisible());
+                } else if (Main.isVisible()) {
+                    S.F.Messages.clear();
+                    EXPECT_TRUE(Main.close());
+                    EXPECT_TRUE(S.F.Messages.isEmpty()) << S.F.Messages.join(u'|').toStdString();
+                }
+            }
+            // What is left unchanged closes without a question.
+            if (W && A.left) {
                 S.F.Messages.clear();
                 S.F.Answers = {TScriptAnswer::Cancel};
                 W->close();
                 EXPECT_TRUE(S.F.Messages.isEmpty()) << S.F.Messages.join(u'|').toStdString();
-                delete W.data();
             }
+            delete W.data();
             FormMain = nullptr;
         }
     }
