@@ -110,6 +110,14 @@ public:
                     }
                 }
             }
+            // An object's member: Memo1.Text, Memo1.Font.Size.
+            while (m_i + 1 < m_s.size() && m_s[m_i] == QLatin1Char('.') && isIdentStart(m_s[m_i + 1])
+                   && !isKeyword(id)) {
+                const int start2 = ++m_i;
+                while (m_i < m_s.size() && isIdentChar(m_s[m_i]))
+                    ++m_i;
+                id += QLatin1Char('.') + m_s.mid(start2, m_i - start2);
+            }
             // DS."field"
             int j = m_i;
             while (j < m_s.size() && m_s[j].isSpace())
@@ -380,7 +388,7 @@ private:
                     e->literal = Value(low == QLatin1String("true"));
                     return e;
                 }
-                e->kind = Expr::Kind::Name;
+                e->kind = id.contains(QLatin1Char('.')) ? Expr::Kind::Member : Expr::Kind::Name;
                 e->name = id;
                 return e;
             }
@@ -452,10 +460,11 @@ private:
             }
             return e;
         }
-        // A function of the template's own script, or one we do not know:
-        // it prints nothing.
+        // A function of the template's script or of its function library:
+        // the context calls it (an unknown one prints nothing).
         e->kind = Expr::Kind::Unknown;
         e->name = id;
+        e->args = std::move(args);
         return e;
     }
 
@@ -487,6 +496,18 @@ int compareValues(const Value& a, const Value& b)
 
 } // namespace
 
+Value ExprContext::call(const QString& name, const std::vector<Value>&)
+{
+    unknownFunction(name);
+    return {};
+}
+
+Value ExprContext::member(const QString& path)
+{
+    unknownFunction(path);
+    return {};
+}
+
 std::unique_ptr<Expr> parseExpression(const QString& text, QString* error)
 {
     QString err;
@@ -504,7 +525,14 @@ Value evaluate(const Expr& e, ExprContext& ctx)
     case Expr::Kind::Field: return ctx.field(e.source, e.name);
     case Expr::Kind::Name: return ctx.name(e.name);
     case Expr::Kind::Aggregate: return ctx.aggregate(e);
-    case Expr::Kind::Unknown: ctx.unknownFunction(e.name); return {};
+    case Expr::Kind::Unknown: {
+        std::vector<Value> args;
+        args.reserve(e.args.size());
+        for (const auto& a : e.args)
+            args.push_back(evaluate(*a, ctx));
+        return ctx.call(e.name, args);
+    }
+    case Expr::Kind::Member: return ctx.member(e.name);
     case Expr::Kind::Iif:
         return evaluate(*e.args[0], ctx).toBool() ? evaluate(*e.args[1], ctx) : evaluate(*e.args[2], ctx);
     case Expr::Kind::Unary: {

@@ -12,13 +12,17 @@ namespace borvik::report {
 // (<DS."field">, [DS."field"], DS."field", variables, Page#, TotalPages#,
 // Date, Time, Line#), + - * / with concatenation of texts, comparisons,
 // and/or/not, IIF(cond, a, b) and the aggregates SUM, AVG, MIN, MAX and
-// COUNT over a data band.
+// COUNT over a data band. Other function calls and members of the report's
+// objects (Memo1.Text, Edit1.Checked) are left to the context, which asks
+// the template script.
 struct Expr {
-    enum class Kind { Literal, Field, Name, Unary, Binary, Iif, Aggregate, Unknown };
+    enum class Kind { Literal, Field, Name, Unary, Binary, Iif, Aggregate, Unknown, Member };
     Kind kind = Kind::Literal;
     Value literal;
     QString source;    // Field: data source name; Aggregate: band name
-    QString name;      // Field: field; Name: identifier; Unary/Binary: operator; Aggregate: function; Unknown: function
+    // Field: field; Name: identifier; Unary/Binary: operator; Aggregate and
+    // Unknown: function; Member: the dotted path ("Memo1.Font.Size").
+    QString name;
     std::vector<std::unique_ptr<Expr>> args;
     int aggregateId = -1; // index into the report's aggregate table
 };
@@ -32,6 +36,10 @@ public:
     virtual Value name(const QString& name) = 0;
     virtual Value aggregate(const Expr& e) = 0;
     virtual void unknownFunction(const QString& name) = 0;
+    // A function call the expression language does not know itself (with
+    // its arguments evaluated) and a member path; by default unknown.
+    virtual Value call(const QString& name, const std::vector<Value>& args);
+    virtual Value member(const QString& path);
 };
 
 // Parses one expression; null and an error text when it cannot be read.

@@ -2,6 +2,7 @@
 
 #include "report/CrossTab.h"
 #include "report/ObjectPrimitives.h"
+#include "report/ReportScript.h"
 #include "report/ReportObjects.h"
 
 #include <QFileInfo>
@@ -71,10 +72,10 @@ QFont makeFont(const QString& family, double px, int style)
     return f;
 }
 
-class Layout : public ExprContext, public ObjectReader {
+class Layout : public ExprContext, public ObjectReader, private ScriptEngineSite {
 public:
     Layout(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
-        : m_in(in), m_pages(pages), m_warnings(warnings)
+        : m_in(in), m_pages(pages), m_warnings(warnings), m_script(in.script)
     {
         for (DataSource* s : *in.sources)
             m_sources.insert(s->name().toUpper(), s);
@@ -84,7 +85,8 @@ public:
     // parent's pages (flowing, breaking pages through the parent) or, on
     // its parent band, into pages of its own without page breaks.
     Layout(Layout& parent, std::vector<PreparedPage>& pages)
-        : m_in(parent.m_in), m_pages(pages), m_warnings(parent.m_warnings), m_parent(&parent)
+        : m_in(parent.m_in), m_pages(pages), m_warnings(parent.m_warnings), m_script(parent.m_script),
+          m_parent(&parent)
     {
         m_sources = parent.m_sources;
         m_pageNo = parent.m_pageNo;
@@ -94,9 +96,19 @@ public:
     Status run()
     {
         m_firstPage = int(m_pages.size());
+        if (m_script) {
+            m_script->setSite(this);
+            if (m_in.firstPass)
+                m_script->startReport();
+        }
         for (const TemplatePage& tp : m_in.tmpl->pages)
             if (!m_stopped && !tp.isSubreport)
                 runPage(tp);
+        if (m_script) {
+            if (m_in.finalPass)
+                m_script->stopReport();
+            m_script->setSite(nullptr);
+        }
         if (m_stopped)
             return Status::fail(QStringLiteral("The report has more than %1 pages; its preparation was stopped")
                                     .arg(kMaxPages));
@@ -147,6 +159,8 @@ public:
         if (up == QLatin1String("PAGE#"))
             return Value(qint64(m_pageNo));
         if (up == QLatin1String("TOTALPAGES#")) {
+            if (m_in.knownTotalPages >= 0)
+                return Value(qint64(m_in.knownTotalPages));
             m_usedTotalPages = true;
             return Value(kTotalPagesMark);
         }
@@ -171,6 +185,9 @@ public:
             }
         }
         if (!found) {
+            Value v;
+            if (m_script && m_script->name(name, v))
+                return v;
             warnOnce(QStringLiteral("Unknown name %1 printed as nothing").arg(name));
             return {};
         }
@@ -215,6 +232,24 @@ public:
         warnOnce(QStringLiteral("Function %1 is not known; its part of the text is left out").arg(name));
     }
 
+    Value call(const QString& name, const std::vector<Value>& args) override
+    {
+        Value v;
+        if (m_script && m_script->call(name, args, v))
+            return v;
+        unknownFunction(name);
+        return {};
+    }
+
+    Value member(const QString& path) override
+    {
+        Value v;
+        if (m_script && m_script->member(path, v))
+            return v;
+        unknownFunction(path);
+        return {};
+    }
+
     // ObjectReader
     ExprContext& context() override { return *this; }
     QLocale locale() const override { return m_in.locale; }
@@ -252,6 +287,35 @@ public:
     }
 
 private:
+    // ---- the script's Engine --------------------------------------------
+
+    double curY() const override { return m_y - m_top; }
+    void setCurY(double y) override { m_y = std::clamp(m_top + y, m_top, std::max(m_top, m_bottomEdge)); }
+    int pageNo() const override { return m_pageNo; }
+    int totalPages() const override { return std::max(0, m_in.knownTotalPages); }
+    double freeSpace() const override { return std::max(0.0, m_limit - m_y); }
+    double pageWidth() const override { return m_width; }
+    double pageHeight() const override { return m_bottomEdge - m_top; }
+    bool finalPass() const override { return m_in.finalPass; }
+    bool doublePass() const override { return m_in.doublePass; }
+    ExprContext& expressions() override { return *this; }
+
+    void pageBreak() override
+    {
+        // Headers and footers cannot break their own page.
+        if (m_tp && !m_inHeaders && !m_stopped)
+            newPage();
+    }
+
+    bool showBand(TemplateBand& band) override
+    {
+        if (!m_tp || m_stopped || m_printing.size() > 32
+            || std::find(m_printing.begin(), m_printing.end(), &band) != m_printing.end())
+            return false;
+        printBand(&band);
+        return true;
+    }
+
     int rowOf(const DataSource* s) const
     {
         for (const Layout* l = this; l; l = l->m_parent)
@@ -414,6 +478,8 @@ private:
 
     void runPage(const TemplatePage& tp)
     {
+        if (!tp.visible)
+            return;
         buildStructure(tp);
         m_tp = &tp;
         m_pageSize = QSizeF(tp.widthMm * kPixelsPerMm, tp.heightMm * kPixelsPerMm);
@@ -423,12 +489,16 @@ private:
         m_width = m_pageSize.width() - m_left - tp.rightMm * kPixelsPerMm;
         m_columnStep = tp.columns > 1 ? (tp.columnWidthMm + tp.columnGapMm) * kPixelsPerMm : 0;
 
+        if (m_script)
+            m_script->fire(tp.events, ScriptEvents::BeforePrint);
         startPage(true);
         for (DataNode* m : m_masters)
             runNode(m);
         if (m_summary)
             printBand(m_summary);
         endPage(true);
+        if (m_script)
+            m_script->fire(tp.events, ScriptEvents::AfterPrint);
         m_tp = nullptr;
     }
 
@@ -577,6 +647,8 @@ private:
         const int fixedRows = s ? -1 : std::max(0, n->band->rowCount);
         if (s) {
             s->first();
+            if (m_script && n->parent)
+                m_script->fire(n->band->events, ScriptEvents::MasterDetail);
             if (s->eof())
                 return;
         } else if (fixedRows == 0) {
@@ -715,16 +787,9 @@ private:
 
     // ---- one band -----------------------------------------------------
 
-    struct MemoOut {
-        QString text;
-        bool isNumber = false;
-        double number = 0;
-        bool totalPages = false;
-    };
-
-    MemoOut memoText(const TemplateObject& o)
+    PrintedMemo memoText(const TemplateObject& o)
     {
-        MemoOut out;
+        PrintedMemo out;
         int exprParts = 0;
         Value single;
         for (const TextPart& p : o.parts) {
@@ -750,6 +815,7 @@ private:
             out.isNumber = true;
             out.number = single.toDouble();
         }
+        out.value = single;
         return out;
     }
 
@@ -989,10 +1055,94 @@ private:
         }
     }
 
+    // The template script's part in printing a band, in the order the
+    // format runs it: the band's OnBeforePrint (which may hide the band),
+    // its objects' OnBeforePrint, the data filled in, the objects' and the
+    // data band's OnAfterData, OnAfterCalcHeight, the band placed, the
+    // band's and then its objects' OnAfterPrint. What a script changes in
+    // the band's objects meanwhile lasts for this print.
+    class BandScript {
+    public:
+        BandScript(ReportScript* script, const TemplateBand& b) : m_script(script), m_band(b)
+        {
+            if (!m_script)
+                return;
+            // The preparation's own copy of the template, which the script
+            // changes as it runs.
+            m_script->beginBand(const_cast<TemplateBand&>(b));
+            for (const TemplateObject& o : b.objects)
+                m_script->fire(o.events, ScriptEvents::BeforePrint);
+        }
+        ~BandScript()
+        {
+            if (!m_script)
+                return;
+            for (const TemplateObject& o : m_band.objects)
+                o.printed = nullptr;
+            m_script->endBand();
+        }
+        BandScript(const BandScript&) = delete;
+        BandScript& operator=(const BandScript&) = delete;
+
+        void dataFilled(std::vector<PrintedMemo>& texts)
+        {
+            if (!m_script)
+                return;
+            for (std::size_t i = 0; i < m_band.objects.size(); ++i)
+                m_band.objects[i].printed = &texts[i];
+            for (const TemplateObject& o : m_band.objects)
+                m_script->fire(o.events, ScriptEvents::AfterData);
+            if (isDataBand(&m_band))
+                m_script->fire(m_band.events, ScriptEvents::AfterData);
+        }
+
+        double heightCalculated(double height)
+        {
+            if (!m_script)
+                return height;
+            const double designed = m_band.height;
+            m_script->fire(m_band.events, ScriptEvents::AfterCalcHeight);
+            return m_band.height != designed ? std::max(0.0, m_band.height) : height;
+        }
+
+        void printed()
+        {
+            if (!m_script)
+                return;
+            m_script->fire(m_band.events, ScriptEvents::AfterPrint);
+            for (const TemplateObject& o : m_band.objects)
+                m_script->fire(o.events, ScriptEvents::AfterPrint);
+        }
+
+    private:
+        ReportScript* m_script;
+        const TemplateBand& m_band;
+    };
+
     void printBand(const TemplateBand* b, const std::function<void()>& placed = {})
     {
+        // A chain of child bands that leads back to a band being printed
+        // ends there.
+        if (m_stopped || std::find(m_printing.begin(), m_printing.end(), b) != m_printing.end())
+            return;
+        if (m_script)
+            m_script->fire(b->events, ScriptEvents::BeforePrint);
+        if (!b->visible || m_stopped)
+            return;
+        m_printing.push_back(b);
+        layBand(b, placed);
+        if (!b->childName.isEmpty()) {
+            if (const TemplateBand* c = m_children.value(b->childName))
+                printBand(c);
+        }
+        m_printing.pop_back();
+    }
+
+    void layBand(const TemplateBand* b, const std::function<void()>& placed)
+    {
+        BandScript script(m_script, *b);
         // Evaluate once, then measure and place.
-        std::vector<MemoOut> texts(b->objects.size());
+        std::vector<PrintedMemo> texts(b->objects.size());
         std::vector<SubOut> onParent(b->objects.size());
         double height = b->height;
         bool flows = false;
@@ -1012,14 +1162,20 @@ private:
                 flows = true;
                 continue;
             }
-            if (o.kind != TemplateObject::Kind::Memo)
-                continue;
-            texts[i] = memoText(o);
-            if (o.stretch && b->stretched) {
+            if (o.kind == TemplateObject::Kind::Memo && o.visible)
+                texts[i] = memoText(o);
+        }
+        script.dataFilled(texts);
+        for (std::size_t i = 0; i < b->objects.size(); ++i) {
+            const TemplateObject& o = b->objects[i];
+            if (o.kind == TemplateObject::Kind::Memo && o.visible && o.stretch && b->stretched) {
                 const double h = std::max(o.rect.height(), textHeight(o, texts[i].text));
                 height = std::max(height, o.rect.top() + h);
             }
         }
+        height = script.heightCalculated(height);
+        if (!b->visible)
+            return;
         // Aggregates printed by a footer start again after it.
         for (std::size_t id = 0; id < m_aggregates.size(); ++id) {
             Aggregate& a = m_aggregates[id];
@@ -1055,14 +1211,16 @@ private:
         const double bandTop = m_y;
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
+            if (!o.visible)
+                continue;
             ObjectContent c;
             if (o.kind == TemplateObject::Kind::Memo) {
-                MemoOut& t = texts[i];
+                const PrintedMemo& t = texts[i];
                 if (o.stretchToBand)
                     c.height = height - o.rect.top();
                 else if (o.stretch && b->stretched)
                     c.height = std::max(o.rect.height(), textHeight(o, t.text));
-                c.text = std::move(t.text);
+                c.text = t.text;
                 c.isNumber = t.isNumber;
                 c.number = t.number;
             } else if (o.kind == TemplateObject::Kind::Picture) {
@@ -1109,16 +1267,14 @@ private:
                     m_y = std::max(m_y, end);
             }
         }
-        if (!b->childName.isEmpty()) {
-            if (const TemplateBand* c = m_children.value(b->childName))
-                if (c != b)
-                    printBand(c);
-        }
+        script.printed();
     }
 
     const LayoutInput& m_in;
     std::vector<PreparedPage>& m_pages;
     QStringList& m_warnings;
+    ReportScript* m_script = nullptr;
+    std::vector<const TemplateBand*> m_printing; // bands being printed, outermost first
     QSet<QString> m_warned;
     QHash<QString, DataSource*> m_sources;
     QHash<const DataSource*, const Snapshot*> m_snapshots;

@@ -21,11 +21,22 @@ void numberAggregates(Template& t);
 // headers and footers and details, footers, the summary, and the page footer
 // at the bottom of each page. [TotalPages#] is filled in a second pass over
 // the pages made.
+class ReportScript;
+
 struct LayoutInput {
     const Template* tmpl = nullptr;
     const QMap<QString, QString>* variables = nullptr; // upper-case name -> expression
     const std::vector<DataSource*>* sources = nullptr;
     QLocale locale;
+    // The template's script, when the preparation runs one (it changes
+    // the template it was made for, which must be tmpl).
+    ReportScript* script = nullptr;
+    // Two-pass reports: the first pass starts the script, the last ends
+    // it; the second knows the page count of the first.
+    bool firstPass = true;
+    bool finalPass = true;
+    bool doublePass = false;
+    int knownTotalPages = -1;
 };
 
 Status layoutReport(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings);

@@ -3,6 +3,7 @@
 #include "report/DataSource.h"
 #include "report/DialogPage.h"
 #include "report/Layout.h"
+#include "report/ReportScript.h"
 #include "report/Template.h"
 #include "platform/Limits.h"
 
@@ -133,6 +134,8 @@ void Report::removeDataSource(DataSource* source)
 
 void Report::clearDataSources() { m_sources.clear(); }
 
+const std::vector<ReportScriptMessage>& Report::scriptMessages() const { return m_scriptMessages; }
+
 std::vector<DialogPage*> Report::dialogPages() const
 {
     std::vector<DialogPage*> out;
@@ -145,6 +148,7 @@ std::vector<DialogPage*> Report::dialogPages() const
 Status Report::prepare(bool clearPrevious)
 {
     m_cancelled = false;
+    m_scriptMessages.clear();
     if (!m_template) {
         if (clearPrevious)
             m_prepared.pages.clear();
@@ -166,8 +170,50 @@ Status Report::prepare(bool clearPrevious)
     in.variables = &m_variables;
     in.sources = &m_sources;
     in.locale = m_locale;
+
+    // A script changes the template and the variables as the report runs:
+    // it gets a copy of both for this preparation.
+    std::unique_ptr<Template> scripted;
+    std::unique_ptr<ReportScript> script;
+    QMap<QString, QString> variables;
+    if (m_template->needsScript && !m_document.isEmpty()) {
+        scripted = std::make_unique<Template>();
+        if (Status s = readTemplate(m_document, *scripted); !s)
+            return s;
+        numberAggregates(*scripted);
+        // The values chosen in the dialog pages are the template's own.
+        scripted->dialogs = m_template->dialogs;
+        variables = m_variables;
+        script = std::make_unique<ReportScript>(*scripted, variables, m_locale);
+        in.tmpl = scripted.get();
+        in.variables = &variables;
+        in.script = script.get();
+        in.doublePass = scripted->doublePass;
+    }
+
     std::vector<PreparedPage> pages;
-    Status s = layoutReport(in, pages, m_warnings);
+    Status s;
+    if (in.doublePass) {
+        // The first pass counts the pages (the script runs in it too, as
+        // in the designer's engine; Engine.FinalPass tells them apart).
+        std::vector<PreparedPage> first;
+        QStringList firstWarnings;
+        in.finalPass = false;
+        s = layoutReport(in, first, firstWarnings);
+        if (s) {
+            in.firstPass = false;
+            in.finalPass = true;
+            in.knownTotalPages = int(first.size());
+            s = layoutReport(in, pages, m_warnings);
+        }
+    } else {
+        s = layoutReport(in, pages, m_warnings);
+    }
+    if (script) {
+        m_scriptMessages = script->messages();
+        for (const ReportScriptMessage& m : m_scriptMessages)
+            m_warnings.append(m.toString());
+    }
     if (!s)
         return s;
     for (PreparedPage& p : pages) {

@@ -18,6 +18,7 @@ namespace borvik::report {
 class DataSource;
 struct DialogPage;
 struct Template;
+struct ReportScriptMessage;
 
 // Shows one dialog page of the template as a modal window and writes the
 // person's values back into it; false when the person cancelled.
@@ -85,6 +86,11 @@ public:
     // kind) and expressions that could not be read, from the last load and
     // preparation.
     QStringList warnings() const { return m_warnings; }
+    // What went wrong with the template's script in the last preparation:
+    // a compile error (the report was prepared without the script) or
+    // errors that ended handlers (each once). The report was prepared all
+    // the same; the window that prepared it shows them.
+    const std::vector<ReportScriptMessage>& scriptMessages() const;
 
     // Numbers and dates are formatted in this locale (default: the
     // program's).
@@ -101,6 +107,7 @@ private:
     std::vector<DataSource*> m_sources;
     PreparedReport m_prepared;
     QStringList m_warnings;
+    std::vector<ReportScriptMessage> m_scriptMessages;
     DialogHandler m_dialogHandler;
     bool m_cancelled = false;
     QLocale m_locale;

@@ -12,10 +12,23 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <vector>
 
 namespace borvik::report {
+
+// The template script's procedures an element's events call, by the event
+// attributes (OnBeforePrint="MasterData1OnBeforePrint"); empty when none.
+struct ScriptEvents {
+    enum Event { BeforePrint, AfterPrint, AfterData, AfterCalcHeight, MasterDetail, StartReport, StopReport, Count };
+    std::array<QString, Count> handlers;
+    // Indexes of the resolved handlers in the running script (-1: none);
+    // filled when a preparation starts its script.
+    std::array<int, Count> bound{-1, -1, -1, -1, -1, -1, -1};
+    int sender = -1; // the element's script object, for the handlers' Sender
+    bool any() const;
+};
 
 // A memo's text split into literal runs and [expression] parts.
 struct TextPart {
@@ -24,6 +37,16 @@ struct TextPart {
     bool unreadable = false;
 };
 
+// What a memo prints in the band being printed, once its expressions are
+// evaluated; scripts read and change it after the data is filled in
+// (OnAfterData, Memo1.Value).
+struct PrintedMemo {
+    QString text;
+    bool isNumber = false;
+    double number = 0;
+    bool totalPages = false;
+    Value value; // of the memo's last expression
+};
 struct ObjectSpec; // ReportObjects.h
 struct DialogPage; // DialogPage.h
 
@@ -33,9 +56,12 @@ struct TemplateObject {
     const TemplateNode* node = nullptr; // the element read, in the document the template was read from
     QString name;
     QRectF rect; // relative to the band; x from the left margin
+    bool visible = true;
+    ScriptEvents events;
 
     // Memo
     QString rawText; // as written, [expressions] unevaluated (the designer shows it)
+    bool allowExpressions = true;
     std::vector<TextPart> parts;
     bool hasTotalPages = false;
     QString fontFamily = QStringLiteral("Arial");
@@ -55,7 +81,11 @@ struct TemplateObject {
     double frameWidth = 1;
     QColor frameColor = Qt::black;
 
+    // While its band prints (see PrintedMemo); null otherwise.
+    mutable PrintedMemo* printed = nullptr;
+
     // Picture
+    QString fileLink; // as written
     std::unique_ptr<Expr> fileExpr;
     QString fileLiteral;
     bool keepAspect = true;
@@ -86,6 +116,8 @@ struct TemplateBand {
     bool reprintOnNewPage = false;
     bool keepTogether = false;
     bool printIfDetailEmpty = false; // a master row whose details are all empty is left out
+    bool visible = true;
+    ScriptEvents events;
     QString dataSet;  // data bands
     int rowCount = 0; // data bands without a data set
     QString childName;
@@ -104,6 +136,8 @@ struct TemplatePage {
     double widthMm = 210, heightMm = 297;
     double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
     bool landscape = false;
+    bool visible = true;
+    ScriptEvents events;
     // Columns of the page: the bands below the page header flow down one
     // column, then the next, then onto a new page.
     int columns = 1;
@@ -126,6 +160,15 @@ struct Template {
     // the template is loaded.
     std::vector<std::shared_ptr<DialogPage>> dialogs;
     QStringList warnings;
+    // The template script (ScriptText) and the report's own events.
+    QString scriptText;
+    QString scriptLanguage;
+    ScriptEvents events;
+    bool doublePass = false; // EngineOptions.DoublePass
+    // The script has something to run, an event names a handler, or an
+    // expression calls a function or reads an object's member: the
+    // preparation then starts the script (see ReportScript.h).
+    bool needsScript = false;
 };
 
 // Reads a template. Unknown object kinds are skipped with one warning per
@@ -152,5 +195,11 @@ QColor templateColor(const QString& text, const QColor& fallback);
 
 // Splits memo text into literal runs and [expressions].
 std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings);
+
+// A memo's text (its parts follow, unless the memo allows no expressions)
+// and a picture's file link, as the reader sets them and scripts change
+// them.
+void setMemoText(TemplateObject& memo, const QString& text, QStringList* warnings);
+void setFileLink(TemplateObject& picture, const QString& link);
 
 } // namespace borvik::report

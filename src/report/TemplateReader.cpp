@@ -16,6 +16,14 @@ namespace borvik::report {
 
 namespace limits = borvik::limits;
 
+bool ScriptEvents::any() const
+{
+    for (const QString& h : handlers)
+        if (!h.isEmpty())
+            return true;
+    return false;
+}
+
 double templateNumber(const QString& text, double fallback)
 {
     QString t = text.trimmed();
@@ -119,6 +127,42 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
     return parts;
 }
 
+void setMemoText(TemplateObject& o, const QString& text, QStringList* warnings)
+{
+    o.rawText = text;
+    o.parts.clear();
+    o.hasTotalPages = false;
+    if (!o.allowExpressions) {
+        o.parts.push_back(TextPart{text, nullptr, false});
+        return;
+    }
+    o.parts = parseMemoText(text, warnings);
+    for (TextPart& p : o.parts) {
+        if (!p.expr)
+            continue;
+        forEachExpr(*p.expr, [&](Expr& e) {
+            if (e.kind == Expr::Kind::Name && e.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0)
+                o.hasTotalPages = true;
+        });
+    }
+}
+
+void setFileLink(TemplateObject& o, const QString& link)
+{
+    o.fileLink = link;
+    o.fileExpr.reset();
+    o.fileLiteral.clear();
+    const QString t = link.trimmed();
+    if (t.isEmpty())
+        return;
+    // "[ImagePath] + 'logo.png'" is an expression; "C:\x.png" or
+    // "[ImagePath]logo.png" is text with [parts].
+    QString err;
+    o.fileExpr = parseExpression(t, &err);
+    if (!o.fileExpr)
+        o.fileLiteral = t;
+}
+
 namespace {
 
 using Attrs = TemplateNode;
@@ -170,11 +214,23 @@ const QMap<QString, TemplateBand::Kind>& bandKinds()
     return kinds;
 }
 
+// The event attributes of an element, named as the designer names them.
+void readEvents(const TemplateNode& a, ScriptEvents& events)
+{
+    static const char* const names[ScriptEvents::Count] = {"OnBeforePrint", "OnAfterPrint",    "OnAfterData",
+                                                           "OnAfterCalcHeight", "OnMasterDetail", "OnStartReport",
+                                                           "OnStopReport"};
+    for (int i = 0; i < ScriptEvents::Count; ++i)
+        events.handlers[i] = a.attr(QString::fromLatin1(names[i])).trimmed();
+}
+
 void readCommon(const Attrs& a, TemplateObject& o)
 {
     o.node = &a;
     o.name = attr(a, "Name");
     o.rect = QRectF(num(a, "Left"), num(a, "Top"), num(a, "Width"), num(a, "Height"));
+    o.visible = flag(a, "Visible", true);
+    readEvents(a, o.events);
     o.frameLines = bits(attr(a, "Frame.Typ"), {QStringLiteral("ftLeft"), QStringLiteral("ftRight"),
                                                 QStringLiteral("ftTop"), QStringLiteral("ftBottom")});
     o.frameWidth = num(a, "Frame.Width", 1);
@@ -241,20 +297,8 @@ TemplateObject readMemo(const TemplateNode& a, QStringList& warnings)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
-    o.rawText = text;
-    if (flag(a, "AllowExpressions", true)) {
-        o.parts = parseMemoText(text, &warnings);
-    } else {
-        o.parts.push_back(TextPart{text, nullptr, false});
-    }
-    for (TextPart& p : o.parts) {
-        if (!p.expr)
-            continue;
-        forEachExpr(*p.expr, [&](Expr& e) {
-            if (e.kind == Expr::Kind::Name && e.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0)
-                o.hasTotalPages = true;
-        });
-    }
+    o.allowExpressions = flag(a, "AllowExpressions", true);
+    setMemoText(o, text, &warnings);
     return o;
 }
 
@@ -264,15 +308,7 @@ TemplateObject readPicture(const TemplateNode& a)
     o.kind = TemplateObject::Kind::Picture;
     readCommon(a, o);
     o.keepAspect = flag(a, "KeepAspectRatio", true);
-    const QString link = attr(a, "FileLink").trimmed();
-    if (!link.isEmpty()) {
-        // "[ImagePath] + 'logo.png'" is an expression; "C:\x.png" or
-        // "[ImagePath]logo.png" is text with [parts].
-        QString err;
-        o.fileExpr = parseExpression(link, &err);
-        if (!o.fileExpr)
-            o.fileLiteral = link;
-    }
+    setFileLink(o, attr(a, "FileLink"));
     return o;
 }
 
@@ -307,12 +343,17 @@ public:
     {
         if (root.tag != QLatin1String("TfrxReport"))
             return Status::fail(QStringLiteral("Not a report template: the root element is <%1>").arg(root.tag));
+        readScript(root);
         for (const auto& child : root.children) {
             const QString& tag = child->tag;
             if (tag == QLatin1String("TfrxReportPage")) {
                 readPage(*child);
             } else if (tag == QLatin1String("Variables")) {
                 readVariables(*child);
+            } else if (tag == QLatin1String("ScriptText")) {
+                // Some designers write the script as an element of its own.
+                if (m_out.scriptText.isEmpty())
+                    m_out.scriptText = child->has(QStringLiteral("Text")) ? attr(*child, "Text") : child->text;
             } else if (tag == QLatin1String("TfrxDialogPage")) {
                 m_out.dialogs.push_back(std::make_shared<DialogPage>(readDialogPage(*child, m_out.warnings)));
             } else if (tag == QLatin1String("Datasets") || tag == QLatin1String("TfrxDataPage")
@@ -326,10 +367,69 @@ public:
         markSubreportPages(m_out);
         if (std::none_of(m_out.pages.begin(), m_out.pages.end(), [](const TemplatePage& p) { return !p.isSubreport; }))
             return Status::fail(QStringLiteral("The report template has no page"));
+        m_out.needsScript = m_out.needsScript || scriptHasCode(m_out.scriptText);
         return Status::ok();
     }
 
 private:
+    void readScript(const TemplateNode& root)
+    {
+        m_out.scriptText = attr(root, "ScriptText.Text");
+        m_out.scriptLanguage = attr(root, "ScriptLanguage");
+        m_out.doublePass = flag(root, "EngineOptions.DoublePass", false);
+        readEvents(root, m_out.events);
+        noteEvents(m_out.events);
+    }
+
+    void noteEvents(const ScriptEvents& events) { m_out.needsScript = m_out.needsScript || events.any(); }
+
+    // A script of only comments and an empty main block (what the
+    // designer writes into every new template) need not be started.
+    static bool scriptHasCode(const QString& text)
+    {
+        QString words;
+        int i = 0;
+        const int n = int(text.size());
+        while (i < n) {
+            const QChar c = text[i];
+            if (c == QLatin1Char('{')) {
+                const int end = int(text.indexOf(QLatin1Char('}'), i));
+                i = end < 0 ? n : end + 1;
+            } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('/')) {
+                const int end = int(text.indexOf(QLatin1Char('\n'), i));
+                i = end < 0 ? n : end + 1;
+            } else if (c == QLatin1Char('(') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+                const int end = int(text.indexOf(QLatin1String("*)"), i + 2));
+                i = end < 0 ? n : end + 2;
+            } else {
+                if (!c.isSpace())
+                    words += c.toLower();
+                ++i;
+            }
+        }
+        return !words.isEmpty() && words != QLatin1String("beginend.");
+    }
+
+    // An expression that calls a function or reads an object's member
+    // needs the script's functions and objects.
+    void noteExpression(Expr& e)
+    {
+        forEachExpr(e, [this](Expr& x) {
+            if (x.kind == Expr::Kind::Unknown || x.kind == Expr::Kind::Member)
+                m_out.needsScript = true;
+        });
+    }
+
+    void noteObject(TemplateObject& o)
+    {
+        noteEvents(o.events);
+        for (TextPart& p : o.parts)
+            if (p.expr)
+                noteExpression(*p.expr);
+        if (o.fileExpr)
+            noteExpression(*o.fileExpr);
+    }
+
     void skipKind(const QString& tag)
     {
         if (!m_skipped.contains(tag)) {
@@ -364,6 +464,9 @@ private:
         page.landscape = attr(a, "Orientation") == QLatin1String("poLandscape");
         if (page.landscape && page.widthMm < page.heightMm)
             std::swap(page.widthMm, page.heightMm);
+        page.visible = flag(a, "Visible", true);
+        readEvents(a, page.events);
+        noteEvents(page.events);
         page.columns = std::clamp(int(num(a, "Columns", 1)), 1, 100);
         if (page.columns > 1) {
             const double body = page.widthMm - page.leftMm - page.rightMm;
@@ -406,6 +509,9 @@ private:
             band.dataSet = attr(a, "DataSet");
         band.rowCount = int(num(a, "RowCount"));
         band.childName = attr(a, "Child");
+        band.visible = flag(a, "Visible", true);
+        readEvents(a, band.events);
+        noteEvents(band.events);
         band.columns = std::clamp(int(num(a, "Columns", 1)), 1, 100);
         band.columnWidth = std::max(0.0, num(a, "ColumnWidth"));
         band.columnGap = std::max(0.0, num(a, "ColumnGap"));
@@ -414,15 +520,19 @@ private:
             const QString cond = attr(a, "Condition");
             QString err;
             band.condition = parseExpression(cond, &err);
+            if (band.condition)
+                noteExpression(*band.condition);
             if (!band.condition)
                 m_out.warnings.append(QStringLiteral("Group condition of %1 skipped: %2").arg(band.name, err));
         }
         for (const auto& child : a.children) {
             TemplateObject o;
-            if (readObject(*child, o, m_out.warnings))
+            if (readObject(*child, o, m_out.warnings)) {
+                noteObject(o);
                 band.objects.push_back(std::move(o));
-            else
+            } else {
                 skipKind(child->tag);
+            }
         }
         for (const TemplateObject& o : band.objects)
             band.usesTotalPages = band.usesTotalPages || o.hasTotalPages;

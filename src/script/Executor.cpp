@@ -10,7 +10,7 @@ namespace {
 
 // The lowest address the C++ stack of this thread may reach before a
 // script call is refused (a margin stays for the natives and the unwinding).
-const char *stackLimitOfThisThread()
+const char *stackLimitOfThisThreadUncached()
 {
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) != 0) return nullptr;
@@ -25,6 +25,22 @@ const char *stackLimitOfThisThread()
     return limit;
 }
 
+// Asking for the main thread's stack reads the process's memory map: far
+// too slow for every entry of a handler called once per report row.
+const char *stackLimitOfThisThread()
+{
+    thread_local const char *limit = stackLimitOfThisThreadUncached();
+    return limit;
+}
+
+// Chunks of finished entries kept for the next entry on this thread.
+constexpr size_t kMaxSpareChunks = 4;
+std::vector<CallStack::Chunk> &spareChunks()
+{
+    thread_local std::vector<CallStack::Chunk> spare;
+    return spare;
+}
+
 RunError toError(const Unit &u, const ScriptException &e)
 {
     RunError r;
@@ -36,6 +52,27 @@ RunError toError(const Unit &u, const ScriptException &e)
 }
 
 } // namespace
+
+CallStack::Chunk CallStack::takeSpareChunk(int n)
+{
+    auto &spare = spareChunks();
+    for (size_t i = spare.size(); i-- > 0;) {
+        if (spare[i].size >= n) {
+            Chunk c = std::move(spare[i]);
+            spare.erase(spare.begin() + std::ptrdiff_t(i));
+            return c;
+        }
+    }
+    const int sz = std::max(4096, n);
+    return {std::make_unique<Value[]>(size_t(sz)), sz};
+}
+
+CallStack::~CallStack()
+{
+    auto &spare = spareChunks();
+    for (auto &c : chunks)
+        if (c.v && spare.size() < kMaxSpareChunks && c.size == 4096) spare.push_back(std::move(c));
+}
 
 QString RunError::toString() const
 {
@@ -239,6 +276,11 @@ Value Executor::global(const QString &name) const
 
 RunResult Executor::runMain() { return m_core->enter(nullptr, {}); }
 
+bool Executor::hasGlobal(const QString &name) const
+{
+    return m_core->unit && m_core->unit->globalByName.contains(name.toUpper());
+}
+
 bool Executor::hasRoutine(const QString &name) const
 {
     return m_core->unit && m_core->unit->routineByName.contains(name.toUpper());
@@ -255,6 +297,107 @@ RunResult Executor::call(const QString &name, std::vector<Value> args)
         return res;
     }
     return m_core->enter(r, std::move(args));
+}
+
+const Routine *Executor::findRoutine(const QString &name) const
+{
+    const Routine *r = m_core->unit ? m_core->unit->routineByName.value(name.toUpper(), nullptr) : nullptr;
+    return r && r->defined ? r : nullptr;
+}
+
+int Executor::routineArity(const Routine *routine) const { return routine ? int(routine->sig.params.size()) : -1; }
+
+RunResult Executor::call(const Routine *routine, std::vector<Value> args)
+{
+    if (!routine) {
+        RunResult res;
+        res.status = RunResult::NotFound;
+        return res;
+    }
+    return m_core->enter(routine, std::move(args));
+}
+
+RunResult Executor::callFunction(const QString &name, std::vector<Value> args)
+{
+    if (const Routine *r = findRoutine(name)) return m_core->enter(r, std::move(args));
+    RunResult res;
+    if (!m_core->loaded()) {
+        res.status = RunResult::NotLoaded;
+        res.error.message = m_core->loadError;
+        return res;
+    }
+    const NativeDef *d = m_core->env ? m_core->env->function(name) : nullptr;
+    if (!d) {
+        res.status = RunResult::NotFound;
+        res.error.message = QStringLiteral("Unknown function '%1'").arg(name);
+        return res;
+    }
+    return m_core->callNative(*d, nullptr, std::move(args));
+}
+
+RunResult Executor::readMember(const Value &object, const QString &member)
+{
+    RunResult res;
+    res.status = RunResult::NotFound;
+    if (object.k != VK::Object || !object.h || !m_core->env) return res;
+    std::shared_ptr<ScriptObject> self = static_cast<ObjBox *>(object.h.get())->obj.lock();
+    if (!self) {
+        res.status = RunResult::Error;
+        res.error.message = QStringLiteral("Object has been freed");
+        return res;
+    }
+    const ClassDef *cls = m_core->env->findClass(self->scriptClassName());
+    if (!cls) return res;
+    if (const PropDef *p = cls->findProp(member); p && p->index.empty() && !p->getter.isEmpty()) {
+        if (const NativeDef *d = m_core->env->native(p->getter)) return m_core->callNative(*d, self.get(), {});
+        return res;
+    }
+    if (const MethodDef *m = cls->findMethod(member); m && m->sig.isFunction() && !m->isConstructor) {
+        for (const auto &prm : m->sig.params)
+            if (!prm.hasDefault) return res;
+        if (const NativeDef *d = m_core->env->native(m->key)) return m_core->callNative(*d, self.get(), {});
+    }
+    return res;
+}
+
+RunResult ExecutorCore::callNative(const NativeDef &d, ScriptObject *self, std::vector<Value> args)
+{
+    RunResult res;
+    const auto &params = d.sig.params;
+    if (args.size() > params.size()) {
+        res.status = RunResult::NotFound;
+        res.error.message = QStringLiteral("Wrong number of arguments for '%1'").arg(d.key);
+        return res;
+    }
+    Hold hold(*this);
+    try {
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (i < args.size()) {
+                args[i] = convertValue(args[i], params[i].type, 0);
+            } else if (params[i].hasDefault) {
+                args.push_back(params[i].defaultValue);
+            } else {
+                res.status = RunResult::NotFound;
+                res.error.message = QStringLiteral("Wrong number of arguments for '%1'").arg(d.key);
+                return res;
+            }
+        }
+        NativeCall c(*this, self, args.data(), int(args.size()));
+        d.fn(c);
+        res.value = std::move(c.result);
+    } catch (const NativeError &e) {
+        res.status = RunResult::Error;
+        res.error.message = e.message;
+        res.error.className = e.className;
+    } catch (const ScriptException &e) {
+        res.status = RunResult::Error;
+        res.error = toError(*unit, e);
+    } catch (const std::bad_alloc &) {
+        res.status = RunResult::Error;
+        res.error.message = QStringLiteral("Out of memory");
+    }
+    if (unit) res.error.scriptName = unit->name;
+    return res;
 }
 
 ScriptCallback Executor::callback(const QString &routineName) const

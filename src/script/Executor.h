@@ -111,6 +111,7 @@ public:
     // variable or the value does not fit its type.
     bool setGlobal(const QString &name, const Value &value);
     Value global(const QString &name) const;
+    bool hasGlobal(const QString &name) const;
 
     // Runs the main block (a unit without one does nothing and succeeds).
     RunResult runMain();
@@ -119,6 +120,21 @@ public:
     // when the unit has none of that name or the arguments do not fit.
     RunResult call(const QString &name, std::vector<Value> args = {});
     ScriptCallback callback(const QString &routineName) const;
+    // A routine of the unit (null when none) and a call of it without the
+    // look-up by name, for hosts that call the same routine very often.
+    const Routine *findRoutine(const QString &name) const;
+    int routineArity(const Routine *routine) const;
+    RunResult call(const Routine *routine, std::vector<Value> args = {});
+
+    // For hosts that evaluate expressions of their own around a script (a
+    // report's [expressions]): calls a routine of the unit or, failing
+    // that, a native function of the environment, with the arguments
+    // converted to its parameter types; NotFound when neither exists.
+    RunResult callFunction(const QString &name, std::vector<Value> args);
+    // Reads `Object.Member` as a script would: a property without index or
+    // a method without required parameters that gives a value. NotFound
+    // when the object's class has no such member.
+    RunResult readMember(const Value &object, const QString &member);
 
     // Limits against runaway scripts (0 = none): a budget of loop turns
     // and calls per entry, and a nesting depth of script calls.

@@ -117,6 +117,14 @@ struct CallStack {
     ExecutorCore *core = nullptr;
     struct Chunk { std::unique_ptr<Value[]> v; int size; };
     std::vector<Chunk> chunks;
+    CallStack() = default;
+    CallStack(const CallStack &) = delete;
+    CallStack &operator=(const CallStack &) = delete;
+    // Hands its chunks to the thread's spare list: a host that calls small
+    // handlers many times (a report's event per row) would otherwise pay
+    // for a fresh chunk on every entry. Popped cells hold no text or
+    // handle, so a spare chunk is as clean as a new one.
+    ~CallStack();
     int chunk = -1, top = 0;
     int depth = 0, maxDepth = 1000;
     const char *stackLimit = nullptr;
@@ -141,8 +149,7 @@ struct CallStack {
     {
         ++chunk;
         if (chunk == int(chunks.size())) {
-            int sz = std::max(4096, n);
-            chunks.push_back({std::make_unique<Value[]>(size_t(sz)), sz});
+            chunks.push_back(takeSpareChunk(n));
         } else if (chunks[size_t(chunk)].size < n) {
             chunks[size_t(chunk)] = {std::make_unique<Value[]>(size_t(n)), n};
         }
@@ -152,6 +159,7 @@ struct CallStack {
         settleVectorState();  // clearing a new chunk ran the wide memset
         return base;
     }
+    static Chunk takeSpareChunk(int n);
     void pop(Value *p, int n, const Mark &m)
     {
         for (int i = 0; i < n; ++i) {
@@ -254,6 +262,8 @@ public:
     bool loaded() const { return loadError.isEmpty(); }
     // Runs `r` (null: the main block) on the calling thread.
     RunResult enter(const Routine *r, std::vector<Value> args);
+    // Runs a native from the host (not from script code).
+    RunResult callNative(const NativeDef &d, ScriptObject *self, std::vector<Value> args);
     Value adopt(std::shared_ptr<ScriptObject> obj);
     void release(ScriptObject *obj);
     ScriptCallback makeCallback(const Routine *r);

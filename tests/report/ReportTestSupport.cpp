@@ -35,6 +35,25 @@ QByteArray Fr3(const QString& bands, const QString& pageAttrs)
         .toUtf8();
 }
 
+QByteArray ScriptedFr3(const QString& script, const QString& bands, const QString& rootAttrs)
+{
+    QString text = script.toHtmlEscaped();
+    text.replace(QLatin1String("\n"), QLatin1String("&#13;&#10;"));
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.9" ScriptLanguage="PascalScript" ScriptText.Text="%1" %2>
+  <Datasets>
+    <item DataSet="Companies" DataSetName="Companies"/>
+  </Datasets>
+  <TfrxDataPage Name="Data" Height="1000" Left="0" Top="0" Width="1000"/>
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+%3
+  </TfrxReportPage>
+</TfrxReport>
+)")
+        .arg(text, rootAttrs, bands)
+        .toUtf8();
+}
+
 QString Memo(const QString& name, double left, double top, double width, double height, const QString& text,
              const QString& extra)
 {

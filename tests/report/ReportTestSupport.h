@@ -14,6 +14,10 @@ namespace reporttest {
 // designer noise: data sets, a data page and a script.
 QByteArray Fr3(const QString& bands, const QString& pageAttrs = {});
 
+// A template with a script of its own (root attributes may add events or
+// EngineOptions.DoublePass) around the given page content.
+QByteArray ScriptedFr3(const QString& script, const QString& bands, const QString& rootAttrs = {});
+
 // A memo element.
 QString Memo(const QString& name, double left, double top, double width, double height, const QString& text,
              const QString& extra = {});

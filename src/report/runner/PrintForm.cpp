@@ -9,6 +9,7 @@
 #include "forms/DataForm.h"
 #include "forms/DatePopup.h"
 #include "report/Export.h"
+#include "report/ReportScript.h"
 #include "report/runner/ReportActions.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
@@ -141,6 +142,36 @@ bool TPrintForm::ShowError(const Status& S)
         return false;
     ShowMessage(FReport.wasCancelled() ? Tr("Zostava nebola pripravená: jej dialóg bol zrušený.") : S.error);
     return true;
+}
+
+QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages)
+{
+    using Kind = borvik::report::ReportScriptMessage::Kind;
+    QStringList lines;
+    bool compile = false;
+    for (const auto& m : Messages) {
+        QString line;
+        if (m.kind == Kind::Compile && m.line > 0) {
+            line = Tr("Skript šablóny má chybu na riadku %1: %2").arg(m.line).arg(m.text);
+            compile = true;
+        } else if (m.kind == Kind::Compile) {
+            line = Tr("Skript šablóny: %1").arg(m.text);
+        } else {
+            line = Tr("Chyba skriptu šablóny v %1 (riadok %2): %3").arg(m.routine).arg(m.line).arg(m.text);
+        }
+        if (!lines.contains(line))
+            lines << line;
+    }
+    if (compile)
+        lines << Tr("Zostava sa pripravila bez skriptu.");
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TPrintForm::ShowScriptMessages()
+{
+    const QString text = ReportScriptMessagesText(FReport.scriptMessages());
+    if (!text.isEmpty())
+        ShowMessage(text);
 }
 
 void TPrintForm::Clear()
@@ -343,6 +374,7 @@ void TPrintForm::ViewReportButtonClick()
     if (ShowError(s))
         return;
     ShowPrepared();
+    ShowScriptMessages();
 }
 
 QString TPrintForm::AskFile(const QString& Filter, const QString& Suffix)
@@ -416,6 +448,7 @@ void TPrintForm::ExportXls()
     if (ShowError(s))
         return;
     ShowPrepared();
+    ShowScriptMessages();
     borvik::report::SheetOptions o;
     o.sheetPerPage = false;
     o.inaccuracyMm = 0.1;

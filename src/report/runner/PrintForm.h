@@ -32,6 +32,10 @@ namespace borvik::report {
 class ReportPreview;
 }
 
+// The template script's messages of a preparation in the person's words;
+// empty when there are none.
+QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages);
+
 class TPrintForm : public QWidget {
     Q_OBJECT
 public:
@@ -101,6 +105,9 @@ public:
     void ShowMessage(const QString& Text);
     // Shows an error of the engine or of the data, when there is one.
     bool ShowError(const borvik::report::Status& Status);
+    // Shows, in one message, what went wrong with the template's script
+    // in the last preparation (the report was prepared all the same).
+    void ShowScriptMessages();
 
     // Fills the preview with the report's prepared pages.
     void ShowPrepared();

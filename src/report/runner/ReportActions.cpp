@@ -1,5 +1,7 @@
 #include "report/runner/ReportActions.h"
 
+#include "report/ReportScript.h"
+
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
@@ -68,6 +70,7 @@ void PreviewReport(const QString& ReportName, const QString& ID)
 {
     TPrintForm form;
     TPrintPreview preview;
+    std::vector<borvik::report::ReportScriptMessage> scriptMessages;
     {
         TWaitCursor wait;
         QString rest = ID;
@@ -80,12 +83,17 @@ void PreviewReport(const QString& ReportName, const QString& ID)
             if (form.ShowError(form.PrepareData()))
                 return;
             const Status s = form.Report().prepare(false);
+            const auto& m = form.Report().scriptMessages();
+            scriptMessages.insert(scriptMessages.end(), m.begin(), m.end());
             form.Clear();
             if (form.ShowError(s))
                 return;
         }
         preview.Preview()->setReport(form.Report().prepared());
     }
+    // Every record ran the same script: its messages once.
+    if (const QString text = ReportScriptMessagesText(scriptMessages); !text.isEmpty())
+        form.ShowMessage(text);
     if (const auto& run = ReportUi().RunModal)
         run(&preview);
 }
@@ -161,6 +169,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
     }
     if (progress.Cancelled() || form.ShowError(s))
         return QString();
+    form.ShowScriptMessages();
     if (OpenAfterExport)
         if (const auto& open = ReportUi().OpenFile)
             open(file);

@@ -43,7 +43,15 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Formulár "%1" sa nedá otvoriť.', 'Formulář "%1" nelze otevřít.'),
   (3, 'Formulár "%1" sa nedá otvoriť.', 'The form "%1" cannot be opened.'),
   (2, 'Obnovenie zlyhalo, zostávajú doterajšie zoznamy.', 'Obnovení selhalo, zůstávají dosavadní seznamy.'),
-  (3, 'Obnovenie zlyhalo, zostávajú doterajšie zoznamy.', 'The reload failed; the previous lists stay.');
+  (3, 'Obnovenie zlyhalo, zostávajú doterajšie zoznamy.', 'The reload failed; the previous lists stay.'),
+  (2, 'Skript šablóny má chybu na riadku %1: %2', 'Skript šablony má chybu na řádku %1: %2'),
+  (3, 'Skript šablóny má chybu na riadku %1: %2', 'The template script has an error in line %1: %2'),
+  (2, 'Skript šablóny: %1', 'Skript šablony: %1'),
+  (3, 'Skript šablóny: %1', 'Template script: %1'),
+  (2, 'Chyba skriptu šablóny v %1 (riadok %2): %3', 'Chyba skriptu šablony v %1 (řádek %2): %3'),
+  (3, 'Chyba skriptu šablóny v %1 (riadok %2): %3', 'Template script error in %1 (line %2): %3'),
+  (2, 'Zostava sa pripravila bez skriptu.', 'Sestava byla připravena bez skriptu.'),
+  (3, 'Zostava sa pripravila bez skriptu.', 'The report was prepared without its script.');
 
 -- A report whose dialog page was cancelled.
 INSERT INTO crm_lang_text (language_id, s, t) VALUES

@@ -1,0 +1,172 @@
+#pragma once
+// The template's script during one preparation: compiled by the Pascal
+// interpreter of src/script against the report's classes and the
+// template's named elements, run at the events the elements name, and
+// asked by the layout for what [expressions] cannot answer themselves
+// (functions of the script and of the function library, script variables,
+// members of objects).
+//
+// A script that does not compile is one message naming the line; the
+// report is then prepared without it (the function library still serves
+// the expressions). An error in a handler is one message (the same error
+// again is not repeated) and the report goes on; a handler that runs out
+// of its instruction budget stops the script for the rest of the
+// preparation.
+
+#include "report/ScriptObjects.h"
+#include "report/Template.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace borvik::script {
+class Executor;
+struct Routine;
+} // namespace borvik::script
+
+namespace borvik::report {
+
+struct ReportScriptMessage {
+    enum class Kind {
+        Compile, // the script does not compile: the report is prepared without it
+        Run,     // an error ended a handler or a function the report called
+    };
+    Kind kind = Kind::Compile;
+    int line = 0;
+    QString routine; // Run: the handler or function
+    QString text;
+    // An English line for logs and the template editor's status.
+    QString toString() const;
+};
+
+class ReportScript final : public ReportScriptContext {
+public:
+    // The template is the preparation's own copy: scripts change it.
+    // Variables are the preparation's (upper-case name -> expression).
+    ReportScript(Template& tmpl, QMap<QString, QString>& variables, const QLocale& locale);
+    ~ReportScript() override;
+    ReportScript(const ReportScript&) = delete;
+    ReportScript& operator=(const ReportScript&) = delete;
+
+    bool compiled() const { return m_compiled; }
+    const std::vector<ReportScriptMessage>& messages() const { return m_messages; }
+
+    void setSite(ScriptEngineSite* site) { m_site = site; }
+    // The main block, then the report's OnStartReport; OnStopReport.
+    void startReport();
+    void stopReport();
+    // Runs the handler an element's event names (nothing when none).
+    void fire(const ScriptEvents& events, ScriptEvents::Event event)
+    {
+        if (events.bound[event] >= 0)
+            run(events, event);
+    }
+
+    // Changes scripts make to a band's objects while it prints last only
+    // for that print (text and geometry), as the designer's engine does.
+    void beginBand(TemplateBand& band);
+    void endBand();
+
+    // For the layout's expressions; false when the script knows nothing by
+    // that name (the layout then warns).
+    bool call(const QString& name, const std::vector<Value>& args, Value& out);
+    bool member(const QString& path, Value& out);
+    bool name(const QString& name, Value& out);
+
+    // ReportScriptContext
+    Template& templ() override { return m_tmpl; }
+    TemplateObject* objectOf(const TemplateNode& node) override { return m_objects.value(&node); }
+    TemplateBand* bandOf(const TemplateNode& node) override { return m_bands.value(&node); }
+    TemplatePage* pageOf(const TemplateNode& node) override { return m_pages.value(&node); }
+    DialogPage* dialogOf(const TemplateNode& node) override { return m_dialogs.value(&node); }
+    DialogControl* dialogControlOf(const TemplateNode& node) override { return m_dialogControls.value(&node); }
+    ScriptEngineSite* site() override { return m_site; }
+    QLocale locale() const override { return m_locale; }
+    Value variableValue(const QString& name) override;
+    void setVariable(const QString& name, const QString& expression) override;
+    Value evaluateText(const QString& expression) override;
+    void replaceText(TemplateObject& memo, const QString& text) override;
+    void willMove(TemplateObject& object) override;
+    void syncAfterRuns(ReportComponent& component) override;
+
+    // The script text as the interpreter compiles it: <references> become
+    // Get('...') calls, Set(...) becomes SetVariable(...), a #language line
+    // goes; lines keep their numbers.
+    static QString preprocess(const QString& text);
+
+private:
+    struct Handler {
+        const script::Routine* routine = nullptr;
+        QString name;
+        int arity = 0;
+    };
+    struct Stash {
+        TemplateObject* object = nullptr;
+        bool hasText = false;
+        QString text;
+        std::vector<TextPart> parts;
+        bool hasRect = false;
+        QRectF rect;
+    };
+    struct Scope {
+        TemplateBand* band = nullptr;
+        std::vector<Stash> stashes;
+    };
+
+    void indexTemplate();
+    void declareElements(script::Environment& env);
+    void compileScript(const std::shared_ptr<script::Environment>& env);
+    void bindGlobals();
+    void bindEvents(ScriptEvents& events, const QString& owner, const std::shared_ptr<ReportComponent>& sender);
+    void run(const ScriptEvents& events, ScriptEvents::Event event);
+    void report(ReportScriptMessage m);
+    Stash* stashFor(TemplateObject& o);
+    void retire(std::vector<TextPart>&& parts);
+    bool intrinsic(const QString& name, const std::vector<Value>& args, Value& out);
+
+    Template& m_tmpl;
+    QMap<QString, QString>& m_variables;
+    QLocale m_locale;
+    ScriptEngineSite* m_site = nullptr;
+    bool m_compiled = false;
+    bool m_running = false; // false once the script is stopped
+    std::vector<ReportScriptMessage> m_messages;
+
+    QHash<const TemplateNode*, TemplateObject*> m_objects;
+    QHash<const TemplateNode*, TemplateBand*> m_bands;
+    QHash<const TemplateNode*, TemplatePage*> m_pages;
+    QHash<const TemplateNode*, DialogPage*> m_dialogs;
+    QHash<const TemplateNode*, DialogControl*> m_dialogControls;
+    struct Element {
+        const TemplateNode* node;
+        QString name;
+        const ScriptObjectKind* kind; // null: a component of no known kind
+    };
+    std::vector<Element> m_elements;
+    struct Bound {
+        std::shared_ptr<ReportComponent> component;
+        script::Value value;
+    };
+    QHash<QString, Bound> m_components; // upper-case name
+    std::vector<ReportComponent*> m_synced;
+    std::vector<script::Value> m_senders;
+    std::vector<Handler> m_handlers;
+
+    std::shared_ptr<script::Environment> m_env;
+    std::unique_ptr<script::Executor> m_exec;
+    std::shared_ptr<ReportComponent> m_report;
+    std::shared_ptr<script::ScriptObject> m_engine;
+
+    std::vector<Scope> m_scopes;
+    std::vector<std::vector<TextPart>> m_retired;
+    QHash<QString, std::shared_ptr<Expr>> m_expressions;
+    QSet<QString> m_reported;
+};
+
+} // namespace borvik::report

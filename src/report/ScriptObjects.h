@@ -1,0 +1,158 @@
+#pragma once
+// How the elements of a report template appear to its script: one script
+// class per kind of element (TfrxMemoView, TfrxMasterData, TfrxReportPage
+// ...), declared to the script environment with its members, and one native
+// object per named element of the template being prepared, which the
+// script reaches by the element's name (Memo1.Text := ...) and which
+// [expressions] read by member paths ([Memo1.Text], [Edit1.Checked]).
+//
+// A new kind of element joins by one entry in the table that
+// scriptObjectKinds() builds: its class, its parent class (declared earlier
+// in the table), the element names it binds and a maker of its objects.
+// Objects derive from ReportComponent, whose members every class inherits
+// (Name, Visible, Left, Top, Width, Height, Tag); they reach the running
+// preparation through ReportScriptContext.
+//
+// Objects live for one preparation and are used on the thread that runs it.
+
+#include "report/ReportValue.h"
+#include "report/Template.h"
+#include "script/Environment.h"
+#include "script/StdClasses.h"
+
+#include <QLocale>
+#include <QRectF>
+#include <functional>
+#include <memory>
+
+namespace borvik::report {
+
+class ExprContext;
+class ReportComponent;
+struct DialogPage;
+struct DialogControl;
+
+// What the engine offers the script while it lays a report out (the
+// script's Engine object and the objects' effects on the layout).
+class ScriptEngineSite {
+public:
+    virtual ~ScriptEngineSite() = default;
+    // Pixels from the top of the printable area of the current page.
+    virtual double curY() const = 0;
+    virtual void setCurY(double y) = 0;
+    virtual int pageNo() const = 0;
+    // The page count of the first pass in a two-pass report, else 0.
+    virtual int totalPages() const = 0;
+    // Pixels left above the page footer.
+    virtual double freeSpace() const = 0;
+    virtual double pageWidth() const = 0;
+    virtual double pageHeight() const = 0;
+    virtual bool finalPass() const = 0;
+    virtual bool doublePass() const = 0;
+    virtual void pageBreak() = 0;
+    // False when the band cannot be shown now (it is printing already).
+    virtual bool showBand(TemplateBand& band) = 0;
+    // Fields, variables and aggregates as the layout reads them.
+    virtual ExprContext& expressions() = 0;
+};
+
+// What the objects may ask of the preparation that made them.
+class ReportScriptContext {
+public:
+    virtual ~ReportScriptContext() = default;
+    virtual Template& templ() = 0;
+    // The elements of the template being prepared, by the node they were
+    // read from; null when the node is none of that kind.
+    virtual TemplateObject* objectOf(const TemplateNode& node) = 0;
+    virtual TemplateBand* bandOf(const TemplateNode& node) = 0;
+    virtual TemplatePage* pageOf(const TemplateNode& node) = 0;
+    virtual DialogPage* dialogOf(const TemplateNode& node) = 0;
+    virtual DialogControl* dialogControlOf(const TemplateNode& node) = 0;
+    // Null before the layout starts.
+    virtual ScriptEngineSite* site() = 0;
+    virtual QLocale locale() const = 0;
+    // Report variables (expressions, as the program sets them).
+    virtual Value variableValue(const QString& name) = 0;
+    virtual void setVariable(const QString& name, const QString& expression) = 0;
+    // Evaluates a report expression ("DS.\"field\"", "Page#", "SUM(...)").
+    virtual Value evaluateText(const QString& expression) = 0;
+    // A memo's new text, and a note before an object's geometry changes:
+    // while the band that holds the object prints, either change lasts
+    // only for that print.
+    virtual void replaceText(TemplateObject& memo, const QString& text) = 0;
+    virtual void willMove(TemplateObject& object) = 0;
+    // Asks for component.afterScript() after every run of script code.
+    virtual void syncAfterRuns(ReportComponent& component) = 0;
+};
+
+// A named element of the template as scripts see it.
+class ReportComponent : public script::ScriptObject {
+public:
+    ReportComponent(QString scriptClass, QString name) : m_class(std::move(scriptClass)), m_name(std::move(name)) {}
+    QString scriptClassName() const override { return m_class; }
+    const QString& name() const { return m_name; }
+
+    virtual bool visible() const { return m_visible; }
+    virtual void setVisible(bool v) { m_visible = v; }
+    virtual QRectF geometry() const { return m_geometry; }
+    virtual void setGeometry(const QRectF& r) { m_geometry = r; }
+    // The band this object stands for (Engine.ShowBand), else null.
+    virtual TemplateBand* band() { return nullptr; }
+    // Takes over what the script left in objects of its own (a memo's
+    // Lines); see ReportScriptContext::syncAfterRuns.
+    virtual void afterScript() {}
+    qint64 tag = 0;
+
+private:
+    QString m_class;
+    QString m_name;
+    bool m_visible = true;
+    QRectF m_geometry;
+};
+
+struct ScriptObjectKind {
+    QString scriptClass;
+    QString parentClass; // empty for the root class
+    // Template elements whose objects have this class; empty for classes
+    // that only others derive from.
+    QStringList elements;
+    // Declares the class's own members.
+    std::function<void(script::ClassBuilder&)> members;
+    // The object of one element (null: the element stays out of the
+    // script).
+    std::function<std::shared_ptr<ReportComponent>(ReportScriptContext&, const TemplateNode&)> make;
+};
+
+// Every kind, parents before the classes derived from them.
+const std::vector<ScriptObjectKind>& scriptObjectKinds();
+// The kind bound to a template element; null when none is.
+const ScriptObjectKind* scriptObjectKind(const QString& element);
+
+// Declares the report's script classes, types and constants (colours,
+// alignments, frame lines, font styles) on an environment.
+void declareReportScriptClasses(script::Environment& env);
+
+// The objects that stand for no element: the script's Report and Engine.
+std::shared_ptr<ReportComponent> makeReportObject(ReportScriptContext& ctx);
+std::shared_ptr<script::ScriptObject> makeEngineObject(ReportScriptContext& ctx);
+
+// Conversions between the report's values and the script's.
+script::Value toScriptValue(const Value& v);
+Value fromScriptValue(const script::Value& v);
+
+// A template colour (TColor) as a QColor; invalid for clNone.
+QColor colorFromScript(qint64 color);
+qint64 colorToScript(const QColor& color);
+
+// The lines of a memo as the script's TStrings (Memo1.Lines, Memo1.Memo).
+class MemoLines : public script::StringListObject {
+public:
+    QString scriptClassName() const override { return QStringLiteral("TStringList"); }
+    // The memo text the list was last filled from or written to.
+    QString synced;
+};
+
+// Text of a string list as a memo holds it: lines joined by line breaks.
+QString memoTextOfLines(const QStringList& lines);
+
+} // namespace borvik::report
