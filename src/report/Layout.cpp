@@ -1024,7 +1024,9 @@ private:
     {
         const auto& spec = static_cast<const CrossTabSpec&>(*o.spec);
         CrossGrid g;
-        if (Status st = buildCrossGrid(spec, *this, g); !st) {
+        const Status st = buildCrossGrid(spec, *this, g);
+        spec.added.clear(); // the script's values were for this print
+        if (!st) {
             warnOnce(QStringLiteral("Cross-tab %1 not printed: %2").arg(o.name, st.error));
             return;
         }
@@ -1149,6 +1151,8 @@ private:
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
             if (o.kind == TemplateObject::Kind::Subreport) {
+                if (!o.visible)
+                    continue;
                 if (static_cast<const SubreportSpec&>(*o.spec).printOnParent) {
                     // On its parent band the sub-report makes the band taller.
                     onParent[i] = subreportOnParent(o);
@@ -1253,6 +1257,8 @@ private:
             // Sub-reports and cross-tabs go on below their place in the
             // band, across pages when they must.
             for (const TemplateObject& o : b->objects) {
+                if (!o.visible)
+                    continue;
                 const bool samePage = int(m_pages.size()) - 1 == pageIndex;
                 const double end = m_y;
                 const double y = samePage ? bandTop + o.rect.top() : m_y;
