@@ -1,5 +1,6 @@
 #include "report/Layout.h"
 
+#include "platform/Limits.h"
 #include "report/CrossTab.h"
 #include "report/ObjectPrimitives.h"
 #include "report/ReportScript.h"
@@ -31,7 +32,7 @@ using BandKind = TemplateBand::Kind;
 const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
 constexpr double kGapX = 2;
 constexpr double kGapY = 1;
-constexpr int kMaxPages = 20000;
+constexpr int kMaxPages = borvik::limits::ReportPages;
 // Rows a chart or cross-tab reads from one source, and sub-reports inside
 // sub-reports.
 constexpr int kMaxObjectRows = 1000000;

@@ -5,6 +5,7 @@
 #include "core/CrmCore.h"
 #include "core/CrmMain.h"
 #include "core/RecordRights.h"
+#include "platform/BoundedRead.h"
 #include "script/Executor.h"
 #include "script/StdClasses.h"
 #include "script/StdLib.h"
@@ -109,9 +110,15 @@ double ScriptRoundTo(double Value, int Digit)
 QString ScriptLoadFile(const QString& FileName, qint64& Bytes)
 {
     QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
+    QByteArray Data;
+    switch (borvik::ReadWholeFile(File, Data)) {
+    case borvik::TReadResult::CannotOpen:
         throw NativeError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, File.errorString()));
-    const QByteArray Data = File.readAll();
+    case borvik::TReadResult::TooLarge:
+        throw NativeError(borvik::FileTooLargeText(FileName));
+    case borvik::TReadResult::Ok:
+        break;
+    }
     Bytes = Data.size();
     QStringDecoder Decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString Text = Decode(Data);
