@@ -581,7 +581,7 @@ TEST(Editors, EveryEditorAsksBeforeItLosesChanges)
             E.leave(W);
             // A designer saves off the GUI thread and closes (or opens the
             // other item) once the server has answered.
-            QTest::qWaitFor([&W] { return !W || !HasRequests(W); }, 60000);
+            EXPECT_TRUE(QTest::qWaitFor([&W] { return !W || !HasRequests(W); }, 60000));
             Pump(20);
             EXPECT_EQ(S.F.Messages.value(0), "Uložiť zmeny?");
             EXPECT_EQ(E.left(W), A.left);
