@@ -16,12 +16,15 @@ namespace {
 
 const QByteArray CRLF = QByteArrayLiteral("\r\n");
 
+// The file goes into the request whole: its size is held to the upload
+// limit before it is read.
 bool ReadFile(const QString& FileName, QByteArray& Bytes)
 {
     QFile File(FileName);
-    if (!QFileInfo(FileName).isFile() || !File.open(QIODevice::ReadOnly))
+    if (!QFileInfo(FileName).isFile() || !File.open(QIODevice::ReadOnly) ||
+        File.size() > borvik::limits::UploadFileBytes)
         return false;
-    Bytes = File.readAll();
+    Bytes = File.read(borvik::limits::UploadFileBytes);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "core/GridWorker.h"
 
 #include "api/CrmDataSet.h"
+#include "platform/Cancellation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -122,6 +123,8 @@ void runJob(const std::shared_ptr<TGridJob>& job, THandOver* target, QEvent* wak
 {
     std::shared_ptr<TGridRowStore> store;
     if (!job->Cancelled.load()) {
+        // A stopped job's request ends too, instead of running to its end.
+        const borvik::TCancelScope scope(&job->Cancelled);
         TCrmDataSet ds;
         if (job->PageLimit != -1) {
             ds.SetStart(job->PageStart);

@@ -8,8 +8,9 @@
 // its link to the receiver. The worker checks the flag before and after the
 // request, and the hand-over checks it again on the GUI thread when it runs,
 // so a stopped job delivers nothing even when its hand-over was already
-// queued. A request in flight is not interrupted: the worker finishes it,
-// frees its row set and ends; it never touches the grid that let it go.
+// queued. A request in flight ends within a fraction of a second (the flag
+// is the worker's cancel scope); the worker frees its row set and ends, and
+// never touches the grid that let it go.
 
 #include "core/GridRows.h"
 

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include "platform/Cancellation.h"
+
 #include <xlsxwriter.h>
 
 #include <cmath>
@@ -142,6 +144,11 @@ QString HeaderFooterText(const QString& text)
     return t;
 }
 
+QString ExportCancelledText()
+{
+    return TranslateText(QStringLiteral("Export bol zrušený."));
+}
+
 QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, const QString& fileName,
                         const TGridExportProgress& progress)
 {
@@ -222,6 +229,13 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
     QByteArray buffer;
     lxw_row_t r = 2;
     for (int i = 0; i < total; ++i, ++r) {
+        // Closing the window or quitting stops the export here: what was
+        // written goes, and no file is left behind.
+        if ((i & 255) == 0 && borvik::CancelRequested()) {
+            lxw_workbook_free(wb);
+            QFile::remove(tempName);
+            return ExportCancelledText();
+        }
         ds.Seek(i);
         for (int c = 0; c < n; ++c) {
             const lxw_col_t col = lxw_col_t(c);
@@ -295,6 +309,8 @@ QString RunGridExport(const TGridExportSpec& spec, const QString& fileName, cons
         runQuery(ds, spec.SQL);
     else
         ds.Query(spec.SQL);
+    if (borvik::CancelRequested())
+        return ExportCancelledText();
     if (ds.Failed()) {
         const QString why = ds.FailureText().isEmpty() ? ds.StatusText() : ds.FailureText();
         return QStringLiteral("Export sa nepodaril: dotaz na údaje zlyhal") +

@@ -45,6 +45,8 @@ using TGridExportProgress = std::function<void(int phase, int done, int total)>;
 
 // Writes rows into fileName: first into a temporary file beside it, renamed
 // over fileName only when complete. Answers an error text, empty on success.
+// The thread's cancel scope or the program's shutdown (platform/
+// Cancellation.h) stop it between rows: ExportCancelledText(), no file.
 QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, const QString& fileName,
                         const TGridExportProgress& progress = {});
 
@@ -53,6 +55,8 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
 // replaces the server request (tests).
 QString RunGridExport(const TGridExportSpec& spec, const QString& fileName, const TGridExportProgress& progress = {},
                       const std::function<void(TCrmDataSet&, const QString&)>& runQuery = {});
+
+QString ExportCancelledText();
 
 // The caption as a sheet name: without []:*?/\ and the apostrophes at either
 // end, at most 31 characters; "Sheet1" when nothing is left.

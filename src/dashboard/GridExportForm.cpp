@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "platform/Cancellation.h"
+
 TGridExportForm::TGridExportForm(QWidget* parent)
     : QDialog(parent)
 {
@@ -45,7 +47,9 @@ TGridExportForm::TGridExportForm(QWidget* parent)
 
 TGridExportForm::~TGridExportForm()
 {
-    // The worker reports to this window: it ends before the window goes.
+    // The worker reports to this window: it ends before the window goes,
+    // within a fraction of a second once told to stop.
+    m_cancel = true;
     m_watcher.waitForFinished();
 }
 
@@ -64,16 +68,23 @@ void TGridExportForm::showEvent(QShowEvent* event)
 
 void TGridExportForm::closeEvent(QCloseEvent* event)
 {
-    if (Busy())
+    if (Busy()) {
+        // The export stops between rows and leaves no file; the window
+        // closes when it has (finished).
         event->ignore();
-    else
+        reject();
+    } else {
         QDialog::closeEvent(event);
+    }
 }
 
 void TGridExportForm::reject()
 {
-    if (!Busy())
-        QDialog::reject();
+    if (Busy()) {
+        m_cancel = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void TGridExportForm::FormShow()
@@ -185,14 +196,22 @@ void TGridExportForm::SaveButtonClick()
             },
             Qt::QueuedConnection);
     };
-    m_watcher.setFuture(QtConcurrent::run(
-        [spec, fileName, progress, runner = QueryRunner]() { return RunGridExport(spec, fileName, progress, runner); }));
+    m_cancel = false;
+    m_watcher.setFuture(QtConcurrent::run([this, spec, fileName, progress, runner = QueryRunner]() {
+        const borvik::TCancelScope scope(&m_cancel);
+        return RunGridExport(spec, fileName, progress, runner);
+    }));
 }
 
 void TGridExportForm::finished()
 {
     setBusy(false);
     const QString error = m_watcher.result();
+    if (m_cancel) {
+        // Closed while it ran: nothing to report.
+        QDialog::reject();
+        return;
+    }
     if (OnFinished)
         OnFinished(error);
     if (!error.isEmpty()) {

@@ -11,6 +11,7 @@
 #include <QFutureWatcher>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 
 class QCheckBox;
@@ -68,5 +69,6 @@ private:
     void setBusy(bool on);
 
     QFutureWatcher<QString> m_watcher;
+    std::atomic<bool> m_cancel{false};
     QString m_fileName;
 };

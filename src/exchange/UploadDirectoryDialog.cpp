@@ -4,6 +4,7 @@
 #include "exchange/FtpClient.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
@@ -24,10 +25,21 @@ TUploadDirectoryDialog::TUploadDirectoryDialog(QWidget* Parent) : QDialog(Parent
     Layout->addWidget(ProgressBar);
     Layout->addWidget(OkButton, 0, Qt::AlignRight);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::close);
+    // Quitting ends the run at once; the window itself may outlive the
+    // application object.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TUploadDirectoryDialog::Stop);
 }
 
 TUploadDirectoryDialog::~TUploadDirectoryDialog()
 {
+    Stop();
+}
+
+void TUploadDirectoryDialog::Stop()
+{
+    // The transfer in flight ends within a fraction of a second; a download
+    // leaves no partial file (it is written beside the target and renamed).
     FCancel = true;
     if (FThread.joinable())
         FThread.join();

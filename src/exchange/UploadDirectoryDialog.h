@@ -32,6 +32,8 @@ public:
     void SyncToWeb();
     void SyncFromWeb();
     bool Running() const { return FRunning.load(); }
+    // Cancels a run and waits for its worker (quitting, destruction).
+    void Stop();
     const TSyncReport& Report() const { return FReport; }
 
     QLabel* InfoLabel;

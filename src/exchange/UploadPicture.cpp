@@ -2,7 +2,11 @@
 
 #include "api/CrmApi.h"
 #include "exchange/FolderSync.h"
+#include "platform/Cancellation.h"
+#include "platform/Limits.h"
 #include "script/host/ScriptHost.h"
+
+#include <QCoreApplication>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -64,6 +68,10 @@ TDialogUploadPicture::TDialogUploadPicture(QWidget* Parent) : QDialog(Parent), U
             close();
     });
     connect(OkButton, &QPushButton::clicked, this, &TDialogUploadPicture::OkButtonClick);
+    // Quitting stops the upload in flight at once; the window itself may
+    // outlive the application object.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TDialogUploadPicture::StopWorker);
 }
 
 TDialogUploadPicture::~TDialogUploadPicture()
@@ -114,6 +122,8 @@ void TDialogUploadPicture::OkButtonClick()
     const TUploadFunction Send = Upload;
     FRunning = true;
     FThread = std::thread([this, Type, Files, ServerPath, Send] {
+        // Stopping also cancels the request in flight.
+        const borvik::TCancelScope Scope(&FStop);
         bool Stopped = false;
         for (int i = 0; i < Files.size(); ++i) {
             if (FStop) {
@@ -121,8 +131,15 @@ void TDialogUploadPicture::OkButtonClick()
                 break;
             }
             QMetaObject::invokeMethod(this, [this, i] { FileStarted(i); }, Qt::QueuedConnection);
-            const bool Ok = QFileInfo(Files[i]).isFile() && Send && Send(Type, ServerPath, Files[i]);
-            QMetaObject::invokeMethod(this, [this, i, Ok] { FileDone(i, Ok); }, Qt::QueuedConnection);
+            const QFileInfo Info(Files[i]);
+            // The file goes into the request whole: its size is known first.
+            const bool TooLarge = Info.size() > borvik::limits::UploadFileBytes;
+            const bool Ok = Info.isFile() && !TooLarge && Send && Send(Type, ServerPath, Files[i]);
+            const QString Why = TooLarge ? TranslateText(QStringLiteral("súbor je väčší ako %1 MB"))
+                                               .arg(borvik::limits::InMiB(borvik::limits::UploadFileBytes))
+                                : FStop ? TranslateText(QStringLiteral("zrušené"))
+                                        : QStringLiteral("failed");
+            QMetaObject::invokeMethod(this, [this, i, Ok, Why] { FileDone(i, Ok, Why); }, Qt::QueuedConnection);
         }
         FRunning = false;
         QMetaObject::invokeMethod(this, [this, Stopped] { ThreadDone(Stopped); }, Qt::QueuedConnection);
@@ -135,12 +152,12 @@ void TDialogUploadPicture::FileStarted(int Index)
     InfoLabel->setText(FileList.value(Index));
 }
 
-void TDialogUploadPicture::FileDone(int Index, bool Ok)
+void TDialogUploadPicture::FileDone(int Index, bool Ok, const QString& Why)
 {
     if (!Ok) {
         ++FFailed;
         if (QListWidgetItem* Item = ListBox1->item(Index)) {
-            Item->setText(Item->text() + QStringLiteral("  (failed)"));
+            Item->setText(Item->text() + QStringLiteral("  (") + Why + u')');
             Item->setForeground(Qt::red);
             Item->setData(Qt::UserRole, true);
         }
@@ -179,8 +196,8 @@ void TDialogUploadPicture::closeEvent(QCloseEvent* Event)
         if (FCloseWhenDone)
             return;
         if (ScriptMessage(TScriptMessageKind::Question, QStringLiteral("Terminate uploading?")) == TScriptAnswer::Yes) {
-            // No further file starts; the window closes once the request in
-            // progress has ended.
+            // No further file starts and the request in flight is cancelled;
+            // the window closes once the worker has ended.
             FStop = true;
             FCloseWhenDone = true;
             OkButton->setEnabled(false);

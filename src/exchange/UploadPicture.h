@@ -60,10 +60,14 @@ protected:
 
 private:
     void FileStarted(int Index);
-    void FileDone(int Index, bool Ok);
+    void FileDone(int Index, bool Ok, const QString& Why);
     void ThreadDone(bool Stopped);
+public:
+    // Cancels the upload in flight and waits for the worker (quitting,
+    // destruction).
     void StopWorker();
 
+private:
     bool FUploading = false;
     bool FCloseWhenDone = false;
     int FFailed = 0;

@@ -15,6 +15,9 @@
 #include "shell/InterfaceLanguage.h"
 #include "shell/LoginForm.h"
 #include "shell/MyCrmCore.h"
+#include "shell/Quit.h"
+
+#include "platform/Cancellation.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -57,6 +60,8 @@ int main(int argc, char** argv)
     // ---- The program block -----------------------------------------------
     // The main window owns the application's life: closing it ends the loop.
     app.setQuitOnLastWindowClosed(false);
+    // The session ending (or Ctrl+C) quits like closing the main window.
+    InstallQuitSignals(&app);
 
     QPointer<TDataForm> dataForm = new TDataForm();
     DataForm = dataForm;
@@ -74,6 +79,8 @@ int main(int argc, char** argv)
     // Closing the main window ends the message loop, whatever other windows
     // are still open; before the login it is closed by the login window's
     // cancel. A close the window refused leaves it visible and changes nothing.
+    // Quitting stops every transfer, read and export at once, so no window
+    // waits on the network when it goes.
     struct MainCloseWatcher : QObject {
         QPointer<TFormMain> Main;
         bool eventFilter(QObject* watched, QEvent* event) override
@@ -81,7 +88,7 @@ int main(int argc, char** argv)
             if (event->type() == QEvent::Close) {
                 QTimer::singleShot(0, QCoreApplication::instance(), [main = Main] {
                     if (!main || !main->isVisible())
-                        QCoreApplication::quit();
+                        QuitApplication();
                 });
             }
             return QObject::eventFilter(watched, event);
@@ -97,8 +104,11 @@ int main(int argc, char** argv)
     const int rc = app.exec();
 
     // ---- Shut-down, in reverse order ---------------------------------------
-    // Windows first: each stops and joins its own workers (icon loaders,
-    // grid queries) when it is destroyed.
+    // However the loop ended, long work stops now. Windows first: each stops
+    // and joins its own workers (icon loaders, grid queries, the update
+    // download) when it is destroyed; the windows that stand alone (uploads,
+    // folder synchronisation) stopped theirs when the loop ended.
+    borvik::RequestShutdown();
     delete loginForm.data();
     if (formMain)
         formMain->removeEventFilter(&closeWatcher);

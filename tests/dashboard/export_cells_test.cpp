@@ -6,6 +6,7 @@
 
 #include "api/CrmDataSet.h"
 #include "dashboard/GridExport.h"
+#include "platform/Cancellation.h"
 
 #include "support/QtTestMain.h"
 
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -72,6 +75,29 @@ TEST(GridExportCells, TypedValuesAndFiles)
     const QJsonObject y = ReadXlsx(single);
     EXPECT_TRUE(y["merged"].toArray().isEmpty());
     EXPECT_EQ(y["autofilter"].toString(), QStringLiteral("A2:A5"));
+}
+
+TEST(GridExportCells, AStoppedExportLeavesTheOldFileAndNoPartOfTheNew)
+{
+    // Closing the export window or quitting stops the writer between rows.
+    QTemporaryDir dir;
+    TCrmDataSet ds;
+    ds.JSonParse(QString::fromUtf8(kReply));
+    const QString file = dir.filePath(QStringLiteral("cisla.xlsx"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older file");
+    }
+    std::atomic<bool> stop{true};
+    {
+        const borvik::TCancelScope scope(&stop);
+        EXPECT_EQ(WriteGridExport(spec(), ds, file), QStringLiteral("Export bol zrušený."));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cisla.xlsx")});
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "an older file");
 }
 
 } // namespace

@@ -211,6 +211,22 @@ TEST(FolderSyncFtp, AnIndexLargerThanItsLimitStopsTheRunWhileItArrives)
     EXPECT_LT(Peak.AddedMb(), 64);
 }
 
+TEST(FolderSyncFtp, ACancelledTransferEndsAtOnceAndLeavesNoFile)
+{
+    TFtpAccount Account;
+    WriteFile(Account.Remote() + QStringLiteral("/big.bin"), QByteArray(4 << 20, 'b'));
+    std::atomic<bool> Cancel{true};
+    TFtpClient Ftp(QStringLiteral("127.0.0.1"), Account.User, Account.Password, Account.Port);
+    Ftp.Cancel = &Cancel;
+    const QString Target = Account.LocalDir.filePath(QStringLiteral("big.bin"));
+    EXPECT_FALSE(Ftp.GetToFile(QStringLiteral("big.bin"), Target));
+    EXPECT_EQ(Ftp.LastError(), QStringLiteral("Cancelled"));
+    EXPECT_EQ(QDir(Account.LocalDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QByteArray Bytes;
+    EXPECT_FALSE(Ftp.Get(QStringLiteral("big.bin"), Bytes));
+    EXPECT_TRUE(Bytes.isEmpty());
+}
+
 TEST(FolderSyncFtp, FailedLoginOrUnreadableIndexStopsBeforeAnyTransfer)
 {
     TFtpAccount Ftp;

@@ -1,6 +1,6 @@
 // The upload window against the test server: one request per file to the
 // right endpoint, progress to the end, failed files marked and counted, and
-// a stop that lets the request in progress finish and starts no other.
+// a stop that cancels the request in progress and starts no other.
 
 #include "ExchangeTestSupport.h"
 
@@ -119,9 +119,10 @@ TEST(UploadServer, StopAnswersNoThenYesAndNoFurtherFileStarts)
     QTest::qWait(200);
     W->close();  // No: goes on
     EXPECT_TRUE(W->isVisible());
-    W->close();  // Yes: stops after the current file
+    W->close();  // Yes: stops, cancelling the current file's request
     EXPECT_TRUE(Guard && W->isVisible());
     ASSERT_TRUE(WaitFor([&] { return !Guard; }));
     EXPECT_EQ(Asked, QStringList({QStringLiteral("Terminate uploading?"), QStringLiteral("Terminate uploading?")}));
+    // The server had taken the first file before its slow answer.
     EXPECT_EQ(Session.Sql(QStringLiteral("SELECT file_name FROM test_uploads")).size(), 1);
 }

@@ -1,6 +1,7 @@
 #include "report/runner/ReportUi.h"
 
 #include "platform/BuildConfig.h"
+#include "platform/Cancellation.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -91,7 +92,9 @@ borvik::report::ExportProgress TExportProgressWindow::Callback()
         if (FDialog->maximum() != Total)
             FDialog->setMaximum(qMax(Total, 1));
         FDialog->setValue(qMin(Done, FDialog->maximum()));  // shows it after the minimum duration
-        if (FDialog->wasCanceled())
+        // Quitting stops an export like its Cancel button: the exporter
+        // removes what it wrote.
+        if (FDialog->wasCanceled() || borvik::ShutdownRequested())
             FCancelled = true;
         return !FCancelled;
     };

@@ -1,0 +1,57 @@
+#include "shell/Quit.h"
+
+#include "platform/Cancellation.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The write end of the pipe the signal handler wakes the GUI thread with:
+// write() is all a handler may safely do.
+int quitSignalFd = -1;
+
+extern "C" void onQuitSignal(int)
+{
+    const char byte = 1;
+    if (quitSignalFd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(quitSignalFd, &byte, 1);
+    }
+}
+
+} // namespace
+
+void QuitApplication()
+{
+    borvik::RequestShutdown();
+    // exit(), not quit(): quit() first asks every window to close, and a
+    // window that refuses (an upload asking whether to stop) would keep
+    // the program running; the main window's close has decided already.
+    QCoreApplication::exit(0);
+}
+
+void InstallQuitSignals(QObject* Owner)
+{
+    int fds[2];
+    if (quitSignalFd >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
+        return;
+    quitSignalFd = fds[1];
+    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, Owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd = fds[0]] {
+        char bytes[16];
+        while (::read(fd, bytes, sizeof bytes) > 0) {
+        }
+        QuitApplication();
+    });
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}

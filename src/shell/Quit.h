@@ -1,0 +1,17 @@
+#pragma once
+// Ending the program. Quitting first tells every transfer, workbook read
+// and export to stop (platform/Cancellation.h), so the windows that wait
+// for their workers when the message loop ends wait a fraction of a second
+// at most, and what the workers were writing is removed, never left half
+// written.
+
+class QObject;
+
+// Stops all long work and ends the message loop (and any window's loop
+// running in it), whatever windows are still open.
+void QuitApplication();
+
+// SIGTERM, SIGINT and SIGHUP (the desktop session ending, Ctrl+C in a
+// terminal) quit the same way, on the GUI thread. Owner keeps the
+// listener; call once, after the application object exists.
+void InstallQuitSignals(QObject* Owner);

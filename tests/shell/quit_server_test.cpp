@@ -1,0 +1,80 @@
+// Quitting while transfers run: the session's end (SIGTERM) quits the
+// message loop, the stand-alone upload window stops its request in flight
+// when the loop ends, and the update download stops when the main window's
+// updater goes, as main() tears the program down. Nothing waits for the
+// server, and no partial file is left beside the program.
+
+#include "exchange/UploadPicture.h"
+#include "exchange/Updater.h"
+#include "platform/Cancellation.h"
+#include "shell/Quit.h"
+#include "support/ServerSession.h"
+#include "support/TestServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+using borvik::test::TestServer;
+
+TEST(Quit, TheSessionEndingQuitsAtOnceWhileTransfersRun)
+{
+    ServerSession Session(QStringLiteral("admin"), QStringLiteral("quit"));
+    QTemporaryDir Dir;
+    const QString Program = Dir.filePath(QStringLiteral("borvik"));
+    {
+        QFile F(Program);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("old program");
+    }
+    QFile Document(Dir.filePath(QStringLiteral("zmluva.pdf")));
+    ASSERT_TRUE(Document.open(QIODevice::WriteOnly));
+    Document.write("%PDF-1.4 a contract");
+    Document.close();
+
+    // One byte a second: twelve days for the archive.
+    auto* Updater = new TUpdater(nullptr);
+    Updater->ProgramPath = Program;
+    Updater->ArchiveUrl = TestServer::baseUrl() + QStringLiteral("trickle/ver/Borvik.Latest.zip");
+    Updater->UpdateButtonClick();
+    // A server that answers the upload after a minute.
+    Session.setFault(borvik::test::dropOn(QStringLiteral("uploaddocs"), 60000));
+    auto* Upload = new TDialogUploadPicture;
+    Upload->IsDocument = true;
+    Upload->FileList = {Document.fileName()};
+    Upload->show();
+    Upload->OkButtonClick();
+
+    InstallQuitSignals(qApp);
+    QElapsedTimer SinceSignal;
+    bool BothRan = false;
+    QTimer::singleShot(1000, [&] {
+        BothRan = Upload->WorkerRunning() && Updater->Running();
+        SinceSignal.start();
+        ::kill(::getpid(), SIGTERM);
+    });
+    qApp->exec();  // ends with the signal
+    EXPECT_TRUE(BothRan);
+    EXPECT_EQ(Session.Statements(QStringLiteral("uploaddocs")).size(), 1);  // the request was in flight
+    EXPECT_TRUE(borvik::ShutdownRequested());
+    EXPECT_FALSE(Upload->WorkerRunning());
+    delete Updater;  // as the main window takes it along
+    // Far below the minute and the days the server would have taken.
+    EXPECT_LT(SinceSignal.elapsed(), 10000);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({QStringLiteral("borvik"), QStringLiteral("zmluva.pdf")}));
+    QFile Old(Program);
+    ASSERT_TRUE(Old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Old.readAll(), "old program");
+    delete Upload;
+    borvik::ResetShutdownForTests();
+}
