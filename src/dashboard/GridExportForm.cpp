@@ -17,6 +17,8 @@
 
 #include "platform/Cancellation.h"
 
+#include <openssl/crypto.h>
+
 TGridExportForm::TGridExportForm(QWidget* parent)
     : QDialog(parent)
 {
@@ -198,8 +200,16 @@ void TGridExportForm::SaveButtonClick()
     };
     m_cancel = false;
     m_watcher.setFuture(QtConcurrent::run([this, spec, fileName, progress, runner = QueryRunner]() {
-        const borvik::TCancelScope scope(&m_cancel);
-        return RunGridExport(spec, fileName, progress, runner);
+        QString error;
+        {
+            const borvik::TCancelScope scope(&m_cancel);
+            error = RunGridExport(spec, fileName, progress, runner);
+        }
+        // The pool's thread outlives the export: OpenSSL's per-thread state
+        // goes now, not at a thread exit that a program ending right after
+        // the export may not wait for (the next use makes it again).
+        OPENSSL_thread_stop();
+        return error;
     }));
 }
 
