@@ -124,6 +124,7 @@ private:
     ScriptEngineSite* m_site = nullptr;
     bool m_compiled = false;
     bool m_running = false; // false once the script is stopped
+    int m_depth = 0;        // handlers running inside each other
     std::vector<ReportScriptMessage> m_messages;
 
     QHash<const TemplateNode*, TemplateObject*> m_objects;

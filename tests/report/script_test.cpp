@@ -479,6 +479,48 @@ print('|'.join(str(sh.cell_value(r, c)) for r in range(sh.nrows) for c in range(
     EXPECT_EQ(cells.trimmed(), QStringLiteral("Company 1|Company 2"));
 }
 
+TEST(ReportScript, HandlersThatLoopThroughTheEngineEndWithoutHarm)
+{
+    // A page break before the page's first page, a band that shows itself
+    // and two child bands that show each other: the engine refuses each,
+    // the report prints every row once.
+    const QString script = QStringLiteral(R"(procedure PageBefore(Sender: TfrxComponent);
+begin
+  Engine.NewPage;
+  Engine.ShowBand(MasterData1);
+end;
+procedure MasterData1OnBeforePrint(Sender: TfrxComponent);
+begin
+  Engine.ShowBand(MasterData1);
+end;
+procedure AOnBeforePrint(Sender: TfrxComponent);
+begin
+  Engine.ShowBand(B);
+end;
+procedure BOnBeforePrint(Sender: TfrxComponent);
+begin
+  Engine.ShowBand(A);
+end;
+begin end.)");
+    const QString bands =
+        Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 100, 20,
+             Memo(QStringLiteral("Row"), 0, 0, 300, 18, QStringLiteral("[Companies.\"name\"]")),
+             QStringLiteral(R"(DataSet="Companies" DataSetName="Companies" OnBeforePrint="MasterData1OnBeforePrint" Child="A")"))
+        + Band(QStringLiteral("TfrxChild"), QStringLiteral("A"), 200, 10, QString(), QStringLiteral(R"(OnBeforePrint="AOnBeforePrint")"))
+        + Band(QStringLiteral("TfrxChild"), QStringLiteral("B"), 300, 10,
+               Memo(QStringLiteral("BText"), 0, 0, 300, 10, QStringLiteral("b")), QStringLiteral(R"(OnBeforePrint="BOnBeforePrint")"));
+    QByteArray xml = ScriptedFr3(script, bands);
+    xml.replace("<TfrxReportPage Name=\"Page1\"", "<TfrxReportPage Name=\"Page1\" OnBeforePrint=\"PageBefore\"");
+    TableDataSource companies = Companies(3);
+    auto r = Prepare(xml, &companies);
+    ASSERT_TRUE(r->status) << r->status.error.toStdString();
+    EXPECT_EQ(r->report.pageCount(), 1);
+    EXPECT_EQ(r->all, QStringList({QStringLiteral("Company 1"), QStringLiteral("b"), QStringLiteral("Company 2"),
+                                   QStringLiteral("b"), QStringLiteral("Company 3"), QStringLiteral("b")}));
+    EXPECT_TRUE(Messages(r->report).contains(QStringLiteral("cannot be shown while it prints")))
+        << Messages(r->report).toStdString();
+}
+
 struct FaultCase {
     const char* name;
     const char* script;
