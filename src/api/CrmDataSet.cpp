@@ -6,6 +6,7 @@
 #include "api/CrmApi.h"
 #include "api/CrmSession.h"
 #include "api/HttpClient.h"
+#include "platform/Limits.h"
 
 #include <QDate>
 #include <QJsonDocument>
@@ -62,8 +63,8 @@ public:
 
 private:
     static constexpr bool kBytes = sizeof(Ch) == 1;
-    static constexpr int kMaxDepth = 256;
-    static constexpr std::uint32_t kMaxLength = (1u << 27) - 1;
+    static constexpr int kMaxDepth = borvik::limits::RowSetDepth;
+    static constexpr std::uint32_t kMaxLength = std::uint32_t(borvik::limits::RowSetValueChars);
 
     static char16_t U(Ch c)
     {

@@ -1,6 +1,7 @@
 #include "api/DesktopSettings.h"
 
 #include "api/JsonWriter.h"
+#include "platform/BoundedRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,9 +51,10 @@ void TDesktopSettings::UpdateForm(const QString& FormName, const std::optional<Q
 bool TDesktopSettings::LoadFromFile(const QString& FileName)
 {
     QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
+    QByteArray Content;
+    if (borvik::ReadWholeFile(File, Content) != borvik::TReadResult::Ok)
         return false;
-    return LoadFromContent(File.readAll());
+    return LoadFromContent(Content);
 }
 
 bool TDesktopSettings::LoadFromContent(const QByteArray& Content)

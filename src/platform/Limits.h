@@ -81,6 +81,9 @@ inline constexpr int FtpIndexEntries = 200000;
 inline constexpr int StatusNames = 10;
 
 // ---- Report templates (.fr3) ------------------------------------------------
+// The nesting of one [expression] and the text of one barcode.
+inline constexpr int ReportExpressionDepth = 200;
+inline constexpr int BarcodeDataChars = 4000;
 // The file, the nesting of its elements, one attribute or text value, the
 // [expression] parts of one memo and of the whole template, and the pages
 // one run may prepare.
@@ -99,6 +102,14 @@ inline constexpr std::int64_t CrossTabCells = 1000000;
 // ---- Icon sheets -------------------------------------------------------------
 inline constexpr std::int64_t IconSheetBytes = 64 * MiB;
 inline constexpr std::int64_t IconSheetPixels = std::int64_t(1) << 24;
+
+// ---- Scripts ----------------------------------------------------------------
+// What one script may hold: a string, a dynamic array, the cells of a
+// unit's static arrays and records, and of one routine's locals.
+inline constexpr std::int64_t ScriptStringChars = std::int64_t(1) << 26;
+inline constexpr std::int64_t ScriptArrayLength = std::int64_t(1) << 22;
+inline constexpr std::int64_t ScriptGlobalCells = std::int64_t(1) << 22;
+inline constexpr std::int64_t ScriptLocalCells = std::int64_t(1) << 18;
 
 // ---- Local files the client keeps (settings, login history) and files
 // scripts and the template editor read.

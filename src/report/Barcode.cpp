@@ -1,5 +1,7 @@
 #include "report/Barcode.h"
 
+#include "platform/Limits.h"
+
 #include <QFont>
 #include <QHash>
 #include <QTransform>
@@ -18,7 +20,7 @@ struct SymbolDeleter {
 };
 
 // Texts longer than any symbology holds are refused before zint sees them.
-constexpr int kMaxBarcodeData = 4000;
+constexpr int kMaxBarcodeData = borvik::limits::BarcodeDataChars;
 
 bool allDigits(const QString& s)
 {

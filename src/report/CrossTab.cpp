@@ -296,41 +296,57 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
         s->rowTotal.text = QStringLiteral("Total");
     s->corner = sectionStyle(section(a, &memos, "cornermemos"), header);
 
-    if (s->rowFields.isEmpty() && s->columnFields.isEmpty())
+    if (s->dataSet.isEmpty()) {
+        // Filled by the script: as many levels as the template says, the
+        // values come with AddValue.
+        auto levels = [&](const char* name, QStringList& fields) {
+            const int n = std::clamp(int(templateNumber(a.attr(QString::fromLatin1(name)), 1)), fields.isEmpty() ? 1 : 0, 16);
+            while (fields.size() < n)
+                fields << QString();
+        };
+        levels("RowLevels", s->rowFields);
+        levels("ColumnLevels", s->columnFields);
+        levels("CellLevels", s->cellFields);
+        while (s->functions.size() < std::size_t(s->cellFields.size()))
+            s->functions.push_back(CrossTabSpec::Function::Sum);
+    } else if (s->rowFields.isEmpty() && s->columnFields.isEmpty()) {
         warnings.append(QStringLiteral("Cross-tab %1 has no row or column fields").arg(a.attr(QStringLiteral("Name"))));
-    if (!s->fromDataSet)
-        warnings.append(QStringLiteral("Cross-tab %1 is filled by the template's script; it prints only what a data "
-                                       "source gives it")
-                            .arg(a.attr(QStringLiteral("Name"))));
+    }
     return s;
 }
 
 Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
 {
     out = CrossGrid{};
-    if (spec.dataSet.isEmpty())
-        return Status::fail(QStringLiteral("the cross-tab has no data source"));
+    const bool byScript = spec.dataSet.isEmpty();
     const int cellCount = std::max<int>(1, int(spec.cellFields.size()));
     std::map<QString, Key> rowKeys, colKeys;
     // Values by (row key, column key), per cell field.
     std::map<std::pair<QString, QString>, std::vector<Acc>> cells;
     ExprContext& ctx = r.context();
     bool tooLarge = false;
-    auto keyOf = [&](const QStringList& fields, std::map<QString, Key>& keys) {
+    const QLocale valueLocale = r.locale();
+    auto keyOf = [&](const QStringList& fields, const std::vector<Value>* values, std::map<QString, Key>& keys) {
         Key k;
-        for (const QString& f : fields) {
-            k.values.push_back(ctx.field(spec.dataSet, f));
-            k.texts << r.fieldText(spec.dataSet, f);
+        for (int i = 0; i < fields.size(); ++i) {
+            if (values) {
+                const Value v = std::size_t(i) < values->size() ? (*values)[std::size_t(i)] : Value();
+                k.values.push_back(v);
+                k.texts << plainText(v, valueLocale);
+            } else {
+                k.values.push_back(ctx.field(spec.dataSet, fields[i]));
+                k.texts << r.fieldText(spec.dataSet, fields[i]);
+            }
         }
         const QString id = k.texts.join(QChar(0x1F));
         keys.emplace(id, std::move(k));
         return id;
     };
-    const bool known = r.forEachRow(spec.dataSet, [&] {
+    auto add = [&](const CrossTabSpec::Added* given) {
         if (tooLarge)
             return;
-        const QString row = keyOf(spec.rowFields, rowKeys);
-        const QString col = keyOf(spec.columnFields, colKeys);
+        const QString row = keyOf(spec.rowFields, given ? &given->rows : nullptr, rowKeys);
+        const QString col = keyOf(spec.columnFields, given ? &given->columns : nullptr, colKeys);
         if (std::int64_t(rowKeys.size()) * std::int64_t(colKeys.size()) * cellCount > limits::CrossTabCells) {
             tooLarge = true;
             return;
@@ -338,15 +354,25 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
         auto& acc = cells[{row, col}];
         acc.resize(std::size_t(cellCount));
         for (int c = 0; c < cellCount; ++c) {
-            const Value v = spec.cellFields.isEmpty() ? Value(1) : ctx.field(spec.dataSet, spec.cellFields[c]);
+            Value v;
+            if (given)
+                v = std::size_t(c) < given->cells.size() ? given->cells[std::size_t(c)] : Value();
+            else
+                v = spec.cellFields.isEmpty() ? Value(1) : ctx.field(spec.dataSet, spec.cellFields[c]);
             acc[std::size_t(c)].add(v, spec.functions.empty() ? false
                                                               : spec.functions[std::size_t(c)] == CrossTabSpec::Function::Count);
         }
-    });
-    if (!known)
+    };
+    if (byScript) {
+        for (const CrossTabSpec::Added& a : spec.added)
+            add(&a);
+    } else if (!r.forEachRow(spec.dataSet, [&] { add(nullptr); })) {
         return Status::fail(QStringLiteral("its data source %1 is not known").arg(spec.dataSet));
+    }
     if (tooLarge)
         return Status::fail(QStringLiteral("it has more than %1 cells").arg(limits::CrossTabCells));
+    if (rowKeys.empty() && colKeys.empty())
+        return Status::ok(); // nothing to show: no table
 
     QCollator collator(r.locale());
     collator.setNumericMode(true);

@@ -38,6 +38,14 @@ struct CrossTabSpec : ObjectSpec {
     bool showRowHeader = true, showColumnHeader = true, showCorner = true;
     int rowSort = 1, columnSort = 1; // 0 none, 1 ascending, 2 descending
     CrossCellStyle cell, rowHeader, columnHeader, rowTotal, columnTotal, corner;
+
+    // The values the template's script gave a cross-tab without data
+    // source (Cross1.AddValue(rows, columns, cells)) for its next print.
+    // The spec is the script's own copy of the template.
+    struct Added {
+        std::vector<Value> rows, columns, cells;
+    };
+    mutable std::vector<Added> added;
 };
 
 std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& node, QStringList& warnings);

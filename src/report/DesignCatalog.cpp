@@ -1,5 +1,7 @@
 #include "report/DesignCatalog.h"
 
+#include "report/ChartStream.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -122,20 +124,22 @@ const QList<ObjectKindInfo>& objectKinds()
         memo << std::pair{QStringLiteral("ParentFont"), QStringLiteral("False")}
              << std::pair{QStringLiteral("Text"), QStringLiteral("")};
         k << ObjectKindInfo{QStringLiteral("TfrxMemoView"), QStringLiteral("Text"), QStringLiteral("Memo"),
-                            QSizeF(100, 20), memo};
+                            QSizeF(100, 20), memo, {}};
         k << ObjectKindInfo{QStringLiteral("TfrxPictureView"), QStringLiteral("Obrázok"), QStringLiteral("Picture"),
                             QSizeF(100, 100),
                             {{QStringLiteral("KeepAspectRatio"), QStringLiteral("True")},
                              {QStringLiteral("HightQuality"), QStringLiteral("False")},
                              {QStringLiteral("Transparent"), QStringLiteral("False")},
-                             {QStringLiteral("TransparentColor"), QStringLiteral("16777215")}}};
+                             {QStringLiteral("TransparentColor"), QStringLiteral("16777215")}},
+                            {}};
         k << ObjectKindInfo{QStringLiteral("TfrxLineView"), QStringLiteral("Čiara"), QStringLiteral("Line"),
                             QSizeF(100, 0),
                             {{QStringLiteral("Color"), QStringLiteral("0")},
                              {QStringLiteral("Diagonal"), QStringLiteral("False")},
-                             {QStringLiteral("Frame.Typ"), QStringLiteral("4")}}};
+                             {QStringLiteral("Frame.Typ"), QStringLiteral("4")}},
+                            {}};
         k << ObjectKindInfo{QStringLiteral("TfrxShapeView"), QStringLiteral("Tvar"), QStringLiteral("Shape"),
-                            QSizeF(100, 50), {{QStringLiteral("Shape"), QStringLiteral("skRectangle")}}};
+                            QSizeF(100, 50), {{QStringLiteral("Shape"), QStringLiteral("skRectangle")}}, {}};
         AttributeList barcode = fontAttributes(12);
         barcode << std::pair{QStringLiteral("BarType"), QStringLiteral("bcCode128")}
                 << std::pair{QStringLiteral("Expression"), QStringLiteral("")}
@@ -145,7 +149,7 @@ const QList<ObjectKindInfo>& objectKinds()
                 << std::pair{QStringLiteral("WideBarRatio"), QStringLiteral("2")}
                 << std::pair{QStringLiteral("Zoom"), QStringLiteral("1")};
         k << ObjectKindInfo{QStringLiteral("TfrxBarCodeView"), QStringLiteral("Čiarový kód"),
-                            QStringLiteral("BarCode"), QSizeF(120, 50), barcode};
+                            QStringLiteral("BarCode"), QSizeF(120, 50), barcode, {}};
         AttributeList qr = fontAttributes(12);
         qr << std::pair{QStringLiteral("BarType"), QStringLiteral("bcCodeQR")}
            << std::pair{QStringLiteral("Expression"), QStringLiteral("")} << std::pair{QStringLiteral("Rotation"), QStringLiteral("0")}
@@ -153,22 +157,102 @@ const QList<ObjectKindInfo>& objectKinds()
            << std::pair{QStringLiteral("Text"), QStringLiteral("12345678")}
            << std::pair{QStringLiteral("Zoom"), QStringLiteral("1")};
         k << ObjectKindInfo{QStringLiteral("TfrxBarcode2DView"), QStringLiteral("2D kód"), QStringLiteral("Barcode2D"),
-                            QSizeF(80, 80), qr};
-        k << ObjectKindInfo{QStringLiteral("TfrxChartView"), QStringLiteral("Graf"), QStringLiteral("Chart"),
-                            QSizeF(300, 200), {}};
+                            QSizeF(80, 80), qr, {}};
+        ObjectKindInfo chart{QStringLiteral("TfrxChartView"), QStringLiteral("Graf"), QStringLiteral("Chart"),
+                             QSizeF(300, 200),
+                             {{QStringLiteral("Chart"), newChartHex(QStringLiteral("TBarSeries"), QStringLiteral("Graf"),
+                                                                    QStringLiteral("Séria 1"))}},
+                             {}};
+        chart.children << std::pair{QStringLiteral("TfrxSeriesItem"),
+                                    AttributeList{{QStringLiteral("DataType"), QStringLiteral("dtDBData")},
+                                                  {QStringLiteral("DataSet"), QStringLiteral("")},
+                                                  {QStringLiteral("DataSetName"), QStringLiteral("")},
+                                                  {QStringLiteral("SortOrder"), QStringLiteral("soNone")},
+                                                  {QStringLiteral("TopN"), QStringLiteral("0")},
+                                                  {QStringLiteral("XType"), QStringLiteral("xtText")},
+                                                  {QStringLiteral("XSource"), QStringLiteral("")},
+                                                  {QStringLiteral("YSource"), QStringLiteral("")}}};
+        k << chart;
         k << ObjectKindInfo{QStringLiteral("TfrxCheckBoxView"), QStringLiteral("Zaškrtávacie pole"),
                             QStringLiteral("CheckBox"), QSizeF(18.89765, 18.89765),
                             {{QStringLiteral("CheckColor"), QStringLiteral("0")},
                              {QStringLiteral("Checked"), QStringLiteral("True")},
                              {QStringLiteral("CheckStyle"), QStringLiteral("csCheck")},
-                             {QStringLiteral("Expression"), QStringLiteral("")}}};
+                             {QStringLiteral("Expression"), QStringLiteral("")}},
+                            {}};
         k << ObjectKindInfo{QStringLiteral("TfrxRichView"), QStringLiteral("Formátovaný text"), QStringLiteral("Rich"),
                             QSizeF(200, 60),
-                            {{QStringLiteral("GapX"), QStringLiteral("2")}, {QStringLiteral("GapY"), QStringLiteral("1")}}};
+                            {{QStringLiteral("AllowExpressions"), QStringLiteral("True")},
+                             {QStringLiteral("GapX"), QStringLiteral("2")},
+                             {QStringLiteral("GapY"), QStringLiteral("1")},
+                             {QStringLiteral("RichEdit"),
+                              QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Text\\par}")}},
+                            {}};
         k << ObjectKindInfo{QStringLiteral("TfrxDBCrossView"), QStringLiteral("Krížová tabuľka"),
-                            QStringLiteral("DBCross"), QSizeF(200, 100), {}};
+                            QStringLiteral("DBCross"), QSizeF(200, 100),
+                            {{QStringLiteral("CellFields.Text"), QStringLiteral("")},
+                             {QStringLiteral("ColumnFields.Text"), QStringLiteral("")},
+                             {QStringLiteral("RowFields.Text"), QStringLiteral("")},
+                             {QStringLiteral("CellFunctions"), QStringLiteral("cfSum")},
+                             {QStringLiteral("ShowColumnTotal"), QStringLiteral("True")},
+                             {QStringLiteral("ShowRowTotal"), QStringLiteral("True")}},
+                            {}};
+        k << ObjectKindInfo{QStringLiteral("TfrxGradientView"), QStringLiteral("Prechod farieb"),
+                            QStringLiteral("Gradient"), QSizeF(200, 40),
+                            {{QStringLiteral("BeginColor"), QStringLiteral("16777215")},
+                             {QStringLiteral("EndColor"), QStringLiteral("12615680")},
+                             {QStringLiteral("Style"), QStringLiteral("gsHorizontal")}},
+                            {}};
         k << ObjectKindInfo{QStringLiteral("TfrxSubreport"), QStringLiteral("Podzostava"), QStringLiteral("Subreport"),
-                            QSizeF(200, 40), {{QStringLiteral("PrintOnParent"), QStringLiteral("False")}}};
+                            QSizeF(200, 40), {{QStringLiteral("PrintOnParent"), QStringLiteral("False")}}, {}};
+        return k;
+    }();
+    return kinds;
+}
+
+const QList<ObjectKindInfo>& dialogControlKinds()
+{
+    static const QList<ObjectKindInfo> kinds = [] {
+        const AttributeList font{{QStringLiteral("Font.Charset"), QStringLiteral("1")},
+                                 {QStringLiteral("Font.Color"), QStringLiteral("-16777208")},
+                                 {QStringLiteral("Font.Height"), QStringLiteral("-11")},
+                                 {QStringLiteral("Font.Name"), QStringLiteral("Tahoma")},
+                                 {QStringLiteral("Font.Style"), QStringLiteral("0")}};
+        auto with = [&font](AttributeList more) { return font + more; };
+        QList<ObjectKindInfo> k;
+        k << ObjectKindInfo{QStringLiteral("TfrxLabelControl"), QStringLiteral("Popis"), QStringLiteral("Label"),
+                            QSizeF(80, 16), with({{QStringLiteral("Caption"), QStringLiteral("Popis")}}), {}};
+        k << ObjectKindInfo{QStringLiteral("TfrxEditControl"), QStringLiteral("Textové pole"), QStringLiteral("Edit"),
+                            QSizeF(140, 21), with({{QStringLiteral("Text"), QStringLiteral("")}}), {}};
+        k << ObjectKindInfo{QStringLiteral("TfrxMemoControl"), QStringLiteral("Viacriadkové pole"),
+                            QStringLiteral("Memo"), QSizeF(180, 60), with({{QStringLiteral("Text"), QStringLiteral("")}}), {}};
+        k << ObjectKindInfo{QStringLiteral("TfrxCheckBoxControl"), QStringLiteral("Zaškrtávacie políčko"),
+                            QStringLiteral("CheckBox"), QSizeF(140, 17),
+                            with({{QStringLiteral("Caption"), QStringLiteral("Voľba")},
+                                  {QStringLiteral("Checked"), QStringLiteral("False")}}),
+                            {}};
+        k << ObjectKindInfo{QStringLiteral("TfrxRadioButtonControl"), QStringLiteral("Prepínač"),
+                            QStringLiteral("RadioButton"), QSizeF(140, 17),
+                            with({{QStringLiteral("Caption"), QStringLiteral("Možnosť")},
+                                  {QStringLiteral("Checked"), QStringLiteral("False")}}),
+                            {}};
+        k << ObjectKindInfo{QStringLiteral("TfrxComboBoxControl"), QStringLiteral("Rozbaľovací zoznam"),
+                            QStringLiteral("ComboBox"), QSizeF(140, 21),
+                            with({{QStringLiteral("Items.Text"), QStringLiteral("")},
+                                  {QStringLiteral("ItemIndex"), QStringLiteral("-1")}}),
+                            {}};
+        k << ObjectKindInfo{QStringLiteral("TfrxListBoxControl"), QStringLiteral("Zoznam"), QStringLiteral("ListBox"),
+                            QSizeF(140, 80),
+                            with({{QStringLiteral("Items.Text"), QStringLiteral("")},
+                                  {QStringLiteral("ItemIndex"), QStringLiteral("-1")}}),
+                            {}};
+        k << ObjectKindInfo{QStringLiteral("TfrxDateEditControl"), QStringLiteral("Dátum"), QStringLiteral("DateEdit"),
+                            QSizeF(110, 21), with({}), {}};
+        k << ObjectKindInfo{QStringLiteral("TfrxButtonControl"), QStringLiteral("Tlačidlo"), QStringLiteral("Button"),
+                            QSizeF(75, 25),
+                            with({{QStringLiteral("Caption"), QStringLiteral("OK")},
+                                  {QStringLiteral("ModalResult"), QStringLiteral("1")}}),
+                            {}};
         return k;
     }();
     return kinds;
@@ -177,6 +261,9 @@ const QList<ObjectKindInfo>& objectKinds()
 const ObjectKindInfo* objectKind(QStringView tag)
 {
     for (const ObjectKindInfo& k : objectKinds())
+        if (k.tag == tag)
+            return &k;
+    for (const ObjectKindInfo& k : dialogControlKinds())
         if (k.tag == tag)
             return &k;
     if (tag == u"TfrxSysMemoView")
@@ -239,13 +326,23 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
             << def("LeftMargin", "Ľavý okraj (mm)", Type::Number, kPaper, "10")
             << def("TopMargin", "Horný okraj (mm)", Type::Number, kPaper, "10")
             << def("RightMargin", "Pravý okraj (mm)", Type::Number, kPaper, "10")
-            << def("BottomMargin", "Dolný okraj (mm)", Type::Number, kPaper, "10");
+            << def("BottomMargin", "Dolný okraj (mm)", Type::Number, kPaper, "10")
+            << def("Columns", "Počet stĺpcov", Type::Integer, kPaper, "1")
+            << def("ColumnWidth", "Šírka stĺpca (mm)", Type::Number, kPaper, "0");
+    } else if (tag == u"TfrxDialogPage") {
+        out << def("Name", "Názov", Type::Text, kGeneral) << def("Caption", "Nadpis", Type::Text, kGeneral)
+            << def("ClientWidth", "Šírka", Type::Number, kGeneral, "300")
+            << def("ClientHeight", "Výška", Type::Number, kGeneral, "200")
+            << def("Visible", "Zobraziť", Type::Bool, kGeneral, "True");
     } else if (const BandKindInfo* band = bandKindInfo(tag)) {
         out << def("Name", "Názov", Type::Text, kGeneral) << def("Height", "Výška", Type::Number, kBand, "0");
         if (band->dataBand)
             out << def("DataSet", "Zdroj údajov", Type::DataSet, kBand)
                 << def("RowCount", "Počet riadkov bez zdroja", Type::Integer, kBand, "0")
-                << def("PrintIfDetailEmpty", "Tlačiť aj bez podrobných údajov", Type::Bool, kBand, "False");
+                << def("PrintIfDetailEmpty", "Tlačiť aj bez podrobných údajov", Type::Bool, kBand, "False")
+                << def("Columns", "Počet stĺpcov", Type::Integer, kBand, "1")
+                << def("ColumnWidth", "Šírka stĺpca", Type::Number, kBand, "0")
+                << def("ColumnGap", "Medzera stĺpcov", Type::Number, kBand, "0");
         if (tag == u"TfrxGroupHeader")
             out << def("Condition", "Podmienka skupiny", Type::Expression, kBand);
         if (tag == u"TfrxHeader" || tag == u"TfrxGroupHeader")
@@ -261,6 +358,35 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
         if (band->rank != 6 && band->rank != 7)
             out << def("Stretched", "Rásť s obsahom", Type::Bool, kBand, "False")
                 << def("Child", "Podradené pásmo", Type::BandName, kBand);
+    } else if (tag.endsWith(u"Control")) {
+        // Controls of dialog pages.
+        out << def("Name", "Názov", Type::Text, kGeneral);
+        addPosition(out);
+        const bool captioned = tag == u"TfrxLabelControl" || tag == u"TfrxCheckBoxControl"
+                               || tag == u"TfrxRadioButtonControl" || tag == u"TfrxButtonControl"
+                               || tag == u"TfrxBitBtnControl";
+        if (captioned)
+            out << def("Caption", "Nadpis", Type::Text, kGeneral);
+        if (tag == u"TfrxEditControl" || tag == u"TfrxMemoControl" || tag == u"TfrxComboBoxControl")
+            out << def("Text", "Text", Type::Text, kGeneral);
+        if (tag == u"TfrxComboBoxControl" || tag == u"TfrxListBoxControl")
+            out << def("Items.Text", "Položky", Type::Lines, kGeneral)
+                << def("ItemIndex", "Vybraná položka", Type::Text, kGeneral, "-1");
+        if (tag == u"TfrxCheckBoxControl" || tag == u"TfrxRadioButtonControl")
+            out << def("Checked", "Zaškrtnuté", Type::Bool, kGeneral, "False");
+        if (tag == u"TfrxRadioButtonControl")
+            out << def("GroupIndex", "Skupina", Type::Integer, kGeneral, "0");
+        if (tag == u"TfrxDateEditControl")
+            out << def("Date", "Dátum", Type::Text, kGeneral);
+        if (tag == u"TfrxButtonControl" || tag == u"TfrxBitBtnControl")
+            out << choice("ModalResult", "Výsledok", kGeneral, "0",
+                          {{"0", "Žiadny"}, {"1", "OK"}, {"2", "Zrušiť"}, {"6", "Áno"}, {"7", "Nie"}})
+                << def("Default", "Predvolené", Type::Bool, kGeneral, "False")
+                << def("Cancel", "Zrušenie (Esc)", Type::Bool, kGeneral, "False");
+        out << def("Font", "Písmo", Type::Font, kText) << def("Font.Color", "Farba písma", Type::Color, kText, "0")
+            << def("Color", "Farba", Type::Color, kText, "536870911")
+            << def("Visible", "Zobraziť", Type::Bool, kGeneral, "True")
+            << def("Enabled", "Povolené", Type::Bool, kGeneral, "True");
     } else {
         // Objects, also those the designer only moves.
         out << def("Name", "Názov", Type::Text, kGeneral);
@@ -302,7 +428,9 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
                 << def("Text", "Text", Type::Text, kGeneral) << def("Expression", "Výraz", Type::Expression, kGeneral)
                 << choice("Rotation", "Otočenie", kGeneral, "0", {{"0", "0°"}, {"90", "90°"}, {"180", "180°"}, {"270", "270°"}})
                 << def("ShowText", "Zobraziť text", Type::Bool, kGeneral, "True")
-                << def("Zoom", "Mierka", Type::Number, kGeneral, "1");
+                << def("Zoom", "Mierka", Type::Number, kGeneral, "1")
+                << def("CalcCheckSum", "Kontrolná číslica", Type::Bool, kGeneral, "False")
+                << def("ColorBar", "Farba čiar", Type::Color, kGeneral, "0");
             addFrame(out, true);
             addData(out);
         } else if (tag == u"TfrxBarcode2DView") {
@@ -319,26 +447,85 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
                 << def("Expression", "Výraz", Type::Expression, kGeneral)
                 << choice("CheckStyle", "Značka", kGeneral, "csCheck",
                           {{"csCheck", "Fajka"}, {"csCross", "Krížik"}, {"csLineCross", "Preškrtnutie"}, {"csPlus", "Plus"}})
+                << choice("UncheckStyle", "Nezaškrtnuté", kGeneral, "usEmpty", {{"usEmpty", "Prázdne"}, {"usCross", "Krížik"}})
                 << def("CheckColor", "Farba značky", Type::Color, kGeneral, "0");
             addFrame(out, true);
             addData(out);
         } else if (tag == u"TfrxSubreport") {
             out << def("Page", "Stránka podzostavy", Type::PageName, kGeneral)
                 << def("PrintOnParent", "Tlačiť v pásme rodiča", Type::Bool, kGeneral, "False");
-        } else if (tag == u"TfrxRichView" || tag == u"TfrxChartView" || tag == u"TfrxDBCrossView"
-                   || tag == u"TfrxCrossView" || tag == u"TfrxGradientView") {
-            addFrame(out, tag != u"TfrxGradientView");
-            if (tag != u"TfrxGradientView" && tag != u"TfrxCrossView")
-                addData(out);
+        } else if (tag == u"TfrxRichView") {
+            out << def("RichEdit", "Text", Type::RichText, kText)
+                << def("AllowExpressions", "Výrazy v texte", Type::Bool, kText, "True");
+            addFrame(out, true);
+            addData(out);
+        } else if (tag == u"TfrxGradientView") {
+            out << choice("Style", "Smer", kGeneral, "gsHorizontal",
+                          {{"gsHorizontal", "Vodorovne"}, {"gsVertical", "Zvisle"}, {"gsElliptic", "Elipsa"},
+                           {"gsRectangle", "Obdĺžnik"}, {"gsVertCenter", "Zvisle od stredu"},
+                           {"gsHorizCenter", "Vodorovne od stredu"}})
+                << def("BeginColor", "Farba začiatku", Type::Color, kGeneral, "16777215")
+                << def("EndColor", "Farba konca", Type::Color, kGeneral, "0");
+        } else if (tag == u"TfrxChartView") {
+            PropertyDef kind = def("Chart.Kind", "Druh grafu", Type::Choice, kGeneral, "TBarSeries");
+            for (const auto& [cls, caption] : chartSeriesKinds()) {
+                kind.choices << cls;
+                kind.choiceCaptions << caption;
+            }
+            out << kind << def("Chart.Title", "Nadpis", Type::Text, kGeneral)
+                << def("Chart.Legend", "Legenda", Type::Bool, kGeneral, "True");
+            PropertyDef ds = def("DataSet", "Zdroj údajov", Type::DataSet, kData);
+            PropertyDef x = def("XSource", "Popisy (výraz)", Type::Expression, kData);
+            PropertyDef y = def("YSource", "Hodnoty (výraz)", Type::Expression, kData);
+            for (PropertyDef* d : {&ds, &x, &y})
+                d->child = QStringLiteral("TfrxSeriesItem");
+            out << ds << x << y;
+            addFrame(out, true);
+        } else if (tag == u"TfrxDBCrossView") {
+            out << def("DataSet", "Zdroj údajov", Type::DataSet, kData)
+                << def("RowFields.Text", "Polia riadkov", Type::Lines, kData)
+                << def("ColumnFields.Text", "Polia stĺpcov", Type::Lines, kData)
+                << def("CellFields.Text", "Polia buniek", Type::Lines, kData)
+                << choice("CellFunctions", "Funkcia buniek", kData, "cfSum",
+                          {{"cfSum", "Súčet"}, {"cfCount", "Počet"}, {"cfMin", "Minimum"}, {"cfMax", "Maximum"},
+                           {"cfAvg", "Priemer"}})
+                << def("ShowRowHeader", "Hlavička riadkov", Type::Bool, kGeneral, "True")
+                << def("ShowColumnHeader", "Hlavička stĺpcov", Type::Bool, kGeneral, "True")
+                << def("ShowRowTotal", "Súčty riadkov", Type::Bool, kGeneral, "True")
+                << def("ShowColumnTotal", "Súčty stĺpcov", Type::Bool, kGeneral, "True")
+                << def("ShowCorner", "Rohová bunka", Type::Bool, kGeneral, "True")
+                << choice("RowSort", "Poradie riadkov", kGeneral, "soAscending",
+                          {{"soAscending", "Vzostupne"}, {"soDescending", "Zostupne"}, {"soNone", "Bez triedenia"}})
+                << choice("ColumnSort", "Poradie stĺpcov", kGeneral, "soAscending",
+                          {{"soAscending", "Vzostupne"}, {"soDescending", "Zostupne"}, {"soNone", "Bez triedenia"}});
+            addFrame(out, true);
+        } else if (tag == u"TfrxCrossView") {
+            addFrame(out, true);
         }
     }
     for (const QString& e : eventsOf(node))
-        out << PropertyDef{e, e, Type::Event, QStringLiteral("Udalosti"), {}, {}, {}};
+        out << PropertyDef{e, e, Type::Event, QStringLiteral("Udalosti"), {}, {}, {}, {}};
     return out;
 }
 
 QString propertyValue(const TemplateNode& node, const PropertyDef& d)
 {
+    if (!d.child.isEmpty()) {
+        const TemplateNode* child = node.child(d.child);
+        PropertyDef own = d;
+        own.child.clear();
+        return child ? propertyValue(*child, own) : d.fallback;
+    }
+    if (d.key.startsWith(u"Chart.")) {
+        ChartDesign chart;
+        if (!readChartDesign(node.attr(u"Chart"), chart))
+            return d.fallback;
+        if (d.key == u"Chart.Kind")
+            return chart.seriesClass.isEmpty() ? d.fallback : chart.seriesClass;
+        if (d.key == u"Chart.Title")
+            return chart.title;
+        return chart.legend ? QStringLiteral("True") : QStringLiteral("False");
+    }
     switch (d.type) {
     case Type::Font: {
         const double h = templateNumber(node.attr(u"Font.Height"), -13);
@@ -356,6 +543,13 @@ QString propertyValue(const TemplateNode& node, const PropertyDef& d)
         if (node.has(u"DataSetName"))
             return node.attr(u"DataSetName");
         return node.has(u"DataSet") ? node.attr(u"DataSet") : d.fallback;
+    case Type::Expression:
+        // Series items of older charts name their sources Source1 and Source2.
+        if (d.key == u"XSource" && !node.has(u"XSource") && node.has(u"Source1"))
+            return node.attr(u"Source1");
+        if (d.key == u"YSource" && !node.has(u"YSource") && node.has(u"Source2"))
+            return node.attr(u"Source2");
+        break;
     case Type::Color:
         if (d.key == u"Fill.BackColor" && !node.has(u"Fill.BackColor") && node.has(u"Color"))
             return node.attr(u"Color");
@@ -382,6 +576,22 @@ QString propertyValue(const TemplateNode& node, const PropertyDef& d)
 
 AttributeList propertyAttributes(const TemplateNode& node, const PropertyDef& d, const QString& value)
 {
+    if (d.key.startsWith(u"Chart.")) {
+        ChartDesign chart;
+        const bool read = readChartDesign(node.attr(u"Chart"), chart);
+        if (d.key == u"Chart.Kind")
+            chart.seriesClass = value;
+        else if (d.key == u"Chart.Title")
+            chart.title = value;
+        else
+            chart.legend = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        // A chart whose stream does not read gets a new one of one series.
+        const QString hex = read ? changedChartHex(node.attr(u"Chart"), chart)
+                                 : newChartHex(chart.seriesClass.isEmpty() ? QStringLiteral("TBarSeries")
+                                                                           : chart.seriesClass,
+                                               chart.title, QStringLiteral("Séria 1"));
+        return {{QStringLiteral("Chart"), hex}};
+    }
     switch (d.type) {
     case Type::Font: {
         const QStringList parts = value.split(QLatin1Char('|'));
@@ -407,6 +617,12 @@ AttributeList propertyAttributes(const TemplateNode& node, const PropertyDef& d,
         return {{QStringLiteral("DataSet"), value}, {QStringLiteral("DataSetName"), value}};
     case Type::Number:
         return {{d.key, templateNumberText(templateNumber(value), node.attr(d.key))}};
+    case Type::Expression:
+        if (d.key == u"XSource" && !node.has(u"XSource") && node.has(u"Source1"))
+            return {{QStringLiteral("Source1"), value}};
+        if (d.key == u"YSource" && !node.has(u"YSource") && node.has(u"Source2"))
+            return {{QStringLiteral("Source2"), value}};
+        break;
     case Type::Color:
         if (d.key == u"Fill.BackColor" && !node.has(u"Fill.BackColor") && node.has(u"Color"))
             return {{QStringLiteral("Color"), value}};
@@ -517,8 +733,13 @@ QStringList eventsOf(const TemplateNode& node)
             out << QStringLiteral("OnAfterData") << QStringLiteral("OnMasterDetail");
         return out;
     }
-    if (tag == u"TfrxDataPage" || tag == u"Datasets" || tag == u"Variables" || tag == u"item")
+    if (tag == u"TfrxDataPage" || tag == u"Datasets" || tag == u"Variables" || tag == u"item"
+        || tag == u"TfrxSeriesItem")
         return {};
+    if (tag == u"TfrxDialogPage")
+        return {QStringLiteral("OnActivate"), QStringLiteral("OnDeactivate")};
+    if (tag.endsWith(u"Control"))
+        return {QStringLiteral("OnClick"), QStringLiteral("OnChange")};
     return {QStringLiteral("OnBeforePrint"), QStringLiteral("OnAfterPrint"), QStringLiteral("OnAfterData")};
 }
 
@@ -535,9 +756,24 @@ QString kindCaption(const TemplateNode& node)
         return o->caption;
     if (node.tag == u"TfrxReportPage")
         return QStringLiteral("Stránka");
+    if (node.tag == u"TfrxDialogPage")
+        return QStringLiteral("Dialóg");
     if (node.tag == u"TfrxReport")
         return QStringLiteral("Zostava");
     return node.tag;
+}
+
+const QList<std::pair<QString, QString>>& chartSeriesKinds()
+{
+    static const QList<std::pair<QString, QString>> kinds{
+        {QStringLiteral("TBarSeries"), QStringLiteral("Stĺpcový")},
+        {QStringLiteral("THorizBarSeries"), QStringLiteral("Pruhový")},
+        {QStringLiteral("TLineSeries"), QStringLiteral("Čiarový")},
+        {QStringLiteral("TAreaSeries"), QStringLiteral("Plošný")},
+        {QStringLiteral("TPieSeries"), QStringLiteral("Koláčový")},
+        {QStringLiteral("TPointSeries"), QStringLiteral("Bodový")},
+    };
+    return kinds;
 }
 
 const QList<PaperInfo>& paperSizes()

@@ -27,10 +27,14 @@ struct ObjectKindInfo {
     QString namePrefix; // new objects are named prefix + number
     QSizeF size;        // template pixels
     AttributeList attributes; // a new object's attributes beside Name and geometry
+    QList<std::pair<QString, AttributeList>> children; // elements a new object holds
 };
 
 // Every object kind the engine prints, in the order of the tool bar.
 const QList<ObjectKindInfo>& objectKinds();
+// The controls of dialog pages.
+const QList<ObjectKindInfo>& dialogControlKinds();
+// Either list's kind of that element; null when none.
 const ObjectKindInfo* objectKind(QStringView tag);
 
 struct BandKindInfo {
@@ -64,6 +68,8 @@ struct PropertyDef {
         BandName,   // the name of a band of the page (child bands)
         PageName,
         Event,      // the name of a script procedure
+        Lines,      // a list kept one entry a line, edited as "a; b; c"
+        RichText,   // RTF (opens the rich text editor)
     };
     QString key;     // the attribute
     QString caption; // Slovak
@@ -72,6 +78,9 @@ struct PropertyDef {
     QStringList choices;
     QStringList choiceCaptions;
     QString fallback; // what a missing attribute means
+    // The child element the attribute lives in (a chart's series item);
+    // empty: the element itself.
+    QString child;
 };
 
 // The properties of an element (report, page, band or object), grouped in
@@ -106,6 +115,9 @@ QString eventHandlerSkeleton(const TemplateNode& node, const QString& event, con
 // The Slovak caption of an element's kind ("Hlavné údaje", "Text"...);
 // the tag itself for elements the designer does not know.
 QString kindCaption(const TemplateNode& node);
+
+// The Slovak captions of the series kinds of charts, by class.
+const QList<std::pair<QString, QString>>& chartSeriesKinds();
 
 // Standard paper sizes: PaperSize code, caption, width and height in mm.
 struct PaperInfo {

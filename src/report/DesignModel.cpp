@@ -446,14 +446,21 @@ DesignModel::NodeKind DesignModel::kindOf(const TemplateNode* n) const
         return NodeKind::Other;
     if (n == root())
         return NodeKind::Report;
-    if (n->tag == u"TfrxReportPage" && n->parent == root())
+    if ((n->tag == u"TfrxReportPage" || n->tag == u"TfrxDialogPage") && n->parent == root())
         return NodeKind::Page;
     const TemplateNode* p = n->parent;
     if (p && p->tag == u"TfrxReportPage" && p->parent == root())
         return isBandTag(*n) || n->has(u"Height") ? NodeKind::Band : NodeKind::Other;
-    if (p && kindOf(p) == NodeKind::Band)
+    // The controls of a dialog page stand on it as objects stand in a band.
+    if (p && (kindOf(p) == NodeKind::Band || (p->tag == u"TfrxDialogPage" && p->parent == root())))
         return NodeKind::Object;
     return NodeKind::Other;
+}
+
+bool DesignModel::isContainer(const TemplateNode* n) const
+{
+    const NodeKind k = kindOf(n);
+    return k == NodeKind::Band || (k == NodeKind::Page && n->tag == u"TfrxDialogPage");
 }
 
 QList<TemplateNode*> DesignModel::pages() const
@@ -461,7 +468,7 @@ QList<TemplateNode*> DesignModel::pages() const
     QList<TemplateNode*> out;
     if (root())
         for (const auto& c : root()->children)
-            if (c->tag == u"TfrxReportPage")
+            if (c->tag == u"TfrxReportPage" || c->tag == u"TfrxDialogPage")
                 out << c.get();
     return out;
 }
@@ -471,6 +478,9 @@ QList<TemplateNode*> DesignModel::bands(const TemplateNode* page) const
     QList<TemplateNode*> all;
     if (!page)
         return all;
+    // A dialog page is its own and only area.
+    if (page->tag == u"TfrxDialogPage")
+        return {const_cast<TemplateNode*>(page)};
     for (const auto& c : page->children)
         if (isBandTag(*c) || c->has(u"Height"))
             all << c.get();
@@ -536,7 +546,7 @@ TemplateNode* DesignModel::pageOf(const TemplateNode* node) const
 TemplateNode* DesignModel::bandOf(const TemplateNode* node) const
 {
     for (const TemplateNode* n = node; n; n = n->parent)
-        if (kindOf(n) == NodeKind::Band)
+        if (isContainer(n))
             return const_cast<TemplateNode*>(n);
     return nullptr;
 }
@@ -575,8 +585,17 @@ QRectF DesignModel::objectRect(const TemplateNode* o)
     return QRectF(number(o, u"Left"), number(o, u"Top"), number(o, u"Width"), number(o, u"Height"));
 }
 
+double DesignModel::bandHeight(const TemplateNode* band)
+{
+    if (band && band->tag == u"TfrxDialogPage")
+        return number(band, band->has(u"ClientHeight") || !band->has(u"Height") ? u"ClientHeight" : u"Height", 200);
+    return number(band, u"Height");
+}
+
 double DesignModel::printableWidth(const TemplateNode* page)
 {
+    if (page && page->tag == u"TfrxDialogPage")
+        return number(page, page->has(u"ClientWidth") || !page->has(u"Width") ? u"ClientWidth" : u"Width", 300);
     double w = number(page, u"PaperWidth", 210);
     const double h = number(page, u"PaperHeight", 297);
     if (page && page->attr(u"Orientation") == u"poLandscape" && w < h)
@@ -674,11 +693,78 @@ bool DesignModel::setAttribute(const QList<TemplateNode*>& nodes, const QString&
 
 bool DesignModel::setProperty(const QList<TemplateNode*>& nodes, const PropertyDef& property, const QString& value)
 {
-    QList<AttributeChange> changes;
-    for (TemplateNode* n : nodes)
-        for (const auto& [name, v] : propertyAttributes(*n, property, value))
-            changes << AttributeChange{n, name, v.isNull() ? std::nullopt : std::optional<QString>(v)};
-    return change(changes, property.caption);
+    if (property.child.isEmpty()) {
+        QList<AttributeChange> changes;
+        for (TemplateNode* n : nodes)
+            for (const auto& [name, v] : propertyAttributes(*n, property, value))
+                changes << AttributeChange{n, name, v.isNull() ? std::nullopt : std::optional<QString>(v)};
+        return change(changes, property.caption);
+    }
+    // A property of a child element (a chart's series item): the child is
+    // made when the element has none yet, in the same step.
+    PropertyDef own = property;
+    own.child.clear();
+    auto* step = new QUndoCommand(property.caption);
+    QList<SetAttributes::Item> items;
+    for (TemplateNode* n : nodes) {
+        TemplateNode* target = n->child(property.child);
+        if (!target) {
+            auto made = std::make_unique<TemplateNode>(property.child);
+            for (const auto& [name, v] : propertyAttributes(*made, own, value))
+                if (!v.isNull())
+                    made->setAttr(name, v);
+            new InsertNode(this, n, -1, std::move(made), step);
+            continue;
+        }
+        for (const auto& [name, v] : propertyAttributes(*target, own, value)) {
+            const std::optional<QString> after = v.isNull() ? std::nullopt : std::optional<QString>(v);
+            if (attrOf(target, name) != after)
+                items << SetAttributes::Item{target, name, attrOf(target, name), after, attrIndex(target, name)};
+        }
+    }
+    if (!items.isEmpty())
+        new SetAttributes(this, items, step);
+    if (step->childCount() == 0) {
+        delete step;
+        return false;
+    }
+    push(step);
+    return true;
+}
+
+TemplateNode* DesignModel::insertPage(bool dialog)
+{
+    if (!root())
+        return nullptr;
+    const QList<TemplateNode*> existing = pages();
+    TemplateNode* firstReport = nullptr;
+    for (TemplateNode* p : existing)
+        if (p->tag == u"TfrxReportPage" && !firstReport)
+            firstReport = p;
+    std::unique_ptr<TemplateNode> page;
+    int index = -1;
+    if (dialog) {
+        page = std::make_unique<TemplateNode>(QStringLiteral("TfrxDialogPage"));
+        page->setAttr(QStringLiteral("Name"), uniqueName(QStringLiteral("DialogPage")));
+        page->setAttr(QStringLiteral("Caption"), QStringLiteral("Parametre zostavy"));
+        page->setAttr(QStringLiteral("ClientWidth"), QStringLiteral("320"));
+        page->setAttr(QStringLiteral("ClientHeight"), QStringLiteral("180"));
+        // Dialogs are asked before the report: they stand before its pages.
+        if (firstReport)
+            index = root()->indexOf(firstReport);
+    } else {
+        page = std::make_unique<TemplateNode>(QStringLiteral("TfrxReportPage"));
+        page->setAttr(QStringLiteral("Name"), uniqueName(QStringLiteral("Page")));
+        for (const char* a : {"PaperWidth", "PaperHeight", "PaperSize", "LeftMargin", "RightMargin", "TopMargin",
+                              "BottomMargin", "Orientation"})
+            if (firstReport && firstReport->has(QString::fromLatin1(a)))
+                page->setAttr(QString::fromLatin1(a), firstReport->attr(QString::fromLatin1(a)));
+    }
+    auto* insert = new InsertNode(this, root(), index, std::move(page), nullptr);
+    insert->setText(dialog ? QStringLiteral("Nový dialóg") : QStringLiteral("Nová stránka"));
+    TemplateNode* raw = insert->node();
+    push(insert);
+    return raw;
 }
 
 std::optional<QString> DesignModel::sharedValue(const QList<TemplateNode*>& nodes, const PropertyDef& property)
@@ -697,7 +783,7 @@ std::optional<QString> DesignModel::sharedValue(const QList<TemplateNode*>& node
 TemplateNode* DesignModel::insertObject(TemplateNode* band, const QString& tag, const QRectF& rect,
                                         const AttributeList& extra)
 {
-    if (kindOf(band) != NodeKind::Band)
+    if (!isContainer(band))
         return nullptr;
     const ObjectKindInfo* kind = objectKind(tag);
     auto node = std::make_unique<TemplateNode>(tag);
@@ -711,6 +797,12 @@ TemplateNode* DesignModel::insertObject(TemplateNode* band, const QString& tag, 
             node->setAttr(name, value);
     for (const auto& [name, value] : extra)
         node->setAttr(name, value);
+    if (kind)
+        for (const auto& [childTag, attributes] : kind->children) {
+            auto child = std::make_unique<TemplateNode>(childTag);
+            child->attributes = attributes;
+            node->insertChild(std::move(child));
+        }
     auto* step = new QUndoCommand(QStringLiteral("Vložiť"));
     if (tag == u"TfrxSubreport" && node->attr(u"Page").isEmpty()) {
         // A sub-report prints a page of its own: it gets a new one with
@@ -735,7 +827,7 @@ TemplateNode* DesignModel::insertObject(TemplateNode* band, const QString& tag, 
 TemplateNode* DesignModel::insertFieldMemo(TemplateNode* band, const QString& dataSet, const QString& field,
                                            const QRectF& rect, TemplateNode* header, const QRectF& headerRect)
 {
-    if (kindOf(band) != NodeKind::Band)
+    if (!isContainer(band))
         return nullptr;
     const ObjectKindInfo* memo = objectKind(u"TfrxMemoView");
     auto make = [&](TemplateNode*, const QRectF& r, const QString& text, bool bold) {
@@ -784,7 +876,7 @@ DesignModel::BandPlace DesignModel::bandPlace(const TemplateNode* page, const QS
 {
     BandPlace out;
     const BandKindInfo* info = bandKindInfo(tag);
-    if (!info || kindOf(page) != NodeKind::Page) {
+    if (!info || kindOf(page) != NodeKind::Page || page->tag != u"TfrxReportPage") {
         out.error = QStringLiteral("Pásmo sa nedá pridať.");
         return out;
     }
@@ -990,7 +1082,7 @@ bool DesignModel::place(const QList<Placement>& placements, const QString& text)
     for (const Placement& p : placements) {
         if (!p.node || kindOf(p.node) != NodeKind::Object)
             continue;
-        if (p.band && p.band != p.node->parent && kindOf(p.band) == NodeKind::Band)
+        if (p.band && p.band != p.node->parent && isContainer(p.band))
             new MoveNode(this, p.node, p.band, -1, step);
         set(p.node, QStringLiteral("Left"), p.rect.left());
         set(p.node, QStringLiteral("Top"), p.rect.top());
@@ -1009,12 +1101,15 @@ bool DesignModel::place(const QList<Placement>& placements, const QString& text)
 
 bool DesignModel::setBandHeight(TemplateNode* band, double height)
 {
-    if (kindOf(band) != NodeKind::Band)
+    if (!isContainer(band))
         return false;
     height = std::max(0.0, height);
-    if (std::fabs(number(band, u"Height") - height) < 0.005)
+    if (std::fabs(bandHeight(band) - height) < 0.005)
         return false;
-    return change({{band, QStringLiteral("Height"), templateNumberText(height, band->attr(u"Height"))}},
+    QString attribute = QStringLiteral("Height");
+    if (band->tag == u"TfrxDialogPage" && (band->has(u"ClientHeight") || !band->has(u"Height")))
+        attribute = QStringLiteral("ClientHeight");
+    return change({{band, attribute, templateNumberText(height, band->attr(attribute))}},
                   QStringLiteral("Výška pásma"));
 }
 
@@ -1124,7 +1219,7 @@ QByteArray DesignModel::copy(const QList<TemplateNode*>& nodes) const
 QList<TemplateNode*> DesignModel::paste(TemplateNode* band, const QByteArray& fragment, const QPointF& offset)
 {
     QList<TemplateNode*> out;
-    if (kindOf(band) != NodeKind::Band)
+    if (!isContainer(band))
         return out;
     TemplateDocument d;
     if (!TemplateDocument::parse(fragment, d) || d.root()->tag != u"TfrxDesignerClipboard")

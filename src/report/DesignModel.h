@@ -50,13 +50,16 @@ public:
 
     // ---- structure -----------------------------------------------------
     NodeKind kindOf(const TemplateNode* node) const;
-    // The report pages (pages with bands), in order.
+    // The pages: report pages (with bands) and dialog pages (with
+    // controls), in order.
     QList<TemplateNode*> pages() const;
+    // What objects stand on: a band, or a dialog page (its own only area).
+    bool isContainer(const TemplateNode* node) const;
     // The bands of a page in the order they print: report title, page
     // header, column header, then data bands with their headers, group
     // headers and footers in the order of their Top, the summary, column
     // footer, page footer; a child band right after the band naming it.
-    QList<TemplateNode*> bands(const TemplateNode* page) const;
+    QList<TemplateNode*> bands(const TemplateNode* page) const; // a dialog page: itself
     static QList<TemplateNode*> objects(const TemplateNode* band);
     TemplateNode* pageOf(const TemplateNode* node) const;
     TemplateNode* bandOf(const TemplateNode* node) const;
@@ -67,8 +70,11 @@ public:
 
     static double number(const TemplateNode* node, QStringView attribute, double fallback = 0);
     static QRectF objectRect(const TemplateNode* object);
-    // The page's printable width in pixels (paper less the side margins).
+    // The page's printable width in pixels (paper less the side margins;
+    // a dialog's client width).
     static double printableWidth(const TemplateNode* page);
+    // A band's height (a dialog's client height).
+    static double bandHeight(const TemplateNode* band);
     // The data source of a band or object ("" when none).
     static QString dataSetOf(const TemplateNode* node);
 
@@ -100,6 +106,9 @@ public:
     // own). Null when band is no band.
     TemplateNode* insertObject(TemplateNode* band, const QString& tag, const QRectF& rect,
                                const AttributeList& extra = {});
+    // A new report page (with the paper of the first) after the others, or
+    // a dialog page before the report pages.
+    TemplateNode* insertPage(bool dialog);
     // A memo showing [DataSet."field"]; with a header memo holding the
     // field's name in header when given. Answers the data memo.
     TemplateNode* insertFieldMemo(TemplateNode* band, const QString& dataSet, const QString& field, const QRectF& rect,

@@ -49,4 +49,11 @@ struct RtfOptions {
 };
 Status exportRtf(const PreparedReport& report, const QString& fileName, const RtfOptions& options = {});
 
+// A stopped or failed export leaves the file it would replace as it was:
+// the writers fill a part file beside it (ExportPartName) and
+// FinishExportPart renames that over the target only when it is whole, or
+// removes it.
+QString ExportPartName(const QString& fileName);
+Status FinishExportPart(const Status& written, const QString& part, const QString& fileName);
+
 } // namespace borvik::report

@@ -1,5 +1,7 @@
 #include "report/Expression.h"
 
+#include "platform/Limits.h"
+
 #include <QRegularExpression>
 
 namespace borvik::report {
@@ -468,7 +470,7 @@ private:
         return e;
     }
 
-    static constexpr int kMaxDepth = 200;
+    static constexpr int kMaxDepth = borvik::limits::ReportExpressionDepth;
     Lexer m_lex;
     Token m_tok;
     QString m_error;

@@ -1,5 +1,6 @@
 #include "report/Layout.h"
 
+#include "platform/Limits.h"
 #include "report/CrossTab.h"
 #include "report/ObjectPrimitives.h"
 #include "report/ReportScript.h"
@@ -31,7 +32,7 @@ using BandKind = TemplateBand::Kind;
 const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
 constexpr double kGapX = 2;
 constexpr double kGapY = 1;
-constexpr int kMaxPages = 20000;
+constexpr int kMaxPages = borvik::limits::ReportPages;
 // Rows a chart or cross-tab reads from one source, and sub-reports inside
 // sub-reports.
 constexpr int kMaxObjectRows = 1000000;
@@ -1055,7 +1056,9 @@ private:
     {
         const auto& spec = static_cast<const CrossTabSpec&>(*o.spec);
         CrossGrid g;
-        if (Status st = buildCrossGrid(spec, *this, g); !st) {
+        const Status st = buildCrossGrid(spec, *this, g);
+        spec.added.clear(); // the script's values were for this print
+        if (!st) {
             warnOnce(QStringLiteral("Cross-tab %1 not printed: %2").arg(o.name, st.error));
             return;
         }
@@ -1182,6 +1185,8 @@ private:
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
             if (o.kind == TemplateObject::Kind::Subreport) {
+                if (!o.visible)
+                    continue;
                 if (static_cast<const SubreportSpec&>(*o.spec).printOnParent) {
                     // On its parent band the sub-report makes the band taller.
                     onParent[i] = subreportOnParent(o);
@@ -1286,6 +1291,8 @@ private:
             // Sub-reports and cross-tabs go on below their place in the
             // band, across pages when they must.
             for (const TemplateObject& o : b->objects) {
+                if (!o.visible)
+                    continue;
                 const bool samePage = int(m_pages.size()) - 1 == pageIndex;
                 const double end = m_y;
                 const double y = samePage ? bandTop + o.rect.top() : m_y;

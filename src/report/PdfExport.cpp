@@ -105,14 +105,14 @@ bool appendInfo(const QString& fileName, const PdfOptions& o, const QString& pro
 
 } // namespace
 
-Status exportPdf(const PreparedReport& report, const QString& fileName, const PdfOptions& options)
+namespace {
+
+Status writePdf(const PreparedReport& report, const QString& part, const QString& fileName, const PdfOptions& options)
 {
-    if (report.pageCount() == 0)
-        return Status::fail(QStringLiteral("There are no pages to export"));
     const QString producer = QStringLiteral("Qt ") + QString::fromLatin1(qVersion());
     const QDateTime now = QDateTime::currentDateTime();
     {
-        QPdfWriter writer(fileName);
+        QPdfWriter writer(part);
         writer.setResolution(int(kPixelsPerInch));
         writer.setTitle(options.title);
         writer.setCreator(options.creator);
@@ -132,17 +132,28 @@ Status exportPdf(const PreparedReport& report, const QString& fileName, const Pd
             renderPage(painter, page);
             if (options.progress && !options.progress(i + 1, report.pageCount())) {
                 painter.end();
-                QFile::remove(fileName);
                 return Status::fail(QStringLiteral("Export cancelled"));
             }
         }
         if (!painter.end())
             return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
     }
-    if (!QFile::exists(fileName) || QFile(fileName).size() == 0)
+    if (!QFile::exists(part) || QFile(part).size() == 0)
         return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
-    appendInfo(fileName, options, producer, now);
+    appendInfo(part, options, producer, now);
     return Status::ok();
+}
+
+} // namespace
+
+Status exportPdf(const PreparedReport& report, const QString& fileName, const PdfOptions& options)
+{
+    if (report.pageCount() == 0)
+        return Status::fail(QStringLiteral("There are no pages to export"));
+    const QString part = ExportPartName(fileName);
+    if (part.isEmpty())
+        return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
+    return FinishExportPart(writePdf(report, part, fileName, options), part, fileName);
 }
 
 } // namespace borvik::report

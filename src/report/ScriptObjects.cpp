@@ -530,7 +530,7 @@ void addCoreKinds(std::vector<ScriptObjectKind>& kinds)
     // The other objects a band holds: what every view has (visibility,
     // geometry, fill, frame) acts on them too.
     for (const char* v : {"TfrxBarCodeView", "TfrxBarcode2DView", "TfrxCheckBoxView", "TfrxGradientView", "TfrxRichView",
-                          "TfrxChartView", "TfrxSubreport", "TfrxCrossView", "TfrxDBCrossView"})
+                          "TfrxChartView", "TfrxSubreport", "TfrxDBCrossView"})
         kinds.push_back(viewKind<ViewComponent>(QLatin1String(v), view, {QLatin1String(v)}));
 
     kinds.push_back(abstractKind(QStringLiteral("TfrxBand"), QStringLiteral("TfrxReportComponent"), bandMembers));
@@ -562,6 +562,7 @@ const std::vector<ScriptObjectKind>& scriptObjectKinds()
     static const std::vector<ScriptObjectKind> kinds = [] {
         std::vector<ScriptObjectKind> k;
         addCoreKinds(k);
+        addObjectKinds(k);
         return k;
     }();
     return kinds;
@@ -591,7 +592,8 @@ void declareReportScriptClasses(script::Environment& env)
         " clPurple = 8388736; clTeal = 8421376; clGray = 8421504; clSilver = 12632256; clRed = 255;"
         " clLime = 65280; clYellow = 65535; clBlue = 16711680; clFuchsia = 16711935; clAqua = 16776960;"
         " clWhite = 16777215; clMoneyGreen = 12639424; clSkyBlue = 15780518; clCream = 15793151;"
-        " clMedGray = 10789024; clNone = 536870911; clDefault = 536870912;"));
+        " clMedGray = 10789024; clNone = 536870911; clDefault = 536870912;"
+        " mrNone = 0; mrOk = 1; mrCancel = 2; mrAbort = 3; mrRetry = 4; mrIgnore = 5; mrYes = 6; mrNo = 7;"));
     ClassBuilder font = env.addClass(QStringLiteral("TFont"), QStringLiteral("TObject"));
     fontMembers(font);
     ClassBuilder frame = env.addClass(QStringLiteral("TfrxFrame"), QStringLiteral("TObject"));

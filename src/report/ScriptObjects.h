@@ -125,6 +125,9 @@ struct ScriptObjectKind {
 
 // Every kind, parents before the classes derived from them.
 const std::vector<ScriptObjectKind>& scriptObjectKinds();
+// The kinds of the dialog pages and their controls, and the cross-tab the
+// script fills (ObjectScript.cpp).
+void addObjectKinds(std::vector<ScriptObjectKind>& kinds);
 // The kind bound to a template element; null when none is.
 const ScriptObjectKind* scriptObjectKind(const QString& element);
 

@@ -58,13 +58,9 @@ void writeSheet(lxw_worksheet* ws, const SheetGrid& g, Formats& formats)
     }
 }
 
-} // namespace
-
-Status exportXlsx(const PreparedReport& report, const QString& fileName, const SheetOptions& options)
+Status writeXlsx(const PreparedReport& report, const QString& part, const QString& fileName, const SheetOptions& options)
 {
-    if (report.pageCount() == 0)
-        return Status::fail(QStringLiteral("There are no pages to export"));
-    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray name = QFile::encodeName(part);
     lxw_workbook* wb = workbook_new(name.constData());
     if (!wb)
         return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
@@ -86,8 +82,7 @@ Status exportXlsx(const PreparedReport& report, const QString& fileName, const S
                 break;
             writeSheet(ws, buildSheetGrid(report.pages, p, p, tol), formats);
             if (options.progress && !options.progress(p + 1, report.pageCount())) {
-                workbook_close(wb);
-                QFile::remove(fileName);
+                lxw_workbook_free(wb);
                 return Status::fail(QStringLiteral("Export cancelled"));
             }
         }
@@ -102,6 +97,18 @@ Status exportXlsx(const PreparedReport& report, const QString& fileName, const S
     if (err != LXW_NO_ERROR)
         return Status::fail(QStringLiteral("Cannot write the file %1: %2").arg(fileName, QString::fromUtf8(lxw_strerror(err))));
     return Status::ok();
+}
+
+} // namespace
+
+Status exportXlsx(const PreparedReport& report, const QString& fileName, const SheetOptions& options)
+{
+    if (report.pageCount() == 0)
+        return Status::fail(QStringLiteral("There are no pages to export"));
+    const QString part = ExportPartName(fileName);
+    if (part.isEmpty())
+        return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
+    return FinishExportPart(writeXlsx(report, part, fileName, options), part, fileName);
 }
 
 } // namespace borvik::report

@@ -7,6 +7,7 @@
 // globals in the executor. Each node knows its static type, so the
 // arithmetic runs on raw int64/double/QString without tag checks.
 
+#include "platform/Limits.h"
 #include "script/Executor.h"
 
 #include <mutex>
@@ -195,10 +196,10 @@ struct CallStack {
 };
 
 // Limits that keep one script from exhausting the process's memory.
-constexpr int64_t kMaxStringLength = int64_t(1) << 26;  // characters
-constexpr int64_t kMaxArrayLength = int64_t(1) << 22;   // elements of one dynamic array
-constexpr int64_t kMaxGlobalCells = int64_t(1) << 22;   // cells of all static arrays and records of a unit
-constexpr int64_t kMaxLocalCells = int64_t(1) << 18;    // the same for one routine's locals
+constexpr int64_t kMaxStringLength = borvik::limits::ScriptStringChars;  // characters
+constexpr int64_t kMaxArrayLength = borvik::limits::ScriptArrayLength;   // elements of one dynamic array
+constexpr int64_t kMaxGlobalCells = borvik::limits::ScriptGlobalCells;   // cells of all static arrays and records of a unit
+constexpr int64_t kMaxLocalCells = borvik::limits::ScriptLocalCells;     // the same for one routine's locals
 
 [[noreturn]] void raiseAt(int line, const QString &msg, const QString &cls = QStringLiteral("Exception"));
 

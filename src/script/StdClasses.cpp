@@ -1,5 +1,6 @@
 #include "script/StdClasses.h"
 
+#include "platform/BoundedRead.h"
 #include "script/Executor.h"
 
 #include <QFile>
@@ -208,8 +209,10 @@ namespace {
 QString readFileText(const QString &fileName)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) throw NativeError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()), QStringLiteral("EFOpenError"));
-    QByteArray b = f.readAll();
+    QByteArray b;
+    const borvik::TReadResult r = borvik::ReadWholeFile(f, b);
+    if (r == borvik::TReadResult::CannotOpen) throw NativeError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()), QStringLiteral("EFOpenError"));
+    if (r == borvik::TReadResult::TooLarge) throw NativeError(borvik::FileTooLargeText(fileName), QStringLiteral("EFOpenError"));
     if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
     return QString::fromUtf8(b);
 }
@@ -457,9 +460,12 @@ void registerStandardClasses(Environment &env)
     ms.method(QStringLiteral("procedure Clear"), [](NativeCall &c) { auto &s = c.self<S>(); s.data.clear(); s.position = 0; });
     ms.method(QStringLiteral("procedure LoadFromFile(const FileName: String)"), [](NativeCall &c) {
         QFile f(c.strArg(0));
-        if (!f.open(QIODevice::ReadOnly)) throw NativeError(QStringLiteral("Cannot open file \"%1\". %2").arg(c.strArg(0), f.errorString()));
+        QByteArray data;
+        const borvik::TReadResult r = borvik::ReadWholeFile(f, data);
+        if (r == borvik::TReadResult::CannotOpen) throw NativeError(QStringLiteral("Cannot open file \"%1\". %2").arg(c.strArg(0), f.errorString()));
+        if (r == borvik::TReadResult::TooLarge) throw NativeError(borvik::FileTooLargeText(c.strArg(0)));
         auto &s = c.self<S>();
-        s.data = f.readAll();
+        s.data = data;
         s.position = 0;
     });
     ms.method(QStringLiteral("procedure SaveToFile(const FileName: String)"), [](NativeCall &c) {
@@ -483,8 +489,9 @@ void registerStandardClasses(Environment &env)
         if ((mode & 0xFF00) == 0xFF00) {
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw NativeError(QStringLiteral("Cannot create file \"%1\". %2").arg(name, f.errorString()));
         } else {
-            if (!f.open(QIODevice::ReadOnly)) throw NativeError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, f.errorString()));
-            s->data = f.readAll();
+            const borvik::TReadResult r = borvik::ReadWholeFile(f, s->data);
+            if (r == borvik::TReadResult::CannotOpen) throw NativeError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, f.errorString()));
+            if (r == borvik::TReadResult::TooLarge) throw NativeError(borvik::FileTooLargeText(name));
         }
         if ((mode & 3) != 0 || (mode & 0xFF00) == 0xFF00) s->fileName = name;
         c.construct(s);

@@ -1,5 +1,7 @@
 #include "shell/IconSheet.h"
 
+#include "platform/Limits.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -43,8 +45,8 @@ quint32 crc32(const QByteArray& data)
 
 // A sheet is a row of small icons: this many pixels is far beyond any real
 // one, and still a bounded decode for a hostile file.
-constexpr qint64 kMaxSheetPixels = qint64(1) << 24;
-constexpr qint64 kMaxSheetBytes = qint64(64) << 20;
+constexpr qint64 kMaxSheetPixels = borvik::limits::IconSheetPixels;
+constexpr qint64 kMaxSheetBytes = borvik::limits::IconSheetBytes;
 
 // The PNG decoder trusts a chunk's length and allocates for it before it
 // notices the file is short. The chunks are walked here first: each one must

@@ -4,6 +4,7 @@
 #include "core/CrmCore.h"
 #include "forms/DataForm.h"
 #include "gui/CrmTheme.h"
+#include "platform/BoundedRead.h"
 #include "shell/FormMain.h"
 #include "shell/ImgThread.h"
 #include "shell/InterfaceLanguage.h"
@@ -195,11 +196,12 @@ TLoginForm::~TLoginForm()
 void TLoginForm::LoadRecentServers()
 {
     QFile file(RecentServersFile());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    if (!file.exists() || borvik::ReadWholeFile(file, content) != borvik::TReadResult::Ok)
         return;
     ServerEdit->clear();
     TRecentServers history;
-    if (!ParseRecentServers(file.readAll(), history))
+    if (!ParseRecentServers(content, history))
         return;
     TLoginFields before;
     before.UserName = UserEdit->text();

@@ -8,6 +8,7 @@
 #include "core/CrmRecordList.h"
 #include "core/CrmSelector.h"
 #include "forms/DataForm.h"
+#include "platform/BoundedRead.h"
 #include "shell/Navigation.h"
 #include "shell/RecentServers.h"
 
@@ -174,9 +175,7 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
         RunOffGuiThread([&] {
             saveRecentServers(historyFile, history);
             QFile in(settingsFile);
-            settingsRead = in.open(QIODevice::ReadOnly);
-            if (settingsRead)
-                settings = in.readAll();
+            settingsRead = borvik::ReadWholeFile(in, settings) == borvik::TReadResult::Ok;
         });
         if (settingsRead)
             CrmApi->DesktopSettings()->LoadFromContent(settings);

@@ -5,6 +5,7 @@
 #include "api/CrmApi.h"
 #include "api/DesktopSettings.h"
 #include "api/JsonWriter.h"
+#include "support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,15 @@ TEST(DesktopSettings, BadFilesAddNothingAndAFailedSaveSaysSo)
         EXPECT_FALSE(Settings.LoadFromFile(Dir.filePath("bad"))) << Bad.constData();
     }
     EXPECT_EQ(Settings.Count(), 0);
+    // A file larger than any settings file is not read at all.
+    {
+        QFile Huge(Dir.filePath("huge"));
+        ASSERT_TRUE(Huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(Huge.resize((qint64(64) << 20) + 1));
+    }
+    const borvik::test::TPeakMemory Peak;
+    EXPECT_FALSE(Settings.LoadFromFile(Dir.filePath("huge")));
+    EXPECT_LT(Peak.AddedMb(), 16);
 
     // The folder cannot be made (a file stands in its place).
     WriteAll(Dir.filePath("blocker"), "x");

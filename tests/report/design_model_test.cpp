@@ -5,13 +5,23 @@
 
 #include "ReportTestSupport.h"
 
+#include "report/Chart.h"
+#include "report/ChartStream.h"
 #include "report/DesignModel.h"
+#include "report/DialogPage.h"
 #include "report/ObjectPrimitives.h"
+#include "report/RichText.h"
+#include "report/RichTextWriter.h"
 #include "report/Report.h"
 #include "report/Template.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <functional>
 
 using namespace borvik::report;
 using namespace reporttest;
@@ -273,7 +283,7 @@ TEST(DesignModel, AGroupedListMadeInTheDesignerPrintsItsGroupsTotalsAndPages)
                                              QRectF(300, 0, 100, 18), m.headerOf(master), QRectF(300, 2, 100, 18));
     EXPECT_EQ(amount->attr(u"Text"), QStringLiteral("[Companies.\"amount\"]"));
     TemplateNode* city = m.insertObject(group, QStringLiteral("TfrxMemoView"), QRectF(0, 2, 300, 18));
-    m.setProperty({city}, PropertyDef{QStringLiteral("Text"), {}, PropertyDef::Type::Memo, {}, {}, {}, {}},
+    m.setProperty({city}, PropertyDef{QStringLiteral("Text"), {}, PropertyDef::Type::Memo, {}, {}, {}, {}, {}},
                   QStringLiteral("[Companies.\"city\"]"));
     TemplateNode* total = m.insertObject(groupFooter, QStringLiteral("TfrxMemoView"), QRectF(300, 2, 100, 18));
     m.setAttribute({total}, QStringLiteral("Text"), QStringLiteral("[SUM(<Companies.\"amount\">, MasterData1)]"));
@@ -486,4 +496,197 @@ TEST(DesignModel, TheDesignerDrawsAnObjectWithItsRawTextByTheEnginesOwnFunction)
         EXPECT_EQ(items[0].text, c.text);
         EXPECT_EQ(items[0].rect, c.rect);
     }
+}
+
+namespace {
+
+PropertyDef PropertyOf(const TemplateNode& node, const QString& key)
+{
+    for (const PropertyDef& d : propertiesOf(node))
+        if (d.key == key)
+            return d;
+    ADD_FAILURE() << "no property " << key.toStdString() << " on " << node.tag.toStdString();
+    return {};
+}
+
+} // namespace
+
+TEST(DesignModel, EveryObjectKindOfTheToolBarIsReadDrawnAndPrintedByTheEngine)
+{
+    for (const ObjectKindInfo& kind : objectKinds()) {
+        SCOPED_TRACE(kind.tag.toStdString());
+        DesignModel m;
+        ASSERT_TRUE(m.load(CompanyList()));
+        TemplateNode* node = m.insertObject(m.findByName(QStringLiteral("PageHeader1")), kind.tag,
+                                            QRectF(QPointF(10, 0), kind.size));
+        ASSERT_TRUE(node);
+        TemplateObject o;
+        QStringList warnings;
+        ASSERT_TRUE(readObject(*node, o, warnings));
+        // A new memo has no text and a new picture no image yet: the
+        // canvas draws their outline.
+        QList<Primitive> items;
+        if (kind.tag != u"TfrxMemoView" && kind.tag != u"TfrxPictureView") {
+            EXPECT_GT(objectPrimitives(o, designContent(o), QPointF(), items), 0) << "nothing drawn in the designer";
+        }
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(m.serialize()));
+        TableDataSource companies = Companies(3);
+        r.addDataSource(&companies);
+        ASSERT_TRUE(r.prepare());
+        EXPECT_GE(r.pageCount(), 1);
+    }
+}
+
+TEST(DesignModel, AChartsKindTitleAndSeriesDataAreEditedInItsStreamAndSeriesItem)
+{
+    DesignModel m;
+    ASSERT_TRUE(m.load(CompanyList()));
+    TemplateNode* chart = m.insertObject(m.findByName(QStringLiteral("PageHeader1")), QStringLiteral("TfrxChartView"),
+                                         QRectF(0, 0, 300, 200));
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(propertyValue(*chart, PropertyOf(*chart, QStringLiteral("Chart.Kind"))), QStringLiteral("TBarSeries"));
+    ASSERT_TRUE(m.setProperty({chart}, PropertyOf(*chart, QStringLiteral("Chart.Kind")), QStringLiteral("TPieSeries")));
+    ASSERT_TRUE(m.setProperty({chart}, PropertyOf(*chart, QStringLiteral("Chart.Title")), QStringLiteral("Obrat podľa miest")));
+    ASSERT_TRUE(m.setProperty({chart}, PropertyOf(*chart, QStringLiteral("DataSet")), QStringLiteral("Companies")));
+    ASSERT_TRUE(m.setProperty({chart}, PropertyOf(*chart, QStringLiteral("XSource")), QStringLiteral("Companies.\"city\"")));
+    ASSERT_TRUE(m.setProperty({chart}, PropertyOf(*chart, QStringLiteral("YSource")), QStringLiteral("Companies.\"amount\"")));
+    EXPECT_EQ(chart->child(u"TfrxSeriesItem")->attr(u"DataSetName"), QStringLiteral("Companies"));
+    TemplateObject o;
+    QStringList warnings;
+    ASSERT_TRUE(readObject(*chart, o, warnings));
+    const auto* spec = dynamic_cast<const ChartSpec*>(o.spec.get());
+    ASSERT_TRUE(spec);
+    EXPECT_TRUE(spec->error.isEmpty()) << spec->error.toStdString();
+    EXPECT_EQ(spec->title, QStringLiteral("Obrat podľa miest"));
+    ASSERT_EQ(spec->series.size(), 1u);
+    EXPECT_EQ(spec->series[0].kind, ChartSeries::Kind::Pie);
+    EXPECT_EQ(spec->series[0].data, ChartSeries::Data::DataSource);
+    EXPECT_EQ(spec->series[0].dataSet, QStringLiteral("Companies"));
+
+    // Older series items keep their own names for the sources.
+    TemplateNode* item = chart->child(u"TfrxSeriesItem");
+    item->removeAttr(u"XSource");
+    item->setAttr(QStringLiteral("Source1"), QStringLiteral("Companies.\"name\""));
+    EXPECT_EQ(DesignModel::sharedValue({chart}, PropertyOf(*chart, QStringLiteral("XSource"))),
+              QStringLiteral("Companies.\"name\""));
+    m.setProperty({chart}, PropertyOf(*chart, QStringLiteral("XSource")), QStringLiteral("Companies.\"city\""));
+    EXPECT_EQ(item->attr(u"Source1"), QStringLiteral("Companies.\"city\""));
+    EXPECT_FALSE(item->has(u"XSource"));
+    // A chart without its series item gets one with the first edit.
+    chart->takeChild(item);
+    ASSERT_TRUE(m.setProperty({chart}, PropertyOf(*chart, QStringLiteral("DataSet")), QStringLiteral("Companies")));
+    ASSERT_TRUE(chart->child(u"TfrxSeriesItem"));
+    m.undo();
+    EXPECT_FALSE(chart->child(u"TfrxSeriesItem"));
+}
+
+TEST(DesignModel, AChartStreamWrittenBackReadsAsItWasRead)
+{
+    QFile f(DemoReports() + QStringLiteral("/company_overview.fr3"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TemplateDocument d;
+    ASSERT_TRUE(TemplateDocument::parse(f.readAll(), d));
+    const TemplateNode* chart = d.root()->findByName(u"TurnoverChart");
+    ASSERT_TRUE(chart);
+    Tpf0Object first, second;
+    ASSERT_TRUE(readTpf0(QByteArray::fromHex(chart->attr(u"Chart").toLatin1()), first));
+    ASSERT_TRUE(readTpf0(writeTpf0(first), second));
+    std::function<void(const Tpf0Object&, const Tpf0Object&)> same = [&](const Tpf0Object& a, const Tpf0Object& b) {
+        EXPECT_EQ(a.className, b.className);
+        EXPECT_EQ(a.name, b.name);
+        ASSERT_EQ(a.properties.size(), b.properties.size()) << a.className.toStdString();
+        for (std::size_t i = 0; i < a.properties.size(); ++i) {
+            const Tpf0Value &x = a.properties[i].second, &y = b.properties[i].second;
+            EXPECT_EQ(a.properties[i].first, b.properties[i].first);
+            EXPECT_EQ(x.type, y.type) << a.properties[i].first.toStdString();
+            EXPECT_EQ(x.text, y.text);
+            EXPECT_EQ(x.integer, y.integer);
+            EXPECT_EQ(x.list.size(), y.list.size());
+        }
+        ASSERT_EQ(a.children.size(), b.children.size());
+        for (std::size_t i = 0; i < a.children.size(); ++i)
+            same(a.children[i], b.children[i]);
+    };
+    same(first, second);
+}
+
+TEST(DesignModel, RichTextWrittenByTheDesignerReadsBackWithItsFormatting)
+{
+    QTextDocument d;
+    QTextCursor c(&d);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setFontPointSize(14);
+    c.insertText(QStringLiteral("Obrat "), bold);
+    QTextCharFormat red;
+    red.setForeground(QColor(0xC0, 0x20, 0x20));
+    red.setFontItalic(true);
+    c.insertText(QStringLiteral("[Companies.\"amount\"] € {x}"), red);
+    QTextBlockFormat centre;
+    centre.setAlignment(Qt::AlignHCenter);
+    c.insertBlock(centre);
+    c.insertText(QStringLiteral("druhý riadok"));
+    QTextDocument back;
+    ASSERT_TRUE(readRtf(writeRtf(d), back));
+    EXPECT_EQ(back.toPlainText(), d.toPlainText());
+    const QTextBlock firstBlock = back.begin();
+    auto it = firstBlock.begin();
+    EXPECT_TRUE(it.fragment().charFormat().font().bold());
+    EXPECT_EQ(it.fragment().charFormat().fontPointSize(), 14);
+    ++it;
+    EXPECT_TRUE(it.fragment().charFormat().fontItalic());
+    EXPECT_EQ(it.fragment().charFormat().foreground().color(), QColor(0xC0, 0x20, 0x20));
+    EXPECT_TRUE(firstBlock.next().blockFormat().alignment() & Qt::AlignHCenter);
+}
+
+TEST(DesignModel, ADialogPageGoesBeforeTheReportAndTakesControls)
+{
+    DesignModel m;
+    ASSERT_TRUE(m.load(CompanyList()));
+    TemplateNode* dialog = m.insertPage(true);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(m.pages().front(), dialog);
+    EXPECT_TRUE(m.isContainer(dialog));
+    EXPECT_EQ(m.bands(dialog), QList<TemplateNode*>{dialog});
+    TemplateNode* edit = m.insertObject(dialog, QStringLiteral("TfrxEditControl"), QRectF(10, 10, 140, 21));
+    TemplateNode* ok = m.insertObject(dialog, QStringLiteral("TfrxButtonControl"), QRectF(200, 140, 75, 25));
+    ASSERT_TRUE(edit && ok);
+    EXPECT_EQ(m.kindOf(edit), DesignModel::NodeKind::Object);
+    m.setProperty({edit}, PropertyOf(*edit, QStringLiteral("Text")), QStringLiteral("Bratislava"));
+    ASSERT_TRUE(m.setBandHeight(dialog, 220));
+    EXPECT_EQ(dialog->attr(u"ClientHeight"), QStringLiteral("220"));
+    // The engine asks it before the report, with its controls.
+    Template t;
+    ASSERT_TRUE(readTemplate(m.document(), t));
+    ASSERT_EQ(t.dialogs.size(), 1u);
+    ASSERT_EQ(t.dialogs[0]->controls.size(), 2u);
+    EXPECT_EQ(t.dialogs[0]->controls[0].text, QStringLiteral("Bratislava"));
+    EXPECT_EQ(t.dialogs[0]->controls[1].modalResult, int(mrOk));
+    EXPECT_EQ(t.dialogs[0]->size.height(), 220);
+    // No band goes on a dialog.
+    QString error;
+    EXPECT_FALSE(m.insertBand(dialog, QStringLiteral("TfrxMasterData"), nullptr, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    TemplateNode* page2 = m.insertPage(false);
+    EXPECT_EQ(m.pages().back(), page2);
+    EXPECT_EQ(page2->attr(u"PaperWidth"), QStringLiteral("210"));
+}
+
+TEST(DesignModel, CrossTabFieldsAreListsOneALine)
+{
+    DesignModel m;
+    ASSERT_TRUE(m.load(CompanyList()));
+    TemplateNode* cross = m.insertObject(m.findByName(QStringLiteral("PageHeader1")), QStringLiteral("TfrxDBCrossView"),
+                                         QRectF(0, 0, 200, 100));
+    m.setProperty({cross}, PropertyOf(*cross, QStringLiteral("DataSet")), QStringLiteral("Companies"));
+    m.setProperty({cross}, PropertyOf(*cross, QStringLiteral("RowFields.Text")), QStringLiteral("city"));
+    m.setProperty({cross}, PropertyOf(*cross, QStringLiteral("CellFields.Text")), QStringLiteral("amount\r\nid"));
+    Report r;
+    r.setLocale(QLocale::c());
+    ASSERT_TRUE(r.loadFromBytes(m.serialize()));
+    TableDataSource companies = Companies(4);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(AllTexts(r).contains(QStringLiteral("Total"))) << AllTexts(r).join(u'|').toStdString();
 }

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace borvik::report;
 using namespace reporttest;
 
@@ -126,6 +128,49 @@ TEST_F(ExportTest, UnwritableTargetsAreErrors)
     const QString bad = QStringLiteral("/nonexistent-dir/x/out");
     EXPECT_FALSE(exportPdf(report.prepared(), bad + QStringLiteral(".pdf")));
     EXPECT_FALSE(exportPdf(PreparedReport{}, path("empty.pdf")));
+}
+
+TEST_F(ExportTest, AStoppedExportLeavesTheFileItWouldReplace)
+{
+    // A stopped export (its Cancel, or the program quitting) used to remove
+    // the file of that name: an older export the person had kept.
+    const auto stop = [](int done, int) { return done < 2; };
+    const auto kept = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    struct Case {
+        const char* name;
+        std::function<Status(const QString&)> run;
+    } cases[] = {
+        {"old.pdf", [&](const QString& f) { PdfOptions o; o.progress = stop; return exportPdf(report.prepared(), f, o); }},
+        {"old.xlsx", [&](const QString& f) { SheetOptions o; o.progress = stop; return exportXlsx(report.prepared(), f, o); }},
+        {"old.rtf", [&](const QString& f) { RtfOptions o; o.progress = stop; return exportRtf(report.prepared(), f, o); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("an export kept from last year");
+        }
+        const Status s = c.run(file);
+        EXPECT_FALSE(s);
+        EXPECT_EQ(kept(file), "an export kept from last year");
+        QFile::remove(file);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    // A whole export still replaces it.
+    const QString file = path("old.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an export kept from last year");
+    }
+    ASSERT_TRUE(exportPdf(report.prepared(), file));
+    EXPECT_TRUE(kept(file).startsWith("%PDF"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.pdf")});
 }
 
 TEST_F(ExportTest, XlsxPlacesTextsInCellsPerPageOrOnOneSheet)

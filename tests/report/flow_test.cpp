@@ -237,3 +237,34 @@ TEST(ReportSubreports, APageInsideItselfIsSkippedWithAWarning)
     EXPECT_EQ(all.count(QStringLiteral("dva")), 2);
     EXPECT_EQ(all.count(QStringLiteral("tri")), 4);
 }
+
+TEST(ReportCrossTabs, TheScriptFillsACrossTabWithoutDataSource)
+{
+    // The values are added while the band prints, row by row of a source
+    // the cross-tab does not read itself; each print shows its own values.
+    const QString script = QStringLiteral(
+        "procedure CrossBefore(Sender: TfrxComponent);\n"
+        "begin\n"
+        "  X.AddValue(['Západ'], [2024], [10]);\n"
+        "  X.AddValue(['Západ'], [2023], [7]);\n"
+        "  X.AddValue(['Východ'], [2024], [5]);\n"
+        "  X.AddValue(['Západ'], [2024], [<Companies.\"id\">]);\n"
+        "end;\n"
+        "begin\nend.");
+    const QString bands = QStringLiteral(R"(<TfrxMasterData Name="M" Height="40" Top="100" DataSetName="Companies"><TfrxCrossView Name="X" Left="0" Top="0" Width="200" Height="40" RowLevels="1" ColumnLevels="1" CellLevels="1" OnBeforePrint="CrossBefore"/></TfrxMasterData>)");
+    TableDataSource companies = Companies(2);
+    Report r;
+    r.setLocale(QLocale::c());
+    ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.scriptMessages().empty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    const QList<QStringList> rows = Rows(r.prepared().pages[0]);
+    // Two prints of header, two regions and totals.
+    ASSERT_EQ(rows.size(), 8) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(rows[0], (QStringList{QString(), QStringLiteral("2023"), QStringLiteral("2024"), QStringLiteral("Total")}));
+    EXPECT_EQ(rows[1], (QStringList{QStringLiteral("Východ"), QString(), QStringLiteral("5"), QStringLiteral("5")}));
+    EXPECT_EQ(rows[2], (QStringList{QStringLiteral("Západ"), QStringLiteral("7"), QStringLiteral("11"), QStringLiteral("18")}));
+    EXPECT_EQ(rows[6], (QStringList{QStringLiteral("Západ"), QStringLiteral("7"), QStringLiteral("12"), QStringLiteral("19")}));
+    EXPECT_EQ(rows[7], (QStringList{QStringLiteral("Total"), QStringLiteral("7"), QStringLiteral("17"), QStringLiteral("24")}));
+}

@@ -517,3 +517,37 @@ TEST(ReportDialogs, AskedBeforeEveryRunKeepTheirValuesAndACancelPreparesNothing)
     EXPECT_FALSE(r.wasCancelled());
     EXPECT_EQ(seen.last(), QStringLiteral("Žilina+++"));
 }
+
+TEST(ReportDialogs, TheScriptAndExpressionsReadWhatThePersonChose)
+{
+    const QString script = QStringLiteral(
+        "procedure RowBefore(Sender: TfrxComponent);\n"
+        "begin\n"
+        "  if Done.Checked and (Ask.ModalResult = mrOk) then\n"
+        "    Said.Text := 'Vybrané: ' + City.Text + ', ' + Kind.Text + ' od ' + FormatDateTime('d.m.yyyy', From.Date)\n"
+        "  else\n"
+        "    Said.Text := 'nič';\n"
+        "end;\n"
+        "begin\nend.");
+    const QString bands = QStringLiteral(R"(<TfrxMasterData Name="M" Height="40" Top="100" RowCount="1" OnBeforePrint="RowBefore">%1%2</TfrxMasterData>)")
+                              .arg(Memo(QStringLiteral("Said"), 0, 0, 400, 20, QString()),
+                                   Memo(QStringLiteral("Expr"), 0, 20, 400, 20,
+                                        QStringLiteral("[City.Text]/[Kind.ItemIndex]/[IIF(Done.Checked, 'áno', 'nie')]")));
+    QByteArray xml = ScriptedFr3(script, bands);
+    xml.replace("<TfrxReportPage", QByteArray(kDialog) + "\n  <TfrxReportPage");
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(xml));
+    r.setDialogHandler([](DialogPage& page) {
+        page.controls[1].text = QStringLiteral("Nitra");   // City
+        page.controls[5].itemIndex = 2;                    // Kind
+        page.controls[5].text = QStringLiteral("task");
+        page.controls[7].date = QDate(2024, 5, 6);         // From
+        page.modalResult = mrOk;
+        return true;
+    });
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.scriptMessages().empty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    const QStringList texts = Texts(r.prepared().pages[0]);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Vybrané: Nitra, task od 6.5.2024"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Nitra/2/áno"))) << texts.join(QLatin1Char('|')).toStdString();
+}

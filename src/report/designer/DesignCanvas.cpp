@@ -35,6 +35,8 @@ bool isLine(const TemplateNode* n) { return n->tag == u"TfrxLineView"; }
 
 QColor stripColor(const TemplateNode* band)
 {
+    if (band->tag == u"TfrxDialogPage")
+        return QColor(0xD4, 0xDC, 0xE8);
     const BandKindInfo* info = bandKindInfo(band->tag);
     if (!info)
         return QColor(0xE0, 0xE0, 0xE0);
@@ -160,8 +162,10 @@ public:
     {
         prepareGeometryChange();
         m_width = DesignModel::printableWidth(m_canvas->m_model->pageOf(m_node));
-        m_height = std::max(0.0, DesignModel::number(m_node, u"Height"));
+        m_height = std::max(0.0, DesignModel::bandHeight(m_node));
         QString title = TranslateText(kindCaption(*m_node)) + QStringLiteral(": ") + m_node->attr(u"Name");
+        if (m_node->tag == u"TfrxDialogPage" && !m_node->attr(u"Caption").isEmpty())
+            title += QStringLiteral(" – ") + m_node->attr(u"Caption");
         const QString ds = DesignModel::dataSetOf(m_node);
         if (!ds.isEmpty())
             title += QStringLiteral(" – ") + ds;
@@ -220,7 +224,13 @@ private:
 
 class ObjectItem : public QGraphicsItem {
 public:
-    ObjectItem(DesignCanvas* canvas, TemplateNode* node) : m_canvas(canvas), m_node(node) { refresh(); }
+    ObjectItem(DesignCanvas* canvas, TemplateNode* node) : m_canvas(canvas), m_node(node)
+    {
+        // Painted once per change and zoom: while one object travels over
+        // hundreds, the others are copied, not laid out again.
+        setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+        refresh();
+    }
     TemplateNode* node() const { return m_node; }
     QRectF rect() const { return m_rect; } // band relative
 
@@ -268,6 +278,11 @@ public:
     {
         ++m_canvas->m_paints;
         const QRectF r = local();
+        if (m_node->tag.endsWith(u"Control")) {
+            paintControl(p, r);
+            paintSelection(p, r);
+            return;
+        }
         if (!m_items.isEmpty())
             renderItems(*p, m_items);
         const bool framed = m_known && m_object.frameLines != 0;
@@ -287,14 +302,81 @@ public:
                             TranslateText(kindCaption(*m_node)));
             }
         }
-        if (m_canvas->isSelected(m_node)) {
-            const double s = kHandlePx / m_canvas->zoom();
-            p->setPen(QPen(QColor(0x03, 0x7E, 0xEA), 0));
-            p->setBrush(Qt::NoBrush);
+        paintSelection(p, r);
+    }
+    void paintSelection(QPainter* p, const QRectF& r)
+    {
+        if (!m_canvas->isSelected(m_node))
+            return;
+        const double s = kHandlePx / m_canvas->zoom();
+        p->setPen(QPen(QColor(0x03, 0x7E, 0xEA), 0));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(r);
+        p->setBrush(QColor(0x03, 0x7E, 0xEA));
+        for (const QPointF& c : handles(r))
+            p->drawRect(QRectF(c.x() - s / 2, c.y() - s / 2, s, s));
+    }
+    // The controls of dialog pages, drawn as the dialog will show them.
+    void paintControl(QPainter* p, const QRectF& r)
+    {
+        const QString& tag = m_node->tag;
+        QFont f(m_node->attr(u"Font.Name").isEmpty() ? QStringLiteral("Tahoma") : m_node->attr(u"Font.Name"));
+        const double h = DesignModel::number(m_node, u"Font.Height", -11);
+        f.setPixelSize(std::max(1, int(std::lround(h < 0 ? -h : h * 0.85))));
+        p->setFont(f);
+        const QString caption = m_node->attr(u"Caption");
+        QString text = m_node->attr(u"Text");
+        if (tag == u"TfrxDateEditControl" && text.isEmpty())
+            text = m_node->attr(u"Date");
+        const bool checked = m_node->attr(u"Checked").compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        const QColor frame(0x7A, 0x7A, 0x7A);
+        auto field = [&](const QString& t) {
+            p->fillRect(r, Qt::white);
+            p->setPen(QPen(frame, 0));
             p->drawRect(r);
-            p->setBrush(QColor(0x03, 0x7E, 0xEA));
-            for (const QPointF& c : handles(r))
-                p->drawRect(QRectF(c.x() - s / 2, c.y() - s / 2, s, s));
+            p->setPen(Qt::black);
+            p->drawText(r.adjusted(3, 1, -3, -1), Qt::AlignLeft | Qt::AlignVCenter, t);
+        };
+        if (tag == u"TfrxLabelControl") {
+            p->setPen(Qt::black);
+            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, caption);
+            p->setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 0, Qt::DotLine));
+            p->drawRect(r);
+        } else if (tag == u"TfrxButtonControl" || tag == u"TfrxBitBtnControl") {
+            p->setPen(QPen(frame, 0));
+            p->setBrush(QColor(0xE8, 0xE8, 0xE8));
+            p->drawRoundedRect(r, 2, 2);
+            p->setPen(Qt::black);
+            p->drawText(r, Qt::AlignCenter, caption);
+        } else if (tag == u"TfrxCheckBoxControl" || tag == u"TfrxRadioButtonControl") {
+            const QRectF box(r.left() + 1, r.center().y() - 6, 12, 12);
+            p->setPen(QPen(frame, 0));
+            p->setBrush(Qt::white);
+            if (tag == u"TfrxRadioButtonControl")
+                p->drawEllipse(box);
+            else
+                p->drawRect(box);
+            if (checked) {
+                p->setBrush(Qt::black);
+                if (tag == u"TfrxRadioButtonControl")
+                    p->drawEllipse(box.adjusted(3, 3, -3, -3));
+                else
+                    p->drawText(box, Qt::AlignCenter, QStringLiteral("✓"));
+            }
+            p->setPen(Qt::black);
+            p->drawText(r.adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, caption);
+        } else if (tag == u"TfrxComboBoxControl" || tag == u"TfrxDateEditControl") {
+            field(text);
+            const QRectF arrow(r.right() - 16, r.top() + 1, 15, r.height() - 2);
+            p->fillRect(arrow, QColor(0xE8, 0xE8, 0xE8));
+            p->drawText(arrow, Qt::AlignCenter, tag == u"TfrxDateEditControl" ? QStringLiteral("…") : QStringLiteral("▾"));
+        } else if (tag == u"TfrxListBoxControl") {
+            field(QString());
+            QString items = m_node->attr(u"Items.Text");
+            items.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            p->drawText(r.adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop, items);
+        } else {
+            field(text);
         }
     }
     // Handle centres in local coordinates, clockwise from the top left.
@@ -408,15 +490,22 @@ void DesignCanvas::layoutBands(const TemplateNode* override, double overrideHeig
 {
     if (!m_page || !m_pageItem)
         return;
+    const bool dialog = m_page->tag == u"TfrxDialogPage";
     double w = DesignModel::number(m_page, u"PaperWidth", 210);
     double h = DesignModel::number(m_page, u"PaperHeight", 297);
     if (m_page->attr(u"Orientation") == u"poLandscape" && w < h)
         std::swap(w, h);
-    const QSizeF paper(w * kPixelsPerMm, h * kPixelsPerMm);
-    const double left = DesignModel::number(m_page, u"LeftMargin", 10) * kPixelsPerMm;
-    const double top = DesignModel::number(m_page, u"TopMargin", 10) * kPixelsPerMm;
-    const double right = DesignModel::number(m_page, u"RightMargin", 10) * kPixelsPerMm;
-    const double bottom = DesignModel::number(m_page, u"BottomMargin", 10) * kPixelsPerMm;
+    double left = DesignModel::number(m_page, u"LeftMargin", 10) * kPixelsPerMm;
+    double top = DesignModel::number(m_page, u"TopMargin", 10) * kPixelsPerMm;
+    double right = DesignModel::number(m_page, u"RightMargin", 10) * kPixelsPerMm;
+    double bottom = DesignModel::number(m_page, u"BottomMargin", 10) * kPixelsPerMm;
+    QSizeF paper(w * kPixelsPerMm, h * kPixelsPerMm);
+    if (dialog) {
+        // A dialog: its client area on a sheet a little larger.
+        left = top = right = bottom = 20;
+        paper = QSizeF(DesignModel::printableWidth(m_page) + 40,
+                       (override == m_page ? overrideHeight : DesignModel::bandHeight(m_page)) + kStrip + 40);
+    }
     double y = top;
     for (TemplateNode* b : m_model->bands(m_page)) {
         BandItem* bi = m_bands.value(b);
@@ -965,7 +1054,7 @@ void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* e)
         return;
     if (ObjectItem* o = objectAt(mapToScene(e->pos()))) {
         select({o->node()});
-        if (isMemo(o->node()))
+        if (isMemo(o->node()) || o->node()->tag == u"TfrxRichView")
             emit editText(o->node());
     }
 }
@@ -1031,8 +1120,11 @@ void DesignCanvas::keyPressEvent(QKeyEvent* e)
         if (!m_insertTag.isEmpty()) {
             setInsertTool(QString());
             emit insertFinished();
-        } else {
+        } else if (!m_selection.isEmpty()) {
             select({});
+        } else {
+            // Nothing to let go of here: the window's Esc (close) has it.
+            e->ignore();
         }
         return;
     default:
@@ -1134,6 +1226,9 @@ void DesignCanvas::dropEvent(QDropEvent* e)
     if (r.right() > b->width())
         r.moveRight(b->width());
     r.moveLeft(std::max(0.0, r.left()));
+    // Inside the band when it is tall enough for the memo.
+    if (r.bottom() > b->height())
+        r.moveTop(std::max(0.0, b->height() - height));
     TemplateNode* header = nullptr;
     QRectF headerRect;
     if (const BandKindInfo* info = bandKindInfo(b->node()->tag); info && info->dataBand) {

@@ -1,5 +1,7 @@
 #include "report/designer/DesignerUi.h"
 
+#include "api/CrmApi.h"
+
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -12,11 +14,18 @@ TReportDesignerUi DefaultUi()
     TReportDesignerUi ui;
     ui.ChooseItem = [](QWidget* Parent, const QString& Title, const QString& Label, const QStringList& Items,
                        bool Editable) -> std::optional<QString> {
-        bool ok = false;
-        const QString v = QInputDialog::getItem(Parent, Title, Label, Items, 0, Editable, &ok);
-        if (!ok)
+        QInputDialog dialog(Parent);
+        dialog.setWindowTitle(Title);
+        dialog.setLabelText(Label);
+        dialog.setComboBoxItems(Items);
+        dialog.setComboBoxEditable(Editable);
+        dialog.setOkButtonText(TranslateText(QStringLiteral("OK")));
+        dialog.setCancelButtonText(TranslateText(QStringLiteral("Zrušiť")));
+        // Wide enough for its title and a field expression.
+        dialog.setMinimumWidth(360);
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return v;
+        return dialog.textValue();
     };
     ui.ChooseColor = [](QWidget* Parent, const QColor& Current) {
         return QColorDialog::getColor(Current.isValid() ? Current : QColor(Qt::white), Parent);

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -181,6 +182,9 @@ QString TPropertyInspector::display(const PropertyDef& d, const QString& value) 
         t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         return t.replace(QLatin1Char('\n'), QChar(0x21B5));
     }
+    case Type::Lines:
+        return value.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)
+            .join(QStringLiteral("; "));
     default:
         return value;
     }
@@ -196,6 +200,13 @@ QString TPropertyInspector::stored(const PropertyDef& d, const QString& shown) c
     case Type::Memo: {
         QString t = shown;
         return t.replace(QChar(0x21B5), QLatin1String("\r\n"));
+    }
+    case Type::Lines: {
+        QStringList lines;
+        for (const QString& l : shown.split(QLatin1Char(';')))
+            if (!l.trimmed().isEmpty())
+                lines << l.trimmed();
+        return lines.join(QStringLiteral("\r\n"));
     }
     default:
         return shown;
@@ -307,7 +318,7 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
                 // Each object keeps its other lines.
                 QList<DesignModel::AttributeChange> changes;
                 for (TemplateNode* n : std::as_const(m_nodes)) {
-                    int v = templateNumber(propertyValue(*n, PropertyDef{QStringLiteral("Frame.Typ"), {}, Type::Frame, {}, {}, {}, QStringLiteral("0")}));
+                    int v = templateNumber(propertyValue(*n, PropertyDef{QStringLiteral("Frame.Typ"), {}, Type::Frame, {}, {}, {}, QStringLiteral("0"), {}}));
                     v = on ? (v | (1 << bit)) : (v & ~(1 << bit));
                     changes << DesignModel::AttributeChange{n, QStringLiteral("Frame.Typ"), QString::number(v)};
                 }
@@ -381,6 +392,15 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
                 emit editMemoText(m_nodes.front());
         });
         return box;
+    }
+    case Type::RichText: {
+        auto* button = new QPushButton(Tr(QStringLiteral("Upraviť…")));
+        button->setEnabled(single);
+        connect(button, &QPushButton::clicked, this, [this] {
+            if (m_nodes.size() == 1)
+                emit editRichText(m_nodes.front());
+        });
+        return button;
     }
     case Type::Event: {
         auto* edit = new QLineEdit;
@@ -480,6 +500,8 @@ void TPropertyInspector::showValue(const PropertyDef& d, QWidget* editor)
         combo->setEditText(shown);
         break;
     }
+    case Type::RichText:
+        break;
     case Type::Memo: {
         auto* edit = editor->findChild<QLineEdit*>(QStringLiteral("text"));
         const QSignalBlocker block(edit);

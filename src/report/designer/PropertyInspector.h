@@ -38,6 +38,7 @@ public:
 
 signals:
     void editMemoText(borvik::report::TemplateNode* memo);
+    void editRichText(borvik::report::TemplateNode* rich);
     // A double click on an event: its handler is to be made or shown.
     void eventHandlerRequested(borvik::report::TemplateNode* node, const QString& event);
 

@@ -11,6 +11,7 @@
 #include "report/designer/DesignerUi.h"
 #include "report/designer/MemoEditor.h"
 #include "report/designer/PropertyInspector.h"
+#include "report/designer/RichTextEditor.h"
 #include "report/view/ReportPreview.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -75,7 +76,12 @@ QChar KindGlyph(const QString& Tag)
         {QStringLiteral("TfrxBarCodeView"), 0xf02a},  {QStringLiteral("TfrxBarcode2DView"), 0xf029},
         {QStringLiteral("TfrxChartView"), 0xf080},    {QStringLiteral("TfrxCheckBoxView"), 0xf046},
         {QStringLiteral("TfrxRichView"), 0xf15c},     {QStringLiteral("TfrxDBCrossView"), 0xf0ce},
-        {QStringLiteral("TfrxSubreport"), 0xf0f6},
+        {QStringLiteral("TfrxSubreport"), 0xf0f6},    {QStringLiteral("TfrxGradientView"), 0xf042},
+        {QStringLiteral("TfrxLabelControl"), 0xf031}, {QStringLiteral("TfrxEditControl"), 0xf246},
+        {QStringLiteral("TfrxMemoControl"), 0xf0f6},  {QStringLiteral("TfrxCheckBoxControl"), 0xf046},
+        {QStringLiteral("TfrxRadioButtonControl"), 0xf192}, {QStringLiteral("TfrxComboBoxControl"), 0xf150},
+        {QStringLiteral("TfrxListBoxControl"), 0xf03a}, {QStringLiteral("TfrxDateEditControl"), 0xf073},
+        {QStringLiteral("TfrxButtonControl"), 0xf0c8},
     };
     return QChar(glyphs.value(Tag, 0xf128));
 }
@@ -126,6 +132,7 @@ TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const 
                 a->setChecked(false);
     });
     connect(FInspector, &TPropertyInspector::editMemoText, this, &TReportDesigner::EditMemoText);
+    connect(FInspector, &TPropertyInspector::editRichText, this, &TReportDesigner::EditRichText);
     connect(FInspector, &TPropertyInspector::eventHandlerRequested, this, &TReportDesigner::ShowEventHandler);
     connect(FScript, &TCodeEditor::SaveRequested, this, [this] { Save(); });
     connect(FXml, &TCodeEditor::SaveRequested, this, [this] { Save(); });
@@ -221,7 +228,7 @@ void TReportDesigner::BuildActions()
 
     auto* group = new QActionGroup(this);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (const ObjectKindInfo& k : objectKinds()) {
+    for (const ObjectKindInfo& k : objectKinds() + dialogControlKinds()) {
         QAction* a = AddAction(QStringLiteral("insert:") + k.tag, TranslateText(k.caption), KindGlyph(k.tag),
                                QKeySequence(), [] {});
         a->setCheckable(true);
@@ -239,6 +246,47 @@ void TReportDesigner::BuildActions()
     for (const BandKindInfo& b : bandKindInfos())
         AddAction(QStringLiteral("band:") + b.tag, TranslateText(b.caption), QChar(0xf009), QKeySequence(),
                   [this, tag = b.tag] { InsertBand(tag); });
+    AddAction(QStringLiteral("page:new"), Tr("Nová stránka"), QChar(0xf15b), QKeySequence(), [this] {
+        if (TemplateNode* page = FModel.insertPage(false))
+            ShowPage(page);
+    });
+    AddAction(QStringLiteral("page:dialog"), Tr("Nový dialóg"), QChar(0xf2d0), QKeySequence(), [this] {
+        if (TemplateNode* page = FModel.insertPage(true))
+            ShowPage(page);
+    });
+    AddAction(QStringLiteral("page:delete"), Tr("Vymazať stránku"), QChar(0xf1f8), QKeySequence(), [this] {
+        TemplateNode* page = FCanvas->page();
+        int reportPages = 0;
+        for (const TemplateNode* p : FModel.pages())
+            reportPages += p->tag == u"TfrxReportPage" ? 1 : 0;
+        if (!page || (page->tag == u"TfrxReportPage" && reportPages <= 1)) {
+            ShowMessage(Tr("Zostava musí mať aspoň jednu stránku."));
+            return;
+        }
+        FModel.remove({page});
+    });
+}
+
+void TReportDesigner::ShowPage(TemplateNode* Page)
+{
+    const int index = int(FModel.pages().indexOf(Page));
+    if (index >= 0)
+        FPages->setCurrentIndex(index);
+    if (FCanvas->page() != Page)
+        FCanvas->setPage(Page);
+    UpdateTools();
+}
+
+void TReportDesigner::UpdateTools()
+{
+    // A dialog page takes controls, a report page objects and bands.
+    const bool dialog = FCanvas->page() && FCanvas->page()->tag == u"TfrxDialogPage";
+    for (const ObjectKindInfo& k : objectKinds())
+        Action(QStringLiteral("insert:") + k.tag)->setVisible(!dialog);
+    for (const ObjectKindInfo& k : dialogControlKinds())
+        Action(QStringLiteral("insert:") + k.tag)->setVisible(dialog);
+    if (FBandButton)
+        FBandButton->setEnabled(!dialog && FCanvas->page());
 }
 
 void TReportDesigner::BuildLayout()
@@ -338,8 +386,19 @@ void TReportDesigner::BuildLayout()
         bands->addAction(Action(QStringLiteral("band:") + b.tag));
     FBandButton->setMenu(bands);
     insert->addWidget(FBandButton);
+    auto* pageButton = new QToolButton(insert);
+    pageButton->setObjectName(QStringLiteral("pageButton"));
+    pageButton->setText(Tr("Stránka"));
+    pageButton->setIcon(GlyphIcon(QChar(0xf15b)));
+    pageButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    pageButton->setPopupMode(QToolButton::InstantPopup);
+    auto* pages = new QMenu(pageButton);
+    for (const char* name : {"page:new", "page:dialog", "page:delete"})
+        pages->addAction(Action(QString::fromLatin1(name)));
+    pageButton->setMenu(pages);
+    insert->addWidget(pageButton);
     insert->addSeparator();
-    for (const ObjectKindInfo& k : objectKinds())
+    for (const ObjectKindInfo& k : objectKinds() + dialogControlKinds())
         insert->addAction(Action(QStringLiteral("insert:") + k.tag));
 
     // Design tab: data on the left, the page in the middle, the inspector
@@ -352,6 +411,7 @@ void TReportDesigner::BuildLayout()
         const QList<TemplateNode*> pages = FModel.pages();
         if (Index >= 0 && Index < pages.size() && FCanvas->page() != pages[Index])
             FCanvas->setPage(pages[Index]);
+        UpdateTools();
     });
     auto* middle = new QWidget(design);
     auto* middleLayout = new QVBoxLayout(middle);
@@ -473,18 +533,22 @@ void TReportDesigner::UpdatePages()
         FPages->removeTab(0);
     int current = 0;
     for (int i = 0; i < pages.size(); ++i) {
-        FPages->addTab(pages[i]->attr(u"Name"));
+        FPages->addTab(pages[i]->tag == u"TfrxDialogPage" ? GlyphIcon(QChar(0xf2d0)) : QIcon(), pages[i]->attr(u"Name"));
         if (pages[i] == FCanvas->page())
             current = i;
     }
     FPages->setVisible(pages.size() > 1);
+    // Tabs added while the window was not shown yet leave a stale size.
+    FPages->updateGeometry();
     if (pages.isEmpty()) {
         FCanvas->setPage(nullptr);
+        UpdateTools();
         return;
     }
     FPages->setCurrentIndex(current);
     if (FCanvas->page() != pages[current])
         FCanvas->setPage(pages[current]);
+    UpdateTools();
 }
 
 void TReportDesigner::UpdateTitle()
@@ -763,10 +827,29 @@ void TReportDesigner::InsertBand(const QString& Tag)
         ShowMessage(TranslateText(error));
 }
 
+void TReportDesigner::EditRichText(TemplateNode* Rich)
+{
+    if (!Rich)
+        return;
+    PropertyDef rtf;
+    for (const PropertyDef& d : propertiesOf(*Rich))
+        if (d.type == PropertyDef::Type::RichText)
+            rtf = d;
+    if (rtf.key.isEmpty())
+        return;
+    TRichTextEditor editor(propertyValue(*Rich, rtf), FFields, FSource.variableNames(), this);
+    if (editor.exec() == QDialog::Accepted)
+        FModel.setProperty({Rich}, rtf, editor.rtf());
+}
+
 void TReportDesigner::EditMemoText(TemplateNode* Memo)
 {
     if (!Memo)
         return;
+    if (Memo->tag == u"TfrxRichView") {
+        EditRichText(Memo);
+        return;
+    }
     PropertyDef text;
     for (const PropertyDef& d : propertiesOf(*Memo))
         if (d.type == PropertyDef::Type::Memo)

@@ -73,8 +73,11 @@ public:
     // Adds a band of a kind where it belongs (a data band asks for its
     // data source, a group header for its condition).
     void InsertBand(const QString& Tag);
-    // The text editor of a memo (modal).
+    // The text editor of a memo, or the rich text editor (modal).
     void EditMemoText(borvik::report::TemplateNode* Memo);
+    void EditRichText(borvik::report::TemplateNode* Rich);
+    // Shows a page of the template on the canvas.
+    void ShowPage(borvik::report::TemplateNode* Page);
     // Makes or finds the handler of an event and shows it in the script.
     void ShowEventHandler(borvik::report::TemplateNode* Node, const QString& Event);
 
@@ -91,6 +94,7 @@ private:
     void UpdatePages();
     void UpdateTitle();
     void UpdateSelection();
+    void UpdateTools();
     void OnTabChanged(int Index);
     void SetStatus(const QString& Text);
     void ShowMessage(const QString& Text);

@@ -244,13 +244,17 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
         FReport.setVariable(QStringLiteral("ImagePath"), QuotedReportText(CrmApi->AppPath() + QStringLiteral("Cache/")));
 
     const QString file = TemplateFileName();
+    // The designer says itself that it starts a new report or why the
+    // template does not read.
     if (file.isEmpty() || !QFileInfo::exists(file)) {
-        ShowMessage(QStringLiteral("Report template not found: ") + ReportFileName);
+        if (!ForDesign)
+            ShowMessage(QStringLiteral("Report template not found: ") + ReportFileName);
         return false;
     }
     const Status loaded = FReport.loadFromFile(file);
     if (!loaded.isOk()) {
-        ShowMessage(QStringLiteral("Report template %1: %2").arg(ReportFileName, loaded.error));
+        if (!ForDesign)
+            ShowMessage(QStringLiteral("Report template %1: %2").arg(ReportFileName, loaded.error));
         return false;
     }
     return true;

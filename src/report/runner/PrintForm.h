@@ -93,6 +93,10 @@ public:
     // The parameter controls of the panel, in panel order.
     const QList<QWidget*>& ParameterControls() const { return FParameterControls; }
 
+    // Set up for the designer: a missing or unreadable template is left
+    // to the designer to say (it starts a new report or shows the XML).
+    bool ForDesign = false;
+
     QString JSonTexts;
     QString JSonReportData;
     QString ReportFileName;

@@ -58,6 +58,7 @@ void DesignReportById(const QString& ReportID)
     if (name.isEmpty())
         return;
     TPrintForm form;
+    form.ForDesign = true;
     form.SetupReport(name, QString(), QString(), true);
     if (form.ReportFileName.isEmpty())
         return;  // no such row (already said), or no template name to save to
@@ -179,6 +180,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
 void EditReport(const QString& ReportName, const QString& ID)
 {
     TPrintForm form;
+    form.ForDesign = true;
     form.SetupReport(ReportName, ID, QString(), true);
     if (form.ReportFileName.isEmpty())
         return;

@@ -4,6 +4,7 @@
 #include "api/CrmApi.h"
 #include "core/CrmCore.h"
 #include "core/CrmMain.h"
+#include "platform/BoundedRead.h"
 #include "script/Executor.h"
 #include "script/StdClasses.h"
 #include "script/StdLib.h"
@@ -103,9 +104,15 @@ double ScriptRoundTo(double Value, int Digit)
 QString ScriptLoadFile(const QString& FileName, qint64& Bytes)
 {
     QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
+    QByteArray Data;
+    switch (borvik::ReadWholeFile(File, Data)) {
+    case borvik::TReadResult::CannotOpen:
         throw NativeError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, File.errorString()));
-    const QByteArray Data = File.readAll();
+    case borvik::TReadResult::TooLarge:
+        throw NativeError(borvik::FileTooLargeText(FileName));
+    case borvik::TReadResult::Ok:
+        break;
+    }
     Bytes = Data.size();
     QStringDecoder Decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString Text = Decode(Data);

@@ -334,3 +334,61 @@ TEST(ReportDesignerCanvas, ScriptXmlAndPreviewTabs)
     EXPECT_EQ(f.designer->Preview()->pageCount(), 1);
     EXPECT_FALSE(QFile::exists(f.dir.filePath(QStringLiteral("list.fr3"))));
 }
+
+TEST(ReportDesignerCanvas, PagesHaveTabsAndADialogPageTakesControls)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("overview.fr3"));
+    {
+        // A list whose contacts print through a sub-report of a page of their own.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>"
+                "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"MasterData1\" Height=\"40\" Top=\"20\">"
+                "<TfrxSubreport Name=\"ContactList\" Left=\"0\" Top=\"0\" Width=\"600\" Height=\"30\" Page=\"ContactsPage\"/>"
+                "</TfrxMasterData></TfrxReportPage>"
+                "<TfrxReportPage Name=\"ContactsPage\"><TfrxMasterData Name=\"MasterData2\" Height=\"20\" Top=\"20\"/>"
+                "</TfrxReportPage></TfrxReport>");
+    }
+    Report source;
+    TableDataSource companies = Companies();
+    source.addDataSource(&companies);
+    TMessageRecorder recorder;
+    TReportDesigner designer(source, file, QStringLiteral("Prehľad"));
+    designer.setWindowState(Qt::WindowMaximized);
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    auto* tabs = designer.findChild<QTabBar*>(QStringLiteral("pages"));
+    ASSERT_TRUE(tabs);
+    EXPECT_TRUE(tabs->isVisible());
+    EXPECT_GT(tabs->height(), 10);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("ContactsPage"));
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(designer.Canvas()->page()->attr(u"Name"), QStringLiteral("ContactsPage"));
+
+    // A new dialog page: its tab comes first, the tool bar offers controls.
+    designer.Action(QStringLiteral("page:dialog"))->trigger();
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    TemplateNode* dialog = designer.Canvas()->page();
+    ASSERT_EQ(dialog->tag, QStringLiteral("TfrxDialogPage"));
+    EXPECT_FALSE(designer.Action(QStringLiteral("insert:TfrxMemoView"))->isVisible());
+    QAction* button = designer.Action(QStringLiteral("insert:TfrxButtonControl"));
+    ASSERT_TRUE(button->isVisible());
+    button->trigger();
+    const QRectF area = designer.Canvas()->bandArea(dialog);
+    QTest::mouseClick(designer.Canvas()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      designer.Canvas()->viewPoint(area.topLeft() + QPointF(40, 30)));
+    ASSERT_EQ(DesignModel::objects(dialog).size(), 1);
+    EXPECT_EQ(DesignModel::objects(dialog).front()->tag, QStringLiteral("TfrxButtonControl"));
+    // Its lower edge is the dialog's height.
+    const QPoint edge = designer.Canvas()->viewPoint(QPointF(area.center().x(), area.bottom()));
+    QTest::mousePress(designer.Canvas()->viewport(), Qt::LeftButton, Qt::NoModifier, edge);
+    QMouseEvent move(QEvent::MouseMove, edge + QPoint(0, 40), designer.Canvas()->viewport()->mapToGlobal(edge + QPoint(0, 40)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(designer.Canvas()->viewport(), &move);
+    QTest::mouseRelease(designer.Canvas()->viewport(), Qt::LeftButton, Qt::NoModifier, edge + QPoint(0, 40));
+    EXPECT_GT(DesignModel::bandHeight(dialog), area.height() + 30);
+    designer.Model()->setSaved();
+}

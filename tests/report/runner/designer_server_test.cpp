@@ -154,6 +154,20 @@ TEST(ReportDesignerServer, TheGridActionDesignsWithTheDataAndSavesIntoTheReportW
 TEST(ReportDesignerServer, AReportWithoutTemplateStartsNewAndPrintsOnceSaved)
 {
     ReportSession R;
+    // The grid's design action opens a new report without a word of the
+    // missing template; the designer says it starts a new one.
+    bool opened = false;
+    R.OnModal = [&](QDialog* D) {
+        auto* designer = qobject_cast<TReportDesigner*>(D);
+        ASSERT_TRUE(designer);
+        opened = true;
+        EXPECT_TRUE(designer->IsNewReport());
+        EXPECT_EQ(designer->StatusText(), QStringLiteral("Nová zostava"));
+    };
+    R.F.Data.DesignReportById(ReportId(R, QStringLiteral("no_template")));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(R.Messages.isEmpty()) << R.Messages.join(u'\n').toStdString();
+
     TPrintForm form;
     form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true);
     const QString file = form.TemplateFileName();

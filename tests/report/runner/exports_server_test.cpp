@@ -8,6 +8,10 @@
 #include "report/view/ReportPreview.h"
 
 #include <QFile>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QDialog>
+#include <QCheckBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -227,6 +231,14 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
                                      .arg(top["id"].toString()));
     TPrintForm form;
     ASSERT_TRUE(form.SetupReport(QStringLiteral("company_overview"), QString(), QString(), false)) << S(R.Messages.join(u';'));
+    // Its dialog asks for a note under the heading and whether to list
+    // the contacts.
+    bool contacts = true;
+    R.OnModal = [&](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("Note"))->setText(QStringLiteral("Pre vedenie"));
+        d->findChild<QCheckBox*>(QStringLiteral("ShowContacts"))->setChecked(contacts);
+        d->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+    };
     form.ViewReportButtonClick();
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     EXPECT_TRUE(form.Report().warnings().filter(QStringLiteral("not printed")).isEmpty())
@@ -239,7 +251,7 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     form.ExportPdf();
     const QString text = PdfText(pdf);
     for (const QString& t : {QStringLiteral("Obrat najväčších firiem"), top["name"].toString(), QStringLiteral("Spolu"),
-                             QStringLiteral("250 a viac")})
+                             QStringLiteral("250 a viac"), QStringLiteral("Pre vedenie")})
         EXPECT_TRUE(text.contains(t)) << S(t);
     if (!contact["surname"].toString().isEmpty()) {
         EXPECT_TRUE(text.indexOf(contact["surname"].toString()) > text.indexOf(top["name"].toString()));
@@ -259,4 +271,16 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     EXPECT_TRUE(cells.contains(top["ico"].toString()));
     EXPECT_TRUE(cells.contains(QStringLiteral("\u2611")) || cells.contains(QStringLiteral("\u2610")));
     EXPECT_EQ(cells.count(QStringLiteral("Spolu")), 2);
+
+    // Without the contacts the script hides the sub-report.
+    contacts = false;
+    form.ViewReportButtonClick();
+    const QString pdf2 = dir.filePath(QStringLiteral("overview2.pdf"));
+    R.SaveAnswers = {pdf2};
+    form.ExportPdf();
+    const QString text2 = PdfText(pdf2);
+    EXPECT_TRUE(text2.contains(top["name"].toString()));
+    if (!contact["surname"].toString().isEmpty()) {
+        EXPECT_FALSE(text2.contains(contact["surname"].toString()));
+    }
 }
