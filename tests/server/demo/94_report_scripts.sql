@@ -9,7 +9,7 @@
 SET NAMES utf8mb4;
 
 INSERT INTO sys_print (id, id_name, name, filename, query_data, parameters_data, texts) VALUES
-('R9300000-0000-4000-8000-000000000001', 'turnover_by_city', 'Obrat podľa miest (skript šablóny)', 'turnover_by_city',
+('R9400000-0000-4000-8000-000000000001', 'turnover_by_city', 'Obrat podľa miest (skript šablóny)', 'turnover_by_city',
 '<query name="Company">SELECT city, name, turnover
 FROM crm_company
 WHERE is_active = 1 AND city IS NOT NULL
