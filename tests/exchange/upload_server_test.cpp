@@ -117,7 +117,7 @@ TEST(UploadServer, StopAnswersNoThenYesAndNoFurtherFileStarts)
     Session.setFault(borvik::test::dropOn(QStringLiteral("uploadproductimage"), 800));  // a slow first request
     W->OkButtonClick();
     QTest::qWait(200);
-    W->close();  // No: goes on
+    QTest::keyClick(W, Qt::Key_Escape);  // asks too; No: goes on
     EXPECT_TRUE(W->isVisible());
     W->close();  // Yes: stops, cancelling the current file's request
     EXPECT_TRUE(Guard && W->isVisible());

@@ -96,16 +96,21 @@ QWidget* MakeControl(QDialog* d, const DialogControl& c, std::map<int, QButtonGr
         break;
     }
     }
-    w->setObjectName(c.name);
-    w->setGeometry(c.rect.toRect());
-    w->setVisible(c.visible);
-    w->setEnabled(c.enabled);
     if (c.font.family != QLatin1String("Arial") || c.font.pixels != 11 || c.font.style) {
         QFont f = w->font();
         f.setPixelSize(std::max(6, int(std::lround(c.font.pixels))));
         f.setBold(c.font.style & FontBold);
         w->setFont(f);
     }
+    w->setObjectName(c.name);
+    w->setGeometry(c.rect.toRect());
+    if (c.kind == Kind::Label && w->sizeHint().width() > w->width()) {
+        // Labels grow to their caption, as the designer's labels size
+        // themselves.
+        w->resize(w->sizeHint().width(), w->height());
+    }
+    w->setVisible(c.visible);
+    w->setEnabled(c.enabled);
     return w;
 }
 
