@@ -8,6 +8,7 @@
 
 #include "report/Report.h"
 #include "script/StdLib.h"
+#include "support/WaitForRequests.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +63,7 @@ TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
     TPrintForm form;
     ASSERT_TRUE(form.SetupReport(QStringLiteral("turnover_by_city"), QString(), QString(), false)) << S(R.Messages.join(u';'));
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     const int pages = form.Report().pageCount();
     ASSERT_GT(pages, 1);
@@ -98,6 +100,7 @@ TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
     const QString xls = dir.filePath(QStringLiteral("turnover.xls"));
     R.SaveAnswers = {xls};
     form.ExportXls();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     const QString cells = RunTool(QStringLiteral("/usr/bin/python3"),
                               {QStringLiteral("-c"), QStringLiteral("import sys, xlrd\n"
@@ -131,6 +134,7 @@ TEST(ReportScripts, AScriptThatDoesNotCompileIsReportedOnceAndTheReportShows)
     TPrintForm form;
     ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_EQ(R.Messages.size(), 1) << S(R.Messages.join(u';'));
     EXPECT_EQ(S(R.Messages[0]), "Skript šablóny má chybu na riadku 4: Unknown identifier 'Nonsense'\n"
                                 "Zostava sa pripravila bez skriptu.");
