@@ -115,6 +115,15 @@ bool TRequestRunner::Cancel()
     return !writing;
 }
 
+void TRequestRunner::Interrupt()
+{
+    const bool was = Busy();
+    Drop(FWaiting, false);
+    if (FRunning)
+        FRunning->Cancelled = true;
+    NotifyBusy(was);
+}
+
 void TRequestRunner::StartJob(TKind Kind, std::function<void()> Work, std::function<void()> Done)
 {
     const bool was = Busy();

@@ -29,7 +29,8 @@
 // - A job started while a write runs waits for the write's end; it replaces
 //   a job that already waited.
 // - Cancel (Esc, closing the window) cuts a running read and drops a
-//   waiting job; a running write goes on.
+//   waiting job; a running write goes on. Interrupt cuts a write too, when
+//   the user chose to, and still tells the window.
 // - Freeing the runner cuts its read and drops every answer; a running
 //   write goes on to its end on its worker, unseen.
 //
@@ -83,6 +84,11 @@ public:
     // Cuts a running read and drops a waiting job; false when a write runs
     // (it goes on), true otherwise.
     bool Cancel();
+    // Cuts the requests of the running job, a write too, and drops a
+    // waiting job; the running job's Done still comes, with the requests
+    // that were cut answered as not answered. For a window whose user chose
+    // to stop a write (an upload) and that says what became of it.
+    void Interrupt();
     // Counts the jobs started: a window may tell whether an answer it waits
     // for is still the latest.
     quint64 Generation() const { return FGeneration; }

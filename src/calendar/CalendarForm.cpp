@@ -3,14 +3,17 @@
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
+#include "api/RequestRunner.h"
 #include "calendar/WeekCalendar.h"
 #include "core/CrmData.h"
 #include "core/CrmGrid.h"
+#include "core/RecordRights.h"
 #include "forms/AppForm.h"
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmGroupBox.h"
 #include "gui/CrmTheme.h"
+#include "gui/RequestWaiting.h"
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>
@@ -26,6 +29,8 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -113,9 +118,11 @@ TCalendarForm::TCalendarForm(QWidget* Parent)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setFont(CrmFont());
+    FRequests = new TRequestRunner(this);
     ShowMessage = [this](const QString& Text) { QMessageBox::information(this, QStringLiteral("CRM Borvik"), Text); };
     RunAction = [](const QString& Name, const QString& ID) { CallAction(Name, ID); };
     buildWindow();
+    new TRequestWaiting(this, FRequests);
 
     // Saturday and Sunday of a Monday start.
     WeekCalendar->SetColumnColor(5, WeekendColor);
@@ -358,51 +365,68 @@ void TCalendarForm::ReloadCalendar()
 
     const QString S = s.toString(QStringLiteral("yyyy-MM-dd"));
     const QString E = e.toString(QStringLiteral("yyyy-MM-dd"));
-
-    // Vacations of every user.
-    TCrmDataSet ds;
-    ds.Query(QStringLiteral("SELECT v.date_from,v.date_to,v.work_days,t01.color AS \"status_color\",t02.value AS \"type\",t03.full_name AS \"user\",t03.shortcut AS \"u_s\" FROM crm_user_vacation v INNER JOIN crm_list t01 ON t01.id = v.status_id INNER JOIN crm_list t02 ON t02.id = v.type_id INNER JOIN crm_user t03 ON t03.id = v.user_id ")
-             + FormatSql(QStringLiteral("WHERE (v.date_from >= \"%s\" AND v.date_from <=\"%s\") OR (v.date_to >=\"%s\" AND v.date_to <=\"%s\") OR (v.date_from < \"%s\" AND v.date_to > \"%s\") "),
-                         {S, E, S, E, S, E})
-             + QStringLiteral(" ORDER BY 1, 3 desc"));
-    while (ds.Step()) {
-        const QDateTime from = DbTextToDate(ds.AsStringByName(QStringLiteral("date_from")));
-        const QDateTime to = DbTextToDate(ds.AsStringByName(QStringLiteral("date_to")));
-        if (!from.isValid() || !to.isValid())
-            continue;  // a vacation without readable dates cannot be placed
-        auto* item = new TCalendarItem;
-        item->Color = colorOf(ds.AsStringByName(QStringLiteral("status_color")));
-        item->StartDate = from;
-        item->EndDate = to;
-        item->Title = ds.AsStringByName(QStringLiteral("u_s")) + QStringLiteral(" : ") + ds.AsStringByName(QStringLiteral("type"));
-        if (from != to)
-            item->Title += QStringLiteral(" (") + from.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ")
-                           + to.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')');
-        item->AllDay = true;
-        WeekCalendar->AddItem(item);
-    }
-
-    // Business days, matched to the columns by their date.
     for (int i = 0; i < 7; ++i)
         WeekCalendar->SetColumnColor(i, i >= 5 ? WeekendColor : QColor(Qt::white));
-    ds.Query(FormatSql(QStringLiteral("SELECT is_business, dd FROM sys_calendar_day WHERE dd >= \"%s\" AND dd <=\"%s\" ORDER BY dd "), {S, E}));
-    while (ds.Step()) {
-        const QDate day = QDate::fromString(ds.AsStringByName(QStringLiteral("dd")).left(10), QStringLiteral("yyyy-MM-dd"));
-        if (!day.isValid())
-            continue;
-        const qint64 col = s.daysTo(day);
-        WeekCalendar->SetColumnColor(int(col), ds.AsString(0) == u"1" ? QColor(Qt::white) : HolidayColor);
-    }
 
+    // The week's three queries run off the GUI thread; a newer reload (the
+    // next week) replaces this one and its answer is dropped.
+    const QString vacations =
+        QStringLiteral("SELECT v.date_from,v.date_to,v.work_days,t01.color AS \"status_color\",t02.value AS \"type\",t03.full_name AS \"user\",t03.shortcut AS \"u_s\" FROM crm_user_vacation v INNER JOIN crm_list t01 ON t01.id = v.status_id INNER JOIN crm_list t02 ON t02.id = v.type_id INNER JOIN crm_user t03 ON t03.id = v.user_id ")
+        + FormatSql(QStringLiteral("WHERE (v.date_from >= \"%s\" AND v.date_from <=\"%s\") OR (v.date_to >=\"%s\" AND v.date_to <=\"%s\") OR (v.date_from < \"%s\" AND v.date_to > \"%s\") "),
+                    {S, E, S, E, S, E})
+        + QStringLiteral(" ORDER BY 1, 3 desc");
+    const QString days = FormatSql(QStringLiteral("SELECT is_business, dd FROM sys_calendar_day WHERE dd >= \"%s\" AND dd <=\"%s\" ORDER BY dd "), {S, E});
     // Activities of the chosen owners; with none chosen there is nothing to ask.
-    if (ActiveUserID.isEmpty())
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ds.Query(FormatSql(QStringLiteral("SELECT a.id, a.start_date, a.end_date, a.start_time, a.end_time, a.subject, a.body, u.full_name, atype.icon, atype.id AS \"at_id\", c.name, a.status_id, a.place, a.created_date, u.planning_hour, l01.color AS status_color FROM crm_activity a LEFT JOIN crm_company c ON c.id = a.company_id INNER JOIN crm_list atype ON atype.id = a.type_id INNER JOIN crm_user u ON u.id=a.owner_id LEFT JOIN crm_list l01 ON l01.id = a.status_id WHERE (a.start_date >= \"%s\") AND (a.end_date<=\"%s\") AND (a.start_time < a.end_time) AND (atype.id <> \"activity_type_call_id\") AND (a.owner_id IN  (")
-                           + ActiveUserID + QStringLiteral(") ) ") + QStringLiteral("ORDER BY a.start_date, a.start_time"),
-                       {S, E}));
-    AddActivities(ds);
-    QApplication::restoreOverrideCursor();
+    const QString activities = ActiveUserID.isEmpty() ? QString() :
+        FormatSql(QStringLiteral("SELECT a.id, a.start_date, a.end_date, a.start_time, a.end_time, a.subject, a.body, u.full_name, atype.icon, atype.id AS \"at_id\", c.name, a.status_id, a.place, a.created_date, u.planning_hour, l01.color AS status_color FROM crm_activity a LEFT JOIN crm_company c ON c.id = a.company_id INNER JOIN crm_list atype ON atype.id = a.type_id INNER JOIN crm_user u ON u.id=a.owner_id LEFT JOIN crm_list l01 ON l01.id = a.status_id WHERE (a.start_date >= \"%s\") AND (a.end_date<=\"%s\") AND (a.start_time < a.end_time) AND (atype.id <> \"activity_type_call_id\") AND (a.owner_id IN  (")
+                      + ActiveUserID + QStringLiteral(") ) ") + QStringLiteral("ORDER BY a.start_date, a.start_time"),
+                  {S, E});
+    struct TWeek {
+        std::shared_ptr<TCrmDataSet> Vacations, Days, Activities;
+    };
+    FRequests->Read(
+        [vacations, days, activities] {
+            TWeek w;
+            w.Vacations = std::make_shared<TCrmDataSet>();
+            w.Vacations->Query(vacations);
+            w.Days = std::make_shared<TCrmDataSet>();
+            w.Days->Query(days);
+            if (!activities.isEmpty()) {
+                w.Activities = std::make_shared<TCrmDataSet>();
+                w.Activities->Query(activities);
+            }
+            return w;
+        },
+        [this, s](TWeek& w) {
+            // Vacations of every user.
+            TCrmDataSet& ds = *w.Vacations;
+            while (ds.Step()) {
+                const QDateTime from = DbTextToDate(ds.AsStringByName(QStringLiteral("date_from")));
+                const QDateTime to = DbTextToDate(ds.AsStringByName(QStringLiteral("date_to")));
+                if (!from.isValid() || !to.isValid())
+                    continue;  // a vacation without readable dates cannot be placed
+                auto* item = new TCalendarItem;
+                item->Color = colorOf(ds.AsStringByName(QStringLiteral("status_color")));
+                item->StartDate = from;
+                item->EndDate = to;
+                item->Title = ds.AsStringByName(QStringLiteral("u_s")) + QStringLiteral(" : ") + ds.AsStringByName(QStringLiteral("type"));
+                if (from != to)
+                    item->Title += QStringLiteral(" (") + from.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ")
+                                   + to.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(')');
+                item->AllDay = true;
+                WeekCalendar->AddItem(item);
+            }
+            // Business days, matched to the columns by their date.
+            while (w.Days->Step()) {
+                const QDate day = QDate::fromString(w.Days->AsStringByName(QStringLiteral("dd")).left(10), QStringLiteral("yyyy-MM-dd"));
+                if (!day.isValid())
+                    continue;
+                const qint64 col = s.daysTo(day);
+                WeekCalendar->SetColumnColor(int(col), w.Days->AsString(0) == u"1" ? QColor(Qt::white) : HolidayColor);
+            }
+            if (w.Activities)
+                AddActivities(*w.Activities);
+        });
 }
 
 void TCalendarForm::AddActivities(TCrmDataSet& ds)
@@ -470,21 +494,30 @@ void TCalendarForm::UserFilterButtonClick()
 
 void TCalendarForm::LoadCalendarUsers()
 {
-    UsersLoaded = true;
-    UserListTree->clear();
-    auto add = [this](const QString& ID, const QString& Name, bool Checked) {
-        auto* node = new QTreeWidgetItem(UserListTree);
-        node->setText(0, Name);
-        node->setData(0, RoleID, ID);
-        node->setData(0, RoleChecked, Checked);
-    };
-    add(userID(), CrmApi ? CrmApi->UserFullName : QString(), true);
     const QString id = SafeString(userID());
-    TCrmDataSet ds;
-    ds.Query(FormatSql(QStringLiteral("SELECT u.full_name, u.id FROM sys_acl a  INNER JOIN crm_user u ON u.id = a.guid  WHERE (a.user_id=\"%s\") AND (a.operation=\"user_assigned_calendar\") AND (a.guid <> \"%s\") ORDER BY u.full_name"),
-                       {id, id}));
-    while (ds.Step())
-        add(ds.AsString(1), ds.AsString(0), false);
+    FRequests->Read(
+        [query = FormatSql(QStringLiteral("SELECT u.full_name, u.id FROM sys_acl a  INNER JOIN crm_user u ON u.id = a.guid  WHERE (a.user_id=\"%s\") AND (a.operation=\"user_assigned_calendar\") AND (a.guid <> \"%s\") ORDER BY u.full_name"),
+                           {id, id})] {
+            QList<std::pair<QString, QString>> users;
+            TCrmDataSet ds;
+            ds.Query(query);
+            while (ds.Step())
+                users.append({ds.AsString(1), ds.AsString(0)});
+            return users;
+        },
+        [this](QList<std::pair<QString, QString>>& users) {
+            UsersLoaded = true;
+            UserListTree->clear();
+            auto add = [this](const QString& ID, const QString& Name, bool Checked) {
+                auto* node = new QTreeWidgetItem(UserListTree);
+                node->setText(0, Name);
+                node->setData(0, RoleID, ID);
+                node->setData(0, RoleChecked, Checked);
+            };
+            add(userID(), CrmApi ? CrmApi->UserFullName : QString(), true);
+            for (const auto& [ID, Name] : users)
+                add(ID, Name, false);
+        });
 }
 
 void TCalendarForm::BuildActiveUserID()
@@ -556,32 +589,62 @@ void TCalendarForm::ReloadAfterWrites(TAppForm* Form)
     connect(Form, &TAppForm::RecordWritten, this, &TCalendarForm::ReloadCalendar, Qt::QueuedConnection);
 }
 
+namespace {
+
+// The record type of the calendar's activities, whose rights its own writes need.
+const QString kActivityRecordType = QStringLiteral("activity");
+
+} // namespace
+
 void TCalendarForm::SaveMovedActivity(TCalendarItem* Item)
 {
     if (!Item)
         return;
+    if (!HasRecordRight(kActivityRecordType, kRightEdit)) {
+        // Refused: the item goes back where the server has it.
+        Item->StartDate = WeekCalendar->OldStartDate();
+        Item->EndDate = WeekCalendar->OldEndDate();
+        WeekCalendar->VisualChange();
+        if (ShowMessage)
+            ShowMessage(RecordRightRefusal(kRightEdit));
+        return;
+    }
     const QString sql = FormatSql(
         QStringLiteral("UPDATE crm_activity SET start_date =\"%s\", end_date=\"%s\", start_time=\"%s:00\", end_time=\"%s:00\" WHERE id=\"%s\""),
         {Item->StartDate.toString(QStringLiteral("yyyy-MM-dd")), Item->EndDate.toString(QStringLiteral("yyyy-MM-dd")),
          Item->StartDate.toString(QStringLiteral("HH:mm")), Item->EndDate.toString(QStringLiteral("HH:mm")),
          SafeString(Item->ID)});
-    TCrmDataSet ds;
-    ds.ExecSQL(sql);
-    if (ds.Status() == u"OK")
-        return;
-    // The move did not count: the item goes back where the server has it.
-    const bool unknown = ds.StatusText().isEmpty();
-    Item->StartDate = WeekCalendar->OldStartDate();
-    Item->EndDate = WeekCalendar->OldEndDate();
-    WeekCalendar->VisualChange();
-    QString text = TranslateText(QStringLiteral("Presun aktivity sa nepodarilo uložiť."));
-    if (!ds.StatusText().isEmpty())
-        text += QLatin1Char('\n') + ds.StatusText();
-    if (ShowMessage)
-        ShowMessage(text);
-    // Without an answer the server may have done it: read the week back.
-    if (unknown)
-        QMetaObject::invokeMethod(this, [this] { ReloadCalendar(); }, Qt::QueuedConnection);
+    struct TMoved {
+        QString Status, StatusText;
+    };
+    FRequests->Write(
+        [sql] {
+            TCrmDataSet ds;
+            ds.ExecSQL(sql);
+            return TMoved{ds.Status(), ds.StatusText()};
+        },
+        [this, ID = Item->ID, OldStart = WeekCalendar->OldStartDate(), OldEnd = WeekCalendar->OldEndDate()](TMoved& m) {
+            if (m.Status == u"OK")
+                return;
+            // The move did not count: the item goes back where the server has it.
+            const bool unknown = m.StatusText.isEmpty();
+            for (int i = 0; i < WeekCalendar->ItemCount(); ++i) {
+                TCalendarItem* item = WeekCalendar->Item(i);
+                if (item->ID == ID) {
+                    item->StartDate = OldStart;
+                    item->EndDate = OldEnd;
+                }
+            }
+            WeekCalendar->VisualChange();
+            QString text = TranslateText(QStringLiteral("Presun aktivity sa nepodarilo uložiť."));
+            if (!m.StatusText.isEmpty())
+                text += QLatin1Char('\n') + m.StatusText;
+            if (ShowMessage)
+                ShowMessage(text);
+            // Without an answer the server may have done it: read the week back.
+            if (unknown)
+                ReloadCalendar();
+        });
 }
 
 void TCalendarForm::DeleteActivity()
@@ -589,6 +652,11 @@ void TCalendarForm::DeleteActivity()
     TCalendarItem* item = WeekCalendar->SelectedItem();
     if (!item || item->ID.isEmpty())
         return;
+    if (!HasRecordRight(kActivityRecordType, kRightDelete)) {
+        if (ShowMessage)
+            ShowMessage(RecordRightRefusal(kRightDelete));
+        return;
+    }
     if (RunAction)
         RunAction(QStringLiteral("Activity.Delete"), item->ID);
     ReloadCalendar();
@@ -639,6 +707,13 @@ void TCalendarForm::DropOnCalendar(QObject* Source)
     const QString T1 = rowTime(target.Y);
     // One hour, but never past the end of the day.
     const QString T2 = target.Y + 2 >= TWeekCalendarLayout::RowsPerDay ? QStringLiteral("23:59") : rowTime(target.Y + 2);
+    // A company row makes a new activity, a task row moves one.
+    const QString right = grid->BaseType != u"tasks" ? kRightCreate : kRightEdit;
+    if (!HasRecordRight(kActivityRecordType, right)) {
+        if (ShowMessage)
+            ShowMessage(RecordRightRefusal(right));
+        return;
+    }
     const QString safeID = SafeString(id);
     const QString me = SafeString(userID());
     QString sql;
@@ -650,8 +725,14 @@ void TCalendarForm::DropOnCalendar(QObject* Source)
         sql = FormatSql(QStringLiteral("UPDATE crm_activity SET start_date=\"%s\", start_time=\"%s\", end_date=\"%s\", end_time=\"%s\" WHERE id =\"%s\""),
                         {D, T1, D, T2, safeID});
     }
-    TCrmDataSet ds;
-    ds.ExecSQL(sql);
-    ReloadCalendar();
-    WeekCalendar->VisualChange();
+    FRequests->Write(
+        [sql] {
+            TCrmDataSet ds;
+            ds.ExecSQL(sql);
+            return ds.Status();
+        },
+        [this](QString&) {
+            ReloadCalendar();
+            WeekCalendar->VisualChange();
+        });
 }

@@ -10,7 +10,10 @@
 // week is read again after its own changes, also when an activity's form
 // opened from here saves.
 //
-// Every value put into the window's SQL goes through SafeString.
+// Every value put into the window's SQL goes through SafeString. Its own
+// writes need the rights of the record type "activity": a move ".edit", a
+// dropped company row ".create", a dropped task ".edit", "Vymazať"
+// ".delete"; a refusal is told and writes nothing.
 
 #include "gui/CrmToolBar.h"
 
@@ -33,6 +36,7 @@ class TCrmCustomGroupBox;
 class TCrmFlatButton;
 class TCrmDataSet;
 class TCrmGrid;
+class TRequestRunner;
 class TWeekCalendar;
 
 class TCalendarForm : public QWidget, public ICrmActionTarget {
@@ -71,13 +75,15 @@ public:
     int WeekStep = 7;
     QDateTime StartDate, EndDate;  // first shown day (Monday 00:00) and the day after the last
 
-    // Reloads the whole week from the server.
+    // Reloads the whole week from the server, off the GUI thread (the week
+    // is empty until the answer is in; a newer reload replaces one still
+    // waiting).
     void ReloadCalendar();
     // Adds a calendar item for every row of an activity query's reply.
     void AddActivities(TCrmDataSet& ds);
     void LeftButtonClick();
     void RightButtonClick();
-    // Loads the owner list (once) and shows or hides it.
+    // Loads the owner list (once, off the GUI thread) and shows or hides it.
     void UserFilterButtonClick();
     void LoadCalendarUsers();
     // Toggles the owner of a node and reloads.
@@ -88,7 +94,8 @@ public:
     // selected cells' day and times.
     TAppForm* NewActivity(const QString& FormName);
     void OpenActivity(TCalendarItem* Item);
-    // Writes a moved item's new times; puts it back when the write fails.
+    // Writes a moved item's new times (off the GUI thread, the calendar
+    // taking no input meanwhile); puts it back when the write fails.
     void SaveMovedActivity(TCalendarItem* Item);
     void DeleteActivity();
     bool AcceptGridRows(QObject* Source, const QMimeData* Data) const;
@@ -110,6 +117,8 @@ public:
     // "%s" placeholders filled in order.
     static QString FormatSql(const QString& Text, const QStringList& Values);
 
+    TRequestRunner* Requests() const { return FRequests; }
+
 protected:
     void showEvent(QShowEvent* Event) override;
 
@@ -122,4 +131,5 @@ private:
     void FillNewActivity(TAppForm* Form);
 
     bool FShown = false;
+    TRequestRunner* FRequests = nullptr;
 };

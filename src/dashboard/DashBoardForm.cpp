@@ -2,10 +2,12 @@
 
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
+#include "api/RequestRunner.h"
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
 #include "forms/DataForm.h"
 #include "gui/CrmTheme.h"
+#include "gui/RequestWaiting.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -48,6 +50,8 @@ TDashBoardForm::TDashBoardForm(QWidget* parent)
     m_layout->setContentsMargins(0, 0, 3, 3);
     m_layout->setSpacing(3);
     v->addWidget(GridPanel, 1);
+    FRequests = new TRequestRunner(this);
+    new TRequestWaiting(this, FRequests);
 }
 
 TDashBoardForm::~TDashBoardForm() = default;
@@ -86,9 +90,11 @@ void TDashBoardForm::clearPanel()
 void TDashBoardForm::LoadDashboard(const QString& ID)
 {
     clearPanel();
-    const QString xml = SQL(QStringLiteral("SELECT XML FROM sys_dashboard WHERE name =\"") + SafeString(ID) +
-                            QStringLiteral("\""));
-    LoadDashboardXml(xml);
+    FRequests->Read(
+        [query = QStringLiteral("SELECT XML FROM sys_dashboard WHERE name =\"") + SafeString(ID) + QStringLiteral("\"")] {
+            return SQL(query);
+        },
+        [this](QString& xml) { LoadDashboardXml(xml); });
 }
 
 void TDashBoardForm::LoadDashboardXml(const QString& xml)

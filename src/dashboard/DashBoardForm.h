@@ -20,6 +20,7 @@ class QComboBox;
 class QGridLayout;
 class QPushButton;
 class TCrmGrid;
+class TRequestRunner;
 
 class TDashBoardForm : public QWidget {
     Q_OBJECT
@@ -27,8 +28,9 @@ public:
     explicit TDashBoardForm(QWidget* parent = nullptr);
     ~TDashBoardForm() override;
 
-    // Builds the dashboard named ID; an unknown name or empty XML leaves the
-    // page empty, without a message.
+    // Builds the dashboard named ID once its definition has come (read off
+    // the GUI thread; the page shows it waits); an unknown name or empty XML
+    // leaves the page empty, without a message.
     void LoadDashboard(const QString& ID);
     // Builds from dashboard XML (what LoadDashboard reads).
     void LoadDashboardXml(const QString& xml);
@@ -44,6 +46,7 @@ public:
     // all -1 for a grid that is not in the panel.
     QList<int> CellOf(TCrmGrid* grid) const;
     const TDashboardPlacement& Placement() const { return m_placement; }
+    TRequestRunner* Requests() const { return FRequests; }
 
 private:
     void clearPanel();
@@ -51,4 +54,5 @@ private:
     QGridLayout* m_layout = nullptr;
     QList<QPointer<TCrmGrid>> m_grids;
     TDashboardPlacement m_placement;
+    TRequestRunner* FRequests = nullptr;
 };

@@ -1,8 +1,11 @@
 #include "exchange/UploadPicture.h"
 
 #include "api/CrmApi.h"
+#include "api/CrmSession.h"
+#include "api/HttpClient.h"
+#include "api/RequestRunner.h"
+#include "core/RecordRights.h"
 #include "exchange/FolderSync.h"
-#include "platform/Cancellation.h"
 #include "platform/Limits.h"
 #include "script/host/ScriptHost.h"
 
@@ -23,13 +26,20 @@
 
 namespace {
 
+// Runs in the file's job: the job's copy of the session, and a connection
+// of its own (a file sent is a write, never sent again by a retry on a
+// kept-alive connection) that the job's cancel flag ends at the program's end.
 bool ServerUpload(TUploadType Type, const QString& ServerPath, const QString& FileName)
 {
-    if (!CrmApi)
+    const TRequestScope* Scope = TRequestScope::Current();
+    if (!Scope)
         return false;
+    THttpClient Http;
+    Http.CancelFlag = Scope->Http.CancelFlag;
     QStringList Reply;
-    return Type == TUploadType::utDocuments ? CrmApi->UploadDocument(ServerPath, FileName, Reply)
-                                            : CrmApi->UploadProductImage(ServerPath, FileName, Reply);
+    return Type == TUploadType::utDocuments
+               ? TCrmApi::UploadDocument(Scope->Session, Http, ServerPath, FileName, Reply)
+               : TCrmApi::UploadProductImage(Scope->Session, Http, ServerPath, FileName, Reply);
 }
 
 } // namespace
@@ -64,10 +74,11 @@ TDialogUploadPicture::TDialogUploadPicture(QWidget* Parent) : QDialog(Parent), U
     CloseTimer = new QTimer(this);
     CloseTimer->setInterval(1000);
     connect(CloseTimer, &QTimer::timeout, this, [this] {
-        if (!FRunning && CloseCheck->isChecked() && FFailed == 0)
+        if (FDone && CloseCheck->isChecked() && FFailed == 0)
             close();
     });
     connect(OkButton, &QPushButton::clicked, this, &TDialogUploadPicture::OkButtonClick);
+    FRequests = new TRequestRunner(this);
     // Quitting stops the upload in flight at once; the window itself may
     // outlive the application object.
     if (QCoreApplication::instance())
@@ -82,8 +93,12 @@ TDialogUploadPicture::~TDialogUploadPicture()
 void TDialogUploadPicture::StopWorker()
 {
     FStop = true;
-    if (FThread.joinable())
-        FThread.join();
+    FRequests->Interrupt();
+}
+
+bool TDialogUploadPicture::WorkerRunning() const
+{
+    return FRequests->Busy();
 }
 
 void TDialogUploadPicture::showEvent(QShowEvent* Event)
@@ -103,6 +118,8 @@ void TDialogUploadPicture::OkButtonClick()
         close();
         return;
     }
+    if (!RequireRecordRight(kUploadRecordType, kRightEdit))
+        return;
     if (ListBox1->count() != FileList.size()) {
         ListBox1->clear();
         ListBox1->addItems(FileList);
@@ -116,35 +133,40 @@ void TDialogUploadPicture::OkButtonClick()
     ProgressBar->setRange(0, int(FileList.size()));
     ProgressBar->setValue(0);
 
-    const TUploadType Type = IsDocument ? TUploadType::utDocuments : TUploadType::utImages;
-    const QStringList Files = FileList;
-    const QString ServerPath = CategoryComboBox->currentText();
-    const TUploadFunction Send = Upload;
-    FRunning = true;
-    FThread = std::thread([this, Type, Files, ServerPath, Send] {
-        // Stopping also cancels the request in flight.
-        const borvik::TCancelScope Scope(&FStop);
-        bool Stopped = false;
-        for (int i = 0; i < Files.size(); ++i) {
-            if (FStop) {
-                Stopped = true;
-                break;
-            }
-            QMetaObject::invokeMethod(this, [this, i] { FileStarted(i); }, Qt::QueuedConnection);
-            const QFileInfo Info(Files[i]);
+    CloseTimer->start();
+    UploadFile(0);
+}
+
+void TDialogUploadPicture::UploadFile(int Index)
+{
+    if (Index >= FileList.size() || FStop) {
+        ThreadDone(Index < FileList.size());
+        return;
+    }
+    FileStarted(Index);
+    // One write per file; a stop cancels it and starts no further one.
+    struct TSent {
+        bool Ok = false;
+        bool TooLarge = false;
+    };
+    FRequests->Write(
+        [Type = IsDocument ? TUploadType::utDocuments : TUploadType::utImages,
+         ServerPath = CategoryComboBox->currentText(), File = FileList[Index], Send = Upload] {
+            const QFileInfo Info(File);
+            TSent Sent;
             // The file goes into the request whole: its size is known first.
-            const bool TooLarge = Info.size() > borvik::limits::UploadFileBytes;
-            const bool Ok = Info.isFile() && !TooLarge && Send && Send(Type, ServerPath, Files[i]);
-            const QString Why = TooLarge ? TranslateText(QStringLiteral("súbor je väčší ako %1 MB"))
-                                               .arg(borvik::limits::InMiB(borvik::limits::UploadFileBytes))
+            Sent.TooLarge = Info.size() > borvik::limits::UploadFileBytes;
+            Sent.Ok = Info.isFile() && !Sent.TooLarge && Send && Send(Type, ServerPath, File);
+            return Sent;
+        },
+        [this, Index](TSent& Sent) {
+            const QString Why = Sent.TooLarge ? TranslateText(QStringLiteral("súbor je väčší ako %1 MB"))
+                                                    .arg(borvik::limits::InMiB(borvik::limits::UploadFileBytes))
                                 : FStop ? TranslateText(QStringLiteral("zrušené"))
                                         : QStringLiteral("failed");
-            QMetaObject::invokeMethod(this, [this, i, Ok, Why] { FileDone(i, Ok, Why); }, Qt::QueuedConnection);
-        }
-        FRunning = false;
-        QMetaObject::invokeMethod(this, [this, Stopped] { ThreadDone(Stopped); }, Qt::QueuedConnection);
-    });
-    CloseTimer->start();
+            FileDone(Index, Sent.Ok, Why);
+            UploadFile(Index + 1);
+        });
 }
 
 void TDialogUploadPicture::FileStarted(int Index)
@@ -167,8 +189,7 @@ void TDialogUploadPicture::FileDone(int Index, bool Ok, const QString& Why)
 
 void TDialogUploadPicture::ThreadDone(bool Stopped)
 {
-    if (FThread.joinable())
-        FThread.join();
+    FDone = true;
     if (!Stopped)
         setWindowTitle(FFailed ? QStringLiteral("Upload done, %1 of %2 files failed.").arg(FFailed).arg(FileList.size())
                                : QStringLiteral("Upload done."));
@@ -189,18 +210,26 @@ QStringList TDialogUploadPicture::FailedFiles() const
     return Result;
 }
 
+void TDialogUploadPicture::reject()
+{
+    if (FUploading && !FDone)
+        close();
+    else
+        QDialog::reject();
+}
+
 void TDialogUploadPicture::closeEvent(QCloseEvent* Event)
 {
-    if (FRunning) {
+    if (FUploading && !FDone) {
         Event->ignore();
         if (FCloseWhenDone)
             return;
         if (ScriptMessage(TScriptMessageKind::Question, QStringLiteral("Terminate uploading?")) == TScriptAnswer::Yes) {
             // No further file starts and the request in flight is cancelled;
-            // the window closes once the worker has ended.
-            FStop = true;
+            // the window closes once it has ended (painting meanwhile).
             FCloseWhenDone = true;
             OkButton->setEnabled(false);
+            StopWorker();
         }
         return;
     }
@@ -210,6 +239,9 @@ void TDialogUploadPicture::closeEvent(QCloseEvent* Event)
 
 void ShowUploadFiles(bool Documents)
 {
+    // Told before any file is picked: the window would refuse to send them.
+    if (!RequireRecordRight(kUploadRecordType, kRightEdit))
+        return;
     const QStringList Files = Documents
                                   ? QFileDialog::getOpenFileNames(nullptr, QString(), QString())
                                   : QFileDialog::getOpenFileNames(nullptr, QString(), QString(),

@@ -167,15 +167,17 @@ bool TRequestWaiting::eventFilter(QObject* Watched, QEvent* Event)
                 return true;
             }
             CancelReads();
-        } else if (Event->type() == QEvent::Resize && isVisible()) {
-            Place();
+            return false;
         }
-        return false;
+        if (Event->type() == QEvent::Resize && isVisible())
+            Place();
     }
     if (!FWatchingInput || !IsInputEvent(Event->type()))
         return false;
+    // The window's own controls only (a window may sit inside another, as
+    // the calendar in a tab of the main window).
     auto* widget = qobject_cast<QWidget*>(Watched);
-    if (!widget || widget->window() != FWindow)
+    if (!widget || !FWindow || (widget != FWindow && !FWindow->isAncestorOf(widget)))
         return false;
     const bool writing = Writing();
     if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {

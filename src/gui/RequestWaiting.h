@@ -19,7 +19,10 @@
 // - While a write runs, the window takes no mouse, key or shortcut input,
 //   so nothing typed meanwhile can be taken for what was saved.
 //
-// A child of the window; GUI thread only.
+// "Window" is any widget that asks the server for itself: a top-level
+// window, or a page inside one (a calendar in a tab of the main window),
+// whose own controls are the ones held back. A child of it; GUI thread
+// only.
 
 #include <QPointer>
 #include <QTimer>

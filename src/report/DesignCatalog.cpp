@@ -736,10 +736,10 @@ QStringList eventsOf(const TemplateNode& node)
     if (tag == u"TfrxDataPage" || tag == u"Datasets" || tag == u"Variables" || tag == u"item"
         || tag == u"TfrxSeriesItem")
         return {};
-    if (tag == u"TfrxDialogPage")
-        return {QStringLiteral("OnActivate"), QStringLiteral("OnDeactivate")};
-    if (tag.endsWith(u"Control"))
-        return {QStringLiteral("OnClick"), QStringLiteral("OnChange")};
+    // The dialogs are shown before the script starts: their events would
+    // never run.
+    if (tag == u"TfrxDialogPage" || tag.endsWith(u"Control"))
+        return {};
     return {QStringLiteral("OnBeforePrint"), QStringLiteral("OnAfterPrint"), QStringLiteral("OnAfterData")};
 }
 

@@ -5,6 +5,7 @@
 // order of start-up and shut-down is the order written below.
 
 #include "api/CrmApi.h"
+#include "api/RequestRunner.h"
 #include "core/CrmCore.h"
 #include "designers/Designers.h"
 #include "exchange/Exchange.h"
@@ -104,11 +105,14 @@ int main(int argc, char** argv)
     const int rc = app.exec();
 
     // ---- Shut-down, in reverse order ---------------------------------------
-    // However the loop ended, long work stops now. Windows first: each stops
+    // However the loop ended, long work stops now. The windows' requests
+    // still waiting for the server are cut (writes too) and their workers
+    // have ended: quitting waits on no answer. Windows next: each stops
     // and joins its own workers (icon loaders, grid queries, the update
     // download) when it is destroyed; the windows that stand alone (uploads,
     // folder synchronisation) stopped theirs when the loop ended.
     borvik::RequestShutdown();
+    TRequestRunner::StopAll();
     delete loginForm.data();
     if (formMain)
         formMain->removeEventFilter(&closeWatcher);

@@ -6,6 +6,7 @@
 // activity forms opened from it write.
 
 #include "forms/FormSession.h"
+#include "support/WaitForRequests.h"
 
 #include "calendar/CalendarForm.h"
 #include "calendar/WeekCalendar.h"
@@ -69,6 +70,7 @@ struct CalendarSession {
         Form->StartDate = QDateTime(Monday, QTime(0, 0));
         Form->EndDate = Form->StartDate.addDays(5);
         Form->ReloadCalendar();
+        EXPECT_TRUE(WaitForRequests(Form));
     }
     TCalendarItem* ItemTitled(const QString& Title) const
     {
@@ -166,6 +168,7 @@ TEST(CalendarForm, OwnersChooseTheActivityQuery)
 {
     CalendarSession c;
     c.Form->UserFilterButtonClick();
+    ASSERT_TRUE(WaitForRequests(c.Form));
     QTreeWidget* tree = c.Form->UserListTree;
     ASSERT_EQ(tree->topLevelItemCount(), 3);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Administrátor Systému");
@@ -174,13 +177,16 @@ TEST(CalendarForm, OwnersChooseTheActivityQuery)
 
     c.S.S.ClearLog();
     c.Form->UserListTreeClick(tree->topLevelItem(1));
+    ASSERT_TRUE(WaitForRequests(c.Form));
     EXPECT_EQ(c.Form->ActiveUserID, "\"" + Admin + "\",\"" + Novak + "\"");
     EXPECT_EQ(c.S.QueriesWith("(a.owner_id IN  (\"" + Admin + "\",\"" + Novak + "\") ) ORDER BY a.start_date, a.start_time"), 1);
     EXPECT_TRUE(c.ItemTitled("Úloha novaka"));
 
     c.Form->UserListTreeClick(tree->topLevelItem(0));
+    ASSERT_TRUE(WaitForRequests(c.Form));
     c.S.S.ClearLog();
     c.Form->UserListTreeClick(tree->topLevelItem(1));
+    ASSERT_TRUE(WaitForRequests(c.Form));
     EXPECT_EQ(c.Form->ActiveUserID, "");
     EXPECT_EQ(c.S.QueriesWith("FROM crm_activity a"), 0);
     EXPECT_EQ(c.Titles(), (QStringList{"JN : Dovolenka", "MK : Služobná cesta (28.06.2019 - 10.07.2019)"}));
@@ -202,6 +208,7 @@ TEST(CalendarForm, MovedActivityIsWrittenOrPutBack)
     ASSERT_TRUE(item);
     const int ch = c.Form->WeekCalendar->Layout().Cache().CellHeight;
     c.DragItem(item, QPoint(0, ch));
+    ASSERT_TRUE(WaitForRequests(c.Form));
     auto row = c.S.Row(QStringLiteral("SELECT start_date, end_date, start_time, end_time FROM crm_activity WHERE id = 'J2'"));
     EXPECT_EQ(row["start_time"].toString(), "13:30:00");
     EXPECT_EQ(row["end_time"].toString(), "15:00:00");
@@ -212,6 +219,7 @@ TEST(CalendarForm, MovedActivityIsWrittenOrPutBack)
     c.S.S.Sql(QStringLiteral("ALTER TABLE crm_activity ADD CONSTRAINT no_thursday CHECK (id <> 'J2' OR start_date <> '2019-07-04')"));
     const int cw = c.Form->WeekCalendar->Layout().Cache().CellWidth;
     c.DragItem(item, QPoint(cw, 0));
+    ASSERT_TRUE(WaitForRequests(c.Form));
     EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 3), QTime(13, 30)));
     EXPECT_EQ(item->EndDate, QDateTime(QDate(2019, 7, 3), QTime(15, 0)));
     EXPECT_EQ(c.Messages.size(), 1);
@@ -220,10 +228,10 @@ TEST(CalendarForm, MovedActivityIsWrittenOrPutBack)
 
     // No answer: put back too, and the week is read again from the server.
     DropNextWrite(c);
-    c.DragItem(item, QPoint(2 * cw, 0));
-    EXPECT_EQ(c.Messages.size(), 2);
     c.S.S.ClearLog();
-    Pump(50);
+    c.DragItem(item, QPoint(2 * cw, 0));
+    ASSERT_TRUE(WaitForRequests(c.Form));
+    EXPECT_EQ(c.Messages.size(), 2);
     EXPECT_EQ(c.S.QueriesWith("FROM crm_activity a"), 1);
     ASSERT_TRUE(c.ItemTitled("Školenie"));
     EXPECT_EQ(c.ItemTitled("Školenie")->StartDate, QDateTime(QDate(2019, 7, 3), QTime(13, 30)));
@@ -239,11 +247,13 @@ TEST(CalendarForm, MoveAcrossMidnightKeepsTheItemOnItsDay)
                              "end_time) VALUES ('J6', 'activity_type_meeting_id', 'Neskoro', '%1', '2019-07-05', "
                              "'2019-07-05', '22:00', '23:00')").arg(Admin));
     c.Form->ReloadCalendar();
+    ASSERT_TRUE(WaitForRequests(c.Form));
     c.Form->WeekCalendar->ScrollToRow(40);
     TCalendarItem* item = c.ItemTitled("Neskoro");
     ASSERT_TRUE(item);
     const int ch = c.Form->WeekCalendar->Layout().Cache().CellHeight;
     c.DragItem(item, QPoint(0, 3 * ch));
+    ASSERT_TRUE(WaitForRequests(c.Form));
     EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 5), QTime(23, 30)));
     EXPECT_EQ(item->EndDate, QDateTime(QDate(2019, 7, 5), QTime(23, 59)));
     const auto row = c.S.Row(QStringLiteral("SELECT start_date, end_date, start_time, end_time FROM crm_activity WHERE id = 'J6'"));
@@ -253,6 +263,7 @@ TEST(CalendarForm, MoveAcrossMidnightKeepsTheItemOnItsDay)
     EXPECT_EQ(row["end_time"].toString(), "23:59:00");
     EXPECT_TRUE(c.Messages.isEmpty());
     c.Form->ReloadCalendar();
+    ASSERT_TRUE(WaitForRequests(c.Form));
     item = c.ItemTitled("Neskoro");
     ASSERT_TRUE(item) << c.Titles().join(" | ").toStdString();
     EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 5), QTime(23, 30)));
@@ -276,6 +287,7 @@ TEST(CalendarForm, WeekFollowsTheActivityFormsOpenedFromIt)
     form->CrmData()->SetValue(QStringLiteral("subject"), QStringLiteral("Nové stretnutie z výberu"));
     form->SaveCloseButtonClick();
     Pump(100);
+    ASSERT_TRUE(WaitForRequests(c.Form));
     EXPECT_TRUE(form.isNull());
     TCalendarItem* made = c.ItemTitled("Nové stretnutie z výberu");
     ASSERT_TRUE(made) << c.Titles().join(" | ").toStdString();
@@ -293,9 +305,11 @@ TEST(CalendarForm, WeekFollowsTheActivityFormsOpenedFromIt)
     form->CrmData()->SetValue(QStringLiteral("subject"), QStringLiteral("Školenie presunuté"));
     ASSERT_TRUE(form->SaveRecord());
     Pump(100);
+    ASSERT_TRUE(WaitForRequests(c.Form));
     EXPECT_TRUE(c.ItemTitled("Školenie presunuté")) << c.Titles().join(" | ").toStdString();
     form->OnButtonAction(QStringLiteral("test.deleteactivity"));
     Pump(100);
+    ASSERT_TRUE(WaitForRequests(c.Form));
     EXPECT_FALSE(c.ItemTitled("Školenie")) << c.Titles().join(" | ").toStdString();
     EXPECT_TRUE(c.S.Row(QStringLiteral("SELECT id FROM crm_activity WHERE id = 'J2'")).isEmpty());
 }
@@ -315,6 +329,7 @@ TEST(CalendarForm, CompanyDropMakesAMeetingAndTaskDropMovesTheTask)
     EXPECT_TRUE(c.Form->AcceptGridRows(grid->Tree(), nullptr));
     c.DragOver(c.CellPos(1, 18));  // Tuesday 09:00
     c.Form->DropOnCalendar(grid->Tree());
+    ASSERT_TRUE(WaitForRequests(c.Form));
     const auto row = c.S.Row(QStringLiteral("SELECT a.type_id, a.start_date, a.start_time, a.end_date, a.end_time, a.owner_id, "
                                             "a.place, COALESCE(c.c_work_city, c.city) AS city FROM crm_activity a "
                                             "JOIN crm_company c ON c.id = a.company_id WHERE a.company_id = '%1' "
@@ -331,6 +346,7 @@ TEST(CalendarForm, CompanyDropMakesAMeetingAndTaskDropMovesTheTask)
     c.S.S.ClearLog();
     c.DragOver(QPoint(c.CellPos(1, 0).x(), 10));
     c.Form->DropOnCalendar(grid->Tree());
+    ASSERT_TRUE(WaitForRequests(c.Form));
     EXPECT_TRUE(c.S.S.Statements(QStringLiteral("execsql/")).isEmpty());
 
     // A task row is moved; in the last half hour it ends at 23:59.
@@ -348,6 +364,7 @@ TEST(CalendarForm, CompanyDropMakesAMeetingAndTaskDropMovesTheTask)
     c.Form->WeekCalendar->ScrollToRow(40);
     c.DragOver(c.CellPos(2, 47));
     c.Form->DropOnCalendar(tasks.Tree());
+    ASSERT_TRUE(WaitForRequests(c.Form));
     const auto task = c.S.Row(QStringLiteral("SELECT start_date, start_time, end_time FROM crm_activity WHERE id = 'J5'"));
     EXPECT_EQ(task["start_date"].toString(), "2019-07-03");
     EXPECT_EQ(task["start_time"].toString(), "23:30:00");
@@ -355,25 +372,91 @@ TEST(CalendarForm, CompanyDropMakesAMeetingAndTaskDropMovesTheTask)
     EXPECT_TRUE(c.ItemTitled("Úloha na presun")) << c.Titles().join(" | ").toStdString();
 }
 
-TEST(CalendarForm, DeleteRunsTheStoredActionAndReloads)
+TEST(CalendarForm, ItsOwnWritesNeedTheActivityRights)
 {
     CalendarSession c;
+    // A role of the test denies the administrator every write of activities.
+    c.S.S.Sql(QStringLiteral("INSERT INTO crm_acl_role (id, name) VALUES ('RT', 'Test')"));
+    for (const char* Action : {"edit", "create", "delete"}) {
+        c.S.S.Sql(QStringLiteral("INSERT INTO sys_acl_action (id, name, record_type_id) VALUES ('XT-%1', '%1', 'activity')")
+                      .arg(QLatin1String(Action)));
+        c.S.S.Sql(QStringLiteral("INSERT INTO crm_acl_roles_actions (role_id, action_id, level) VALUES ('RT', 'XT-%1', 1)")
+                      .arg(QLatin1String(Action)));
+    }
+    c.S.S.Sql(QStringLiteral("INSERT INTO crm_acl_roles_users (role_id, user_id) VALUES ('RT', '%1')").arg(Admin));
+    c.S.S.Api.LoadACL();
+    const auto Week = [&c] {
+        QStringList r;
+        for (const QJsonValue& v : c.S.S.Sql(QStringLiteral(
+                 "SELECT id, start_date, start_time, end_time FROM crm_activity WHERE start_date >= '2019-07-01' ORDER BY id")))
+            r << v.toObject()["id"].toString() + u' ' + v.toObject()["start_date"].toString() + u' '
+                    + v.toObject()["start_time"].toString() + u' ' + v.toObject()["end_time"].toString();
+        return r;
+    };
+    const QStringList Before = Week();
+
+    // A move is put back.
     c.Form->WeekCalendar->ScrollToRow(16);
     TCalendarItem* item = c.ItemTitled("Školenie");
     ASSERT_TRUE(item);
+    c.DragItem(item, QPoint(0, c.Form->WeekCalendar->Layout().Cache().CellHeight));
+    EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 3), QTime(13, 0)));
+    // A company row dropped makes no meeting.
+    c.Form->GridName = QStringLiteral("companies");
+    c.Form->GridShowButtonClick();
+    ASSERT_TRUE(WaitLoaded(c.Form->TopGrid));
+    c.Form->TopGrid->Tree()->setCurrentIndex(c.Form->TopGrid->Model()->index(0, 1));
+    ASSERT_FALSE(c.Form->TopGrid->SelectedID().isEmpty());
+    c.Form->WeekCalendar->ScrollToRow(16);
+    c.DragOver(c.CellPos(1, 18));
+    c.Form->DropOnCalendar(c.Form->TopGrid->Tree());
+    // "Vymazať" deletes nothing and asks nothing.
     c.Form->WeekCalendar->SetSelectedItem(item);
-    QStringList captions;
-    TCrmToolButton* del = nullptr;
-    for (TCrmToolButton* b : c.Form->ToolBar->Buttons()) {
-        captions << (b->Style() == tbsSeparator ? QStringLiteral("|") : b->Caption());
-        if (b->Caption() == u"Vymazať")
-            del = b;
+    c.S.Messages.clear();
+    c.Form->DeleteActivity();
+    EXPECT_TRUE(c.S.Messages.isEmpty());
+
+    EXPECT_EQ(c.Messages, (QStringList{"Nemáte oprávnenie na úpravu záznamu", "Nemáte oprávnenie pridať novú kartu",
+                                       "Nemáte oprávnenie vymazať záznam"}));
+    EXPECT_EQ(Week(), Before);
+}
+
+TEST(CalendarForm, DeleteAsksThenRunsTheStoredActionAndReloads)
+{
+    struct Case {
+        const char* name;
+        TScriptAnswer answer;
+        bool deleted;
+    } cases[] = {
+        {"no keeps the activity", TScriptAnswer::No, false},
+        {"yes deletes it", TScriptAnswer::Yes, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CalendarSession c;
+        c.Form->WeekCalendar->ScrollToRow(16);
+        TCalendarItem* item = c.ItemTitled("Školenie");
+        ASSERT_TRUE(item);
+        c.Form->WeekCalendar->SetSelectedItem(item);
+        QStringList captions;
+        TCrmToolButton* del = nullptr;
+        for (TCrmToolButton* b : c.Form->ToolBar->Buttons()) {
+            captions << (b->Style() == tbsSeparator ? QStringLiteral("|") : b->Caption());
+            if (b->Caption() == u"Vymazať")
+                del = b;
+        }
+        EXPECT_EQ(captions,
+                  (QStringList{"Stretnutie", "Udalosť", "Telefonát", "Úloha", "|", "Vymazať", "|", QString(QChar(0xF021))}));
+        ASSERT_TRUE(del);
+        c.S.Messages.clear();
+        c.S.Answers = {k.answer};
+        QTest::mouseClick(del, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        ASSERT_TRUE(WaitForRequests(c.Form));
+        // The demo's stored action asks first.
+        EXPECT_EQ(c.S.Messages, QStringList{"Naozaj vymazať aktivitu?"});
+        EXPECT_EQ(c.S.Row(QStringLiteral("SELECT id FROM crm_activity WHERE id = 'J2'")).isEmpty(), k.deleted);
+        EXPECT_EQ(c.ItemTitled("Školenie") == nullptr, k.deleted);
     }
-    EXPECT_EQ(captions, (QStringList{"Stretnutie", "Udalosť", "Telefonát", "Úloha", "|", "Vymazať", "|", QString(QChar(0xF021))}));
-    ASSERT_TRUE(del);
-    QTest::mouseClick(del, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    EXPECT_TRUE(c.S.Row(QStringLiteral("SELECT id FROM crm_activity WHERE id = 'J2'")).isEmpty());
-    EXPECT_FALSE(c.ItemTitled("Školenie"));
 }
 
 TEST(CalendarForm, NewActivityTakesTheSelectedCells)
@@ -414,6 +497,7 @@ TEST(CalendarForm, DemoOpensTheCurrentWeek)
     form.ShowMessage = [](const QString&) {};
     form.resize(1000, 700);
     form.show();
+    ASSERT_TRUE(WaitForRequests(&form));
     const QDate today = QDate::currentDate();
     EXPECT_EQ(form.StartDate, QDateTime(today.addDays(1 - today.dayOfWeek()), QTime(0, 0)));
     EXPECT_EQ(form.WeekLabel->text(), QString::number(form.StartDate.date().weekNumber()) + ".Týždeň");

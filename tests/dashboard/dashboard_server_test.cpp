@@ -6,6 +6,7 @@
 #include "core/CrmCore.h"
 #include "core/CrmGrid.h"
 #include "core/GridWorker.h"
+#include "api/RequestRunner.h"
 #include "dashboard/DashBoardForm.h"
 #include "dashboard/GridExportForm.h"
 #include "forms/AdvGridFilter.h"
@@ -15,10 +16,12 @@
 #include "shell/Navigation.h"
 #include "support/ServerSession.h"
 #include "support/QtTestMain.h"
+#include "support/WaitForRequests.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -51,6 +54,8 @@ protected:
     }
     static bool loaded(const TDashBoardForm& form)
     {
+        if (!WaitForRequests(&form))
+            return false;
         QElapsedTimer t;
         t.start();
         auto busy = [&] {
@@ -133,11 +138,31 @@ TEST_F(Dashboard, UnknownOrHostileNameGivesAnEmptyPage)
     ASSERT_TRUE(loaded(form));
     s->ClearLog();
     form.LoadDashboard(QStringLiteral("x\" OR \"\"=\""));
+    ASSERT_TRUE(WaitForRequests(&form));
     EXPECT_TRUE(form.Grids().isEmpty());
     const QStringList q = s->Queries();
     ASSERT_EQ(q.size(), 1);
     EXPECT_EQ(q[0], QStringLiteral("SELECT XML FROM sys_dashboard WHERE name =\"x\"\" OR \"\"\"\"=\"\"\""));
     form.LoadDashboard(QStringLiteral("none"));
+    ASSERT_TRUE(WaitForRequests(&form));
+    EXPECT_TRUE(form.Grids().isEmpty());
+}
+
+TEST_F(Dashboard, EscWhileTheDefinitionIsOnItsWayLeavesThePageEmpty)
+{
+    LogInAs(QStringLiteral("admin"));
+    borvik::test::Fault late;
+    late.endpoint = QStringLiteral("querysql/");
+    late.delayMs = 1500;
+    s->setFault(late);
+    TDashBoardForm form;
+    form.show();
+    form.LoadDashboard(QStringLiteral("default"));
+    EXPECT_TRUE(form.Requests()->Busy());
+    // The page has no control with the focus: Esc goes to the page itself.
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.Requests()->Busy());
+    QTest::qWait(2000);  // the cut answer would be in by now
     EXPECT_TRUE(form.Grids().isEmpty());
 }
 

@@ -66,7 +66,9 @@ TEST(Quit, TheSessionEndingQuitsAtOnceWhileTransfersRun)
     EXPECT_TRUE(BothRan);
     EXPECT_EQ(Session.Statements(QStringLiteral("uploaddocs")).size(), 1);  // the request was in flight
     EXPECT_TRUE(borvik::ShutdownRequested());
-    EXPECT_FALSE(Upload->WorkerRunning());
+    // The request in flight was cut when the loop ended; its answer (none)
+    // comes back at once, far before the server's minute.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Upload->WorkerRunning(); }, 5000));
     delete Updater;  // as the main window takes it along
     // Far below the minute and the days the server would have taken.
     EXPECT_LT(SinceSignal.elapsed(), 10000);

@@ -6,6 +6,9 @@
 #include "gui/CrmTheme.h"
 #include "platform/Limits.h"
 #include "report/DataSource.h"
+#include "report/Layout.h"
+#include "report/ReportScript.h"
+#include "report/Template.h"
 #include "report/designer/DataTree.h"
 #include "report/designer/DesignCanvas.h"
 #include "report/designer/DesignerUi.h"
@@ -728,6 +731,15 @@ bool TReportDesigner::RefreshPreview()
         return false;
     }
     FPreview->setReport(FPreviewReport.prepared());
+    // What the script said while the report ran waits in the script tab.
+    QStringList lines;
+    QList<int> numbers;
+    for (const ReportScriptMessage& m : FPreviewReport.scriptMessages()) {
+        lines << m.toString();
+        numbers << m.line;
+    }
+    if (!lines.isEmpty())
+        ShowScriptMessages(lines, numbers);
     SetStatus(FPreviewReport.warnings().isEmpty()
                   ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
                   : FPreviewReport.warnings().join(QStringLiteral("; ")));
@@ -747,29 +759,41 @@ bool TReportDesigner::CheckScript()
         FScript->SetModified(false);
     }
     FMessages->clear();
-    // A trial preparation without data compiles the script as the report
-    // window does and reports what the interpreter says.
-    Report trial;
-    Status s = trial.loadFromDocument(FModel.document().clone());
-    if (s)
-        s = trial.prepare(true);
+    if (!FModel.root())
+        return false;
+    // The interpreter that runs the script in the report compiles it here
+    // against the same classes and the template's objects.
     QStringList lines;
-    if (!s)
+    QList<int> numbers;
+    Template t;
+    if (const Status s = readTemplate(FModel.document(), t); !s) {
         lines << s.error;
-    for (const QString& w : trial.warnings())
-        if (w.contains(QLatin1String("script"), Qt::CaseInsensitive))
-            lines << w;
-    for (const QString& line : lines) {
-        auto* item = new QListWidgetItem(line, FMessages);
-        // "line 12" in a message leads there on a double click.
-        static const QRegularExpression number(QStringLiteral("line (\\d+)"), QRegularExpression::CaseInsensitiveOption);
-        const auto m = number.match(line);
-        if (m.hasMatch())
-            item->setData(Qt::UserRole, m.captured(1).toInt());
+        numbers << 0;
+    } else {
+        numberAggregates(t);
+        QMap<QString, QString> variables;
+        for (const QString& name : FSource.variableNames())
+            variables.insert(name.toUpper(), FSource.variable(name));
+        ReportScript script(t, variables, FSource.locale());
+        for (const ReportScriptMessage& m : script.messages()) {
+            lines << (m.line > 0 ? Tr("Riadok %1: ").arg(m.line) : QString()) + m.text;
+            numbers << m.line;
+        }
     }
-    if (lines.isEmpty())
-        new QListWidgetItem(Tr("Skript je v poriadku."), FMessages);
+    ShowScriptMessages(lines, numbers);
     return lines.isEmpty();
+}
+
+void TReportDesigner::ShowScriptMessages(const QStringList& Lines, const QList<int>& Numbers)
+{
+    FMessages->clear();
+    for (int i = 0; i < Lines.size(); ++i) {
+        auto* item = new QListWidgetItem(Lines[i], FMessages);
+        // A double click leads to the line.
+        item->setData(Qt::UserRole, Numbers.value(i));
+    }
+    if (Lines.isEmpty())
+        new QListWidgetItem(Tr("Skript je v poriadku."), FMessages);
 }
 
 void TReportDesigner::InsertBand(const QString& Tag)

@@ -97,6 +97,7 @@ private:
     void UpdateTools();
     void OnTabChanged(int Index);
     void SetStatus(const QString& Text);
+    void ShowScriptMessages(const QStringList& Lines, const QList<int>& Numbers);
     void ShowMessage(const QString& Text);
     double FieldWidth(const QString& DataSet, const QString& Field);
     QAction* AddAction(const QString& Name, const QString& Caption, QChar Icon, const QKeySequence& Key,

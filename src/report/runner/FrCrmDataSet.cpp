@@ -27,6 +27,13 @@ Status TfrCrmDataSet::LoadReply(const QString& Json)
     return TakeRows();
 }
 
+Status TfrCrmDataSet::TakeFetched(std::unique_ptr<TCrmDataSet> Data)
+{
+    if (Data)
+        FDataSet = std::move(Data);
+    return TakeRows();
+}
+
 Status TfrCrmDataSet::TakeRows()
 {
     FFields.clear();

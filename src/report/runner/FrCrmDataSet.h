@@ -35,6 +35,9 @@ public:
     // Takes a row-set reply already at hand as the fetched data (a cached
     // copy, the benchmarks); the same rules as FetchData.
     borvik::report::Status LoadReply(const QString& Json);
+    // Takes a row set that ran SQL elsewhere (a job off the GUI thread) as
+    // the fetched data; the same rules as FetchData.
+    borvik::report::Status TakeFetched(std::unique_ptr<TCrmDataSet> Data);
     const QStringList& Fields() const { return FFields; }
     int RowCount() const { return int(FDataSet->RowsCount()); }
     TCrmDataSet* DataSet() const { return FDataSet.get(); }

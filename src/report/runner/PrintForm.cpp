@@ -3,6 +3,7 @@
 #include "report/runner/ReportDialog.h"
 
 #include "api/CrmApi.h"
+#include "api/RequestRunner.h"
 #include "core/CrmComboBox.h"
 #include "core/CrmCore.h"
 #include "core/CrmEdit.h"
@@ -13,6 +14,7 @@
 #include "report/runner/ReportActions.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
+#include "gui/RequestWaiting.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -45,6 +47,7 @@ TPrintForm::TPrintForm(QWidget* Parent)
 {
     setWindowTitle(QStringLiteral("CRM Borvik"));
     resize(1000, 700);
+    FRequests = new TRequestRunner(this);
     // The template's dialog pages are asked before every preparation.
     FReport.setDialogHandler([this](borvik::report::DialogPage& Page) { return ShowReportDialog(this, Page); });
 
@@ -111,6 +114,7 @@ TPrintForm::TPrintForm(QWidget* Parent)
     layout->setSpacing(0);
     layout->addWidget(FLeftPanel);
     layout->addWidget(right, 1);
+    new TRequestWaiting(this, FRequests);
 }
 
 TPrintForm::~TPrintForm()
@@ -176,6 +180,8 @@ void TPrintForm::ShowScriptMessages()
 
 void TPrintForm::Clear()
 {
+    // An answer for the sources going now must not reach the new ones.
+    FRequests->Cancel();
     FReport.clearDataSources();
     FDataSets.clear();
     FQueryList.clear();
@@ -260,6 +266,33 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
     return true;
 }
 
+void TPrintForm::SetupReportById(const QString& ReportID)
+{
+    struct TRow {
+        QString Name, Json;
+    };
+    FRequests->Read(
+        [query = ReportRowByIdSQL(ReportID)] {
+            TRow r;
+            TCrmDataSet row;
+            row.Query(query);
+            if (row.RowsCount() > 0) {
+                row.First();
+                r.Name = row.AsString(4);
+                r.Json = row.JSONData();
+            }
+            return r;
+        },
+        [this](TRow& r) {
+            // No such report: the window that was waiting for it goes.
+            if (r.Name.isEmpty()) {
+                close();
+                return;
+            }
+            SetupReport(r.Name, QString(), r.Json, false);
+        });
+}
+
 void TPrintForm::BuildParameterPanel(const QList<TReportParameterDef>& Parameters)
 {
     const int width = FLeftPanel->width() > 0 ? qMax(FLeftPanel->width(), ReportPanelWidth) : ReportPanelWidth;
@@ -331,7 +364,7 @@ void TPrintForm::OnDatePicker(QWidget* Edit)
     popup->show();
 }
 
-Status TPrintForm::PrepareData()
+QStringList TPrintForm::PreparedQueries() const
 {
     QList<QPair<QString, QString>> values, idValues;
     for (ICrmEditControl* c : FParameterValues) {
@@ -343,12 +376,21 @@ Status TPrintForm::PrepareData()
             idValues.append({field, literal});
         values.append({field, literal});
     }
+    QStringList queries;
     for (size_t i = 0; i < FDataSets.size(); ++i) {
         QString sql = FQueryList.value(int(i));
         if (!idValues.isEmpty())
             sql = FillPlaceholders(sql, u':', idValues);
-        sql = FillPlaceholders(sql, u'@', values);
-        FDataSets[i]->SQL = sql;
+        queries << FillPlaceholders(sql, u'@', values);
+    }
+    return queries;
+}
+
+Status TPrintForm::PrepareData()
+{
+    const QStringList queries = PreparedQueries();
+    for (size_t i = 0; i < FDataSets.size(); ++i) {
+        FDataSets[i]->SQL = queries.value(int(i));
         const Status s = FDataSets[i]->FetchData();
         if (!s.isOk())
             return s;
@@ -356,6 +398,47 @@ Status TPrintForm::PrepareData()
     for (const auto& v : ReportTextVariables(JSonTexts))
         FReport.setVariable(v.first, v.second);
     return Status::ok();
+}
+
+void TPrintForm::PrepareDataThen(const std::function<void(const Status&)>& Done)
+{
+    const QStringList queries = PreparedQueries();
+    using TFetched = std::vector<std::unique_ptr<TCrmDataSet>>;
+    FRequests->Read(
+        [queries] {
+            // Each source's query in order; the first that fails ends it,
+            // as PrepareData does.
+            TFetched fetched;
+            for (const QString& sql : queries) {
+                auto ds = std::make_unique<TCrmDataSet>();
+                ds->SetStart(0);
+                ds->SetLimit(0);
+                ds->Query(sql);
+                const bool failed = ds->Failed();
+                fetched.push_back(std::move(ds));
+                if (failed)
+                    break;
+            }
+            return fetched;
+        },
+        [this, queries, Done](TFetched& fetched) {
+            Status s = Status::ok();
+            for (size_t i = 0; i < FDataSets.size() && s.isOk(); ++i) {
+                FDataSets[i]->SQL = queries.value(int(i));
+                s = i < fetched.size() ? FDataSets[i]->TakeFetched(std::move(fetched[i]))
+                                       : Status::fail(QStringLiteral("Report data source %1: the query failed.")
+                                                          .arg(FDataSets[i]->Name()));
+            }
+            if (s.isOk())
+                for (const auto& v : ReportTextVariables(JSonTexts))
+                    FReport.setVariable(v.first, v.second);
+            Done(s);
+        });
+}
+
+bool TPrintForm::DataBusy() const
+{
+    return FRequests->Busy();
 }
 
 void TPrintForm::ShowPrepared()
@@ -366,19 +449,19 @@ void TPrintForm::ShowPrepared()
 
 void TPrintForm::ViewReportButtonClick()
 {
-    if (!FReport.hasTemplate())
+    if (!FReport.hasTemplate() || DataBusy())
         return;
-    Status s;
-    {
-        TWaitCursor wait;
-        s = PrepareData();
-        if (s.isOk())
+    PrepareDataThen([this](const Status& fetched) {
+        Status s = fetched;
+        if (s.isOk()) {
+            TWaitCursor wait;
             s = FReport.prepare(true);
-    }
-    if (ShowError(s))
-        return;
-    ShowPrepared();
-    ShowScriptMessages();
+        }
+        if (ShowError(s))
+            return;
+        ShowPrepared();
+        ShowScriptMessages();
+    });
 }
 
 QString TPrintForm::AskFile(const QString& Filter, const QString& Suffix)
@@ -441,28 +524,30 @@ void TPrintForm::ExportXls()
     const QString file = AskFile(QStringLiteral("Dokument MS Excel|*.xls"), QStringLiteral("xls"));
     if (file.isEmpty())
         return;
-    FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
-    Status s;
-    {
-        TWaitCursor wait;
-        s = PrepareData();
-        if (s.isOk())
-            s = FReport.prepare(true);
-    }
-    if (ShowError(s))
+    if (DataBusy())
         return;
-    ShowPrepared();
-    ShowScriptMessages();
-    borvik::report::SheetOptions o;
-    o.sheetPerPage = false;
-    o.inaccuracyMm = 0.1;
-    o.title = FCaption;
-    if (CrmApi) {
-        o.author = CrmApi->UserFullName;
-        o.company = CrmApi->UserCompanyName;
-    }
-    o.comment = ReportCreatorText();
-    RunExport(file, o, borvik::report::exportXls, false);
+    FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
+    PrepareDataThen([this, file](const Status& fetched) {
+        Status s = fetched;
+        if (s.isOk()) {
+            TWaitCursor wait;
+            s = FReport.prepare(true);
+        }
+        if (ShowError(s))
+            return;
+        ShowPrepared();
+        ShowScriptMessages();
+        borvik::report::SheetOptions o;
+        o.sheetPerPage = false;
+        o.inaccuracyMm = 0.1;
+        o.title = FCaption;
+        if (CrmApi) {
+            o.author = CrmApi->UserFullName;
+            o.company = CrmApi->UserCompanyName;
+        }
+        o.comment = ReportCreatorText();
+        RunExport(file, o, borvik::report::exportXls, false);
+    });
 }
 
 void TPrintForm::ExportXlsx()
@@ -489,10 +574,14 @@ void TPrintForm::ExportWord()
 
 void TPrintForm::EditButtonClick()
 {
-    if (ShowError(PrepareData()))
+    if (DataBusy())
         return;
-    FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
-    RunReportDesigner(this);
+    PrepareDataThen([this](const Status& s) {
+        if (ShowError(s))
+            return;
+        FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
+        RunReportDesigner(this);
+    });
 }
 
 void TPrintForm::ZoomIn()

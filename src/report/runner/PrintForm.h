@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@ class QPushButton;
 class QToolButton;
 class QLabel;
 class ICrmEditControl;
+class TRequestRunner;
 
 namespace borvik::report {
 class ReportPreview;
@@ -50,15 +52,23 @@ public:
     // + its name; both answer false (the data sources of a definition
     // without template still exist).
     bool SetupReport(const QString& ReportName, const QString& ID, const QString& JSon, bool OnlySetup);
+    // SetupReport of the "sys_print" row with that ID, read off the GUI
+    // thread; without such a row the window closes.
+    void SetupReportById(const QString& ReportID);
     // Fills the parameter values into every query, fetches every data
     // source, and sets the text variables. Stops at the first failed query
-    // and answers its error.
+    // and answers its error. Blocks until the server answered: for scripts.
     borvik::report::Status PrepareData();
+    // The same with the queries off the GUI thread (the window shows it
+    // waits; Esc cancels and Done never comes); Done on the GUI thread.
+    void PrepareDataThen(const std::function<void(const borvik::report::Status&)>& Done);
+    // PrepareDataThen's queries are under way.
+    bool DataBusy() const;
     // Frees the data sources (SetupReport may run again).
     void Clear();
 
-    // "Zobraziť": PrepareData with the hourglass, prepare, show. An error
-    // is shown once and no half-filled report is shown.
+    // "Zobraziť": PrepareDataThen, prepare, show. An error is shown once
+    // and no half-filled report is shown.
     void ViewReportButtonClick();
 
     // --- print and export commands (each asks for the file; cancelling
@@ -117,6 +127,7 @@ public:
     void ShowPrepared();
 
 private:
+    QStringList PreparedQueries() const;
     void BuildParameterPanel(const QList<TReportParameterDef>& Parameters);
     void OnDatePicker(QWidget* Edit);
     void UpdateZoomCaption();
@@ -142,4 +153,5 @@ private:
     QPushButton* FZoomFit = nullptr;
     QMenu* FExportMenu = nullptr;
     borvik::report::ReportPreview* FPreview = nullptr;
+    TRequestRunner* FRequests = nullptr;
 };

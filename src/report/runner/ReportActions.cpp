@@ -33,20 +33,11 @@ TPrintForm* RunReportById(const QString& ReportID)
 {
     if (ReportID.isEmpty())
         return nullptr;
-    TCrmDataSet row;
-    row.Query(ReportRowByIdSQL(ReportID));
-    QString name, json;
-    if (row.RowsCount() > 0) {
-        row.First();
-        name = row.AsString(4);
-        json = row.JSONData();
-    }
-    if (name.isEmpty())
-        return nullptr;
+    // The window comes at once and waits for its report's row.
     auto* form = new TPrintForm(nullptr);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->showMaximized();
-    form->SetupReport(name, QString(), json, false);
+    form->SetupReportById(ReportID);
     return form;
 }
 

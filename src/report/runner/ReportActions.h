@@ -10,7 +10,8 @@ class TDataForm;
 class TPrintForm;
 
 // The report of the "sys_print" row with that ID in a shown report window
-// (deletes itself when closed). Null for an empty ID or without such a row.
+// (deletes itself when closed), which reads the row off the GUI thread and
+// closes again when there is none. Null for an empty ID.
 TPrintForm* RunReportById(const QString& ReportID);
 // The designer of the report with that ID, modally; then the window goes.
 void DesignReportById(const QString& ReportID);

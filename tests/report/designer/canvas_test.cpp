@@ -22,6 +22,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QListWidget>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -306,10 +310,25 @@ TEST(ReportDesignerCanvas, ScriptXmlAndPreviewTabs)
     f.designer->ScriptEditor()->Editor()->setText(QStringLiteral("var Total: Extended;\r\nbegin\r\nend."));
     tabs->setCurrentIndex(0);
     EXPECT_EQ(f.model()->scriptText(), QStringLiteral("var Total: Extended;\r\nbegin\r\nend."));
-    // A double click on an event in the inspector makes its handler.
+    // A double click on an event in the inspector makes its handler, and
+    // the interpreter that runs the report checks what is written there
+    // (the template's objects are known to it by name).
     f.designer->ShowEventHandler(f.node("MasterData1"), QStringLiteral("OnBeforePrint"));
     EXPECT_EQ(tabs->currentIndex(), 1);
-    EXPECT_TRUE(f.designer->ScriptEditor()->Text().contains(QStringLiteral("procedure MasterData1OnBeforePrint")));
+    const QString script = f.designer->ScriptEditor()->Text();
+    EXPECT_TRUE(script.contains(QStringLiteral("procedure MasterData1OnBeforePrint")));
+    f.designer->ScriptEditor()->Editor()->setText(
+        QString(script).replace(QStringLiteral("begin\r\n\r\nend;"),
+                                QStringLiteral("begin\r\n  Memo1.Text := 'x';\r\nend;")));
+    EXPECT_TRUE(f.designer->CheckScript());
+    EXPECT_EQ(f.designer->ScriptMessages()->item(0)->text(), QStringLiteral("Skript je v poriadku."));
+    f.designer->ScriptEditor()->Editor()->setText(QStringLiteral("begin\r\n  Total := ;\r\nend."));
+    EXPECT_FALSE(f.designer->CheckScript());
+    ASSERT_GE(f.designer->ScriptMessages()->count(), 1);
+    EXPECT_TRUE(f.designer->ScriptMessages()->item(0)->text().startsWith(QStringLiteral("Riadok 2: ")))
+        << f.designer->ScriptMessages()->item(0)->text().toStdString();
+    f.model()->undo(); // the broken script
+    f.model()->undo(); // the handler's body
     tabs->setCurrentIndex(0);
 
     // XML that does not read keeps the person on the XML tab with the reason.
@@ -391,4 +410,45 @@ TEST(ReportDesignerCanvas, PagesHaveTabsAndADialogPageTakesControls)
     QTest::mouseRelease(designer.Canvas()->viewport(), Qt::LeftButton, Qt::NoModifier, edge + QPoint(0, 40));
     EXPECT_GT(DesignModel::bandHeight(dialog), area.height() + 30);
     designer.Model()->setSaved();
+}
+
+TEST(ReportDesignerCanvas, TheInspectorShowsWhatSeveralShareAndSetsItOnAll)
+{
+    Fixture f;
+    TemplateNode* header = f.node("PageHeader1");
+    TemplateNode* a = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"), QRectF(10, 2, 80, 18));
+    TemplateNode* b = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"), QRectF(200, 2, 60, 18));
+    f.canvas()->select({a, b});
+    QApplication::processEvents(); // the inspector is built on the next turn
+    TPropertyInspector* inspector = f.designer->Inspector();
+    auto* left = qobject_cast<QLineEdit*>(inspector->editor(QStringLiteral("Left")));
+    auto* top = qobject_cast<QLineEdit*>(inspector->editor(QStringLiteral("Top")));
+    ASSERT_TRUE(left && top);
+    EXPECT_TRUE(left->text().isEmpty()); // they differ
+    EXPECT_EQ(top->text(), QStringLiteral("0.53")); // 2 px in millimetres
+    EXPECT_EQ(inspector->editor(QStringLiteral("Name")), nullptr); // a name is one element's
+    // The font through the font dialog, on both.
+    QFont chosen(QStringLiteral("DejaVu Serif"));
+    chosen.setPixelSize(16);
+    chosen.setBold(true);
+    TReportDesignerUi ui;
+    ui.ChooseFont = [&](QWidget*, const QFont&) -> std::optional<QFont> { return chosen; };
+    ui.ChooseColor = [](QWidget*, const QColor&) { return QColor(0x11, 0x22, 0x33); };
+    TScopedReportDesignerUi scope(ui);
+    qobject_cast<QPushButton*>(inspector->editor(QStringLiteral("Font")))->click();
+    inspector->editor(QStringLiteral("Fill.BackColor"))->findChild<QToolButton*>(QStringLiteral("pick"))->click();
+    for (const TemplateNode* n : {a, b}) {
+        EXPECT_EQ(n->attr(u"Font.Name"), QStringLiteral("DejaVu Serif"));
+        EXPECT_EQ(n->attr(u"Font.Height"), QStringLiteral("-16"));
+        EXPECT_EQ(n->attr(u"Font.Style"), QStringLiteral("1"));
+        EXPECT_EQ(n->attr(u"Fill.BackColor"), QString::number(0x332211));
+    }
+    // A typed value goes on all of them, in the unit shown.
+    top->setText(QStringLiteral("2"));
+    emit top->editingFinished();
+    EXPECT_NEAR(DesignModel::objectRect(a).top(), 2 * kPixelsPerMm, 1e-4);
+    EXPECT_NEAR(DesignModel::objectRect(b).top(), 2 * kPixelsPerMm, 1e-4);
+    // One step each: undo takes the top back on both.
+    f.model()->undo();
+    EXPECT_EQ(DesignModel::objectRect(b).top(), 2);
 }

@@ -11,10 +11,12 @@
 #include "report/runner/PrintPreview.h"
 #include "report/designer/ReportDesigner.h"
 #include "report/view/ReportPreview.h"
+#include "support/WaitForRequests.h"
 
 #include <QCalendarWidget>
 #include <QFile>
 #include <QPointer>
+#include <QTest>
 #include <QTemporaryDir>
 
 namespace {
@@ -134,9 +136,11 @@ TEST(ReportActions, GridRunShowsTheReportWindow)
     QPointer<TPrintForm> form = RunReportById(id);
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(WaitForRequests(form));
     EXPECT_EQ(S(form->windowTitle()), "Zoznam firiem");
     EXPECT_TRUE(form->testAttribute(Qt::WA_DeleteOnClose));
     form->ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(form));
     EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     const int pages = form->Preview()->pageCount();
     EXPECT_GT(pages, 3);
@@ -146,10 +150,12 @@ TEST(ReportActions, GridRunShowsTheReportWindow)
     Pump(20);
     EXPECT_FALSE(form);
 
-    // Nothing for an empty ID or an ID without a row; the ID is quoted.
+    // Nothing for an empty ID; for an ID without a row the window closes
+    // again once the server said so. The ID is quoted.
     R.F.S.ClearLog();
     EXPECT_EQ(RunReportById(QString()), nullptr);
-    EXPECT_EQ(RunReportById(QStringLiteral("x\" OR \"1\"=\"1")), nullptr);
+    QPointer<TPrintForm> none = RunReportById(QStringLiteral("x\" OR \"1\"=\"1"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return none.isNull(); }, 60000));
     EXPECT_EQ(R.F.QueriesWith(QStringLiteral("WHERE ID=\"x\"\" OR \"\"1\"\"=\"\"1\"")), 1);
     EXPECT_TRUE(R.Messages.isEmpty());
 }
@@ -180,6 +186,7 @@ TEST(ReportActions, ReportsGridRunsTheSelectedReport)
         if (auto* f = qobject_cast<TPrintForm*>(w); f && f->isVisible())
             shown = f;
     ASSERT_TRUE(shown);
+    ASSERT_TRUE(WaitForRequests(shown));
     EXPECT_EQ(S(shown->windowTitle()), "Prehľad aktivít");
     EXPECT_EQ(shown->ParameterControls().size(), 4);
     // The date parameter's button opens the date pop-up under its edit.
@@ -213,6 +220,7 @@ TEST(ReportActions, EditReportByNameOpensTheDesignerWithExportTypeNone)
         TPrintForm form;
         ASSERT_TRUE(form.SetupReport(Card, Second, QString(), false));
         form.EditButtonClick();
+        ASSERT_TRUE(WaitForRequests(&form));
         EXPECT_TRUE(ran);
         EXPECT_EQ(S(form.Report().variable(QStringLiteral("ExportType"))), "'None'");
         EXPECT_EQ(form.DataSets()[0]->RowCount(), 1);

@@ -14,6 +14,7 @@
 #include "report/designer/PropertyInspector.h"
 #include "report/designer/ReportDesigner.h"
 #include "report/view/ReportPreview.h"
+#include "support/WaitForRequests.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -147,6 +148,7 @@ TEST(ReportDesignerServer, TheGridActionDesignsWithTheDataAndSavesIntoTheReportW
         ASSERT_TRUE(designer->Save());
     };
     form.EditButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(form.Report().prepare(true));
     EXPECT_EQ(Texts(form.Report().prepared().pages[0]).value(0), QStringLiteral("Zoznam z návrhára"));
 }

@@ -6,6 +6,7 @@
 
 #include "report/runner/PrintPreview.h"
 #include "report/view/ReportPreview.h"
+#include "support/WaitForRequests.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -93,6 +94,7 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
     TPrintForm form;
     ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     const int pages = form.Preview()->pageCount();
     ASSERT_GT(pages, 1);
@@ -154,6 +156,7 @@ TEST(ReportExports, XlsRunsTheQueriesAgainForTheSpreadsheet)
     R.SaveAnswers = {xls};
     R.F.S.ClearLog();
     form.ExportXls();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     EXPECT_EQ(S(form.Report().variable(QStringLiteral("ExportType"))), "'XLS'");
     EXPECT_EQ(R.F.QueriesWith(QStringLiteral("FROM crm_company WHERE id =")), 1);
@@ -240,6 +243,7 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
         d->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
     };
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     EXPECT_TRUE(form.Report().warnings().filter(QStringLiteral("not printed")).isEmpty())
         << S(form.Report().warnings().join(u'\n'));
@@ -275,6 +279,7 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     // Without the contacts the script hides the sub-report.
     contacts = false;
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     const QString pdf2 = dir.filePath(QStringLiteral("overview2.pdf"));
     R.SaveAnswers = {pdf2};
     form.ExportPdf();

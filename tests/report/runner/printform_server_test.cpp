@@ -8,6 +8,7 @@
 #include "report/DialogPage.h"
 #include "core/CrmEdit.h"
 #include "report/view/ReportPreview.h"
+#include "support/WaitForRequests.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -150,6 +151,7 @@ TEST(PrintForm, MissingRowAndMissingTemplateSaySo)
         EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Report template not found: no_such_template")});
         // Viewing prepares nothing and shows nothing more.
         form.ViewReportButtonClick();
+        ASSERT_TRUE(WaitForRequests(&form));
         EXPECT_EQ(R.Messages.size(), 1);
         EXPECT_EQ(form.Preview()->pageCount(), 0);
     }
@@ -180,6 +182,7 @@ TEST(PrintForm, AFailedQueryStopsTheViewWithOneMessage)
     R.Messages.clear();
     R.F.S.ClearLog();
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_EQ(R.Messages.size(), 1);
     EXPECT_TRUE(R.Messages[0].contains(u"Broken"));
     EXPECT_EQ(form.Preview()->pageCount(), 0);
@@ -260,11 +263,14 @@ TEST(PrintForm, DialogPagesAskBeforeEachViewKeepTheirValuesAndACancelSaysSo)
         d->findChild<QPushButton*>(++run < 3 ? QStringLiteral("Ok") : QStringLiteral("Stop"))->click();
     };
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     const int pages = form.Preview()->pageCount();
     EXPECT_EQ(pages, 1);
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Žilina ✓"), QStringLiteral("Nitra"), QStringLiteral("Nitra")}));
     EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Zostava nebola pripravená: jej dialóg bol zrušený.")});
     EXPECT_EQ(form.Preview()->pageCount(), pages) << "the preview keeps what it showed";
@@ -276,5 +282,6 @@ TEST(PrintForm, DialogPagesAskBeforeEachViewKeepTheirValuesAndACancelSaysSo)
     R.Messages.clear();
     R.OnModal = [](QDialog* d) { d->reject(); };
     form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
     EXPECT_EQ(R.Messages.size(), 1);
 }
