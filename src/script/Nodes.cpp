@@ -615,7 +615,7 @@ QString CallNode::evalStr(Frame &f) const
 // The native's result in the node's static type.
 template <class Take> inline auto NativeNode::finish(NativeCall &call, Take take) const
 {
-    if (type && type->kind != TK::Void && call.result.k != vk && type->kind != TK::Variant) [[unlikely]] {
+    if (call.result.k != vk && type && type->kind != TK::Void && type->kind != TK::Variant) [[unlikely]] {
         Value converted = convertValue(call.result, type, line);
         return take(converted);
     }
@@ -742,12 +742,16 @@ Value NativeNode::call(Frame &f, const Value *extra) const
 
 int64_t NativeNode::evalInt(Frame &f) const
 {
-    return invoke(f, nullptr, [](Value &v) { return v.i; });
+    const auto take = [](Value &v) { return v.i; };
+    if (scalarCall) return invokeScalar(f, take);
+    return invoke(f, nullptr, take);
 }
 
 double NativeNode::evalReal(Frame &f) const
 {
-    return invoke(f, nullptr, [](Value &v) { return v.k == VK::Real ? v.d : double(v.i); });
+    const auto take = [](Value &v) { return v.k == VK::Real ? v.d : double(v.i); };
+    if (scalarCall) return invokeScalar(f, take);
+    return invoke(f, nullptr, take);
 }
 
 Value IndirectCall::eval(Frame &f) const

@@ -451,8 +451,10 @@ struct AssignLocalInt : Stmt {  // local ordinal := expression
     uint8_t shift = 0;  // 64 - bits
     Flow exec(Frame &f) const override
     {
+        // The cell is found after the call: less to keep across it.
+        const int64_t x = src->evalInt(f);
         Value &v = f.L[slot];
-        v.i = wrapShift(src->evalInt(f), shift, isSigned, isBool);
+        v.i = wrapShift(x, shift, isSigned, isBool);
         v.k = tvk;
         return Flow::Normal;
     }
