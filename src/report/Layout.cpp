@@ -1,5 +1,6 @@
 #include "report/Layout.h"
 
+#include "platform/Cancellation.h"
 #include "platform/Limits.h"
 #include "report/CrossTab.h"
 #include "report/ObjectPrimitives.h"
@@ -110,6 +111,8 @@ public:
                 m_script->stopReport();
             m_script->setSite(nullptr);
         }
+        if (m_stopped && borvik::ShutdownRequested())
+            return Status::fail(QStringLiteral("The program is quitting; the report's preparation was stopped"));
         if (m_stopped)
             return Status::fail(QStringLiteral("The report has more than %1 pages; its preparation was stopped")
                                     .arg(kMaxPages));
@@ -545,8 +548,9 @@ private:
         page.landscape = m_tp->landscape;
         m_pages.push_back(std::move(page));
         ++m_pageNo;
-        // A data source that never ends must not take all memory.
-        if (m_pageNo > kMaxPages)
+        // A data source that never ends must not take all memory; quitting
+        // must not wait for a long report the GUI thread prepares.
+        if (m_pageNo > kMaxPages || borvik::ShutdownRequested())
             m_stopped = true;
         m_bandOnPage = 0;
         m_y = m_top;
@@ -697,6 +701,8 @@ private:
         int printed = 0;
         const int savedLine = m_line;
         for (;;) {
+            if (borvik::ShutdownRequested())
+                m_stopped = true;
             if (m_stopped || (s ? s->eof() : row >= fixedRows))
                 break;
             if (row > 0 && !n->groups.empty()) {

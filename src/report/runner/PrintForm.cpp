@@ -15,6 +15,7 @@
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
 #include "gui/RequestWaiting.h"
+#include "platform/Cancellation.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -144,6 +145,9 @@ bool TPrintForm::ShowError(const Status& S)
 {
     if (S.isOk())
         return false;
+    // A preparation stopped by quitting needs no message: the program goes.
+    if (borvik::ShutdownRequested())
+        return true;
     ShowMessage(FReport.wasCancelled() ? Tr("Zostava nebola pripravená: jej dialóg bol zrušený.") : S.error);
     return true;
 }
