@@ -29,6 +29,7 @@ class QToolButton;
 class QLabel;
 class ICrmEditControl;
 class TRequestRunner;
+class TPageNavigator;
 
 namespace borvik::report {
 class ReportPreview;
@@ -48,13 +49,19 @@ public:
     // same six columns), makes the data sources and, unless OnlySetup, the
     // parameter panel, and loads the template. Whatever an earlier setup
     // left is cleared first. A missing row says "Report don't exist. Report
-    // name:" + the name, a missing template "Report template not found: "
+    // name:" + the name, a missing template "Šablóna zostavy sa nenašla: "
     // + its name; both answer false (the data sources of a definition
     // without template still exist).
     bool SetupReport(const QString& ReportName, const QString& ID, const QString& JSon, bool OnlySetup);
     // SetupReport of the "sys_print" row with that ID, read off the GUI
     // thread; without such a row the window closes.
     void SetupReportById(const QString& ReportID);
+    // The report list's design action, on a hidden window of its own: the
+    // report's name and row and its data are read off the GUI thread (the
+    // program's cursor says it waits), then the designer runs; the window
+    // frees itself when the designer has closed, or at once without such
+    // a report.
+    void DesignReportById(const QString& ReportID);
     // Fills the parameter values into every query, fetches every data
     // source, and sets the text variables. Stops at the first failed query
     // and answers its error. Blocks until the server answered: for scripts.
@@ -67,8 +74,9 @@ public:
     // Frees the data sources (SetupReport may run again).
     void Clear();
 
-    // "Zobraziť": PrepareDataThen, prepare, show. An error is shown once
-    // and no half-filled report is shown.
+    // "Zobraziť": PrepareDataThen, prepare, show. After a data error the
+    // report is prepared from what the sources hold and shown, and then the
+    // error is shown once.
     void ViewReportButtonClick();
 
     // --- print and export commands (each asks for the file; cancelling
@@ -95,6 +103,7 @@ public:
     QPushButton* PrintButton() const { return FPrintButton; }
     QPushButton* ZoomFitButton() const { return FZoomFit; }
     QMenu* ExportMenu() const { return FExportMenu; }
+    TPageNavigator* PageNavigator() const { return FPageNavigator; }
 
     // One data source per query, in document order.
     const std::vector<std::unique_ptr<TfrCrmDataSet>>& DataSets() const { return FDataSets; }
@@ -117,6 +126,7 @@ public:
 
     // Shows a message (through the report windows' message hook).
     void ShowMessage(const QString& Text);
+    static QString MissingReportText(const QString& ReportName);
     // Shows an error of the engine or of the data, when there is one.
     bool ShowError(const borvik::report::Status& Status);
     // Shows, in one message, what went wrong with the template's script
@@ -138,6 +148,8 @@ private:
     void RunExport(const QString& file, Options o, Exporter exporter, bool open);
 
     borvik::report::Report FReport;
+    // DesignReportById set the program's busy cursor.
+    bool FBusyCursor = false;
     std::vector<std::unique_ptr<TfrCrmDataSet>> FDataSets;
     QStringList FQueryList;
     QString FCaption;
@@ -153,5 +165,6 @@ private:
     QPushButton* FZoomFit = nullptr;
     QMenu* FExportMenu = nullptr;
     borvik::report::ReportPreview* FPreview = nullptr;
+    TPageNavigator* FPageNavigator = nullptr;
     TRequestRunner* FRequests = nullptr;
 };
