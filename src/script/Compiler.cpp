@@ -1830,6 +1830,9 @@ ExprP Parser::callNative(const NativeDef *d, ExprP self, int line, int col, cons
         const VK k = n->args[i]->vk;
         if (n->byRef[i] || !(k == VK::Int || k == VK::Bool || k == VK::Char || k == VK::Real))
             n->scalarCall = false;
+        else if (auto *lv = dynamic_cast<const VarNode<LocalAcc> *>(n->args[i].get());
+                 lv && k != VK::Real && i < NativeNode::kMaxScalarArgs)
+            n->argSlot[i] = lv->acc.slot;
     }
     setCallHeight(n.get(), n->args, n->self.get());
     m_nonConst = true;

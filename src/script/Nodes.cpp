@@ -636,7 +636,9 @@ template <class Take> inline auto NativeNode::invokeScalar(Frame &f, Take take) 
     Value *argv = store.p();
     for (size_t i = 0; i < n; ++i) {
         const Expr *a = args[i].get();
-        if (a->vk == VK::Real) {
+        if (argSlot[i] >= 0) {
+            argv[i].i = f.L[argSlot[i]].i;
+        } else if (a->vk == VK::Real) {
             argv[i].d = a->evalReal(f);
         } else {
             argv[i].i = a->evalInt(f);

@@ -383,6 +383,9 @@ struct NativeNode : Expr {
     // the lean path that host functions called in loops need.
     static constexpr size_t kMaxScalarArgs = 4;
     bool scalarCall = false;
+    // Of a scalar call: the local slot of each argument that is an ordinal
+    // local variable, read in place; -1 for any other argument.
+    int argSlot[kMaxScalarArgs] = {-1, -1, -1, -1};
     Value call(Frame &f, const Value *extra = nullptr) const;  // extra: a setter's new value
     Value eval(Frame &f) const override { return call(f); }
     int64_t evalInt(Frame &f) const override;

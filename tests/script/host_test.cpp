@@ -176,8 +176,9 @@ TEST(Host, ScalarArgumentNatives)
         c.setResult(c.intArg(0) / 2);
     });
     h.env->addFunction(QStringLiteral("function AsReal(X: Integer): Real"), [](NativeCall &c) { c.setResult(c.intArg(0)); });
-    auto unit = compileOk(QStringLiteral("procedure Run; var i: Integer; r: Real;\n"
-                                         "begin Print(Kinds(-3, 2.5, True, 'z')); i := 0; i := i + Half(8); Print(i);\n"
+    auto unit = compileOk(QStringLiteral("procedure Run; var i: Integer; r: Real; b: Boolean; c: Char;\n"
+                                         "begin Print(Kinds(-3, 2.5, True, 'z')); i := -3; r := 2.5; b := True; c := 'z';\n"
+                                         "  Print(Kinds(i, r, b, c)); i := 8; i := i + Half(i); Print(i);\n"
                                          "  try Half(3) except on E: Exception do Print(E.ClassName + ' ' + E.Message) end;\n"
                                          "  r := AsReal(7) / 2; Print(FloatToStr(r)) end;\n"
                                          "procedure Fails; begin\n"
@@ -187,10 +188,10 @@ TEST(Host, ScalarArgumentNatives)
     ASSERT_TRUE(ex.call(QStringLiteral("Run")).ok());
     const QString kinds = QStringLiteral("%1 %2 %3 %4 ").arg(int(VK::Int)).arg(int(VK::Real)).arg(int(VK::Bool)).arg(int(VK::Char));
     EXPECT_EQ(h.out.join(QLatin1Char('|')).toStdString(),
-              (kinds + QStringLiteral("-3 2.5 1 z|4|EOdd odd|3.5")).toStdString());
+              (kinds + QStringLiteral("-3 2.5 1 z|") + kinds + QStringLiteral("-3 2.5 1 z|12|EOdd odd|3.5")).toStdString());
     RunResult failed = ex.call(QStringLiteral("Fails"));
     EXPECT_EQ(failed.status, RunResult::Error);
-    EXPECT_EQ(failed.error.line, 6);
+    EXPECT_EQ(failed.error.line, 7);
     EXPECT_EQ(failed.error.message.toStdString(), "odd");
 }
 
