@@ -205,7 +205,11 @@ Status addStructure(const QString& part, const QString& fileName, const Prepared
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(part).constData());
+        // qpdf keeps the names it is given as pointers until it is done:
+        // they live as long as the objects that use them.
+        const QByteArray partName = QFile::encodeName(part);
+        const QByteArray rewrittenName = QFile::encodeName(rewritten);
+        pdf.processFile(partName.constData());
         if (outline)
             addOutline(pdf, report);
         if (o.fitWindow || o.centerWindow) {
@@ -216,7 +220,7 @@ Status addStructure(const QString& part, const QString& fileName, const Prepared
                 prefs.replaceKey("/CenterWindow", QPDFObjectHandle::newBool(true));
             pdf.getRoot().replaceKey("/ViewerPreferences", prefs);
         }
-        QPDFWriter writer(pdf, QFile::encodeName(rewritten).constData());
+        QPDFWriter writer(pdf, rewrittenName.constData());
         if (o.protect) {
             // Nobody knows the owner password: the permissions hold.
             const QByteArray owner = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
