@@ -29,6 +29,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -353,11 +354,14 @@ void TCalendarForm::ReloadCalendar()
     const QLocale locale;
     auto month = [&](const QDate& d) { return locale.standaloneMonthName(d.month(), QLocale::LongFormat); };
     const QDate s = StartDate.date(), e = EndDate.date();
-    const QString endText = QString::number(e.day()) + QLatin1Char('.') + month(e) + QLatin1Char(' ') + QString::number(e.year());
+    // The caption names the last day shown; EndDate is the day after it.
+    const QDate last = std::max(s, e.addDays(-1));
+    const QString endText =
+        QString::number(last.day()) + QLatin1Char('.') + month(last) + QLatin1Char(' ') + QString::number(last.year());
     QString startText = QString::number(s.day()) + QLatin1Char('.');
-    if (s.month() != e.month())
+    if (s.month() != last.month())
         startText += month(s);
-    if (s.year() != e.year())
+    if (s.year() != last.year())
         startText += QLatin1Char(' ') + QString::number(s.year());
     CaptionLabel->setText(startText + QStringLiteral(" - ") + endText);
     WeekLabel->setText(QString::number(s.weekNumber()) + QLatin1Char('.') + TranslateText(QStringLiteral("Týždeň")));

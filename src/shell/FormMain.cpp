@@ -434,7 +434,7 @@ void TFormMain::ShowSystemGrid(const QString& BaseType)
 void TFormMain::checkForUpdate()
 {
     // A newer build announced by the server installs itself in the background.
-    StartUpdateCheck(this);
+    StartUpdateCheck(this, [this] { Panel4Click(); });
 }
 
 void TFormMain::navigationTreeChange()
