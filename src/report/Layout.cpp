@@ -290,6 +290,27 @@ public:
 private:
     // ---- the script's Engine --------------------------------------------
 
+    // While a sub-report is laid out, the script's Engine is its layout.
+    class ScriptSite {
+    public:
+        ScriptSite(ReportScript* script, Layout& inner, Layout& outer) : m_script(script), m_outer(outer)
+        {
+            if (m_script)
+                m_script->setSite(&inner);
+        }
+        ~ScriptSite()
+        {
+            if (m_script)
+                m_script->setSite(&m_outer);
+        }
+        ScriptSite(const ScriptSite&) = delete;
+        ScriptSite& operator=(const ScriptSite&) = delete;
+
+    private:
+        ReportScript* m_script;
+        Layout& m_outer;
+    };
+
     double curY() const override { return m_y - m_top; }
     void setCurY(double y) override { m_y = std::clamp(m_top + y, m_top, std::max(m_top, m_bottomEdge)); }
     int pageNo() const override { return m_pageNo; }
@@ -481,6 +502,12 @@ private:
     {
         if (!tp.visible)
             return;
+        // No page exists before the page's first one and after its last:
+        // Engine.NewPage and ShowBand do nothing there.
+        if (m_script)
+            m_script->fire(tp.events, ScriptEvents::BeforePrint);
+        if (!tp.visible)
+            return;
         buildStructure(tp);
         m_tp = &tp;
         m_pageSize = QSizeF(tp.widthMm * kPixelsPerMm, tp.heightMm * kPixelsPerMm);
@@ -490,17 +517,15 @@ private:
         m_width = m_pageSize.width() - m_left - tp.rightMm * kPixelsPerMm;
         m_columnStep = tp.columns > 1 ? (tp.columnWidthMm + tp.columnGapMm) * kPixelsPerMm : 0;
 
-        if (m_script)
-            m_script->fire(tp.events, ScriptEvents::BeforePrint);
         startPage(true);
         for (DataNode* m : m_masters)
             runNode(m);
         if (m_summary)
             printBand(m_summary);
         endPage(true);
+        m_tp = nullptr;
         if (m_script)
             m_script->fire(tp.events, ScriptEvents::AfterPrint);
-        m_tp = nullptr;
     }
 
     double footerSpace() const
@@ -994,7 +1019,10 @@ private:
         std::vector<PreparedPage> pages;
         Layout sub(*this, pages);
         sub.m_onParent = true;
-        sub.runSub(*tp, 0, 0, o.rect.width());
+        {
+            ScriptSite site(m_script, sub, *this);
+            sub.runSub(*tp, 0, 0, o.rect.width());
+        }
         m_stopped = m_stopped || sub.m_stopped;
         if (!pages.empty())
             out.items = pages.front().items;
@@ -1009,7 +1037,10 @@ private:
             return;
         Layout sub(*this, m_pages);
         m_inFlow = true;
-        sub.runSub(*tp, x, y, o.rect.width());
+        {
+            ScriptSite site(m_script, sub, *this);
+            sub.runSub(*tp, x, y, o.rect.width());
+        }
         m_inFlow = false;
         m_y = sub.m_y;
         m_bandOnPage = sub.m_bandOnPage;
@@ -1128,15 +1159,17 @@ private:
         // ends there.
         if (m_stopped || std::find(m_printing.begin(), m_printing.end(), b) != m_printing.end())
             return;
+        // On the list from its OnBeforePrint on: a handler cannot show the
+        // band it is printing.
+        m_printing.push_back(b);
         if (m_script)
             m_script->fire(b->events, ScriptEvents::BeforePrint);
-        if (!b->visible || m_stopped)
-            return;
-        m_printing.push_back(b);
-        layBand(b, placed);
-        if (!b->childName.isEmpty()) {
-            if (const TemplateBand* c = m_children.value(b->childName))
-                printBand(c);
+        if (b->visible && !m_stopped) {
+            layBand(b, placed);
+            if (!b->childName.isEmpty()) {
+                if (const TemplateBand* c = m_children.value(b->childName))
+                    printBand(c);
+            }
         }
         m_printing.pop_back();
     }
