@@ -680,6 +680,13 @@ void TCalendarForm::GridShowButtonClick()
     TopGrid->SetPage(0);
     TopGrid->OrderString.clear();
     TopGrid->show();
+    // Room for several rows under the grid's search box and header; the
+    // week keeps the larger part.
+    if (auto* splitter = qobject_cast<QSplitter*>(TopGrid->parentWidget())) {
+        const int total = std::max(splitter->height(), 400);
+        const int top = std::clamp(total * 2 / 5, 240, std::max(240, total - 260));
+        splitter->setSizes({top, std::max(0, total - top)});
+    }
     TopGrid->Open();
     WeekCalendar->OnDragOverAction = [this](QObject* Source, const QMimeData* Data, const QPoint&) {
         return AcceptGridRows(Source, Data);
