@@ -202,10 +202,16 @@ Status addStructure(const QString& part, const QString& fileName, const Prepared
     if (!outline && !o.fitWindow && !o.centerWindow && !o.protect)
         return Status::ok();
     const QString rewritten = part + QStringLiteral(".q");
+    // qpdf keeps the names and passwords it is given: they live until the
+    // file is written.
+    const QByteArray source = QFile::encodeName(part), target = QFile::encodeName(rewritten);
+    // Nobody knows the owner password: the permissions hold.
+    const QByteArray owner = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+                             + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(part).constData());
+        pdf.processFile(source.constData());
         if (outline)
             addOutline(pdf, report);
         if (o.fitWindow || o.centerWindow) {
@@ -216,11 +222,8 @@ Status addStructure(const QString& part, const QString& fileName, const Prepared
                 prefs.replaceKey("/CenterWindow", QPDFObjectHandle::newBool(true));
             pdf.getRoot().replaceKey("/ViewerPreferences", prefs);
         }
-        QPDFWriter writer(pdf, QFile::encodeName(rewritten).constData());
+        QPDFWriter writer(pdf, target.constData());
         if (o.protect) {
-            // Nobody knows the owner password: the permissions hold.
-            const QByteArray owner = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
-                                     + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
             writer.setR6EncryptionParameters("", owner.constData(), true, o.allowCopy, o.allowModify, o.allowAnnotate,
                                              o.allowAnnotate, o.allowModify,
                                              o.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);
