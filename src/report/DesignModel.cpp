@@ -395,9 +395,9 @@ Status DesignModel::load(const QByteArray& xml)
 Status DesignModel::setDocument(TemplateDocument document)
 {
     if (document.isEmpty())
-        return Status::fail(QStringLiteral("The report template is empty"));
+        return Status::fail(QStringLiteral("Šablóna zostavy je prázdna"));
     if (document.root()->tag != u"TfrxReport")
-        return Status::fail(QStringLiteral("Not a report template: the root element is <%1>").arg(document.root()->tag));
+        return Status::fail(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>").arg(document.root()->tag));
     m_undo.clear();
     m_doc = std::move(document);
     m_touched.clear();
@@ -820,6 +820,16 @@ TemplateNode* DesignModel::insertObject(TemplateNode* band, const QString& tag, 
     }
     auto* insert = new InsertNode(this, band, -1, std::move(node), step);
     TemplateNode* raw = insert->node();
+    // A band grows to hold what is put into it, rather than let it hang
+    // over the next one.
+    if (kindOf(band) == NodeKind::Band && rect.bottom() > number(band, u"Height") + 0.005) {
+        const QString height = QStringLiteral("Height");
+        new SetAttributes(this,
+                          {SetAttributes::Item{band, height, attrOf(band, height),
+                                               templateNumberText(rect.bottom(), band->attr(height)),
+                                               attrIndex(band, height)}},
+                          step);
+    }
     push(step);
     return raw;
 }
