@@ -115,9 +115,9 @@ TEST(Quit, TheSessionEndingStopsAReportTheGuiThreadPrepares)
     </TfrxMasterData>
   </TfrxReportPage>
 </TfrxReport>)");
+    TEndlessRows Rows;  // outlives the report that reads it
     borvik::report::Report Report;
     ASSERT_TRUE(Report.loadFromBytes(Template));
-    TEndlessRows Rows;
     Report.addDataSource(&Rows);
 
     InstallQuitSignals(qApp);
