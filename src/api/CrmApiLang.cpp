@@ -44,27 +44,26 @@ int TCrmApi::LoadLangTexts()
 {
     if (FActiveLanguageID == 1)
         return 0;
-    FLangTexts.clear();
+    auto Table = std::make_shared<TCrmLangTable>();
     TCrmDataSet Data;
     Data.Query(QStringLiteral("SELECT s,t FROM crm_lang_text WHERE language_id=%1")
                    .arg(FActiveLanguageID));
     while (Data.Step())
-        FLangTexts.push_back({Data.AsString(0), TCrmLangText{Data.AsString(1), FActiveLanguageID}});
-    std::stable_sort(FLangTexts.begin(), FLangTexts.end(),
+        Table->push_back({Data.AsString(0), TCrmLangText{Data.AsString(1), FActiveLanguageID}});
+    std::stable_sort(Table->begin(), Table->end(),
                      [](const auto& A, const auto& B) { return SourceLess(A.first, B.first); });
-    return int(FLangTexts.size());
+    FLangTexts = std::move(Table);
+    return int(FLangTexts->size());
 }
 
 QString TCrmApi::GetText(const QString& text) const
 {
-    if (FActiveLanguageID == 1)
+    // A worker translates with its job's copy, never with the live table.
+    if (const TRequestScope* Scope = TRequestScope::Current())
+        return Scope->Session.GetText(text);
+    if (FActiveLanguageID == 1 || !FLangTexts)
         return text;
-    const auto It = std::lower_bound(
-        FLangTexts.begin(), FLangTexts.end(), text,
-        [](const auto& Entry, const QString& Key) { return SourceLess(Entry.first, Key); });
-    if (It != FLangTexts.end() && It->first.compare(text, Qt::CaseInsensitive) == 0)
-        return It->second.Value;
-    return text;
+    return LookupLangText(*FLangTexts, text);
 }
 
 // ---- Record languages --------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include "api/ApiRequest.h"
 
+#include <algorithm>
+
 using namespace borvik::api;
 
 namespace {
@@ -9,6 +11,23 @@ namespace {
 thread_local TRequestScope* CurrentScope = nullptr;
 
 } // namespace
+
+QString LookupLangText(const TCrmLangTable& Table, const QString& Text)
+{
+    const auto less = [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; };
+    const auto it = std::lower_bound(Table.begin(), Table.end(), Text,
+                                     [&less](const auto& Entry, const QString& Key) { return less(Entry.first, Key); });
+    if (it != Table.end() && it->first.compare(Text, Qt::CaseInsensitive) == 0)
+        return it->second.Value;
+    return Text;
+}
+
+QString TCrmSession::GetText(const QString& Text) const
+{
+    if (ActiveLanguageID == 1 || !LangTexts)
+        return Text;
+    return LookupLangText(*LangTexts, Text);
+}
 
 void TCrmSession::SetupHttp(THttpClient& Http) const
 {
@@ -63,6 +82,15 @@ QString TCrmSession::ExecSQL(const QString& Query, const std::atomic<bool>* Canc
     return r.Answered ? DecodeReply(r.Body) : QString();
 }
 
+bool TCrmSession::FetchUserInfo(THttpClient& Http, QByteArray& Body) const
+{
+    const THttpResult r = PostParts(Http, QStringLiteral("getuserinfo/"), {{"client_info", UserAgent.toUtf8()}});
+    if (!r.Answered || r.Status == 404)
+        return false;
+    Body = r.Body;
+    return true;
+}
+
 bool TCrmSession::PostFramed(THttpClient& Http, const QString& Endpoint, const QByteArray& Boundary,
                              const QByteArray& Body, QStringList* Lines) const
 {
@@ -80,7 +108,7 @@ bool TCrmSession::PostFramed(THttpClient& Http, const QString& Endpoint, const Q
 }
 
 TRequestScope::TRequestScope(const TCrmSession& Session, THttpClient& Http)
-    : Session(Session), Http(Http), FPrevious(CurrentScope)
+    : Session(Session), Http(Http), FPrevious(CurrentScope), FEnded(Session.EndFlag.get())
 {
     CurrentScope = this;
 }
@@ -93,4 +121,13 @@ TRequestScope::~TRequestScope()
 TRequestScope* TRequestScope::Current()
 {
     return CurrentScope;
+}
+
+TWorkerScope::TWorkerScope(const std::optional<TCrmSession>& Session) : FSession(Session)
+{
+    if (!FSession)
+        return;
+    FHttp.emplace();
+    FSession->SetupHttp(*FHttp);
+    FScope.emplace(*FSession, *FHttp);
 }

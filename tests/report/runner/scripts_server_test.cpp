@@ -8,11 +8,11 @@
 
 #include "report/Report.h"
 #include "script/StdLib.h"
+#include "support/ChildProgram.h"
 #include "support/WaitForRequests.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -24,13 +24,12 @@ std::string S(const QString& s)
 
 QString RunTool(const QString& Program, const QStringList& Args)
 {
-    QProcess p;
-    p.start(Program, Args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << S(Program) << " failed: " << p.readAllStandardError().toStdString();
+    const borvik::test::ChildResult p = borvik::test::RunChild(Program, Args);
+    if (!p.Ok()) {
+        ADD_FAILURE() << S(Program) << " failed: " << p.Err.toStdString();
         return QString();
     }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(p.Out);
 }
 
 QStringList PreparedTexts(const borvik::report::Report& R)
@@ -54,7 +53,7 @@ TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
 {
     ReportSession R;
     const QString where = QStringLiteral("FROM crm_company WHERE is_active = 1 AND city IS NOT NULL");
-    const auto all = R.F.Row(QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT city) AS cities, SUM(turnover) AS total ") + where);
+    const auto all = R.F.Row(QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT city) AS cities, SUM(turnover) AS total, MAX(turnover) AS largest ") + where);
     const auto first = R.F.Row(QStringLiteral("SELECT city, COUNT(*) AS n, SUM(turnover) AS total ") + where
                                + QStringLiteral(" GROUP BY city ORDER BY city LIMIT 1"));
     const auto big = R.F.Row(QStringLiteral("SELECT name ") + where + QStringLiteral(" AND turnover >= 1000000 LIMIT 1"));
@@ -76,6 +75,9 @@ TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
                                   Money(first["total"].toVariant().toDouble()));
     EXPECT_TRUE(texts.contains(grand)) << S(grand);
     EXPECT_TRUE(texts.contains(city)) << S(city);
+    // The script's own MAX over the data band's rows.
+    const QString largest = QStringLiteral("Najväčší obrat: ") + Money(all["largest"].toVariant().toDouble());
+    EXPECT_TRUE(texts.contains(largest)) << S(largest);
     // Two passes: the page header knows the page count on page 1.
     EXPECT_TRUE(texts.contains(QStringLiteral("Strana 1 z %1").arg(pages)));
     // Large turnovers are bold: the script set the memo's font per row.
