@@ -9,13 +9,13 @@
 #include "exchange/FolderSync.h"
 #include "exchange/FtpClient.h"
 #include "exchange/UploadDirectoryDialog.h"
+#include "support/ChildProgram.h"
 #include "support/PeakMemory.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -79,15 +79,15 @@ const QByteArray Declaration = "<?xml version=\"1.0\" encoding=\"windows-1250\"?
 // per file, or the reader's error.
 QString ReadWithXmlReader(const QString& Path)
 {
-    QProcess P;
-    P.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
-                            "r = ET.parse(sys.argv[1]).getroot()\n"
-                            "sys.stdout.buffer.write('\\n'.join(f.get('n') + '|' + f.get('d') for f in r).encode('utf-8'))\n"),
-             Path});
-    P.waitForFinished(30000);
-    return QString::fromUtf8(P.readAllStandardOutput() + P.readAllStandardError());
+    const borvik::test::ChildResult P = borvik::test::RunChild(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                        "r = ET.parse(sys.argv[1]).getroot()\n"
+                        "sys.stdout.buffer.write('\\n'.join(f.get('n') + '|' + f.get('d') for f in r).encode('utf-8'))\n"),
+         Path},
+        30000);
+    return QString::fromUtf8(P.Out + P.Err);
 }
 
 } // namespace
