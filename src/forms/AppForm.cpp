@@ -372,7 +372,7 @@ void TAppForm::BuildFrame()
     ApplyFlatMenuStyle(FLangPopup);
     if (CrmApi)
         for (int i = 0; i < CrmApi->LanguageCount(); ++i) {
-            QAction* a = FLangPopup->addAction(CrmApi->GetLanguage(i)->LangName);
+            QAction* a = FLangPopup->addAction(TranslateText(CrmApi->GetLanguage(i)->LangName));
             connect(a, &QAction::triggered, this, [this, i] { SelectLanguage(i); });
         }
     FLangButton->SetDropDownMenu(FLangPopup);
@@ -1046,7 +1046,7 @@ void TAppForm::ShowLanguageCaption(int Position)
 {
     // The bar's layout keeps a button's fixed width: the button grows and
     // shrinks with the language's name, or the name would be cut off.
-    FLangButton->SetCaption(CrmApi->GetLanguage(Position)->LangName);
+    FLangButton->SetCaption(TranslateText(CrmApi->GetLanguage(Position)->LangName));
     FLangButton->setFixedWidth(FLangButton->sizeHint().width());
     FitTopBar();
 }

@@ -57,3 +57,20 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
 INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Zostava nebola pripravená: jej dialóg bol zrušený.', 'Sestava nebyla připravena: její dialog byl zrušen.'),
   (3, 'Zostava nebola pripravená: jej dialóg bol zrušený.', 'The report was not prepared: its dialog was cancelled.');
+
+-- The login window.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Prihlásiť', 'Přihlásit'),                (3, 'Prihlásiť', 'Log in'),
+  (2, 'Ukončiť', 'Ukončit'),                    (3, 'Ukončiť', 'Quit'),
+  (2, 'Prihlasovacie meno', 'Přihlašovací jméno'), (3, 'Prihlasovacie meno', 'User name'),
+  (2, 'Heslo', 'Heslo'),                        (3, 'Heslo', 'Password'),
+  (2, 'Server', 'Server'),                      (3, 'Server', 'Server'),
+  (2, 'Zmaž históriu', 'Smaž historii'),        (3, 'Zmaž históriu', 'Clear history');
+
+-- Language 1 (Slovak) rows give the Slovak of the client's English source
+-- texts; a Slovak source text needs none.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (1, 'Slovak', 'Slovenčina'),
+  (1, 'Czech', 'Čeština'),
+  (1, 'English', 'Angličtina'),
+  (1, 'Deutsch', 'Nemčina');
