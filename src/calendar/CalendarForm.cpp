@@ -7,6 +7,7 @@
 #include "calendar/WeekCalendar.h"
 #include "core/CrmData.h"
 #include "core/CrmGrid.h"
+#include "core/RecordRights.h"
 #include "forms/AppForm.h"
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
@@ -588,10 +589,26 @@ void TCalendarForm::ReloadAfterWrites(TAppForm* Form)
     connect(Form, &TAppForm::RecordWritten, this, &TCalendarForm::ReloadCalendar, Qt::QueuedConnection);
 }
 
+namespace {
+
+// The record type of the calendar's activities, whose rights its own writes need.
+const QString kActivityRecordType = QStringLiteral("activity");
+
+} // namespace
+
 void TCalendarForm::SaveMovedActivity(TCalendarItem* Item)
 {
     if (!Item)
         return;
+    if (!HasRecordRight(kActivityRecordType, kRightEdit)) {
+        // Refused: the item goes back where the server has it.
+        Item->StartDate = WeekCalendar->OldStartDate();
+        Item->EndDate = WeekCalendar->OldEndDate();
+        WeekCalendar->VisualChange();
+        if (ShowMessage)
+            ShowMessage(RecordRightRefusal(kRightEdit));
+        return;
+    }
     const QString sql = FormatSql(
         QStringLiteral("UPDATE crm_activity SET start_date =\"%s\", end_date=\"%s\", start_time=\"%s:00\", end_time=\"%s:00\" WHERE id=\"%s\""),
         {Item->StartDate.toString(QStringLiteral("yyyy-MM-dd")), Item->EndDate.toString(QStringLiteral("yyyy-MM-dd")),
@@ -635,6 +652,11 @@ void TCalendarForm::DeleteActivity()
     TCalendarItem* item = WeekCalendar->SelectedItem();
     if (!item || item->ID.isEmpty())
         return;
+    if (!HasRecordRight(kActivityRecordType, kRightDelete)) {
+        if (ShowMessage)
+            ShowMessage(RecordRightRefusal(kRightDelete));
+        return;
+    }
     if (RunAction)
         RunAction(QStringLiteral("Activity.Delete"), item->ID);
     ReloadCalendar();
@@ -685,6 +707,13 @@ void TCalendarForm::DropOnCalendar(QObject* Source)
     const QString T1 = rowTime(target.Y);
     // One hour, but never past the end of the day.
     const QString T2 = target.Y + 2 >= TWeekCalendarLayout::RowsPerDay ? QStringLiteral("23:59") : rowTime(target.Y + 2);
+    // A company row makes a new activity, a task row moves one.
+    const QString right = grid->BaseType != u"tasks" ? kRightCreate : kRightEdit;
+    if (!HasRecordRight(kActivityRecordType, right)) {
+        if (ShowMessage)
+            ShowMessage(RecordRightRefusal(right));
+        return;
+    }
     const QString safeID = SafeString(id);
     const QString me = SafeString(userID());
     QString sql;

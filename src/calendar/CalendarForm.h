@@ -10,7 +10,10 @@
 // week is read again after its own changes, also when an activity's form
 // opened from here saves.
 //
-// Every value put into the window's SQL goes through SafeString.
+// Every value put into the window's SQL goes through SafeString. Its own
+// writes need the rights of the record type "activity": a move ".edit", a
+// dropped company row ".create", a dropped task ".edit", "Vymazať"
+// ".delete"; a refusal is told and writes nothing.
 
 #include "gui/CrmToolBar.h"
 

@@ -5,6 +5,7 @@
 #include "api/CrmDataSet.h"
 #include "api/RequestRunner.h"
 #include "core/CrmCore.h"
+#include "core/RecordRights.h"
 #include "core/SqlPlaceholders.h"
 
 #include <QApplication>
@@ -478,6 +479,13 @@ bool TCrmData::Save()
 
 void TCrmData::SaveWith(const TRequestStep& Run, const std::function<void(bool)>& Done)
 {
+    // A locked record is written by no path: the form's buttons, its close
+    // question, a new record started over it, a script.
+    if (IsLocked && EditMode != emNew && FRecordLoaded) {
+        ShowMessage(RecordLockedRefusal());
+        Done(false);
+        return;
+    }
     auto write = [this, Run, Done] {
         const bool wasInsert = EditMode == emNew;
         FWriteSent = false;
@@ -626,6 +634,8 @@ bool TCrmData::New()
     if (!CrmMasterData() && EditMode == emEdit && !TestForChange())
         return false;
     SetActualID(UseGuid ? TGuidEx::ToString(TGuidEx::NewGuid()) : QString());
+    // The lock belonged to the record read before; a new one has none.
+    IsLocked = false;
     FRecordLoaded = true;
     FMarkedChanged = false;
     FInsertUncertain = false;

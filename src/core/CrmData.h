@@ -32,6 +32,9 @@
 //   refused after an Open that found no record (the controls then hold another
 //   record's values, or none).
 // - Every value put into a statement goes through SafeString.
+// - A locked record (IsLocked, read from its row's "is_locked") is never
+//   written: Save refuses its UPDATE with RecordLockedRefusal(). New clears
+//   the lock, a new record has none.
 //
 // Main thread only. Open, Save and the other operations block until the
 // server answers; OpenWith and SaveWith run the same steps through a

@@ -78,6 +78,7 @@ void readColumnset(TGridDefinition& def, const TMyXmlParser& p, const TGridReadC
     def.AllowChangeOrder = TextToBool(p.Attr(QStringLiteral("allowreorder")), false);
     def.AllowTree = TextToBool(p.Attr(QStringLiteral("allowtree")), false);
     const QString exportType = p.Attr(QStringLiteral("exportAclRecordType"));
+    def.ExportAclRecordType = exportType;
     def.CanExport = !exportType.isEmpty() && ctx.HasAccess && ctx.HasAccess(exportType + QStringLiteral(".export"));
     // Grouping by parent does not depend on the export right.
     def.GroupType = TextToBool(p.Attr(QStringLiteral("groupbyparent")), false) ? gtParent : gtNone;

@@ -142,6 +142,10 @@ struct TGridDefinition {
     bool AllowChangeOrder = false;
     bool AllowTree = false;
     bool CanExport = false;
+    // The record type whose ".export" right the grid names
+    // (`exportAclRecordType`); empty when it names none. The export itself
+    // tests it, whatever starts it.
+    QString ExportAclRecordType;
     bool ShowSummaryRow = false;
     bool OrderAppend = false;
     bool LeadColumnVisible = true;

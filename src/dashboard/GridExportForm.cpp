@@ -2,6 +2,7 @@
 
 #include "api/CrmApi.h"
 #include "core/CrmGrid.h"
+#include "forms/DataForm.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -57,6 +58,9 @@ TGridExportForm::~TGridExportForm()
 
 void TGridExportForm::Execute(TCrmGrid* Grid, QWidget* Parent)
 {
+    // The export right the grid names holds however the export was asked for.
+    if (!GridExportAllowed(Grid))
+        return;
     TGridExportForm form(Parent);
     form.Grid = Grid;
     form.exec();
@@ -163,6 +167,8 @@ void TGridExportForm::SaveButtonClick()
         message(TranslateText(QStringLiteral("Pre export musíte zvoliť aspoň jeden stĺpec")));
         return;
     }
+    if (!GridExportAllowed(Grid))
+        return;
     QString fileName;
     if (AskFileName) {
         fileName = AskFileName();

@@ -13,6 +13,7 @@
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -158,6 +159,33 @@ void TActionEditor::showEvent(QShowEvent* Event)
     LoadActions();
 }
 
+void TActionEditor::closeEvent(QCloseEvent* Event)
+{
+    if (FClosing || !IsAdministrator()) {
+        Event->accept();
+        return;
+    }
+    switch (AskCloseDesigner(IsChanged())) {
+    case TDesignerClose::Close:
+        Event->accept();
+        return;
+    case TDesignerClose::SaveFirst:
+        // Closes once the server holds the script; a failed save keeps the
+        // window and its text.
+        Event->ignore();
+        SaveButtonClick([this](bool Saved) {
+            if (Saved) {
+                FClosing = true;
+                close();
+            }
+        });
+        return;
+    case TDesignerClose::Stay:
+        Event->ignore();
+        return;
+    }
+}
+
 void TActionEditor::ClearActions()
 {
     FActiveAction = nullptr;
@@ -220,10 +248,36 @@ TActionItem* TActionEditor::ItemOf(QTreeWidgetItem* Node) const
     return Node ? static_cast<TActionItem*>(Node->data(0, ItemRole).value<void*>()) : nullptr;
 }
 
+bool TActionEditor::IsChanged() const
+{
+    return FActiveAction && FScriptEdit->Text() != FActiveAction->Script;
+}
+
 void TActionEditor::TreeDblClick()
 {
     const QList<QTreeWidgetItem*> Selected = FTree->selectedItems();
     TActionItem* Item = ItemOf(Selected.isEmpty() ? nullptr : Selected.first());
+    if (!Item || Item == FActiveAction)
+        return;
+    // The edited script of the action shown is not thrown away unasked: Yes
+    // opens the other action once the script is saved.
+    switch (AskCloseDesigner(IsChanged())) {
+    case TDesignerClose::Close:
+        ShowAction(Item);
+        return;
+    case TDesignerClose::SaveFirst:
+        SaveButtonClick([this, ID = Item->ID](bool Saved) {
+            if (Saved)
+                ShowAction(ItemByID(ID));
+        });
+        return;
+    case TDesignerClose::Stay:
+        return;
+    }
+}
+
+void TActionEditor::ShowAction(TActionItem* Item)
+{
     if (!Item)
         return;
     FScriptEdit->SetText(Item->Script);
@@ -231,18 +285,20 @@ void TActionEditor::TreeDblClick()
     setWindowTitle(Item->Name + QStringLiteral("- Action Editor"));
 }
 
-bool TActionEditor::SaveButtonClick()
+bool TActionEditor::SaveButtonClick(const std::function<void(bool)>& Done)
 {
-    if (!FActiveAction)
+    if (!FActiveAction || !DesignerMayWrite(kActionsRecordType, false))
         return false;
     const QString Text = FScriptEdit->Text();
     const QString ID = FActiveAction->ID;
     FRequests->Write(
         [Statement = QStringLiteral("UPDATE sys_actions SET script = \"%1\" WHERE id = \"%2\"")
                          .arg(SafeString(Text), SafeString(ID))] { return ExecSQL(Statement); },
-        [this, ID, Text](QString& Status) {
+        [this, ID, Text, Done](QString& Status) {
             if (Status != u"OK") {
                 ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Can't save action!"));
+                if (Done)
+                    Done(false);
                 return;
             }
             if (TActionItem* Item = ItemByID(ID))
@@ -250,6 +306,8 @@ bool TActionEditor::SaveButtonClick()
             // The editor took no input meanwhile: it still holds what was saved.
             if (FActiveAction && FActiveAction->ID == ID)
                 FScriptEdit->SetModified(false);
+            if (Done)
+                Done(true);
         });
     return true;
 }
@@ -279,6 +337,12 @@ bool TActionEditor::RenameAction(QTreeWidgetItem* Node, const QString& NewName)
     const QString Name = NewName.left(MaxNameLength);
     if (Name == Item->Name)
         return false;
+    if (!DesignerMayWrite(kActionsRecordType, false)) {
+        FRenaming = true;
+        Node->setText(0, Item->Name);
+        FRenaming = false;
+        return false;
+    }
     const QString ID = Item->ID;
     FRequests->Write(
         [Statement = QStringLiteral("UPDATE sys_actions SET name = \"%1\" WHERE id = \"%2\"")

@@ -5,11 +5,16 @@
 //
 // A top-level window of its own, freed when closed. ShowActionEditor()
 // makes none for a user who is not an administrator; a window shown to one
-// anyway closes at once. GUI thread only.
+// anyway closes at once. An edited script is not lost unasked: closing the
+// window and opening another action ask "Uložiť zmeny?" first (Yes saves
+// and closes or opens the other action once the server has the script, and
+// stays when the save fails; No discards; Cancel stays). Saving and
+// renaming need the ".edit" right of "sys_actions". GUI thread only.
 
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,9 +48,11 @@ public:
     // Opens the first selected action in the editor.
     void TreeDblClick();
     // Saves the editor's text as the active action's script; nothing
-    // without an active action (false). A save the server refuses says
-    // "Can't save action!" and keeps the stored script as it was.
-    bool SaveButtonClick();
+    // without an active action or without the right (false). A save the
+    // server refuses says "Can't save action!" and keeps the stored script
+    // as it was. Done, when given, learns the outcome once the server
+    // answered (only when true was answered).
+    bool SaveButtonClick(const std::function<void(bool)>& Done = {});
     // Compiles the editor's text (errors shown by the script host).
     bool CompileButtonClick();
     // Compiles and runs it without record, grid or form; true when it ran
@@ -59,14 +66,19 @@ public:
     QTreeWidget* Tree() const { return FTree; }
     TCodeEditor* ScriptEdit() const { return FScriptEdit; }
     TActionItem* ActiveAction() const { return FActiveAction; }
+    // The editor's text differs from the active action's stored script.
+    bool IsChanged() const;
     TActionItem* ItemOf(QTreeWidgetItem* Node) const;
     TRequestRunner* Requests() const { return FRequests; }
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
 
 private:
     void ClearActions();
+    // Shows the script of Item and makes it the active action.
+    void ShowAction(TActionItem* Item);
     TActionItem* ItemByID(const QString& ID) const;
     QTreeWidgetItem* NodeOf(const TActionItem* Item) const;
 
@@ -75,6 +87,7 @@ private:
     std::vector<std::unique_ptr<TActionItem>> FItems;
     TActionItem* FActiveAction = nullptr;
     bool FRenaming = false;
+    bool FClosing = false;
     int FMyIcon = -1;
     TRequestRunner* FRequests;
 };

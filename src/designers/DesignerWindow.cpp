@@ -4,11 +4,17 @@
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
 #include "core/CrmMain.h"
+#include "core/RecordRights.h"
 #include "script/host/ScriptHost.h"
 
 bool IsAdministrator()
 {
     return CrmApi && CrmApi->IsAdmin;
+}
+
+bool DesignerMayWrite(const QString& RecordType, bool NewRow)
+{
+    return RequireRecordRight(RecordType, kRightEdit) && (!NewRow || RequireRecordRight(RecordType, kRightCreate));
 }
 
 TCrmEdit* NewDesignerEdit(QWidget* Parent, TCrmData* Data, const QString& Field, int MinimumWidth)

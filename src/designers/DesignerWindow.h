@@ -13,6 +13,14 @@ class TCrmEdit;
 // Designers are for administrators only.
 bool IsAdministrator();
 
+// The record types of what the designers write; a save needs the type's
+// ".edit" right (and ".create" for a new row), as record forms do.
+inline const QString kFormsRecordType = QStringLiteral("sys_forms");
+inline const QString kGridsRecordType = QStringLiteral("sys_grids");
+inline const QString kActionsRecordType = QStringLiteral("sys_actions");
+// The designers' right test before a write; a refusal is told.
+bool DesignerMayWrite(const QString& RecordType, bool NewRow);
+
 // An edit bound to Field of Data (when given), named after the field.
 TCrmEdit* NewDesignerEdit(QWidget* Parent, TCrmData* Data, const QString& Field, int MinimumWidth);
 

@@ -197,6 +197,11 @@ void TFormEditor::New()
 
 void TFormEditor::Save(const std::function<void(bool)>& Done)
 {
+    if (!DesignerMayWrite(kFormsRecordType, FData->EditMode == emNew)) {
+        if (Done)
+            Done(false);
+        return;
+    }
     FData->SaveWith(TCrmData::OnRunner(FRequests, true), [this, Done](bool Saved) {
         // Dropped also after a failure: the next opening reads what the
         // server holds. A renamed form's old entry goes too, or record forms

@@ -313,6 +313,11 @@ void TGridEditForm::SaveRights(const std::function<void(bool)>& Done)
 
 void TGridEditForm::Save(const std::function<void(bool)>& Done)
 {
+    if (!DesignerMayWrite(kGridsRecordType, FData->EditMode == emNew)) {
+        if (Done)
+            Done(false);
+        return;
+    }
     if (FData->EditMode == emNew) {
         if (FIDEdit->Text().trimmed().isEmpty())
             FIDEdit->SetText(TGuidEx::ToString(TGuidEx::NewGuid()));

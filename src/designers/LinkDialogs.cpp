@@ -4,6 +4,7 @@
 #include "api/CrmDataSet.h"
 #include "api/RequestRunner.h"
 #include "core/CrmMain.h"
+#include "core/RecordRights.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/RequestWaiting.h"
 #include "script/host/ScriptHost.h"
@@ -103,6 +104,11 @@ TCheckTreeDialog::TCheckTreeDialog(QWidget* Owner, const QColor& StaticTextColor
     new TRequestWaiting(this, FRequests);
 }
 
+bool TCheckTreeDialog::MayWrite() const
+{
+    return RequireRecordRight(RecordType, kRightEdit);
+}
+
 void TCheckTreeDialog::showEvent(QShowEvent* Event)
 {
     QDialog::showEvent(Event);
@@ -190,6 +196,8 @@ void TLinkRowsDialog::OkButtonClick()
         Message(TranslateText(QStringLiteral("Záznam je potrebné najprv uložiť")));
         return;
     }
+    if (!MayWrite())
+        return;
     QStringList NewRows, OldRows;
     for (int Item : CheckedItemIDs())
         NewRows << LinkRowValues(ID, Item);
@@ -297,6 +305,8 @@ void TAddTagsToMassMailDialog::OkButtonClick()
         Message(TranslateText(QStringLiteral("Záznam je potrebné najprv uložiť")));
         return;
     }
+    if (!MayWrite())
+        return;
     const QString Joins = MassMailTagJoins(Tags);
     Requests()->Read([Count = MassMailCountQuery(Joins)] { return SQL(Count); },
                     [this, Insert = MassMailInsert(MassMailID, Joins)](QString& Count) {
@@ -310,23 +320,29 @@ void TAddTagsToMassMailDialog::OkButtonClick()
 
 // ---- openers -------------------------------------------------------------------------
 
-void ShowEmailTags(QWidget* Owner, const QString& ParentObjectID)
+void ShowEmailTags(QWidget* Owner, const QString& RecordType, const QString& ParentObjectID)
 {
     TEmailTagsForm Dialog(Owner);
+    Dialog.RecordType = RecordType;
     Dialog.ParentObjectID = ParentObjectID;
-    Dialog.exec();
+    if (Dialog.MayWrite())
+        Dialog.exec();
 }
 
-void ShowProductParameters(QWidget* Owner, const QString& ProductID)
+void ShowProductParameters(QWidget* Owner, const QString& RecordType, const QString& ProductID)
 {
     TProductParametersForm Dialog(Owner);
+    Dialog.RecordType = RecordType;
     Dialog.ProductID = ProductID;
-    Dialog.exec();
+    if (Dialog.MayWrite())
+        Dialog.exec();
 }
 
 void ShowMassMailAddContactsByTags(QWidget* Owner, const QString& MassMailID)
 {
     TAddTagsToMassMailDialog Dialog(Owner);
+    Dialog.RecordType = kMassMailRecordType;
     Dialog.MassMailID = MassMailID;
-    Dialog.exec();
+    if (Dialog.MayWrite())
+        Dialog.exec();
 }

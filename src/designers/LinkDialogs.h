@@ -11,6 +11,11 @@
 // thread while the dialog shows it waits (Esc stops a filling). A write
 // that fails is reported and the dialog stays open for another try. GUI
 // thread only; the opener frees the dialog after use.
+//
+// Each dialog writes only with the ".edit" right of its RecordType (the
+// record form's record type; "mass_mail" for the mass mailing): the
+// openers refuse before showing it, and its "Ok" / "Vložiť" tests it again
+// before any statement, so a dialog reached another way writes nothing.
 
 #include "designers/LinkRowsSql.h"
 
@@ -32,6 +37,11 @@ class TCheckTreeDialog : public QDialog {
     Q_OBJECT
 public:
     TCheckTreeDialog(QWidget* Owner, const QColor& StaticTextColor);
+
+    // The record type whose ".edit" right the dialog's writes need.
+    QString RecordType;
+    // The right test with its refusal (RequireRecordRight).
+    bool MayWrite() const;
 
     QTreeWidget* PropertyTree() const { return FTree; }
     TCrmFlatButton* OkButton() const { return FOkButton; }
@@ -134,7 +144,11 @@ protected:
     static TCheckRow ReadRow(const TCrmDataSet& Data);
 };
 
-// Openers: modal over Owner, freed afterwards.
-void ShowEmailTags(QWidget* Owner, const QString& ParentObjectID);
-void ShowProductParameters(QWidget* Owner, const QString& ProductID);
+// Openers: modal over Owner, freed afterwards; nothing but the refusal
+// without the edit right of RecordType.
+void ShowEmailTags(QWidget* Owner, const QString& RecordType, const QString& ParentObjectID);
+void ShowProductParameters(QWidget* Owner, const QString& RecordType, const QString& ProductID);
 void ShowMassMailAddContactsByTags(QWidget* Owner, const QString& MassMailID);
+
+// The record type of mass mailings, whose edit right the mass-mail dialog needs.
+inline const QString kMassMailRecordType = QStringLiteral("mass_mail");

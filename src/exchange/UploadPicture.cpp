@@ -4,9 +4,9 @@
 #include "api/CrmSession.h"
 #include "api/HttpClient.h"
 #include "api/RequestRunner.h"
+#include "core/RecordRights.h"
 #include "exchange/FolderSync.h"
 #include "platform/Limits.h"
-#include "exchange/FolderSync.h"
 #include "script/host/ScriptHost.h"
 
 #include <QCoreApplication>
@@ -118,6 +118,8 @@ void TDialogUploadPicture::OkButtonClick()
         close();
         return;
     }
+    if (!RequireRecordRight(kUploadRecordType, kRightEdit))
+        return;
     if (ListBox1->count() != FileList.size()) {
         ListBox1->clear();
         ListBox1->addItems(FileList);
@@ -237,6 +239,9 @@ void TDialogUploadPicture::closeEvent(QCloseEvent* Event)
 
 void ShowUploadFiles(bool Documents)
 {
+    // Told before any file is picked: the window would refuse to send them.
+    if (!RequireRecordRight(kUploadRecordType, kRightEdit))
+        return;
     const QStringList Files = Documents
                                   ? QFileDialog::getOpenFileNames(nullptr, QString(), QString())
                                   : QFileDialog::getOpenFileNames(nullptr, QString(), QString(),

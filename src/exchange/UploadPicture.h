@@ -9,6 +9,11 @@
 // done". Stopping (closing or Esc, and the question after it) cancels the
 // request in progress and starts no other file; the window closes once the
 // cancelled request has ended.
+//
+// The files are the products' pictures and documents: the upload starts
+// only with the ".edit" right of the record type "product"
+// (kUploadRecordType), tested before the files are picked and again when
+// "Start" is pressed.
 
 #include <QDialog>
 #include <QStringList>
@@ -25,6 +30,8 @@ class QTimer;
 class TRequestRunner;
 
 enum class TUploadType { utImages, utDocuments };
+
+inline const QString kUploadRecordType = QStringLiteral("product");
 
 // Sends one file; true when the server took it. Runs in the file's job, off
 // the GUI thread: it may hold copies only.

@@ -281,8 +281,12 @@ void TXLSImportForm::WorkerDone()
     // The script reads the cells again after Execute.
     FDialog.StopRequested = false;
     if (FClosing) {
-        // Stopped on the user's request: no finish step.
+        // Stopped on the user's request: the wizard goes, and the script's
+        // finish step still runs with what was imported up to there (its
+        // grid refresh, its summary), as after a whole import.
         done(QDialog::Rejected);
+        if (FOnFinish)
+            FOnFinish();
         return;
     }
     ProgressBar1->hide();

@@ -8,6 +8,8 @@
 // that row waits on, and keeps the window's modal loop alive until the
 // worker has ended, so the worker's calls onto the GUI thread (message
 // boxes and the like) are still served and the dialog outlives the worker.
+// Once it has ended the wizard closes and OnFinish runs all the same:
+// whenever an import stops, the script learns it with what was imported.
 // Closing it while the workbook is read cancels the read.
 
 #include "exchange/XLSImportDialog.h"
@@ -46,13 +48,14 @@ class TXLSImportForm : public QDialog {
     Q_OBJECT
 public:
     // OnAction runs on the worker; OnFinish on the GUI thread after the
-    // finish step.
+    // finish step, or after the wizard closed when the user stopped the
+    // import.
     TXLSImportForm(TXLSImportDialog& Dialog, std::function<void()> OnAction, std::function<void()> OnFinish,
                    QWidget* Parent = nullptr);
     ~TXLSImportForm() override;
 
-    // Shows the wizard modally; true exactly when the import reached its
-    // finish step.
+    // Shows the wizard modally; true exactly when the import ran through
+    // every row (a stopped import runs OnFinish but answers false).
     bool Run();
 
     bool Running() const { return FWorker != nullptr; }

@@ -10,6 +10,7 @@
 #include "core/CrmEdit.h"
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
+#include "core/RecordRights.h"
 #include "forms/DataForm.h"
 #include "forms/DatePopup.h"
 #include "forms/LeftPanel.h"
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -100,6 +102,20 @@ TCrmFlatButton* NewBarButton(QWidget* Parent, const QString& Caption, const QStr
     b->setMinimumSize(b->width(), 30);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     return b;
+}
+
+// "Záznam je uzamknutý" beside the disabled save buttons, hidden until a
+// locked record is read.
+QLabel* NewLockedLabel(QWidget* Parent)
+{
+    auto* l = new QLabel(RecordLockedText(), Parent);
+    l->setObjectName(QStringLiteral("LockedLabel"));
+    QFont f(QStringLiteral("Segoe UI"), 8);
+    f.setBold(true);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: #C00000; padding: 0 8px;"));
+    l->hide();
+    return l;
 }
 
 // Whether Enter in this widget keeps its own meaning instead of moving on.
@@ -289,6 +305,11 @@ TAppForm::TAppForm(const QString& AFormName, QWidget* Parent)
     FCrmData->OnAfterSave = [this](TCrmData*) { CrmDataAfterSave(); };
     // Unsaved changes before a new record: ask, as closing does.
     FCrmData->OnChangeQuestion = [this](TCrmData*, int& Operation) {
+        // A locked record's changes cannot be saved: nothing to ask about.
+        if (RecordLocked()) {
+            Operation = 2;
+            return;
+        }
         switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
         case TScriptAnswer::Yes: Operation = SaveRecord() ? 2 : -1; break;
         case TScriptAnswer::No: Operation = 2; break;
@@ -337,10 +358,12 @@ void TAppForm::BuildFrame()
     FParametersButton->setVisible(FFormName.toLower() == u"crm_product");
     FSeparatorButton = NewBarButton(FTopPanel, QStringLiteral("|"), QString());
     FSeparatorButton->setEnabled(false);
+    // Why the save buttons are disabled: the record is locked.
+    FLockedLabel = NewLockedLabel(FTopPanel);
     for (QWidget* w : {static_cast<QWidget*>(FSaveButton), static_cast<QWidget*>(sep1),
                        static_cast<QWidget*>(FSaveCloseButton), static_cast<QWidget*>(FSaveNewButton),
-                       static_cast<QWidget*>(FEmailTagsButton), static_cast<QWidget*>(FParametersButton),
-                       static_cast<QWidget*>(FSeparatorButton)})
+                       static_cast<QWidget*>(FLockedLabel), static_cast<QWidget*>(FEmailTagsButton),
+                       static_cast<QWidget*>(FParametersButton), static_cast<QWidget*>(FSeparatorButton)})
         bar->addWidget(w);
     bar->addStretch();
     FLangButton = NewBarButton(FTopPanel, QString(), QString());
@@ -357,14 +380,20 @@ void TAppForm::BuildFrame()
     // The tag and parameter dialogs, modal for the record ID. A record not
     // saved yet has no row to link to (its GUID may never be written): the
     // dialogs get an empty ID and say that the record must be saved first.
+    // The dialogs write the record's link rows: a locked record keeps them
+    // as they are, and the dialogs test the record type's edit right.
     const auto savedID = [this] { return FCrmData->EditMode == emNew ? QString() : FCrmData->GetActualID(); };
     connect(FEmailTagsButton, &TCrmFlatButton::OnClick, this, [this, savedID] {
-        if (DataForm && DataForm->EditTags)
-            DataForm->EditTags(this, savedID());
+        if (RecordLocked())
+            Message(RecordLockedRefusal());
+        else if (DataForm && DataForm->EditTags)
+            DataForm->EditTags(this, RecordType(), savedID());
     });
     connect(FParametersButton, &TCrmFlatButton::OnClick, this, [this, savedID] {
-        if (DataForm && DataForm->EditProductParameters)
-            DataForm->EditProductParameters(this, savedID());
+        if (RecordLocked())
+            Message(RecordLockedRefusal());
+        else if (DataForm && DataForm->EditProductParameters)
+            DataForm->EditProductParameters(this, RecordType(), savedID());
     });
     root->addWidget(FTopPanel);
 
@@ -418,11 +447,13 @@ void TAppForm::BuildFrame()
     FSimplePanel->setFixedHeight(kSimplePanelHeight);
     auto* simple = new QHBoxLayout(FSimplePanel);
     simple->addStretch();
-    auto* ok = NewBarButton(FSimplePanel, QStringLiteral("Ok"), QString());
+    FSimpleLockedLabel = NewLockedLabel(FSimplePanel);
+    FOkButton = NewBarButton(FSimplePanel, QStringLiteral("Ok"), QString());
     auto* closeButton = NewBarButton(FSimplePanel, TranslateText(QStringLiteral("Zavrieť")), QString());
-    simple->addWidget(ok);
+    simple->addWidget(FSimpleLockedLabel);
+    simple->addWidget(FOkButton);
     simple->addWidget(closeButton);
-    connect(ok, &TCrmFlatButton::OnClick, this, [this] { SaveCloseButtonClick(); });
+    connect(FOkButton, &TCrmFlatButton::OnClick, this, [this] { SaveCloseButtonClick(); });
     connect(closeButton, &TCrmFlatButton::OnClick, this, [this] { close(); });
     FSimplePanel->hide();
     root->addWidget(FSimplePanel);
@@ -743,6 +774,21 @@ void TAppForm::SetSaveButtonsEnabled(bool On)
     FSaveButton->setEnabled(On);
     FSaveCloseButton->setEnabled(On);
     FSaveNewButton->setEnabled(On);
+    FOkButton->setEnabled(On);
+}
+
+bool TAppForm::RecordLocked() const
+{
+    return FCrmData->IsLocked && FCrmData->EditMode != emNew;
+}
+
+void TAppForm::ShowLockState()
+{
+    const bool locked = RecordLocked();
+    SetSaveButtonsEnabled(!locked);
+    FLockedLabel->setVisible(locked);
+    FSimpleLockedLabel->setVisible(locked);
+    FitTopBar();
 }
 
 void TAppForm::Open()
@@ -757,7 +803,7 @@ void TAppForm::Open()
         ~Restore()
         {
             QApplication::restoreOverrideCursor();
-            F->SetSaveButtonsEnabled(!F->FCrmData->IsLocked);
+            F->ShowLockState();
         }
     } restore{this};
     FCrmData->Open();
@@ -795,6 +841,8 @@ void TAppForm::CrmDataAfterNew()
     if (LangForm)
         for (TCrmEdit* e : LanguageEdits())
             e->SetText(QString());
+    // A new record started over a locked one can be saved.
+    ShowLockState();
     CallScript(QStringLiteral("NEW"));
     // What the form's own script fills in is where the new record starts,
     // not a change by the user: an untouched new record closes unasked.
@@ -828,8 +876,21 @@ void TAppForm::CrmDataAfterSave()
 
 bool TAppForm::SaveRecord()
 {
-    if (!CrmApi || !CrmApi->ACLHaveAccess(RecordType() + QStringLiteral(".edit"))) {
+    // Every save command, the close question and a save before a child
+    // record come here: the lock and the rights hold on each of them.
+    if (RecordLocked()) {
+        Message(RecordLockedRefusal());
+        return false;
+    }
+    if (!HasRecordRight(RecordType(), kRightEdit)) {
         Message(TranslateText(QStringLiteral("Nemáte oprávnenie uložiť kartu")));
+        return false;
+    }
+    // A new record is an INSERT, whichever path started it (a script, the
+    // calendar, a grid): it needs the create right as the new-record
+    // commands do.
+    if (FCrmData->EditMode == emNew && !HasRecordRight(RecordType(), kRightCreate)) {
+        Message(RecordRightRefusal(kRightCreate));
         return false;
     }
     // The required-fields message tells the truth: a required field is
@@ -886,8 +947,8 @@ void TAppForm::SaveNewButtonClick()
 {
     if (!SaveRecord())
         return;
-    if (!CrmApi->ACLHaveAccess(RecordType() + QStringLiteral(".create"))) {
-        Message(TranslateText(QStringLiteral("Nemáte oprávnenie pridať novú kartu")));
+    if (!HasRecordRight(RecordType(), kRightCreate)) {
+        Message(RecordRightRefusal(kRightCreate));
         return;
     }
     StartNewRecord();
@@ -895,7 +956,7 @@ void TAppForm::SaveNewButtonClick()
 
 void TAppForm::ActNewExecute()
 {
-    if (!CrmApi || !CrmApi->ACLHaveAccess(RecordType() + QStringLiteral(".create"))) {
+    if (!HasRecordRight(RecordType(), kRightCreate)) {
         Message(TranslateText(QStringLiteral("No access")));
         return;
     }
@@ -1064,7 +1125,8 @@ void TAppForm::LangButtonClick()
 
 bool TAppForm::FormCloseQuery()
 {
-    if (!FClosingAnswered) {
+    // A locked record's changes cannot be saved: nothing to ask about.
+    if (!FClosingAnswered && !RecordLocked()) {
         bool changed = FCrmData->IsChanged();
         for (TCrmEdit* e : LanguageEdits())
             changed = changed || e->IsChanged();

@@ -13,6 +13,11 @@
 // request is reported and not cached. A failed Setup shows why and deletes
 // the form (deleteLater): the opener must drop its pointer and not show it.
 //
+// Every save command ends in SaveRecord, which refuses a locked record
+// ("Záznam je uzamknutý" is shown beside the disabled save buttons), a user
+// without the record type's ".edit" right and, for a new record, without its
+// ".create" right.
+//
 // A save counts only when the record's write answered "OK" (or, its answer
 // lost, the record read back holds the form's values) and every language row
 // was written (or, an answer lost, the rows read back are the ones wanted).
@@ -20,7 +25,8 @@
 // changed, so closing asks. Whatever writes the record (a save, a command
 // button's action) raises RecordWritten, so that the grid or calendar that
 // opened the form shows it. Closing with unsaved changes asks
-// "Uložiť zmeny?" (Yes saves and closes, No closes, Cancel stays).
+// "Uložiť zmeny?" (Yes saves and closes, No closes, Cancel stays), except
+// for a locked record, whose changes cannot be saved.
 //
 // Messages go through ScriptMessage (script host), so tests answer them.
 // Main thread only; the window deletes itself when closed.
@@ -40,6 +46,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QStackedWidget;
 class QTreeView;
 class QMenu;
@@ -164,6 +171,13 @@ public:
     TCrmFlatButton* EmailTagsButton() const { return FEmailTagsButton; }
     TCrmFlatButton* ParametersButton() const { return FParametersButton; }
     TCrmFlatButton* LangButton() const { return FLangButton; }
+    TCrmFlatButton* OkButton() const { return FOkButton; }
+    // "Záznam je uzamknutý" of the top bar (and of the simple layout's bar).
+    QLabel* LockedLabel() const { return FLockedLabel; }
+    QLabel* SimpleLockedLabel() const { return FSimpleLockedLabel; }
+    // The record read is locked: no path writes it, its save buttons are
+    // disabled and closing does not ask about its changes.
+    bool RecordLocked() const;
     std::vector<TCrmEdit*> LanguageEdits() const;
     // The grids of the form, in document order.
     std::vector<IFormGrid*> Grids() const;
@@ -212,6 +226,8 @@ private:
     void FocusFirstControl(QWidget* Container);
     void FocusPage(QWidget* Sheet);
     void SetSaveButtonsEnabled(bool On);
+    // The save buttons and the lock label as the record's lock says.
+    void ShowLockState();
     void ApplyClientSize(bool WithTree);
     bool StartNewRecord();
     bool HandleKey(QObject* Watched, QKeyEvent* Key);
@@ -240,6 +256,9 @@ private:
     TCrmFlatButton* FParametersButton = nullptr;
     TCrmFlatButton* FSeparatorButton = nullptr;
     TCrmFlatButton* FLangButton = nullptr;
+    TCrmFlatButton* FOkButton = nullptr;
+    QLabel* FLockedLabel = nullptr;
+    QLabel* FSimpleLockedLabel = nullptr;
     QMenu* FLangPopup = nullptr;
 };
 

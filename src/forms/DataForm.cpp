@@ -4,6 +4,7 @@
 #include "api/CrmApi.h"
 #include "core/CrmGrid.h"
 #include "core/CrmSelector.h"
+#include "core/RecordRights.h"
 #include "forms/AppForm.h"
 #include "forms/LookupForm.h"
 #include "script/host/ScriptHost.h"
@@ -128,10 +129,8 @@ void TDataForm::GridActionEvent(TCrmGrid* Grid, const QString& ActionName)
         const QString formName = Grid->FormName();
         if (formName.isEmpty())
             return;
-        if (!CrmApi || !CrmApi->ACLHaveAccess(TCrmApi::FormToRecordType(formName) + QStringLiteral(".create"))) {
-            message(TranslateText(QStringLiteral("Nemáte oprávnenie pridať novú kartu")));
+        if (!RequireRecordRight(TCrmApi::FormToRecordType(formName), kRightCreate))
             return;
-        }
         // A child needs its parent stored first.
         if (auto* parent = dynamic_cast<TAppForm*>(Grid->window()); parent && parent->FormStatus == afsNew) {
             parent->SaveAction();
@@ -164,10 +163,8 @@ void TDataForm::GridActionEvent(TCrmGrid* Grid, const QString& ActionName)
             formName = Grid->FormName();
         if (formName.isEmpty())
             return;
-        if (!CrmApi || !CrmApi->ACLHaveAccess(TCrmApi::FormToRecordType(formName) + QStringLiteral(".view"))) {
-            message(TranslateText(QStringLiteral("Nemáte oprávnenie na prezeranie záznamu")));
+        if (!RequireRecordRight(TCrmApi::FormToRecordType(formName), kRightView))
             return;
-        }
         FollowRecordForm(Grid, OpenRecordForm(formName, Grid->ParentID, Grid->ParentType, QString(), id));
         return;
     }
@@ -188,7 +185,7 @@ void TDataForm::GridActionEvent(TCrmGrid* Grid, const QString& ActionName)
         return;
     }
     if (action == u"SYS_EXPORT") {
-        if (ShowGridExport)
+        if (ShowGridExport && GridExportAllowed(Grid))
             ShowGridExport(Grid);
         return;
     }
@@ -243,6 +240,14 @@ QString CacheExportFileName(const QString& Name)
     if (folder.isEmpty())
         return QString();
     return folder + parts.join(u'/');
+}
+
+bool GridExportAllowed(const TCrmGrid* Grid)
+{
+    if (!Grid)
+        return false;
+    const QString recordType = Grid->Definition().ExportAclRecordType;
+    return recordType.isEmpty() || RequireRecordRight(recordType, kRightExport);
 }
 
 void ConnectGridToDataModule(TCrmGrid* Grid)

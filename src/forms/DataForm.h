@@ -104,9 +104,10 @@ public:
     std::function<void(const QString& GridID)> EditGrid;       // administrators only
     std::function<void(TCrmGrid* Grid, QWidget* Owner, const QPoint& Position)> ShowAdvancedFilter;
     // The record form's tags and product-parameters buttons: modal dialogs
-    // over Owner for the record's ID (empty for an unsaved record).
-    std::function<void(QWidget* Owner, const QString& RecordID)> EditTags;
-    std::function<void(QWidget* Owner, const QString& ProductID)> EditProductParameters;
+    // over Owner for the record's ID (empty for an unsaved record); they
+    // write only with the ".edit" right of RecordType (the form's).
+    std::function<void(QWidget* Owner, const QString& RecordType, const QString& RecordID)> EditTags;
+    std::function<void(QWidget* Owner, const QString& RecordType, const QString& ProductID)> EditProductParameters;
 
 private:
     std::unique_ptr<TCrmMultiSelector> FSelector;
@@ -135,6 +136,12 @@ QString ExportCacheFolder();
 // cache folder. Empty when the name has no such prefix, is empty, or would
 // leave the folder (absolute, "..").
 QString CacheExportFileName(const QString& Name);
+
+// Whether the grid's rows may be exported: a grid that names an export
+// right (`exportAclRecordType`) exports only for a user who has it, whatever
+// starts the export (its buttons, a shortcut, its default action, a
+// script); the refusal is told. A grid that names none exports as stored.
+bool GridExportAllowed(const TCrmGrid* Grid);
 
 // The grid shows what a record form it opened writes: its page is queried
 // again, selection and scroll position kept, after every save of the form

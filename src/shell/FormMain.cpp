@@ -607,8 +607,28 @@ void TFormMain::SideMenuButtonClick()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+bool CloseOtherWindows(const QWidget* Except)
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != Except && w->isWindow() && w->isVisible() && !(w->windowType() == Qt::Popup)
+            && !(w->windowType() == Qt::ToolTip))
+            windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        if (w && w->isVisible() && !w->close())
+            return false;
+    return true;
+}
+
 void TFormMain::closeEvent(QCloseEvent* Event)
 {
+    // Leaving the program closes every other window first: record forms,
+    // designers and editors ask about their unsaved changes, and one the
+    // user keeps open keeps the program running.
+    if (!CloseOtherWindows(this)) {
+        Event->ignore();
+        return;
+    }
     if (SessionStarted && !IgnoreSettings && CrmApi && !CrmApi->Database().isEmpty()) {
         const QString file = CrmApi->DesktopSettingsFileName();
         QDir().mkpath(QFileInfo(file).absolutePath());

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the top bar with the tab strip, the navigation tree on the
 // left and the pages of the tabs. Created hidden at start, shown by the login;
-// closing it ends the program.
+// closing it ends the program, once every other window has agreed to close.
 //
 // What a tab shows is made by the Create* hooks, so the windows that fill a
 // tab (grid, dashboard, calendar) plug in without this window knowing them.
@@ -22,6 +22,11 @@ class TCrmScrollBar;
 class THttpClient;
 class TMainTabItem;
 class TNavigationTree;
+
+// Closes every visible window but Except (record forms, designers, editors,
+// report windows), each through its own close, so that each may ask about
+// its unsaved changes; false as soon as one stays open.
+bool CloseOtherWindows(const QWidget* Except);
 
 // The tab strip of the top bar, drawn in the window's colours.
 class TMainTabBar : public QTabBar {

@@ -372,26 +372,91 @@ TEST(CalendarForm, CompanyDropMakesAMeetingAndTaskDropMovesTheTask)
     EXPECT_TRUE(c.ItemTitled("Úloha na presun")) << c.Titles().join(" | ").toStdString();
 }
 
-TEST(CalendarForm, DeleteRunsTheStoredActionAndReloads)
+TEST(CalendarForm, ItsOwnWritesNeedTheActivityRights)
 {
     CalendarSession c;
+    // A role of the test denies the administrator every write of activities.
+    c.S.S.Sql(QStringLiteral("INSERT INTO crm_acl_role (id, name) VALUES ('RT', 'Test')"));
+    for (const char* Action : {"edit", "create", "delete"}) {
+        c.S.S.Sql(QStringLiteral("INSERT INTO sys_acl_action (id, name, record_type_id) VALUES ('XT-%1', '%1', 'activity')")
+                      .arg(QLatin1String(Action)));
+        c.S.S.Sql(QStringLiteral("INSERT INTO crm_acl_roles_actions (role_id, action_id, level) VALUES ('RT', 'XT-%1', 1)")
+                      .arg(QLatin1String(Action)));
+    }
+    c.S.S.Sql(QStringLiteral("INSERT INTO crm_acl_roles_users (role_id, user_id) VALUES ('RT', '%1')").arg(Admin));
+    c.S.S.Api.LoadACL();
+    const auto Week = [&c] {
+        QStringList r;
+        for (const QJsonValue& v : c.S.S.Sql(QStringLiteral(
+                 "SELECT id, start_date, start_time, end_time FROM crm_activity WHERE start_date >= '2019-07-01' ORDER BY id")))
+            r << v.toObject()["id"].toString() + u' ' + v.toObject()["start_date"].toString() + u' '
+                    + v.toObject()["start_time"].toString() + u' ' + v.toObject()["end_time"].toString();
+        return r;
+    };
+    const QStringList Before = Week();
+
+    // A move is put back.
     c.Form->WeekCalendar->ScrollToRow(16);
     TCalendarItem* item = c.ItemTitled("Školenie");
     ASSERT_TRUE(item);
+    c.DragItem(item, QPoint(0, c.Form->WeekCalendar->Layout().Cache().CellHeight));
+    EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 3), QTime(13, 0)));
+    // A company row dropped makes no meeting.
+    c.Form->GridName = QStringLiteral("companies");
+    c.Form->GridShowButtonClick();
+    ASSERT_TRUE(WaitLoaded(c.Form->TopGrid));
+    c.Form->TopGrid->Tree()->setCurrentIndex(c.Form->TopGrid->Model()->index(0, 1));
+    ASSERT_FALSE(c.Form->TopGrid->SelectedID().isEmpty());
+    c.Form->WeekCalendar->ScrollToRow(16);
+    c.DragOver(c.CellPos(1, 18));
+    c.Form->DropOnCalendar(c.Form->TopGrid->Tree());
+    // "Vymazať" deletes nothing and asks nothing.
     c.Form->WeekCalendar->SetSelectedItem(item);
-    QStringList captions;
-    TCrmToolButton* del = nullptr;
-    for (TCrmToolButton* b : c.Form->ToolBar->Buttons()) {
-        captions << (b->Style() == tbsSeparator ? QStringLiteral("|") : b->Caption());
-        if (b->Caption() == u"Vymazať")
-            del = b;
+    c.S.Messages.clear();
+    c.Form->DeleteActivity();
+    EXPECT_TRUE(c.S.Messages.isEmpty());
+
+    EXPECT_EQ(c.Messages, (QStringList{"Nemáte oprávnenie na úpravu záznamu", "Nemáte oprávnenie pridať novú kartu",
+                                       "Nemáte oprávnenie vymazať záznam"}));
+    EXPECT_EQ(Week(), Before);
+}
+
+TEST(CalendarForm, DeleteAsksThenRunsTheStoredActionAndReloads)
+{
+    struct Case {
+        const char* name;
+        TScriptAnswer answer;
+        bool deleted;
+    } cases[] = {
+        {"no keeps the activity", TScriptAnswer::No, false},
+        {"yes deletes it", TScriptAnswer::Yes, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CalendarSession c;
+        c.Form->WeekCalendar->ScrollToRow(16);
+        TCalendarItem* item = c.ItemTitled("Školenie");
+        ASSERT_TRUE(item);
+        c.Form->WeekCalendar->SetSelectedItem(item);
+        QStringList captions;
+        TCrmToolButton* del = nullptr;
+        for (TCrmToolButton* b : c.Form->ToolBar->Buttons()) {
+            captions << (b->Style() == tbsSeparator ? QStringLiteral("|") : b->Caption());
+            if (b->Caption() == u"Vymazať")
+                del = b;
+        }
+        EXPECT_EQ(captions,
+                  (QStringList{"Stretnutie", "Udalosť", "Telefonát", "Úloha", "|", "Vymazať", "|", QString(QChar(0xF021))}));
+        ASSERT_TRUE(del);
+        c.S.Messages.clear();
+        c.S.Answers = {k.answer};
+        QTest::mouseClick(del, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        ASSERT_TRUE(WaitForRequests(c.Form));
+        // The demo's stored action asks first.
+        EXPECT_EQ(c.S.Messages, QStringList{"Naozaj vymazať aktivitu?"});
+        EXPECT_EQ(c.S.Row(QStringLiteral("SELECT id FROM crm_activity WHERE id = 'J2'")).isEmpty(), k.deleted);
+        EXPECT_EQ(c.ItemTitled("Školenie") == nullptr, k.deleted);
     }
-    EXPECT_EQ(captions, (QStringList{"Stretnutie", "Udalosť", "Telefonát", "Úloha", "|", "Vymazať", "|", QString(QChar(0xF021))}));
-    ASSERT_TRUE(del);
-    QTest::mouseClick(del, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    ASSERT_TRUE(WaitForRequests(c.Form));
-    EXPECT_TRUE(c.S.Row(QStringLiteral("SELECT id FROM crm_activity WHERE id = 'J2'")).isEmpty());
-    EXPECT_FALSE(c.ItemTitled("Školenie"));
 }
 
 TEST(CalendarForm, NewActivityTakesTheSelectedCells)

@@ -218,8 +218,12 @@ TEST(LinkDialogsServer, TheRecordFormsButtonsGiveTheSavedRecordsIDOnly)
 {
     FormSession F;
     QStringList Asked;
-    F.Data.EditTags = [&Asked](QWidget*, const QString& ID) { Asked << QStringLiteral("tags:") + ID; };
-    F.Data.EditProductParameters = [&Asked](QWidget*, const QString& ID) { Asked << QStringLiteral("params:") + ID; };
+    F.Data.EditTags = [&Asked](QWidget*, const QString& Type, const QString& ID) {
+        Asked << QStringLiteral("tags:") + Type + u':' + ID;
+    };
+    F.Data.EditProductParameters = [&Asked](QWidget*, const QString& Type, const QString& ID) {
+        Asked << QStringLiteral("params:") + Type + u':' + ID;
+    };
     TAppForm* Open = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, Company);
     ASSERT_TRUE(Open);
     Pump(50);
@@ -234,5 +238,6 @@ TEST(LinkDialogsServer, TheRecordFormsButtonsGiveTheSavedRecordsIDOnly)
     Pump(50);
     ASSERT_FALSE(Product->ParametersButton()->isHidden());
     emit Product->ParametersButton()->OnClick();
-    EXPECT_EQ(Asked, (QStringList{QStringLiteral("tags:") + Company, QStringLiteral("tags:"), QStringLiteral("params:") + Chair}));
+    EXPECT_EQ(Asked, (QStringList{QStringLiteral("tags:company:") + Company, QStringLiteral("tags:company:"),
+                                  QStringLiteral("params:product:") + Chair}));
 }

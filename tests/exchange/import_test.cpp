@@ -186,7 +186,7 @@ TEST(XLSImportScript, ScriptImportRunsTheHandlerOnAWorkerAndFinishesOnTheGuiThre
     EXPECT_EQ(Rec.Threads[0], std::this_thread::get_id());
 }
 
-TEST(XLSImportScript, ClosingWhileTheHandlerRunsWaitsForTheCurrentRowAndReturnsFalse)
+TEST(XLSImportScript, ClosingWhileTheHandlerRunsWaitsForTheCurrentRowThenFinishes)
 {
     TRecorder Rec;
     Rec.DelayMs = 40;
@@ -212,12 +212,13 @@ TEST(XLSImportScript, ClosingWhileTheHandlerRunsWaitsForTheCurrentRowAndReturnsF
     ASSERT_FALSE(Rec.Messages.isEmpty());
     const QString Last = Rec.Messages.last();
     EXPECT_TRUE(Last.startsWith(QStringLiteral("ok False Firma 0! "))) << Last.toStdString();
-    EXPECT_FALSE(Rec.Messages.contains(QStringLiteral("finish")));
-    // Stopped after a row that was finished, well before the tenth.
+    // Stopped after a row that was finished, well before the tenth; the
+    // script's finish step ran all the same, once, after the last row.
     const int Done = Last.section(u' ', -1).toInt();
     EXPECT_GE(Done, 1);
     EXPECT_LT(Done, 10);
-    EXPECT_EQ(Rec.Messages.size(), Done + 1);
+    ASSERT_EQ(Rec.Messages.size(), Done + 2);
+    EXPECT_EQ(Rec.Messages[Done], QStringLiteral("finish"));
 }
 
 TEST(XLSImportForm, ClosingWhileTheWorkbookIsReadCancelsTheReadAndCloses)

@@ -47,7 +47,7 @@ bool WaitFor(const std::function<bool()>& Done, int Ms = 15000)
 
 TEST(UploadServer, ThreeBannersThreeRequestsAndTheWindowClosesItself)
 {
-    ServerSession Session(QStringLiteral("novak"), QStringLiteral("upl"));
+    ServerSession Session(QStringLiteral("admin"), QStringLiteral("upl"));
     TFiles Files;
     auto* W = new TDialogUploadPicture;
     QPointer<TDialogUploadPicture> Guard(W);
@@ -70,7 +70,7 @@ TEST(UploadServer, ThreeBannersThreeRequestsAndTheWindowClosesItself)
 
 TEST(UploadServer, DocumentsGoToTheirEndpointAndAFailedFileIsMarked)
 {
-    ServerSession Session(QStringLiteral("novak"), QStringLiteral("upd"));
+    ServerSession Session(QStringLiteral("admin"), QStringLiteral("upd"));
     TFiles Files;
     TDialogUploadPicture W;
     W.IsDocument = true;
@@ -99,7 +99,7 @@ TEST(UploadServer, DocumentsGoToTheirEndpointAndAFailedFileIsMarked)
 
 TEST(UploadServer, StopAnswersNoThenYesAndNoFurtherFileStarts)
 {
-    ServerSession Session(QStringLiteral("novak"), QStringLiteral("ups"));
+    ServerSession Session(QStringLiteral("admin"), QStringLiteral("ups"));
     TFiles Files;
     QList<TScriptAnswer> Answers{TScriptAnswer::No, TScriptAnswer::Yes};
     QStringList Asked;

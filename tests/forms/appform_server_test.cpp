@@ -528,10 +528,10 @@ TEST(AppFormEvents, FieldEventsAndCommandButtonsRunTheirScripts)
     // The tag button opens the tag dialog; this record is not saved yet, so
     // the dialog gets no ID (and asks to save first).
     QStringList tagsFor;
-    s.Data.EditTags = [&tagsFor](QWidget*, const QString& id) { tagsFor << id; };
+    s.Data.EditTags = [&tagsFor](QWidget*, const QString& type, const QString& id) { tagsFor << type + u':' + id; };
     ASSERT_FALSE(f->EmailTagsButton()->isHidden());
     emit f->EmailTagsButton()->OnClick();
-    EXPECT_EQ(tagsFor, QStringList{QString()});
+    EXPECT_EQ(tagsFor, QStringList{QStringLiteral("company:")});
 }
 
 TEST(AppFormLanguages, StatementsOfTheLanguageRows)

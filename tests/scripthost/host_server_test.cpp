@@ -193,7 +193,7 @@ TEST(ScriptHostServer, CallActionRunsTheStoredActionAndEndsAChainThatCallsItself
               QString::number(MaxCallActionDepth));
 }
 
-TEST(ScriptHostServer, OpenFormTestsTheViewRightAndFormsOpenThroughTheFormEngine)
+TEST(ScriptHostServer, FormsOpenThroughTheFormEngineWithTheViewAndCreateRights)
 {
     Session S;
     TMessageRecorder Rec;
@@ -220,11 +220,16 @@ TEST(ScriptHostServer, OpenFormTestsTheViewRightAndFormsOpenThroughTheFormEngine
         "  if f = nil then ShowMessage('refused');\n"
         "  f := crm.OpenForm('crm_company', 'C1'); f.SetValue('name', 'opened');\n"
         "  f := crm.CreateForm('crm_contact'); f.Caption := 'created';\n"
-        "  NewFormWithParent('crm_contact', 'P2'); NewForm('crm_product');\n"
+        "  NewFormWithParent('crm_contact', 'P2');\n"
+        "  if NewForm('crm_product') = nil then ShowMessage('no product');\n"
+        "  NewForm('crm_company');\n"
         "end.");
     ASSERT_TRUE(Host.CompileCode());
     ASSERT_TRUE(Host.RunCode()) << Host.LastError().toString().toStdString();
-    EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("Nemáte oprávnenie na prezeranie záznamu"), QStringLiteral("refused")}));
+    // novak may neither see users nor create products: a script opens no
+    // form that the grid actions would not open for him.
+    EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("Nemáte oprávnenie na prezeranie záznamu"), QStringLiteral("refused"),
+                                         QStringLiteral("Nemáte oprávnenie pridať novú kartu"), QStringLiteral("no product")}));
     ASSERT_EQ(Calls.size(), 4u);
     auto Same = [](const Opened& O, const char* F, const char* P, const char* T, const char* I) {
         return O.FormName == QLatin1String(F) && O.ParentID == QLatin1String(P) && O.ParentType == QLatin1String(T) &&
@@ -233,7 +238,7 @@ TEST(ScriptHostServer, OpenFormTestsTheViewRightAndFormsOpenThroughTheFormEngine
     EXPECT_TRUE(Same(Calls[0], "crm_company", "P1", "company", "C1"));
     EXPECT_TRUE(Same(Calls[1], "crm_contact", "P1", "company", ""));
     EXPECT_TRUE(Same(Calls[2], "crm_contact", "P2", "", ""));
-    EXPECT_TRUE(Same(Calls[3], "crm_product", "", "", ""));
+    EXPECT_TRUE(Same(Calls[3], "crm_company", "", "", ""));
     EXPECT_EQ(Form.Values.value(QStringLiteral("name")), QStringLiteral("opened"));
     EXPECT_EQ(Form.windowTitle(), QStringLiteral("created"));
 }

@@ -8,19 +8,21 @@
 
 namespace borvik::test {
 
-// Sanitizer builds keep freed memory in quarantine and pad every block:
-// their budgets are this many times larger (still far below what an
-// unbounded read takes).
+// Sanitizer builds keep up to 256 MB of freed memory in quarantine, pad
+// every block with red zones and map shadow memory beside it: what they
+// measure says more about the sanitizer than about the code. There the
+// work still runs through all its paths for the sanitizer's checks, and the
+// plain build's suite measures the memory.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr double MemoryFactor = 4;
+inline constexpr bool PeakMeasured = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr double MemoryFactor = 4;
+inline constexpr bool PeakMeasured = false;
 #else
-inline constexpr double MemoryFactor = 1;
+inline constexpr bool PeakMeasured = true;
 #endif
 #else
-inline constexpr double MemoryFactor = 1;
+inline constexpr bool PeakMeasured = true;
 #endif
 
 inline long long StatusKb(const char* key)
@@ -43,9 +45,14 @@ public:
             clear.write("5");
         FBaseKb = StatusKb("VmRSS:");
     }
-    // Megabytes above the resident size at the start, at the highest point,
-    // in the units of a plain build (divided by MemoryFactor).
-    double AddedMb() const { return double(StatusKb("VmHWM:") - FBaseKb) / 1024.0 / MemoryFactor; }
+    // Megabytes above the resident size at the start, at the highest point
+    // (0 where the peak is not measured).
+    double AddedMb() const
+    {
+        if constexpr (!PeakMeasured)
+            return 0;
+        return double(StatusKb("VmHWM:") - FBaseKb) / 1024.0;
+    }
 
 private:
     long long FBaseKb = 0;

@@ -17,6 +17,7 @@
 #include <QStyleOptionGraphicsItem>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace borvik::report {
@@ -479,7 +480,8 @@ void DesignCanvas::rebuild()
     for (TemplateNode* n : m_selection)
         if (live.contains(n))
             kept << n;
-    if (kept != m_selection) {
+    // Not QList's ==: it hands memcmp the null data of an empty list.
+    if (!std::ranges::equal(kept, m_selection)) {
         m_selection = kept;
         emit selectionChanged();
     }

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace borvik::report {
@@ -95,7 +96,8 @@ void TPropertyInspector::setMillimetres(bool mm)
 
 void TPropertyInspector::setNodes(const QList<TemplateNode*>& nodes)
 {
-    if (nodes == m_nodes && !m_rebuildPending) {
+    // Not QList's ==: it hands memcmp the null data of an empty list.
+    if (std::ranges::equal(nodes, m_nodes) && !m_rebuildPending) {
         refreshValues();
         return;
     }

@@ -5,6 +5,7 @@
 #include "api/ApiRoutines.h"
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
+#include "core/RecordRights.h"
 #include "script/host/ScriptControls.h"
 #include "script/host/ScriptLibrary.h"
 #include "script/host/ScriptObjects.h"
@@ -162,6 +163,14 @@ TScriptAnswer ScriptMessage(TScriptMessageKind Kind, const QString& Text)
     MessagesShown.fetch_add(1);
     const auto& Message = ScriptServices().Message;
     return Message ? Message(Kind, Text) : DefaultMessage(Kind, Text);
+}
+
+bool RequireRecordRight(const QString& RecordType, const QString& Action)
+{
+    if (HasRecordRight(RecordType, Action))
+        return true;
+    ScriptMessage(TScriptMessageKind::Information, RecordRightRefusal(Action));
+    return false;
 }
 
 void AddScriptRegistration(std::function<void(Environment&)> Register)

@@ -145,6 +145,11 @@ quint64 ScriptMessagesShown();
 // safe answer (OK, or Cancel for a question).
 TScriptAnswer ScriptMessageBox(TScriptMessageKind Kind, const QString& Text);
 
+// The one test of a right before a write or an export (core/RecordRights.h):
+// true when the user has RecordType + "." + Action; otherwise the refusal
+// is shown through ScriptMessage and the answer is false.
+bool RequireRecordRight(const QString& RecordType, const QString& Action);
+
 // More registrations for the scripts' environment (the dialog classes of
 // the form engine, test natives). Call before the first compile, on the
 // main thread; later calls have no effect on the environment already built.

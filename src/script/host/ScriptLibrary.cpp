@@ -4,6 +4,7 @@
 #include "api/CrmApi.h"
 #include "core/CrmCore.h"
 #include "core/CrmMain.h"
+#include "core/RecordRights.h"
 #include "platform/BoundedRead.h"
 #include "script/Executor.h"
 #include "script/StdClasses.h"
@@ -62,9 +63,14 @@ Value FormObject(NativeCall& C, QWidget* Window)
     return C.adopt(Form);
 }
 
+// The record forms scripts open: a record to read needs its ".view" right,
+// a new record its ".create" right, as the grid actions ask; a refusal is
+// told and answers no window.
 QWidget* OpenRecordForm(const QString& FormName, const QString& ParentID, const QString& ParentType,
                         const QString& OpenID)
 {
+    if (!RequireRecordRight(TCrmApi::FormToRecordType(FormName), OpenID.isEmpty() ? kRightCreate : kRightView))
+        return nullptr;
     const auto& Open = ScriptServices().OpenRecordForm;
     return Open ? Open(FormName, ParentID, ParentType, OpenID) : nullptr;
 }
@@ -232,14 +238,7 @@ void RegisterCrmScriptClass(Environment& Env)
     });
     Cls.method(QStringLiteral("function OpenForm(FormName, ID: String): TCrmForm"), [](NativeCall& C) {
         auto& Crm = C.self<TCrm>();
-        const QString FormName = C.strArg(0);
-        if (!CrmApi || !CrmApi->ACLHaveAccess(TCrmApi::FormToRecordType(FormName) + QStringLiteral(".view"))) {
-            ScriptMessage(TScriptMessageKind::Information,
-                          Translated(QStringLiteral("Nemáte oprávnenie na prezeranie záznamu")));
-            C.result = objectValue(nullptr);
-            return;
-        }
-        C.result = FormObject(C, OpenRecordForm(FormName, Crm.FormID, Crm.ParentType, C.strArg(1)));
+        C.result = FormObject(C, OpenRecordForm(C.strArg(0), Crm.FormID, Crm.ParentType, C.strArg(1)));
     });
     Cls.method(QStringLiteral("function GridSelectedID: String"),
                [](NativeCall& C) { C.setResult(C.self<TCrm>().GridSelectedID()); });
