@@ -1,4 +1,5 @@
 #include "admin/UMMainForm.h"
+#include "api/CrmApi.h"
 
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
@@ -68,20 +69,20 @@ protected:
 
 TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("User Management"));
+    setWindowTitle(TranslateText(QStringLiteral("User Management")));
     setAttribute(Qt::WA_DeleteOnClose);
     FRequests = new TRequestRunner(this);
     new TRequestWaiting(this, FRequests);
     auto* Layout = new QVBoxLayout(this);
     Toolbar = new TCrmRibbon;
-    const int Tab = Toolbar->AddTab(QStringLiteral("Management"));
+    const int Tab = Toolbar->AddTab(TranslateText(QStringLiteral("Management")));
     Toolbar->AddCommand(Tab, QStringLiteral("Add|User"), -1, {}, false);
     Toolbar->AddCommand(Tab, QStringLiteral("Add|Group"), -1, {}, false);
     Layout->addWidget(Toolbar);
     auto* Splitter = new QSplitter(Qt::Vertical);
     UsersTree = new QTreeWidget;
-    UsersTree->setHeaderLabels({QStringLiteral("User"), QStringLiteral("Status"), QStringLiteral("Groups"),
-                                QStringLiteral("Description")});
+    UsersTree->setHeaderLabels({TranslateText(QStringLiteral("User")), TranslateText(QStringLiteral("Status")), TranslateText(QStringLiteral("Groups")),
+                                TranslateText(QStringLiteral("Description"))});
     UsersTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     UsersTree->setDragEnabled(true);
     UsersTree->setDragDropMode(QAbstractItemView::DragOnly);
@@ -92,7 +93,7 @@ TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     };
     Groups->setAcceptDrops(true);
     Groups->setDragDropMode(QAbstractItemView::DropOnly);
-    Groups->setHeaderLabels({QStringLiteral("Group"), QStringLiteral("Description")});
+    Groups->setHeaderLabels({TranslateText(QStringLiteral("Group")), TranslateText(QStringLiteral("Description"))});
     GroupsTree = Groups;
     Splitter->addWidget(UsersTree);
     Splitter->addWidget(GroupsTree);

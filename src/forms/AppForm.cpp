@@ -345,7 +345,7 @@ void TAppForm::BuildFrame()
     bar->setContentsMargins(4, 8, 4, 5);
     bar->setSpacing(2);
     // The save button shows only its picture: the floppy of the icon font.
-    FSaveButton = NewBarButton(FTopPanel, QString(), QStringLiteral("Ulož kartu"));
+    FSaveButton = NewBarButton(FTopPanel, QString(), TranslateText(QStringLiteral("Ulož kartu")));
     FSaveButton->setFont(IconFont(11));
     FSaveButton->SetCaption(QString(QChar(0xF0C7)));
     auto* sep1 = NewBarButton(FTopPanel, QStringLiteral("|"), QString());
@@ -583,7 +583,7 @@ bool TAppForm::Setup()
         TCrmDataSet form;
         form.JSonParse(data);
         if (form.RowsCount() > 0) {
-            setWindowTitle(form.AsStringByName(QStringLiteral("label")));
+            setWindowTitle(TranslateText(form.AsStringByName(QStringLiteral("label"))));
             FormType = form.AsStringByName(QStringLiteral("record_type"));
             xml = form.AsStringByName(QStringLiteral("form_xml"));
             code = form.AsStringByName(QStringLiteral("form_code"));
@@ -913,7 +913,7 @@ bool TAppForm::SaveRecord()
         return false;
     emit RecordWritten();
     if (FLangSaveFailed) {
-        Message(QStringLiteral("Can't save form"));
+        Message(TranslateText(QStringLiteral("Can't save form")));
         return false;
     }
     FormStatus = afsOpen;
@@ -1007,7 +1007,7 @@ void TAppForm::OnButtonAction(const QString& ActionName)
     host.SetParentForm(this);
     host.FormID = FCrmData->GetActualID();
     if (!host.CompileCode()) {
-        Message(QStringLiteral("Can't run script"));
+        Message(TranslateText(QStringLiteral("Can't run script")));
         return;
     }
     if (host.Code.isEmpty())

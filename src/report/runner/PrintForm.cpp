@@ -63,7 +63,7 @@ TPrintForm::TPrintForm(QWidget* Parent)
     FViewButton->setObjectName(QStringLiteral("ViewReportButton"));
     FViewButton->setGeometry(ViewButtonRect(0));
     connect(FViewButton, &QPushButton::clicked, this, &TPrintForm::ViewReportButtonClick);
-    FEditButton = new QPushButton(QStringLiteral("Edit"), FLeftPanel);
+    FEditButton = new QPushButton(TranslateText(QStringLiteral("Edit")), FLeftPanel);
     FEditButton->setObjectName(QStringLiteral("EditButton"));
     FEditButton->setGeometry(EditButtonRect(0));
     FEditButton->hide();
@@ -217,18 +217,18 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
         r.Texts = row.AsString(5);
     }
     if (row.RowsCount() == 0 || r.Definition().trimmed().isEmpty()) {
-        ShowMessage(QStringLiteral("Report don't exist. Report name:") + ReportName);
+        ShowMessage(TranslateText(QStringLiteral("Report don't exist. Report name:")) + ReportName);
         return false;
     }
     ReportFileName = r.FileName;
     FCaption = r.Name;
-    setWindowTitle(r.Name);
+    setWindowTitle(TranslateText(r.Name));
     JSonTexts = r.Texts;
 
     const TReportDefinition def =
         ParseReportDefinition(r.Definition(), CrmCore ? CrmCore->UserID : QString(), ID);
     if (!def.Error.isEmpty()) {
-        ShowMessage(QStringLiteral("Report definition is not valid: ") + def.Error);
+        ShowMessage(TranslateText(QStringLiteral("Report definition is not valid: ")) + def.Error);
         return false;
     }
     for (const TReportQueryDef& q : def.Queries) {
@@ -254,13 +254,13 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
     // template does not read.
     if (file.isEmpty() || !QFileInfo::exists(file)) {
         if (!ForDesign)
-            ShowMessage(QStringLiteral("Report template not found: ") + ReportFileName);
+            ShowMessage(TranslateText(QStringLiteral("Report template not found: ")) + ReportFileName);
         return false;
     }
     const Status loaded = FReport.loadFromFile(file);
     if (!loaded.isOk()) {
         if (!ForDesign)
-            ShowMessage(QStringLiteral("Report template %1: %2").arg(ReportFileName, loaded.error));
+            ShowMessage(TranslateText(QStringLiteral("Report template %1: %2")).arg(ReportFileName, loaded.error));
         return false;
     }
     return true;
@@ -307,7 +307,7 @@ void TPrintForm::BuildParameterPanel(const QList<TReportParameterDef>& Parameter
             c->CrmDataField = p.Name;
             c->SetCrmLabelSpacing(2);
             if (c->CrmLabel()) {
-                c->CrmLabel()->setText(p.Label);
+                c->CrmLabel()->setText(TranslateText(p.Label));
                 c->CrmLabel()->adjustSize();
             }
             c->SetCrmSelectorName(p.List);
@@ -334,7 +334,7 @@ void TPrintForm::BuildParameterPanel(const QList<TReportParameterDef>& Parameter
                 e->SetCrmLabelSpacing(2);
             }
             e->SetCrmDataField(p.Name);
-            e->SetCrmLabelCaption(p.Label);
+            e->SetCrmLabelCaption(TranslateText(p.Label));
             e->setGeometry(rect);
             e->PlaceSubControls();
             control = e;
@@ -426,7 +426,7 @@ void TPrintForm::PrepareDataThen(const std::function<void(const Status&)>& Done)
             for (size_t i = 0; i < FDataSets.size() && s.isOk(); ++i) {
                 FDataSets[i]->SQL = queries.value(int(i));
                 s = i < fetched.size() ? FDataSets[i]->TakeFetched(std::move(fetched[i]))
-                                       : Status::fail(QStringLiteral("Report data source %1: the query failed.")
+                                       : Status::fail(TranslateText(QStringLiteral("Report data source %1: the query failed."))
                                                           .arg(FDataSets[i]->Name()));
             }
             if (s.isOk())
@@ -538,6 +538,8 @@ void TPrintForm::ExportXls()
         ShowPrepared();
         ShowScriptMessages();
         borvik::report::SheetOptions o;
+        o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
+        o.sheetName = TranslateText(QStringLiteral("Sheet1"));
         o.sheetPerPage = false;
         o.inaccuracyMm = 0.1;
         o.title = FCaption;
@@ -556,6 +558,8 @@ void TPrintForm::ExportXlsx()
     if (file.isEmpty())
         return;
     borvik::report::SheetOptions o;
+    o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
+    o.sheetName = TranslateText(QStringLiteral("Sheet1"));
     o.sheetPerPage = true;
     o.title = FCaption;
     RunExport(file, o, borvik::report::exportXlsx, true);

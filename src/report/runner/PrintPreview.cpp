@@ -56,7 +56,7 @@ TPrintPreview::TPrintPreview(QWidget* Parent)
     tools->setContentsMargins(4, 2, 4, 2);
     tools->setSpacing(2);
     AddButton(TranslateText(QStringLiteral("Tlač")), QStringLiteral("printer"), &TPrintPreview::PrintActionExecute);
-    AddButton(QStringLiteral("Close"), QStringLiteral("cross"), &TPrintPreview::CloseActionExecute);
+    AddButton(TranslateText(QStringLiteral("Close")), QStringLiteral("cross"), &TPrintPreview::CloseActionExecute);
     AddButton(QString(), QStringLiteral("magnifier-zoom-in"), &TPrintPreview::ZoomInActionExecute);
     AddButton(QString(), QStringLiteral("magnifier-zoom-out"), &TPrintPreview::ZoomOutActionExecute);
     AddButton(QString(), QStringLiteral("magnifier-zoom-fit"), &TPrintPreview::ZoomFitActionExecute);
@@ -161,6 +161,8 @@ void TPrintPreview::XLSExportActionExecute()
     if (file.isEmpty())
         return;
     borvik::report::SheetOptions o;
+    o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
+    o.sheetName = TranslateText(QStringLiteral("Sheet1"));
     o.sheetPerPage = false;
     o.inaccuracyMm = 0.1;
     o.title = windowTitle();

@@ -119,7 +119,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
         // Never outside the export cache folder.
         file = CacheExportFileName(file);
         if (file.isEmpty()) {
-            form.ShowMessage(QStringLiteral("Export file name is not valid: ") + FileName);
+            form.ShowMessage(TranslateText(QStringLiteral("Export file name is not valid: ")) + FileName);
             return QString();
         }
     }
@@ -135,6 +135,8 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
         s = form.Report().prepare(true);
         if (s.isOk()) {
             borvik::report::SheetOptions o;
+            o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
+            o.sheetName = TranslateText(QStringLiteral("Sheet1"));
             o.sheetPerPage = false;
             o.inaccuracyMm = 0.1;
             o.title = form.ReportCaption();
