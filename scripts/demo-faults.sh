@@ -5,9 +5,12 @@
 # (a 500 with an HTML page, an empty, garbled or truncated body, a refusal
 # "ERROR" that the server did not mean, or a dropped connection). The test
 # server runs the statement before it spoils the answer, except for the
-# dropped connection. "off" takes every pending fault away.
+# dropped connection. "slow" makes every answer of the demo database MS
+# milliseconds late (2000 unless given), to see the windows wait for the
+# server while they keep painting (Esc ends a wait). "off" takes every
+# pending fault away.
 #
-#   bash scripts/demo-faults.sh [COUNT | off]      (COUNT defaults to 20)
+#   bash scripts/demo-faults.sh [COUNT | slow [MS] | off]      (COUNT defaults to 20)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 STATE="$ROOT/${BUILD_DIR:-build}/demo-server"
@@ -21,6 +24,13 @@ post() {
 if [ "${1:-}" = "off" ]; then
   post '{"count":0}'
   echo "demo-faults.sh: no faults pending"
+  exit 0
+fi
+
+if [ "${1:-}" = "slow" ]; then
+  MS="${2:-2000}"
+  post "{\"count\":1000000,\"delayMs\":$MS}"
+  echo "demo-faults.sh: every answer of the demo comes $MS ms late (\"off\" ends it)"
   exit 0
 fi
 

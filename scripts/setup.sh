@@ -17,6 +17,7 @@ PACKAGES=(
   poppler-utils python3-openpyxl python3-xlrd unrtf python3-pyftpdlib
   openbox xdotool imagemagick curl
   libzint-dev qt6-charts-dev zbar-tools
+  libqpdf-dev qpdf
 )
 
 missing=()

@@ -64,6 +64,28 @@ QByteArray CompanyListTemplate()
         .toUtf8();
 }
 
+// The same list with a template script: a handler on the data band sums the
+// turnover, and the city column is printed through a function of the
+// script.
+QByteArray ScriptedListTemplate()
+{
+    const QString script = QStringLiteral(
+        "var Total: Extended;&#13;&#10;"
+        "function CityName(const S: String): String;&#13;&#10;begin&#13;&#10;  Result := Trim(S);&#13;&#10;end;&#13;&#10;"
+        "procedure MasterData1OnBeforePrint(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;"
+        "  Total := Total + &lt;Companies.&quot;turnover&quot;&gt;;&#13;&#10;end;&#13;&#10;"
+        "begin&#13;&#10;end.");
+    QByteArray xml = CompanyListTemplate();
+    xml.replace("<TfrxReport Version=\"4.9\">",
+                QStringLiteral("<TfrxReport Version=\"4.9\" ScriptLanguage=\"PascalScript\" ScriptText.Text=\"%1\">")
+                    .arg(script)
+                    .toUtf8());
+    xml.replace("DataSetName=\"Companies\">",
+                "DataSetName=\"Companies\" OnBeforePrint=\"MasterData1OnBeforePrint\">");
+    xml.replace("[Companies.&quot;city&quot;]", "[CityName(&lt;Companies.&quot;city&quot;&gt;)]");
+    return xml;
+}
+
 TableDataSource Companies()
 {
     TableDataSource s(QStringLiteral("Companies"),
@@ -121,7 +143,8 @@ int main(int argc, char** argv)
     TableDataSource companies = Companies();
     const QByteArray xml = CompanyListTemplate();
 
-    std::vector<double> engine, direct, prepareOnly, preview;
+    const QByteArray scriptedXml = ScriptedListTemplate();
+    std::vector<double> engine, direct, prepareOnly, preview, scripted;
     int pages = 0;
     double perPage = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -154,6 +177,21 @@ int main(int argc, char** argv)
         again.prepare();
         prepareOnly.push_back(double(t.nsecsElapsed()) / 1e6);
 
+        // The scripted list, prepared and written the same way.
+        t.restart();
+        Report withScript;
+        withScript.loadFromBytes(scriptedXml);
+        withScript.addDataSource(&companies);
+        if (!withScript.prepare() || !withScript.scriptMessages().empty() || withScript.pageCount() != pages) {
+            std::fprintf(stderr, "the scripted list did not prepare as the plain one\n");
+            return 1;
+        }
+        if (!exportPdf(withScript.prepared(), dir.filePath(QStringLiteral("scripted.pdf")))) {
+            std::fprintf(stderr, "scripted export failed\n");
+            return 1;
+        }
+        scripted.push_back(double(t.nsecsElapsed()) / 1e6);
+
         // Data to page 1 painted in the preview: prepare, hand over, paint.
         t.restart();
         Report shown;
@@ -168,12 +206,15 @@ int main(int argc, char** argv)
         view.render(&screen);
         preview.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    const double e = Median(engine), d = Median(direct), p = Median(prepareOnly), v = Median(preview);
+    const double e = Median(engine), d = Median(direct), p = Median(prepareOnly), v = Median(preview),
+                 sc = Median(scripted);
     std::printf("report list to PDF: %d rows, %d pages\n", kRows, pages);
     std::printf("  engine (prepare + PDF)   %8.1f ms\n", e);
     std::printf("  direct QPdfWriter        %8.1f ms\n", d);
     std::printf("  ratio                    %8.2f x (goal <= 1.5)\n", e / d);
     std::printf("  prepared memory          %8.1f KiB per page\n", perPage / 1024.0);
+    std::printf("template script (handler per row, function per memo): %8.1f ms\n", sc);
+    std::printf("  ratio to the list without script %8.2f x (goal <= 1.5)\n", sc / e);
     std::printf("preview, data to page 1:   %8.1f ms; preparing alone %.1f ms\n", v, p);
     std::printf("  ratio                    %8.2f x (goal <= 1.2)\n", v / p);
     return 0;

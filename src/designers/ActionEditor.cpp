@@ -156,7 +156,9 @@ void TActionEditor::showEvent(QShowEvent* Event)
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    LoadActions();
+    // A window restored from the task bar has its list already.
+    if (!Event->spontaneous())
+        LoadActions();
 }
 
 void TActionEditor::closeEvent(QCloseEvent* Event)
@@ -210,6 +212,9 @@ void TActionEditor::LoadActions()
             return Rows;
         },
         [this](std::vector<TActionItem>& Rows) {
+            // The action being edited stays the active one, its text as typed.
+            const QString ActiveID = FActiveAction ? FActiveAction->ID : QString();
+            const QString ActiveScript = FActiveAction ? FActiveAction->Script : QString();
             FRenaming = true;
             FTree->setUpdatesEnabled(false);
             ClearActions();
@@ -221,6 +226,12 @@ void TActionEditor::LoadActions()
                 if (DataForm && FMyIcon >= 0)
                     Node->setIcon(0, DataForm->ImageList.Image(FMyIcon));
                 FItems.push_back(std::move(Item));
+            }
+            // Measured against the script it was given, the editor asks
+            // about the user's changes only, whatever the server holds now.
+            if (TActionItem* Active = ItemByID(ActiveID)) {
+                FActiveAction = Active;
+                Active->Script = ActiveScript;
             }
             FTree->setUpdatesEnabled(true);
             FRenaming = false;

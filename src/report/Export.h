@@ -20,9 +20,26 @@ struct PdfOptions {
     QString subject;
     QString keywords;
     QString creator;
-    // PDF/A-1b: fonts embedded, the metadata also written as XMP.
+    // PDF/A-1b: fonts embedded, the metadata also written as XMP. An
+    // encrypted file cannot be PDF/A: with protection it is not claimed.
     bool pdfA = false;
+    // Viewer preferences: the viewer's window fits the first page, and is
+    // centred on the screen.
+    bool fitWindow = false;
+    bool centerWindow = false;
+    // For printing: pictures go in as they are (lossless), not as JPEG.
+    bool printOptimized = false;
+    // Permissions: when protect is set, the file is encrypted (AES-256)
+    // with an empty user password, so it opens without one, and a reader
+    // allows only what is set here.
+    bool protect = false;
+    bool allowPrint = true;
+    bool allowCopy = true;
+    bool allowAnnotate = true;
+    bool allowModify = false;
 };
+// The pages' outline entries become the file's bookmarks (shown when it
+// opens), nested by their levels.
 Status exportPdf(const PreparedReport& report, const QString& fileName, const PdfOptions& options = {});
 
 struct SheetOptions {

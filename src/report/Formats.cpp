@@ -228,7 +228,17 @@ QString applyFormat(const DisplayFormat& format, const Value& value, const QLoca
                             format.decimalSeparator);
     }
     case DisplayFormat::Kind::DateTime: {
-        const QDateTime dt = value.toDateTime();
+        QDateTime dt = value.toDateTime();
+        if (!dt.isValid() && value.isNumber()) {
+            // A date a script computed: days since 30.12.1899, the time
+            // of day as the fraction.
+            const double serial = value.toDouble();
+            if (std::isfinite(serial) && serial > -657434 && serial < 2958466) {
+                const double days = std::floor(serial);
+                const qint64 ms = std::llround((serial - days) * 86400000.0);
+                dt = QDateTime(QDate(1899, 12, 30).addDays(qint64(days)), QTime(0, 0)).addMSecs(ms);
+            }
+        }
         if (!dt.isValid())
             return value.toString();
         return formatDateTime(format.format, dt, locale);

@@ -1,5 +1,6 @@
 #include "report/Layout.h"
 
+#include "platform/Cancellation.h"
 #include "platform/Limits.h"
 #include "report/CrossTab.h"
 #include "report/ObjectPrimitives.h"
@@ -92,6 +93,7 @@ public:
         m_sources = parent.m_sources;
         m_pageNo = parent.m_pageNo;
         m_depth = parent.m_depth;
+        m_outlineLevel = parent.m_outlineLevel;
     }
 
     Status run()
@@ -110,6 +112,8 @@ public:
                 m_script->stopReport();
             m_script->setSite(nullptr);
         }
+        if (m_stopped && borvik::ShutdownRequested())
+            return Status::fail(QStringLiteral("The program is quitting; the report's preparation was stopped"));
         if (m_stopped)
             return Status::fail(QStringLiteral("The report has more than %1 pages; its preparation was stopped")
                                     .arg(kMaxPages));
@@ -289,6 +293,27 @@ public:
 
 private:
     // ---- the script's Engine --------------------------------------------
+
+    // While a sub-report is laid out, the script's Engine is its layout.
+    class ScriptSite {
+    public:
+        ScriptSite(ReportScript* script, Layout& inner, Layout& outer) : m_script(script), m_outer(outer)
+        {
+            if (m_script)
+                m_script->setSite(&inner);
+        }
+        ~ScriptSite()
+        {
+            if (m_script)
+                m_script->setSite(&m_outer);
+        }
+        ScriptSite(const ScriptSite&) = delete;
+        ScriptSite& operator=(const ScriptSite&) = delete;
+
+    private:
+        ReportScript* m_script;
+        Layout& m_outer;
+    };
 
     double curY() const override { return m_y - m_top; }
     void setCurY(double y) override { m_y = std::clamp(m_top + y, m_top, std::max(m_top, m_bottomEdge)); }
@@ -481,6 +506,12 @@ private:
     {
         if (!tp.visible)
             return;
+        // No page exists before the page's first one and after its last:
+        // Engine.NewPage and ShowBand do nothing there.
+        if (m_script)
+            m_script->fire(tp.events, ScriptEvents::BeforePrint);
+        if (!tp.visible)
+            return;
         buildStructure(tp);
         m_tp = &tp;
         m_pageSize = QSizeF(tp.widthMm * kPixelsPerMm, tp.heightMm * kPixelsPerMm);
@@ -490,17 +521,15 @@ private:
         m_width = m_pageSize.width() - m_left - tp.rightMm * kPixelsPerMm;
         m_columnStep = tp.columns > 1 ? (tp.columnWidthMm + tp.columnGapMm) * kPixelsPerMm : 0;
 
-        if (m_script)
-            m_script->fire(tp.events, ScriptEvents::BeforePrint);
         startPage(true);
         for (DataNode* m : m_masters)
             runNode(m);
         if (m_summary)
             printBand(m_summary);
         endPage(true);
+        m_tp = nullptr;
         if (m_script)
             m_script->fire(tp.events, ScriptEvents::AfterPrint);
-        m_tp = nullptr;
     }
 
     double footerSpace() const
@@ -520,8 +549,9 @@ private:
         page.landscape = m_tp->landscape;
         m_pages.push_back(std::move(page));
         ++m_pageNo;
-        // A data source that never ends must not take all memory.
-        if (m_pageNo > kMaxPages)
+        // A data source that never ends must not take all memory; quitting
+        // must not wait for a long report the GUI thread prepares.
+        if (m_pageNo > kMaxPages || borvik::ShutdownRequested())
             m_stopped = true;
         m_bandOnPage = 0;
         m_y = m_top;
@@ -658,13 +688,25 @@ private:
         if (s)
             m_rowOf.insert(s, 0);
         n->active = true;
+        // Outline entries nest: a group's rows below its header's entry,
+        // the details below their master row's entry.
+        const int outlineBase = m_outlineLevel;
+        auto groupLevel = [&](std::size_t g) {
+            int level = outlineBase;
+            for (std::size_t k = 0; k < g; ++k)
+                level += n->groups[k]->outlineText ? 1 : 0;
+            return level;
+        };
+        const int rowLevel = groupLevel(n->groups.size());
         if (n->header)
             printBand(n->header);
         std::vector<Value> groupValues;
-        for (const TemplateBand* g : n->groups) {
-            groupValues.push_back(groupValue(g));
-            printBand(g);
+        for (std::size_t g = 0; g < n->groups.size(); ++g) {
+            groupValues.push_back(groupValue(n->groups[g]));
+            m_outlineLevel = groupLevel(g);
+            printBand(n->groups[g]);
         }
+        m_outlineLevel = rowLevel;
         const bool needSnapshot = n->footer || std::any_of(n->groupFooters.begin(), n->groupFooters.end(),
                                                            [](const TemplateBand* b) { return b != nullptr; });
         Snapshot previous;
@@ -672,6 +714,8 @@ private:
         int printed = 0;
         const int savedLine = m_line;
         for (;;) {
+            if (borvik::ShutdownRequested())
+                m_stopped = true;
             if (m_stopped || (s ? s->eof() : row >= fixedRows))
                 break;
             if (row > 0 && !n->groups.empty()) {
@@ -686,8 +730,10 @@ private:
                     printGroupFooters(n, changed, s, previous);
                     for (std::size_t g = std::size_t(changed); g < n->groups.size(); ++g) {
                         groupValues[g] = groupValue(n->groups[g]);
+                        m_outlineLevel = groupLevel(g);
                         printBand(n->groups[g]);
                     }
+                    m_outlineLevel = rowLevel;
                 }
             }
             if (!n->band->printIfDetailEmpty && !n->children.empty() && !anyDetail(n)) {
@@ -705,10 +751,12 @@ private:
             m_line = ++printed;
             // The row counts for the page it lands on (page footer totals).
             printBand(n->band, [&] { accumulate(n->band); });
+            m_outlineLevel = rowLevel + (n->band->outlineText ? 1 : 0);
             for (DataNode* c : n->children) {
                 runNode(c);
                 m_line = printed;
             }
+            m_outlineLevel = rowLevel;
             if (needSnapshot)
                 snapshot(n, previous);
             if (s)
@@ -728,6 +776,7 @@ private:
                 m_snapshots.remove(s);
         }
         m_line = savedLine;
+        m_outlineLevel = outlineBase;
         n->active = false;
         if (s)
             m_rowOf.remove(s);
@@ -994,7 +1043,10 @@ private:
         std::vector<PreparedPage> pages;
         Layout sub(*this, pages);
         sub.m_onParent = true;
-        sub.runSub(*tp, 0, 0, o.rect.width());
+        {
+            ScriptSite site(m_script, sub, *this);
+            sub.runSub(*tp, 0, 0, o.rect.width());
+        }
         m_stopped = m_stopped || sub.m_stopped;
         if (!pages.empty())
             out.items = pages.front().items;
@@ -1009,7 +1061,10 @@ private:
             return;
         Layout sub(*this, m_pages);
         m_inFlow = true;
-        sub.runSub(*tp, x, y, o.rect.width());
+        {
+            ScriptSite site(m_script, sub, *this);
+            sub.runSub(*tp, x, y, o.rect.width());
+        }
         m_inFlow = false;
         m_y = sub.m_y;
         m_bandOnPage = sub.m_bandOnPage;
@@ -1128,15 +1183,17 @@ private:
         // ends there.
         if (m_stopped || std::find(m_printing.begin(), m_printing.end(), b) != m_printing.end())
             return;
+        // On the list from its OnBeforePrint on: a handler cannot show the
+        // band it is printing.
+        m_printing.push_back(b);
         if (m_script)
             m_script->fire(b->events, ScriptEvents::BeforePrint);
-        if (!b->visible || m_stopped)
-            return;
-        m_printing.push_back(b);
-        layBand(b, placed);
-        if (!b->childName.isEmpty()) {
-            if (const TemplateBand* c = m_children.value(b->childName))
-                printBand(c);
+        if (b->visible && !m_stopped) {
+            layBand(b, placed);
+            if (!b->childName.isEmpty()) {
+                if (const TemplateBand* c = m_children.value(b->childName))
+                    printBand(c);
+            }
         }
         m_printing.pop_back();
     }
@@ -1214,6 +1271,8 @@ private:
         const int pageIndex = int(m_pages.size()) - 1;
         const int bandIndex = m_bandOnPage++;
         const double bandTop = m_y;
+        if (b->outlineText)
+            page.outline.append({evaluate(*b->outlineText, *this).toString(), bandTop, m_outlineLevel});
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
             if (!o.visible)
@@ -1311,6 +1370,7 @@ private:
     int m_pageNo = 0;
     int m_firstPage = 0;
     int m_bandOnPage = 0;
+    int m_outlineLevel = 0;
     int m_line = 0;
     bool m_usedTotalPages = false;
     bool m_stopped = false;

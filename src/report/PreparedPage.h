@@ -72,9 +72,20 @@ struct Primitive {
     int band = -1;
 };
 
+// An entry of the report's outline (bookmarks): a band with an outline
+// text made it. Level 0 is the top; a detail's entries sit one level below
+// the entry of their master row, a group's rows below the group's entry.
+struct OutlineEntry {
+    QString text;
+    double y = 0; // top of the band on its page, in pixels
+    int level = 0;
+};
+
 struct PreparedPage {
     QSizeF size;      // paper size in pixels
     bool landscape = false;
+    // The outline entries of this page, in the order they were printed.
+    QList<OutlineEntry> outline;
     // Implicitly shared: handing the pages to the preview or an exporter
     // copies no primitive.
     QList<Primitive> items;

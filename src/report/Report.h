@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/PreparedPage.h"
+#include "report/ScriptMessage.h"
 #include "report/Status.h"
 #include "report/TemplateDocument.h"
 
@@ -18,7 +19,6 @@ namespace borvik::report {
 class DataSource;
 struct DialogPage;
 struct Template;
-struct ReportScriptMessage;
 
 // Shows one dialog page of the template as a modal window and writes the
 // person's values back into it; false when the person cancelled.

@@ -25,6 +25,7 @@ namespace {
 // that loops for ever ends its preparation in moments.
 constexpr int64_t kInstructionBudget = 20'000'000;
 constexpr int kMaxCallDepth = 256;
+constexpr int kMaxHandlerDepth = 32;
 
 const QString kScriptName = QStringLiteral("ReportScript");
 
@@ -476,8 +477,15 @@ void ReportScript::stopReport() { fire(m_tmpl.events, ScriptEvents::StopReport);
 
 void ReportScript::run(const ScriptEvents& events, ScriptEvents::Event event)
 {
-    if (!m_running)
+    // Handlers that print bands whose handlers print bands...: a chain
+    // this deep is a loop.
+    if (!m_running || m_depth >= kMaxHandlerDepth)
         return;
+    struct Depth {
+        int& d;
+        explicit Depth(int& v) : d(++v) {}
+        ~Depth() { --d; }
+    } depth(m_depth);
     const Handler& h = m_handlers[std::size_t(events.bound[event])];
     std::vector<sv::Value> args;
     if (h.arity >= 1)

@@ -13,6 +13,7 @@
 // of its instruction budget stops the script for the rest of the
 // preparation.
 
+#include "report/ScriptMessage.h"
 #include "report/ScriptObjects.h"
 #include "report/Template.h"
 
@@ -31,19 +32,6 @@ struct Routine;
 } // namespace borvik::script
 
 namespace borvik::report {
-
-struct ReportScriptMessage {
-    enum class Kind {
-        Compile, // the script does not compile: the report is prepared without it
-        Run,     // an error ended a handler or a function the report called
-    };
-    Kind kind = Kind::Compile;
-    int line = 0;
-    QString routine; // Run: the handler or function
-    QString text;
-    // An English line for logs and the template editor's status.
-    QString toString() const;
-};
 
 class ReportScript final : public ReportScriptContext {
 public:
@@ -136,6 +124,7 @@ private:
     ScriptEngineSite* m_site = nullptr;
     bool m_compiled = false;
     bool m_running = false; // false once the script is stopped
+    int m_depth = 0;        // handlers running inside each other
     std::vector<ReportScriptMessage> m_messages;
 
     QHash<const TemplateNode*, TemplateObject*> m_objects;

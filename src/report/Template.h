@@ -126,6 +126,7 @@ struct TemplateBand {
     double columnWidth = 0, columnGap = 0;
     bool printOnTop = false; // overlay: over the page's content instead of under it
     std::unique_ptr<Expr> condition; // group header
+    std::unique_ptr<Expr> outlineText; // an outline entry for each print of the band
     std::vector<TemplateObject> objects;
     bool usesTotalPages = false;
 };

@@ -516,6 +516,14 @@ private:
         band.columnWidth = std::max(0.0, num(a, "ColumnWidth"));
         band.columnGap = std::max(0.0, num(a, "ColumnGap"));
         band.printOnTop = flag(a, "PrintOnTop", false);
+        if (const QString outline = attr(a, "OutlineText"); !outline.trimmed().isEmpty()) {
+            QString err;
+            band.outlineText = parseExpression(outline, &err);
+            if (band.outlineText)
+                noteExpression(*band.outlineText);
+            else
+                m_out.warnings.append(QStringLiteral("Outline text of %1 skipped: %2").arg(band.name, err));
+        }
         if (kind == TemplateBand::Kind::GroupHeader) {
             const QString cond = attr(a, "Condition");
             QString err;

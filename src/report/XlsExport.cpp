@@ -281,6 +281,41 @@ Status exportXls(const PreparedReport& report, const QString& fileName, const Sh
     Biff sheet;
     sheet.record(0x0809, bof(0x0010));
     {
+        // Printed, the sheet keeps to the report's pages: one page wide
+        // and as many tall as the report has (fit to pages).
+        QByteArray ws;
+        Biff::u16(ws, 0x04C1 | 0x0100); // outline symbols, automatic breaks; fit to page
+        sheet.record(0x0081, ws);
+        const PreparedPage& first = report.pages.front();
+        const double wMm = first.size.width() / kPixelsPerMm, hMm = first.size.height() / kPixelsPerMm;
+        auto near = [](double a, double b) { return std::abs(a - b) < 2.0; };
+        const bool landscape = first.landscape || wMm > hMm;
+        const double shortMm = std::min(wMm, hMm), longMm = std::max(wMm, hMm);
+        quint16 paper = 0; // not one of the sizes below: the printer's own
+        if (near(shortMm, 210) && near(longMm, 297))
+            paper = 9; // A4
+        else if (near(shortMm, 148) && near(longMm, 210))
+            paper = 11; // A5
+        else if (near(shortMm, 297) && near(longMm, 420))
+            paper = 8; // A3
+        else if (near(shortMm, 215.9) && near(longMm, 279.4))
+            paper = 1; // Letter
+        QByteArray setup;
+        Biff::u16(setup, paper);
+        Biff::u16(setup, 100); // scale, unused while fitting
+        Biff::u16(setup, 1);   // first page number
+        Biff::u16(setup, 1);   // pages wide
+        Biff::u16(setup, quint16(std::clamp(report.pageCount(), 1, 32767))); // pages tall
+        // Paper size and orientation valid; portrait unless landscape.
+        Biff::u16(setup, quint16(landscape ? 0x0000 : 0x0002));
+        Biff::u16(setup, 600);
+        Biff::u16(setup, 600);
+        Biff::f64(setup, 0.5); // header and footer margins in inches
+        Biff::f64(setup, 0.5);
+        Biff::u16(setup, 1); // copies
+        sheet.record(0x00A1, setup);
+    }
+    {
         QByteArray dim;
         Biff::u32(dim, 0);
         Biff::u32(dim, quint32(g.rowHeights.size()));
@@ -394,8 +429,8 @@ Status exportXls(const PreparedReport& report, const QString& fileName, const Sh
     QByteArray workbook = globals(quint32(probe.size()));
     workbook += sheet.data;
 
-    if (options.progress)
-        options.progress(report.pageCount(), report.pageCount());
+    if (options.progress && !options.progress(report.pageCount(), report.pageCount()))
+        return Status::fail(QStringLiteral("Export cancelled"));
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));

@@ -305,7 +305,9 @@ Value VariantBin::eval(Frame &f) const
         }
     }
     if (op == Op::Add && (isTextKind(x.k) || isTextKind(y.k)) && !(numericKind(x.k) && numericKind(y.k))) {
-        if (isTextKind(x.k) && isTextKind(y.k)) return Value::string(x.text() + y.text());
+        // An unassigned Variant joins a text as the empty text.
+        if ((isTextKind(x.k) || x.k == VK::Empty) && (isTextKind(y.k) || y.k == VK::Empty))
+            return Value::string(x.text() + y.text());
     }
     if (!(numericKind(x.k) || isTextKind(x.k)) || !(numericKind(y.k) || isTextKind(y.k)))
         raiseAt(line, QStringLiteral("Invalid variant operation"), QStringLiteral("EVariantError"));

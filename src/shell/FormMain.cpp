@@ -4,6 +4,7 @@
 #include "api/CrmApi.h"
 #include "api/DesktopSettings.h"
 #include "api/HttpClient.h"
+#include "api/RequestRunner.h"
 #include "calendar/CalendarForm.h"
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
@@ -610,7 +611,7 @@ void TFormMain::SideMenuButtonClick()
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-bool CloseOtherWindows(const QWidget* Except)
+bool CloseOtherWindows(const QWidget* Except, QWidget** KeptOpen)
 {
     QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -618,9 +619,38 @@ bool CloseOtherWindows(const QWidget* Except)
             && !(w->windowType() == Qt::ToolTip))
             windows << w;
     for (const QPointer<QWidget>& w : windows)
-        if (w && w->isVisible() && !w->close())
+        if (w && w->isVisible() && !w->close()) {
+            if (KeptOpen)
+                *KeptOpen = w;
             return false;
+        }
     return true;
+}
+
+void TFormMain::endAfterSave(QWidget* Window)
+{
+    // Told "Áno", a window saves off the GUI thread and closes itself once
+    // the server holds its changes: the program ends then, as the user
+    // asked. A window kept open (Zrušiť, or a save that failed) keeps the
+    // program running.
+    if (!Window)
+        return;
+    const QPointer<QWidget> window(Window);
+    for (TRequestRunner* runner : Window->findChildren<TRequestRunner*>()) {
+        if (!runner->Writing())
+            continue;
+        connect(
+            runner, &TRequestRunner::BusyChanged, this,
+            [this, window](bool Busy) {
+                if (Busy)
+                    return;
+                QTimer::singleShot(0, this, [this, window] {
+                    if (!window || !window->isVisible())
+                        close();
+                });
+            },
+            Qt::SingleShotConnection);
+    }
 }
 
 void TFormMain::closeEvent(QCloseEvent* Event)
@@ -628,8 +658,10 @@ void TFormMain::closeEvent(QCloseEvent* Event)
     // Leaving the program closes every other window first: record forms,
     // designers and editors ask about their unsaved changes, and one the
     // user keeps open keeps the program running.
-    if (!CloseOtherWindows(this)) {
+    QWidget* keptOpen = nullptr;
+    if (!CloseOtherWindows(this, &keptOpen)) {
         Event->ignore();
+        endAfterSave(keptOpen);
         return;
     }
     if (SessionStarted && !IgnoreSettings && CrmApi && !CrmApi->Database().isEmpty()) {

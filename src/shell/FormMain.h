@@ -25,8 +25,8 @@ class TNavigationTree;
 
 // Closes every visible window but Except (record forms, designers, editors,
 // report windows), each through its own close, so that each may ask about
-// its unsaved changes; false as soon as one stays open.
-bool CloseOtherWindows(const QWidget* Except);
+// its unsaved changes; false as soon as one stays open (then in KeptOpen).
+bool CloseOtherWindows(const QWidget* Except, QWidget** KeptOpen = nullptr);
 
 // The tab strip of the top bar, drawn in the window's colours.
 class TMainTabBar : public QTabBar {
@@ -126,6 +126,9 @@ private:
     void mainTabsActiveTabChanged(int Index);
     void tabUpdate(TMainTabItem* Sender);
     void checkForUpdate();
+    // The program's end goes on once Window, which was told to save first,
+    // has saved and closed.
+    void endAfterSave(QWidget* Window);
 
     TWorkplace FWorkplace;
     QList<TMainTabItem*> FItems;  // owned; in no particular order

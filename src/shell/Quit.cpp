@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 
 #include <sys/socket.h>
@@ -16,8 +17,14 @@ namespace {
 // write() is all a handler may safely do.
 int quitSignalFd = -1;
 
+// A lock-free atomic store is safe in a signal handler.
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 extern "C" void onQuitSignal(int)
 {
+    // The flag first: work that keeps the GUI thread busy (a long report
+    // preparation) looks at it and stops, so the loop gets to the wake-up.
+    borvik::RequestShutdown();
     const char byte = 1;
     if (quitSignalFd >= 0) {
         [[maybe_unused]] const ssize_t n = ::write(quitSignalFd, &byte, 1);

@@ -129,3 +129,35 @@ TEST(ActionEditorServer, TheStartingSampleRunsAgainstTheDemo)
     EXPECT_FALSE(F.Messages.isEmpty());
     E->close();
 }
+
+TEST(ActionEditorServer, AReloadedListKeepsTheActionBeingEdited)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    QPointer<TActionEditor> E = ShowActionEditor();
+    ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
+    Open(*E, QStringLiteral("DEMO.MASSMAILTAGS"));
+    const QString Typed = QStringLiteral("begin ShowMessage('typed'); end.");
+    E->ScriptEdit()->SetText(Typed);
+    // Another administrator changes the stored script meanwhile.
+    F.S.Sql(QStringLiteral("UPDATE sys_actions SET script = 'begin end.' WHERE name = 'DEMO.MASSMAILTAGS'"));
+    E->LoadActions();
+    ASSERT_TRUE(WaitForRequests(E));
+    ASSERT_TRUE(E->ActiveAction());
+    EXPECT_EQ(E->ActiveAction()->Name, QStringLiteral("DEMO.MASSMAILTAGS"));
+    EXPECT_EQ(E->ScriptEdit()->Text(), Typed);
+    EXPECT_TRUE(E->IsChanged());
+    // Put back as it was given, the script counts as unchanged: closing
+    // asks nothing and writes nothing over the other change.
+    E->ScriptEdit()->SetText(E->ActiveAction()->Script);
+    EXPECT_FALSE(E->IsChanged());
+    F.Messages.clear();
+    E->close();
+    Pump(20);
+    EXPECT_TRUE(F.Messages.isEmpty()) << F.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(F.Row(QStringLiteral("SELECT script FROM sys_actions WHERE name = 'DEMO.MASSMAILTAGS'"))
+                  .value(QStringLiteral("script"))
+                  .toString(),
+              QStringLiteral("begin end."));
+}

@@ -475,3 +475,104 @@ TEST(ObjectExport, EveryObjectKindReachesPdfXlsxXlsAndRtf)
     EXPECT_TRUE(xlsxText.contains(QRegularExpression(QStringLiteral("West\\|30(\\.0)?\\|30(\\.0)?")))) << xlsxText.toStdString();
     EXPECT_TRUE(xlsText.contains(QStringLiteral("Total|42.0|42.0"))) << xlsText.toStdString();
 }
+
+namespace {
+
+// The file's outline (title and level, in order), viewer preferences and
+// page mode as qpdf's JSON shows them, one per line.
+const char* kPdfStructure = R"(
+import json, subprocess, sys
+doc = json.loads(subprocess.run(["qpdf", "--json=2", "--json-key=outlines", "--json-key=qpdf", sys.argv[1]],
+                                check=True, capture_output=True).stdout)
+def walk(items, level):
+    for i in items:
+        print("outline %d %s" % (level, i["title"]))
+        walk(i["kids"], level + 1)
+walk(doc["outlines"], 0)
+objects = doc["qpdf"][1]
+root = objects["obj:" + objects["trailer"]["value"]["/Root"]]["value"]
+prefs = root.get("/ViewerPreferences", {})
+if isinstance(prefs, str):
+    prefs = objects["obj:" + prefs]["value"]
+for k in sorted(prefs):
+    print("pref %s %s" % (k, prefs[k]))
+print("mode %s" % root.get("/PageMode", ""))
+)";
+
+} // namespace
+
+TEST(PdfExport, OutlineViewerPreferencesPrintQualityAndPermissions)
+{
+    // Cities as groups, their companies below them in the outline.
+    const QString bands = QStringLiteral(R"(
+    <TfrxGroupHeader Name="G" Height="20" Top="60" Width="718" Condition="Companies.&#34;city&#34;" OutlineText="Companies.&#34;city&#34;">%1</TfrxGroupHeader>
+    <TfrxMasterData Name="M" Height="450" Top="100" Width="718" DataSetName="Companies" OutlineText="Companies.&#34;name&#34;">%2</TfrxMasterData>)")
+                              .arg(Memo(QStringLiteral("C"), 0, 0, 300, 20, QStringLiteral("[Companies.\"city\"]")),
+                                   Memo(QStringLiteral("N"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")));
+    Report report;
+    ASSERT_TRUE(report.loadFromBytes(Fr3(bands)));
+    TableDataSource companies = Companies(4);
+    report.addDataSource(&companies);
+    ASSERT_TRUE(report.prepare());
+    const PreparedReport& prepared = report.prepared();
+    QStringList entries;
+    for (const PreparedPage& p : prepared.pages)
+        for (const OutlineEntry& e : p.outline)
+            entries << QStringLiteral("%1 %2").arg(e.level).arg(e.text);
+    const QStringList expected{QStringLiteral("0 Bratislava"), QStringLiteral("1 Company 1"), QStringLiteral("1 Company 2"),
+                               QStringLiteral("0 Košice"),     QStringLiteral("1 Company 3"), QStringLiteral("1 Company 4")};
+    EXPECT_EQ(entries, expected);
+    // Each entry is on the page its band went to.
+    ASSERT_GE(prepared.pageCount(), 2);
+    EXPECT_EQ(prepared.pages[1].outline.value(0).text, QStringLiteral("Company 3"));
+
+    // A noisy picture, which a lossy writer would store as JPEG.
+    PreparedReport pictured = prepared;
+    Primitive img;
+    img.kind = Primitive::Kind::Image;
+    img.rect = QRectF(400, 50, 128, 128);
+    img.image = QImage(128, 128, QImage::Format_RGB32);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            img.image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) * 2 % 256));
+    pictured.pages.front().items.push_back(img);
+
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    const QString print = dir.filePath(QStringLiteral("print.pdf"));
+    PdfOptions o;
+    o.pdfA = true;
+    ASSERT_TRUE(exportPdf(pictured, plain, o));
+    o.fitWindow = o.centerWindow = o.printOptimized = o.protect = true;
+    ASSERT_TRUE(exportPdf(pictured, print, o));
+
+    QString err;
+    const QString outline = QStringLiteral("outline 0 Bratislava\noutline 1 Company 1\noutline 1 Company 2\n"
+                                           "outline 0 Košice\noutline 1 Company 3\noutline 1 Company 4\n");
+    const QString plainShape = RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kPdfStructure), plain}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(plainShape, outline + QStringLiteral("mode /UseOutlines\n"));
+    const QString printShape = RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kPdfStructure), print}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(printShape, outline + QStringLiteral("pref /CenterWindow True\npref /FitWindow True\nmode /UseOutlines\n"));
+
+    // Permissions: opens without a password; print, copy and annotate.
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {print});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral(R"(Encrypted:\s+yes \(print:yes copy:yes change:no addNotes:yes)"))))
+        << info.toStdString();
+    EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {plain}).contains(QRegularExpression(QStringLiteral(R"(Encrypted:\s+no)"))));
+    const QString perms = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), print});
+    for (const char* line : {"print high resolution: allowed", "extract for any purpose: allowed",
+                             "modify annotations: allowed", "modify other: not allowed"})
+        EXPECT_TRUE(perms.contains(QString::fromLatin1(line))) << line << "\n" << perms.toStdString();
+    // Print-optimised: the picture is stored lossless.
+    auto pictureEncoding = [](const QString& file) {
+        const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+        const auto m = QRegularExpression(QStringLiteral(R"(\n\s*1\s+\d+\s+\w+\s+128\s+128\s+\w+\s+\d+\s+\d+\s+(\w+))")).match(list);
+        return m.hasMatch() ? m.captured(1) : list;
+    };
+    EXPECT_EQ(pictureEncoding(plain).toStdString(), "jpeg");
+    EXPECT_EQ(pictureEncoding(print).toStdString(), "image");
+    // The texts read back through the encryption.
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {print, QStringLiteral("-")}).contains(QStringLiteral("Company 3")));
+}

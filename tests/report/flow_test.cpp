@@ -268,3 +268,60 @@ TEST(ReportCrossTabs, TheScriptFillsACrossTabWithoutDataSource)
     EXPECT_EQ(rows[6], (QStringList{QStringLiteral("Západ"), QStringLiteral("7"), QStringLiteral("12"), QStringLiteral("19")}));
     EXPECT_EQ(rows[7], (QStringList{QStringLiteral("Total"), QStringLiteral("7"), QStringLiteral("17"), QStringLiteral("24")}));
 }
+
+TEST(ReportSubreports, HiddenSubreportsAndCrossTabsPrintNothingOfTheirOwn)
+{
+    // The band's handler hides the flowing sub-report for the second row
+    // and shows the cross-tab and the sub-report on the parent band only
+    // for the third; a cross-tab hidden in the template never prints.
+    const QString script = QStringLiteral(
+        "procedure MBefore(Sender: TfrxComponent);\n"
+        "begin\n"
+        "  Flowing.Visible := <Companies.\"id\"> <> 2;\n"
+        "  X.Visible := <Companies.\"id\"> = 3;\n"
+        "  Inside.Visible := <Companies.\"id\"> = 3;\n"
+        "end;\n"
+        "begin\nend.");
+    const QString bands =
+        QStringLiteral(R"(<TfrxMasterData Name="M" Height="60" Top="100" DataSetName="Companies" OnBeforePrint="MBefore">%1
+      <TfrxSubreport Name="Flowing" Left="0" Top="20" Width="300" Height="20" Page="Page2"/>
+      <TfrxSubreport Name="Inside" Left="350" Top="20" Width="300" Height="20" Page="Page3" PrintOnParent="True"/>
+      <TfrxDBCrossView Name="X" Left="0" Top="40" Width="200" Height="20" DataSet="Sales" DataSetName="Sales" RowFields.Text="region" ColumnFields.Text="year" CellFields.Text="amount"/>
+      <TfrxDBCrossView Name="Y" Left="0" Top="40" Width="200" Height="20" Visible="False" DataSet="Sales" DataSetName="Sales" RowFields.Text="region" ColumnFields.Text="year" CellFields.Text="amount"/>
+    </TfrxMasterData>)")
+            .arg(Memo(QStringLiteral("N"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")));
+    auto page = [](const QString& name, const QString& text) {
+        return QStringLiteral(R"(<TfrxReportPage Name="%1"><TfrxMasterData Name="D%1" Height="20" Top="10" DataSetName="Items">%2</TfrxMasterData></TfrxReportPage>)")
+            .arg(name, Memo(QStringLiteral("T%1").arg(name), 0, 0, 250, 20, text));
+    };
+    QByteArray xml = ScriptedFr3(script, bands);
+    xml.replace("</TfrxReport>", (page(QStringLiteral("Page2"), QStringLiteral("Pod [Items.\"name\"]"))
+                                  + page(QStringLiteral("Page3"), QStringLiteral("Vnútri [Items.\"name\"]"))
+                                  + QStringLiteral("</TfrxReport>"))
+                                     .toUtf8());
+    TableDataSource companies = Companies(3);
+    TableDataSource items = Companies(2, QStringLiteral("Items"));
+    TableDataSource sales = Sales();
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(xml));
+    r.addDataSource(&companies);
+    r.addDataSource(&items);
+    r.addDataSource(&sales);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.scriptMessages().empty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    QStringList all;
+    for (const PreparedPage& p : r.prepared().pages)
+        all += Texts(p);
+    const auto between = [&](const QString& from, const QString& to) {
+        const qsizetype a = all.indexOf(from), b = to.isEmpty() ? all.size() : all.indexOf(to);
+        return all.mid(a, b - a);
+    };
+    const QStringList first = between(QStringLiteral("Company 1"), QStringLiteral("Company 2"));
+    const QStringList second = between(QStringLiteral("Company 2"), QStringLiteral("Company 3"));
+    const QStringList third = between(QStringLiteral("Company 3"), QString());
+    EXPECT_EQ(first, (QStringList{QStringLiteral("Company 1"), QStringLiteral("Pod Company 1"), QStringLiteral("Pod Company 2")}));
+    EXPECT_EQ(second, QStringList{QStringLiteral("Company 2")});
+    EXPECT_EQ(third.filter(QStringLiteral("Pod ")).size(), 2);
+    EXPECT_EQ(third.filter(QStringLiteral("Vnútri ")).size(), 2);
+    EXPECT_EQ(all.count(QStringLiteral("Západ")), 1) << all.join(QLatin1Char('|')).toStdString();
+}

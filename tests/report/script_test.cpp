@@ -334,13 +334,17 @@ TEST(ReportScript, LibraryFunctionsWorkInTemplatesWithoutAScript)
         QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 100, 20,
         Memo(QStringLiteral("Row"), 0, 0, 700, 18,
              QStringLiteral("[FormatFloat('#,##0.00', <Companies.\"amount\"> * 1000)] [UpperCase(<Companies.\"city\">)] "
-                            "[FormatDateTime('dd.mm.yyyy', <Companies.\"created\">)] [NoSuchFunction(1)]")),
+                            "[FormatDateTime('dd.mm.yyyy', <Companies.\"created\">)] [NoSuchFunction(1)]"))
+            // A date the library computes, in a date display format.
+            + Memo(QStringLiteral("Due"), 0, 20, 200, 18, QStringLiteral("[IncDay(<Companies.\"created\">, 30)]"),
+                   QStringLiteral(R"(DisplayFormat.Kind="fkDateTime" DisplayFormat.FormatStr="dd.mm.yyyy")")),
         QStringLiteral(R"(DataSet="Companies" DataSetName="Companies")"));
     TableDataSource companies = Companies(1);
     auto r = Prepare(ScriptedFr3(QString(), bands), &companies);
     ASSERT_TRUE(r->status) << r->status.error.toStdString();
-    ASSERT_EQ(r->all.size(), 1);
+    ASSERT_EQ(r->all.size(), 2);
     EXPECT_EQ(r->all[0], QStringLiteral("10 500.00 KOŠICE 02.01.2024 "));
+    EXPECT_EQ(r->all[1], QStringLiteral("01.02.2024"));
     EXPECT_TRUE(r->report.warnings().join(u'\n').contains(QStringLiteral("NoSuchFunction")));
 }
 
@@ -454,8 +458,67 @@ begin end.)");
     EXPECT_TRUE(preview->all.contains(QStringLiteral("letterhead")));
     auto xls = Prepare(ScriptedFr3(script, bands), &companies, {{QStringLiteral("ExportType"), QStringLiteral("'XLS'")}});
     ASSERT_TRUE(xls->status);
-    EXPECT_FALSE(xls->all.contains(QStringLiteral("letterhead")));
-    EXPECT_TRUE(xls->all.contains(QStringLiteral("Company 2")));
+
+    // What each file holds, read back by independent readers.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
+    const QString sheet = dir.filePath(QStringLiteral("export.xls"));
+    ASSERT_TRUE(exportPdf(preview->report.prepared(), pdf));
+    ASSERT_TRUE(exportXls(xls->report.prepared(), sheet));
+    QString err;
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("letterhead")));
+    const QString cells = RunTool(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral("-c"), QStringLiteral(R"(import sys, xlrd
+sh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+print('|'.join(str(sh.cell_value(r, c)) for r in range(sh.nrows) for c in range(sh.ncols) if sh.cell_value(r, c) != ''))
+)"), sheet},
+                                  &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(cells.trimmed(), QStringLiteral("Company 1|Company 2"));
+}
+
+TEST(ReportScript, HandlersThatLoopThroughTheEngineEndWithoutHarm)
+{
+    // A page break before the page's first page, a band that shows itself
+    // and two child bands that show each other: the engine refuses each,
+    // the report prints every row once.
+    const QString script = QStringLiteral(R"(procedure PageBefore(Sender: TfrxComponent);
+begin
+  Engine.NewPage;
+  Engine.ShowBand(MasterData1);
+end;
+procedure MasterData1OnBeforePrint(Sender: TfrxComponent);
+begin
+  Engine.ShowBand(MasterData1);
+end;
+procedure AOnBeforePrint(Sender: TfrxComponent);
+begin
+  Engine.ShowBand(B);
+end;
+procedure BOnBeforePrint(Sender: TfrxComponent);
+begin
+  Engine.ShowBand(A);
+end;
+begin end.)");
+    const QString bands =
+        Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 100, 20,
+             Memo(QStringLiteral("Row"), 0, 0, 300, 18, QStringLiteral("[Companies.\"name\"]")),
+             QStringLiteral(R"(DataSet="Companies" DataSetName="Companies" OnBeforePrint="MasterData1OnBeforePrint" Child="A")"))
+        + Band(QStringLiteral("TfrxChild"), QStringLiteral("A"), 200, 10, QString(), QStringLiteral(R"(OnBeforePrint="AOnBeforePrint")"))
+        + Band(QStringLiteral("TfrxChild"), QStringLiteral("B"), 300, 10,
+               Memo(QStringLiteral("BText"), 0, 0, 300, 10, QStringLiteral("b")), QStringLiteral(R"(OnBeforePrint="BOnBeforePrint")"));
+    QByteArray xml = ScriptedFr3(script, bands);
+    xml.replace("<TfrxReportPage Name=\"Page1\"", "<TfrxReportPage Name=\"Page1\" OnBeforePrint=\"PageBefore\"");
+    TableDataSource companies = Companies(3);
+    auto r = Prepare(xml, &companies);
+    ASSERT_TRUE(r->status) << r->status.error.toStdString();
+    EXPECT_EQ(r->report.pageCount(), 1);
+    EXPECT_EQ(r->all, QStringList({QStringLiteral("Company 1"), QStringLiteral("b"), QStringLiteral("Company 2"),
+                                   QStringLiteral("b"), QStringLiteral("Company 3"), QStringLiteral("b")}));
+    EXPECT_TRUE(Messages(r->report).contains(QStringLiteral("cannot be shown while it prints")))
+        << Messages(r->report).toStdString();
 }
 
 struct FaultCase {

@@ -186,6 +186,7 @@ const ScriptCase kTypes[] = {
     {"records nested", "type P = record x, y: Integer; end; TL = record a, b: P; name: String; end; var l: TL; begin l.b.y := 4; l.name := 'n'; Print(l.b.y); Print(l.name) end.", "4\nn"},
     {"array of records", "type P = record x: Integer; end; var a: array of P; begin SetLength(a, 2); a[1].x := 7; Print(a[1].x + a[0].x) end.", "7"},
     {"variants", "var v: Variant; begin v := 1; v := v + 2; Print(v); v := 'a'; v := v + 'b'; Print(v); v := Null; Print(VarIsNull(v)); v := '12'; Print(v + 1) end.", "3\nab\nTrue\n13"},
+    {"unassigned variant with a text", "var v, u: Variant; begin Print('a' + u + 'b'); v := u + 'c'; Print(v); Print(u + 1) end.", "ab\nc\n1"},
     {"variant to typed", "var v: Variant; i: Integer; s: String; begin v := '42'; i := v; Print(i + 1); v := 3; s := v; Print(s + '!') end.", "43\n3!"},
     {"variant conversion error", "var v: Variant; i: Integer; begin v := 'abc'; i := v end.", "runtime error (line 1): Could not convert variant of type (String) into type (Integer)"},
     {"array constants", "const Names: array[0..2] of String = ('a', 'b', 'c'); M: array[1..2, 1..2] of Integer = ((1, 2), (3, 4)); begin Print(Names[1] + Names[2]); Print(M[2, 1]) end.", "bc\n3"},

@@ -7,6 +7,8 @@
 #include "exchange/UploadPicture.h"
 #include "exchange/Updater.h"
 #include "platform/Cancellation.h"
+#include "report/DataSource.h"
+#include "report/Report.h"
 #include "shell/Quit.h"
 #include "support/ServerSession.h"
 #include "support/TestServer.h"
@@ -78,5 +80,58 @@ TEST(Quit, TheSessionEndingQuitsAtOnceWhileTransfersRun)
     ASSERT_TRUE(Old.open(QIODevice::ReadOnly));
     EXPECT_EQ(Old.readAll(), "old program");
     delete Upload;
+    borvik::ResetShutdownForTests();
+}
+
+namespace {
+// Rows without end, as a data source that never reaches its end; the
+// session ends (SIGTERM) at the thousandth row.
+class TEndlessRows : public borvik::report::DataSource {
+public:
+    int Rows = 0;
+    QString name() const override { return QStringLiteral("Companies"); }
+    QStringList fieldNames() const override { return {QStringLiteral("name")}; }
+    void first() override {}
+    void next() override
+    {
+        if (++Rows == 1000)
+            ::kill(::getpid(), SIGTERM);
+    }
+    bool eof() const override { return false; }
+    borvik::report::Value value(const QString&) const override { return borvik::report::Value(QStringLiteral("again")); }
+    QString displayText(const QString&) const override { return QStringLiteral("again"); }
+};
+} // namespace
+
+TEST(Quit, TheSessionEndingStopsAReportTheGuiThreadPrepares)
+{
+    // Twenty rows a page: the page limit lies 400,000 rows away.
+    const QByteArray Template = QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.9">
+  <Datasets><item DataSet="Companies" DataSetName="Companies"/></Datasets>
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TfrxMasterData Name="MasterData1" Height="50" Top="100" Width="700" DataSet="Companies" DataSetName="Companies">
+      <TfrxMemoView Name="Memo1" Left="0" Top="0" Width="300" Height="20" Text="[Companies.&#34;name&#34;]"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>)");
+    borvik::report::Report Report;
+    ASSERT_TRUE(Report.loadFromBytes(Template));
+    TEndlessRows Rows;
+    Report.addDataSource(&Rows);
+
+    InstallQuitSignals(qApp);
+    borvik::report::Status Prepared = borvik::report::Status::ok();
+    QElapsedTimer Running;
+    QTimer::singleShot(0, [&] {
+        Running.start();
+        Prepared = Report.prepare();
+    });
+    qApp->exec();  // ends with the signal, once the preparation has let go
+    EXPECT_FALSE(Prepared);
+    EXPECT_TRUE(Prepared.error.contains(QLatin1String("quitting"))) << Prepared.error.toStdString();
+    EXPECT_LT(Rows.Rows, 1100);
+    EXPECT_EQ(Report.pageCount(), 0);  // no half report
+    EXPECT_LT(Running.elapsed(), 10000);
     borvik::ResetShutdownForTests();
 }

@@ -588,15 +588,11 @@ TEST(Editors, EveryEditorAsksBeforeItLosesChanges)
             EXPECT_EQ(E.saved(S), A.saved);
             if (E.programEnds) {
                 // Kept by Cancel, the program goes on; otherwise it ends, at
-                // once or, after a save that had to wait for the server, at
-                // the next try, which asks nothing more.
-                if (!A.left) {
+                // once or once the save the server had to answer is done.
+                if (!A.left)
                     EXPECT_TRUE(Main.isVisible());
-                } else if (Main.isVisible()) {
-                    S.F.Messages.clear();
-                    EXPECT_TRUE(Main.close());
-                    EXPECT_TRUE(S.F.Messages.isEmpty()) << S.F.Messages.join(u'|').toStdString();
-                }
+                else
+                    EXPECT_TRUE(QTest::qWaitFor([&Main] { return !Main.isVisible(); }, 60000));
             }
             // What is left unchanged closes without a question.
             if (W && A.left) {

@@ -149,6 +149,16 @@ TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const 
 
 TReportDesigner::~TReportDesigner()
 {
+    // The model goes before the child widgets do. The window hides and the
+    // widgets that write into the model go while it is whole: a field of the
+    // inspector losing its focus still commits what was typed into it.
+    FSwitching = true;
+    disconnect(&FModel, nullptr, this, nullptr);
+    hide();
+    delete FInspector;
+    FInspector = nullptr;
+    delete FCanvas;
+    FCanvas = nullptr;
     // The preview report refers to the source's data sources.
     FPreviewReport.clearDataSources();
 }

@@ -1,4 +1,5 @@
 #include "report/runner/FrCrmDataSet.h"
+
 #include "api/CrmApi.h"
 
 #include "api/ApiRoutines.h"
@@ -43,7 +44,7 @@ Status TfrCrmDataSet::TakeRows()
     if (FDataSet->Failed()) {
         const QString why = FDataSet->FailureText();
         FDataSet->JSonParse(QString());
-        return Status::fail(TranslateText(QStringLiteral("Report data source %1: the query failed.")).arg(FName) +
+        return Status::fail(TranslateText(QStringLiteral("Zdroj dát zostavy %1: dopyt zlyhal.")).arg(FName) +
                             (why.isEmpty() ? QString() : QLatin1Char(' ') + why));
     }
     for (int i = 0; i < FDataSet->FieldCount(); ++i)

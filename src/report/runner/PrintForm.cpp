@@ -1,6 +1,7 @@
 #include "report/runner/PrintForm.h"
 
 #include "report/runner/ReportDialog.h"
+#include "report/runner/PageNavigator.h"
 
 #include "api/CrmApi.h"
 #include "api/RequestRunner.h"
@@ -15,6 +16,7 @@
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
 #include "gui/RequestWaiting.h"
+#include "platform/Cancellation.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -103,6 +105,8 @@ TPrintForm::TPrintForm(QWidget* Parent)
     FPreview->setObjectName(QStringLiteral("Preview"));
     connect(FPreview, &borvik::report::ReportPreview::pageChanged, this, [this] { UpdateZoomCaption(); });
     connect(FPreview, &borvik::report::ReportPreview::zoomChanged, this, [this] { UpdateZoomCaption(); });
+    FPageNavigator = new TPageNavigator(FPreview, right);
+    tools->insertWidget(2, FPageNavigator);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
@@ -144,6 +148,9 @@ bool TPrintForm::ShowError(const Status& S)
 {
     if (S.isOk())
         return false;
+    // A preparation stopped by quitting needs no message: the program goes.
+    if (borvik::ShutdownRequested())
+        return true;
     ShowMessage(FReport.wasCancelled() ? Tr("Zostava nebola pripravená: jej dialóg bol zrušený.") : S.error);
     return true;
 }
@@ -217,7 +224,7 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
         r.Texts = row.AsString(5);
     }
     if (row.RowsCount() == 0 || r.Definition().trimmed().isEmpty()) {
-        ShowMessage(TranslateText(QStringLiteral("Report don't exist. Report name:")) + ReportName);
+        ShowMessage(Tr("Report don't exist. Report name:") + ReportName);
         return false;
     }
     ReportFileName = r.FileName;
@@ -228,7 +235,7 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
     const TReportDefinition def =
         ParseReportDefinition(r.Definition(), CrmCore ? CrmCore->UserID : QString(), ID);
     if (!def.Error.isEmpty()) {
-        ShowMessage(TranslateText(QStringLiteral("Report definition is not valid: ")) + def.Error);
+        ShowMessage(Tr("Definícia zostavy nie je platná: ") + def.Error);
         return false;
     }
     for (const TReportQueryDef& q : def.Queries) {
@@ -254,13 +261,13 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
     // template does not read.
     if (file.isEmpty() || !QFileInfo::exists(file)) {
         if (!ForDesign)
-            ShowMessage(TranslateText(QStringLiteral("Report template not found: ")) + ReportFileName);
+            ShowMessage(Tr("Šablóna zostavy sa nenašla: ") + ReportFileName);
         return false;
     }
     const Status loaded = FReport.loadFromFile(file);
     if (!loaded.isOk()) {
         if (!ForDesign)
-            ShowMessage(TranslateText(QStringLiteral("Report template %1: %2")).arg(ReportFileName, loaded.error));
+            ShowMessage(Tr("Šablóna zostavy %1: %2").arg(ReportFileName, loaded.error));
         return false;
     }
     return true;
@@ -380,8 +387,8 @@ QStringList TPrintForm::PreparedQueries() const
     for (size_t i = 0; i < FDataSets.size(); ++i) {
         QString sql = FQueryList.value(int(i));
         if (!idValues.isEmpty())
-            sql = FillPlaceholders(sql, u':', idValues);
-        queries << FillPlaceholders(sql, u'@', values);
+            sql = FillParameters(sql, u':', idValues);
+        queries << FillParameters(sql, u'@', values);
     }
     return queries;
 }
@@ -426,7 +433,7 @@ void TPrintForm::PrepareDataThen(const std::function<void(const Status&)>& Done)
             for (size_t i = 0; i < FDataSets.size() && s.isOk(); ++i) {
                 FDataSets[i]->SQL = queries.value(int(i));
                 s = i < fetched.size() ? FDataSets[i]->TakeFetched(std::move(fetched[i]))
-                                       : Status::fail(TranslateText(QStringLiteral("Report data source %1: the query failed."))
+                                       : Status::fail(Tr("Zdroj dát zostavy %1: dopyt zlyhal.")
                                                           .arg(FDataSets[i]->Name()));
             }
             if (s.isOk())
@@ -452,15 +459,21 @@ void TPrintForm::ViewReportButtonClick()
     if (!FReport.hasTemplate() || DataBusy())
         return;
     PrepareDataThen([this](const Status& fetched) {
-        Status s = fetched;
-        if (s.isOk()) {
+        // A query that failed still leaves a report of what the sources
+        // hold (the failed one holds nothing): it is shown, then the error.
+        Status s;
+        {
             TWaitCursor wait;
             s = FReport.prepare(true);
         }
-        if (ShowError(s))
-            return;
-        ShowPrepared();
-        ShowScriptMessages();
+        if (s.isOk()) {
+            ShowPrepared();
+            ShowScriptMessages();
+        }
+        if (!fetched.isOk())
+            ShowMessage(fetched.error);
+        if (!s.isOk() && (fetched.isOk() || !FReport.wasCancelled()))
+            ShowError(s);
     });
 }
 

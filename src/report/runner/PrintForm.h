@@ -29,6 +29,7 @@ class QToolButton;
 class QLabel;
 class ICrmEditControl;
 class TRequestRunner;
+class TPageNavigator;
 
 namespace borvik::report {
 class ReportPreview;
@@ -48,7 +49,7 @@ public:
     // same six columns), makes the data sources and, unless OnlySetup, the
     // parameter panel, and loads the template. Whatever an earlier setup
     // left is cleared first. A missing row says "Report don't exist. Report
-    // name:" + the name, a missing template "Report template not found: "
+    // name:" + the name, a missing template "Šablóna zostavy sa nenašla: "
     // + its name; both answer false (the data sources of a definition
     // without template still exist).
     bool SetupReport(const QString& ReportName, const QString& ID, const QString& JSon, bool OnlySetup);
@@ -67,8 +68,9 @@ public:
     // Frees the data sources (SetupReport may run again).
     void Clear();
 
-    // "Zobraziť": PrepareDataThen, prepare, show. An error is shown once
-    // and no half-filled report is shown.
+    // "Zobraziť": PrepareDataThen, prepare, show. After a data error the
+    // report is prepared from what the sources hold and shown, and then the
+    // error is shown once.
     void ViewReportButtonClick();
 
     // --- print and export commands (each asks for the file; cancelling
@@ -95,6 +97,7 @@ public:
     QPushButton* PrintButton() const { return FPrintButton; }
     QPushButton* ZoomFitButton() const { return FZoomFit; }
     QMenu* ExportMenu() const { return FExportMenu; }
+    TPageNavigator* PageNavigator() const { return FPageNavigator; }
 
     // One data source per query, in document order.
     const std::vector<std::unique_ptr<TfrCrmDataSet>>& DataSets() const { return FDataSets; }
@@ -153,5 +156,6 @@ private:
     QPushButton* FZoomFit = nullptr;
     QMenu* FExportMenu = nullptr;
     borvik::report::ReportPreview* FPreview = nullptr;
+    TPageNavigator* FPageNavigator = nullptr;
     TRequestRunner* FRequests = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "forms/DataForm.h"
 #include "gui/CrmTheme.h"
 #include "report/Export.h"
+#include "report/runner/PageNavigator.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
 
@@ -55,15 +56,19 @@ TPrintPreview::TPrintPreview(QWidget* Parent)
     auto* tools = new QHBoxLayout(FToolPanel);
     tools->setContentsMargins(4, 2, 4, 2);
     tools->setSpacing(2);
+    auto tip = [](QToolButton* b, const char* Text) { b->setToolTip(TranslateText(QString::fromUtf8(Text))); };
     AddButton(TranslateText(QStringLiteral("Tlač")), QStringLiteral("printer"), &TPrintPreview::PrintActionExecute);
     AddButton(TranslateText(QStringLiteral("Close")), QStringLiteral("cross"), &TPrintPreview::CloseActionExecute);
-    AddButton(QString(), QStringLiteral("magnifier-zoom-in"), &TPrintPreview::ZoomInActionExecute);
-    AddButton(QString(), QStringLiteral("magnifier-zoom-out"), &TPrintPreview::ZoomOutActionExecute);
-    AddButton(QString(), QStringLiteral("magnifier-zoom-fit"), &TPrintPreview::ZoomFitActionExecute);
-    AddButton(QStringLiteral("PDF"), QStringLiteral("document-pdf-text"), &TPrintPreview::PDFExportActionExecute);
-    AddButton(QStringLiteral("XLS"), QStringLiteral("document-excel-table"), &TPrintPreview::XLSExportActionExecute);
-    AddButton(QStringLiteral("Word"), QStringLiteral("document-word-text"), &TPrintPreview::WordExportActionExecute);
-    AddButton(QString(), QStringLiteral("magnifier-zoom-actual"), nullptr);
+    tip(AddButton(QString(), QStringLiteral("magnifier-zoom-in"), &TPrintPreview::ZoomInActionExecute), "Zväčšiť");
+    tip(AddButton(QString(), QStringLiteral("magnifier-zoom-out"), &TPrintPreview::ZoomOutActionExecute), "Zmenšiť");
+    tip(AddButton(QString(), QStringLiteral("magnifier-zoom-fit"), &TPrintPreview::ZoomFitActionExecute), "Mierka 100 %");
+    tip(AddButton(QStringLiteral("PDF"), QStringLiteral("document-pdf-text"), &TPrintPreview::PDFExportActionExecute),
+        "Export do PDF");
+    tip(AddButton(QStringLiteral("XLS"), QStringLiteral("document-excel-table"), &TPrintPreview::XLSExportActionExecute),
+        "Export do Excel formátu");
+    tip(AddButton(QStringLiteral("Word"), QStringLiteral("document-word-text"), &TPrintPreview::WordExportActionExecute),
+        "Export do Word-u");
+    tip(AddButton(QString(), QStringLiteral("magnifier-zoom-actual"), nullptr), "Skutočná veľkosť");
     tools->addStretch(1);
 
     FPreview = new borvik::report::ReportPreview(this);
@@ -73,6 +78,9 @@ TPrintPreview::TPrintPreview(QWidget* Parent)
     QPalette pal = FPreview->palette();
     pal.setColor(QPalette::Window, CrmColorFace);
     FPreview->setPalette(pal);
+
+    FPageNavigator = new TPageNavigator(FPreview, FToolPanel);
+    tools->insertWidget(tools->count() - 1, FPageNavigator);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -140,12 +148,30 @@ void TPrintPreview::PDFExportActionExecute()
     o.subject = QStringLiteral("CRM Borvik generator");
     o.creator = QStringLiteral("CRM Borvik");
     o.title = windowTitle();
+    // The filter of the original window: PDF/A, print-optimised, opened
+    // fitted and centred, permissions print, copy and annotate. Protection
+    // takes the PDF/A claim away (PDF/A forbids encryption); the fonts stay
+    // embedded.
     o.pdfA = true;
+    o.printOptimized = true;
+    o.fitWindow = true;
+    o.centerWindow = true;
+    o.protect = true;
+    o.allowPrint = true;
+    o.allowCopy = true;
+    o.allowAnnotate = true;
+    o.allowModify = false;
     Status s;
+    bool cancelled = false;
     {
         TPreviewLock lock(FPreview);
+        TExportProgressWindow progress(this, file);
+        o.progress = progress.Callback();
         s = borvik::report::exportPdf(FPreview->report(), file, o);
+        cancelled = progress.Cancelled();
     }
+    if (cancelled)
+        return;
     ShowStatus(this, s);
     if (s.isOk())
         if (const auto& open = ReportUi().OpenFile)
@@ -174,11 +200,16 @@ void TPrintPreview::XLSExportActionExecute()
     // The data sources of the pages are gone by now: the pages shown are
     // what is exported.
     Status s;
+    bool cancelled = false;
     {
         TPreviewLock lock(FPreview);
+        TExportProgressWindow progress(this, file);
+        o.progress = progress.Callback();
         s = borvik::report::exportXls(FPreview->report(), file, o);
+        cancelled = progress.Cancelled();
     }
-    ShowStatus(this, s);
+    if (!cancelled)
+        ShowStatus(this, s);
 }
 
 void TPrintPreview::WordExportActionExecute()

@@ -10,6 +10,7 @@
 
 class QToolButton;
 class QFrame;
+class TPageNavigator;
 
 namespace borvik::report {
 class ReportPreview;
@@ -25,6 +26,8 @@ public:
     QFrame* ToolPanel() const { return FToolPanel; }
     // The tool buttons, left to right.
     const QList<QToolButton*>& ToolButtons() const { return FButtons; }
+    // First, previous, next and last page and the "n / N" counter.
+    TPageNavigator* PageNavigator() const { return FPageNavigator; }
 
     void PrintActionExecute();
     void CloseActionExecute();
@@ -41,4 +44,5 @@ private:
     borvik::report::ReportPreview* FPreview = nullptr;
     QFrame* FToolPanel = nullptr;
     QList<QToolButton*> FButtons;
+    TPageNavigator* FPageNavigator = nullptr;
 };

@@ -119,7 +119,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
         // Never outside the export cache folder.
         file = CacheExportFileName(file);
         if (file.isEmpty()) {
-            form.ShowMessage(TranslateText(QStringLiteral("Export file name is not valid: ")) + FileName);
+            form.ShowMessage(TranslateText(QStringLiteral("Názov súboru exportu nie je platný: ")) + FileName);
             return QString();
         }
     }

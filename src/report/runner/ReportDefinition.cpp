@@ -44,14 +44,108 @@ QString ReportNameByIdSQL(const QString& ReportID)
     return QStringLiteral("SELECT id_name FROM sys_print WHERE ID=") + SqlQuoted(ReportID);
 }
 
-QString FillPlaceholders(const QString& Sql, QChar Prefix, const QList<QPair<QString, QString>>& Values)
+namespace {
+
+// A parameter's literal ('it''s', 'a\\b', 42) as the text it stands for.
+QString LiteralValue(const QString& Literal)
+{
+    if (Literal.size() < 2 || Literal.front() != u'\'' || Literal.back() != u'\'')
+        return Literal;
+    QString plain;
+    const QStringView inner = QStringView(Literal).mid(1, Literal.size() - 2);
+    plain.reserve(inner.size());
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar c = inner[i];
+        if ((c == u'\'' || c == u'\\') && i + 1 < inner.size() && inner[i + 1] == c)
+            ++i;
+        plain += c;
+    }
+    return plain;
+}
+
+QString SingleQuotedContent(const QString& Plain)
+{
+    QString v = Plain;
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    v.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return v;
+}
+
+// What a placeholder becomes: the literal itself, or, inside a quoted text
+// of the query ('%@name%'), the value escaped for that quote.
+QString ValueFor(const QString& Literal, QChar Quote, bool LikePattern)
+{
+    if (Quote.isNull())
+        return Literal;
+    QString plain = LiteralValue(Literal);
+    // LIKE takes a backslash as its escape: a typed one is meant as itself.
+    if (LikePattern)
+        plain.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return Quote == u'\'' ? SingleQuotedContent(plain) : SafeString(plain);
+}
+
+// The text before a quote ends with the keyword LIKE.
+bool AfterLike(const QString& Before)
+{
+    qsizetype end = Before.size();
+    while (end > 0 && Before.at(end - 1).isSpace())
+        --end;
+    if (end < 4 || QStringView(Before).mid(end - 4, 4).compare(u"LIKE", Qt::CaseInsensitive) != 0)
+        return false;
+    return end == 4 || !IsNameChar(Before.at(end - 5));
+}
+
+QString Fill(const QString& Sql, QChar Prefix, const QList<QPair<QString, QString>>& Values, bool QuoteAware)
 {
     QString out;
     out.reserve(Sql.size());
     const qsizetype n = Sql.size();
     qsizetype i = 0;
+    // The quoted text (' or ") the scan is in, or a comment; null outside.
+    QChar quote;
+    bool like = false;
+    enum { Code, LineComment, BlockComment } where = Code;
     while (i < n) {
         const QChar c = Sql.at(i);
+        if (QuoteAware) {
+            const QChar next = i + 1 < n ? Sql.at(i + 1) : QChar();
+            if (where == LineComment) {
+                if (c == u'\n')
+                    where = Code;
+            } else if (where == BlockComment) {
+                if (c == u'*' && next == u'/') {
+                    out += c;
+                    out += next;
+                    i += 2;
+                    where = Code;
+                    continue;
+                }
+            } else if (!quote.isNull()) {
+                if (c == u'\\' && i + 1 < n) {
+                    // An escaped character never ends the text.
+                    out += c;
+                    out += next;
+                    i += 2;
+                    continue;
+                }
+                if (c == quote) {
+                    if (next == quote) {
+                        out += c;
+                        out += next;
+                        i += 2;
+                        continue;
+                    }
+                    quote = QChar();
+                }
+            } else if (c == u'\'' || c == u'"') {
+                quote = c;
+                like = AfterLike(out);
+            } else if (c == u'#' || (c == u'-' && next == u'-' && (i + 2 >= n || Sql.at(i + 2).isSpace()))) {
+                where = LineComment;
+            } else if (c == u'/' && next == u'*') {
+                where = BlockComment;
+            }
+        }
         if (c != Prefix) {
             out += c;
             ++i;
@@ -77,10 +171,22 @@ QString FillPlaceholders(const QString& Sql, QChar Prefix, const QList<QPair<QSt
             ++i;
             continue;
         }
-        out += Values[best].second;
+        out += QuoteAware && where == Code ? ValueFor(Values[best].second, quote, like) : Values[best].second;
         i += 1 + bestLen;
     }
     return out;
+}
+
+} // namespace
+
+QString FillPlaceholders(const QString& Sql, QChar Prefix, const QList<QPair<QString, QString>>& Values)
+{
+    return Fill(Sql, Prefix, Values, false);
+}
+
+QString FillParameters(const QString& Sql, QChar Prefix, const QList<QPair<QString, QString>>& Values)
+{
+    return Fill(Sql, Prefix, Values, true);
 }
 
 TReportDefinition ParseReportDefinition(const QString& Xml, const QString& UserID, const QString& ID)
@@ -191,26 +297,16 @@ QString ParameterSqlLiteral(const QString& ControlSqlValue)
 {
     const QString v = ControlSqlValue.trimmed();
     if (v.isEmpty())
-        return QStringLiteral("NULL");
-    if (v.size() >= 2 && v.front() == u'\'' && v.back() == u'\'') {
-        // Undo the control's own single-quote escaping, then quote the
-        // plain value the one way SQL text is quoted in this client.
-        QString plain;
-        const QStringView inner = QStringView(v).mid(1, v.size() - 2);
-        plain.reserve(inner.size());
-        for (qsizetype i = 0; i < inner.size(); ++i) {
-            const QChar c = inner[i];
-            if ((c == u'\'' || c == u'\\') && i + 1 < inner.size() && inner[i + 1] == c)
-                ++i;
-            plain += c;
-        }
-        return plain.isEmpty() ? QStringLiteral("NULL") : SqlQuoted(plain);
-    }
+        return QStringLiteral("''");
+    if (v.size() >= 2 && v.front() == u'\'' && v.back() == u'\'')
+        // The control's own escaping is undone and done again, so that a
+        // control that escaped nothing cannot end the literal early.
+        return QLatin1Char('\'') + SingleQuotedContent(LiteralValue(v)) + QLatin1Char('\'');
     bool number = false;
     v.toDouble(&number);
     if (number && !v.contains(u'e', Qt::CaseInsensitive) && !v.startsWith(u'+'))
         return v;
-    return SqlQuoted(v);
+    return QLatin1Char('\'') + SingleQuotedContent(v) + QLatin1Char('\'');
 }
 
 QString QuotedReportText(const QString& Text)

@@ -74,10 +74,17 @@ TReportDefinition ParseReportDefinition(const QString& Xml, const QString& UserI
 // compared exactly (case-sensitive).
 QString FillPlaceholders(const QString& Sql, QChar Prefix, const QList<QPair<QString, QString>>& Values);
 
+// The same for the parameters of the panel at each run, with Values as
+// ParameterSqlLiteral gives them: a placeholder that stands inside a quoted
+// text of the query itself (LIKE '%@name%', "%@name%") gets the value
+// escaped for that quote instead of a literal of its own, so both ways of
+// writing a stored query work. Comments are not taken for quoted text.
+QString FillParameters(const QString& Sql, QChar Prefix, const QList<QPair<QString, QString>>& Values);
+
 // The SQL literal of a parameter control's report value (ICrmEditControl::
-// GetSQLValue: single-quoted text, a bare number, or nothing): empty and
-// empty-quoted values give NULL, numbers stay bare, text becomes a
-// double-quoted literal through SafeString.
+// GetSQLValue: single-quoted text, a bare number, or nothing): text in
+// single quotes with quotes and backslashes escaped, an empty value as ''
+// (so stored queries test it with @p=''), numbers bare.
 QString ParameterSqlLiteral(const QString& ControlSqlValue);
 
 // The report variables of a texts JSON: for each {"name","value"} of the

@@ -1,5 +1,7 @@
 #include "report/runner/ReportUi.h"
 
+#include "api/CrmApi.h"
+
 #include "platform/BuildConfig.h"
 #include "platform/Cancellation.h"
 
@@ -75,7 +77,7 @@ QString QtFilter(const QString& StoredFilter)
 }
 
 TExportProgressWindow::TExportProgressWindow(QWidget* Parent, const QString& Label)
-    : FDialog(std::make_unique<QProgressDialog>(Label, QStringLiteral("Cancel"), 0, 1, Parent))
+    : FDialog(std::make_unique<QProgressDialog>(Label, TranslateText(QStringLiteral("Zrušiť")), 0, 1, Parent))
 {
     FDialog->setWindowModality(Qt::WindowModal);
     FDialog->setMinimumDuration(700);

@@ -451,4 +451,11 @@ TEST(ReportDesignerCanvas, TheInspectorShowsWhatSeveralShareAndSetsItOnAll)
     // One step each: undo takes the top back on both.
     f.model()->undo();
     EXPECT_EQ(DesignModel::objectRect(b).top(), 2);
+    // A window closed in the middle of a typed value: the field commits it
+    // on losing its focus, into a model that must still be there.
+    f.designer->activateWindow();
+    top->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(top, QStringLiteral("5"));
+    f.designer.reset();
 }

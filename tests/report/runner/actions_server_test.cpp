@@ -73,7 +73,7 @@ TEST(ReportActions, ScriptPreviewPutsEveryRecordIntoOnePreview)
     pages = -1;
     ScriptServices().PreviewReport(QStringLiteral("no_template"), First + u'|' + Second);
     EXPECT_EQ(pages, -1);
-    EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Report template not found: no_such_template")});
+    EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Šablóna zostavy sa nenašla: no_such_template")});
 }
 
 TEST(ReportActions, CompanyFormPrintButtonPreviewsTheCard)

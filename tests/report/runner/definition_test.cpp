@@ -124,19 +124,45 @@ TEST(ReportDefinition, ParameterLiterals)
         const char* control;
         const char* literal;
     } cases[] = {
-        {"", "NULL"},
-        {"''", "NULL"},
-        {"'Nový'", "\"Nový\""},
-        {"'it''s'", "\"it's\""},
-        {"'say \"hi\"'", "\"say \"\"hi\"\"\""},
-        {"'a\\\\b'", "\"a\\\\b\""},
-        {"'2024-1-5'", "\"2024-1-5\""},
+        {"", "''"},
+        {"''", "''"},
+        {"'Nový'", "'Nový'"},
+        {"'it''s'", "'it''s'"},
+        {"'say \"hi\"'", "'say \"hi\"'"},
+        {"'a\\\\b'", "'a\\\\b'"},
+        {"'2024-1-5'", "'2024-1-5'"},
         {"42", "42"},
         {"-3.5", "-3.5"},
-        {"1;DROP", "\"1;DROP\""},
+        {"1;DROP", "'1;DROP'"},
+        {"x' OR '1", "'x'' OR ''1'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(S(ParameterSqlLiteral(QString::fromUtf8(c.control))), c.literal) << c.control;
+}
+
+TEST(ReportDefinition, ParametersInsideTheQuerysOwnQuotes)
+{
+    using V = QList<QPair<QString, QString>>;
+    const V it{{"n", "'it''s a\\\\b \"x\"'"}};
+    struct Case {
+        const char* name;
+        QString sql;
+        V values;
+        const char* expected;
+    } cases[] = {
+        {"standing alone", "(@n = '' OR c = @n)", it, "('it''s a\\\\b \"x\"' = '' OR c = 'it''s a\\\\b \"x\"')"},
+        {"inside single quotes of a LIKE", "c LIKE '%@n%'", it, "c LIKE '%it''s a\\\\\\\\b \"x\"%'"},
+        {"inside double quotes", "c = \"@n\"", it, "c = \"it's a\\\\b \"\"x\"\"\""},
+        {"empty inside quotes", "c LIKE '%@n%'", V{{"n", "''"}}, "c LIKE '%%'"},
+        {"number inside quotes", "c = '@n'", V{{"n", "42"}}, "c = '42'"},
+        {"after an escaped quote", "c = 'a\\'@n' AND d = @n", V{{"n", "'v'"}}, "c = 'a\\'v' AND d = 'v'"},
+        {"after a doubled quote", "c = 'a''@n' AND d = @n", V{{"n", "'v'"}}, "c = 'a''v' AND d = 'v'"},
+        {"a quote in a comment", "-- don't\nc = @n # it's\n/* ' */ AND d = @n", V{{"n", "'v'"}},
+         "-- don't\nc = 'v' # it's\n/* ' */ AND d = 'v'"},
+        {"a LIKE word is not LIKE", "c = UNLIKE '%@n%'", V{{"n", "'a\\\\'"}}, "c = UNLIKE '%a\\\\%'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(S(FillParameters(c.sql, u'@', c.values)), c.expected) << c.name;
 }
 
 TEST(ReportDefinition, TextVariables)

@@ -4,12 +4,16 @@
 
 #include "ReportSession.h"
 
+#include "platform/Cancellation.h"
+#include "report/runner/PageNavigator.h"
 #include "report/runner/PrintPreview.h"
 #include "report/view/ReportPreview.h"
 #include "support/WaitForRequests.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QDialog>
 #include <QCheckBox>
@@ -71,6 +75,30 @@ QString SheetCells(const QString& File)
         "        for c in row:\n"
         "            if c is not None: print(c)\n");
     return Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, File});
+}
+
+// The page set-up of an .xls file's sheet, read from its BIFF records
+// through xlrd's compound-file reader: "fit <on>" and "setup paper=<code>
+// wide=<pages> tall=<pages> portrait=<0|1>".
+QString XlsPageSetup(const QString& File)
+{
+    return Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, struct, xlrd.compdoc
+book = xlrd.compdoc.CompDoc(open(sys.argv[1], "rb").read(), logfile=open("/dev/null", "w"))
+wb = book.get_named_stream("Workbook")
+pos, sheet = 0, False
+while pos + 4 <= len(wb):
+    rc, ln = struct.unpack("<HH", wb[pos:pos + 4])
+    body = wb[pos + 4:pos + 4 + ln]
+    pos += 4 + ln
+    if rc == 0x0809:
+        sheet = struct.unpack("<H", body[2:4])[0] == 0x10
+    elif sheet and rc == 0x0081:
+        print("fit %d" % ((struct.unpack("<H", body)[0] >> 8) & 1))
+    elif sheet and rc == 0x00A1:
+        paper, scale, start, wide, tall, opts = struct.unpack("<6H", body[:12])
+        print("setup paper=%d wide=%d tall=%d portrait=%d" % (paper, wide, tall, (opts >> 1) & 1))
+)"), File});
 }
 
 const QString First = QStringLiteral("C0000000-0000-4000-8000-000000000001");
@@ -182,6 +210,32 @@ TEST(ReportExports, PreviewWindowExportsThePagesItShows)
     R.OnModal = [&](QDialog* D) {
         auto* preview = qobject_cast<TPrintPreview*>(D);
         ASSERT_TRUE(preview);
+        // The page buttons and the counter follow the preview.
+        TPageNavigator* pages = preview->PageNavigator();
+        ASSERT_TRUE(pages);
+        EXPECT_EQ(S(pages->Counter()->text()), "1 / 2");
+        EXPECT_FALSE(pages->FirstButton()->isEnabled());
+        EXPECT_FALSE(pages->PriorButton()->isEnabled());
+        pages->NextButton()->click();
+        EXPECT_EQ(preview->Preview()->currentPage(), 1);
+        EXPECT_EQ(S(pages->Counter()->text()), "2 / 2");
+        EXPECT_FALSE(pages->NextButton()->isEnabled());
+        EXPECT_FALSE(pages->LastButton()->isEnabled());
+        pages->FirstButton()->click();
+        EXPECT_EQ(S(pages->Counter()->text()), "1 / 2");
+        pages->LastButton()->click();
+        pages->PriorButton()->click();
+        EXPECT_EQ(preview->Preview()->currentPage(), 0);
+
+        // The XLS export shows its progress, whose stop (here: quitting)
+        // writes nothing and says nothing.
+        borvik::RequestShutdown();
+        R.SaveAnswers = {xls};
+        preview->XLSExportActionExecute();
+        borvik::ResetShutdownForTests();
+        EXPECT_FALSE(QFile::exists(xls));
+        EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+
         R.F.S.ClearLog();
         R.SaveAnswers = {xls, pdf, rtf};
         preview->XLSExportActionExecute();
@@ -196,9 +250,22 @@ TEST(ReportExports, PreviewWindowExportsThePagesItShows)
     const QString cells = SheetCells(xls);
     EXPECT_TRUE(cells.contains(CompanyName(R, First)));
     EXPECT_TRUE(cells.contains(CompanyName(R, Second)));
+    // Printed, the sheet keeps to the report's two A4 pages.
+    EXPECT_EQ(S(XlsPageSetup(xls)), "fit 1\nsetup paper=9 wide=1 tall=2 portrait=1\n");
     const QString info = PdfInfo(pdf);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << S(info);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Subject:\\s+CRM Borvik generator")))) << S(info);
+    // Opens without a password; print, copy and annotate only.
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Encrypted:\\s+yes \\(print:yes copy:yes change:no addNotes:yes"))))
+        << S(info);
+    // Opened fitted and centred (the catalogue's viewer preferences).
+    const QString objects = ::Run(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), pdf});
+    EXPECT_TRUE(objects.contains(u"\"/FitWindow\": true")) << S(objects.left(2000));
+    EXPECT_TRUE(objects.contains(u"\"/CenterWindow\": true"));
+    // The card's band names its company in the outline.
+    const QString outline = ::Run(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=outlines"), pdf});
+    for (const QString& id : {First, Second})
+        EXPECT_TRUE(outline.contains(QStringLiteral("\"title\": \"%1\"").arg(CompanyName(R, id)))) << S(outline);
     EXPECT_EQ(R.Opened, QStringList{pdf});
     const QString rtfText = RtfText(rtf);
     EXPECT_TRUE(rtfText.contains(Ico(R, Second))) << S(rtfText.left(400));

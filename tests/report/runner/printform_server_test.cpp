@@ -45,7 +45,7 @@ TEST(PrintForm, SetupBuildsTheParameterPanel)
     ASSERT_EQ(form.DataSets().size(), 1u);
     EXPECT_EQ(S(form.DataSets()[0]->name()), "Activity");
     // The stored query keeps its lines.
-    EXPECT_TRUE(form.QueryList().value(0).contains(u"\nWHERE (@subject IS NULL"));
+    EXPECT_TRUE(form.QueryList().value(0).contains(u"\nWHERE (@subject = '' OR"));
 
     const auto& controls = form.ParameterControls();
     ASSERT_EQ(controls.size(), 4);
@@ -69,33 +69,53 @@ TEST(PrintForm, SetupBuildsTheParameterPanel)
     EXPECT_TRUE(form.EditButton()->isHidden());
 }
 
-TEST(PrintForm, ParametersGoInAsLiteralsAndEmptyAsNull)
+TEST(PrintForm, ParametersGoInSingleQuotedAlsoInsideTheQuerysQuotes)
 {
     ReportSession R;
+    auto count = [&R](const QString& Where) {
+        return R.F.S.FirstRow(QStringLiteral("SELECT COUNT(*) AS n FROM crm_activity") + Where)["n"].toVariant().toInt();
+    };
+    // A subject with every character that could end a quoted text.
+    const QString id = R.F.S.FirstRow(QStringLiteral("SELECT id FROM crm_activity ORDER BY id LIMIT 1"))["id"].toString();
+    R.F.S.Sql(QStringLiteral("UPDATE crm_activity SET subject = 'Ponuka it''s a\\\\b \"x\" 100%' WHERE id = '%1'").arg(id));
     TPrintForm form;
     form.SetupReport(QStringLiteral("activity_overview"), QString(), QString(), false);
-    // Without values every condition is open: a rerun fills the stored text
-    // afresh and gives the same rows, each field once.
+    // Empty parameters are '' (the stored query tests @p = ''), every
+    // condition open: a rerun fills the stored text afresh and gives the
+    // same rows, each field once.
     ASSERT_TRUE(form.PrepareData().isOk());
-    const int rows = form.DataSets()[0]->RowCount();
-    EXPECT_GT(rows, 0);
+    auto& data = *form.DataSets()[0];
+    const int rows = data.RowCount();
+    EXPECT_EQ(rows, count(QString()));
     ASSERT_TRUE(form.PrepareData().isOk());
-    EXPECT_EQ(form.DataSets()[0]->RowCount(), rows);
-    EXPECT_EQ(form.DataSets()[0]->fieldNames().count(QStringLiteral("subject")), 1);
+    EXPECT_EQ(data.RowCount(), rows);
+    EXPECT_EQ(data.fieldNames().count(QStringLiteral("subject")), 1);
 
     const auto& controls = form.ParameterControls();
     ASSERT_EQ(controls.size(), 4);
-    qobject_cast<TCrmEdit*>(controls[0])->SetText(QStringLiteral("it's \"x\""));
-    qobject_cast<TCrmEdit*>(controls[1])->SetText(QStringLiteral("1.12.2026"));
+    auto* subject = qobject_cast<TCrmEdit*>(controls[0]);
+    // The subject stands inside the query's own quotes (LIKE '%@subject%').
+    subject->SetText(QStringLiteral("it's a\\b \"x\""));
+    R.F.S.ClearLog();
+    ASSERT_TRUE(form.PrepareData().isOk());
+    QString sql = LastQueryWith(R, QStringLiteral("FROM crm_activity"));
+    EXPECT_TRUE(sql.contains(u"('it''s a\\\\b \"x\"' = '' OR a.subject LIKE '%it''s a\\\\\\\\b \"x\"%')")) << S(sql);
+    ASSERT_EQ(data.RowCount(), 1) << S(sql);
+    data.first();
+    EXPECT_EQ(S(data.displayText(QStringLiteral("subject"))), "Ponuka it's a\\b \"x\" 100%");
+
+    // Standing alone: a date, a pick-list value and the empty lookup.
+    subject->SetText(QString());
+    qobject_cast<TCrmEdit*>(controls[1])->SetText(QStringLiteral("1.1.2000"));
     qobject_cast<TCrmComboBox*>(controls[2])->SetCrmDataValue(QStringLiteral("call"));
     R.F.S.ClearLog();
     ASSERT_TRUE(form.PrepareData().isOk());
-    const QString sql = LastQueryWith(R, QStringLiteral("FROM crm_activity"));
-    EXPECT_TRUE(sql.contains(u"(\"it's \"\"x\"\"\" IS NULL OR a.subject LIKE CONCAT(\"%\", \"it's \"\"x\"\"\", \"%\"))")) << S(sql);
-    EXPECT_TRUE(sql.contains(u"(\"2026-12-1\" IS NULL OR a.date_from >= \"2026-12-1\")")) << S(sql);
-    EXPECT_TRUE(sql.contains(u"(\"call\" IS NULL OR a.type_id = \"call\")")) << S(sql);
-    // The empty lookup goes in as NULL, never as nothing.
-    EXPECT_TRUE(sql.contains(u"(NULL IS NULL OR a.company_id = NULL)")) << S(sql);
+    sql = LastQueryWith(R, QStringLiteral("FROM crm_activity"));
+    EXPECT_TRUE(sql.contains(u"('2000-1-1' = '' OR a.date_from >= '2000-1-1')")) << S(sql);
+    EXPECT_TRUE(sql.contains(u"('call' = '' OR a.type_id = 'call')")) << S(sql);
+    EXPECT_TRUE(sql.contains(u"('' = '' OR a.company_id = '')")) << S(sql);
+    EXPECT_EQ(data.RowCount(), count(QStringLiteral(" WHERE type_id = 'call'")));
+    EXPECT_GT(data.RowCount(), 0);
     // The texts JSON became variables, the quote inside escaped.
     EXPECT_EQ(S(form.Report().variable(QStringLiteral("Note"))), "'Interný dokument – nešíriť, ''dôverné'''");
     EXPECT_EQ(S(form.Report().variable(QStringLiteral("Title"))), "'Prehľad aktivít'");
@@ -148,7 +168,7 @@ TEST(PrintForm, MissingRowAndMissingTemplateSaySo)
     {
         TPrintForm form;
         EXPECT_FALSE(form.SetupReport(QStringLiteral("no_template"), QString(), QString(), false));
-        EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Report template not found: no_such_template")});
+        EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Šablóna zostavy sa nenašla: no_such_template")});
         // Viewing prepares nothing and shows nothing more.
         form.ViewReportButtonClick();
         ASSERT_TRUE(WaitForRequests(&form));
@@ -172,22 +192,34 @@ TEST(PrintForm, MissingRowAndMissingTemplateSaySo)
     }
 }
 
-TEST(PrintForm, AFailedQueryStopsTheViewWithOneMessage)
+TEST(PrintForm, AFailedQueryStillShowsTheReportThenSaysSo)
 {
     ReportSession R;
-    R.F.S.Sql(QStringLiteral("UPDATE sys_print SET query_data = CONCAT('<query name=\"Broken\">SELECT x FROM no_table</query>', query_data) WHERE id_name = 'company_list'"));
+    R.F.S.Sql(QStringLiteral("UPDATE sys_print SET query_data = CONCAT(query_data, '<query name=\"Broken\">SELECT x FROM no_table</query><query name=\"After\">SELECT 1 AS one</query>') WHERE id_name = 'company_list'"));
     TPrintForm form;
     form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false);
-    ASSERT_EQ(form.DataSets().size(), 2u);
+    ASSERT_EQ(form.DataSets().size(), 3u);
     R.Messages.clear();
     R.F.S.ClearLog();
+    int pagesWhenSaid = -1;
+    ReportUi().ShowMessage = [&](QWidget*, const QString& Text) {
+        R.Messages << Text;
+        pagesWhenSaid = form.Preview()->pageCount();
+    };
     form.ViewReportButtonClick();
     ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_EQ(R.Messages.size(), 1);
     EXPECT_TRUE(R.Messages[0].contains(u"Broken"));
-    EXPECT_EQ(form.Preview()->pageCount(), 0);
+    // The companies fetched before the failure are in the report shown
+    // before the message.
+    EXPECT_GT(pagesWhenSaid, 0);
+    QStringList texts;
+    for (const auto& item : form.Preview()->report().pages.front().items)
+        texts << item.text;
+    const QString first = R.F.S.FirstRow(QStringLiteral("SELECT name FROM crm_company ORDER BY name LIMIT 1"))["name"].toString();
+    EXPECT_TRUE(texts.contains(first)) << S(first);
     // The queries after the failed one did not run.
-    EXPECT_TRUE(LastQueryWith(R, QStringLiteral("FROM crm_company")).isEmpty());
+    EXPECT_TRUE(LastQueryWith(R, QStringLiteral("SELECT 1 AS one")).isEmpty());
 }
 
 TEST(PrintForm, ASecondSetupReplacesTheFirst)

@@ -127,10 +127,6 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (1, 'Group', 'Skupina'),
   (1, 'Description', 'Popis'),
   (1, 'Report don''t exist. Report name:', 'Zostava neexistuje. Názov zostavy: '),
-  (1, 'Report definition is not valid: ', 'Definícia zostavy nie je platná: '),
-  (1, 'Report template not found: ', 'Šablóna zostavy sa nenašla: '),
-  (1, 'Report template %1: %2', 'Šablóna zostavy %1: %2'),
-  (1, 'Export file name is not valid: ', 'Názov súboru exportu nie je platný: '),
   (1, 'Document upload', 'Nahrávanie dokumentov'),
   (1, 'Image upload', 'Nahrávanie obrázkov'),
   (1, 'Upload done.', 'Nahrávanie dokončené.'),
@@ -314,5 +310,4 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Výber stĺpcov pre export', 'Výběr sloupců pro export'), (3, 'Výber stĺpcov pre export', 'Columns to export'),
   (2, 'Všetky', 'Všechny'), (3, 'Všetky', 'All'),
   (2, 'Ok', 'Ok'), (3, 'Ok', 'Ok'),
-  (1, 'OK', 'OK'),
-  (1, 'Report data source %1: the query failed.', 'Zdroj údajov zostavy %1: dopyt zlyhal.');
+  (1, 'OK', 'OK');

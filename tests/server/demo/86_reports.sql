@@ -55,10 +55,10 @@ ORDER BY surname, name]]></query>', '', NULL),
   CASE a.type_id WHEN "meeting" THEN "Stretnutie" WHEN "call" THEN "Telefonát" ELSE "Úloha" END AS type_name,
   c.name AS company
 FROM crm_activity a LEFT JOIN crm_company c ON c.id = a.company_id
-WHERE (@subject IS NULL OR a.subject LIKE CONCAT("%", @subject, "%"))
-  AND (@date_from IS NULL OR a.date_from >= @date_from)
-  AND (@type IS NULL OR a.type_id = @type)
-  AND (@company IS NULL OR a.company_id = @company)
+WHERE (@subject = '''' OR a.subject LIKE ''%@subject%'')
+  AND (@date_from = '''' OR a.date_from >= @date_from)
+  AND (@type = '''' OR a.type_id = @type)
+  AND (@company = '''' OR a.company_id = @company)
 ORDER BY type_name, a.date_from</query>',
 '<parameters>
   <parameter type="text" name="subject" label="Predmet obsahuje"/>

@@ -1,0 +1,142 @@
+// Template scripts in the report window, over the demo database: a stored
+// report whose totals only its script computes, read back from the
+// preview, the PDF (pdftotext) and the XLS export (xlrd); and a template
+// whose script does not compile, which the window reports once while it
+// still shows the report.
+
+#include "ReportSession.h"
+
+#include "report/Report.h"
+#include "script/StdLib.h"
+#include "support/WaitForRequests.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+QString RunTool(const QString& Program, const QStringList& Args)
+{
+    QProcess p;
+    p.start(Program, Args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << S(Program) << " failed: " << p.readAllStandardError().toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList PreparedTexts(const borvik::report::Report& R)
+{
+    QStringList out;
+    for (const auto& page : R.prepared().pages)
+        for (const auto& item : page.items)
+            if (item.kind == borvik::report::Primitive::Kind::Text)
+                out << item.text;
+    return out;
+}
+
+QString Money(double V)
+{
+    return borvik::script::stdlib::formatFloat(QStringLiteral("#,##0.00"), V);
+}
+
+} // namespace
+
+TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
+{
+    ReportSession R;
+    const QString where = QStringLiteral("FROM crm_company WHERE is_active = 1 AND city IS NOT NULL");
+    const auto all = R.F.Row(QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT city) AS cities, SUM(turnover) AS total ") + where);
+    const auto first = R.F.Row(QStringLiteral("SELECT city, COUNT(*) AS n, SUM(turnover) AS total ") + where
+                               + QStringLiteral(" GROUP BY city ORDER BY city LIMIT 1"));
+    const auto big = R.F.Row(QStringLiteral("SELECT name ") + where + QStringLiteral(" AND turnover >= 1000000 LIMIT 1"));
+    ASSERT_FALSE(first["city"].toString().isEmpty());
+
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("turnover_by_city"), QString(), QString(), false)) << S(R.Messages.join(u';'));
+    form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
+    ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    const int pages = form.Report().pageCount();
+    ASSERT_GT(pages, 1);
+    const QStringList texts = PreparedTexts(form.Report());
+    const QString grand = QStringLiteral("Celkom %1 miest, %2 firiem: %3")
+                              .arg(all["cities"].toVariant().toString(), all["n"].toVariant().toString(),
+                                   Money(all["total"].toVariant().toDouble()));
+    const QString city = QStringLiteral("Spolu %1 (%2): %3")
+                             .arg(first["city"].toString(), first["n"].toVariant().toString(),
+                                  Money(first["total"].toVariant().toDouble()));
+    EXPECT_TRUE(texts.contains(grand)) << S(grand);
+    EXPECT_TRUE(texts.contains(city)) << S(city);
+    // Two passes: the page header knows the page count on page 1.
+    EXPECT_TRUE(texts.contains(QStringLiteral("Strana 1 z %1").arg(pages)));
+    // Large turnovers are bold: the script set the memo's font per row.
+    if (!big.isEmpty()) {
+        bool boldSeen = false;
+        for (const auto& page : form.Report().prepared().pages)
+            for (const auto& item : page.items)
+                boldSeen = boldSeen || (item.isNumber && item.number >= 1000000 && (item.fontStyle & 1));
+        EXPECT_TRUE(boldSeen);
+    }
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("turnover.pdf"));
+    R.SaveAnswers = {pdf};
+    form.ExportPdf();
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(grand)) << S(text.right(400));
+    EXPECT_TRUE(text.contains(QStringLiteral("Obrat podľa miest")));
+
+    // The spreadsheet leaves the letterhead out ("ExportType" is 'XLS'
+    // there) and keeps the totals.
+    const QString xls = dir.filePath(QStringLiteral("turnover.xls"));
+    R.SaveAnswers = {xls};
+    form.ExportXls();
+    ASSERT_TRUE(WaitForRequests(&form));
+    ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    const QString cells = RunTool(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral("-c"), QStringLiteral("import sys, xlrd\n"
+                                                                    "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                                                    "for r in range(s.nrows):\n"
+                                                                    "    for c in s.row_values(r):\n"
+                                                                    "        if c != '': print(c)\n"),
+                               xls});
+    EXPECT_FALSE(cells.contains(QStringLiteral("Obrat podľa miest")));
+    EXPECT_FALSE(cells.contains(QStringLiteral("Strana 1 z")));
+    EXPECT_TRUE(cells.contains(grand)) << S(cells.right(400));
+    EXPECT_TRUE(cells.contains(city));
+}
+
+TEST(ReportScripts, AScriptThatDoesNotCompileIsReportedOnceAndTheReportShows)
+{
+    ReportSession R;
+    // The company list, its script spoiled in its fourth line.
+    const QString file = R.F.S.Api.AppDBPath(QStringLiteral("Reports")) + QStringLiteral("company_list.fr3");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray xml = f.readAll();
+    f.close();
+    const QByteArray script = "ScriptText.Text=\"var&#13;&#10;  X: Integer;&#13;&#10;begin&#13;&#10;  X := Nonsense(1);&#13;&#10;end.\"";
+    ASSERT_TRUE(xml.contains("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\""));
+    xml.replace("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"", script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml);
+    f.close();
+
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+    form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
+    ASSERT_EQ(R.Messages.size(), 1) << S(R.Messages.join(u';'));
+    EXPECT_EQ(S(R.Messages[0]), "Skript šablóny má chybu na riadku 4: Unknown identifier 'Nonsense'\n"
+                                "Zostava sa pripravila bez skriptu.");
+    EXPECT_GT(form.Report().pageCount(), 1);
+}
