@@ -76,8 +76,8 @@ TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     auto* Layout = new QVBoxLayout(this);
     Toolbar = new TCrmRibbon;
     const int Tab = Toolbar->AddTab(TranslateText(QStringLiteral("Management")));
-    Toolbar->AddCommand(Tab, QStringLiteral("Add|User"), -1, {}, false);
-    Toolbar->AddCommand(Tab, QStringLiteral("Add|Group"), -1, {}, false);
+    Toolbar->AddCommand(Tab, TranslateText(QStringLiteral("Add|User")), -1, {}, false);
+    Toolbar->AddCommand(Tab, TranslateText(QStringLiteral("Add|Group")), -1, {}, false);
     Layout->addWidget(Toolbar);
     auto* Splitter = new QSplitter(Qt::Vertical);
     UsersTree = new QTreeWidget;
@@ -140,7 +140,7 @@ TUserRows ReadUserRows()
         return Rows;
     while (ds.Step())
         Rows.Users.append({ds.AsString(0), ds.AsString(1),
-                           ds.AsString(2) == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False"),
+                           ds.AsString(2) == QLatin1String("1") ? TranslateText(QStringLiteral("True")) : TranslateText(QStringLiteral("False")),
                            ds.AsString(3), Description(ds.AsString(4), ds.AsString(5))});
     ds.Query(QStringLiteral("SELECT u.id, u.full_name, d.value AS division, u.login_name FROM crm_user u "
                             "LEFT JOIN crm_user_division d ON d.id = u.division_id WHERE u.is_group = 1 "

@@ -101,7 +101,7 @@ void TUploadDirectoryDialog::Start(bool Upload)
                 if (FThread.joinable())
                     FThread.join();
                 FReport = Report;
-                InfoLabel->setText(Report.Summary());
+                InfoLabel->setText(Report.Summary(TranslateText));
                 OkButton->setEnabled(true);
                 FRunning = false;
             },

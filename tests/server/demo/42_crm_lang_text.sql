@@ -311,3 +311,34 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Všetky', 'Všechny'), (3, 'Všetky', 'All'),
   (2, 'Ok', 'Ok'), (3, 'Ok', 'Ok'),
   (1, 'OK', 'OK');
+
+-- Folder synchronisation, tags and parameters, user management.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (1, 'Finished', 'Dokončené'),
+  (1, 'Finished with errors: ', 'Dokončené s chybami: '),
+  (1, '%1 files failed: %2', 'Zlyhalo súborov: %1: %2'),
+  (1, '%1 names refused: %2', 'Odmietnuté názvy: %1: %2'),
+  (1, 'Product parameters', 'Parametre produktu'),
+  (1, 'Select Tags', 'Výber štítkov'),
+  (1, 'Add|User', 'Pridať|používateľa'),
+  (1, 'Add|Group', 'Pridať|skupinu'),
+  (1, 'True', 'Áno'),
+  (1, 'False', 'Nie');
+
+-- The report window's own texts.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Definícia zostavy nie je platná: ', 'Definice sestavy není platná: '), (3, 'Definícia zostavy nie je platná: ', 'The report definition is not valid: '),
+  (2, 'Dokument Adobe PDF', 'Dokument Adobe PDF'), (3, 'Dokument Adobe PDF', 'Adobe PDF document'),
+  (2, 'Export do Excel 2007 +', 'Export do Excel 2007 +'), (3, 'Export do Excel 2007 +', 'Export to Excel 2007 +'),
+  (2, 'Export do Excel formátu', 'Export do formátu Excel'), (3, 'Export do Excel formátu', 'Export to Excel format'),
+  (2, 'Export do PDF (experimentálny)', 'Export do PDF (experimentální)'), (3, 'Export do PDF (experimentálny)', 'Export to PDF (experimental)'),
+  (2, 'Export do PDF', 'Export do PDF'), (3, 'Export do PDF', 'Export to PDF'),
+  (2, 'Export do Word-u', 'Export do Wordu'), (3, 'Export do Word-u', 'Export to Word'),
+  (2, 'Zdroj dát zostavy %1: dopyt zlyhal.', 'Zdroj dat sestavy %1: dotaz selhal.'), (3, 'Zdroj dát zostavy %1: dopyt zlyhal.', 'Report data source %1: the query failed.'),
+  (2, 'Šablóna zostavy %1: %2', 'Šablona sestavy %1: %2'), (3, 'Šablóna zostavy %1: %2', 'Report template %1: %2'),
+  (2, 'Šablóna zostavy sa nenašla: ', 'Šablona sestavy nebyla nalezena: '), (3, 'Šablóna zostavy sa nenašla: ', 'Report template not found: '),
+  (2, 'Prvá strana', 'První strana'), (3, 'Prvá strana', 'First page'),
+  (2, 'Predchádzajúca strana', 'Předchozí strana'), (3, 'Predchádzajúca strana', 'Previous page'),
+  (2, 'Nasledujúca strana', 'Další strana'), (3, 'Nasledujúca strana', 'Next page'),
+  (2, 'Posledná strana', 'Poslední strana'), (3, 'Posledná strana', 'Last page'),
+  (2, 'Obrat podľa miest (skript šablóny)', 'Obrat podle měst (skript šablony)'), (3, 'Obrat podľa miest (skript šablóny)', 'Turnover by city (template script)');
