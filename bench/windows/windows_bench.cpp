@@ -133,6 +133,9 @@ struct TWindowCase {
     std::function<bool(QWidget*)> Answered = [](QWidget* w) { return !Busy(w); };
     std::function<void(QWidget*)> Then;  // a second wait after the first (optional)
     bool AsksServer = true;
+    // Never shown (the report list's design action): neither Esc nor a
+    // close can reach it.
+    bool Hidden = false;
 };
 
 TWindowCase Window(const char* Name, std::function<QWidget*()> Open)
@@ -189,7 +192,7 @@ TFigures Measure(const TWindowCase& c)
     f.WaitMs = Median(wait);
     f.BlockMs = Median(block);
     f.CpuMs = Median(cpu);
-    if (!c.AsksServer)
+    if (!c.AsksServer || c.Hidden)
         return f;
     // 2. Esc a moment into the wait.
     {
@@ -363,6 +366,17 @@ int main(int argc, char** argv)
             };
             cases.push_back(c);
         }
+        {
+            // The designer itself is not run here (no modal runner): the
+            // wait for the report's name, row and data is what is measured.
+            TWindowCase c = Window("report design action (name, row, data)", [&] {
+                auto* form = new TPrintForm(nullptr);
+                form->DesignReportById(reportId);
+                return static_cast<QWidget*>(form);
+            });
+            c.Hidden = true;
+            cases.push_back(c);
+        }
         cases.push_back(Window("calendar", [&] { return shown(new TCalendarForm); }));
         {
             TWindowCase c = Window("upload window (2 files)", [&] {
@@ -403,9 +417,9 @@ int main(int argc, char** argv)
             const TFigures f = Measure(c);
             auto ms = [](double v) { return v < 0 ? QStringLiteral("-") : QString::number(v, 'f', 1); };
             std::printf("%-40s %8.1f %9.1f %9.1f %8.1f %8s %8s %9s\n", c.Name, f.OpenMs, f.WaitMs, f.BlockMs, f.CpuMs,
-                        qPrintable(ms(f.EscMs)), c.AsksServer ? (f.EscDropped ? "yes" : "NO") : "-",
+                        qPrintable(ms(f.EscMs)), c.AsksServer && !c.Hidden ? (f.EscDropped ? "yes" : "NO") : "-",
                         qPrintable(ms(f.CloseMs)));
-            if (c.AsksServer && (f.EscMs < 0 || f.CloseMs < 0))
+            if (c.AsksServer && !c.Hidden && (f.EscMs < 0 || f.CloseMs < 0))
                 result = 1;
         }
 

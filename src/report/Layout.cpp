@@ -55,6 +55,9 @@ struct Aggregate {
     const Expr* expr = nullptr;
     const TemplateBand* host = nullptr; // band that prints it
     const TemplateBand* data = nullptr; // band whose rows it reads
+    // Called from the script's code: it starts again after the band whose
+    // event last read it.
+    bool script = false;
     double sum = 0, min = 0, max = 0;
     qint64 count = 0;
 };
@@ -218,7 +221,9 @@ public:
     {
         if (e.aggregateId < 0 || e.aggregateId >= int(m_aggregates.size()))
             return {};
-        const Aggregate& a = m_aggregates[e.aggregateId];
+        Aggregate& a = m_aggregates[e.aggregateId];
+        if (a.script)
+            a.host = m_printing.empty() ? nullptr : m_printing.back();
         if (e.name == QLatin1String("COUNT"))
             return Value(a.count);
         if (e.name == QLatin1String("SUM"))
@@ -497,6 +502,19 @@ private:
                     });
                 }
             }
+        }
+        // The script's aggregates whose band is on this page.
+        for (const auto& e : m_in.tmpl->scriptAggregates) {
+            if (!e || e->aggregateId < 0)
+                continue;
+            const TemplateBand* data = e->source.isEmpty() ? firstMaster : byName.value(e->source.toUpper());
+            if (!data)
+                continue;
+            if (int(m_aggregates.size()) <= e->aggregateId)
+                m_aggregates.resize(e->aggregateId + 1);
+            m_aggregates[e->aggregateId] = Aggregate{e.get(), nullptr, data};
+            m_aggregates[e->aggregateId].script = true;
+            m_bandAggregates[data].push_back(e->aggregateId);
         }
     }
 
@@ -1411,6 +1429,7 @@ void numberAggregates(Template& t)
                             if (e.kind == Expr::Kind::Aggregate)
                                 e.aggregateId = next++;
                         });
+    t.aggregateCount = next;
 }
 
 Status layoutReport(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)

@@ -55,6 +55,69 @@ bool isFieldReference(const QString& inner)
     return field.match(inner).hasMatch();
 }
 
+// The index of the parenthesis that closes the one at open, on the same
+// line (quoted text and field names skipped); -1 when there is none.
+int callEnd(const QString& text, int open)
+{
+    int depth = 0;
+    for (int k = open; k < int(text.size()) && text[k] != QLatin1Char('\n'); ++k) {
+        const QChar ch = text[k];
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            const int end = int(text.indexOf(ch, k + 1));
+            const int eol = int(text.indexOf(QLatin1Char('\n'), k + 1));
+            if (end < 0 || (eol >= 0 && eol < end))
+                return -1;
+            k = end;
+        } else if (ch == QLatin1Char('(')) {
+            ++depth;
+        } else if (ch == QLatin1Char(')') && --depth == 0) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+// The arguments of a call (the text between its parentheses) at its
+// top-level commas.
+QStringList splitArguments(const QString& inner)
+{
+    QStringList args;
+    int depth = 0, start = 0;
+    QChar quote;
+    for (int k = 0; k < int(inner.size()); ++k) {
+        const QChar ch = inner[k];
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('(') || ch == QLatin1Char('[')) {
+            ++depth;
+        } else if (ch == QLatin1Char(')') || ch == QLatin1Char(']')) {
+            --depth;
+        } else if (ch == QLatin1Char(',') && depth == 0) {
+            args << inner.mid(start, k - start);
+            start = k + 1;
+        }
+    }
+    args << inner.mid(start);
+    return args;
+}
+
+// The aggregate functions of the format; in scripts MIN and MAX are the
+// library's too, so a call is an aggregate only when it names a band (or
+// has the one argument the library's never has).
+bool isAggregateCall(const QString& upperName, const QStringList& args, const QSet<QString>& bands)
+{
+    static const QSet<QString> names{QStringLiteral("SUM"), QStringLiteral("AVG"), QStringLiteral("MIN"),
+                                     QStringLiteral("MAX"), QStringLiteral("COUNT")};
+    if (!names.contains(upperName) || args.isEmpty() || args[0].trimmed().isEmpty())
+        return false;
+    if (upperName == QLatin1String("COUNT"))
+        return args.size() == 1 && bands.contains(args[0].trimmed().toUpper());
+    return args.size() == 1 || bands.contains(args[1].trimmed().toUpper());
+}
+
 bool isNameReference(const QString& inner)
 {
     static const QRegularExpression name(QStringLiteral(R"re(^[A-Za-z_][\w ]*#?$)re"));
@@ -104,8 +167,16 @@ QString ReportScriptMessage::toString() const
     return QStringLiteral("Report script, %1 (line %2): %3").arg(routine).arg(line).arg(text);
 }
 
-QString ReportScript::preprocess(const QString& text)
+QString ReportScript::preprocess(const QString& text, const QSet<QString>& bands, QStringList* aggregates)
 {
+    // A script may define a Sum of its own; its calls stay its own.
+    QSet<QString> own;
+    if (aggregates) {
+        static const QRegularExpression declared(QStringLiteral(R"re(\b(?:function|procedure)\s+(sum|avg|min|max|count)\b)re"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        for (auto m = declared.globalMatch(text); m.hasNext();)
+            own.insert(m.next().captured(1).toUpper());
+    }
     QString out;
     out.reserve(text.size() + 64);
     const int n = int(text.size());
@@ -177,6 +248,22 @@ QString ReportScript::preprocess(const QString& text)
                 operand = false;
                 continue;
             }
+            if (aggregates && j < n && text[j] == QLatin1Char('(') && !own.contains(word.toUpper())) {
+                int before = int(out.size()) - 1;
+                while (before >= 0 && out[before].isSpace())
+                    --before;
+                const int close = before >= 0 && out[before] == QLatin1Char('.') ? -1 : callEnd(text, j);
+                if (close > 0) {
+                    const QStringList args = splitArguments(text.mid(j + 1, close - j - 1));
+                    if (isAggregateCall(word.toUpper(), args, bands)) {
+                        out += QStringLiteral("ReportAggregate(%1)").arg(aggregates->size());
+                        aggregates->append(word + text.mid(j, close + 1 - j));
+                        i = close + 1;
+                        operand = true;
+                        continue;
+                    }
+                }
+            }
             out += word;
             operand = !isPascalKeyword(word);
             continue;
@@ -236,6 +323,14 @@ ReportScript::ReportScript(Template& tmpl, QMap<QString, QString>& variables, co
         default: break;
         }
         setVariable(c.strArg(0), e);
+    });
+    fn("function ReportAggregate(Index: Integer): Variant", [this](NativeCall& c) {
+        const int64_t i = c.intArg(0);
+        if (!m_site)
+            throw NativeError(QStringLiteral("The report is not being prepared"));
+        if (i < 0 || i >= int64_t(m_tmpl.scriptAggregates.size()) || !m_tmpl.scriptAggregates[size_t(i)])
+            throw NativeError(QStringLiteral("%1 cannot be read").arg(m_aggregateCalls.value(int(i))));
+        c.result = toScriptValue(evaluate(*m_tmpl.scriptAggregates[size_t(i)], m_site->expressions()));
     });
     fn("function IIF(const Condition: Boolean; const TrueValue, FalseValue: Variant): Variant",
        [](NativeCall& c) { c.result = c.boolArg(0) ? c.arg(1) : c.arg(2); });
@@ -372,7 +467,25 @@ void ReportScript::compileScript(const std::shared_ptr<sv::Environment>& env)
                 QStringLiteral("scripts in %1 are not run, only PascalScript").arg(language)});
         source.clear();
     }
-    sv::CompileResult c = sv::compile(preprocess(source), env, kScriptName);
+    // Aggregates in the code read the rows of their band as the memos' do.
+    QSet<QString> bands;
+    for (const TemplatePage& p : m_tmpl.pages)
+        for (const TemplateBand& b : p.bands)
+            bands.insert(b.name.toUpper());
+    m_aggregateCalls.clear();
+    const QString code = preprocess(source, bands, &m_aggregateCalls);
+    m_tmpl.scriptAggregates.clear();
+    int next = m_tmpl.aggregateCount;
+    for (const QString& call : m_aggregateCalls) {
+        QString err;
+        std::unique_ptr<Expr> e = parseExpression(call, &err);
+        if (e && e->kind == Expr::Kind::Aggregate)
+            e->aggregateId = next++;
+        else
+            e.reset();
+        m_tmpl.scriptAggregates.push_back(std::move(e));
+    }
+    sv::CompileResult c = sv::compile(code, env, kScriptName);
     if (!c.ok()) {
         for (const sv::CompileMessage& m : c.messages) {
             if (m.kind == sv::CompileMessage::Error) {

@@ -85,8 +85,11 @@ public:
 
     // The script text as the interpreter compiles it: <references> become
     // Get('...') calls, Set(...) becomes SetVariable(...), a #language line
-    // goes; lines keep their numbers.
-    static QString preprocess(const QString& text);
+    // goes; lines keep their numbers. With aggregates given, a call of SUM,
+    // AVG, MIN, MAX or COUNT over one of the bands (upper-case names) on one
+    // line becomes ReportAggregate(n), n the index of its text in the list.
+    static QString preprocess(const QString& text, const QSet<QString>& bands = {},
+                              QStringList* aggregates = nullptr);
 
 private:
     struct Handler {
@@ -155,6 +158,7 @@ private:
     std::vector<Scope> m_scopes;
     std::vector<std::vector<TextPart>> m_retired;
     QHash<QString, std::shared_ptr<Expr>> m_expressions;
+    QStringList m_aggregateCalls; // the script's aggregates as written
     QSet<QString> m_reported;
 };
 

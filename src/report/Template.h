@@ -170,6 +170,11 @@ struct Template {
     // expression calls a function or reads an object's member: the
     // preparation then starts the script (see ReportScript.h).
     bool needsScript = false;
+    // Aggregates the script's code calls (SUM(<DS."x">, MasterData1)...),
+    // numbered after the memos' own (aggregateCount of them); set when the
+    // script is compiled. A null entry is a call that could not be read.
+    int aggregateCount = 0;
+    std::vector<std::unique_ptr<Expr>> scriptAggregates;
 };
 
 // Reads a template. Unknown object kinds are skipped with one warning per

@@ -590,3 +590,61 @@ TEST(ReportScript, ReferencesInScriptTextBecomeGetCalls)
     for (const auto& c : cases)
         EXPECT_EQ(ReportScript::preprocess(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
+
+TEST(ReportScript, AggregatesInScriptCodeReadTheirBandsRows)
+{
+    // The group footer's sums start again for each group; the summary's
+    // cover every row; Min with two numbers stays the library's.
+    const QString script = QStringLiteral(R"(procedure GroupFooter1OnBeforePrint(Sender: TfrxComponent);
+begin
+  MemoGroupTotal.Text := <Companies."city"> + ': ' + FormatFloat('#,##0.00', SUM(<Companies."amount">, MasterData1)) + ' / ' + IntToStr(Count(MasterData1));
+end;
+procedure ReportSummary1OnBeforePrint(Sender: TfrxComponent);
+begin
+  MemoGrand.Text := FormatFloat('0.00', Sum(<Companies."amount">)) + ' ' + FormatFloat('0.0', MAX(<Companies."amount">, MasterData1)) + ' ' + IntToStr(Min(3, 5)) + ' ' + FormatFloat('0.00', Avg(<Companies."amount">, MasterData1));
+end;
+begin end.)");
+    const QString bands =
+        Band(QStringLiteral("TfrxGroupHeader"), QStringLiteral("GroupHeader1"), 80, 20, QString(),
+             QStringLiteral(R"(Condition="Companies.&#34;city&#34;")"))
+        + Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 120, 18.9,
+               Memo(QStringLiteral("MemoName"), 0, 0, 300, 18, QStringLiteral("[Companies.\"name\"]")),
+               QStringLiteral(R"(DataSet="Companies" DataSetName="Companies")"))
+        + Band(QStringLiteral("TfrxGroupFooter"), QStringLiteral("GroupFooter1"), 160, 22,
+               Memo(QStringLiteral("MemoGroupTotal"), 0, 2, 400, 18, QString()),
+               QStringLiteral(R"(OnBeforePrint="GroupFooter1OnBeforePrint")"))
+        + Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("ReportSummary1"), 220, 22,
+               Memo(QStringLiteral("MemoGrand"), 0, 2, 400, 18, QString()),
+               QStringLiteral(R"(OnBeforePrint="ReportSummary1OnBeforePrint")"));
+    TableDataSource companies = Companies(100);
+    auto r = Prepare(ScriptedFr3(script, bands), &companies);
+    ASSERT_TRUE(r->status) << r->status.error.toStdString();
+    EXPECT_TRUE(r->report.scriptMessages().empty()) << Messages(r->report).toStdString();
+    // 10.5 * (1 + ... + 50) and 10.5 * (51 + ... + 100).
+    EXPECT_TRUE(r->all.contains(QStringLiteral("Bratislava: 13 387.50 / 50"))) << r->all.join(u'|').toStdString();
+    EXPECT_TRUE(r->all.contains(QStringLiteral("Košice: 39 637.50 / 50")));
+    EXPECT_TRUE(r->all.contains(QStringLiteral("53025.00 1050.0 3 530.25")));
+}
+
+TEST(ReportScript, AggregateCallsInScriptTextAreTold)
+{
+    const QSet<QString> bands{QStringLiteral("MASTERDATA1")};
+    const struct {
+        const char* in;
+        const char* out;
+        int calls;
+    } cases[] = {
+        {"X := SUM(<DS.\"a\">, MasterData1);", "X := ReportAggregate(0);", 1},
+        {"X := Max(<DS.\"a\">, MasterData1) + Count(MasterData1);", "X := ReportAggregate(0) + ReportAggregate(1);", 2},
+        {"X := Avg(<DS.\"a\">);", "X := ReportAggregate(0);", 1},
+        {"X := Min(A, B) + Count(A);", "X := Min(A, B) + Count(A);", 0},
+        {"X := Cross.Sum(<DS.\"a\">);", "X := Cross.Sum(Get('DS.\"a\"'));", 0},
+        {"function Sum(A: Integer): Integer; begin end; X := Sum(1);", "function Sum(A: Integer): Integer; begin end; X := Sum(1);", 0},
+        {"X := SUM(<DS.\"a\">,\nMasterData1);", "X := SUM(Get('DS.\"a\"'),\nMasterData1);", 0},
+    };
+    for (const auto& c : cases) {
+        QStringList calls;
+        EXPECT_EQ(ReportScript::preprocess(QString::fromUtf8(c.in), bands, &calls), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(calls.size(), c.calls) << c.in;
+    }
+}

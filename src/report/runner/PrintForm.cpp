@@ -8,6 +8,7 @@
 #include "core/CrmComboBox.h"
 #include "core/CrmCore.h"
 #include "core/CrmEdit.h"
+#include "core/CrmMain.h"
 #include "forms/DataForm.h"
 #include "forms/DatePopup.h"
 #include "report/Export.h"
@@ -123,6 +124,8 @@ TPrintForm::TPrintForm(QWidget* Parent)
 
 TPrintForm::~TPrintForm()
 {
+    if (FBusyCursor)
+        QApplication::restoreOverrideCursor();
     // The report refers to the data sources; let go of them first.
     FReport.clearDataSources();
 }
@@ -142,6 +145,11 @@ void TPrintForm::ShowMessage(const QString& Text)
 {
     if (const auto& show = ReportUi().ShowMessage)
         show(this, Text);
+}
+
+QString TPrintForm::MissingReportText(const QString& ReportName)
+{
+    return Tr("Report don't exist. Report name:") + ReportName;
 }
 
 bool TPrintForm::ShowError(const Status& S)
@@ -224,7 +232,7 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
         r.Texts = row.AsString(5);
     }
     if (row.RowsCount() == 0 || r.Definition().trimmed().isEmpty()) {
-        ShowMessage(Tr("Report don't exist. Report name:") + ReportName);
+        ShowMessage(MissingReportText(ReportName));
         return false;
     }
     ReportFileName = r.FileName;
@@ -297,6 +305,56 @@ void TPrintForm::SetupReportById(const QString& ReportID)
                 return;
             }
             SetupReport(r.Name, QString(), r.Json, false);
+        });
+}
+
+void TPrintForm::DesignReportById(const QString& ReportID)
+{
+    ForDesign = true;
+    // Hidden, the window cannot show that it waits: the program's cursor
+    // does, until the designer opens or the action ends.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    FBusyCursor = true;
+    auto endWait = [this] {
+        if (FBusyCursor)
+            QApplication::restoreOverrideCursor();
+        FBusyCursor = false;
+    };
+    struct TRow {
+        QString Name, Json;
+        bool Found = false;
+    };
+    FRequests->Read(
+        [ReportID] {
+            TRow r;
+            r.Name = SQL(ReportNameByIdSQL(ReportID));
+            if (r.Name.isEmpty())
+                return r;
+            TCrmDataSet row;
+            row.Query(ReportRowSQL(r.Name));
+            r.Found = !row.Failed() && row.RowsCount() > 0;
+            if (r.Found)
+                r.Json = row.JSONData();
+            return r;
+        },
+        [this, endWait](TRow& r) {
+            if (r.Found)
+                SetupReport(r.Name, QString(), r.Json, true);
+            else if (!r.Name.isEmpty())
+                ShowMessage(MissingReportText(r.Name));
+            if (ReportFileName.isEmpty()) {
+                // No such report (already said), or no template name to save to.
+                endWait();
+                deleteLater();
+                return;
+            }
+            PrepareDataThen([this, endWait](const Status& fetched) {
+                endWait();
+                // The live preview shows the report with its data.
+                ShowError(fetched);
+                RunReportDesigner(this);
+                deleteLater();
+            });
         });
 }
 

@@ -56,6 +56,12 @@ public:
     // SetupReport of the "sys_print" row with that ID, read off the GUI
     // thread; without such a row the window closes.
     void SetupReportById(const QString& ReportID);
+    // The report list's design action, on a hidden window of its own: the
+    // report's name and row and its data are read off the GUI thread (the
+    // program's cursor says it waits), then the designer runs; the window
+    // frees itself when the designer has closed, or at once without such
+    // a report.
+    void DesignReportById(const QString& ReportID);
     // Fills the parameter values into every query, fetches every data
     // source, and sets the text variables. Stops at the first failed query
     // and answers its error. Blocks until the server answered: for scripts.
@@ -120,6 +126,7 @@ public:
 
     // Shows a message (through the report windows' message hook).
     void ShowMessage(const QString& Text);
+    static QString MissingReportText(const QString& ReportName);
     // Shows an error of the engine or of the data, when there is one.
     bool ShowError(const borvik::report::Status& Status);
     // Shows, in one message, what went wrong with the template's script
@@ -141,6 +148,8 @@ private:
     void RunExport(const QString& file, Options o, Exporter exporter, bool open);
 
     borvik::report::Report FReport;
+    // DesignReportById set the program's busy cursor.
+    bool FBusyCursor = false;
     std::vector<std::unique_ptr<TfrCrmDataSet>> FDataSets;
     QStringList FQueryList;
     QString FCaption;

@@ -45,17 +45,8 @@ void DesignReportById(const QString& ReportID)
 {
     if (ReportID.isEmpty())
         return;
-    const QString name = SQL(ReportNameByIdSQL(ReportID));
-    if (name.isEmpty())
-        return;
-    TPrintForm form;
-    form.ForDesign = true;
-    form.SetupReport(name, QString(), QString(), true);
-    if (form.ReportFileName.isEmpty())
-        return;  // no such row (already said), or no template name to save to
-    // The live preview shows the report with its data.
-    form.ShowError(form.PrepareData());
-    RunReportDesigner(&form);
+    // Frees itself once the designer has closed.
+    (new TPrintForm(nullptr))->DesignReportById(ReportID);
 }
 
 void PreviewReport(const QString& ReportName, const QString& ID)

@@ -100,6 +100,18 @@ TEST(ReportDesignerServer, ATemplateSavedByTheDesignerPrintsTheSamePages)
     EXPECT_TRUE(R.Messages.isEmpty()) << R.Messages.join(u'\n').toStdString();
 }
 
+namespace {
+// Report windows that exist without being shown (the design action's).
+int HiddenReportWindows()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TPrintForm*>(w) && !w->isVisible())
+            ++n;
+    return n;
+}
+} // namespace
+
 TEST(ReportDesignerServer, TheGridActionDesignsWithTheDataAndSavesIntoTheReportWindow)
 {
     ReportSession R;
@@ -109,6 +121,8 @@ TEST(ReportDesignerServer, TheGridActionDesignsWithTheDataAndSavesIntoTheReportW
         auto* designer = qobject_cast<TReportDesigner*>(D);
         ASSERT_TRUE(designer);
         ran = true;
+        // The program's cursor waited until the designer opened.
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         file = designer->FileName();
         // The data of the last PrepareData: the source and its fields.
         const QList<QTreeWidgetItem*> city = designer->DataTree()->findItems(
@@ -130,7 +144,14 @@ TEST(ReportDesignerServer, TheGridActionDesignsWithTheDataAndSavesIntoTheReportW
         designer->reject(); // nothing to ask
     };
     R.F.Data.DesignReportById(ReportId(R, QStringLiteral("company_list")));
-    ASSERT_TRUE(ran);
+    // The action returns before the server answered, the cursor saying
+    // that the program waits; the designer comes once the data is in.
+    EXPECT_FALSE(ran);
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 60000));
+    // Its hidden report window has gone with the designer.
+    EXPECT_TRUE(QTest::qWaitFor([] { return HiddenReportWindows() == 0; }, 5000));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(u"Text=\"Firmy spolu\""));
@@ -167,7 +188,12 @@ TEST(ReportDesignerServer, AReportWithoutTemplateStartsNewAndPrintsOnceSaved)
         EXPECT_EQ(designer->StatusText(), QStringLiteral("Nová zostava"));
     };
     R.F.Data.DesignReportById(ReportId(R, QStringLiteral("no_template")));
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 60000));
+    EXPECT_TRUE(R.Messages.isEmpty()) << R.Messages.join(u'\n').toStdString();
+    // An ID without report opens nothing, says nothing, and leaves neither
+    // a window nor the waiting cursor behind.
+    R.F.Data.DesignReportById(QStringLiteral("no-such-report"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return HiddenReportWindows() == 0 && !QApplication::overrideCursor(); }, 60000));
     EXPECT_TRUE(R.Messages.isEmpty()) << R.Messages.join(u'\n').toStdString();
 
     TPrintForm form;
