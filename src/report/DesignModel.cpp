@@ -820,6 +820,16 @@ TemplateNode* DesignModel::insertObject(TemplateNode* band, const QString& tag, 
     }
     auto* insert = new InsertNode(this, band, -1, std::move(node), step);
     TemplateNode* raw = insert->node();
+    // A band grows to hold what is put into it, rather than let it hang
+    // over the next one.
+    if (kindOf(band) == NodeKind::Band && rect.bottom() > number(band, u"Height") + 0.005) {
+        const QString height = QStringLiteral("Height");
+        new SetAttributes(this,
+                          {SetAttributes::Item{band, height, attrOf(band, height),
+                                               templateNumberText(rect.bottom(), band->attr(height)),
+                                               attrIndex(band, height)}},
+                          step);
+    }
     push(step);
     return raw;
 }

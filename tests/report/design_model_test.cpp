@@ -155,6 +155,12 @@ TEST(DesignModel, InsertMoveResizeAndUndoGiveBackTheSameTree)
     EXPECT_EQ(m.findByName(QStringLiteral("Memo1")), memo);
     m.redo();
     EXPECT_EQ(memo->parent, header);
+
+    // An object taller than its band makes the band grow, in the same step.
+    ASSERT_TRUE(m.insertObject(master, QStringLiteral("TfrxChartView"), QRectF(0, 4, 200, 100)));
+    EXPECT_EQ(master->attr(u"Height"), QStringLiteral("104"));
+    m.undo();
+    EXPECT_EQ(master->attr(u"Height"), QStringLiteral("18,9"));
 }
 
 TEST(DesignModel, AlignAndSizeSeveralToTheFirst)

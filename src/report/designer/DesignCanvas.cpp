@@ -739,6 +739,23 @@ double DesignCanvas::snap(double v, bool alt) const
     return std::round(v / m_gridStep) * m_gridStep;
 }
 
+QRectF DesignCanvas::keptInBand(QRectF r, const BandItem* band, bool alt) const
+{
+    // On the last grid line that keeps it inside, or at the band's top
+    // when the band is lower than the object.
+    auto room = [&](double space, double size) {
+        const double free = std::max(0.0, space - size);
+        return m_snap && !alt ? std::floor(free / m_gridStep + 1e-9) * m_gridStep : free;
+    };
+    if (r.right() > band->width())
+        r.moveLeft(room(band->width(), r.width()));
+    if (r.bottom() > band->height())
+        r.moveTop(room(band->height(), r.height()));
+    r.moveLeft(std::max(0.0, r.left()));
+    r.moveTop(std::max(0.0, r.top()));
+    return r;
+}
+
 QRectF DesignCanvas::resized(const QRectF& r, int handle, const QPointF& d, bool alt, bool line) const
 {
     double l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
@@ -1018,7 +1035,9 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
         const ObjectKindInfo* kind = objectKind(tag);
         if (m_clickSelects || m_rubber.isNull()) {
             const QSizeF size = kind ? kind->size : QSizeF(100, 20);
-            r = QRectF(QPointF(snap(m_pressScene.x() - origin.x(), alt), snap(m_pressScene.y() - origin.y(), alt)), size);
+            r = keptInBand(QRectF(QPointF(snap(m_pressScene.x() - origin.x(), alt),
+                                          snap(m_pressScene.y() - origin.y(), alt)), size),
+                           b, alt);
         } else {
             const QRectF d = m_rubber.translated(-origin);
             r = QRectF(QPointF(snap(d.left(), alt), snap(d.top(), alt)), QPointF(snap(d.right(), alt), snap(d.bottom(), alt)));
@@ -1225,12 +1244,7 @@ void DesignCanvas::dropEvent(QDropEvent* e)
     const double height = 18.89765; // half a centimetre: one line of the default font
     QRectF r(QPointF(snap(s.x() - b->area().left(), alt), snap(std::max(0.0, s.y() - b->area().top()), alt)),
              QSizeF(width, height));
-    if (r.right() > b->width())
-        r.moveRight(b->width());
-    r.moveLeft(std::max(0.0, r.left()));
-    // Inside the band when it is tall enough for the memo.
-    if (r.bottom() > b->height())
-        r.moveTop(std::max(0.0, b->height() - height));
+    r = keptInBand(r, b, alt);
     TemplateNode* header = nullptr;
     QRectF headerRect;
     if (const BandKindInfo* info = bandKindInfo(b->node()->tag); info && info->dataBand) {

@@ -126,6 +126,8 @@ private:
     BandItem* bandEdgeAt(const QPoint& viewPoint) const;
     int handleAt(const QPoint& viewPoint, ObjectItem** item) const;
     double snap(double v, bool alt) const;
+    // A new object of its default size moved inside its band where it fits.
+    QRectF keptInBand(QRectF r, const BandItem* band, bool alt) const;
     QRectF resized(const QRectF& r, int handle, const QPointF& delta, bool alt, bool line) const;
     void nudge(int dx, int dy, bool resize, bool fine);
     void updateCursor(const QPoint& viewPoint);

@@ -3,6 +3,7 @@
 #include "api/CrmApi.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -21,8 +22,10 @@ TReportDesignerUi DefaultUi()
         dialog.setComboBoxEditable(Editable);
         dialog.setOkButtonText(TranslateText(QStringLiteral("OK")));
         dialog.setCancelButtonText(TranslateText(QStringLiteral("Zrušiť")));
-        // Wide enough for its title and a field expression.
-        dialog.setMinimumWidth(360);
+        // Wide enough for its title and a field expression: the dialog's
+        // layout fixes its size from its widgets, not from the dialog's.
+        if (auto* combo = dialog.findChild<QComboBox*>())
+            combo->setMinimumWidth(340);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.textValue();

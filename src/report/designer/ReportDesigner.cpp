@@ -906,10 +906,15 @@ void TReportDesigner::EditMemoText(TemplateNode* Memo)
     QList<DesignModel::AttributeChange> changes;
     for (const auto& [name, value] : propertyAttributes(*Memo, text, editor.text()))
         changes << DesignModel::AttributeChange{Memo, name, value.isNull() ? std::nullopt : std::optional<QString>(value)};
-    const bool hadFormat = Memo->has(u"DisplayFormat.Kind");
-    if (hadFormat || editor.formatKind() != u"fkText") {
-        changes << DesignModel::AttributeChange{Memo, QStringLiteral("DisplayFormat.Kind"), editor.formatKind()};
-        changes << DesignModel::AttributeChange{Memo, QStringLiteral("DisplayFormat.FormatStr"), editor.formatString()};
+    // A memo without a format stays without one while it shows plain text.
+    const QString kind = editor.formatKind(), format = editor.formatString();
+    const bool plain = (kind.isEmpty() || kind == u"fkText") && format.isEmpty();
+    const bool hadFormat = Memo->has(u"DisplayFormat.Kind") || Memo->has(u"DisplayFormat.FormatStr");
+    if ((hadFormat || !plain)
+        && (kind != Memo->attr(u"DisplayFormat.Kind") || format != Memo->attr(u"DisplayFormat.FormatStr"))) {
+        changes << DesignModel::AttributeChange{Memo, QStringLiteral("DisplayFormat.Kind"),
+                                                kind.isEmpty() ? QStringLiteral("fkText") : kind};
+        changes << DesignModel::AttributeChange{Memo, QStringLiteral("DisplayFormat.FormatStr"), format};
     }
     FModel.change(changes, Tr("Text"));
 }

@@ -26,7 +26,10 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -251,12 +254,110 @@ TEST(ReportDesignerCanvas, RubberBandShiftClickAlignAndTheInsertTool)
     EXPECT_NEAR(DesignModel::objectRect(shape).top(), Snapped(3), 1e-4);
     EXPECT_FALSE(f.designer->Action(QStringLiteral("insert:TfrxShapeView"))->isChecked());
     EXPECT_EQ(f.canvas()->selection(), QList<TemplateNode*>{shape});
+    // The band, lower than the shape, grows to hold it.
+    EXPECT_NEAR(DesignModel::bandHeight(master), DesignModel::objectRect(shape).bottom(), 1e-4);
 
     // Delete, then undo brings it back selected nowhere but present.
     QTest::keyClick(f.viewport(), Qt::Key_Delete);
     EXPECT_TRUE(DesignModel::objects(master).isEmpty());
     QTest::keyClick(f.designer.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(DesignModel::objects(master), QList<TemplateNode*>{shape});
+
+    // Clicked near the bottom of a band, a memo goes up to the last grid
+    // line from which it fits.
+    const double headerHeight = DesignModel::bandHeight(header);
+    f.designer->Action(QStringLiteral("insert:TfrxMemoView"))->trigger();
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      f.at(area.topLeft() + QPointF(500, headerHeight - 3)));
+    const QList<TemplateNode*> inHeader = DesignModel::objects(header);
+    ASSERT_EQ(inHeader.size(), 4);
+    const QRectF memo = DesignModel::objectRect(inHeader.back());
+    EXPECT_LE(memo.bottom(), headerHeight);
+    EXPECT_NEAR(memo.top(), std::floor((headerHeight - memo.height()) / (2 * kPixelsPerMm)) * 2 * kPixelsPerMm, 1e-4);
+    EXPECT_EQ(DesignModel::bandHeight(header), headerHeight);
+}
+
+// The action of a menu of a tool button of a dialog, by their captions.
+QAction* MenuAction(QWidget* dialog, const QString& button, const QStringList& path)
+{
+    for (QToolButton* b : dialog->findChildren<QToolButton*>()) {
+        if (b->text() != button || !b->menu())
+            continue;
+        QMenu* menu = b->menu();
+        for (int i = 0; i < path.size(); ++i) {
+            QAction* found = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == path[i])
+                    found = a;
+            if (!found)
+                return nullptr;
+            if (i + 1 == path.size())
+                return found;
+            menu = found->menu();
+            if (!menu)
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// Runs on the modal dialog the next step opens.
+void OnNextDialog(std::function<void(QDialog*)> run)
+{
+    QTimer::singleShot(0, [run = std::move(run)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        run(dialog);
+    });
+}
+
+TEST(ReportDesignerCanvas, ADoubleClickedMemoGetsItsTextFromTheHelpersAndKeepsNoFormatItDoesNotUse)
+{
+    Fixture f;
+    TemplateNode* footer = f.node("PageFooter1");
+    TemplateNode* total = f.model()->insertObject(footer, QStringLiteral("TfrxMemoView"), QRectF(10, 2, 120, 18));
+    TemplateNode* note = f.model()->insertObject(footer, QStringLiteral("TfrxMemoView"), QRectF(200, 2, 120, 18));
+    QApplication::processEvents();
+
+    // A total from the function menu, shown as a number.
+    OnNextDialog([](QDialog* d) {
+        QAction* sum = MenuAction(d, QStringLiteral("Funkcia"), {QStringLiteral("SUM"), QStringLiteral("Companies.amount")});
+        QAction* number = MenuAction(d, QStringLiteral("Formát"), {QStringLiteral("Číslo, 2 desatinné miesta")});
+        ASSERT_TRUE(sum && number);
+        sum->trigger();
+        number->trigger();
+        d->accept();
+    });
+    QTest::mouseDClick(f.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(f.canvas()->objectSceneRect(total).center()));
+    EXPECT_EQ(total->attr(u"Text"), QStringLiteral("[SUM(<Companies.\"amount\">, MasterData1)]"));
+    EXPECT_EQ(total->attr(u"DisplayFormat.Kind"), QStringLiteral("fkNumeric"));
+    EXPECT_EQ(total->attr(u"DisplayFormat.FormatStr"), QStringLiteral("%2.2n"));
+
+    // Typed text leaves a memo without a format as it was.
+    OnNextDialog([](QDialog* d) {
+        auto* edit = d->findChild<QPlainTextEdit*>();
+        ASSERT_TRUE(edit);
+        edit->setPlainText(QStringLiteral("Spolu:"));
+        d->accept();
+    });
+    QTest::mouseDClick(f.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(f.canvas()->objectSceneRect(note).center()));
+    EXPECT_EQ(note->attr(u"Text"), QStringLiteral("Spolu:"));
+    EXPECT_FALSE(note->has(u"DisplayFormat.Kind"));
+    EXPECT_FALSE(note->has(u"DisplayFormat.FormatStr"));
+
+    // The total prints over the rows of the data band.
+    ASSERT_TRUE(f.designer->Save());
+    Report saved;
+    saved.setLocale(QLocale::c());
+    ASSERT_TRUE(saved.loadFromFile(f.dir.filePath(QStringLiteral("list.fr3"))));
+    saved.addDataSource(&f.companies);
+    ASSERT_TRUE(saved.prepare());
+    QStringList texts;
+    for (const Primitive& p : saved.prepared().pages[0].items)
+        if (p.kind == Primitive::Kind::Text)
+            texts << p.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("22.00"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Spolu:")));
 }
 
 TEST(ReportDesignerCanvas, TheBandsLowerEdgeDragsItsHeight)
