@@ -54,7 +54,7 @@ TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
 {
     ReportSession R;
     const QString where = QStringLiteral("FROM crm_company WHERE is_active = 1 AND city IS NOT NULL");
-    const auto all = R.F.Row(QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT city) AS cities, SUM(turnover) AS total ") + where);
+    const auto all = R.F.Row(QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT city) AS cities, SUM(turnover) AS total, MAX(turnover) AS largest ") + where);
     const auto first = R.F.Row(QStringLiteral("SELECT city, COUNT(*) AS n, SUM(turnover) AS total ") + where
                                + QStringLiteral(" GROUP BY city ORDER BY city LIMIT 1"));
     const auto big = R.F.Row(QStringLiteral("SELECT name ") + where + QStringLiteral(" AND turnover >= 1000000 LIMIT 1"));
@@ -76,6 +76,9 @@ TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
                                   Money(first["total"].toVariant().toDouble()));
     EXPECT_TRUE(texts.contains(grand)) << S(grand);
     EXPECT_TRUE(texts.contains(city)) << S(city);
+    // The script's own MAX over the data band's rows.
+    const QString largest = QStringLiteral("Najväčší obrat: ") + Money(all["largest"].toVariant().toDouble());
+    EXPECT_TRUE(texts.contains(largest)) << S(largest);
     // Two passes: the page header knows the page count on page 1.
     EXPECT_TRUE(texts.contains(QStringLiteral("Strana 1 z %1").arg(pages)));
     // Large turnovers are bold: the script set the memo's font per row.
