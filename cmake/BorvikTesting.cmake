@@ -13,6 +13,12 @@ set(BORVIK_SANITIZER_ENV
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
+# The run-time options of the ThreadSanitizer build: the first report ends
+# the program with a failure; only the commented races inside Debian's
+# libraries of cmake/tsan.supp are let through.
+set(BORVIK_TSAN_ENV
+  "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0")
+
 function(borvik_add_test)
   cmake_parse_arguments(T "SERVER;WIDGETS;FTP" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -23,7 +29,7 @@ function(borvik_add_test)
   set(env "QT_QPA_PLATFORM=offscreen" "BORVIK_TEST_STATE=${CMAKE_BINARY_DIR}/testserver"
           "BORVIK_FTP_STATE=${CMAKE_BINARY_DIR}/ftpserver")
   if(BORVIK_TSAN)
-    list(APPEND env "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
+    list(APPEND env ${BORVIK_TSAN_ENV})
   endif()
   if(BORVIK_ASAN)
     list(APPEND env ${BORVIK_SANITIZER_ENV})

@@ -1,7 +1,10 @@
 // Five workloads timed in our interpreter and in Lua 5.4 in the same run.
 // Lua runs as a subprocess and times itself with os.clock, so its start-up
 // is not counted; our side is timed around the call (compiling excluded).
-// Goal: at most 1.5x Lua's time each.
+// Both sides count the processor time of their process (os.clock is
+// clock()), so a busy machine that keeps either waiting for a processor
+// does not tilt the ratio.
+// Goal: at most Lua's time each, and 0.8 of it for the native calls.
 //
 //   bench_script                  all workloads, against Lua
 //   bench_script fib --once       one run of the matching workloads, no Lua
@@ -9,10 +12,10 @@
 
 #include "script/Executor.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <ctime>
 
 using namespace borvik::script;
 
@@ -22,31 +25,40 @@ struct Workload {
     const char *name;
     const char *pascal;  // procedure Run
     const char *lua;     // body timed by os.clock
+    double goal;         // the largest ratio to Lua that meets the goal
 };
 
 const Workload kWorkloads[] = {
     {"integer loop",
      "procedure Run; var i, s: Integer; begin s := 0; for i := 1 to 30000000 do s := s + i mod 7; Check(s) end;",
-     "local s = 0 for i = 1, 30000000 do s = s + i % 7 end assert(s > 0)"},
+     "local s = 0 for i = 1, 30000000 do s = s + i % 7 end assert(s > 0)", 1.0},
     {"recursive fib(30)",
      "function Fib(n: Integer): Integer; begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2) end;\n"
      "procedure Run; begin Check(Fib(30)) end;",
-     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end assert(fib(30) == 832040)"},
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end assert(fib(30) == 832040)", 1.0},
     {"string build + Copy/Pos",
      "procedure Run; var s, t: String; i, n: Integer; begin s := '';\n"
      " for i := 1 to 300000 do s := s + Chr(97 + i mod 3);\n"
      " n := 0; for i := 1 to 300000 do begin t := Copy(s, i, 8); if Pos('cab', t) > 0 then n := n + 1 end; Check(n) end;",
      "local parts = {} for i = 1, 300000 do parts[#parts + 1] = string.char(97 + i % 3) end local s = table.concat(parts)\n"
-     "local n = 0 local sub, find = string.sub, string.find for i = 1, 300000 do local t = sub(s, i, i + 7) if find(t, 'cab', 1, true) then n = n + 1 end end assert(n > 0)"},
+     "local n = 0 local sub, find = string.sub, string.find for i = 1, 300000 do local t = sub(s, i, i + 7) if find(t, 'cab', 1, true) then n = n + 1 end end assert(n > 0)", 1.0},
     {"TStringList 100k sorted",
      "procedure Run; var l: TStringList; i: Integer; begin l := TStringList.Create;\n"
      " for i := 1 to 100000 do l.Add('item' + IntToStr((i * 7919) mod 100003));\n"
      " l.Sort; Check(l.Count); l.Free end;",
-     "local t = {} for i = 1, 100000 do t[#t + 1] = 'item' .. tostring((i * 7919) % 100003) end table.sort(t) assert(#t == 100000)"},
+     "local t = {} for i = 1, 100000 do t[#t + 1] = 'item' .. tostring((i * 7919) % 100003) end table.sort(t) assert(#t == 100000)", 1.0},
     {"1M native calls",
      "procedure Run; var i: Integer; s: Int64; begin s := 0; for i := 1 to 1000000 do s := s + Twice(i); Check(s) end;",
-     "local abs = math.abs local s = 0 for i = 1, 1000000 do s = s + abs(i) end assert(s > 0)"},
+     "local abs = math.abs local s = 0 for i = 1, 1000000 do s = s + abs(i) end assert(s > 0)", 0.8},
 };
+
+// Processor time of this process, as Lua's os.clock counts its own.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 double luaSeconds(const char *body)
 {
@@ -90,10 +102,9 @@ int main(int argc, char **argv)
         double best = 1e9, lua = 1e9;
         for (int rep = 0; rep < (once ? 1 : 7) && allOk; ++rep) {
             Executor ex(c.unit);
-            QElapsedTimer t;
-            t.start();
+            const double t0 = cpuSeconds();
             RunResult r = ex.call(QStringLiteral("Run"));
-            const double s = t.nsecsElapsed() / 1e9;
+            const double s = cpuSeconds() - t0;
             if (!r.ok()) {
                 std::printf("%-26s run error: %s\n", w.name, r.error.toString().toUtf8().constData());
                 allOk = false;
@@ -105,7 +116,9 @@ int main(int argc, char **argv)
         }
         if (!allOk) continue;
         const double ratio = lua > 0 ? best / lua : 0;
-        std::printf("%-26s %10.4f %10.4f %7.2fx%s\n", w.name, best, lua, ratio, ratio > 1.5 ? "  (over 1.5x)" : "");
+        const bool over = ratio > w.goal;
+        std::printf("%-26s %10.4f %10.4f %7.2fx%s\n", w.name, best, lua, ratio,
+                    over ? qPrintable(QStringLiteral("  (over %1x)").arg(w.goal, 0, 'f', 1)) : "");
     }
     return allOk ? 0 : 1;
 }

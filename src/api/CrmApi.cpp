@@ -74,7 +74,11 @@ TCrmApi::TCrmApi()
                                   GetLocalIPAddress());
 }
 
-TCrmApi::~TCrmApi() = default;
+TCrmApi::~TCrmApi()
+{
+    // Jobs still running on a copy of this session stop.
+    FSessionEnd->store(true, std::memory_order_release);
+}
 
 QString TCrmApi::ComposeUserAgent(const QString& version, const QString& computer,
                                   const QString& user, const QString& address)
@@ -85,12 +89,7 @@ QString TCrmApi::ComposeUserAgent(const QString& version, const QString& compute
 
 void TCrmApi::SetupHttp(THttpClient& http) const
 {
-    http.ProxyHost = FProxyHost;
-    http.ProxyPort = FProxyPort;
-    http.UserName = UserLogin;
-    http.Password = UserPassword;
-    http.UserAgent = FUserAgent;
-    http.TimeoutMs = FTimeoutMs;
+    RequestSession().SetupHttp(http);
 }
 
 std::unique_ptr<THttpClient> TCrmApi::NewClient() const
@@ -98,6 +97,18 @@ std::unique_ptr<THttpClient> TCrmApi::NewClient() const
     auto http = std::make_unique<THttpClient>();
     SetupHttp(*http);
     return http;
+}
+
+TCrmSession TCrmApi::RequestSession() const
+{
+    const TRequestScope* scope = TRequestScope::Current();
+    return scope ? scope->Session : Session();
+}
+
+void TCrmApi::EndSession()
+{
+    FSessionEnd->store(true, std::memory_order_release);
+    FSessionEnd = std::make_shared<std::atomic<bool>>(false);
 }
 
 TCrmSession TCrmApi::Session() const
@@ -113,6 +124,8 @@ TCrmSession TCrmApi::Session() const
     s.UserID = UserID;
     s.ActiveLanguageID = FActiveLanguageID;
     s.TimeoutMs = FTimeoutMs;
+    s.LangTexts = FLangTexts;
+    s.EndFlag = FSessionEnd;
     return s;
 }
 
@@ -139,14 +152,14 @@ QByteArray TCrmApi::QuerySQLReply(const QString& query, int start, int limit,
     std::unique_ptr<THttpClient> own;
     if (!customHttp)
         own = std::make_unique<THttpClient>();
-    return Session().QuerySQLReply(query, start, limit, customHttp ? *customHttp : *own, answered);
+    return RequestSession().QuerySQLReply(query, start, limit, customHttp ? *customHttp : *own, answered);
 }
 
 QString TCrmApi::ExecSQL(const QString& query) const
 {
     if (query.isEmpty())
         return {};
-    return Session().ExecSQL(query);
+    return RequestSession().ExecSQL(query);
 }
 
 bool TCrmApi::GetUserInfo(THttpClient* customHttp)
@@ -154,11 +167,10 @@ bool TCrmApi::GetUserInfo(THttpClient* customHttp)
     std::unique_ptr<THttpClient> own;
     if (!customHttp)
         own = std::make_unique<THttpClient>();
-    const THttpResult r = Session().PostParts(customHttp ? *customHttp : *own, QStringLiteral("getuserinfo/"),
-                                              {{"client_info", FUserAgent.toUtf8()}});
-    if (!r.Answered || r.Status == 404)
+    QByteArray body;
+    if (!RequestSession().FetchUserInfo(customHttp ? *customHttp : *own, body))
         return false;
-    ReadUserInfo(r.Body);
+    ReadUserInfo(body);
     return true;
 }
 
@@ -227,6 +239,15 @@ QString TCrmApi::NewGuid()
 QString TCrmApi::GetSettingsValue(const QString&) const
 {
     return {};
+}
+
+std::optional<TCrmSession> JobSession()
+{
+    if (const TRequestScope* scope = TRequestScope::Current())
+        return scope->Session;
+    if (CrmApi)
+        return CrmApi->Session();
+    return std::nullopt;
 }
 
 QString ApiHostName()

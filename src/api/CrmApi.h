@@ -3,11 +3,15 @@
 // The process-wide server connection. Every request to the server's API goes
 // through the one `TCrmApi` object installed in `CrmApi`.
 //
-// Thread contract: all members are written on the main thread (the identity
-// members only by GetUserInfo, the connection members only by the login)
-// before any worker that reads them exists. Workers only read `ApiURL`,
-// `UserLogin`, `UserPassword`, `UserAgent` and `ActiveLanguageID` and make
-// requests through HTTP clients of their own. No locks.
+// Thread contract: the object lives on the GUI thread; its members are read
+// and written there only. A job that runs on a worker takes a copy of the
+// session (`Session()`, see api/CrmSession.h) on the GUI thread when it
+// starts and installs it on its worker with a request scope: the requests
+// and translations served on that thread then use the copy. A new login
+// ends the session before it changes the connection, so the jobs of the old
+// one stop and deliver nothing. No locks.
+
+#include "api/CrmSession.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,7 +25,6 @@
 
 class THttpClient;
 class TDesktopSettings;
-struct TCrmSession;
 
 // One grid definition the user may see; the navigation loader fills it and
 // the data grid takes its views from it.
@@ -69,12 +72,6 @@ public:
 
 protected:
     ~ICrmEditControl() = default;
-};
-
-// One translation of a source text.
-struct TCrmLangText {
-    QString Value;
-    int LangID = 0;
 };
 
 // One record language registered at login.
@@ -140,6 +137,12 @@ public:
     // A copy of what requests need of this session (CrmSession.h), for a
     // worker that must not read this object. GUI thread.
     TCrmSession Session() const;
+    // Ends the session: every copy taken so far reads as ended, the
+    // requests of the jobs that carry one stop and those jobs deliver
+    // nothing. Copies taken afterwards belong to the next session. The
+    // login calls it before it changes the connection; the object's end
+    // calls it too.
+    void EndSession();
 
     // Runs a query and returns the decoded reply text (a row set), or empty
     // text when Query is empty (nothing is sent) or no answer came. "{lang}"
@@ -241,6 +244,9 @@ public:
 
 private:
     std::unique_ptr<THttpClient> NewClient() const;
+    // The session of a request made now on the calling thread: its job's
+    // copy on a worker, else this object's own.
+    TCrmSession RequestSession() const;
 
     QString FApiURL;
     QString FDatabase;
@@ -253,9 +259,11 @@ private:
     int FActiveLanguageID = 1;
     std::vector<std::unique_ptr<TApiGrid>> FGrids;
 
-    // Translations of the active language: source text -> translation,
-    // sorted by source without regard to case after loading.
-    std::vector<std::pair<QString, TCrmLangText>> FLangTexts;
+    // Translations of the active language; shared with the session copies,
+    // so a reload makes a new table instead of changing this one.
+    std::shared_ptr<const TCrmLangTable> FLangTexts;
+    // Set when the current session ends; shared with its copies.
+    std::shared_ptr<std::atomic<bool>> FSessionEnd = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::unique_ptr<TCrmLanguage>> FLanguages;
     // Rights list: lower-case "category.name" -> item.
     std::map<QString, TCrmACLItem> FACL;
@@ -305,11 +313,14 @@ private:
     TCrmApi* FPrevious;
 };
 
+// The session a job that starts now belongs to: the copy of the request
+// scope of the calling thread, else CrmApi's (taken on the GUI thread); none
+// without a server object. Take it before the job leaves the GUI thread and
+// install it on the job's worker (TWorkerScope).
+std::optional<TCrmSession> JobSession();
+
 // `CrmApi->GetText(text)`, or the text unchanged when there is no server object.
 QString TranslateText(const QString& text);
-// The Slovak the client has of its English login texts (they are shown
-// before any translation can be read); a null string for any other text.
-QString BuiltInSlovak(const QString& text);
 
 // The API host: env BORVIK_API_HOST, else the build's ApiHost.
 QString ApiHostName();

@@ -24,36 +24,11 @@ QString ACLKey(const QString& Category, const QString& Name)
 
 constexpr qint64 ACLFreshMinutes = 45;
 
-// The Slovak of the English texts the login shows before any translation can
-// be read from the server (a wrong password leaves nothing to read them with),
-// and while it reads them. A row of the server's table wins over these.
-const std::pair<const char*, const char*> LoginSlovak[] = {
-    {"Starting session ...", "Spúšťam reláciu ..."},
-    {"Session up.", "Relácia beží."},
-    {"Can't logon, wrong user name or password.", "Prihlásenie zlyhalo, nesprávne meno alebo heslo."},
-    {"Can't load %1 from the server. Please try again.", "Zo servera sa nepodarilo načítať %1. Skúste to znova."},
-    {"the record types", "typy záznamov"},
-    {"the lookup lists", "číselníky"},
-    {"the grid definitions", "definície zoznamov"},
-    {"Loading records types ...", "Načítavam typy záznamov ..."},
-    {"Loading list ...", "Načítavam číselníky ..."},
-    {"Loading workplace ...", "Načítavam pracovisko ..."},
-    {"Done.", "Hotovo."},
-};
-
 }  // namespace
 
 QString TranslateText(const QString& text)
 {
     return CrmApi ? CrmApi->GetText(text) : text;
-}
-
-QString BuiltInSlovak(const QString& text)
-{
-    for (const auto& [Source, Slovak] : LoginSlovak)
-        if (text == QLatin1String(Source))
-            return QString::fromUtf8(Slovak);
-    return QString();
 }
 
 // ---- Translations ------------------------------------------------------------
@@ -71,33 +46,28 @@ int TCrmApi::LoadLangTexts(THttpClient* http)
     // Language 1 reads its rows too: they give the Slovak of the client's
     // English source texts. A Slovak source text has no such row and stays
     // as it is.
+    auto Table = std::make_shared<TCrmLangTable>();
     TCrmDataSet Data;
     if (http)
         Data.SetCustomHTTP(http);
     const QString Statement =
         QStringLiteral("SELECT s,t FROM crm_lang_text WHERE language_id=%1").arg(FActiveLanguageID);
     RunOffGuiThread([&Data, &Statement] { Data.Query(Statement); });
-    FLangTexts.clear();
     while (Data.Step())
-        FLangTexts.push_back({Data.AsString(0), TCrmLangText{Data.AsString(1), FActiveLanguageID}});
-    std::stable_sort(FLangTexts.begin(), FLangTexts.end(),
+        Table->push_back({Data.AsString(0), TCrmLangText{Data.AsString(1), FActiveLanguageID}});
+    std::stable_sort(Table->begin(), Table->end(),
                      [](const auto& A, const auto& B) { return SourceLess(A.first, B.first); });
-    return int(FLangTexts.size());
+    FLangTexts = std::move(Table);
+    return int(FLangTexts->size());
 }
 
 QString TCrmApi::GetText(const QString& text) const
 {
-    const auto It = std::lower_bound(
-        FLangTexts.begin(), FLangTexts.end(), text,
-        [](const auto& Entry, const QString& Key) { return SourceLess(Entry.first, Key); });
-    QString Result;
-    if (It != FLangTexts.end() && It->first.compare(text, Qt::CaseInsensitive) == 0)
-        Result = It->second.Value;
-    else if (FActiveLanguageID == 1)
-        Result = BuiltInSlovak(text);
-    const bool Answered = !Result.isNull();
-    if (!Answered)
-        Result = text;
+    // A worker translates with its job's copy, never with the live table.
+    if (const TRequestScope* Scope = TRequestScope::Current())
+        return Scope->Session.GetText(text);
+    bool Answered = false;
+    const QString Result = TranslateWith(FLangTexts.get(), FActiveLanguageID, text, &Answered);
     if (OnLookup)
         OnLookup(text, Result, Answered);
     return Result;

@@ -116,7 +116,7 @@ QString TCrmApi::URLCreate(const QString& value, bool trimResult)
 bool TCrmApi::UploadProductImage(const QString& serverPath, const QString& fileName,
                                  QStringList& resultData) const
 {
-    return UploadProductImage(Session(), *NewClient(), serverPath, fileName, resultData);
+    return UploadProductImage(RequestSession(), *NewClient(), serverPath, fileName, resultData);
 }
 
 bool TCrmApi::UploadProductImage(const TCrmSession& session, THttpClient& http, const QString& serverPath,
@@ -149,7 +149,7 @@ bool TCrmApi::UploadProductImage(const TCrmSession& session, THttpClient& http, 
 bool TCrmApi::UploadDocument(const QString& serverPath, const QString& fileName,
                              QStringList& resultData) const
 {
-    return UploadDocument(Session(), *NewClient(), serverPath, fileName, resultData);
+    return UploadDocument(RequestSession(), *NewClient(), serverPath, fileName, resultData);
 }
 
 bool TCrmApi::UploadDocument(const TCrmSession& session, THttpClient& http, const QString& /*serverPath*/,
@@ -184,5 +184,5 @@ bool TCrmApi::SaveToWeb(const QString& category, const QString& id) const
     const QByteArray Body = FrameTextParts(
         B, {{QByteArrayLiteral("type"), Cp1250Encode(category)},
             {QByteArrayLiteral("id"), Cp1250Encode(id)}});
-    return Session().PostFramed(*NewClient(), QStringLiteral("saveweb"), B, Body);
+    return RequestSession().PostFramed(*NewClient(), QStringLiteral("saveweb"), B, Body);
 }

@@ -2,6 +2,8 @@
 
 #include "api/ApiRequest.h"
 
+#include <algorithm>
+
 using namespace borvik::api;
 
 namespace {
@@ -9,6 +11,68 @@ namespace {
 thread_local TRequestScope* CurrentScope = nullptr;
 
 } // namespace
+
+const TCrmLangText* FindLangText(const TCrmLangTable& Table, const QString& Text)
+{
+    const auto less = [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; };
+    const auto it = std::lower_bound(Table.begin(), Table.end(), Text,
+                                     [&less](const auto& Entry, const QString& Key) { return less(Entry.first, Key); });
+    if (it != Table.end() && it->first.compare(Text, Qt::CaseInsensitive) == 0)
+        return &it->second;
+    return nullptr;
+}
+
+QString LookupLangText(const TCrmLangTable& Table, const QString& Text)
+{
+    const TCrmLangText* Found = FindLangText(Table, Text);
+    return Found ? Found->Value : Text;
+}
+
+namespace {
+
+// The Slovak of the English texts the login shows before any translation can
+// be read from the server (a wrong password leaves nothing to read them with),
+// and while it reads them. A row of the server's table wins over these.
+const std::pair<const char*, const char*> LoginSlovak[] = {
+    {"Starting session ...", "Spúšťam reláciu ..."},
+    {"Session up.", "Relácia beží."},
+    {"Can't logon, wrong user name or password.", "Prihlásenie zlyhalo, nesprávne meno alebo heslo."},
+    {"Can't load %1 from the server. Please try again.", "Zo servera sa nepodarilo načítať %1. Skúste to znova."},
+    {"the record types", "typy záznamov"},
+    {"the lookup lists", "číselníky"},
+    {"the grid definitions", "definície zoznamov"},
+    {"Loading records types ...", "Načítavam typy záznamov ..."},
+    {"Loading list ...", "Načítavam číselníky ..."},
+    {"Loading workplace ...", "Načítavam pracovisko ..."},
+    {"Done.", "Hotovo."},
+};
+
+} // namespace
+
+QString BuiltInSlovak(const QString& text)
+{
+    for (const auto& [Source, Slovak] : LoginSlovak)
+        if (text == QLatin1String(Source))
+            return QString::fromUtf8(Slovak);
+    return QString();
+}
+
+QString TranslateWith(const TCrmLangTable* Table, int LanguageID, const QString& Text, bool* Answered)
+{
+    QString Result;
+    if (const TCrmLangText* Found = Table ? FindLangText(*Table, Text) : nullptr)
+        Result = Found->Value;
+    if (Result.isNull() && LanguageID == 1)
+        Result = BuiltInSlovak(Text);
+    if (Answered)
+        *Answered = !Result.isNull();
+    return Result.isNull() ? Text : Result;
+}
+
+QString TCrmSession::GetText(const QString& Text) const
+{
+    return TranslateWith(LangTexts.get(), ActiveLanguageID, Text, nullptr);
+}
 
 void TCrmSession::SetupHttp(THttpClient& Http) const
 {
@@ -63,6 +127,15 @@ QString TCrmSession::ExecSQL(const QString& Query, const std::atomic<bool>* Canc
     return r.Answered ? DecodeReply(r.Body) : QString();
 }
 
+bool TCrmSession::FetchUserInfo(THttpClient& Http, QByteArray& Body) const
+{
+    const THttpResult r = PostParts(Http, QStringLiteral("getuserinfo/"), {{"client_info", UserAgent.toUtf8()}});
+    if (!r.Answered || r.Status == 404)
+        return false;
+    Body = r.Body;
+    return true;
+}
+
 bool TCrmSession::PostFramed(THttpClient& Http, const QString& Endpoint, const QByteArray& Boundary,
                              const QByteArray& Body, QStringList* Lines) const
 {
@@ -80,7 +153,7 @@ bool TCrmSession::PostFramed(THttpClient& Http, const QString& Endpoint, const Q
 }
 
 TRequestScope::TRequestScope(const TCrmSession& Session, THttpClient& Http)
-    : Session(Session), Http(Http), FPrevious(CurrentScope)
+    : Session(Session), Http(Http), FPrevious(CurrentScope), FEnded(Session.EndFlag.get())
 {
     CurrentScope = this;
 }
@@ -93,4 +166,13 @@ TRequestScope::~TRequestScope()
 TRequestScope* TRequestScope::Current()
 {
     return CurrentScope;
+}
+
+TWorkerScope::TWorkerScope(const std::optional<TCrmSession>& Session) : FSession(Session)
+{
+    if (!FSession)
+        return;
+    FHttp.emplace();
+    FSession->SetupHttp(*FHttp);
+    FScope.emplace(*FSession, *FHttp);
 }

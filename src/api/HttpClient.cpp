@@ -264,6 +264,14 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
         FLast = result;
         return result;
     }
+    // A request of work already cancelled (its job, its session, the
+    // program) is never sent.
+    if (borvik::CancelRequested(CancelFlag)) {
+        result.Cancelled = true;
+        result.Error = QStringLiteral("Cancelled");
+        FLast = result;
+        return result;
+    }
     // Reset keeps the live connection and the TLS session; only options go.
     curl_easy_reset(h);
     FImpl->error[0] = 0;

@@ -1,33 +1,39 @@
 #include "api/OffGuiThread.h"
 
+#include "api/CrmApi.h"
+#include "platform/HandOver.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 
-#include <openssl/crypto.h>
-
-#include <memory>
+#include <atomic>
+#include <optional>
+#include <thread>
 
 void RunOffGuiThread(const std::function<void()>& work)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
+    if (!QCoreApplication::instance() || !OnTheGuiThread()) {
         work();
         return;
     }
-    std::unique_ptr<QThread> worker(QThread::create([&work] {
-        work();
-        // OpenSSL's per-thread state goes now: the thread counts as
-        // finished before its own clean-up has run, and a program ending
-        // right after would leave that state behind.
-        OPENSSL_thread_stop();
-    }));
+    // The work's requests run on a copy of the session taken now: the
+    // GUI thread may change the live object while it waits.
+    const std::optional<TCrmSession> session = JobSession();
     QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    worker->start();
+    std::atomic<bool> done{false};
+    // A std::thread, joined: the join orders everything the work wrote
+    // before the caller reads it, for ThreadSanitizer too.
+    std::thread worker([&] {
+        {
+            const TWorkerScope scope(session);
+            work();
+        }
+        done.store(true, std::memory_order_release);
+        PostToGuiThread(&loop, [&loop] { loop.quit(); });
+    });
     // The application quitting ends every local loop at once; the work still
     // has to finish before its caller's data may be touched again.
-    while (!worker->isFinished())
+    while (!done.load(std::memory_order_acquire))
         loop.exec();
-    worker->wait();
+    worker.join();
 }

@@ -10,6 +10,8 @@
 // runs `work` in place.
 //
 // `work` must touch nothing the GUI thread may use at the same time: in
-// practice it runs queries into row sets the caller reads afterwards. The
+// practice it runs queries into row sets the caller reads afterwards. Its
+// requests and translations use a copy of the session taken when the call
+// starts (a request scope, CrmSession.h), never the live server object. The
 // caller guards against being entered again while it waits.
 void RunOffGuiThread(const std::function<void()>& work);

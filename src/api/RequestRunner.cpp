@@ -4,6 +4,7 @@
 #include "api/CrmSession.h"
 #include "api/HttpClient.h"
 #include "platform/Cancellation.h"
+#include "platform/HandOver.h"
 
 #include <QPointer>
 
@@ -172,8 +173,7 @@ void TRequestRunner::Launch(std::shared_ptr<TJob> Job)
         {
             std::lock_guard<std::mutex> l(Mailbox->Lock);
             if (TRequestRunner* receiver = Mailbox->Receiver)
-                QMetaObject::invokeMethod(
-                    receiver, [receiver, Job] { receiver->Finish(Job); }, Qt::QueuedConnection);
+                PostToGuiThread(receiver, [receiver, Job] { receiver->Finish(Job); });
         }
         std::atomic<bool>* flag = &Job->Cancelled;
         // The job may now be freed on the GUI thread; this worker keeps its
@@ -199,6 +199,9 @@ void TRequestRunner::Finish(const std::shared_ptr<TJob>& Job)
     std::function<void()> done = std::move(Job->Done);
     Job->Done = nullptr;
     FRunning.reset();
+    // A job whose session ended meanwhile (a new login) shows nothing.
+    if (Job->Session.Ended())
+        done = nullptr;
     const QPointer<TRequestRunner> self(this);
     if (done)
         done();

@@ -19,7 +19,8 @@
 // freeing the window drops every answer still under way) and only for the
 // runner's current job: a job replaced by a later one, or cancelled, is
 // stale and its answer is dropped, so a slow old answer never overwrites a
-// newer one.
+// newer one. A job whose session ended (a new login) is cut and answers
+// nothing either.
 //
 // Two kinds of job. A read may be cut at any moment: cutting it changes
 // nothing on the server. A write is never cut by the window, only by the

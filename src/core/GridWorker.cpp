@@ -1,5 +1,6 @@
 #include "core/GridWorker.h"
 
+#include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "platform/Cancellation.h"
 
@@ -104,7 +105,7 @@ protected:
         for (Result& r : ready) {
             // Decided here, on the GUI thread, when the hand-over runs.
             TGridJob& job = *r.first;
-            if (job.Cancelled.load() || !job.Deliver)
+            if (job.Cancelled.load() || (job.Session && job.Session->Ended()) || !job.Deliver)
                 continue;
             auto deliver = std::move(job.Deliver);
             job.Deliver = nullptr;
@@ -122,9 +123,11 @@ namespace {
 void runJob(const std::shared_ptr<TGridJob>& job, THandOver* target, QEvent* wake)
 {
     std::shared_ptr<TGridRowStore> store;
-    if (!job->Cancelled.load()) {
+    const auto stopped = [&job] { return job->Cancelled.load() || (job->Session && job->Session->Ended()); };
+    if (!stopped()) {
+        const TWorkerScope scope(job->Session);
         // A stopped job's request ends too, instead of running to its end.
-        const borvik::TCancelScope scope(&job->Cancelled);
+        const borvik::TCancelScope cancel(&job->Cancelled);
         TCrmDataSet ds;
         if (job->PageLimit != -1) {
             ds.SetStart(job->PageStart);
@@ -134,7 +137,7 @@ void runJob(const std::shared_ptr<TGridJob>& job, THandOver* target, QEvent* wak
             job->RunQuery(ds, job->SQL);
         else
             ds.Query(job->SQL);
-        if (!job->Cancelled.load())
+        if (!stopped())
             store = BuildGridRows(ds, job->Spec);
     }
     std::lock_guard lock(target->mutex);
@@ -181,6 +184,8 @@ TGridWorkers::~TGridWorkers()
 
 void TGridWorkers::Start(const std::shared_ptr<TGridJob>& job)
 {
+    if (!job->Session)
+        job->Session = JobSession();
     if (!m_handOver)
         m_handOver = new THandOver;
     THandOver* target = m_handOver;

@@ -10,8 +10,13 @@
 // so a stopped job delivers nothing even when its hand-over was already
 // queued. A request in flight ends within a fraction of a second (the flag
 // is the worker's cancel scope); the worker frees its row set and ends, and
-// never touches the grid that let it go.
+// never touches the grid that let it go. A job whose session ended counts
+// as stopped, and its request in flight is broken off the same way.
+//
+// The worker reads only the job: the session it carries is a copy taken on
+// the GUI thread, never the live server object.
 
+#include "api/CrmSession.h"
 #include "core/GridRows.h"
 
 #include <QString>
@@ -19,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TCrmDataSet;
 
@@ -29,6 +35,9 @@ struct TGridJob {
     int PageLimit = -1;          // -1: the whole result
     TGridBuildSpec Spec;
     quint64 Generation = 0;
+    // The session the request belongs to; Start takes CrmApi's when none
+    // was given. A job of an ended session delivers nothing.
+    std::optional<TCrmSession> Session;
     // Test seam: replaces the server request (runs on the worker thread).
     std::function<void(TCrmDataSet&, const QString&)> RunQuery;
 

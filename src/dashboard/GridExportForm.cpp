@@ -3,6 +3,7 @@
 #include "api/CrmApi.h"
 #include "core/CrmGrid.h"
 #include "forms/DataForm.h"
+#include "platform/HandOver.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,11 +15,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
+#include <thread>
 
 #include "platform/Cancellation.h"
-
-#include <openssl/crypto.h>
 
 TGridExportForm::TGridExportForm(QWidget* parent)
     : QDialog(parent)
@@ -45,7 +46,6 @@ TGridExportForm::TGridExportForm(QWidget* parent)
     connect(AllCheckbox, &QCheckBox::clicked, this, &TGridExportForm::AllCheckboxClick);
     connect(SaveButton, &QPushButton::clicked, this, &TGridExportForm::SaveButtonClick);
     connect(CloseButton, &QPushButton::clicked, this, &TGridExportForm::CloseButtonClick);
-    connect(&m_watcher, &QFutureWatcher<QString>::finished, this, &TGridExportForm::finished);
 }
 
 TGridExportForm::~TGridExportForm()
@@ -53,7 +53,8 @@ TGridExportForm::~TGridExportForm()
     // The worker reports to this window: it ends before the window goes,
     // within a fraction of a second once told to stop.
     m_cancel = true;
-    m_watcher.waitForFinished();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void TGridExportForm::Execute(TCrmGrid* Grid, QWidget* Parent)
@@ -190,7 +191,7 @@ void TGridExportForm::SaveButtonClick()
     // worker (its destructor waits), so the pointer stays valid meanwhile.
     QPointer<QProgressBar> bar = Progress;
     auto progress = [bar](int phase, int done, int total) {
-        QMetaObject::invokeMethod(
+        PostToGuiThread(
             bar.data(),
             [bar, phase, done, total]() {
                 if (!bar)
@@ -201,28 +202,27 @@ void TGridExportForm::SaveButtonClick()
                     bar->setRange(0, total);
                     bar->setValue(done);
                 }
-            },
-            Qt::QueuedConnection);
+            });
     };
+    // The export's query and texts use a copy of the session taken now.
+    const std::optional<TCrmSession> session = JobSession();
     m_cancel = false;
-    m_watcher.setFuture(QtConcurrent::run([this, spec, fileName, progress, runner = QueryRunner]() {
+    m_worker = std::thread([this, spec, fileName, progress, runner = QueryRunner, session]() {
         QString error;
         {
-            const borvik::TCancelScope scope(&m_cancel);
+            const TWorkerScope scope(session);
+            const borvik::TCancelScope cancel(&m_cancel);
             error = RunGridExport(spec, fileName, progress, runner);
         }
-        // The pool's thread outlives the export: OpenSSL's per-thread state
-        // goes now, not at a thread exit that a program ending right after
-        // the export may not wait for (the next use makes it again).
-        OPENSSL_thread_stop();
-        return error;
-    }));
+        PostToGuiThread(this, [this, error] { finished(error); });
+    });
 }
 
-void TGridExportForm::finished()
+void TGridExportForm::finished(const QString& error)
 {
+    if (m_worker.joinable())
+        m_worker.join();
     setBusy(false);
-    const QString error = m_watcher.result();
     if (m_cancel) {
         // Closed while it ran: nothing to report.
         QDialog::reject();

@@ -8,11 +8,11 @@
 #include "dashboard/GridExport.h"
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QPointer>
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 class QCheckBox;
 class QLabel;
@@ -34,7 +34,7 @@ public:
     void AllCheckboxClick();
     void SaveButtonClick();
     void CloseButtonClick();
-    bool Busy() const { return m_watcher.isRunning(); }
+    bool Busy() const { return m_worker.joinable(); }
 
     // The target file; empty when cancelled. Default: a save dialog.
     std::function<QString()> AskFileName;
@@ -65,10 +65,10 @@ protected:
 
 private:
     void message(const QString& text);
-    void finished();
+    void finished(const QString& error);
     void setBusy(bool on);
 
-    QFutureWatcher<QString> m_watcher;
+    std::thread m_worker;
     std::atomic<bool> m_cancel{false};
     QString m_fileName;
 };

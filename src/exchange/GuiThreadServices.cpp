@@ -1,5 +1,7 @@
 #include "exchange/GuiThreadServices.h"
 
+#include "platform/HandOver.h"
+
 #include <QApplication>
 #include <QThread>
 
@@ -7,12 +9,7 @@
 
 void RunOnGuiThread(const std::function<void()>& Work)
 {
-    QCoreApplication* App = QCoreApplication::instance();
-    if (!App || QThread::currentThread() == App->thread()) {
-        Work();
-        return;
-    }
-    QMetaObject::invokeMethod(App, Work, Qt::BlockingQueuedConnection);
+    RunOnGuiThreadAndWait(Work);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "exchange/Updater.h"
 
 #include "api/CrmApi.h"
+#include "platform/HandOver.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -86,7 +87,7 @@ void TUpdater::UpdateButtonClick()
         if (Result.Ok)
             Result = InstallUpdate(Archive, Program, &FCancel);
         QFile::remove(Archive);
-        QMetaObject::invokeMethod(this, [this, Result] { ShowUpdateResult(Result); }, Qt::QueuedConnection);
+        PostToGuiThread(this, [this, Result] { ShowUpdateResult(Result); });
     });
 }
 

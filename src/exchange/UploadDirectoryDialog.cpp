@@ -2,6 +2,7 @@
 
 #include "api/CrmApi.h"
 #include "exchange/FtpClient.h"
+#include "platform/HandOver.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -83,19 +84,18 @@ void TUploadDirectoryDialog::Start(bool Upload)
         TFolderSync Sync(Ftp, Folder);
         Sync.Cancel = &FCancel;
         Sync.OnStatus = [this](const QString& Text) {
-            QMetaObject::invokeMethod(this, [this, Text] { InfoLabel->setText(Text); }, Qt::QueuedConnection);
+            PostToGuiThread(this, [this, Text] { InfoLabel->setText(Text); });
         };
         Sync.OnProgress = [this](int Done, int Total) {
-            QMetaObject::invokeMethod(
+            PostToGuiThread(
                 this,
                 [this, Done, Total] {
                     ProgressBar->setRange(0, Total);
                     ProgressBar->setValue(Done);
-                },
-                Qt::QueuedConnection);
+                });
         };
         TSyncReport Report = Upload ? Sync.SyncToWeb() : Sync.SyncFromWeb();
-        QMetaObject::invokeMethod(
+        PostToGuiThread(
             this,
             [this, Report] {
                 if (FThread.joinable())
@@ -104,8 +104,7 @@ void TUploadDirectoryDialog::Start(bool Upload)
                 InfoLabel->setText(Report.Summary(TranslateText));
                 OkButton->setEnabled(true);
                 FRunning = false;
-            },
-            Qt::QueuedConnection);
+            });
     });
 }
 

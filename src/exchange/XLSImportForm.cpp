@@ -4,6 +4,7 @@
 #include "api/OffGuiThread.h"
 #include "gui/CrmGroupBox.h"
 #include "platform/Cancellation.h"
+#include "platform/HandOver.h"
 #include "script/host/ScriptHost.h"
 
 #include <QCloseEvent>
@@ -31,14 +32,18 @@ const QString NoTarget = QStringLiteral("--");
 TImportThread::TImportThread(std::function<void()> OnExecute, QObject* Receiver, std::function<void()> OnFinish,
                              const std::atomic<bool>* Stop)
 {
-    QPointer<QObject> Target(Receiver);
-    FThread = std::thread([OnExecute = std::move(OnExecute), Target, OnFinish = std::move(OnFinish), Stop] {
-        // Stopping also ends the request the handler waits on.
-        const borvik::TCancelScope Scope(Stop);
-        if (OnExecute)
-            OnExecute();
+    // The handler's requests run on a copy of the session taken now.
+    const std::optional<TCrmSession> Session = JobSession();
+    FThread = std::thread([OnExecute = std::move(OnExecute), Receiver, OnFinish = std::move(OnFinish), Stop, Session] {
+        {
+            const TWorkerScope Requests(Session);
+            // Stopping also ends the request the handler waits on.
+            const borvik::TCancelScope Scope(Stop);
+            if (OnExecute)
+                OnExecute();
+        }
         // The receiver is the wizard, which joins this thread before it goes.
-        QMetaObject::invokeMethod(Target.data(), OnFinish, Qt::QueuedConnection);
+        PostToGuiThread(Receiver, OnFinish);
     });
 }
 

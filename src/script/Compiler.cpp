@@ -1088,6 +1088,27 @@ StmtP Parser::makeAssign(ExprP target, ExprP src, int line, int col)
             a->isSigned = t->kind == TK::Integer ? t->isSigned : false;
             a->isBool = a->bits == 1;
             a->shift = uint8_t(a->isBool ? 0 : 64 - a->bits);
+            // n := n + x and n := n - x skip the operator node and the read
+            // of n (counters and sums in loops).
+            if (!a->isBool) {
+                auto sameLocal = [&](const ExprP &e) {
+                    auto *v = dynamic_cast<const VarNode<LocalAcc> *>(e.get());
+                    return v && v->acc.slot == a->slot;
+                };
+                auto fill = [&](auto n, ExprP rhs) -> StmtP {
+                    n->line = line;
+                    n->slot = a->slot;
+                    n->tvk = a->tvk;
+                    n->isSigned = a->isSigned;
+                    n->shift = a->shift;
+                    n->src = std::move(rhs);
+                    return n;
+                };
+                if (auto *add = dynamic_cast<IntBin<Op::Add> *>(src.get()); add && sameLocal(add->a))
+                    return fill(std::make_unique<AddLocalInt<Op::Add>>(), std::move(add->b));
+                if (auto *sub = dynamic_cast<IntBin<Op::Sub> *>(src.get()); sub && sameLocal(sub->a))
+                    return fill(std::make_unique<AddLocalInt<Op::Sub>>(), std::move(sub->b));
+            }
             a->src = std::move(src);
             return a;
         }
@@ -1113,6 +1134,25 @@ StmtP Parser::parseIf()
     expect(Tok::Then);
     if (!at(Tok::Else)) s->then = parseStatement();
     if (accept(Tok::Else)) s->els = parseStatement();
+    if (auto *cmp = dynamic_cast<const IntCmpLCBase *>(s->cond.get())) {
+        auto fill = [&](auto n) -> StmtP {
+            n->line = s->line;
+            n->slot = cmp->slot;
+            n->c = cmp->c;
+            n->then = std::move(s->then);
+            n->els = std::move(s->els);
+            return n;
+        };
+        switch (cmp->op) {
+        case Op::Eq: return fill(std::make_unique<IfLocalCmp<Op::Eq>>());
+        case Op::Ne: return fill(std::make_unique<IfLocalCmp<Op::Ne>>());
+        case Op::Lt: return fill(std::make_unique<IfLocalCmp<Op::Lt>>());
+        case Op::Le: return fill(std::make_unique<IfLocalCmp<Op::Le>>());
+        case Op::Gt: return fill(std::make_unique<IfLocalCmp<Op::Gt>>());
+        case Op::Ge: return fill(std::make_unique<IfLocalCmp<Op::Ge>>());
+        default: break;
+        }
+    }
     return s;
 }
 
@@ -1785,6 +1825,12 @@ ExprP Parser::callNative(const NativeDef *d, ExprP self, int line, int col, cons
     n->setType(resultType ? resultType : (d->sig.result ? d->sig.result : m_bt.Void));
     parseArgList(d->sig.params, n->args, n->byRef, &n->argTypes, line, col);
     n->self = std::move(self);
+    n->scalarCall = !n->self && n->args.size() <= NativeNode::kMaxScalarArgs;
+    for (size_t i = 0; i < n->args.size(); ++i) {
+        const VK k = n->args[i]->vk;
+        if (n->byRef[i] || !(k == VK::Int || k == VK::Bool || k == VK::Char || k == VK::Real))
+            n->scalarCall = false;
+    }
     setCallHeight(n.get(), n->args, n->self.get());
     m_nonConst = true;
     return n;

@@ -185,10 +185,12 @@ public:
     ScriptObject *selfObject() const { return m_self; }
 
     Value result;
-    void setResult(int64_t v) { result = Value::integer(v); }
-    void setResult(int v) { result = Value::integer(v); }
-    void setResult(bool v) { result = Value::boolean(v); }
-    void setResult(double v) { result = Value::real(v); }
+    // Scalars are stored in place: no temporary cell to make and drop on
+    // the hot path of host calls.
+    void setResult(int64_t v) { setScalar(VK::Int); result.i = v; }
+    void setResult(int v) { setScalar(VK::Int); result.i = v; }
+    void setResult(bool v) { setScalar(VK::Bool); result.i = v ? 1 : 0; }
+    void setResult(double v) { setScalar(VK::Real); result.d = v; }
     void setResult(const QString &v) { result = Value::string(v); }
     // The executor owns the object until the script frees it (or the
     // executor ends); scripts see it through a weak handle.
@@ -200,6 +202,12 @@ public:
     ExecutorCore &core() { return m_core; }
 
 private:
+    void setScalar(VK k)
+    {
+        if (!result.s.isNull()) result.s = QString();
+        if (result.h) result.h.reset();
+        result.k = k;
+    }
     ExecutorCore &m_core;
     ScriptObject *m_self;
     Value *m_args;

@@ -531,10 +531,10 @@ template <class Take> inline auto CallNode::invoke(Frame &f, Take take) const
                 L[i].k = VK::Real;
             }
         }
-        const Value *init = r->init.data();
-        for (int i = n; i < fs; ++i) {
-            L[i].k = init[i].k;
-            L[i].i = init[i].i;
+        const Value *init = r->init.data() + n;
+        for (Value *p = L + n, *end = L + fs; p != end; ++p, ++init) {
+            p->k = init->k;
+            p->i = init->i;
         }
         Frame nf{L, f.G, &cs};
         r->body->exec(nf);
@@ -612,8 +612,58 @@ QString CallNode::evalStr(Frame &f) const
     });
 }
 
+// The native's result in the node's static type.
+template <class Take> inline auto NativeNode::finish(NativeCall &call, Take take) const
+{
+    if (call.result.k != vk && type && type->kind != TK::Void && type->kind != TK::Variant) [[unlikely]] {
+        Value converted = convertValue(call.result, type, line);
+        return take(converted);
+    }
+    return take(call.result);
+}
+
+template <class Take> inline auto NativeNode::invokeScalar(Frame &f, Take take) const
+{
+    ExecutorCore &core = *f.cs->core;
+    const size_t n = args.size();
+    struct Args {
+        alignas(Value) unsigned char raw[kMaxScalarArgs * sizeof(Value)];
+        size_t n;
+        Value *p() { return reinterpret_cast<Value *>(raw); }
+        explicit Args(size_t count) : n(count) { for (size_t i = 0; i < n; ++i) new (p() + i) Value(); }
+        ~Args() { for (size_t i = 0; i < n; ++i) p()[i].~Value(); }
+    } store(n);
+    Value *argv = store.p();
+    for (size_t i = 0; i < n; ++i) {
+        const Expr *a = args[i].get();
+        if (a->vk == VK::Real) {
+            argv[i].d = a->evalReal(f);
+        } else {
+            argv[i].i = a->evalInt(f);
+        }
+        argv[i].k = a->vk;
+    }
+    const NativeDef *nd = core.natives[size_t(native)];
+    NativeCall call(core, nullptr, argv, int(n));
+    try {
+        NativeScope scope(core);
+        nd->fn(call);
+        settleVectorState();
+    } catch (const NativeError &e) {
+        raiseAt(line, e.message, e.className);
+    } catch (const ScriptException &e) {
+        ScriptException c = e;
+        if (!c.line) c.line = line;
+        throw c;
+    } catch (const std::exception &e) {
+        raiseAt(line, QString::fromUtf8(e.what()));
+    }
+    return finish(call, take);
+}
+
 template <class Take> inline auto NativeNode::invoke(Frame &f, const Value *extra, Take take) const
 {
+    if (scalarCall && !extra) return invokeScalar(f, take);
     ExecutorCore &core = *f.cs->core;
     const size_t n = args.size();
     const size_t total = n + (extra ? 1 : 0);
@@ -682,11 +732,7 @@ template <class Take> inline auto NativeNode::invoke(Frame &f, const Value *extr
         Value *p = args[i]->ref(f);
         if (p) *p = convertValue(argv[i], argTypes[i], line);
     }
-    if (type && type->kind != TK::Void && call.result.k != vk && type->kind != TK::Variant) [[unlikely]] {
-        Value converted = convertValue(call.result, type, line);
-        return take(converted);
-    }
-    return take(call.result);
+    return finish(call, take);
 }
 
 Value NativeNode::call(Frame &f, const Value *extra) const
@@ -696,12 +742,16 @@ Value NativeNode::call(Frame &f, const Value *extra) const
 
 int64_t NativeNode::evalInt(Frame &f) const
 {
-    return invoke(f, nullptr, [](Value &v) { return v.i; });
+    const auto take = [](Value &v) { return v.i; };
+    if (scalarCall) return invokeScalar(f, take);
+    return invoke(f, nullptr, take);
 }
 
 double NativeNode::evalReal(Frame &f) const
 {
-    return invoke(f, nullptr, [](Value &v) { return v.k == VK::Real ? v.d : double(v.i); });
+    const auto take = [](Value &v) { return v.k == VK::Real ? v.d : double(v.i); };
+    if (scalarCall) return invokeScalar(f, take);
+    return invoke(f, nullptr, take);
 }
 
 Value IndirectCall::eval(Frame &f) const

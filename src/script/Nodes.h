@@ -171,12 +171,17 @@ template <Op op> struct IntCmp : Expr {
         return cmpOp<op>(x, b->evalInt(f));
     }
 };
-template <Op op> struct IntCmpLC : Expr {
+// What the compiler reads back of a local-and-constant comparison.
+struct IntCmpLCBase : Expr {
     int slot = 0;
     int64_t c = 0;
+    Op op = Op::Eq;
+};
+template <Op O> struct IntCmpLC : IntCmpLCBase {
+    IntCmpLC() { op = O; }
     Value eval(Frame &f) const override { return Value::boolean(evalBool(f)); }
     int64_t evalInt(Frame &f) const override { return evalBool(f); }
-    bool evalBool(Frame &f) const override { return cmpOp<op>(f.L[slot].i, c); }
+    bool evalBool(Frame &f) const override { return cmpOp<O>(f.L[slot].i, c); }
 };
 template <Op op> struct IntCmpXC : Expr {
     ExprP a;
@@ -373,11 +378,18 @@ struct NativeNode : Expr {
     std::vector<uint8_t> byRef;
     bool isFree = false;           // TObject.Free
     const PropDef *prop = nullptr; // property read (an assignment turns it into the setter)
+    // A function call (no object) whose arguments are at most kMaxScalarArgs
+    // ordinals and reals, none of them var: set by the compiler, it takes
+    // the lean path that host functions called in loops need.
+    static constexpr size_t kMaxScalarArgs = 4;
+    bool scalarCall = false;
     Value call(Frame &f, const Value *extra = nullptr) const;  // extra: a setter's new value
     Value eval(Frame &f) const override { return call(f); }
     int64_t evalInt(Frame &f) const override;
     double evalReal(Frame &f) const override;
     template <class Take> auto invoke(Frame &f, const Value *extra, Take take) const;
+    template <class Take> auto invokeScalar(Frame &f, Take take) const;
+    template <class Take> auto finish(NativeCall &call, Take take) const;
 };
 
 // Calls a method pointer held in a variable.
@@ -439,8 +451,28 @@ struct AssignLocalInt : Stmt {  // local ordinal := expression
     uint8_t shift = 0;  // 64 - bits
     Flow exec(Frame &f) const override
     {
+        // The cell is found after the call: less to keep across it.
+        const int64_t x = src->evalInt(f);
         Value &v = f.L[slot];
-        v.i = wrapShift(src->evalInt(f), shift, isSigned, isBool);
+        v.i = wrapShift(x, shift, isSigned, isBool);
+        v.k = tvk;
+        return Flow::Normal;
+    }
+};
+// local ordinal := the same local + or - expression: the local is read
+// first, as the binary operator would, then the expression.
+template <Op op> struct AddLocalInt : Stmt {
+    int slot = 0;
+    ExprP src;
+    VK tvk = VK::Int;
+    bool isSigned = true;
+    uint8_t shift = 0;  // 64 - bits
+    Flow exec(Frame &f) const override
+    {
+        Value &v = f.L[slot];
+        const int64_t x = v.i;
+        const int64_t y = src->evalInt(f);
+        v.i = wrapShift(op == Op::Add ? iadd(x, y) : isub(x, y), shift, isSigned, false);
         v.k = tvk;
         return Flow::Normal;
     }
@@ -486,6 +518,19 @@ struct IfStmt : Stmt {
     Flow exec(Frame &f) const override
     {
         if (cond->evalBool(f)) return then ? then->exec(f) : Flow::Normal;
+        return els ? els->exec(f) : Flow::Normal;
+    }
+};
+// `if local <op> constant then ... else ...` on an ordinal local: the test
+// reads the local itself (the common guard of recursive functions and loop
+// bodies).
+template <Op op> struct IfLocalCmp : Stmt {
+    int slot = 0;
+    int64_t c = 0;
+    StmtP then, els;
+    Flow exec(Frame &f) const override
+    {
+        if (cmpOp<op>(f.L[slot].i, c)) return then ? then->exec(f) : Flow::Normal;
         return els ? els->exec(f) : Flow::Normal;
     }
 };

@@ -1,7 +1,9 @@
 #include "shell/ImgThread.h"
 
+#include "platform/HandOver.h"
+
 TImgThread::TImgThread(const QString& Path, int Size, QObject* Parent)
-    : QThread(Parent)
+    : QObject(Parent)
     , Path(Path)
     , Size(Size)
 {
@@ -9,18 +11,30 @@ TImgThread::TImgThread(const QString& Path, int Size, QObject* Parent)
 
 TImgThread::~TImgThread()
 {
-    wait();
+    if (FThread.joinable())
+        FThread.join();
 }
 
-void TImgThread::run()
+void TImgThread::start()
 {
-    try {
-        FSheet = LoadIconSheet(Path, Size);
-    } catch (const std::exception& e) {
-        FSheet = {};
-        FSheet.Error = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        FSheet = {};
-        FSheet.Error = QStringLiteral("The icon sheet could not be loaded.");
-    }
+    if (FThread.joinable())
+        return;
+    FThread = std::thread([this, Path = Path, Size = Size] {
+        TIconSheet Loaded;
+        try {
+            Loaded = LoadIconSheet(Path, Size);
+        } catch (const std::exception& e) {
+            Loaded = {};
+            Loaded.Error = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            Loaded = {};
+            Loaded.Error = QStringLiteral("The icon sheet could not be loaded.");
+        }
+        PostToGuiThread(this, [this, Loaded] {
+            if (FThread.joinable())
+                FThread.join();
+            FSheet = Loaded;
+            emit finished();
+        });
+    });
 }

@@ -231,7 +231,7 @@ void TLoginForm::StartIconLoaders()
     auto start = [&](const QString& path, int size, const char* name) {
         auto* loader = new TImgThread(path, size, this);
         loader->setObjectName(QLatin1String(name));
-        connect(loader, &QThread::finished, this, [this, loader] { countLoader(loader); });
+        connect(loader, &TImgThread::finished, this, [this, loader] { countLoader(loader); });
         loader->start();
     };
     start(folder + QStringLiteral("ICONS"), 16, "LoadSmallImages");

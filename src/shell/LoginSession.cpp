@@ -27,11 +27,13 @@ QString DatabaseName(const QString& ServerText)
 }
 
 
-bool TLoginSession::identify()
+// Runs on a worker: it asks with the session copy it is given and leaves the
+// server object to the GUI thread.
+bool TLoginSession::identify(const TCrmSession& session, QByteArray& reply) const
 {
     THttpClient http;
     http.CancelFlag = CancelFlag;
-    return CrmApi->GetUserInfo(&http);
+    return session.FetchUserInfo(http, reply);
 }
 
 bool TLoginSession::cancelled() const
@@ -90,6 +92,8 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
         result.ServerItems.append(Request.ServerText);
 
     result.Database = DatabaseName(Request.ServerText);
+    // Jobs still running for an earlier login end with it.
+    CrmApi->EndSession();
     CrmApi->SetDatabase(result.Database);
     CrmApi->SetApiURL(ApiUrlFor(ApiHostName(), result.Database));
     CrmApi->UserLogin = Request.UserName;
@@ -99,14 +103,25 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
     // Identification waits for the server off the GUI thread; nothing reads
     // the user's fields while the login window waits for it.
     const QString fallbackUrl = ApiUrlFor(FallbackHostName(), result.Database);
-    RunOffGuiThread([this, &fallbackUrl] {
-        if (!identify()) {
-            CrmApi->SetApiURL(fallbackUrl);
-            identify();
+    const TCrmSession primary = CrmApi->Session();
+    TCrmSession fallback = primary;
+    fallback.ApiURL = fallbackUrl;
+    QByteArray userInfo;
+    bool identified = false;
+    bool usedFallback = false;
+    RunOffGuiThread([&] {
+        identified = identify(primary, userInfo);
+        if (!identified) {
+            usedFallback = true;
+            identified = identify(fallback, userInfo);
         }
     });
+    if (usedFallback)
+        CrmApi->SetApiURL(fallbackUrl);
     if (cancelled())
         return cancelledResult(result);
+    if (identified)
+        CrmApi->ReadUserInfo(userInfo);
     status(TranslateText(QStringLiteral("Session up.")));
 
     CrmCore->UserID = CrmApi->UserID;

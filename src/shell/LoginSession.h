@@ -9,6 +9,7 @@
 // handling events; the window shows the status texts and decides what to
 // show for the outcome.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@
 #include <functional>
 
 class THttpClient;
+struct TCrmSession;
 
 struct TLoginRequest {
     QString ServerText;       // the server field's text (lower case)
@@ -59,7 +61,7 @@ public:
     TLoginResult Run(const TLoginRequest& Request);
 
 private:
-    bool identify();
+    bool identify(const TCrmSession& session, QByteArray& reply) const;
     bool cancelled() const;
     static TLoginResult& cancelledResult(TLoginResult& result);
     void status(const QString& text);

@@ -107,6 +107,27 @@ TEST_F(RequestRunnerServer, ALaterReadReplacesARunningOneAndCancelDropsTheAnswer
     EXPECT_EQ(answers, QStringList{QStringLiteral("new")});
 }
 
+TEST_F(RequestRunnerServer, AJobOfAnEndedSessionIsCutAndAnswersNothing)
+{
+    // A new login ends the session while a read of it waits for an answer
+    // held back for a minute: the read is cut, answers nothing, and a job
+    // started afterwards runs on the next session.
+    TRequestRunner runner;
+    QStringList answers;
+    TestServer::setFault(db, lateOn(QStringLiteral("querysql/"), 60000));
+    TestServer::clearRequests(db);
+    runner.Read([] { return companyName(Company); }, [&](QString&) { answers << QStringLiteral("old session"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TestServer::requests(db).isEmpty(); }, 30000));
+    api.EndSession();
+    ASSERT_TRUE(waitIdle(runner));
+    EXPECT_TRUE(waitWorkersEnded(30000));
+    EXPECT_TRUE(answers.isEmpty());
+
+    runner.Read([] { return companyName(Company); }, [&](QString& a) { answers << a; });
+    ASSERT_TRUE(waitIdle(runner));
+    EXPECT_EQ(answers, QStringList{companyName(Company)});
+}
+
 TEST_F(RequestRunnerServer, AWriteIsNotCutAndTheJobsAfterItWaitForItsAnswer)
 {
     TRequestRunner runner;

@@ -2,9 +2,10 @@
 // Reads an .xlsx file back with an independent reader (openpyxl of the
 // system's Python) and answers what the export tests check, as JSON.
 
+#include "support/ChildProgram.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 
 inline QJsonObject ReadXlsx(const QString& file)
@@ -43,12 +44,11 @@ print(json.dumps({
     "rows": rows,
 }))
 )PY";
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), file});
-    p.waitForFinished(60000);
-    const QByteArray out = p.readAllStandardOutput();
+    const borvik::test::ChildResult p =
+        borvik::test::RunChild(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), file});
+    const QByteArray out = p.Out;
     QJsonObject o = QJsonDocument::fromJson(out).object();
     if (o.isEmpty())
-        o.insert(QStringLiteral("error"), QString::fromUtf8(p.readAllStandardError() + out));
+        o.insert(QStringLiteral("error"), QString::fromUtf8(p.Err + out));
     return o;
 }

@@ -2,10 +2,10 @@
 // What the exchange tests share: the spreadsheets written by an independent
 // writer (make_sheets.py with openpyxl), made once per test program.
 
+#include "support/ChildProgram.h"
 #include "support/QtTestMain.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,10 +14,9 @@ inline QString SheetsDir()
 {
     static QTemporaryDir Dir;
     static const bool Made = [] {
-        QProcess P;
-        P.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_sheets.py"), Dir.path()});
-        return P.waitForFinished(60000) && P.exitCode() == 0;
+        return borvik::test::RunChild(QStringLiteral("/usr/bin/python3"),
+                                      {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_sheets.py"), Dir.path()})
+            .Ok();
     }();
     EXPECT_TRUE(Made) << "make_sheets.py failed";
     return Dir.path();

@@ -7,6 +7,7 @@
 #include "exchange/XLSImportDialog.h"
 #include "exchange/XLSImportForm.h"
 #include "script/host/ScriptHost.h"
+#include "support/ChildProgram.h"
 #include "support/PeakMemory.h"
 
 #include <QApplication>
@@ -225,10 +226,10 @@ TEST(XLSImportForm, ClosingWhileTheWorkbookIsReadCancelsTheReadAndCloses)
 {
     // Closing used to be ignored until the whole workbook was read.
     QTemporaryDir Dir;
-    QProcess P;
-    P.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_hostile.py"), Dir.path(), QStringLiteral("xlsx-full-sheet")});
-    ASSERT_TRUE(P.waitForFinished(120000) && P.exitCode() == 0) << P.readAllStandardError().constData();
+    const borvik::test::ChildResult P = borvik::test::RunChild(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_hostile.py"), Dir.path(), QStringLiteral("xlsx-full-sheet")}, 120000);
+    ASSERT_TRUE(P.Ok()) << P.Err.constData();
     TRecorder Rec;
     TXLSImportDialog D;
     D.AddColumn(QStringLiteral("A"));
@@ -258,10 +259,12 @@ TEST(XLSImportDialog, ALargeImportKeepsItsCellsCompact)
     // sheet's rows and the cell array each a list of strings per row); the
     // cells now share one text pool with the sheet.
     QTemporaryDir Dir;
-    QProcess P;
-    P.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_sheets.py"), Dir.path(),
-                                                  QStringLiteral("50000"), QStringLiteral("10")});
-    ASSERT_TRUE(P.waitForFinished(300000) && P.exitCode() == 0) << P.readAllStandardError().constData();
+    const borvik::test::ChildResult P =
+        borvik::test::RunChild(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_sheets.py"), Dir.path(),
+                                QStringLiteral("50000"), QStringLiteral("10")},
+                               300000);
+    ASSERT_TRUE(P.Ok()) << P.Err.constData();
     const QString File = Dir.filePath(QStringLiteral("big.xlsx"));
     const double FileMb = double(QFileInfo(File).size()) / (1024.0 * 1024.0);
     const borvik::test::TPeakMemory Peak;

@@ -6,6 +6,7 @@
 
 #include "exchange/SheetReader.h"
 #include "platform/Cancellation.h"
+#include "support/ChildProgram.h"
 #include "support/PeakMemory.h"
 
 #include <QTemporaryDir>
@@ -95,14 +96,14 @@ TEST(SheetReader, XlsCellTextsByTypeAgreeWithTheIndependentReader)
         EXPECT_EQ(Data.Rows[4], QStringList({QStringLiteral("Delta"), QStringLiteral("-7")}));
 
         // xlrd reads the same texts and numbers from the file.
-        QProcess P;
-        P.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-c"), QStringLiteral("import sys, xlrd\n"
-                                                      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                                                      "print(s.nrows, s.cell_value(2, 0), s.cell_value(2, 1))"),
-                 File});
-        ASSERT_TRUE(P.waitForFinished(30000));
-        EXPECT_EQ(QString::fromUtf8(P.readAllStandardOutput()).trimmed(), QStringLiteral("5 Beta čučoriedka 1234.5"));
+        const borvik::test::ChildResult P = borvik::test::RunChild(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import sys, xlrd\n"
+                                                  "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                                  "print(s.nrows, s.cell_value(2, 0), s.cell_value(2, 1))"),
+             File});
+        ASSERT_TRUE(P.Ok()) << P.Err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(P.Out).trimmed(), QStringLiteral("5 Beta čučoriedka 1234.5"));
     }
 }
 
@@ -196,10 +197,10 @@ TEST(SheetReader, XlsxWhoseSizesWouldExhaustMemoryIsRefusedWithTheFileNamed)
         SCOPED_TRACE(C.Name);
         const QString Dir = C.Fixture ? QStringLiteral(BORVIK_FIXTURES_DIR "/hostile") : Generated.path();
         if (!C.Fixture) {
-            QProcess P;
-            P.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_hostile.py"), Dir, QLatin1String(C.Name)});
-            ASSERT_TRUE(P.waitForFinished(120000) && P.exitCode() == 0) << P.readAllStandardError().constData();
+            const borvik::test::ChildResult P = borvik::test::RunChild(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_hostile.py"), Dir, QLatin1String(C.Name)}, 120000);
+            ASSERT_TRUE(P.Ok()) << P.Err.constData();
         }
         const QString File = Dir + u'/' + QLatin1String(C.Name) + QStringLiteral(".xlsx");
         const borvik::test::TPeakMemory Peak;

@@ -1,9 +1,9 @@
 #include "ReportTestSupport.h"
 
+#include "support/ChildProgram.h"
 #include "support/QtTestMain.h"
 
 #include <QApplication>
-#include <QProcess>
 
 #include <algorithm>
 
@@ -87,14 +87,13 @@ QStringList Texts(const PreparedPage& page)
 
 QString RunTool(const QString& program, const QStringList& args, QString* error)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    const borvik::test::ChildResult p = borvik::test::RunChild(program, args);
+    if (!p.Ok()) {
         if (error)
-            *error = program + QStringLiteral(" failed: ") + QString::fromUtf8(p.readAllStandardError());
+            *error = program + QStringLiteral(" failed: ") + QString::fromUtf8(p.Err);
         return {};
     }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(p.Out);
 }
 
 TableDataSource Companies(int n, const QString& name)

@@ -157,6 +157,43 @@ TEST(Host, BooleanFunctionEndingOnError)
     EXPECT_TRUE(ex.call(QStringLiteral("Fine")).value.i);
 }
 
+// Host functions whose arguments are all ordinals and reals: each argument
+// arrives in its declared kind, a raised error names the script's line and
+// can be caught, and a result of another kind is converted.
+TEST(Host, ScalarArgumentNatives)
+{
+    HostFixture h;
+    h.env->addFunction(QStringLiteral("function Kinds(A: Integer; B: Real; C: Boolean; D: Char): String"),
+                       [](NativeCall &c) {
+                           QString k;
+                           for (int i = 0; i < c.count(); ++i) k += QString::number(int(c.arg(i).k)) + QLatin1Char(' ');
+                           c.setResult(k + QString::number(c.intArg(0)) + QLatin1Char(' ') + QString::number(c.realArg(1)) +
+                                       QLatin1Char(' ') + QString::number(c.boolArg(2)) + QLatin1Char(' ') +
+                                       QChar(char16_t(c.intArg(3))));
+                       });
+    h.env->addFunction(QStringLiteral("function Half(X: Integer): Integer"), [](NativeCall &c) {
+        if (c.intArg(0) % 2) throw NativeError(QStringLiteral("odd"), QStringLiteral("EOdd"));
+        c.setResult(c.intArg(0) / 2);
+    });
+    h.env->addFunction(QStringLiteral("function AsReal(X: Integer): Real"), [](NativeCall &c) { c.setResult(c.intArg(0)); });
+    auto unit = compileOk(QStringLiteral("procedure Run; var i: Integer; r: Real;\n"
+                                         "begin Print(Kinds(-3, 2.5, True, 'z')); i := 0; i := i + Half(8); Print(i);\n"
+                                         "  try Half(3) except on E: Exception do Print(E.ClassName + ' ' + E.Message) end;\n"
+                                         "  r := AsReal(7) / 2; Print(FloatToStr(r)) end;\n"
+                                         "procedure Fails; begin\n"
+                                         "  Half(5) end;"),
+                          h.env);
+    Executor ex(unit);
+    ASSERT_TRUE(ex.call(QStringLiteral("Run")).ok());
+    const QString kinds = QStringLiteral("%1 %2 %3 %4 ").arg(int(VK::Int)).arg(int(VK::Real)).arg(int(VK::Bool)).arg(int(VK::Char));
+    EXPECT_EQ(h.out.join(QLatin1Char('|')).toStdString(),
+              (kinds + QStringLiteral("-3 2.5 1 z|4|EOdd odd|3.5")).toStdString());
+    RunResult failed = ex.call(QStringLiteral("Fails"));
+    EXPECT_EQ(failed.status, RunResult::Error);
+    EXPECT_EQ(failed.error.line, 6);
+    EXPECT_EQ(failed.error.message.toStdString(), "odd");
+}
+
 TEST(Host, HostObjectsAreWeak)
 {
     HostFixture h;

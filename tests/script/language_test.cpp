@@ -68,6 +68,18 @@ const ScriptCase kArithmetic[] = {
     {"Trunc Int Frac", "begin Print(Trunc(-3.7)); Print(Int(3.7)); Print(Frac(3.75)) end.", "-3\n3\n0.75"},
     {"Integer wraps at 32 bits", "var i: Integer; begin i := 2147483647; i := i + 1; Print(i) end.", "-2147483648"},
     {"Byte wraps", "var b: Byte; begin b := 250; b := b + 10; Print(b) end.", "4"},
+    {"local counters wrap at their width",
+     "procedure P; var b: Byte; i: Integer; w: Word; begin b := 250; b := b + 10; i := -2147483647; i := i - 2;\n"
+     " w := 3; w := w - 5; Print(b); Print(i); Print(w) end; begin P end.",
+     "4\n2147483647\n65534"},
+    {"a local sum reads the local before the right side",
+     "function Bump(var x: Integer): Integer; begin x := 100; Result := 1 end;\n"
+     "procedure P; var n: Integer; begin n := 5; n := n + Bump(n); Print(n); n := n - Bump(n); Print(n) end; begin P end.",
+     "6\n5"},
+    {"a local tested against a constant",
+     "procedure P(n: Integer); begin if n < 2 then Print('lt') else Print('ge'); if n = 5 then Print('eq');\n"
+     " if n <> 5 then else Print('not ne'); if n >= 5 then Print('ge5') end; begin P(1); P(5) end.",
+     "lt\nge\neq\nnot ne\nge5"},
     {"Int64 keeps range", "var i: Int64; begin i := 2147483647; i := i * 4; Print(i) end.", "8589934588"},
     {"mixed int and real", "var i: Integer; r: Double; begin i := 3; r := i + 0.5; Print(r) end.", "3.5"},
     {"real to integer refused", "var i: Integer; begin i := 1.5 end.", "compile error: Incompatible types"},

@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,9 +142,10 @@ TEST(IconSheet, NamesChunkRefusesABogusHeader)
 TIconSheet runLoader(const QString& folder, int size)
 {
     TImgThread thread(folder, size);
-    QSignalSpy finished(&thread, &QThread::finished);
+    bool finished = false;
+    QObject::connect(&thread, &TImgThread::finished, [&finished] { finished = true; });
     thread.start();
-    EXPECT_TRUE(finished.wait(5000)) << "no completion for " << folder.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&finished] { return finished; }, 5000)) << "no completion for " << folder.toStdString();
     return thread.Sheet();
 }
 

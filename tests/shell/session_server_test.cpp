@@ -6,7 +6,9 @@
 
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
+#include "core/GridWorker.h"
 #include "shell/MainTabItem.h"
+#include "shell/LoginSession.h"
 #include "shell/NavigationTree.h"
 
 #include <QDir>
@@ -89,6 +91,43 @@ TEST_F(Session, ClosingATabWhileItsGridLoadsFreesTheGridAndDropsTheReply)
     QTest::qWait(700);  // the reply arrives and finds nobody
     EXPECT_EQ(Main->TabCount(), 1);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+}
+
+TEST_F(Session, ASecondLoginEndsTheGridLoadsOfTheFirst)
+{
+    LogIn(Db, "novak", "novak");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main->TabCount() > 0; }, 5000));
+    auto* first = qobject_cast<TCrmGrid*>(Main->ActiveItem()->Grid.data());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->IsLoading(); }, 10000));
+    // The next grid's reply would come half a minute late.
+    borvik::test::Fault slow;
+    slow.endpoint = "querysql/";
+    slow.delayMs = 30000;
+    TestServer::setFault(Db, slow);
+    TestServer::clearRequests(Db);
+    Main->OpenEntry(Main->NavigationTree->Model()->EntryIndex(0, 1), true);
+    auto* loading = qobject_cast<TCrmGrid*>(Main->ActiveItem()->Grid.data());
+    ASSERT_TRUE(loading && loading->IsLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TestServer::requests(Db).isEmpty(); }, 10000));
+
+    // Another login, in another language, while that query runs: the
+    // worker goes on with its own copy of the first session (nothing it
+    // reads changes under it), its request is broken off, and its grid
+    // gets nothing from the ended session.
+    TLoginSession second;
+    TLoginRequest request;
+    request.ServerText = Db;
+    request.UserName = "admin";
+    request.Password = "admin";
+    request.LanguageIndex = 2;
+    request.IgnoreSettings = true;
+    EXPECT_EQ(second.Run(request).Outcome, TLoginOutcome::LoggedIn);
+    EXPECT_EQ(CrmApi->ActiveLanguageID(), 3);
+    EXPECT_TRUE(WaitForGridWorkers(20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loading->Model()->rowCount(), 0);
+    EXPECT_EQ(CrmApi->UserLogin, "admin");
 }
 
 TEST_F(Session, ServiceUserGetsThreeDecimalPlaces)

@@ -2,9 +2,7 @@
 // Scripts may run on a worker (an import's row handler), but the windows
 // they reach live on the GUI thread.
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
+#include "platform/HandOver.h"
 
 #include <type_traits>
 
@@ -14,15 +12,12 @@
 template <class F>
 auto OnGuiThread(F&& Work) -> decltype(Work())
 {
-    QCoreApplication* App = QCoreApplication::instance();
-    if (!App || QThread::currentThread() == App->thread())
-        return Work();
     using Result = decltype(Work());
     if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(App, [&Work] { Work(); }, Qt::BlockingQueuedConnection);
+        RunOnGuiThreadAndWait([&Work] { Work(); });
     } else {
         Result Out{};
-        QMetaObject::invokeMethod(App, [&Work, &Out] { Out = Work(); }, Qt::BlockingQueuedConnection);
+        RunOnGuiThreadAndWait([&Work, &Out] { Out = Work(); });
         return Out;
     }
 }

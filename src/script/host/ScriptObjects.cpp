@@ -51,8 +51,7 @@ TCrmForm::~TCrmForm() = default;
 ICrmScriptForm* TCrmForm::RecordForm() const
 {
     ICrmScriptForm* Form = dynamic_cast<ICrmScriptForm*>(FParentForm.data());
-    QCoreApplication* App = QCoreApplication::instance();
-    if (!Form || !App || QThread::currentThread() == App->thread())
+    if (!Form || OnTheGuiThread())
         return Form;
     if (!FOffThread || FOffThread->Target != Form)
         FOffThread = std::make_unique<TGuiThreadForm>(Form);

@@ -14,9 +14,9 @@
 #include "report/designer/PropertyInspector.h"
 #include "report/designer/ReportDesigner.h"
 #include "report/view/ReportPreview.h"
+#include "support/ChildProgram.h"
 #include "support/WaitForRequests.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -26,13 +26,12 @@ namespace {
 
 QString Run(const QString& Program, const QStringList& Args)
 {
-    QProcess p;
-    p.start(Program, Args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << Program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
+    const borvik::test::ChildResult p = borvik::test::RunChild(Program, Args);
+    if (!p.Ok()) {
+        ADD_FAILURE() << Program.toStdString() << " failed: " << p.Err.toStdString();
         return QString();
     }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(p.Out);
 }
 
 // The text pdftotext reads from the prepared pages, without the clock.

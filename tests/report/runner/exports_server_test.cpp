@@ -8,16 +8,16 @@
 #include "report/runner/PageNavigator.h"
 #include "report/runner/PrintPreview.h"
 #include "report/view/ReportPreview.h"
+#include "support/ChildProgram.h"
 #include "support/WaitForRequests.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QLineEdit>
-#include <QDialog>
-#include <QCheckBox>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -32,13 +32,12 @@ std::string S(const QString& s)
 // did not run to a clean end.
 QString Run(const QString& Program, const QStringList& Args)
 {
-    QProcess p;
-    p.start(Program, Args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << S(Program) << " failed: " << p.readAllStandardError().toStdString();
+    const borvik::test::ChildResult p = borvik::test::RunChild(Program, Args);
+    if (!p.Ok()) {
+        ADD_FAILURE() << S(Program) << " failed: " << p.Err.toStdString();
         return QString();
     }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(p.Out);
 }
 
 QString PdfText(const QString& File)

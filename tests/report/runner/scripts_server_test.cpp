@@ -8,11 +8,11 @@
 
 #include "report/Report.h"
 #include "script/StdLib.h"
+#include "support/ChildProgram.h"
 #include "support/WaitForRequests.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -24,13 +24,12 @@ std::string S(const QString& s)
 
 QString RunTool(const QString& Program, const QStringList& Args)
 {
-    QProcess p;
-    p.start(Program, Args);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << S(Program) << " failed: " << p.readAllStandardError().toStdString();
+    const borvik::test::ChildResult p = borvik::test::RunChild(Program, Args);
+    if (!p.Ok()) {
+        ADD_FAILURE() << S(Program) << " failed: " << p.Err.toStdString();
         return QString();
     }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(p.Out);
 }
 
 QStringList PreparedTexts(const borvik::report::Report& R)
