@@ -277,6 +277,7 @@ int main(int argc, char** argv)
         TScopedScriptServices quiet(services);
         TReportUi ui;
         ui.ShowMessage = [](QWidget*, const QString&) {};
+        ui.RunModal = [](QDialog*) {};  // the designer is opened, not run
         TScopedReportUi quietReports(ui);
         // The demo's report templates where the report window reads them.
         const QString reports = api.AppDBPath(QStringLiteral("Reports"));
@@ -367,8 +368,8 @@ int main(int argc, char** argv)
             cases.push_back(c);
         }
         {
-            // The designer itself is not run here (no modal runner): the
-            // wait for the report's name, row and data is what is measured.
+            // The designer opens but does not run: the wait for the
+            // report's name, row and data is what is measured.
             TWindowCase c = Window("report design action (name, row, data)", [&] {
                 auto* form = new TPrintForm(nullptr);
                 form->DesignReportById(reportId);

@@ -395,9 +395,9 @@ Status DesignModel::load(const QByteArray& xml)
 Status DesignModel::setDocument(TemplateDocument document)
 {
     if (document.isEmpty())
-        return Status::fail(QStringLiteral("The report template is empty"));
+        return Status::fail(QStringLiteral("Šablóna zostavy je prázdna"));
     if (document.root()->tag != u"TfrxReport")
-        return Status::fail(QStringLiteral("Not a report template: the root element is <%1>").arg(document.root()->tag));
+        return Status::fail(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>").arg(document.root()->tag));
     m_undo.clear();
     m_doc = std::move(document);
     m_touched.clear();

@@ -10,7 +10,7 @@
 namespace borvik::report {
 
 // Called after each page is written (pages done, pages in all); returning
-// false stops the export, which then fails with "Export cancelled".
+// false stops the export, which then fails with "Export bol zrušený".
 using ExportProgress = std::function<bool(int done, int total)>;
 
 struct PdfOptions {

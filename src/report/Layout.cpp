@@ -116,9 +116,9 @@ public:
             m_script->setSite(nullptr);
         }
         if (m_stopped && borvik::ShutdownRequested())
-            return Status::fail(QStringLiteral("The program is quitting; the report's preparation was stopped"));
+            return Status::fail(QStringLiteral("Program sa ukončuje; príprava zostavy bola zastavená"));
         if (m_stopped)
-            return Status::fail(QStringLiteral("The report has more than %1 pages; its preparation was stopped")
+            return Status::fail(QStringLiteral("Zostava má viac ako %1 strán; jej príprava bola zastavená")
                                     .arg(kMaxPages));
         // Second pass: now the pages are counted.
         const QString total = QString::number(int(m_pages.size()) - m_firstPage);
@@ -1435,7 +1435,7 @@ void numberAggregates(Template& t)
 Status layoutReport(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
 {
     if (!in.tmpl)
-        return Status::fail(QStringLiteral("The report has no template"));
+        return Status::fail(QStringLiteral("Zostava nemá šablónu"));
     Layout l(in, pages, warnings);
     return l.run();
 }

@@ -202,10 +202,16 @@ Status addStructure(const QString& part, const QString& fileName, const Prepared
     if (!outline && !o.fitWindow && !o.centerWindow && !o.protect)
         return Status::ok();
     const QString rewritten = part + QStringLiteral(".q");
+    // qpdf keeps the names and passwords it is given: they live until the
+    // file is written.
+    const QByteArray source = QFile::encodeName(part), target = QFile::encodeName(rewritten);
+    // Nobody knows the owner password: the permissions hold.
+    const QByteArray owner = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+                             + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(part).constData());
+        pdf.processFile(source.constData());
         if (outline)
             addOutline(pdf, report);
         if (o.fitWindow || o.centerWindow) {
@@ -216,11 +222,8 @@ Status addStructure(const QString& part, const QString& fileName, const Prepared
                 prefs.replaceKey("/CenterWindow", QPDFObjectHandle::newBool(true));
             pdf.getRoot().replaceKey("/ViewerPreferences", prefs);
         }
-        QPDFWriter writer(pdf, QFile::encodeName(rewritten).constData());
+        QPDFWriter writer(pdf, target.constData());
         if (o.protect) {
-            // Nobody knows the owner password: the permissions hold.
-            const QByteArray owner = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
-                                     + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
             writer.setR6EncryptionParameters("", owner.constData(), true, o.allowCopy, o.allowModify, o.allowAnnotate,
                                              o.allowAnnotate, o.allowModify,
                                              o.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);
@@ -228,11 +231,11 @@ Status addStructure(const QString& part, const QString& fileName, const Prepared
         writer.write();
     } catch (const std::exception& e) {
         QFile::remove(rewritten);
-        return Status::fail(QStringLiteral("Cannot write the file %1: %2").arg(fileName, QString::fromLocal8Bit(e.what())));
+        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať: %2").arg(fileName, QString::fromLocal8Bit(e.what())));
     }
     if (!QFile::remove(part) || !QFile::rename(rewritten, part)) {
         QFile::remove(rewritten);
-        return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
+        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
     }
     return Status::ok();
 }
@@ -252,7 +255,7 @@ Status writePdf(const PreparedReport& report, const QString& part, const QString
         writer.setPageLayout(pageLayoutOf(report.pages.front()));
         QPainter painter;
         if (!painter.begin(&writer))
-            return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
+            return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
         if (options.printOptimized)
             painter.setRenderHint(QPainter::LosslessImageRendering, true);
         for (int i = 0; i < report.pageCount(); ++i) {
@@ -264,14 +267,14 @@ Status writePdf(const PreparedReport& report, const QString& part, const QString
             renderPage(painter, page);
             if (options.progress && !options.progress(i + 1, report.pageCount())) {
                 painter.end();
-                return Status::fail(QStringLiteral("Export cancelled"));
+                return Status::fail(QStringLiteral("Export bol zrušený"));
             }
         }
         if (!painter.end())
-            return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
+            return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
     }
     if (!QFile::exists(part) || QFile(part).size() == 0)
-        return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
+        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
     appendInfo(part, options, producer, now);
     return addStructure(part, fileName, report, options);
 }
@@ -281,10 +284,10 @@ Status writePdf(const PreparedReport& report, const QString& part, const QString
 Status exportPdf(const PreparedReport& report, const QString& fileName, const PdfOptions& options)
 {
     if (report.pageCount() == 0)
-        return Status::fail(QStringLiteral("There are no pages to export"));
+        return Status::fail(QStringLiteral("Nie sú žiadne strany na export"));
     const QString part = ExportPartName(fileName);
     if (part.isEmpty())
-        return Status::fail(QStringLiteral("Cannot write the file %1").arg(fileName));
+        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
     return FinishExportPart(writePdf(report, part, fileName, options), part, fileName);
 }
 

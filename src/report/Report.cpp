@@ -52,7 +52,7 @@ Status Report::loadFromFile(const QString& fileName)
     namespace limits = borvik::limits;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        return Status::fail(QStringLiteral("Report template not found: %1").arg(fileName));
+        return Status::fail(QStringLiteral("Šablóna zostavy sa nenašla: %1").arg(fileName));
     // The size is known before anything is read.
     if (f.size() > limits::TemplateFileBytes)
         return Status::fail(QStringLiteral("Šablóna zostavy %1 je väčšia ako %2 MB")
@@ -152,14 +152,14 @@ Status Report::prepare(bool clearPrevious)
     if (!m_template) {
         if (clearPrevious)
             m_prepared.pages.clear();
-        return Status::fail(QStringLiteral("The report has no template"));
+        return Status::fail(QStringLiteral("Zostava nemá šablónu"));
     }
     for (const auto& dialog : m_template->dialogs) {
         if (!dialog->visible || !m_dialogHandler)
             continue;
         if (!m_dialogHandler(*dialog)) {
             m_cancelled = true;
-            return Status::fail(QStringLiteral("The report was cancelled in its dialog %1").arg(dialog->name));
+            return Status::fail(QStringLiteral("Zostava bola zrušená v jej dialógu %1").arg(dialog->name));
         }
     }
     if (clearPrevious)

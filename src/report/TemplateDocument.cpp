@@ -137,13 +137,13 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
         return Status::fail(QStringLiteral("Šablóna zostavy je väčšia ako %1 MB")
                                 .arg(limits::InMiB(limits::TemplateFileBytes)));
     if (xml.trimmed().isEmpty())
-        return Status::fail(QStringLiteral("The report template is empty"));
+        return Status::fail(QStringLiteral("Šablóna zostavy je prázdna"));
     QXmlStreamReader reader(xml);
     std::unique_ptr<TemplateNode> root;
     TemplateNode* current = nullptr;
     int depth = 0;
     auto fail = [&](const QString& why) {
-        return Status::fail(QStringLiteral("The report template is not valid XML (line %1): %2")
+        return Status::fail(QStringLiteral("Šablóna zostavy nie je platné XML (riadok %1): %2")
                                 .arg(reader.lineNumber())
                                 .arg(why));
     };
@@ -190,7 +190,7 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
     if (reader.hasError())
         return fail(reader.errorString());
     if (!root)
-        return Status::fail(QStringLiteral("The report template is empty"));
+        return Status::fail(QStringLiteral("Šablóna zostavy je prázdna"));
     out.m_root = std::move(root);
     return Status::ok();
 }

@@ -133,8 +133,8 @@ TEST(TemplateDocument, HostileFilesAreRefusedWithAReason)
     for (int i = 0; i < 200; ++i)
         deep += "<a>";
     const std::vector<Case> cases{
-        {"empty", QByteArray(), "empty"},
-        {"not closed", "<TfrxReport><TfrxReportPage>", "line"},
+        {"empty", QByteArray(), "prázdna"},
+        {"not closed", "<TfrxReport><TfrxReportPage>", "riadok"},
         {"nested too deep", "<TfrxReport>" + deep, "vnorené hlbšie ako 64"},
         {"huge", QByteArray(65 << 20, ' '), "Šablóna zostavy je väčšia ako 64 MB"},
     };

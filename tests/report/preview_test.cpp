@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -50,10 +52,15 @@ TEST(ReportPreview, ZoomStaysWithinItsBoundsAndPagesSignalTheirChange)
     EXPECT_GE(zooms.count(), 4);
 
     pages.clear();
+    // Going to a page shows it: the pages move up, not only the bar.
+    const auto* area = preview.findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
     preview.setCurrentPage(2);
     EXPECT_EQ(preview.currentPage(), 2);
     ASSERT_EQ(pages.count(), 1);
     EXPECT_EQ(pages.takeFirst().at(0).toInt(), 2);
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(area->widget()->y(), -area->verticalScrollBar()->value());
     preview.setCurrentPage(99);
     EXPECT_EQ(preview.currentPage(), 2);
     preview.setCurrentPage(-4);

@@ -115,9 +115,9 @@ TEST(Quit, TheSessionEndingStopsAReportTheGuiThreadPrepares)
     </TfrxMasterData>
   </TfrxReportPage>
 </TfrxReport>)");
+    TEndlessRows Rows;  // outlives the report that reads it
     borvik::report::Report Report;
     ASSERT_TRUE(Report.loadFromBytes(Template));
-    TEndlessRows Rows;
     Report.addDataSource(&Rows);
 
     InstallQuitSignals(qApp);
@@ -129,7 +129,7 @@ TEST(Quit, TheSessionEndingStopsAReportTheGuiThreadPrepares)
     });
     qApp->exec();  // ends with the signal, once the preparation has let go
     EXPECT_FALSE(Prepared);
-    EXPECT_TRUE(Prepared.error.contains(QLatin1String("quitting"))) << Prepared.error.toStdString();
+    EXPECT_TRUE(Prepared.error.contains(QStringLiteral("ukončuje"))) << Prepared.error.toStdString();
     EXPECT_LT(Rows.Rows, 1100);
     EXPECT_EQ(Report.pageCount(), 0);  // no half report
     EXPECT_LT(Running.elapsed(), 10000);

@@ -935,7 +935,13 @@ void TReportDesigner::ShowEventHandler(TemplateNode* Node, const QString& Event)
                                      QRegularExpression::CaseInsensitiveOption);
     for (int i = 0; i < lines.size(); ++i)
         if (heading.match(lines[i]).hasMatch()) {
-            FScript->Editor()->setCursorPosition(std::min(i + 2, int(lines.size()) - 1), 2);
+            // Within the body line: an index past its end would land on
+            // the next line.
+            const int body = std::min(i + 2, int(lines.size()) - 1);
+            QString text = lines[body];
+            if (text.endsWith(QLatin1Char('\r')))
+                text.chop(1);
+            FScript->Editor()->setCursorPosition(body, std::min(2, int(text.size())));
             FScript->Editor()->ensureLineVisible(i);
             break;
         }

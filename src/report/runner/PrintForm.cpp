@@ -159,7 +159,7 @@ bool TPrintForm::ShowError(const Status& S)
     // A preparation stopped by quitting needs no message: the program goes.
     if (borvik::ShutdownRequested())
         return true;
-    ShowMessage(FReport.wasCancelled() ? Tr("Zostava nebola pripravená: jej dialóg bol zrušený.") : S.error);
+    ShowMessage(FReport.wasCancelled() ? Tr("Zostava nebola pripravená: jej dialóg bol zrušený.") : TranslateText(S.error));
     return true;
 }
 

@@ -23,7 +23,7 @@ void ShowStatus(QWidget* Parent, const Status& S)
 {
     if (!S.isOk())
         if (const auto& show = ReportUi().ShowMessage)
-            show(Parent, S.error);
+            show(Parent, TranslateText(S.error));
 }
 
 // Keeps the preview locked while an export reads its pages.

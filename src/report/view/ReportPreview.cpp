@@ -175,8 +175,11 @@ void ReportPreview::rebuildThumbnails()
 
 void ReportPreview::scrollToPage(int page)
 {
-    const QSignalBlocker block(m_scroll->verticalScrollBar());
+    // Not a signal blocker: the scroll area moves the pages on the bar's
+    // own signal.
+    m_scrollingToPage = true;
     m_scroll->verticalScrollBar()->setValue(m_view->pageTop(page) - kPageGap);
+    m_scrollingToPage = false;
 }
 
 void ReportPreview::setCurrentPage(int page)
@@ -197,6 +200,8 @@ void ReportPreview::setCurrentPage(int page)
 
 void ReportPreview::updateCurrentFromScroll()
 {
+    if (m_scrollingToPage)
+        return;
     const int y = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() / 3;
     const int page = m_view->pageAt(y);
     if (page == m_page || page >= pageCount())

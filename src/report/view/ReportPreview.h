@@ -71,6 +71,7 @@ private:
     double m_zoom = 1.0;
     bool m_locked = false;
     QScrollArea* m_scroll = nullptr;
+    bool m_scrollingToPage = false; // the page is set, not read from the scroll
     PageView* m_view = nullptr;
     QListWidget* m_thumbs = nullptr;
 };

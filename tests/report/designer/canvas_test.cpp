@@ -418,6 +418,14 @@ TEST(ReportDesignerCanvas, ScriptXmlAndPreviewTabs)
     EXPECT_EQ(tabs->currentIndex(), 1);
     const QString script = f.designer->ScriptEditor()->Text();
     EXPECT_TRUE(script.contains(QStringLiteral("procedure MasterData1OnBeforePrint")));
+    // What is typed goes into the handler's body.
+    int line = -1, index = -1;
+    QsciScintilla* editor = f.designer->ScriptEditor()->Editor();
+    editor->getCursorPosition(&line, &index);
+    ASSERT_GE(line, 2);
+    EXPECT_TRUE(editor->text(line - 2).startsWith(QStringLiteral("procedure MasterData1OnBeforePrint")))
+        << editor->text(line - 2).toStdString();
+    EXPECT_EQ(editor->text(line - 1).trimmed(), QStringLiteral("begin"));
     f.designer->ScriptEditor()->Editor()->setText(
         QString(script).replace(QStringLiteral("begin\r\n\r\nend;"),
                                 QStringLiteral("begin\r\n  Memo1.Text := 'x';\r\nend;")));
