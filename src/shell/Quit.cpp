@@ -3,7 +3,11 @@
 #include "platform/Cancellation.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
 
 #include <atomic>
 #include <csignal>
@@ -31,7 +35,44 @@ extern "C" void onQuitSignal(int)
     }
 }
 
+// Watches the main window: a close, and the hiding an accepted close ends
+// with. The hiding is what counts when the close asked questions: a check
+// queued by the close event may run inside the loop of such a question,
+// while the window is still shown.
+class TMainCloseWatcher : public QObject {
+public:
+    TMainCloseWatcher(QWidget* Main, std::function<void()> Quit) : QObject(Main), FMain(Main), FQuit(std::move(Quit)) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == FMain && (Event->type() == QEvent::Close || Event->type() == QEvent::Hide)) {
+            // After the event has been handled; dropped with the watcher when
+            // the window goes.
+            QTimer::singleShot(0, this, [this] {
+                if (!FDone && FMain && !FMain->isVisible()) {
+                    FDone = true;
+                    FQuit();
+                }
+            });
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    QPointer<QWidget> FMain;
+    std::function<void()> FQuit;
+    bool FDone = false;
+};
+
 } // namespace
+
+void QuitWhenClosed(QWidget* Main, std::function<void()> Quit)
+{
+    if (!Main)
+        return;
+    Main->installEventFilter(new TMainCloseWatcher(Main, Quit ? std::move(Quit) : std::function<void()>(QuitApplication)));
+}
 
 void QuitApplication()
 {

@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
@@ -82,21 +81,7 @@ int main(int argc, char** argv)
     // cancel. A close the window refused leaves it visible and changes nothing.
     // Quitting stops every transfer, read and export at once, so no window
     // waits on the network when it goes.
-    struct MainCloseWatcher : QObject {
-        QPointer<TFormMain> Main;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Close) {
-                QTimer::singleShot(0, QCoreApplication::instance(), [main = Main] {
-                    if (!main || !main->isVisible())
-                        QuitApplication();
-                });
-            }
-            return QObject::eventFilter(watched, event);
-        }
-    } closeWatcher;
-    closeWatcher.Main = formMain;
-    formMain->installEventFilter(&closeWatcher);
+    QuitWhenClosed(formMain);
 
     // Deletes itself when closed.
     QPointer<TLoginForm> loginForm = new TLoginForm(formMain);
@@ -114,8 +99,6 @@ int main(int argc, char** argv)
     borvik::RequestShutdown();
     TRequestRunner::StopAll();
     delete loginForm.data();
-    if (formMain)
-        formMain->removeEventFilter(&closeWatcher);
     delete formMain.data();
     FormMain = nullptr;
     delete dataForm.data();

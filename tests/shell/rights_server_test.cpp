@@ -26,6 +26,7 @@
 #include "gui/CrmToolBar.h"
 #include "shell/FormMain.h"
 #include "shell/GridHooks.h"
+#include "shell/Quit.h"
 #include "support/WaitForRequests.h"
 
 #include <QLabel>
@@ -572,12 +573,16 @@ TEST(Editors, EveryEditorAsksBeforeItLosesChanges)
             Session S(QStringLiteral("admin"));
             TFormMain Main;
             FormMain = &Main;
+            int Quits = 0;
+            QuitWhenClosed(&Main, [&Quits] { ++Quits; });
             Main.show();
             QPointer<QWidget> W = E.open(S);
             ASSERT_TRUE(W);
             Pump(20);
             S.F.Messages.clear();
             S.F.Answers = {A.answer};
+            // The question's box runs a message loop of its own meanwhile.
+            S.F.Recorder.WhileAsked = [] { QTest::qWait(20); };
             E.leave(W);
             // A designer saves off the GUI thread and closes (or opens the
             // other item) once the server has answered.
@@ -589,11 +594,15 @@ TEST(Editors, EveryEditorAsksBeforeItLosesChanges)
             if (E.programEnds) {
                 // Kept by Cancel, the program goes on; otherwise it ends, at
                 // once or once the save the server had to answer is done.
-                if (!A.left)
+                if (!A.left) {
                     EXPECT_TRUE(Main.isVisible());
-                else
+                } else {
                     EXPECT_TRUE(QTest::qWaitFor([&Main] { return !Main.isVisible(); }, 60000));
+                    EXPECT_TRUE(QTest::qWaitFor([&Quits] { return Quits > 0; }, 5000));
+                }
             }
+            Pump(20);
+            EXPECT_EQ(Quits, E.programEnds && A.left ? 1 : 0);
             // What is left unchanged closes without a question.
             if (W && A.left) {
                 S.F.Messages.clear();

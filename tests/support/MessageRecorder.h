@@ -7,17 +7,20 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <thread>
 #include <vector>
 
 // Installs services that record every message box while it lives. A
 // question takes the first of Answers, or Answer when none is left; other
-// boxes answer Ok.
+// boxes answer Ok. WhileAsked, when set, runs before a question is
+// answered: what the message loop of a modal box does meanwhile.
 struct TMessageRecorder {
     QStringList Messages;
     std::vector<std::thread::id> Threads;  // the thread of each message
     std::deque<TScriptAnswer> Answers;
     TScriptAnswer Answer = TScriptAnswer::Yes;
+    std::function<void()> WhileAsked;
     TScopedScriptServices Scope{Make(this)};
 
     static TScriptServices Make(TMessageRecorder* Self)
@@ -28,6 +31,8 @@ struct TMessageRecorder {
             Self->Threads.push_back(std::this_thread::get_id());
             if (Kind != TScriptMessageKind::Question)
                 return TScriptAnswer::Ok;
+            if (Self->WhileAsked)
+                Self->WhileAsked();
             if (Self->Answers.empty())
                 return Self->Answer;
             const TScriptAnswer A = Self->Answers.front();
