@@ -9,7 +9,13 @@
 #include "gui/RequestWaiting.h"
 #include "script/host/ScriptHost.h"
 
+#include "forms/DataForm.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -74,10 +80,12 @@ TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     FRequests = new TRequestRunner(this);
     new TRequestWaiting(this, FRequests);
     auto* Layout = new QVBoxLayout(this);
+    // Users and groups are made in the users grid; this window only groups
+    // them. Its ribbon would offer "Add|User" and "Add|Group" that do
+    // nothing, so it has no commands and is not shown.
     Toolbar = new TCrmRibbon;
-    const int Tab = Toolbar->AddTab(TranslateText(QStringLiteral("Management")));
-    Toolbar->AddCommand(Tab, TranslateText(QStringLiteral("Add|User")), -1, {}, false);
-    Toolbar->AddCommand(Tab, TranslateText(QStringLiteral("Add|Group")), -1, {}, false);
+    Toolbar->AddTab(TranslateText(QStringLiteral("Management")));
+    Toolbar->hide();
     Layout->addWidget(Toolbar);
     auto* Splitter = new QSplitter(Qt::Vertical);
     UsersTree = new QTreeWidget;
@@ -95,6 +103,11 @@ TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     Groups->setDragDropMode(QAbstractItemView::DropOnly);
     Groups->setHeaderLabels({TranslateText(QStringLiteral("Group")), TranslateText(QStringLiteral("Description"))});
     GroupsTree = Groups;
+    UsersTree->installEventFilter(this);
+    if (DataForm) {
+        UsersTree->setIconSize(QSize(16, 16));
+        GroupsTree->setIconSize(QSize(16, 16));
+    }
     Splitter->addWidget(UsersTree);
     Splitter->addWidget(GroupsTree);
     Layout->addWidget(Splitter, 1);
@@ -102,6 +115,97 @@ TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     Reload();
     UsersTree->header()->resizeSection(0, 200);
     GroupsTree->header()->resizeSection(0, 200);
+}
+
+namespace {
+
+QIcon IconByName(const QString& Name)
+{
+    const int Index = ImageIndexByName(Name);
+    return DataForm && Index >= 0 ? QIcon(DataForm->ImageList.Image(Index)) : QIcon();
+}
+
+QString HtmlEscaped(const QString& Text)
+{
+    return Text.toHtmlEscaped();
+}
+
+QString RtfEscaped(const QString& Text)
+{
+    QString Out;
+    for (const QChar C : Text) {
+        if (C == u'\\' || C == u'{' || C == u'}')
+            Out += u'\\' + QString(C);
+        else if (C.unicode() > 127)
+            Out += QStringLiteral("\\u%1?").arg(qint16(C.unicode()));
+        else
+            Out += C;
+    }
+    return Out;
+}
+
+QString CsvField(const QString& Text)
+{
+    if (!Text.contains(u',') && !Text.contains(u'"') && !Text.contains(u'\n') && !Text.contains(u'\r'))
+        return Text;
+    QString Quoted = Text;
+    Quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + Quoted + u'"';
+}
+
+} // namespace
+
+QMimeData* UsersClipboardData(const QList<QStringList>& Rows)
+{
+    QStringList Csv, Plain, Html, Rtf;
+    Html << QStringLiteral("<table>");
+    Rtf << QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}");
+    for (const QStringList& Row : Rows) {
+        QStringList CsvRow, HtmlRow, RtfRow;
+        for (const QString& Cell : Row) {
+            CsvRow << CsvField(Cell);
+            HtmlRow << QStringLiteral("<td>") + HtmlEscaped(Cell) + QStringLiteral("</td>");
+            RtfRow << QStringLiteral("\\pard\\intbl ") + RtfEscaped(Cell) + QStringLiteral("\\cell");
+        }
+        Csv << CsvRow.join(u',');
+        Plain << Row.join(u'\t');
+        Html << QStringLiteral("<tr>") + HtmlRow.join(QString()) + QStringLiteral("</tr>");
+        QString Cells;
+        for (int i = 1; i <= Row.size(); ++i)
+            Cells += QStringLiteral("\\cellx%1").arg(i * 2000);
+        Rtf << QStringLiteral("\\trowd") + Cells + u' ' + RtfRow.join(u' ') + QStringLiteral("\\row");
+    }
+    Html << QStringLiteral("</table>");
+    Rtf << QStringLiteral("}");
+    auto* Data = new QMimeData;
+    Data->setData(QStringLiteral("text/csv"), Csv.join(QStringLiteral("\r\n")).toUtf8());
+    Data->setHtml(Html.join(QString()));
+    const QByteArray RtfBytes = Rtf.join(QStringLiteral("\r\n")).toLatin1();
+    Data->setData(QStringLiteral("text/rtf"), RtfBytes);
+    Data->setData(QStringLiteral("application/rtf"), RtfBytes);
+    Data->setText(Plain.join(QStringLiteral("\r\n")));
+    return Data;
+}
+
+bool TUMMainForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == UsersTree && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Copy)) {
+        QList<QStringList> Rows;
+        for (int i = 0; i < UsersTree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* Item = UsersTree->topLevelItem(i);
+            if (!Item->isSelected())
+                continue;
+            QStringList Row;
+            for (int c = 0; c < UsersTree->columnCount(); ++c)
+                Row << Item->text(c);
+            Rows << Row;
+        }
+        if (!Rows.isEmpty())
+            QGuiApplication::clipboard()->setMimeData(UsersClipboardData(Rows));
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 namespace {
@@ -161,9 +265,12 @@ void TUMMainForm::Reload()
     FRequests->Read(ReadUserRows, [this](TUserRows& Rows) {
         if (!Rows.Ok)
             return;
+        const QIcon UserIcon = IconByName(QStringLiteral("people"));
+        const QIcon GroupIcon = IconByName(QStringLiteral("family"));
         UsersTree->clear();
         for (const TUserRow& R : Rows.Users) {
             auto* Item = new QTreeWidgetItem(UsersTree);
+            Item->setIcon(0, UserIcon);
             Item->setData(0, Qt::UserRole, R.ID);
             Item->setText(0, R.Name);
             Item->setText(1, R.Active);
@@ -173,6 +280,7 @@ void TUMMainForm::Reload()
         GroupsTree->clear();
         for (const TUserRow& R : Rows.Groups) {
             auto* Item = new QTreeWidgetItem(GroupsTree);
+            Item->setIcon(0, GroupIcon);
             Item->setData(0, Qt::UserRole, R.ID);
             Item->setText(0, R.Name);
             Item->setText(1, R.Description);

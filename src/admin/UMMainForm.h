@@ -8,8 +8,13 @@
 
 #include <functional>
 
+class QMimeData;
 class TCrmRibbon;
 class TRequestRunner;
+
+// What Ctrl+C on the users tree puts on the clipboard: the rows as CSV,
+// HTML, rich text and plain (tab-separated) text. The caller owns it.
+QMimeData* UsersClipboardData(const QList<QStringList>& Rows);
 
 // The statements of a drop of users on a group: per user the DELETE of the
 // pair, then (unless Remove, the Alt key) its INSERT. IDs go through
@@ -38,6 +43,9 @@ public:
 
     // The window's requests.
     TRequestRunner* Requests() const { return FRequests; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     TRequestRunner* FRequests;

@@ -30,6 +30,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -354,11 +355,14 @@ void TCalendarForm::ReloadCalendar()
     const QLocale locale;
     auto month = [&](const QDate& d) { return locale.standaloneMonthName(d.month(), QLocale::LongFormat); };
     const QDate s = StartDate.date(), e = EndDate.date();
-    const QString endText = QString::number(e.day()) + QLatin1Char('.') + month(e) + QLatin1Char(' ') + QString::number(e.year());
+    // The caption names the last day shown; EndDate is the day after it.
+    const QDate last = std::max(s, e.addDays(-1));
+    const QString endText =
+        QString::number(last.day()) + QLatin1Char('.') + month(last) + QLatin1Char(' ') + QString::number(last.year());
     QString startText = QString::number(s.day()) + QLatin1Char('.');
-    if (s.month() != e.month())
+    if (s.month() != last.month())
         startText += month(s);
-    if (s.year() != e.year())
+    if (s.year() != last.year())
         startText += QLatin1Char(' ') + QString::number(s.year());
     CaptionLabel->setText(startText + QStringLiteral(" - ") + endText);
     WeekLabel->setText(QString::number(s.weekNumber()) + QLatin1Char('.') + TranslateText(QStringLiteral("Týždeň")));
@@ -676,6 +680,13 @@ void TCalendarForm::GridShowButtonClick()
     TopGrid->SetPage(0);
     TopGrid->OrderString.clear();
     TopGrid->show();
+    // Room for several rows under the grid's search box and header; the
+    // week keeps the larger part.
+    if (auto* splitter = qobject_cast<QSplitter*>(TopGrid->parentWidget())) {
+        const int total = std::max(splitter->height(), 400);
+        const int top = std::clamp(total * 2 / 5, 240, std::max(240, total - 260));
+        splitter->setSizes({top, std::max(0, total - top)});
+    }
     TopGrid->Open();
     WeekCalendar->OnDragOverAction = [this](QObject* Source, const QMimeData* Data, const QPoint&) {
         return AcceptGridRows(Source, Data);

@@ -467,7 +467,12 @@ void TWeekCalendar::paintEvent(QPaintEvent* Event)
         P.setPen(HourColor);
         const int half = P.fontMetrics().height() / 2;
         for (int h = 0; h <= 24; ++h) {
-            const int y = th + h * 2 * ch - scroll - half;
+            int y = th + h * 2 * ch - scroll - half;
+            // The hour whose line is the grid's top edge (08:00 once the week
+            // is scrolled to row 16) would be half under the all-day band:
+            // its label moves down below the band.
+            if (y < th && y + half >= th)
+                y = th;
             P.drawText(QPoint(25, y + P.fontMetrics().ascent()),
                        QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')));
         }
@@ -604,7 +609,11 @@ QRect TWeekCalendar::DropTargetRect(QString* Text) const
     const TCalendarDragInfo& d = FLayout.DragInfo;
     const int left = d.X * c.CellWidth + FLayout.SideBarWidth;
     const QRect r(left, c.TotalHeaderHeight + d.Y * c.CellHeight - FLayout.ScrollPos, c.CellWidth, 2 * c.CellHeight);
-    if (r.top() >= c.TotalHeaderHeight) {
+    // In the grid only while the grid's top lies strictly above the target's
+    // top and bottom; a target that starts on the grid's top edge, or above
+    // it, is shown in the header.
+    const int gridTop = c.TotalHeaderHeight;
+    if (gridTop < r.top() && gridTop < r.top() + r.height()) {
         if (Text)
             *Text = hhmm(PositionToDateTime(d.X, d.Y)) + QStringLiteral(" - ") + hhmm(PositionToDateTime(d.X, d.Y + 2));
         return r;

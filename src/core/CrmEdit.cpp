@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -151,11 +152,22 @@ QString TCrmEdit::Text() const
 
 void TCrmEdit::SetText(const QString& text)
 {
-    if (FMemo)
+    if (FMemo) {
         FMemo->setPlainText(text);
-    else
+    } else {
+        // The limit holds for typing; a longer stored text is shown whole
+        // (and saved back unchanged), never cut at the limit.
+        if (FMaxLength > 0)
+            FLine->setMaxLength(std::max(FMaxLength, int(text.size())));
         FLine->setText(text);
+    }
     FLogic.Text = text;
+}
+
+void TCrmEdit::SetMaxLength(int v)
+{
+    FMaxLength = v;
+    FLine->setMaxLength(v > 0 ? std::max(v, int(FLine->text().size())) : 32767);
 }
 
 const TCrmEditLogic& TCrmEdit::Logic() const

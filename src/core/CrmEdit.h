@@ -86,6 +86,10 @@ public:
     TFormObject* Obj() const { return FObj.get(); }
     QToolButton* Button() const { return FButton; }
 
+    // The most characters the user may type (0: no limit of our own).
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int v);
+
     QString Text() const;
     // Shows text without raising CrmOnModify.
     void SetText(const QString& text);
@@ -169,6 +173,7 @@ private:
     QPointer<TSubLabel> FLabel;
     QPointer<QToolButton> FButton;
     QLineEdit* FLine = nullptr;
+    int FMaxLength = 0;
     QPlainTextEdit* FMemo = nullptr;
     TSubLabelPosition FLabelPosition = lpAbove;
     int FLabelSpacing = 2;

@@ -115,14 +115,10 @@ void TDashBoardForm::LoadDashboardXml(const QString& xml)
         grid->ToolBar()->hide();
         grid->SetHeaderVisible(true);
         grid->SetBorderColor(CrmColorBorder);
-        if (!def.Name.isEmpty()) {
+        // A grid the user may not see stays as an empty grid in its cell,
+        // so the page keeps its layout whatever the user's rights.
+        if (!def.Name.isEmpty())
             grid->SetupGrid(def.Name);
-            if (grid->Views().isEmpty()) {
-                // Not the user's to see: no trace of it on the page.
-                delete grid;
-                continue;
-            }
-        }
         shown << def;
         grids << grid;
     }
@@ -140,6 +136,8 @@ void TDashBoardForm::LoadDashboardXml(const QString& xml)
     for (TCrmGrid* grid : grids)
         grid->show();
     for (TCrmGrid* grid : grids) {
+        if (grid->Views().isEmpty())
+            continue;
         grid->SetPage(0);
         grid->Open();
     }

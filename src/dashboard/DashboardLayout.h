@@ -40,7 +40,9 @@ struct TDashboardPlacement {
     QList<TDashboardCell> Cells;  // one per placed grid, in the list's order
 };
 
-inline constexpr int DashboardMaxCells = 12;
+#include "platform/Limits.h"
+
+inline constexpr int DashboardMaxCells = borvik::limits::DashboardCells;
 
 // Columns and rows: unreadable gives 2, then clamped to 1 .. DashboardMaxCells.
 // Grids count only inside the dashboard element. Malformed XML keeps what

@@ -94,10 +94,12 @@ Formats makeFormats(lxw_workbook* wb)
     format_set_num_format(f.number, "#,##0.00");
     f.date = workbook_add_format(wb);
     format_set_font_size(f.date, small);
-    format_set_num_format(f.date, "d.m.yyyy");
+    // The built-in date and date-time formats: the spreadsheet shows them in
+    // the reader's own date and time format, as the user set it up.
+    format_set_num_format_index(f.date, 14);
     f.dateTime = workbook_add_format(wb);
     format_set_font_size(f.dateTime, small);
-    format_set_num_format(f.dateTime, "d.m.yyyy hh:mm:ss");
+    format_set_num_format_index(f.dateTime, 22);
     return f;
 }
 

@@ -176,7 +176,10 @@ void TGridExportForm::SaveButtonClick()
     } else {
         QFileDialog dialog(this);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(TranslateText(QStringLiteral("Dokument MS Excel")) + QStringLiteral(" (*.xlsx)"));
+        // The stored "Label|*.ext" form is the translation key.
+        const QString filter = TranslateText(QStringLiteral("Dokument MS Excel|*.xlsx"));
+        const qsizetype bar = filter.indexOf(u'|');
+        dialog.setNameFilter(bar < 0 ? filter : filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + u')');
         dialog.setDefaultSuffix(QStringLiteral("xlsx"));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             fileName = dialog.selectedFiles().first();

@@ -94,7 +94,7 @@ TActionEditor::TActionEditor(QWidget* Parent) : QWidget(Parent, Qt::Window)
     TCrmFlatButton* Save = Button(TranslateText(QStringLiteral("SAVE")));
     TCrmFlatButton* Run = Button(TranslateText(QStringLiteral("RUN")));
     TCrmFlatButton* Compile = Button(TranslateText(QStringLiteral("COMPILE")));
-    Button(TranslateText(QStringLiteral("ADD ACTION")));  // creating an action row is not defined
+    TCrmFlatButton* Add = Button(TranslateText(QStringLiteral("ADD ACTION")));
     Bar->addStretch();
     Root->addWidget(Top);
 
@@ -122,6 +122,9 @@ TActionEditor::TActionEditor(QWidget* Parent) : QWidget(Parent, Qt::Window)
     connect(Run, &TCrmFlatButton::OnClick, this, [this] { RunButtonClick(); });
     connect(Compile, &TCrmFlatButton::OnClick, this, [this] { CompileButtonClick(); });
     connect(FScriptEdit, &TCodeEditor::SaveRequested, this, [this] { SaveButtonClick(); });
+    connect(Add, &TCrmFlatButton::OnClick, this, [this] { AddButtonClick(); });
+    // One click shows an action's script; the double click does the same.
+    connect(FTree, &QTreeWidget::itemClicked, this, [this] { TreeDblClick(); });
     connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { TreeDblClick(); });
     connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Node) {
         if (!FRenaming)
@@ -294,6 +297,56 @@ void TActionEditor::ShowAction(TActionItem* Item)
     FScriptEdit->SetText(Item->Script);
     FActiveAction = Item;
     setWindowTitle(Item->Name + QStringLiteral("- ") + TranslateText(QStringLiteral("Action Editor")));
+}
+
+bool TActionEditor::AddButtonClick()
+{
+    if (!DesignerMayWrite(kActionsRecordType, true))
+        return false;
+    QString Name;
+    const auto& Ask = ScriptServices().InputQuery;
+    if (!Ask || !Ask(TranslateText(QStringLiteral("Nová akcia")), TranslateText(QStringLiteral("Názov akcie:")), Name))
+        return false;
+    Name = Name.trimmed().left(MaxNameLength);
+    if (Name.isEmpty())
+        return false;
+    const QString ID = TCrmApi::NewGuid();
+    FRequests->Write(
+        [ID, Statement = QStringLiteral("INSERT INTO sys_actions (id, name, script) VALUES (\"%1\", \"%2\", \"\")")
+                             .arg(SafeString(ID), SafeString(Name))] {
+            QString Status = ExecSQL(Statement);
+            // Without a clear answer the row may still be there: its ID says.
+            if (Status != u"OK" &&
+                !SQL(QStringLiteral("SELECT id FROM sys_actions WHERE id = \"%1\"").arg(SafeString(ID))).isEmpty())
+                Status = QStringLiteral("OK");
+            return Status;
+        },
+        [this, ID, Name](QString& Status) {
+            if (Status != u"OK") {
+                ScriptMessage(TScriptMessageKind::Information,
+                              TranslateText(QStringLiteral("Akciu sa nepodarilo pridať")));
+                return;
+            }
+            // The new action in its place of the list, open in the editor.
+            auto Item = std::make_unique<TActionItem>();
+            Item->ID = ID;
+            Item->Name = Name;
+            int At = 0;
+            while (At < FTree->topLevelItemCount() && FTree->topLevelItem(At)->text(0) > Name)
+                ++At;
+            FRenaming = true;
+            auto* Node = new QTreeWidgetItem(QStringList{Name});
+            Node->setFlags(Node->flags() | Qt::ItemIsEditable);
+            Node->setData(0, ItemRole, QVariant::fromValue(static_cast<void*>(Item.get())));
+            if (DataForm && FMyIcon >= 0)
+                Node->setIcon(0, DataForm->ImageList.Image(FMyIcon));
+            FTree->insertTopLevelItem(At, Node);
+            FItems.push_back(std::move(Item));
+            FRenaming = false;
+            FTree->setCurrentItem(Node);
+            TreeDblClick();
+        });
+    return true;
 }
 
 bool TActionEditor::SaveButtonClick(const std::function<void(bool)>& Done)

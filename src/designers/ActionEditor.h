@@ -1,7 +1,8 @@
 #pragma once
 // The administrator's editor of the stored action scripts ("sys_actions"):
 // the actions listed by name (descending), one script in the editor,
-// "SAVE", "COMPILE" and "RUN" on the edited text, renaming in place.
+// "SAVE", "COMPILE" and "RUN" on the edited text, "ADD ACTION", renaming in
+// place.
 //
 // A top-level window of its own, freed when closed. ShowActionEditor()
 // makes none for a user who is not an administrator; a window shown to one
@@ -45,8 +46,13 @@ public:
     // Lists the actions; off the GUI thread, like the saves below (the
     // window shows it waits; a failure is said once the answer is in).
     void LoadActions();
-    // Opens the first selected action in the editor.
+    // Opens the first selected action in the editor (a click does it; the
+    // edits of the action open before are saved, dropped or kept by the
+    // answer to "Uložiť zmeny?").
     void TreeDblClick();
+    // "ADD ACTION": asks the new action's name, inserts its row and opens
+    // it; false when no name was given. A refused insert is said.
+    bool AddButtonClick();
     // Saves the editor's text as the active action's script; nothing
     // without an active action or without the right (false). A save the
     // server refuses says "Can't save action!" and keeps the stored script

@@ -30,9 +30,12 @@
 
 namespace {
 
+// Name, label and record type take at most 100 characters, as their columns.
 TCrmEdit* NewEdit(QWidget* Parent, TCrmData* Data, const QString& Field)
 {
-    return NewDesignerEdit(Parent, Data, Field, 220);
+    TCrmEdit* Edit = NewDesignerEdit(Parent, Data, Field, 220);
+    Edit->SetMaxLength(100);
+    return Edit;
 }
 
 } // namespace

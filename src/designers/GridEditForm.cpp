@@ -279,7 +279,8 @@ void TGridEditForm::RefreshRightsTexts()
         }
         (*It)->setText(0, N.FullName);
         (*It)->setText(1, AccessText(N.Access));
-        (*It)->setText(2, N.Division + QStringLiteral(", ") + N.LoginName);
+        // A principal without division shows its login alone, not ", login".
+        (*It)->setText(2, N.Division.isEmpty() ? N.LoginName : N.Division + QStringLiteral(", ") + N.LoginName);
     }
 }
 
@@ -341,11 +342,11 @@ void TGridEditForm::Save(const std::function<void(bool)>& Done)
 
 void TGridEditForm::SaveAndClose()
 {
+    // Saved: the window closes. Not saved: closing asks its question, so
+    // the user decides between another try, dropping the edits and staying.
     Save([this](bool Saved) {
-        if (Saved) {
-            FClosing = true;
-            close();
-        }
+        FClosing = Saved;
+        close();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
+#include "api/HttpClient.h"
 #include "api/RequestRunner.h"
 #include "core/CrmMain.h"
 #include "core/RecordRights.h"
@@ -120,7 +121,13 @@ void TCheckTreeDialog::showEvent(QShowEvent* Event)
 QList<TCheckRow> TCheckTreeDialog::QueryRows(const QString& Query, TCheckRow (*Read)(const TCrmDataSet&))
 {
     QList<TCheckRow> Rows;
+    // The dialog's own client, speaking HTTP/1.1.
+    THttpClient Http;
+    if (CrmApi)
+        CrmApi->SetupHttp(Http);
+    Http.Http11 = true;
     TCrmDataSet Data;
+    Data.SetCustomHTTP(&Http);
     Data.Query(Query);
     while (Data.Step())
         Rows.append(Read(Data));
@@ -138,7 +145,10 @@ void TCheckTreeDialog::Fill()
                         LoadedChecked.clear();
                         const QSignalBlocker Block(FTree);
                         for (const TCheckGroup& Group : GroupCheckRows(Filled.Rows)) {
-                            auto* GroupItem = new QTreeWidgetItem(FTree, QStringList{Group.Caption});
+                            // Rows without a group still get a heading.
+                            auto* GroupItem = new QTreeWidgetItem(
+                                FTree, QStringList{Group.Caption.isEmpty() ? TranslateText(QStringLiteral("Ostatné"))
+                                                                           : Group.Caption});
                             GroupItem->setData(0, IsGroupRole, true);
                             GroupItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
                             Restyle(GroupItem);
@@ -165,7 +175,7 @@ void TCheckTreeDialog::Restyle(QTreeWidgetItem* Item)
     F.setBold(Group || Checked);
     const QSignalBlocker Block(FTree);
     Item->setFont(0, F);
-    Item->setForeground(0, Checked || Group ? QColor(0x26, 0x26, 0x26) : QColor(0x66, 0x66, 0x66));
+    Item->setForeground(0, Checked ? QColor(0x26, 0x26, 0x26) : QColor(0x66, 0x66, 0x66));
 }
 
 QList<int> TCheckTreeDialog::CheckedItemIDs() const

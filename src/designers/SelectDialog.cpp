@@ -1,5 +1,7 @@
 #include "designers/SelectDialog.h"
 
+#include "forms/DataForm.h"
+
 #include "api/CrmApi.h"
 #include "gui/CrmFlatButton.h"
 
@@ -97,6 +99,12 @@ TSelectDialog::TSelectDialog(QWidget* Owner) : QDialog(Owner)
     FListTree->setSelectionMode(QAbstractItemView::SingleSelection);
     FListTree->setFrameShape(QFrame::NoFrame);
     FListTree->setItemDelegate(new TSelectItemDelegate(FListTree));
+    // The list draws from the small icons of the data module; the items
+    // carry no icon of their own.
+    if (DataForm) {
+        FImages = &DataForm->ImageList;
+        FListTree->setIconSize(QSize(FImages->Width(), FImages->Height()));
+    }
     FListTree->setStyleSheet(QStringLiteral(
         "QTreeWidget::item:selected:active { background: #4FA5E9; color: white; }"
         "QTreeWidget::item:selected:!active { background: #E1E1E1; color: black; }"));

@@ -17,6 +17,7 @@
 
 class QLabel;
 class QTreeWidget;
+class TCrmImageList;
 class TCrmFlatButton;
 
 class TSelectDialog : public QDialog {
@@ -34,6 +35,8 @@ public:
     int Count() const;
 
     QTreeWidget* ListTree() const { return FListTree; }
+    // The list's images: the data module's small icons (null without it).
+    const TCrmImageList* Images() const { return FImages; }
     TCrmFlatButton* OkButton() const { return FOkButton; }
     TCrmFlatButton* CloseButton() const { return FCloseButton; }
     QString Title() const;
@@ -53,6 +56,7 @@ protected:
 
 private:
     QTreeWidget* FListTree;
+    const TCrmImageList* FImages = nullptr;
     QLabel* FTitleLabel;
     QLabel* FHelpLabel;
     TCrmFlatButton* FOkButton;

@@ -3,6 +3,7 @@
 #include "platform/BuildConfig.h"
 #include "platform/Cancellation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -84,8 +85,15 @@ void* TFtpClient::Prepare(const QString& Name)
     curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, nullptr);
     curl_easy_setopt(Curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
+    curl_easy_setopt(Curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+    // A name in a sub-folder ("fotky/a.png") is a path below the login
+    // folder: each part encoded on its own, the separators kept.
+    QByteArrayList Parts;
+    for (const QString& Part : Name.split(u'/'))
+        Parts << QUrl::toPercentEncoding(Part);
+    const QByteArray Path = Parts.join('/');
     const QByteArray Url = "ftp://" + QUrl::toPercentEncoding(FServer, ":[]") + ':' + QByteArray::number(FPort) +
-                           '/' + QUrl::toPercentEncoding(Name);
+                           '/' + Path;
     curl_easy_setopt(Curl, CURLOPT_URL, Url.constData());
     const QByteArray User = FUser.toUtf8(), Password = FPassword.toUtf8();
     curl_easy_setopt(Curl, CURLOPT_USERNAME, User.constData());
@@ -208,6 +216,8 @@ bool TFtpClient::GetToFile(const QString& Name, const QString& Path)
 {
     // QSaveFile writes beside Path and renames over it only on commit: a
     // broken download never replaces the local file.
+    // A file of a sub-folder goes into that sub-folder, made when missing.
+    QDir().mkpath(QFileInfo(Path).absolutePath());
     QSaveFile File(Path);
     if (!File.open(QIODevice::WriteOnly)) {
         FError = File.errorString();
@@ -236,6 +246,7 @@ bool TFtpClient::PutFile(const QString& Path, const QString& Name)
     }
     CURL* Curl = static_cast<CURL*>(Prepare(Name));
     curl_easy_setopt(Curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(Curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
     curl_easy_setopt(Curl, CURLOPT_READFUNCTION, ReadFromDevice);
     curl_easy_setopt(Curl, CURLOPT_READDATA, static_cast<QIODevice*>(&File));
     curl_easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(File.size()));

@@ -2,8 +2,8 @@
 // A small FTP client over libcurl for the folder synchronisation: log in,
 // fetch a file into memory or into a local file, store a local file or
 // bytes. Passive mode, binary transfers, 90 s per network operation, the
-// connection kept between operations. Names are single file names in the
-// login folder.
+// connection kept between operations. Names are paths below the login
+// folder ("a.png", "fotky/a.png"); a store makes the sub-folders it needs.
 //
 // A file fetched into memory is held to a size limit (declared and
 // received); a transfer slower than the low-speed limit ends; Cancel, the

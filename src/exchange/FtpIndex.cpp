@@ -4,6 +4,7 @@
 #include "platform/Limits.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -44,13 +45,24 @@ TLocalListing ListLocalFolder(const QString& Folder)
         Result.Error = QStringLiteral("Cannot read folder %1").arg(Folder);
         return Result;
     }
-    const QFileInfoList Entries = Dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    // Sub-folders included: a file below one is listed by its path from
+    // the folder ("fotky/a.png"). Links to folders are not followed, so a
+    // link back up cannot make the listing endless.
+    QDirIterator It(Folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QList<QFileInfo> Entries;
+    while (It.hasNext()) {
+        It.next();
+        Entries << It.fileInfo();
+    }
+    std::sort(Entries.begin(), Entries.end(), [&](const QFileInfo& A, const QFileInfo& B) {
+        return Dir.relativeFilePath(A.filePath()) < Dir.relativeFilePath(B.filePath());
+    });
     for (const QFileInfo& Info : Entries) {
         // Our own partial downloads are no files of the folder yet.
         if (Info.fileName().endsWith(QLatin1String(".part~")))
             continue;
         TMyFile File;
-        File.FileName = Info.fileName();
+        File.FileName = Dir.relativeFilePath(Info.filePath());
         File.Date = Info.lastModified();
         File.DateText = FtpDateText(File.Date);
         Result.Files << File;
@@ -84,7 +96,9 @@ QString Unescaped(QString Text)
 
 QByteArray BuildFtpIndex(const QList<TMyFile>& Files)
 {
-    QString Text = QStringLiteral("<directory>\r");
+    // The bytes stay windows-1250, as every index before; the declaration
+    // names that code page, so standard XML readers take the file.
+    QString Text = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r<directory>\r");
     for (const TMyFile& File : Files)
         Text += QStringLiteral("<file n=\"%1\" d=\"%2\"/>\r").arg(Escaped(File.FileName), Escaped(File.DateText));
     Text += QStringLiteral("</directory>");
@@ -94,7 +108,15 @@ QByteArray BuildFtpIndex(const QList<TMyFile>& Files)
 TRemoteIndex ParseFtpIndex(const QByteArray& Bytes)
 {
     TRemoteIndex Result;
-    const QString Text = Cp1250Decode(Bytes);
+    // With a declaration the text is in the code page it names (UTF-8, or
+    // the windows-1250 we write); without one, as older indexes, windows-1250.
+    static const QRegularExpression Declaration(
+        QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9_.:-]+)[\"']"));
+    const QString Head = QString::fromLatin1(Bytes.left(200));
+    const QString Encoding = Declaration.match(Head).captured(1).toLower();
+    const bool Utf8 = Bytes.startsWith("\xEF\xBB\xBF") || Encoding == u"utf-8" || Encoding == u"utf8";
+    const QString Text = Utf8 ? QString::fromUtf8(Bytes.startsWith("\xEF\xBB\xBF") ? Bytes.mid(3) : Bytes)
+                              : Cp1250Decode(Bytes);
     if (!Text.trimmed().isEmpty() && !Text.contains(QLatin1String("<directory"))) {
         Result.Error = QStringLiteral("The index is not a folder index");
         return Result;
@@ -143,11 +165,14 @@ TRemoteIndex ParseFtpIndex(const QByteArray& Bytes)
 
 bool IsSafeRemoteName(const QString& Name)
 {
-    // Only the path parts "." and ".." lead elsewhere: "x..y.png" and
-    // "..hidden" are names like any other.
-    if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") || Name.contains(u'/') ||
-        Name.contains(u'\\') || Name.endsWith(QLatin1String(".part~")))
+    // A file of a sub-folder is named by its path with "/". Only the path
+    // parts "." and ".." (and an empty one: "/x", "a//b") lead elsewhere:
+    // "x..y.png" and "..hidden" are names like any other.
+    if (Name.isEmpty() || Name.contains(u'\\') || Name.endsWith(QLatin1String(".part~")))
         return false;
+    for (const QStringView Part : QStringView(Name).split(u'/'))
+        if (Part.isEmpty() || Part == u"." || Part == u"..")
+            return false;
     for (QChar C : Name)
         if (C.unicode() < 0x20)
             return false;

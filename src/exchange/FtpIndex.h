@@ -4,11 +4,14 @@
 // counts as present on the other side when an entry of the same name and
 // the same date text is listed there (compared without regard to case).
 //
-// Bytes of the index: windows-1250, lines ended by a single CR, no XML
-// declaration:
-//   <directory>\r<file n="a.png" d="05.03.19 14:07"/>\r...</directory>
-// Names are written with "&", "<", ">" and '"' escaped; the reader also
-// takes the raw characters older indexes carry.
+// Bytes of the index: windows-1250 with the declaration that says so, lines
+// ended by a single CR:
+//   <?xml version="1.0" encoding="windows-1250"?>\r<directory>\r
+//   <file n="a.png" d="05.03.19 14:07"/>\r<file n="fotky/b.png" .../>\r...</directory>
+// Files of sub-folders are named by their path with "/". Names are written
+// with "&", "<", ">" and '"' escaped; the reader also takes the raw
+// characters and the missing declaration of older indexes, and a UTF-8
+// index that declares itself so.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -30,7 +33,7 @@ QString FtpDateText(const QDateTime& When);
 QDateTime FtpDateFromText(const QString& Text);
 
 struct TLocalListing {
-    QList<TMyFile> Files;  // plain files only (sub-folders are not synchronised)
+    QList<TMyFile> Files;  // files of the folder and its sub-folders, by path
     bool Ok = false;
     QString Error;
 };
@@ -48,9 +51,9 @@ struct TRemoteIndex {
 // At most limits::FtpIndexEntries entries; more is an error.
 TRemoteIndex ParseFtpIndex(const QByteArray& Bytes);
 
-// A name from the server that stays inside the folder: no separators, not
-// "." or ".." (names that merely contain dots are fine), no control
-// characters.
+// A name from the server that stays inside the folder: a relative path
+// with "/" whose parts are not empty, "." or ".." (names that merely
+// contain dots are fine), no backslash, no control characters.
 bool IsSafeRemoteName(const QString& Name);
 
 // Marks (NeedSync) and returns the entries of From whose key is not in To,

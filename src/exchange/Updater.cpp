@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -34,6 +35,9 @@ TUpdater::TUpdater(QMainWindow* Main, QObject* Parent) : QObject(Parent)
     Layout->addWidget(UpdatePanelLabel);
     Layout->addWidget(CloseButton);
     UpdatePanel->hide();
+    UpdatePanel->setCursor(Qt::PointingHandCursor);
+    UpdatePanel->installEventFilter(this);
+    UpdatePanelLabel->installEventFilter(this);
     connect(CloseButton, &QToolButton::clicked, UpdatePanel, &QWidget::hide);
     FMain = Main;
     FStatusGuard = StatusLabel;
@@ -97,14 +101,33 @@ void TUpdater::ShowUpdateResult(const TUpdateResult& Result)
         FThread.join();
     FResult = Result;
     FRunning = false;
-    UpdatePanelLabel->setText(Result.Ok ? TranslateText(QStringLiteral("Aktualizácia nainštalovaná."))
-                                        : QStringLiteral("Update failed: ") + Result.Error);
+    if (Result.Ok) {
+        // Installed: nothing is "available" any more, and the new program
+        // runs only from the next start.
+        UpdatePanelLabel->setText(TranslateText(QStringLiteral("Aktualizácia nainštalovaná.")) + u' ' +
+                                  TranslateText(QStringLiteral("Na jej použitie reštartujte program.")));
+        StatusLabel->hide();
+    } else {
+        UpdatePanelLabel->setText(QStringLiteral("Update failed: ") + Result.Error);
+    }
     UpdatePanel->show();
     emit Finished(Result.Ok);
 }
 
-void StartUpdateCheck(QMainWindow* Main)
+bool TUpdater::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton &&
+        (Watched == UpdatePanel || Watched == UpdatePanelLabel)) {
+        if (OnPanelClick)
+            OnPanelClick();
+        return true;
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+void StartUpdateCheck(QMainWindow* Main, std::function<void()> Reload)
 {
     auto* Updater = new TUpdater(Main, Main);
+    Updater->OnPanelClick = std::move(Reload);
     Updater->Check();
 }

@@ -3,7 +3,8 @@
 // build, the status line says so and, 30 seconds later, a worker downloads
 // the archive and installs it over the program (UpdateInstaller.h). The
 // outcome is shown in the update panel of the status bar ("Aktualizácia
-// nainštalovaná." or why it failed); the new program runs from the next
+// nainštalovaná." with the word that the program must be restarted, or why
+// it failed), and the announcement goes; the new program runs from the next
 // start. A program the user cannot replace only announces the update.
 
 #include "exchange/UpdateInstaller.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 class QLabel;
@@ -40,12 +42,19 @@ public:
     QWidget* UpdatePanel;
     QLabel* UpdatePanelLabel;
 
+    // A click on the update panel: the main window's reload (the gear
+    // button's), so lists changed with the update are read again.
+    std::function<void()> OnPanelClick;
+
     void UpdateButtonClick();
     bool Running() const { return FRunning.load(); }
     const TUpdateResult& Result() const { return FResult; }
 
 signals:
     void Finished(bool Ok);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void ShowUpdateResult(const TUpdateResult& Result);
@@ -59,5 +68,6 @@ private:
 };
 
 // The main window's update check (last step of its first show); also
-// removes what an earlier update left beside the program.
-void StartUpdateCheck(QMainWindow* Main);
+// removes what an earlier update left beside the program. Reload is what a
+// click on the update panel runs.
+void StartUpdateCheck(QMainWindow* Main, std::function<void()> Reload = {});

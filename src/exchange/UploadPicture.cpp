@@ -165,6 +165,12 @@ void TDialogUploadPicture::UploadFile(int Index)
                                 : FStop ? TranslateText(QStringLiteral("zrušené"))
                                         : QStringLiteral("failed");
             FileDone(Index, Sent.Ok, Why);
+            // While "Terminate uploading?" is open the upload pauses: the
+            // next file waits for the answer.
+            if (FPaused) {
+                FPendingFile = Index + 1;
+                return;
+            }
             UploadFile(Index + 1);
         });
 }
@@ -224,12 +230,23 @@ void TDialogUploadPicture::closeEvent(QCloseEvent* Event)
         Event->ignore();
         if (FCloseWhenDone)
             return;
-        if (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Terminate uploading?"))) == TScriptAnswer::Yes) {
+        FPaused = true;
+        const bool Terminate =
+            ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Terminate uploading?"))) == TScriptAnswer::Yes;
+        FPaused = false;
+        if (Terminate) {
             // No further file starts and the request in flight is cancelled;
             // the window closes once it has ended (painting meanwhile).
             FCloseWhenDone = true;
             OkButton->setEnabled(false);
             StopWorker();
+        }
+        // A file that ended during the question: the next one starts now
+        // (or, after a stop, the run ends and the window closes).
+        if (FPendingFile >= 0) {
+            const int Next = FPendingFile;
+            FPendingFile = -1;
+            UploadFile(Next);
         }
         return;
     }

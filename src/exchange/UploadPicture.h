@@ -88,6 +88,8 @@ private:
     bool FCloseWhenDone = false;
     int FFailed = 0;
     bool FStop = false;
+    bool FPaused = false;   // "Terminate uploading?" is open
+    int FPendingFile = -1;  // the file that waits for the answer
     TRequestRunner* FRequests;
     QTimer* CloseTimer;
 };

@@ -195,7 +195,7 @@ void TXLSImportForm::NextButtonClick()
                           TranslateText(QStringLiteral("Súbor pre import musí existovať")));
             return;
         }
-        if (LoadWorkbook()) {
+        if (LoadWorkbook() || !FClosing) {
             TitleLabel->setText(TranslateText(QStringLiteral("Mapovanie stĺpcov")));
             PageControl1->setCurrentIndex(1);
         }
@@ -225,7 +225,10 @@ bool TXLSImportForm::LoadWorkbook()
         return false;
     }
     if (!Sheet.Ok()) {
-        // An unreadable file keeps the user on the file page to pick another.
+        // An unreadable file: its error, and the mapping page stays empty.
+        FSheet = TSheetData();
+        InfoMemo->clear();
+        ImportGrid->setRowCount(0);
         ScriptMessage(TScriptMessageKind::Information, Sheet.Error);
         return false;
     }

@@ -332,15 +332,28 @@ QWidget* TAdvGridFilter::fieldCell(TFilterField* field, QWidget* parent)
     return cell;
 }
 
-void TAdvGridFilter::addGroupRow(TFilterGroup*, QVBoxLayout* rows, const QList<TFilterField*>& fields)
+void TAdvGridFilter::addGroupRow(TFilterGroup* group, QVBoxLayout* rows, const QList<TFilterField*>& fields)
 {
     auto* row = new QWidget;
     row->setFixedHeight(RowHeight);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 22, 0);
     h->setSpacing(0);
-    for (TFilterField* f : fields)
-        h->addWidget(fieldCell(f, row), 1);
+    // A row added with "Pridaj" has no dates: their cells stay empty, so
+    // every copied field stands under its own heading of the first row.
+    qsizetype next = 0;
+    const bool added = !fields.isEmpty() && fields.first()->FLineIndex > 0;
+    if (added)
+        for (const auto& first : group->Fields()) {
+            if (first->FLineIndex != 0)
+                continue;
+            if (first->FType == fftDate)
+                h->addWidget(new QWidget(row), 1);
+            else if (next < fields.size())
+                h->addWidget(fieldCell(fields[next++], row), 1);
+        }
+    while (next < fields.size())
+        h->addWidget(fieldCell(fields[next++], row), 1);
     rows->addWidget(row);
     // A row added to a pop-up already shown is not shown by its layout.
     row->show();
@@ -364,14 +377,17 @@ void TAdvGridFilter::Build()
             grid->setVerticalSpacing(0);
             int row = -1, col = 2;
             for (TFilterField* f : b.Fields) {
-                // Two fields a row; a full-size field takes a row of its own.
+                // Two fields a row. Any field takes a free second cell; a
+                // full-size field that starts a row keeps it for itself.
                 const bool full = f->FullSize && f->FType != fftPicklist;
-                if (col >= 2 || full) {
-                    ++row;
-                    col = 0;
+                if (col == 1) {
+                    grid->addWidget(fieldCell(f, frame), row, 1);
+                    col = 2;
+                    continue;
                 }
-                grid->addWidget(fieldCell(f, frame), row, col, 1, full ? 2 : 1);
-                col = full ? 2 : col + 1;
+                ++row;
+                grid->addWidget(fieldCell(f, frame), row, 0, 1, full ? 2 : 1);
+                col = full ? 2 : 1;
             }
             grid->setColumnStretch(0, 1);
             grid->setColumnStretch(1, 1);

@@ -32,6 +32,12 @@ inline constexpr int CancelPollMs = 50;
 // A file sent to the server by an upload is read whole into the request.
 inline constexpr std::int64_t UploadFileBytes = 256 * MiB;
 
+// ---- Dashboards ------------------------------------------------------------
+// Columns, rows and spans of a stored dashboard's table: real dashboards
+// have a handful; the bound only keeps a hostile number from making a table
+// of millions of cells.
+inline constexpr int DashboardCells = 200;
+
 // ---- Self-update -----------------------------------------------------------
 // The downloaded archive (streamed to a file on disk, never held in memory)
 // and the program unpacked from it.

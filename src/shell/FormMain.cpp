@@ -33,10 +33,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TFormMain* FormMain = nullptr;
 
@@ -337,9 +340,25 @@ void TFormMain::buildWindow()
 
 QWidget* TFormMain::ShowCalendarActionExecute()
 {
-    // A free-standing calendar without a side grid; freed when closed.
+    // A free-standing calendar; freed when closed. Its side grid is the one
+    // of the workplace's calendar entry, so the grid button shows rows.
     auto* calendar = new TCalendarForm(nullptr);
     calendar->setWindowTitle(TranslateText(QStringLiteral("Plánovací kalendár")));
+    for (const TNavigationNode& node : FWorkplace.Nodes)
+        for (const TNavigationData& entry : node.Children)
+            if (entry.IsCalendar && calendar->GridName.isEmpty())
+                calendar->GridName = entry.CalendarGrid;
+    // Centred over the main window, as large as a week needs and the screen
+    // allows.
+    const QRect room = (screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800));
+    const QSize size(std::min(1200, room.width() * 9 / 10), std::min(760, room.height() * 9 / 10));
+    calendar->resize(size);
+    const QPoint centre = isVisible() ? frameGeometry().center() : room.center();
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(centre);
+    placed.moveLeft(std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - size.width())));
+    placed.moveTop(std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+    calendar->move(placed.topLeft());
     calendar->show();
     return calendar;
 }
@@ -438,7 +457,7 @@ void TFormMain::ShowSystemGrid(const QString& BaseType)
 void TFormMain::checkForUpdate()
 {
     // A newer build announced by the server installs itself in the background.
-    StartUpdateCheck(this);
+    StartUpdateCheck(this, [this] { Panel4Click(); });
 }
 
 void TFormMain::navigationTreeChange()

@@ -40,7 +40,11 @@ std::vector<std::unique_ptr<TApiGrid>> BuiltInGrids()
     forms->IconIndex = ImageIndexByName(QStringLiteral("form"));
     grids.push_back(std::move(forms));
 
+    // Named like "Forms": without a name the tab and the view button of
+    // the stored grids' list were blank.
     auto list = std::make_unique<TApiGrid>();
+    list->Name = QStringLiteral("Grids");
+    list->GridType = QStringLiteral("sys_grids");
     list->BaseType = QStringLiteral("sys_grids");
     list->BaseName = QStringLiteral("Grids");
     list->XML = QStringLiteral(

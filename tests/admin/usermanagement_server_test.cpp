@@ -2,6 +2,7 @@
 // against the server (IDs quoted safely, a failed statement reported).
 
 #include "admin/UMMainForm.h"
+#include "gui/CrmRibbon.h"
 #include "support/QtTestMain.h"
 
 #include "support/MessageRecorder.h"
@@ -10,10 +11,14 @@
 
 #include "gui/RequestWaiting.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -35,6 +40,21 @@ TEST(UserManagement, DropStatementsQuoteEveryID)
                            QStringLiteral("INSERT INTO crm_user_groups (user_id, group_id) VALUES (\"x\"\"); DROP TABLE "
                                           "crm_user; --\", \"g\\\\1\")")}));
     EXPECT_EQ(UserGroupDropStatements({QStringLiteral("u1")}, QStringLiteral("g"), true).size(), 1);
+}
+
+TEST(UserManagement, CopiedUsersInEveryClipboardFormat)
+{
+    std::unique_ptr<QMimeData> Data(UsersClipboardData(
+        {{QStringLiteral("Ján Novák"), QStringLiteral("True"), QStringLiteral("A, \"B\""), QStringLiteral("x<y")},
+         {QStringLiteral("Admin"), QStringLiteral("False"), QString(), QStringLiteral("admin")}}));
+    EXPECT_EQ(QString::fromUtf8(Data->data(QStringLiteral("text/csv"))),
+              QStringLiteral("Ján Novák,True,\"A, \"\"B\"\"\",x<y\r\nAdmin,False,,admin"));
+    EXPECT_EQ(Data->text(), QStringLiteral("Ján Novák\tTrue\tA, \"B\"\tx<y\r\nAdmin\tFalse\t\tadmin"));
+    EXPECT_TRUE(Data->html().contains(QStringLiteral("<td>x&lt;y</td>")));
+    const QByteArray Rtf = Data->data(QStringLiteral("text/rtf"));
+    EXPECT_TRUE(Rtf.startsWith("{\\rtf1"));
+    EXPECT_TRUE(Rtf.contains("J\\u225?n Nov\\u225?k")) << Rtf.constData();
+    EXPECT_EQ(Data->data(QStringLiteral("application/rtf")), Rtf);
 }
 
 TEST(UserManagementServer, DropCopiesAltRemovesAndAFailureIsReported)
@@ -60,6 +80,15 @@ TEST(UserManagementServer, DropCopiesAltRemovesAndAFailureIsReported)
         return nullptr;
     };
     ASSERT_TRUE(Row(Form->UsersTree, Novak));
+    // No ribbon of commands that would do nothing.
+    EXPECT_TRUE(Form->Toolbar->isHidden());
+    // Ctrl+C copies the selected users.
+    Row(Form->UsersTree, Novak)->setSelected(true);
+    QTest::keyClick(Form->UsersTree, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(QGuiApplication::clipboard()->mimeData());
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("text/csv")));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Ján Novák\t")));
+    Row(Form->UsersTree, Novak)->setSelected(false);
     EXPECT_EQ(Row(Form->UsersTree, Novak)->text(0), QStringLiteral("Ján Novák"));
     EXPECT_EQ(Row(Form->UsersTree, Novak)->text(1), QStringLiteral("True"));
     EXPECT_EQ(Row(Form->UsersTree, Novak)->text(3), QStringLiteral("Obchod, novak"));

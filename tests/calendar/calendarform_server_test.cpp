@@ -128,13 +128,17 @@ TEST(CalendarForm, WeekCaptions)
     CalendarSession c;
     const QLocale l;
     EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("27.Týždeň"));
-    EXPECT_EQ(c.Form->CaptionLabel->text(), "1. - 6." + l.standaloneMonthName(7) + " 2019");
+    // The caption ends on the last day shown (Friday of a five-day week).
+    EXPECT_EQ(c.Form->CaptionLabel->text(), "1. - 5." + l.standaloneMonthName(7) + " 2019");
     c.Go(QDate(2019, 7, 29));
-    EXPECT_EQ(c.Form->CaptionLabel->text(), "29." + l.standaloneMonthName(7) + " - 3." + l.standaloneMonthName(8) + " 2019");
+    EXPECT_EQ(c.Form->CaptionLabel->text(), "29." + l.standaloneMonthName(7) + " - 2." + l.standaloneMonthName(8) + " 2019");
     c.Go(QDate(2018, 12, 31));
     EXPECT_EQ(c.Form->CaptionLabel->text(),
-              "31." + l.standaloneMonthName(12) + " 2018 - 5." + l.standaloneMonthName(1) + " 2019");
+              "31." + l.standaloneMonthName(12) + " 2018 - 4." + l.standaloneMonthName(1) + " 2019");
     EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("1.Týždeň"));
+    // The day after the week is the first of the next month: still one month.
+    c.Go(QDate(2020, 1, 27));
+    EXPECT_EQ(c.Form->CaptionLabel->text(), "27. - 31." + l.standaloneMonthName(1) + " 2020");
 }
 
 TEST(CalendarForm, WeekShowsVacationsBusinessDaysAndTheOwnersActivities)

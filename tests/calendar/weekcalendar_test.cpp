@@ -351,6 +351,19 @@ TEST_F(WeekCalendarTest, DropTargetInTheGridAndInTheHeader)
     img = Grab();
     EXPECT_EQ(Hex(Pixel(img, r.right() - 2, r.top() + 2 * Ch() - 2)), "#d3e5fb");
 
+    // The first row shown starts on the grid's top edge: the grid's top is
+    // not strictly above it, so the target is shown in the header.
+    const QPoint firstRow(65 + 2 * Cw() + 10, Th() + 3);
+    QDragMoveEvent onEdge(firstRow, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Cal.viewport(), &onEdge);
+    EXPECT_EQ(Cal.DragInfo().Y, 16);
+    r = Cal.DropTargetRect(&text);
+    EXPECT_EQ(text, "03.07");
+    EXPECT_LT(r.bottom(), Th());
+    QDragMoveEvent back(cell, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Cal.viewport(), &back);
+    EXPECT_EQ(Cal.DragInfo().Y, 18);
+
     QDropEvent drop(QPointF(cell), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Cal.viewport(), &drop);
     EXPECT_EQ(droppedFrom, nullptr);
@@ -379,6 +392,23 @@ TEST_F(WeekCalendarTest, NowLineOnlyInTheWeekOfToday)
     Cal.Now = [] { return QDateTime(QDate(2019, 7, 10), QTime(9, 0)); };
     img = Grab();
     EXPECT_NE(Hex(Pixel(img, 65 + 4 * Cw() + 10, y)), "#fa565a");
+}
+
+TEST_F(WeekCalendarTest, HourOnTheGridTopStaysReadable)
+{
+    // Scrolled to 08:00: the label of the hour on the grid's top edge is
+    // drawn below the all-day band, not half hidden under it.
+    Cal.ScrollToRow(16);
+    const QImage img = Grab();
+    const int sb = 65;
+    // The lower part of the digits: empty when the label is centred on the
+    // band's edge, inked when it stands below it.
+    const QFontMetrics fm(Cal.font());
+    int inked = 0;
+    for (int y = Th() + fm.height() / 2 + 1; y < Th() + fm.ascent(); ++y)
+        for (int x = 20; x < sb - 2; ++x)
+            inked += Hex(Pixel(img, x, y)) != "#ffffff";
+    EXPECT_GT(inked, 10) << "no hour label below the band";
 }
 
 TEST_F(WeekCalendarTest, WheelScrolls)

@@ -1,5 +1,5 @@
 // The demo dashboard "default" on the test server, offscreen: its grids in
-// their cells, each with rows; a grid the user may not see is left out; the
+// their cells, each with rows; a grid the user may not see leaves an empty grid in its cell; the
 // dashboard's name reaches the server quoted.
 
 #include "api/CrmApi.h"
@@ -121,11 +121,17 @@ TEST_F(Dashboard, NovakDoesNotGetTheUsersGrid)
     form.show();
     form.LoadDashboard(QStringLiteral("default"));
     ASSERT_TRUE(loaded(form));
-    EXPECT_EQ(form.Grids().size(), 3);
-    EXPECT_EQ(gridOf(form, "user_admin"), nullptr);
-    EXPECT_EQ(form.Placement().Rows, 2);
-    for (TCrmGrid* g : form.Grids())
-        EXPECT_GT(g->Model()->rowCount(), 0) << g->BaseType.toStdString();
+    // The grid he may not see is an empty grid in its cell: the page keeps
+    // the layout the administrator sees.
+    ASSERT_EQ(form.Grids().size(), 4);
+    EXPECT_EQ(form.Placement().Rows, 3);
+    TCrmGrid* users = form.Grids().last();
+    EXPECT_TRUE(users->Views().isEmpty());
+    EXPECT_EQ(users->Model()->rowCount(), 0);
+    EXPECT_EQ(form.CellOf(users), (QList<int>{2, 0, 1, 1}));
+    EXPECT_TRUE(users->isVisible());
+    for (const char* type : {"company", "task", "product"})
+        EXPECT_GT(gridOf(form, QString::fromUtf8(type))->Model()->rowCount(), 0) << type;
     for (const QString& q : s->Queries())
         EXPECT_FALSE(q.contains(QStringLiteral("crm_user WHERE is_group"))) << q.toStdString();
 }

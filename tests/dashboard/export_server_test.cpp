@@ -135,6 +135,11 @@ TEST(GridExport, WorkbookReadBackByOpenpyxl)
     EXPECT_EQ(at(x, 2, 2)["t"].toString(), QStringLiteral("datetime"));
     EXPECT_EQ(at(x, 2, 2)["v"].toString(), QStringLiteral("2020-01-02T00:00:00"));
     EXPECT_EQ(at(x, 2, 3)["v"].toString(), QStringLiteral("2021-03-01T09:37:00"));
+    // Dates take the spreadsheet's built-in formats, which it shows in the
+    // reader's own date and time format (openpyxl names them by their
+    // default text), not a fixed "d.m.yyyy".
+    EXPECT_EQ(at(x, 2, 2)["fmt"].toString(), QStringLiteral("mm-dd-yy"));
+    EXPECT_EQ(at(x, 2, 3)["fmt"].toString(), QStringLiteral("m/d/yy h:mm"));
     EXPECT_EQ(at(x, 2, 4)["t"].toString(), QStringLiteral("NoneType"));
     EXPECT_EQ(at(x, 2, 5)["v"].toString(), QStringLiteral("Riadok 1 – ľščťžýáíé"));
     // id 20: a null date is an empty cell that keeps the small font.

@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"a:0,0,1,1", "w:1,0,1,2"}},
         LayoutCase{"zero_and_negative_sizes", "<dashboard columns=\"0\" rows=\"-3\"><grid name=\"a\"/><grid name=\"b\"/></dashboard>",
                    1, 2, {"a:0,0,1,1", "b:1,0,1,1"}},
+        LayoutCase{"wide_dashboard_kept", "<dashboard columns=\"16\" rows=\"1\"><grid name=\"a\" col=\"15\" colspan=\"20\"/></dashboard>",
+                   16, 1, {"a:0,15,1,1"}},
         LayoutCase{"unreadable_sizes_and_huge", "<dashboard columns=\"x\" rows=\"999\"><grid/></dashboard>", 2,
                    DashboardMaxCells, {":0,0,1,1"}},
         LayoutCase{"grids_outside_ignored", "<grid name=\"out\"/><dashboard columns=\"1\" rows=\"1\"></dashboard><grid name=\"after\"/>",

@@ -5,6 +5,10 @@
 #include "forms/FormSession.h"
 #include "support/WaitForRequests.h"
 
+#include <Qsci/qsciscintilla.h>
+
+#include <QJsonObject>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -105,6 +109,64 @@ TEST(ActionEditorServer, RenameStoresTheNameOrPutsTheOldOneBack)
     EXPECT_EQ(N->text(0), NewName);
     EXPECT_EQ(E->ItemOf(N)->Name, NewName);
     EXPECT_EQ(F.Messages.size(), 1);
+    E->close();
+}
+
+TEST(ActionEditorServer, AClickOpensAnActionAndAddActionMakesOne)
+{
+    FormSession F;
+    F.S.Api.IsAdmin = true;
+    QPointer<TActionEditor> E = ShowActionEditor();
+    ASSERT_TRUE(E);
+    ASSERT_TRUE(WaitForRequests(E));
+    E->Tree()->scrollToItem(Node(*E, QStringLiteral("DEMO.MASSMAILTAGS")));
+    const QRect R = E->Tree()->visualItemRect(Node(*E, QStringLiteral("DEMO.MASSMAILTAGS")));
+    QTest::mouseClick(E->Tree()->viewport(), Qt::LeftButton, {}, R.center());
+    ASSERT_TRUE(E->ActiveAction());
+    EXPECT_EQ(E->ActiveAction()->Name, QStringLiteral("DEMO.MASSMAILTAGS"));
+    EXPECT_TRUE(E->ScriptEdit()->Text().contains(QStringLiteral("MassMailAddContactsByTags")));
+
+    // Another action over unsaved edits asks first; Cancel keeps them.
+    E->ScriptEdit()->Editor()->setText(QStringLiteral("begin end."));  // as typed
+    ASSERT_TRUE(E->ScriptEdit()->IsModified());
+    E->Tree()->setCurrentItem(Node(*E, QStringLiteral("DEMO.RUNSELECTDIALOG")));
+    E->TreeDblClick();
+    EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Uložiť zmeny?")});
+    EXPECT_EQ(E->ActiveAction()->Name, QStringLiteral("DEMO.MASSMAILTAGS"));
+    EXPECT_EQ(E->ScriptEdit()->Text(), QStringLiteral("begin end."));
+    F.Messages.clear();
+
+    // "ADD ACTION": the name asked for, the row written, the action open.
+    QStringList Asked;
+    QString Typed = QStringLiteral("DEMO.\"NEW\" \\ ACTION");
+    TScriptServices Services = ScriptServices();
+    Services.InputQuery = [&](const QString& Caption, const QString&, QString& Value) {
+        Asked << Caption;
+        Value = Typed;
+        return !Typed.isEmpty();
+    };
+    TScopedScriptServices Scope(Services);
+    F.Answers.push_back(TScriptAnswer::No);  // the edits above are dropped
+    ASSERT_TRUE(E->AddButtonClick());
+    ASSERT_TRUE(WaitForRequests(E));
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("Nová akcia")});
+    const QJsonObject Row = F.Row(QStringLiteral("SELECT id, script FROM sys_actions WHERE name = 'DEMO.\"NEW\" \\\\ ACTION'"));
+    ASSERT_FALSE(Row.isEmpty());
+    EXPECT_EQ(Row.value(QStringLiteral("id")).toString().size(), 36);
+    ASSERT_TRUE(E->ActiveAction());
+    EXPECT_EQ(E->ActiveAction()->Name, Typed);
+    ASSERT_NE(Node(*E, Typed), nullptr);
+    EXPECT_TRUE(E->ScriptEdit()->Text().isEmpty());
+
+    F.Messages.clear();
+    // An insert the server refuses (a name longer than its column) is said.
+    Typed = QStringLiteral("DEMO.REFUSED.") + QString(150, u'x');
+    ASSERT_TRUE(E->AddButtonClick());
+    ASSERT_TRUE(WaitForRequests(E));
+    EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Akciu sa nepodarilo pridať")});
+    EXPECT_EQ(Node(*E, Typed), nullptr);
+    Typed.clear();
+    EXPECT_FALSE(E->AddButtonClick());
     E->close();
 }
 

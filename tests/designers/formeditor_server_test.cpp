@@ -150,6 +150,16 @@ TEST(FormEditorServer, ANewFormIsInsertedWithAGuid)
     ASSERT_TRUE(E);
     ASSERT_TRUE(WaitForRequests(E));
     EXPECT_TRUE(E->XMLEdit()->Text().isEmpty());
+    // Name, label and record type take at most 100 typed characters; a
+    // longer stored text is shown whole, not cut.
+    for (TCrmEdit* Edit : {E->GridNameEdit(), E->LabelEdit(), E->RecordTypeEdit()}) {
+        Edit->setFocus();
+        QTest::keyClicks(Edit->focusProxy(), QString(120, u'x'));
+        EXPECT_EQ(Edit->Text().size(), 100);
+        Edit->SetText(QString(150, u'y'));
+        EXPECT_EQ(Edit->Text().size(), 150);
+        Edit->SetText(QString());
+    }
     E->GridNameEdit()->SetText(QStringLiteral("crm_new_form"));
     E->XMLEdit()->SetText(QStringLiteral("<form width=\"20\" height=\"5\"/>"));
     F.S.ClearLog();

@@ -94,6 +94,8 @@ TEST(GridEditorServer, RightsTreeShowsGroupsAndUsersAndSavesThem)
     EXPECT_EQ(AdminRow->text(1), QStringLiteral("Full Access"));
     EXPECT_EQ(EveryoneRow->text(1), QStringLiteral("Allow"));
     EXPECT_EQ(NovakRow->text(1), QStringLiteral("None"));
+    // Without a division the description is the login alone.
+    EXPECT_EQ(AdminRow->text(2), QStringLiteral("admin"));
     EXPECT_EQ(NovakRow->text(2), QStringLiteral("Obchod, novak").replace(QStringLiteral("Obchod"),
                                                                             E->Nodes().at(NovakRow->data(0, Qt::UserRole + 1).toInt()).Division));
     EXPECT_FALSE(E->IsChanged());
@@ -152,6 +154,14 @@ TEST(GridEditorServer, AFailedInsertWritesTheLoadedRightsBackAndSaysSo)
     F.Answers.push_back(TScriptAnswer::Cancel);
     E->close();
     Pump(10);
+    EXPECT_FALSE(E.isNull());
+    // A failed "Save and Close" goes on to the closing's question too.
+    F.Messages.clear();
+    F.Answers.push_back(TScriptAnswer::Cancel);
+    E->SaveAndClose();
+    ASSERT_TRUE(WaitForRequests(E));
+    Pump(10);
+    EXPECT_EQ(F.Messages, (QStringList{QStringLiteral("Can't save ACL for this grid"), QStringLiteral("Uložiť zmeny?")}));
     EXPECT_FALSE(E.isNull());
     F.Answers.push_back(TScriptAnswer::No);
     E->close();

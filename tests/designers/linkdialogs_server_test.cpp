@@ -4,6 +4,7 @@
 #include "designers/LinkDialogs.h"
 #include "forms/FormSession.h"
 #include "gui/CrmFlatButton.h"
+#include "support/TestServer.h"
 #include "support/WaitForRequests.h"
 
 #include <QTreeWidget>
@@ -56,12 +57,24 @@ TEST(LinkDialogsServer, TagsAreGroupedWrittenAndReadBack)
         D.show();
         ASSERT_TRUE(WaitForRequests(&D));
         // Groups by upper-cased name ("Segment" and "segment" are one),
-        // tags without a group under an empty caption, descriptions in
-        // parentheses, the company's tag checked.
+        // tags without a group under a heading of their own, descriptions
+        // in parentheses, the company's tag checked.
         EXPECT_EQ(TreeText(D.PropertyTree()),
-                  (QStringList{QStringLiteral(": Bez skupiny"),
+                  (QStringList{QStringLiteral("Ostatné: Bez skupiny"),
                                QStringLiteral("Segment: Kľúčový zákazník (VIP), Malý odberateľ*, Veľkoobchod"),
                                QStringLiteral("Záujem: Kancelárske potreby, Nábytok, Servis (zmluva)")}));
+        // Group headings bold in #666666.
+        QTreeWidgetItem* Heading = D.PropertyTree()->topLevelItem(1);
+        EXPECT_EQ(Heading->foreground(0).color().name(), QStringLiteral("#666666"));
+        EXPECT_TRUE(Heading->font(0).bold());
+        // The filling query went out as HTTP/1.1 (no HTTP/1.0 keep-alive header).
+        bool Asked = false;
+        for (const auto& Request : borvik::test::TestServer::requests(F.S.Db))
+            if (Request.path.endsWith(QStringLiteral("querysql/")) && Request.body.contains("crm_tag_link")) {
+                Asked = true;
+                EXPECT_FALSE(Request.headers.contains(QStringLiteral("connection")));
+            }
+        EXPECT_TRUE(Asked);
         // Nothing changed: "Ok" closes without a write.
         F.S.ClearLog();
         D.OkButtonClick();

@@ -2,6 +2,7 @@
 
 #include "designers/Designers.h"
 #include "designers/SelectDialog.h"
+#include "forms/DataForm.h"
 #include "script/host/ScriptHost.h"
 #include "support/QtTestMain.h"
 #include "WhenShown.h"
@@ -56,6 +57,18 @@ TEST(SelectDialog, OkNeedsASelectedItem)
     });
     EXPECT_EQ(D.exec(), 2);
     EXPECT_EQ(D.ListIndex(), 0);
+}
+
+TEST(SelectDialog, TheListDrawsFromTheDataModulesSmallIcons)
+{
+    TDataForm Data;
+    DataForm = &Data;
+    {
+        TSelectDialog D;
+        EXPECT_EQ(D.Images(), &Data.ImageList);
+        EXPECT_EQ(D.ListTree()->iconSize(), QSize(Data.ImageList.Width(), Data.ImageList.Height()));
+    }
+    DataForm = nullptr;
 }
 
 TEST(SelectDialog, OkOnTheThirdItemGivesTwoAndTheFirstIsPreselected)

@@ -27,6 +27,11 @@ TEST(FtpIndex, ReaderTakesOlderAndOddIndexes)
          {QStringLiteral("b.png")}, {QStringLiteral("05.03.19 14:07")}},
         {"windows-1250 name", "<directory>\r<file n=\"\xE8" "aj.txt\" d=\"05.03.19 14:07\"/>\r</directory>",
          {QStringLiteral("čaj.txt")}, {QStringLiteral("05.03.19 14:07")}},
+        {"declared windows-1250, as written now",
+         "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r<directory>\r<file n=\"fotky/nov\xFD produkt.png\" d=\"05.03.19 14:07\"/>\r</directory>",
+         {QStringLiteral("fotky/nový produkt.png")}, {QStringLiteral("05.03.19 14:07")}},
+        {"declared UTF-8", "<?xml version='1.0' encoding='UTF-8'?><directory><file n=\"nov\xC3\xBD.png\" d=\"05.03.19 14:07\"/></directory>",
+         {QStringLiteral("nový.png")}, {QStringLiteral("05.03.19 14:07")}},
         {"not an index", "\x89PNG\r\n", {}, {}, false},
     };
     for (const Case& C : Cases) {
@@ -54,10 +59,10 @@ TEST(FtpIndex, DatesNamesAndTheCompare)
     ASSERT_EQ(Index.Files.size(), 1);
     EXPECT_EQ(Index.Files[0].Key(), QStringLiteral("asoon"));
 
-    for (const char* Bad : {"", ".", "..", "../x", "a/..", "a/b", "a\\b", "tab\there"})
+    for (const char* Bad : {"", ".", "..", "../x", "a/..", "a/../../b", "/abs", "a//b", "a/", "a\\b", "tab\there"})
         EXPECT_FALSE(IsSafeRemoteName(QString::fromLatin1(Bad))) << Bad;
     // Dots inside a name lead nowhere (such names used to be refused).
-    for (const char* Good : {"x..y.png", "..hidden", "a...", "čaj & \"x\" <y>.txt"})
+    for (const char* Good : {"x..y.png", "..hidden", "a...", "čaj & \"x\" <y>.txt", "fotky/a.png", "a/b/..c"})
         EXPECT_TRUE(IsSafeRemoteName(QString::fromUtf8(Good))) << Good;
 
     TMyFile A{QStringLiteral("A.PNG"), {}, QStringLiteral("05.03.19 14:07")};

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -126,15 +127,21 @@ TEST(XLSImportForm, SheetNoteOnlyForSeveralSheetsAndMissingFileStaysOnFirstPage)
     TRecorder Rec;
     TXLSImportDialog D;
     D.AddColumn(QStringLiteral("Name"));
+    {
+        // An unreadable file: its message, and an empty mapping page.
+        TXLSImportForm Broken(D, {}, {});
+        Broken.FileNameEdit->setText(SheetFile(QStringLiteral("broken.xlsx")));
+        Broken.NextButtonClick();
+        EXPECT_EQ(Rec.Messages.size(), 1);
+        EXPECT_EQ(Broken.PageControl1->currentIndex(), 1);
+        EXPECT_EQ(Broken.TitleLabel->text(), QStringLiteral("Mapovanie stĺpcov"));
+        EXPECT_EQ(Broken.ImportGrid->rowCount(), 0);
+        Rec.Messages.clear();
+    }
     TXLSImportForm Form(D, {}, {});
     Form.FileNameEdit->setText(SheetFile(QStringLiteral("nothere.xlsx")));
     Form.NextButtonClick();
     EXPECT_EQ(Rec.Messages, QStringList{QStringLiteral("Súbor pre import musí existovať")});
-    EXPECT_EQ(Form.PageControl1->currentIndex(), 0);
-
-    Form.FileNameEdit->setText(SheetFile(QStringLiteral("broken.xlsx")));
-    Form.NextButtonClick();
-    EXPECT_EQ(Rec.Messages.size(), 2);
     EXPECT_EQ(Form.PageControl1->currentIndex(), 0);
 
     Form.FileNameEdit->setText(SheetFile(QStringLiteral("types.xlsx")));

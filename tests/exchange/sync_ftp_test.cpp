@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -72,6 +73,22 @@ QDateTime At(int H, int M, int S = 0)
 }
 
 const QByteArray IndexA1407 = "<directory>\r<file n=\"a.png\" d=\"05.03.19 14:07\"/>\r</directory>";
+const QByteArray Declaration = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r";
+
+// What a standard XML reader (Python's) takes from an index: "name|date"
+// per file, or the reader's error.
+QString ReadWithXmlReader(const QString& Path)
+{
+    QProcess P;
+    P.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                            "r = ET.parse(sys.argv[1]).getroot()\n"
+                            "sys.stdout.buffer.write('\\n'.join(f.get('n') + '|' + f.get('d') for f in r).encode('utf-8'))\n"),
+             Path});
+    P.waitForFinished(30000);
+    return QString::fromUtf8(P.readAllStandardOutput() + P.readAllStandardError());
+}
 
 } // namespace
 
@@ -90,12 +107,12 @@ TEST(FolderSyncFtp, CasesOfOneFileOnBothSides)
         {"same minute, to web", true, "a.png", At(14, 7, 30), IndexA1407, {}, {}, "local"},
         {"same minute, from web", false, "a.png", At(14, 7, 59), IndexA1407, {}, {}, "local"},
         {"touched locally, to web", true, "a.png", At(14, 8), IndexA1407, {QStringLiteral("a.png")},
-         "<directory>\r<file n=\"a.png\" d=\"05.03.19 14:08\"/>\r</directory>", "local"},
+         Declaration + "<directory>\r<file n=\"a.png\" d=\"05.03.19 14:08\"/>\r</directory>", "local"},
         {"touched locally, from web", false, "a.png", At(14, 8), IndexA1407, {QStringLiteral("a.png")}, {}, "remote"},
         {"names differing in case", true, "A.PNG", At(14, 7), IndexA1407, {}, {}, "local"},
         {"server-only entry dropped from the index", true, "new.txt", At(9, 0),
          IndexA1407, {QStringLiteral("new.txt")},
-         "<directory>\r<file n=\"new.txt\" d=\"05.03.19 09:00\"/>\r</directory>", "local"},
+         Declaration + "<directory>\r<file n=\"new.txt\" d=\"05.03.19 09:00\"/>\r</directory>", "local"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -125,15 +142,25 @@ TEST(FolderSyncFtp, IndexBytesAndARoundTrip)
     TFtpAccount Ftp;
     WriteFile(Ftp.Local + QStringLiteral("/a.png"), "A", At(14, 7));
     WriteFile(Ftp.Local + QStringLiteral("/čaj & \"x\" <y>.txt"), "tea", QDateTime(QDate(2020, 12, 31), QTime(23, 59)));
-    WriteFile(Ftp.Local + QStringLiteral("/sub/inner.txt"), "skipped");  // sub-folders are not synchronised
+    // Sub-folders are synchronised too, down to any depth.
+    WriteFile(Ftp.Local + QStringLiteral("/sub/nový produkt.png"), "inner", At(9, 30));
+    WriteFile(Ftp.Local + QStringLiteral("/sub/deeper/z.txt"), "z", At(9, 31));
     const TSyncReport Up = Ftp.Run(true);
     EXPECT_TRUE(Up.Ok()) << Up.Summary().toStdString();
-    EXPECT_EQ(Up.Transferred.size(), 2);
-    const QByteArray Expected = "<directory>\r<file n=\"a.png\" d=\"05.03.19 14:07\"/>\r"
+    EXPECT_EQ(Up.Transferred.size(), 4);
+    const QByteArray Expected = Declaration +
+                                "<directory>\r<file n=\"a.png\" d=\"05.03.19 14:07\"/>\r"
+                                "<file n=\"sub/deeper/z.txt\" d=\"05.03.19 09:31\"/>\r"
+                                "<file n=\"sub/nov\xFD produkt.png\" d=\"05.03.19 09:30\"/>\r"
                                 "<file n=\"\xE8" "aj &amp; &quot;x&quot; &lt;y&gt;.txt\" d=\"31.12.20 23:59\"/>\r</directory>";
     EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")), Expected);
     EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/čaj & \"x\" <y>.txt")), "tea");
-    EXPECT_FALSE(QFile::exists(Ftp.Remote() + QStringLiteral("/sub")));
+    EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/sub/nový produkt.png")), "inner");
+    EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/sub/deeper/z.txt")), "z");
+    // A standard XML reader takes the index as it is.
+    EXPECT_EQ(ReadWithXmlReader(Ftp.Remote() + QStringLiteral("/directory.xml")),
+              QStringLiteral("a.png|05.03.19 14:07\nsub/deeper/z.txt|05.03.19 09:31\n"
+                             "sub/nový produkt.png|05.03.19 09:30\nčaj & \"x\" <y>.txt|31.12.20 23:59"));
 
     // Back into an empty folder: the same files with the same times.
     QDir(Ftp.Local).removeRecursively();
@@ -141,6 +168,8 @@ TEST(FolderSyncFtp, IndexBytesAndARoundTrip)
     EXPECT_TRUE(Down.Ok()) << Down.Summary().toStdString();
     EXPECT_EQ(ReadAll(Ftp.Local + QStringLiteral("/čaj & \"x\" <y>.txt")), "tea");
     EXPECT_EQ(QFileInfo(Ftp.Local + QStringLiteral("/a.png")).lastModified(), At(14, 7));
+    EXPECT_EQ(ReadAll(Ftp.Local + QStringLiteral("/sub/deeper/z.txt")), "z");
+    EXPECT_EQ(QFileInfo(Ftp.Local + QStringLiteral("/sub/nový produkt.png")).lastModified(), At(9, 30));
     // Now in step both ways.
     EXPECT_TRUE(Ftp.Run(true).Transferred.isEmpty());
     EXPECT_TRUE(Ftp.Run(false).Transferred.isEmpty());
@@ -158,18 +187,19 @@ TEST(FolderSyncFtp, AFailedUploadIsReportedAndNotListed)
     EXPECT_TRUE(R.Summary().startsWith(QStringLiteral("Finished with errors: 1 files failed: bad.txt")))
         << R.Summary().toStdString();
     EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")),
-              "<directory>\r<file n=\"good.txt\" d=\"05.03.19 10:00\"/>\r</directory>");
+              Declaration + "<directory>\r<file n=\"good.txt\" d=\"05.03.19 10:00\"/>\r</directory>");
 }
 
 TEST(FolderSyncFtp, HostileRemoteNamesAreRefused)
 {
     TFtpAccount Ftp;
     WriteFile(Ftp.Remote() + QStringLiteral("/directory.xml"),
-              "<directory>\r<file n=\"../evil.txt\" d=\"05.03.19 10:00\"/>\r<file n=\"sub/x.txt\" d=\"05.03.19 10:00\"/>\r"
-              "<file n=\"ok.txt\" d=\"05.03.19 10:00\"/>\r</directory>");
+              "<directory>\r<file n=\"../evil.txt\" d=\"05.03.19 10:00\"/>\r<file n=\"sub/../../x.txt\" d=\"05.03.19 10:00\"/>\r"
+              "<file n=\"/etc/x.txt\" d=\"05.03.19 10:00\"/>\r<file n=\"ok.txt\" d=\"05.03.19 10:00\"/>\r</directory>");
     WriteFile(Ftp.Remote() + QStringLiteral("/ok.txt"), "ok");
     const TSyncReport R = Ftp.Run(false);
-    EXPECT_EQ(R.Refused, QStringList({QStringLiteral("../evil.txt"), QStringLiteral("sub/x.txt")}));
+    EXPECT_EQ(R.Refused, QStringList({QStringLiteral("../evil.txt"), QStringLiteral("sub/../../x.txt"),
+                                      QStringLiteral("/etc/x.txt")}));
     EXPECT_EQ(R.Transferred, QStringList{QStringLiteral("ok.txt")});
     EXPECT_FALSE(QFile::exists(Ftp.LocalDir.path() + QStringLiteral("/evil.txt")));
     EXPECT_FALSE(R.Ok());
@@ -266,5 +296,5 @@ TEST(FolderSyncFtp, WindowRunsOnAWorkerAndShowsTheOutcome)
         QTest::qWait(10);
     EXPECT_FALSE(W.Running());
     EXPECT_EQ(W.InfoLabel->text(), QStringLiteral("Finished"));
-    EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")), IndexA1407);
+    EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")), Declaration + IndexA1407);
 }

@@ -160,8 +160,16 @@ TEST(UpdateServer, UpdaterDownloadsInstallsAndShowsTheResult)
         const bool Ok = Variant.isEmpty();
         EXPECT_EQ(Done.first().first().toBool(), Ok);
         EXPECT_EQ(Updater.UpdatePanelLabel->text(),
-                  Ok ? QStringLiteral("Aktualizácia nainštalovaná.") : QStringLiteral("Update failed: The server answered 404"));
+                  Ok ? QStringLiteral("Aktualizácia nainštalovaná. Na jej použitie reštartujte program.")
+                     : QStringLiteral("Update failed: The server answered 404"));
+        // Once installed the update is no longer "available".
+        EXPECT_EQ(Updater.StatusLabel->isHidden(), Ok);
         EXPECT_EQ(ReadAll(F.Program) == "old program", !Ok);
+        // A click on the panel runs the main window's reload.
+        int Reloads = 0;
+        Updater.OnPanelClick = [&] { ++Reloads; };
+        QTest::mouseClick(Updater.UpdatePanelLabel, Qt::LeftButton);
+        EXPECT_EQ(Reloads, 1);
         EXPECT_FALSE(QFile::exists(F.Dir.filePath(QStringLiteral("Update.zip"))));
     }
 }

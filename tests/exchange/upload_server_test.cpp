@@ -103,13 +103,24 @@ TEST(UploadServer, StopAnswersNoThenYesAndNoFurtherFileStarts)
     TFiles Files;
     QList<TScriptAnswer> Answers{TScriptAnswer::No, TScriptAnswer::Yes};
     QStringList Asked;
+    TDialogUploadPicture* W = nullptr;
+    int StartedDuringQuestion = -1;
     TScriptServices S;
     S.Message = [&](TScriptMessageKind, const QString& Text) {
         Asked << Text;
+        if (Asked.size() == 1) {
+            // The upload pauses while the question is open: the first file
+            // ends, the second does not start.
+            WaitFor([&] { return !W->WorkerRunning(); });
+            QTest::qWait(300);
+            StartedDuringQuestion = int(Session.Statements(QStringLiteral("uploadproductimage")).size());
+            EXPECT_FALSE(W->WorkerRunning());
+            Session.setFault(borvik::test::dropOn(QStringLiteral("uploadproductimage"), 800));  // a slow second one
+        }
         return Answers.takeFirst();
     };
     TScopedScriptServices Scope(S);
-    auto* W = new TDialogUploadPicture;
+    W = new TDialogUploadPicture;
     QPointer<TDialogUploadPicture> Guard(W);
     W->setAttribute(Qt::WA_DeleteOnClose);
     W->FileList = Files.Make({QStringLiteral("1.png"), QStringLiteral("2.png"), QStringLiteral("3.png")});
@@ -118,11 +129,16 @@ TEST(UploadServer, StopAnswersNoThenYesAndNoFurtherFileStarts)
     W->OkButtonClick();
     QTest::qWait(200);
     QTest::keyClick(W, Qt::Key_Escape);  // asks too; No: goes on
+    EXPECT_EQ(StartedDuringQuestion, 1);
     EXPECT_TRUE(W->isVisible());
+    // After "Nie" the next file is on its way.
+    EXPECT_TRUE(W->WorkerRunning());
+    ASSERT_TRUE(WaitFor([&] { return Session.Statements(QStringLiteral("uploadproductimage")).size() == 2; }));
     W->close();  // Yes: stops, cancelling the current file's request
     EXPECT_TRUE(Guard && W->isVisible());
     ASSERT_TRUE(WaitFor([&] { return !Guard; }));
     EXPECT_EQ(Asked, QStringList({QStringLiteral("Terminate uploading?"), QStringLiteral("Terminate uploading?")}));
-    // The server had taken the first file before its slow answer.
-    EXPECT_EQ(Session.Sql(QStringLiteral("SELECT file_name FROM test_uploads")).size(), 1);
+    // The third file never started.
+    QTest::qWait(300);
+    EXPECT_EQ(Session.Statements(QStringLiteral("uploadproductimage")).size(), 2);
 }

@@ -41,6 +41,44 @@ bool waitLoaded(TCrmGrid& grid)
     return !grid.IsLoading();
 }
 
+TEST(AdvGridFilter, CellsOfFullSizeFieldsAndOfAddedGroupRows)
+{
+    QWidget window;
+    auto* popup = new TAdvGridFilter(&window);
+    popup->FilterXML = QStringLiteral(
+        "<section title=\"A\"><edit field=\"e1\"/><edit field=\"e2\"/><edit field=\"e3\"/>"
+        "<date field=\"full1\" fullSize=\"true\"/><edit field=\"full2\" fullSize=\"yes\"/><edit field=\"e4\"/></section>"
+        "<groupSection title=\"G\" table=\"crm_contact\" joinRule=\"table.company_id = crm_company.id\">"
+        "<edit field=\"g1\"/><date field=\"gd\"/><edit field=\"g2\"/></groupSection>");
+    popup->Build();
+    popup->resize(700, 500);
+    popup->show();
+    QCoreApplication::processEvents();
+    auto at = [&](const QString& field, int i = 0) {
+        const QList<QLineEdit*> edits = popup->findChildren<QLineEdit*>(field);
+        return i < edits.size() ? edits[i]->mapTo(popup, QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    // A full-size field takes the free second cell of the current row; one
+    // that starts a row keeps the row, so the next field starts another.
+    EXPECT_EQ(at("full1").y(), at("e3").y());
+    EXPECT_GT(at("full1").x(), at("e3").x());
+    EXPECT_GT(at("full2").y(), at("full1").y());
+    EXPECT_GT(at("e4").y(), at("full2").y());
+    EXPECT_EQ(at("e4").x(), at("e3").x());
+
+    // A row added with "Pridaj" leaves the date's cell empty: the copied
+    // edit stands under its own field of the first row.
+    for (QPushButton* b : popup->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Pridaj"))
+            b->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(popup->findChildren<QLineEdit*>(QStringLiteral("g2")).size(), 2);
+    EXPECT_EQ(popup->findChildren<QLineEdit*>(QStringLiteral("gd")).size(), 1);
+    EXPECT_EQ(at("g2", 1).x(), at("g2", 0).x());
+    EXPECT_EQ(at("g1", 1).x(), at("g1", 0).x());
+    EXPECT_GT(at("g2", 1).y(), at("g2", 0).y());
+}
+
 TEST(AdvGridFilter, PopupNarrowsTheCompaniesGrid)
 {
     ServerSession s(QStringLiteral("admin"), QStringLiteral("advfilter"));

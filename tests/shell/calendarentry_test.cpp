@@ -12,9 +12,12 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,7 +69,12 @@ TEST_F(CalendarEntry, EntryOpensTheCalendarInTheTabAndCtrlWAFreeOne)
     ASSERT_TRUE(free);
     EXPECT_TRUE(free->isWindow());
     EXPECT_TRUE(free->isVisible());
-    EXPECT_TRUE(free->GridName.isEmpty());
+    // It takes the side grid of the workplace's calendar entry, so its grid
+    // button shows rows, and opens centred within the screen.
+    EXPECT_EQ(free->GridName, "companies");
+    const QRect room = free->screen()->availableGeometry();
+    EXPECT_TRUE(room.contains(free->geometry())) << room.width() << "x" << room.height();
+    EXPECT_GE(free->width(), std::min(1200, room.width() * 9 / 10));
     free->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(free);

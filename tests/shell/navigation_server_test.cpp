@@ -83,6 +83,7 @@ TEST_F(Navigation, EachUserSeesHisGridsInOrderWithTheBuiltInsLast)
     ASSERT_GE(types.size(), 6);
     EXPECT_EQ(types.mid(types.size() - 2), QStringList({"sys_forms", "sys_grids"}));
     EXPECT_EQ(api.GetGrid(api.GridCount() - 2)->Name, "Forms");
+    EXPECT_EQ(api.GetGrid(api.GridCount() - 1)->Name, "Grids");
     EXPECT_EQ(api.GetGrid(api.GridCount() - 1)->SQL.count('\r'), 2);
     EXPECT_FALSE(api.GetGrid(api.GridCount() - 1)->SQL.contains('\n'));
     // sys_grids.order_id order: companies, contacts, products, tasks.

@@ -66,6 +66,9 @@ TPrintPreview::TPrintPreview(QWidget* Parent)
         "Export do PDF");
     tip(AddButton(QStringLiteral("XLS"), QStringLiteral("document-excel-table"), &TPrintPreview::XLSExportActionExecute),
         "Export do Excel formátu");
+    // The same formats as the report window's export menu.
+    tip(AddButton(QStringLiteral("XLSX"), QStringLiteral("document-excel-table"), &TPrintPreview::XLSXExportActionExecute),
+        "Export do Excel 2007 +");
     tip(AddButton(QStringLiteral("Word"), QStringLiteral("document-word-text"), &TPrintPreview::WordExportActionExecute),
         "Export do Word-u");
     tip(AddButton(QString(), QStringLiteral("magnifier-zoom-actual"), nullptr), "Skutočná veľkosť");
@@ -206,6 +209,30 @@ void TPrintPreview::XLSExportActionExecute()
         TExportProgressWindow progress(this, file);
         o.progress = progress.Callback();
         s = borvik::report::exportXls(FPreview->report(), file, o);
+        cancelled = progress.Cancelled();
+    }
+    if (!cancelled)
+        ShowStatus(this, s);
+}
+
+void TPrintPreview::XLSXExportActionExecute()
+{
+    const auto& ask = ReportUi().AskSaveFileName;
+    const QString file =
+        ask ? ask(this, QString(), QtFilter(QStringLiteral("Dokument MS Excel|*.xlsx")), QStringLiteral("xlsx"), QString())
+            : QString();
+    if (file.isEmpty())
+        return;
+    borvik::report::SheetOptions o;
+    o.sheetPerPage = true;
+    o.title = windowTitle();
+    Status s;
+    bool cancelled = false;
+    {
+        TPreviewLock lock(FPreview);
+        TExportProgressWindow progress(this, file);
+        o.progress = progress.Callback();
+        s = borvik::report::exportXlsx(FPreview->report(), file, o);
         cancelled = progress.Cancelled();
     }
     if (!cancelled)

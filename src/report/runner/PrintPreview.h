@@ -36,6 +36,7 @@ public:
     void ZoomFitActionExecute();
     void PDFExportActionExecute();
     void XLSExportActionExecute();
+    void XLSXExportActionExecute();
     void WordExportActionExecute();
 
 private:

@@ -103,7 +103,7 @@ TEST(ReportActions, PreviewWindowZoomsAndACancelledSaveChangesNothing)
         ASSERT_TRUE(preview);
         auto* pane = preview->Preview();
         ASSERT_EQ(pane->pageCount(), 1);
-        EXPECT_EQ(preview->ToolButtons().size(), 9);
+        EXPECT_EQ(preview->ToolButtons().size(), 10);
         for (int i = 0; i < 40; ++i)
             preview->ZoomInActionExecute();
         EXPECT_LE(pane->zoom(), 3.0 + 1e-9);
@@ -118,7 +118,8 @@ TEST(ReportActions, PreviewWindowZoomsAndACancelledSaveChangesNothing)
         preview->PDFExportActionExecute();
         preview->XLSExportActionExecute();
         preview->WordExportActionExecute();
-        EXPECT_EQ(R.SaveFilters.size(), 3);
+        preview->XLSXExportActionExecute();
+        EXPECT_EQ(R.SaveFilters.size(), 4);
         EXPECT_EQ(pane->pageCount(), 1);
         EXPECT_EQ(PagesText(pane->report()), before);
         EXPECT_FALSE(pane->isLocked());
@@ -126,7 +127,7 @@ TEST(ReportActions, PreviewWindowZoomsAndACancelledSaveChangesNothing)
         EXPECT_TRUE(R.Opened.isEmpty());
     };
     ScriptServices().PreviewReport(Card, First);
-    EXPECT_EQ(R.SaveFilters.size(), 3);
+    EXPECT_EQ(R.SaveFilters.size(), 4);
 }
 
 TEST(ReportActions, GridRunShowsTheReportWindow)

@@ -206,6 +206,7 @@ TEST(ReportExports, PreviewWindowExportsThePagesItShows)
     const QString xls = dir.filePath(QStringLiteral("two.xls"));
     const QString pdf = dir.filePath(QStringLiteral("two.pdf"));
     const QString rtf = dir.filePath(QStringLiteral("two.rtf"));
+    const QString xlsx = dir.filePath(QStringLiteral("two.xlsx"));
     R.OnModal = [&](QDialog* D) {
         auto* preview = qobject_cast<TPrintPreview*>(D);
         ASSERT_TRUE(preview);
@@ -236,10 +237,12 @@ TEST(ReportExports, PreviewWindowExportsThePagesItShows)
         EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
 
         R.F.S.ClearLog();
-        R.SaveAnswers = {xls, pdf, rtf};
+        R.SaveAnswers = {xls, pdf, rtf, xlsx};
         preview->XLSExportActionExecute();
         preview->PDFExportActionExecute();
         preview->WordExportActionExecute();
+        // Excel 2007 + as in the report window.
+        preview->XLSXExportActionExecute();
         // The data sources are gone: nothing is asked of the server.
         EXPECT_EQ(R.F.S.Queries().size(), 0);
         EXPECT_EQ(preview->Preview()->pageCount(), 2);
@@ -249,6 +252,9 @@ TEST(ReportExports, PreviewWindowExportsThePagesItShows)
     const QString cells = SheetCells(xls);
     EXPECT_TRUE(cells.contains(CompanyName(R, First)));
     EXPECT_TRUE(cells.contains(CompanyName(R, Second)));
+    const QString xlsxCells = SheetCells(xlsx);
+    EXPECT_TRUE(xlsxCells.contains(CompanyName(R, First))) << S(xlsxCells.left(400));
+    EXPECT_TRUE(xlsxCells.contains(CompanyName(R, Second)));
     // Printed, the sheet keeps to the report's two A4 pages.
     EXPECT_EQ(S(XlsPageSetup(xls)), "fit 1\nsetup paper=9 wide=1 tall=2 portrait=1\n");
     const QString info = PdfInfo(pdf);

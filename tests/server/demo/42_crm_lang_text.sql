@@ -342,3 +342,17 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Nasledujúca strana', 'Další strana'), (3, 'Nasledujúca strana', 'Next page'),
   (2, 'Posledná strana', 'Poslední strana'), (3, 'Posledná strana', 'Last page'),
   (2, 'Obrat podľa miest (skript šablóny)', 'Obrat podle měst (skript šablony)'), (3, 'Obrat podľa miest (skript šablóny)', 'Turnover by city (template script)');
+
+-- The update panel after an installed update; the grid export's save filter.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Aktualizácia nainštalovaná.', 'Aktualizace nainstalována.'),
+  (3, 'Aktualizácia nainštalovaná.', 'Update installed.'),
+  (2, 'Na jej použitie reštartujte program.', 'Pro její použití restartujte program.'),
+  (3, 'Na jej použitie reštartujte program.', 'Restart the program to use it.'),
+  (2, 'Dokument MS Excel|*.xlsx', 'Dokument MS Excel|*.xlsx'),
+  (3, 'Dokument MS Excel|*.xlsx', 'MS Excel workbook|*.xlsx'),
+  (2, 'Ostatné', 'Ostatní'),                    (3, 'Ostatné', 'Other'),
+  (2, 'Nová akcia', 'Nová akce'),               (3, 'Nová akcia', 'New action'),
+  (2, 'Názov akcie:', 'Název akce:'),           (3, 'Názov akcie:', 'Action name:'),
+  (2, 'Akciu sa nepodarilo pridať', 'Akci se nepodařilo přidat'),
+  (3, 'Akciu sa nepodarilo pridať', 'The action could not be added');
