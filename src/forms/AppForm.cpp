@@ -497,12 +497,18 @@ static int PageTreeWidth(const QTreeView* Tree)
     // 300, past which the tree elides what does not fit.
     const QAbstractItemModel* model = Tree->model();
     int widest = 0;
+    // A view without an icon size of its own draws the style's small icons
+    // (its iconSize() is then invalid, which counted as no room at all).
+    const int iconWidth =
+        Tree->iconSize().isValid() ? Tree->iconSize().width() : Tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, Tree);
     std::function<void(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
         for (int r = 0; model && r < model->rowCount(parent); ++r) {
             const QModelIndex i = model->index(r, 0, parent);
-            QFont font = i.data(Qt::FontRole).value<QFont>();
+            // The row's own font, else the tree's (not the application's).
+            const QVariant own = i.data(Qt::FontRole);
+            QFont font = own.isValid() ? own.value<QFont>() : Tree->font();
             font.setBold(true);
-            const int icon = i.data(Qt::DecorationRole).isValid() ? Tree->iconSize().width() + 8 : 0;
+            const int icon = i.data(Qt::DecorationRole).isValid() ? iconWidth + 8 : 0;
             const int width = Tree->indentation() * (depth + 1) + icon
                 + QFontMetrics(font).horizontalAdvance(i.data(Qt::DisplayRole).toString()) + 16;
             widest = std::max(widest, width);
@@ -510,7 +516,9 @@ static int PageTreeWidth(const QTreeView* Tree)
         }
     };
     walk(QModelIndex(), 0);
-    return std::clamp(widest + 2, 170, 300);
+    // Room for a vertical scroll bar, which a long list of pages shows.
+    const int bar = Tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Tree);
+    return std::clamp(widest + 2 + bar, 170, 300);
 }
 
 QSize TAppForm::DesignedClientSize(bool WithTree) const

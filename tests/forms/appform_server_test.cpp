@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 
 namespace {
@@ -102,12 +103,22 @@ TEST(AppFormSetup, PagesTreeAndClientWidth)
     for (int g = 0; g < tree->model()->rowCount(); ++g)
         for (int p = 0; p < tree->model()->rowCount(tree->model()->index(g, 0)); ++p) {
             const QModelIndex i = tree->model()->index(p, 0, tree->model()->index(g, 0));
-            QFont bold = i.data(Qt::FontRole).value<QFont>();
-            bold.setBold(true);
-            const int icon = i.data(Qt::DecorationRole).isValid() ? tree->iconSize().width() + 4 : 0;
-            EXPECT_LE(tree->visualRect(i).left() + icon + QFontMetrics(bold).horizontalAdvance(i.data().toString()),
-                      tree->viewport()->width())
-                << i.data().toString().toStdString();
+            // The text rectangle the style gives the row (icon, margins and
+            // all), cut at the viewport, holds the bold text: nothing elided.
+            QStyleOptionViewItem o;
+            o.initFrom(tree->viewport());
+            o.rect = tree->visualRect(i).intersected(tree->viewport()->rect());
+            o.font = i.data(Qt::FontRole).isValid() ? i.data(Qt::FontRole).value<QFont>() : tree->font();
+            o.font.setBold(true);
+            o.features = QStyleOptionViewItem::HasDisplay;
+            o.text = i.data().toString();
+            if (i.data(Qt::DecorationRole).isValid()) {
+                o.features |= QStyleOptionViewItem::HasDecoration;
+                const int side = tree->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tree);
+                o.decorationSize = QSize(side, side);
+            }
+            const QRect text = tree->style()->subElementRect(QStyle::SE_ItemViewItemText, &o, tree);
+            EXPECT_LE(QFontMetrics(o.font).horizontalAdvance(o.text), text.width()) << o.text.toStdString();
         }
     // The scroll box of the second page holds its edits without a scroll bar.
     company->PageControl()->setCurrentIndex(2);
