@@ -16,13 +16,13 @@
 
 QString TAboutForm::UpdateLine(int LatestVersionBuild, int ClientBuild)
 {
-    return LatestVersionBuild > 0 && ClientBuild < LatestVersionBuild ? QStringLiteral("K dispozícii je aktualizácia!")
-                                                                       : QStringLiteral("Používate aktuálnu verziu.");
+    return LatestVersionBuild > 0 && ClientBuild < LatestVersionBuild ? TranslateText(QStringLiteral("K dispozícii je aktualizácia!"))
+                                                                       : TranslateText(QStringLiteral("Používate aktuálnu verziu."));
 }
 
 TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
-    setWindowTitle(QStringLiteral("O programe BORVIK CRM"));
+    setWindowTitle(TranslateText(QStringLiteral("O programe BORVIK CRM")));
     setAutoFillBackground(true);
     QPalette P = palette();
     P.setColor(QPalette::Window, CrmColorBackground);
@@ -62,10 +62,10 @@ TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent, Qt::FramelessWindowHin
         Layout->addWidget(Panel);
         return Value;
     };
-    VersionLabel = AddPanel(QStringLiteral("Verzia:"), Api ? Api->ClientVersion() : QString());
-    ServerVersionLabel = AddPanel(QStringLiteral("Server:"), QStringLiteral("Unknown"));
-    UserLabel = AddPanel(QStringLiteral("Používateľ:"), Api ? Api->UserFullName : QString());
-    IPLabel = AddPanel(QStringLiteral("IP:"), Api ? Api->UserIP : QString());
+    VersionLabel = AddPanel(TranslateText(QStringLiteral("Verzia:")), Api ? Api->ClientVersion() : QString());
+    ServerVersionLabel = AddPanel(TranslateText(QStringLiteral("Server:")), TranslateText(QStringLiteral("Unknown")));
+    UserLabel = AddPanel(TranslateText(QStringLiteral("Používateľ:")), Api ? Api->UserFullName : QString());
+    IPLabel = AddPanel(TranslateText(QStringLiteral("IP:")), Api ? Api->UserIP : QString());
     UpdateLabel = new QLabel(UpdateLine(Api ? Api->LatestVersionBuild : 0, Api ? Api->ClientBuild() : 0));
     Layout->addWidget(UpdateLabel);
     const QString Site = QStringLiteral("https://") + QString::fromLatin1(borvik::build::WebHost);

@@ -1,7 +1,9 @@
 #include "admin/AdminMenu.h"
+#include "api/CrmApi.h"
 
 #include "admin/MainListEditorForm.h"
 #include "admin/UMMainForm.h"
+#include "gui/Retranslate.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -9,11 +11,11 @@
 void AddCustomizationWindows(QMenu* Menu, QWidget* Main)
 {
     QPointer<QWidget> Owner(Main);
-    QObject::connect(Menu->addAction(QStringLiteral("User Management")), &QAction::triggered, Menu, [Owner] {
+    QObject::connect(AddTranslatedAction(Menu, QStringLiteral("User Management")), &QAction::triggered, Menu, [Owner] {
         auto* Window = new TUMMainForm(Owner);
         Window->show();
     });
-    QObject::connect(Menu->addAction(QStringLiteral("List Management")), &QAction::triggered, Menu, [] {
+    QObject::connect(AddTranslatedAction(Menu, QStringLiteral("List Management")), &QAction::triggered, Menu, [] {
         auto* Window = new TMainListEditorForm;
         Window->show();
     });

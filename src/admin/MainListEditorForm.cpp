@@ -1,4 +1,5 @@
 #include "admin/MainListEditorForm.h"
+#include "api/CrmApi.h"
 
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
@@ -65,7 +66,7 @@ QString NameCondition(const QString& Name)
 
 TNewListDialog::TNewListDialog(QWidget* Owner) : QDialog(Owner)
 {
-    setWindowTitle(QStringLiteral("Nový číselník"));
+    setWindowTitle(TranslateText(QStringLiteral("Nový číselník")));
     setAutoFillBackground(true);
     QPalette Pal = palette();
     Pal.setColor(QPalette::Window, Qt::white);
@@ -114,8 +115,8 @@ TNewListDialog::TNewListDialog(QWidget* Owner) : QDialog(Owner)
     auto* BottomLayout = new QHBoxLayout(Bottom);
     BottomLayout->setContentsMargins(8, 8, 8, 8);
     BottomLayout->addStretch();
-    SaveButton = NewLightPanelButton(Bottom, QStringLiteral("Uložiť"));
-    CancelButton = NewLightPanelButton(Bottom, QStringLiteral("Zrušiť"));
+    SaveButton = NewLightPanelButton(Bottom, TranslateText(QStringLiteral("Uložiť")));
+    CancelButton = NewLightPanelButton(Bottom, TranslateText(QStringLiteral("Zrušiť")));
     BottomLayout->addWidget(SaveButton);
     BottomLayout->addWidget(CancelButton);
     Root->addWidget(Bottom);
@@ -157,7 +158,7 @@ bool TNewListDialog::SaveButtonClick()
                 FirstMissing = Value.second;
         }
     if (!Missing.isEmpty()) {
-        ListMessage(QStringLiteral("Vyplňte povinné polia: %1.").arg(Missing.join(QStringLiteral(", "))));
+        ListMessage(TranslateText(QStringLiteral("Vyplňte povinné polia: %1.")).arg(Missing.join(QStringLiteral(", "))));
         FirstMissing->setFocus();
         return false;
     }
@@ -206,21 +207,21 @@ bool TNewListDialog::SaveButtonClick()
                 accept();
                 return;
             case TSave::Taken:
-                ListMessage(QStringLiteral("Číselník s názvom \"%1\" už existuje.").arg(Name));
+                ListMessage(TranslateText(QStringLiteral("Číselník s názvom \"%1\" už existuje.")).arg(Name));
                 NameEdit->setFocus();
                 return;
             case TSave::Unreadable:
-                ListMessage(QStringLiteral("Číselníky sa nepodarilo načítať zo servera; číselník nebol uložený."));
+                ListMessage(TranslateText(QStringLiteral("Číselníky sa nepodarilo načítať zo servera; číselník nebol uložený.")));
                 return;
             case TSave::Refused:
-                ListMessage(FailureText(QStringLiteral("Číselník sa nepodarilo uložiť."), A.Reason));
+                ListMessage(FailureText(TranslateText(QStringLiteral("Číselník sa nepodarilo uložiť.")), A.Reason));
                 return;
             case TSave::NotSure:
-                ListMessage(QStringLiteral("Nie je isté, či sa číselník uložil: server neodpovedal. "
-                                           "Skontrolujte zoznam číselníkov."));
+                ListMessage(TranslateText(QStringLiteral("Nie je isté, či sa číselník uložil: server neodpovedal. "
+                                                         "Skontrolujte zoznam číselníkov.")));
                 return;
             case TSave::NotSaved:
-                ListMessage(QStringLiteral("Číselník sa nepodarilo uložiť: server neodpovedal."));
+                ListMessage(TranslateText(QStringLiteral("Číselník sa nepodarilo uložiť: server neodpovedal.")));
                 return;
             }
         });
@@ -253,16 +254,16 @@ public:
 
 TMainListEditorForm::TMainListEditorForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("Editor číselníkov"));
+    setWindowTitle(TranslateText(QStringLiteral("Editor číselníkov")));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* Layout = new QVBoxLayout(this);
     auto* Search = new QHBoxLayout;
-    Search->addWidget(new QLabel(QStringLiteral("Hľadaj:")));
+    Search->addWidget(new QLabel(TranslateText(QStringLiteral("Hľadaj:"))));
     SearchEdit = new QLineEdit;
     Search->addWidget(SearchEdit, 1);
     Layout->addLayout(Search);
     ListTree = new QTreeWidget;
-    ListTree->setHeaderLabels({QString(), QStringLiteral("Názov")});
+    ListTree->setHeaderLabels({QString(), TranslateText(QStringLiteral("Názov"))});
     ListTree->setColumnWidth(0, 30);
     ListTree->setMouseTracking(true);
     ListTree->setItemDelegate(new TListDelegate(ListTree));
@@ -271,9 +272,9 @@ TMainListEditorForm::TMainListEditorForm(QWidget* Parent) : QWidget(Parent, Qt::
     Layout->addWidget(ListTree, 1);
     auto* Buttons = new QHBoxLayout;
     Buttons->addStretch();
-    CloseButton = new QPushButton(QStringLiteral("Zavrieť"));
-    AddButton = new QPushButton(QStringLiteral("Pridať"));
-    DeleteButton = new QPushButton(QStringLiteral("Vymazať"));
+    CloseButton = new QPushButton(TranslateText(QStringLiteral("Zavrieť")));
+    AddButton = new QPushButton(TranslateText(QStringLiteral("Pridať")));
+    DeleteButton = new QPushButton(TranslateText(QStringLiteral("Vymazať")));
     // Nothing to delete until a list is selected.
     DeleteButton->setEnabled(false);
     for (QPushButton* Button : {CloseButton, AddButton, DeleteButton})
@@ -397,7 +398,7 @@ bool TMainListEditorForm::DeleteSelectedList()
         return false;
     const QString ID = Items.first()->data(0, Qt::UserRole).toString();
     const QString Caption = Items.first()->text(1);
-    if (ScriptMessage(TScriptMessageKind::Question, QStringLiteral("Vymazať číselník \"%1\"?").arg(Caption))
+    if (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Vymazať číselník \"%1\"?")).arg(Caption))
         != TScriptAnswer::Yes)
         return false;
     struct TDeleteAnswer {
@@ -419,7 +420,7 @@ bool TMainListEditorForm::DeleteSelectedList()
         },
         [this, Caption](TDeleteAnswer& A) {
             if (!A.Deleted)
-                ListMessage(FailureText(QStringLiteral("Číselník \"%1\" sa nepodarilo vymazať.").arg(Caption), A.Reason));
+                ListMessage(FailureText(TranslateText(QStringLiteral("Číselník \"%1\" sa nepodarilo vymazať.")).arg(Caption), A.Reason));
             LoadLists(QString(), A.Deleted);
         });
     return true;

@@ -1,4 +1,5 @@
 #include "admin/UMMainForm.h"
+#include "api/CrmApi.h"
 
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
@@ -74,7 +75,7 @@ protected:
 
 TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("User Management"));
+    setWindowTitle(TranslateText(QStringLiteral("User Management")));
     setAttribute(Qt::WA_DeleteOnClose);
     FRequests = new TRequestRunner(this);
     new TRequestWaiting(this, FRequests);
@@ -83,13 +84,13 @@ TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     // them. Its ribbon would offer "Add|User" and "Add|Group" that do
     // nothing, so it has no commands and is not shown.
     Toolbar = new TCrmRibbon;
-    Toolbar->AddTab(QStringLiteral("Management"));
+    Toolbar->AddTab(TranslateText(QStringLiteral("Management")));
     Toolbar->hide();
     Layout->addWidget(Toolbar);
     auto* Splitter = new QSplitter(Qt::Vertical);
     UsersTree = new QTreeWidget;
-    UsersTree->setHeaderLabels({QStringLiteral("User"), QStringLiteral("Status"), QStringLiteral("Groups"),
-                                QStringLiteral("Description")});
+    UsersTree->setHeaderLabels({TranslateText(QStringLiteral("User")), TranslateText(QStringLiteral("Status")), TranslateText(QStringLiteral("Groups")),
+                                TranslateText(QStringLiteral("Description"))});
     UsersTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     UsersTree->setDragEnabled(true);
     UsersTree->setDragDropMode(QAbstractItemView::DragOnly);
@@ -100,7 +101,7 @@ TUMMainForm::TUMMainForm(QWidget* Parent) : QWidget(Parent, Qt::Window)
     };
     Groups->setAcceptDrops(true);
     Groups->setDragDropMode(QAbstractItemView::DropOnly);
-    Groups->setHeaderLabels({QStringLiteral("Group"), QStringLiteral("Description")});
+    Groups->setHeaderLabels({TranslateText(QStringLiteral("Group")), TranslateText(QStringLiteral("Description"))});
     GroupsTree = Groups;
     UsersTree->installEventFilter(this);
     if (DataForm) {
@@ -243,7 +244,7 @@ TUserRows ReadUserRows()
         return Rows;
     while (ds.Step())
         Rows.Users.append({ds.AsString(0), ds.AsString(1),
-                           ds.AsString(2) == QLatin1String("1") ? QStringLiteral("True") : QStringLiteral("False"),
+                           ds.AsString(2) == QLatin1String("1") ? TranslateText(QStringLiteral("True")) : TranslateText(QStringLiteral("False")),
                            ds.AsString(3), Description(ds.AsString(4), ds.AsString(5))});
     ds.Query(QStringLiteral("SELECT u.id, u.full_name, d.value AS division, u.login_name FROM crm_user u "
                             "LEFT JOIN crm_user_division d ON d.id = u.division_id WHERE u.is_group = 1 "

@@ -190,9 +190,20 @@ public:
     // --- languages, translations and rights (CrmApiLang.cpp) ---
     int ActiveLanguageID() const { return FActiveLanguageID; }
     // A new ID is stored and its translations loaded; the same ID does nothing.
-    void SetActiveLanguageID(int id);
+    void SetActiveLanguageID(int id, THttpClient* http = nullptr);
+    // The translation of `text` in the active language; the text itself when
+    // no row answers it. Language 1 consults its own rows as well (the Slovak
+    // of English source texts) and, failing those, the client's built-in
+    // Slovak of the login's texts.
     QString GetText(const QString& text) const;
-    int LoadLangTexts();
+    // Replaces the translation list with the active language's rows; the
+    // wait for the server runs off the GUI thread (on the caller's client
+    // when one is given).
+    int LoadLangTexts(THttpClient* http = nullptr);
+    // Told of every lookup: the text asked for, the text given and whether a
+    // translation answered it (a row, or the built-in Slovak). For checks
+    // of what the windows show; nobody installs one in the program.
+    std::function<void(const QString& text, const QString& shown, bool answered)> OnLookup;
     int AddLanguage(const QString& langID, const QString& langName);
     TCrmLanguage* GetLanguage(int index) const;
     int LanguageCount() const { return int(FLanguages.size()); }

@@ -3,6 +3,7 @@
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
+#include "api/OffGuiThread.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,22 +33,26 @@ QString TranslateText(const QString& text)
 
 // ---- Translations ------------------------------------------------------------
 
-void TCrmApi::SetActiveLanguageID(int id)
+void TCrmApi::SetActiveLanguageID(int id, THttpClient* http)
 {
     if (id == FActiveLanguageID)
         return;
     FActiveLanguageID = id;
-    LoadLangTexts();
+    LoadLangTexts(http);
 }
 
-int TCrmApi::LoadLangTexts()
+int TCrmApi::LoadLangTexts(THttpClient* http)
 {
-    if (FActiveLanguageID == 1)
-        return 0;
+    // Language 1 reads its rows too: they give the Slovak of the client's
+    // English source texts. A Slovak source text has no such row and stays
+    // as it is.
     auto Table = std::make_shared<TCrmLangTable>();
     TCrmDataSet Data;
-    Data.Query(QStringLiteral("SELECT s,t FROM crm_lang_text WHERE language_id=%1")
-                   .arg(FActiveLanguageID));
+    if (http)
+        Data.SetCustomHTTP(http);
+    const QString Statement =
+        QStringLiteral("SELECT s,t FROM crm_lang_text WHERE language_id=%1").arg(FActiveLanguageID);
+    RunOffGuiThread([&Data, &Statement] { Data.Query(Statement); });
     while (Data.Step())
         Table->push_back({Data.AsString(0), TCrmLangText{Data.AsString(1), FActiveLanguageID}});
     std::stable_sort(Table->begin(), Table->end(),
@@ -61,9 +66,11 @@ QString TCrmApi::GetText(const QString& text) const
     // A worker translates with its job's copy, never with the live table.
     if (const TRequestScope* Scope = TRequestScope::Current())
         return Scope->Session.GetText(text);
-    if (FActiveLanguageID == 1 || !FLangTexts)
-        return text;
-    return LookupLangText(*FLangTexts, text);
+    bool Answered = false;
+    const QString Result = TranslateWith(FLangTexts.get(), FActiveLanguageID, text, &Answered);
+    if (OnLookup)
+        OnLookup(text, Result, Answered);
+    return Result;
 }
 
 // ---- Record languages --------------------------------------------------------

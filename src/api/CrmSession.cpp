@@ -12,21 +12,66 @@ thread_local TRequestScope* CurrentScope = nullptr;
 
 } // namespace
 
-QString LookupLangText(const TCrmLangTable& Table, const QString& Text)
+const TCrmLangText* FindLangText(const TCrmLangTable& Table, const QString& Text)
 {
     const auto less = [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; };
     const auto it = std::lower_bound(Table.begin(), Table.end(), Text,
                                      [&less](const auto& Entry, const QString& Key) { return less(Entry.first, Key); });
     if (it != Table.end() && it->first.compare(Text, Qt::CaseInsensitive) == 0)
-        return it->second.Value;
-    return Text;
+        return &it->second;
+    return nullptr;
+}
+
+QString LookupLangText(const TCrmLangTable& Table, const QString& Text)
+{
+    const TCrmLangText* Found = FindLangText(Table, Text);
+    return Found ? Found->Value : Text;
+}
+
+namespace {
+
+// The Slovak of the English texts the login shows before any translation can
+// be read from the server (a wrong password leaves nothing to read them with),
+// and while it reads them. A row of the server's table wins over these.
+const std::pair<const char*, const char*> LoginSlovak[] = {
+    {"Starting session ...", "Spúšťam reláciu ..."},
+    {"Session up.", "Relácia beží."},
+    {"Can't logon, wrong user name or password.", "Prihlásenie zlyhalo, nesprávne meno alebo heslo."},
+    {"Can't load %1 from the server. Please try again.", "Zo servera sa nepodarilo načítať %1. Skúste to znova."},
+    {"the record types", "typy záznamov"},
+    {"the lookup lists", "číselníky"},
+    {"the grid definitions", "definície zoznamov"},
+    {"Loading records types ...", "Načítavam typy záznamov ..."},
+    {"Loading list ...", "Načítavam číselníky ..."},
+    {"Loading workplace ...", "Načítavam pracovisko ..."},
+    {"Done.", "Hotovo."},
+};
+
+} // namespace
+
+QString BuiltInSlovak(const QString& text)
+{
+    for (const auto& [Source, Slovak] : LoginSlovak)
+        if (text == QLatin1String(Source))
+            return QString::fromUtf8(Slovak);
+    return QString();
+}
+
+QString TranslateWith(const TCrmLangTable* Table, int LanguageID, const QString& Text, bool* Answered)
+{
+    QString Result;
+    if (const TCrmLangText* Found = Table ? FindLangText(*Table, Text) : nullptr)
+        Result = Found->Value;
+    if (Result.isNull() && LanguageID == 1)
+        Result = BuiltInSlovak(Text);
+    if (Answered)
+        *Answered = !Result.isNull();
+    return Result.isNull() ? Text : Result;
 }
 
 QString TCrmSession::GetText(const QString& Text) const
 {
-    if (ActiveLanguageID == 1 || !LangTexts)
-        return Text;
-    return LookupLangText(*LangTexts, Text);
+    return TranslateWith(LangTexts.get(), ActiveLanguageID, Text, nullptr);
 }
 
 void TCrmSession::SetupHttp(THttpClient& Http) const

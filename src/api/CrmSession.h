@@ -36,8 +36,18 @@ struct TCrmLangText {
 // so copies of the session may read theirs on any thread.
 using TCrmLangTable = std::vector<std::pair<QString, TCrmLangText>>;
 
+// The row of Text in Table (compared without regard to case), or null.
+const TCrmLangText* FindLangText(const TCrmLangTable& Table, const QString& Text);
 // The translation of Text in Table, or Text itself when it has none.
 QString LookupLangText(const TCrmLangTable& Table, const QString& Text);
+// Text in the language: its row of Table (language 1 has rows for the
+// client's English source texts), for language 1 else the client's built-in
+// Slovak of the login's texts, else Text itself. *Answered tells whether a
+// translation answered.
+QString TranslateWith(const TCrmLangTable* Table, int LanguageID, const QString& Text, bool* Answered);
+// The Slovak the client has of its English login texts (they are shown
+// before any translation can be read); a null string for any other text.
+QString BuiltInSlovak(const QString& text);
 
 struct TCrmSession {
     QString ApiURL;  // ends in "/"
@@ -50,7 +60,7 @@ struct TCrmSession {
     QString UserID;
     int ActiveLanguageID = 1;
     int TimeoutMs = THttpClient::DefaultTimeoutMs;
-    // Translations of ActiveLanguageID (none for language 1).
+    // Translations of ActiveLanguageID.
     std::shared_ptr<const TCrmLangTable> LangTexts;
     // Set once the session ends; shared by every copy of it. None in a copy
     // that was not taken from a server object (it never ends).
@@ -58,8 +68,7 @@ struct TCrmSession {
 
     // Whether the session this copy was taken from has ended.
     bool Ended() const { return EndFlag && EndFlag->load(std::memory_order_acquire); }
-    // Text in the session's language: unchanged for language 1 or a text
-    // without translation.
+    // Text in the session's language (TranslateWith).
     QString GetText(const QString& Text) const;
 
     // No proxy unless one is named, the Basic credentials, the user agent

@@ -276,7 +276,7 @@ void TCrmData::DoInsertWith(const TRequestStep& Run, const std::function<void(bo
     QString statement = SQLInsert.join(QLatin1Char('\n'));
     if (statement.isEmpty()) {
         if (Table.isEmpty()) {
-            ShowMessage(QStringLiteral("You must specify insert SQL or specify table!"));
+            ShowMessage(TranslateText(QStringLiteral("You must specify insert SQL or specify table!")));
             Then(false);
             return;
         }
@@ -317,7 +317,7 @@ void TCrmData::DoUpdateWith(const TRequestStep& Run, const std::function<void(bo
     QString statement = SQLUpdate.join(QLatin1Char('\n'));
     if (statement.isEmpty()) {
         if (Table.isEmpty()) {
-            ShowMessage(QStringLiteral("You must specify update SQL or specify table!"));
+            ShowMessage(TranslateText(QStringLiteral("You must specify update SQL or specify table!")));
             Then(false);
             return;
         }
@@ -359,7 +359,7 @@ QString TCrmData::SelectStatement(bool Warn)
     if (statement.isEmpty()) {
         if (Table.isEmpty()) {
             if (Warn)
-                ShowMessage(QStringLiteral("You must specify select SQL or specify table!"));
+                ShowMessage(TranslateText(QStringLiteral("You must specify select SQL or specify table!")));
             return {};
         }
         statement = QStringLiteral("SELECT * FROM ") + Table + QStringLiteral(" WHERE ")

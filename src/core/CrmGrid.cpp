@@ -393,7 +393,7 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     m_filterButton->setFixedWidth(40);
     m_filterButton->SetFontColor(Qt::black);
     m_searchEdit = new QLineEdit(m_baseSearchPanel);
-    m_searchEdit->setPlaceholderText(QStringLiteral("Hľadaj"));
+    m_searchEdit->setPlaceholderText(TranslateText(QStringLiteral("Hľadaj")));
     m_searchEdit->setClearButtonEnabled(true);
     m_quickSearch->edit = m_searchEdit;
     bp->addWidget(m_viewButton);
@@ -562,7 +562,7 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(0);
     pl->addWidget(new TGridSpinner(m_progress), 1);
-    auto* plabel = new QLabel(QStringLiteral("Loading ..."), m_progress);
+    auto* plabel = new QLabel(TranslateText(QStringLiteral("Loading ...")), m_progress);
     plabel->setFont(CrmFont());
     plabel->setAlignment(Qt::AlignCenter);
     plabel->setFixedHeight(12);
@@ -698,7 +698,7 @@ void TCrmGrid::SetupGrid(const QList<TGridSource>& grids, const QString& baseTyp
     BaseID = m_views.BaseID;
     BaseButtons = m_views.BaseButtons;
     for (int i = 0; i < m_views.Views.size(); ++i)
-        m_viewMenu->addAction(m_views.Views[i].Caption)->setData(i);
+        m_viewMenu->addAction(TranslateText(m_views.Views[i].Caption))->setData(i);
     m_viewButton->setVisible(!m_views.Views.isEmpty());
     ApplyView(0);
     SetupButtonsXML(BaseButtons);
@@ -713,10 +713,11 @@ void TCrmGrid::ApplyView(int index)
     m_def.SQL = v.SQL;
     XMLFilter = v.XMLFilter;
     GridID = v.ID;
-    m_caption = v.Caption;
-    m_viewButton->SetCaption(v.Caption);
+    // View names are stored definitions, shown in the user's language.
+    m_caption = TranslateText(v.Caption);
+    m_viewButton->SetCaption(m_caption);
     m_viewButton->Loaded(); // fit the new caption
-    m_viewButton->setFixedWidth(std::max(m_viewButton->width(), GetTextWidth(m_viewButton->font(), v.Caption) + 34));
+    m_viewButton->setFixedWidth(std::max(m_viewButton->width(), GetTextWidth(m_viewButton->font(), m_caption) + 34));
     // Another view has other filter inputs: its filter starts empty.
     FilterInnerPart.clear();
     FilterWherePart.clear();
@@ -1629,7 +1630,7 @@ void TCrmGrid::SetTreeEditMode(bool on)
         if (a->isSeparator())
             continue;
         if (a->data().toInt() == 99)
-            a->setText(on ? QStringLiteral("Ukonči editáciu") : QStringLiteral("Edituj strom"));
+            a->setText(on ? TranslateText(QStringLiteral("Ukonči editáciu")) : TranslateText(QStringLiteral("Edituj strom")));
         else
             a->setEnabled(on);
     }

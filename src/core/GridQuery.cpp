@@ -2,6 +2,7 @@
 #include "core/SqlPlaceholders.h"
 
 #include "api/ApiRoutines.h"
+#include "api/CrmApi.h"
 
 #include <QRegularExpression>
 
@@ -112,7 +113,7 @@ TGridPager TGridPager::Compute(int page, int rowsCount)
     p.PageStart = page * GridPageSize;
     p.PageEnd = rowsCount > page * GridPageSize + GridPageSize ? p.PageStart + GridPageSize : rowsCount;
     p.LastPage = rowsCount > 0 ? (rowsCount - 1) / GridPageSize : 0;
-    p.FooterText = QStringLiteral("  %1 - %2 z %3").arg(p.PageStart + 1).arg(p.PageEnd).arg(rowsCount);
+    p.FooterText = QStringLiteral("  ") + TranslateText(QStringLiteral("%1 - %2 z %3")).arg(p.PageStart + 1).arg(p.PageEnd).arg(rowsCount);
     p.FirstEnabled = page > 1;
     p.PriorEnabled = page > 0;
     p.NextEnabled = page < p.LastPage;

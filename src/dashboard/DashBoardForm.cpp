@@ -31,12 +31,12 @@ TDashBoardForm::TDashBoardForm(QWidget* parent)
     // Kept hidden: a choice of dashboards that has no function yet.
     TopPanel = new QWidget(this);
     auto* top = new QHBoxLayout(TopPanel);
-    top->addWidget(new QLabel(QStringLiteral("Dashboard:"), TopPanel));
+    top->addWidget(new QLabel(TranslateText(QStringLiteral("Dashboard:")), TopPanel));
     DashboardBox = new QComboBox(TopPanel);
-    DashboardBox->addItem(QStringLiteral("Obchodníci"));
+    DashboardBox->addItem(TranslateText(QStringLiteral("Obchodníci")));
     top->addWidget(DashboardBox);
-    EditButton = new QPushButton(QStringLiteral("Edit"), TopPanel);
-    NewButton = new QPushButton(QStringLiteral("New"), TopPanel);
+    EditButton = new QPushButton(TranslateText(QStringLiteral("Edit")), TopPanel);
+    NewButton = new QPushButton(TranslateText(QStringLiteral("New")), TopPanel);
     top->addWidget(EditButton);
     top->addWidget(NewButton);
     top->addStretch(1);

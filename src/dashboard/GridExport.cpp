@@ -136,7 +136,7 @@ QString ExportSheetName(const QString& caption)
     name = name.left(31);
     while (name.endsWith(QLatin1Char('\'')))
         name.chop(1);
-    return name.trimmed().isEmpty() ? QStringLiteral("Sheet1") : name;
+    return name.trimmed().isEmpty() ? TranslateText(QStringLiteral("Sheet1")) : name;
 }
 
 QString HeaderFooterText(const QString& text)

@@ -68,7 +68,7 @@ private:
 TActionEditor::TActionEditor(QWidget* Parent) : QWidget(Parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Action Editor [") + (CrmApi ? CrmApi->Database() : QString()) + u']');
+    setWindowTitle(TranslateText(QStringLiteral("Action Editor")) + QStringLiteral(" [") + (CrmApi ? CrmApi->Database() : QString()) + u']');
     resize(1000, 650);
     FMyIcon = ImageIndexByName(QStringLiteral("actionscript"));
     if (DataForm && FMyIcon >= 0)
@@ -91,10 +91,10 @@ TActionEditor::TActionEditor(QWidget* Parent) : QWidget(Parent, Qt::Window)
         Bar->addWidget(B);
         return B;
     };
-    TCrmFlatButton* Save = Button(QStringLiteral("SAVE"));
-    TCrmFlatButton* Run = Button(QStringLiteral("RUN"));
-    TCrmFlatButton* Compile = Button(QStringLiteral("COMPILE"));
-    TCrmFlatButton* Add = Button(QStringLiteral("ADD ACTION"));
+    TCrmFlatButton* Save = Button(TranslateText(QStringLiteral("SAVE")));
+    TCrmFlatButton* Run = Button(TranslateText(QStringLiteral("RUN")));
+    TCrmFlatButton* Compile = Button(TranslateText(QStringLiteral("COMPILE")));
+    TCrmFlatButton* Add = Button(TranslateText(QStringLiteral("ADD ACTION")));
     Bar->addStretch();
     Root->addWidget(Top);
 
@@ -296,7 +296,7 @@ void TActionEditor::ShowAction(TActionItem* Item)
         return;
     FScriptEdit->SetText(Item->Script);
     FActiveAction = Item;
-    setWindowTitle(Item->Name + QStringLiteral("- Action Editor"));
+    setWindowTitle(Item->Name + QStringLiteral("- ") + TranslateText(QStringLiteral("Action Editor")));
 }
 
 bool TActionEditor::AddButtonClick()
@@ -360,7 +360,7 @@ bool TActionEditor::SaveButtonClick(const std::function<void(bool)>& Done)
                          .arg(SafeString(Text), SafeString(ID))] { return ExecSQL(Statement); },
         [this, ID, Text, Done](QString& Status) {
             if (Status != u"OK") {
-                ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Can't save action!"));
+                ScriptMessage(TScriptMessageKind::Information, TranslateText(QStringLiteral("Can't save action!")));
                 if (Done)
                     Done(false);
                 return;

@@ -1,4 +1,6 @@
 #include "designers/Designers.h"
+#include "gui/Retranslate.h"
+#include "api/CrmApi.h"
 
 #include "designers/ActionEditor.h"
 #include "designers/FormEditor.h"
@@ -46,10 +48,10 @@ QMenu* NewCustomizationMenu(QWidget* Parent, std::function<QString()> ActiveGrid
                             std::function<void(const QString& BaseType)> ShowGrid)
 {
     auto* Menu = new QMenu(Parent);
-    QObject::connect(Menu->addAction(QStringLiteral("New Grid")), &QAction::triggered, [] { ShowNewGridEditor(QString()); });
-    QObject::connect(Menu->addAction(QStringLiteral("New Form")), &QAction::triggered, [] { ShowFormEditor(QString()); });
-    QObject::connect(Menu->addAction(QStringLiteral("Action Editor")), &QAction::triggered, [] { ShowActionEditor(); });
-    QAction* EditActive = Menu->addAction(QStringLiteral("Edit active grid"));
+    QObject::connect(AddTranslatedAction(Menu, QStringLiteral("New Grid")), &QAction::triggered, [] { ShowNewGridEditor(QString()); });
+    QObject::connect(AddTranslatedAction(Menu, QStringLiteral("New Form")), &QAction::triggered, [] { ShowFormEditor(QString()); });
+    QObject::connect(AddTranslatedAction(Menu, QStringLiteral("Action Editor")), &QAction::triggered, [] { ShowActionEditor(); });
+    QAction* EditActive = AddTranslatedAction(Menu, QStringLiteral("Edit active grid"));
     QObject::connect(EditActive, &QAction::triggered, [ActiveGridID] {
         if (const QString ID = ActiveGridID ? ActiveGridID() : QString(); !ID.isEmpty())
             ShowGridEditor(ID);
@@ -58,7 +60,7 @@ QMenu* NewCustomizationMenu(QWidget* Parent, std::function<QString()> ActiveGrid
         EditActive->setEnabled(ActiveGridID && !ActiveGridID().isEmpty());
     });
     for (const auto& [Caption, BaseType] : {std::pair{"Show Forms", "sys_forms"}, std::pair{"Show Grids", "sys_grids"}})
-        QObject::connect(Menu->addAction(QLatin1String(Caption)), &QAction::triggered,
+        QObject::connect(AddTranslatedAction(Menu, QLatin1String(Caption)), &QAction::triggered,
                          [ShowGrid, Type = QLatin1String(BaseType)] {
                              if (ShowGrid)
                                  ShowGrid(Type);

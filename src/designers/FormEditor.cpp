@@ -43,7 +43,7 @@ TCrmEdit* NewEdit(QWidget* Parent, TCrmData* Data, const QString& Field)
 TFormEditor::TFormEditor(QWidget* Parent) : QWidget(Parent, Qt::Window), FData(std::make_unique<TCrmData>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Form editor"));
+    setWindowTitle(TranslateText(QStringLiteral("Form editor")));
     resize(1100, 750);
     if (DataForm) {
         const int Icon = ImageIndexByName(QStringLiteral("application"));
@@ -75,14 +75,14 @@ TFormEditor::TFormEditor(QWidget* Parent) : QWidget(Parent, Qt::Window), FData(s
         Bar->addWidget(B);
         return B;
     };
-    TCrmFlatButton* SaveClose = Button(QStringLiteral("Save and Close"), QString());
-    TCrmFlatButton* SaveButton = Button(QStringLiteral("Save"), QStringLiteral("Ctrl+S"));
-    TCrmFlatButton* RunButton = Button(QStringLiteral("Run"), QStringLiteral("F9"));
-    TCrmFlatButton* Undo = Button(QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"));
-    TCrmFlatButton* Redo = Button(QStringLiteral("Redo"), QStringLiteral("Ctrl+Y"));
-    TCrmFlatButton* Cut = Button(QStringLiteral("Cut"), QStringLiteral("Ctrl+X"));
-    TCrmFlatButton* Copy = Button(QStringLiteral("Copy"), QStringLiteral("Ctrl+C"));
-    TCrmFlatButton* Paste = Button(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"));
+    TCrmFlatButton* SaveClose = Button(TranslateText(QStringLiteral("Save and Close")), QString());
+    TCrmFlatButton* SaveButton = Button(TranslateText(QStringLiteral("Save")), QStringLiteral("Ctrl+S"));
+    TCrmFlatButton* RunButton = Button(TranslateText(QStringLiteral("Run")), QStringLiteral("F9"));
+    TCrmFlatButton* Undo = Button(TranslateText(QStringLiteral("Undo")), QStringLiteral("Ctrl+Z"));
+    TCrmFlatButton* Redo = Button(TranslateText(QStringLiteral("Redo")), QStringLiteral("Ctrl+Y"));
+    TCrmFlatButton* Cut = Button(TranslateText(QStringLiteral("Cut")), QStringLiteral("Ctrl+X"));
+    TCrmFlatButton* Copy = Button(TranslateText(QStringLiteral("Copy")), QStringLiteral("Ctrl+C"));
+    TCrmFlatButton* Paste = Button(TranslateText(QStringLiteral("Paste")), QStringLiteral("Ctrl+V"));
     Bar->addStretch();
     Root->addWidget(Menu);
 
@@ -98,12 +98,12 @@ TFormEditor::TFormEditor(QWidget* Parent) : QWidget(Parent, Qt::Window), FData(s
     FRecordTypeEdit = NewEdit(FTopPanel, FData.get(), QStringLiteral("record_type"));
     FSystemCheck = new TCrmCheckBox(FTopPanel);
     FSystemCheck->CrmDataField = QStringLiteral("is_system");
-    FSystemCheck->SetCaption(QStringLiteral("System grid"));
+    FSystemCheck->SetCaption(TranslateText(QStringLiteral("System grid")));
     FSystemCheck->SetCrmDataSource(FData.get());
     FSystemCheck->setMinimumSize(120, 20);
-    Left->addRow(QStringLiteral("Form name:"), FNameEdit);
-    Left->addRow(QStringLiteral("Label:"), FLabelEdit);
-    Right->addRow(QStringLiteral("Record type:"), FRecordTypeEdit);
+    Left->addRow(TranslateText(QStringLiteral("Form name:")), FNameEdit);
+    Left->addRow(TranslateText(QStringLiteral("Label:")), FLabelEdit);
+    Right->addRow(TranslateText(QStringLiteral("Record type:")), FRecordTypeEdit);
     Right->addRow(QString(), FSystemCheck);
     Fields->addLayout(Left);
     Fields->addSpacing(20);
@@ -114,8 +114,8 @@ TFormEditor::TFormEditor(QWidget* Parent) : QWidget(Parent, Qt::Window), FData(s
     FPages = new QTabWidget(this);
     FXmlEdit = new TCodeEditor(TCodeLanguage::Xml, 2, FPages);
     FCodeEdit = new TCodeEditor(TCodeLanguage::Pascal, 2, FPages);
-    FPages->addTab(FXmlEdit, QStringLiteral("Form Editor"));
-    FPages->addTab(FCodeEdit, QStringLiteral("Code Editor"));
+    FPages->addTab(FXmlEdit, TranslateText(QStringLiteral("Form Editor")));
+    FPages->addTab(FCodeEdit, TranslateText(QStringLiteral("Code Editor")));
     Root->addWidget(FPages, 1);
     FXmlBinding = std::make_unique<TCodeBinding>(FXmlEdit, QStringLiteral("form_xml"), QStringLiteral("XMLDB"));
     FCodeBinding = std::make_unique<TCodeBinding>(FCodeEdit, QStringLiteral("form_code"), QStringLiteral("CodeDB"));

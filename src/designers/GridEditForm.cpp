@@ -60,7 +60,7 @@ void Message(const QString& Text)
 TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FData(std::make_unique<TCrmData>())
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Grid Editor .alfa"));
+    setWindowTitle(TranslateText(QStringLiteral("Grid Editor .alfa")));
     resize(1100, 780);
     if (DataForm) {
         const int Icon = ImageIndexByName(QStringLiteral("table"));
@@ -80,9 +80,9 @@ TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FDa
     Top->setFixedHeight(38);
     auto* Bar = new QHBoxLayout(Top);
     Bar->setContentsMargins(6, 5, 6, 5);
-    TCrmFlatButton* SaveClose = NewButton(Top, QStringLiteral("Save and Close"));
-    TCrmFlatButton* SaveButton = NewButton(Top, QStringLiteral("Save"));
-    TCrmFlatButton* RunButton = NewButton(Top, QStringLiteral("Test"));
+    TCrmFlatButton* SaveClose = NewButton(Top, TranslateText(QStringLiteral("Save and Close")));
+    TCrmFlatButton* SaveButton = NewButton(Top, TranslateText(QStringLiteral("Save")));
+    TCrmFlatButton* RunButton = NewButton(Top, TranslateText(QStringLiteral("Test")));
     Bar->addWidget(SaveClose);
     Bar->addWidget(SaveButton);
     Bar->addWidget(RunButton);
@@ -91,7 +91,7 @@ TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FDa
 
     // The row's fields in two boxes side by side.
     auto* Panels = new QSplitter(this);
-    auto* Settings = new QGroupBox(QStringLiteral("Grid settings"), Panels);
+    auto* Settings = new QGroupBox(TranslateText(QStringLiteral("Grid settings")), Panels);
     auto* SettingsForm = new QFormLayout(Settings);
     SettingsForm->setLabelAlignment(Qt::AlignLeft);
     FNameEdit = NewEdit(Settings, FData.get(), QStringLiteral("name"));
@@ -100,10 +100,10 @@ TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FDa
     // A new grid left without a position is saved at 0: an empty position
     // would be written as NULL, which the grids table refuses.
     FOrderEdit->SetCrmDefaultValue(QStringLiteral("0"));
-    SettingsForm->addRow(QStringLiteral("Grid name:"), FNameEdit);
-    SettingsForm->addRow(QStringLiteral("Icon name:"), FIconEdit);
-    SettingsForm->addRow(QStringLiteral("Position:"), FOrderEdit);
-    auto* Config = new QGroupBox(QStringLiteral("Configuration"), Panels);
+    SettingsForm->addRow(TranslateText(QStringLiteral("Grid name:")), FNameEdit);
+    SettingsForm->addRow(TranslateText(QStringLiteral("Icon name:")), FIconEdit);
+    SettingsForm->addRow(TranslateText(QStringLiteral("Position:")), FOrderEdit);
+    auto* Config = new QGroupBox(TranslateText(QStringLiteral("Configuration")), Panels);
     auto* ConfigForm = new QFormLayout(Config);
     FTypeEdit = NewEdit(Config, FData.get(), QStringLiteral("type_id"));
     // The ID is the binding's own column: written once, by the binding.
@@ -111,12 +111,12 @@ TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FDa
     FParentEdit = NewEdit(Config, FData.get(), QStringLiteral("parent_id"));
     FSystemCheck = new TCrmCheckBox(Config);
     FSystemCheck->CrmDataField = QStringLiteral("is_system");
-    FSystemCheck->SetCaption(QStringLiteral("System grid"));
+    FSystemCheck->SetCaption(TranslateText(QStringLiteral("System grid")));
     FSystemCheck->SetCrmDataSource(FData.get());
     FSystemCheck->setMinimumSize(120, 20);
-    ConfigForm->addRow(QStringLiteral("Name ID:"), FTypeEdit);
-    ConfigForm->addRow(QStringLiteral("ID:"), FIDEdit);
-    ConfigForm->addRow(QStringLiteral("Parent ID:"), FParentEdit);
+    ConfigForm->addRow(TranslateText(QStringLiteral("Name ID:")), FTypeEdit);
+    ConfigForm->addRow(TranslateText(QStringLiteral("ID:")), FIDEdit);
+    ConfigForm->addRow(TranslateText(QStringLiteral("Parent ID:")), FParentEdit);
     ConfigForm->addRow(QString(), FSystemCheck);
     Panels->addWidget(Settings);
     Panels->addWidget(Config);
@@ -141,7 +141,7 @@ TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FDa
     RightsLayout->addLayout(RightsBar);
     FAccessGrid = new QTreeWidget(Rights);
     FAccessGrid->setColumnCount(3);
-    FAccessGrid->setHeaderLabels({QStringLiteral("Full Name"), QStringLiteral("Access type"), QStringLiteral("Description")});
+    FAccessGrid->setHeaderLabels({TranslateText(QStringLiteral("Full Name")), TranslateText(QStringLiteral("Access type")), TranslateText(QStringLiteral("Description"))});
     FAccessGrid->header()->resizeSection(0, 200);
     FAccessGrid->header()->resizeSection(1, 150);
     FAccessGrid->header()->setStretchLastSection(true);
@@ -149,12 +149,12 @@ TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FDa
     FAccessGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FAccessGrid->setUniformRowHeights(true);
     RightsLayout->addWidget(FAccessGrid, 1);
-    FPages->addTab(FXmlEdit, QStringLiteral("Editor"));
-    FPages->addTab(FSqlEdit, QStringLiteral("SQL"));
-    FPages->addTab(FFilterEdit, QStringLiteral("Filter"));
-    FPages->addTab(FTestGrid, QStringLiteral("Test view"));
-    FPages->addTab(FLog, QStringLiteral("Log"));
-    FPages->addTab(Rights, QStringLiteral("Rights"));
+    FPages->addTab(FXmlEdit, TranslateText(QStringLiteral("Editor")));
+    FPages->addTab(FSqlEdit, TranslateText(QStringLiteral("SQL")));
+    FPages->addTab(FFilterEdit, TranslateText(QStringLiteral("Filter")));
+    FPages->addTab(FTestGrid, TranslateText(QStringLiteral("Test view")));
+    FPages->addTab(FLog, TranslateText(QStringLiteral("Log")));
+    FPages->addTab(Rights, TranslateText(QStringLiteral("Rights")));
     FPages->setTabVisible(4, false);  // the log is written, not shown
     Root->addWidget(FPages, 1);
 
@@ -304,7 +304,7 @@ void TGridEditForm::SaveRights(const std::function<void(bool)>& Done)
         },
         [this, Rows, Done](TLinkWriteResult& R) {
             if (!R.Ok)
-                Message(QStringLiteral("Can't save ACL for this grid"));
+                Message(TranslateText(QStringLiteral("Can't save ACL for this grid")));
             else
                 FLoadedRights = Rows;
             if (Done)

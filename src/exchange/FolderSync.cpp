@@ -17,18 +17,20 @@ QString SyncNameList(const QStringList& Names)
            QStringLiteral(" and %1 more").arg(Names.size() - Shown);
 }
 
-QString TSyncReport::Summary() const
+QString TSyncReport::Summary(const std::function<QString(const QString&)>& Translate) const
 {
+    const auto T = [&Translate](const QString& Text) { return Translate ? Translate(Text) : Text; };
     if (Aborted)
-        return QStringLiteral("Failed: %1").arg(Error);
+        return T(QStringLiteral("Failed: %1")).arg(Error);
     QStringList Parts;
     if (!Failed.isEmpty())
-        Parts << QStringLiteral("%1 files failed: %2").arg(Failed.size()).arg(SyncNameList(Failed));
+        Parts << T(QStringLiteral("%1 files failed: %2")).arg(Failed.size()).arg(SyncNameList(Failed));
     if (!Refused.isEmpty())
-        Parts << QStringLiteral("%1 names refused: %2").arg(Refused.size()).arg(SyncNameList(Refused));
+        Parts << T(QStringLiteral("%1 names refused: %2")).arg(Refused.size()).arg(SyncNameList(Refused));
     if (!Error.isEmpty())
         Parts << Error;
-    return Parts.isEmpty() ? QStringLiteral("Finished") : QStringLiteral("Finished with errors: ") + Parts.join(QStringLiteral("; "));
+    return Parts.isEmpty() ? T(QStringLiteral("Finished"))
+                           : T(QStringLiteral("Finished with errors: ")) + Parts.join(QStringLiteral("; "));
 }
 
 void TFolderSync::Status(const QString& Text)

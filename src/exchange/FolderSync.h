@@ -34,7 +34,9 @@ struct TSyncReport {
     bool IndexWritten = false;
     bool Ok() const { return !Aborted && Failed.isEmpty() && Refused.isEmpty() && Error.isEmpty(); }
     // "Finished", or what went wrong.
-    QString Summary() const;
+    // The worker reports in the Part's English; the window passes the
+    // translation lookup (GUI thread only).
+    QString Summary(const std::function<QString(const QString&)>& Translate = {}) const;
 };
 
 class TFolderSync {

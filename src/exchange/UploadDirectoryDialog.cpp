@@ -14,10 +14,10 @@
 
 TUploadDirectoryDialog::TUploadDirectoryDialog(QWidget* Parent) : QDialog(Parent)
 {
-    setWindowTitle(QStringLiteral("Sync..."));
+    setWindowTitle(TranslateText(QStringLiteral("Sync...")));
     resize(536, 91);
     auto* Layout = new QVBoxLayout(this);
-    InfoLabel = new QLabel(QStringLiteral("Processing ..."));
+    InfoLabel = new QLabel(TranslateText(QStringLiteral("Processing ...")));
     InfoLabel->setWordWrap(true);
     ProgressBar = new QProgressBar;
     OkButton = new QPushButton(QStringLiteral("OK"));
@@ -60,7 +60,7 @@ void TUploadDirectoryDialog::Start(bool Upload)
 {
     if (FRunning || FThread.joinable())
         return;  // one run per window
-    setWindowTitle(Upload ? QStringLiteral("Sync to web") : QStringLiteral("Sync from web"));
+    setWindowTitle(Upload ? TranslateText(QStringLiteral("Sync to web")) : TranslateText(QStringLiteral("Sync from web")));
     OkButton->setEnabled(false);
     QString Folder = LocalFolder;
     if (Folder.isEmpty()) {
@@ -69,7 +69,7 @@ void TUploadDirectoryDialog::Start(bool Upload)
         // The path comes from a script: it stays below the cache folder.
         const QStringList Parts = Sub.split(u'/', Qt::SkipEmptyParts);
         if (Parts.contains(QLatin1String("..")) || Parts.isEmpty()) {
-            InfoLabel->setText(QStringLiteral("Failed: invalid folder %1").arg(LocalPath));
+            InfoLabel->setText(TranslateText(QStringLiteral("Failed: invalid folder %1")).arg(LocalPath));
             OkButton->setEnabled(true);
             return;
         }
@@ -101,7 +101,7 @@ void TUploadDirectoryDialog::Start(bool Upload)
                 if (FThread.joinable())
                     FThread.join();
                 FReport = Report;
-                InfoLabel->setText(Report.Summary());
+                InfoLabel->setText(Report.Summary(TranslateText));
                 OkButton->setEnabled(true);
                 FRunning = false;
             });

@@ -46,7 +46,7 @@ bool ServerUpload(TUploadType Type, const QString& ServerPath, const QString& Fi
 
 TDialogUploadPicture::TDialogUploadPicture(QWidget* Parent) : QDialog(Parent), Upload(ServerUpload)
 {
-    setWindowTitle(QStringLiteral("Picture upload"));
+    setWindowTitle(TranslateText(QStringLiteral("Picture upload")));
     resize(552, 299);
     auto* Layout = new QVBoxLayout(this);
     ListBox1 = new QListWidget;
@@ -56,16 +56,16 @@ TDialogUploadPicture::TDialogUploadPicture(QWidget* Parent) : QDialog(Parent), U
     CategoryComboBox->addItems({QStringLiteral("image"), QStringLiteral("product"), QStringLiteral("banner"),
                                 QStringLiteral("icon")});
     Layout->addWidget(CategoryComboBox);
-    InfoLabel = new QLabel(QStringLiteral("Processing ..."));
+    InfoLabel = new QLabel(TranslateText(QStringLiteral("Processing ...")));
     InfoLabel->hide();
     Layout->addWidget(InfoLabel);
     ProgressBar = new QProgressBar;
     ProgressBar->hide();
     Layout->addWidget(ProgressBar);
     auto* Bottom = new QHBoxLayout;
-    CloseCheck = new QCheckBox(QStringLiteral("Close on done"));
+    CloseCheck = new QCheckBox(TranslateText(QStringLiteral("Close on done")));
     CloseCheck->setChecked(true);
-    OkButton = new QPushButton(QStringLiteral("Start"));
+    OkButton = new QPushButton(TranslateText(QStringLiteral("Start")));
     OkButton->setDefault(true);
     Bottom->addWidget(CloseCheck);
     Bottom->addStretch();
@@ -109,7 +109,7 @@ void TDialogUploadPicture::showEvent(QShowEvent* Event)
     ListBox1->clear();
     ListBox1->addItems(FileList);
     CategoryComboBox->setVisible(!IsDocument);
-    setWindowTitle(IsDocument ? QStringLiteral("Document upload") : QStringLiteral("Image upload"));
+    setWindowTitle(IsDocument ? TranslateText(QStringLiteral("Document upload")) : TranslateText(QStringLiteral("Image upload")));
 }
 
 void TDialogUploadPicture::OkButtonClick()
@@ -129,7 +129,7 @@ void TDialogUploadPicture::OkButtonClick()
     ProgressBar->show();
     ListBox1->setEnabled(false);
     CategoryComboBox->setEnabled(false);
-    OkButton->setText(QStringLiteral("Close"));
+    OkButton->setText(TranslateText(QStringLiteral("Close")));
     ProgressBar->setRange(0, int(FileList.size()));
     ProgressBar->setValue(0);
 
@@ -197,11 +197,11 @@ void TDialogUploadPicture::ThreadDone(bool Stopped)
 {
     FDone = true;
     if (!Stopped)
-        setWindowTitle(FFailed ? QStringLiteral("Upload done, %1 of %2 files failed.").arg(FFailed).arg(FileList.size())
-                               : QStringLiteral("Upload done."));
+        setWindowTitle(FFailed ? TranslateText(QStringLiteral("Upload done, %1 of %2 files failed.")).arg(FFailed).arg(FileList.size())
+                               : TranslateText(QStringLiteral("Upload done.")));
     else if (FFailed)
-        setWindowTitle(QStringLiteral("Upload stopped, %1 files failed.").arg(FFailed));
-    InfoLabel->setText(FFailed ? QStringLiteral("Failed: %1").arg(SyncNameList(FailedFiles()))
+        setWindowTitle(TranslateText(QStringLiteral("Upload stopped, %1 files failed.")).arg(FFailed));
+    InfoLabel->setText(FFailed ? TranslateText(QStringLiteral("Failed: %1")).arg(SyncNameList(FailedFiles()))
                                : QString());
     if (FCloseWhenDone)
         close();
@@ -232,7 +232,7 @@ void TDialogUploadPicture::closeEvent(QCloseEvent* Event)
             return;
         FPaused = true;
         const bool Terminate =
-            ScriptMessage(TScriptMessageKind::Question, QStringLiteral("Terminate uploading?")) == TScriptAnswer::Yes;
+            ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Terminate uploading?"))) == TScriptAnswer::Yes;
         FPaused = false;
         if (Terminate) {
             // No further file starts and the request in flight is cancelled;

@@ -302,7 +302,7 @@ void TXLSImportForm::WorkerDone()
     ResultMemo->setPlainText(FDialog.ResultList.join(u'\n'));
     ResultMemo->show();
     NextButton->hide();
-    TitleLabel->setText(QStringLiteral("Hotovo"));
+    TitleLabel->setText(TranslateText(QStringLiteral("Hotovo")));
     FFinished = true;
     if (FOnFinish)
         FOnFinish();

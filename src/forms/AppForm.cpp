@@ -345,7 +345,7 @@ void TAppForm::BuildFrame()
     bar->setContentsMargins(4, 8, 4, 5);
     bar->setSpacing(2);
     // The save button shows only its picture: the floppy of the icon font.
-    FSaveButton = NewBarButton(FTopPanel, QString(), QStringLiteral("Ulož kartu"));
+    FSaveButton = NewBarButton(FTopPanel, QString(), TranslateText(QStringLiteral("Ulož kartu")));
     FSaveButton->setFont(IconFont(11));
     FSaveButton->SetCaption(QString(QChar(0xF0C7)));
     auto* sep1 = NewBarButton(FTopPanel, QStringLiteral("|"), QString());
@@ -401,7 +401,7 @@ void TAppForm::BuildFrame()
     ApplyFlatMenuStyle(FLangPopup);
     if (CrmApi)
         for (int i = 0; i < CrmApi->LanguageCount(); ++i) {
-            QAction* a = FLangPopup->addAction(CrmApi->GetLanguage(i)->LangName);
+            QAction* a = FLangPopup->addAction(TranslateText(CrmApi->GetLanguage(i)->LangName));
             connect(a, &QAction::triggered, this, [this, i] { SelectLanguage(i); });
         }
     FLangButton->SetDropDownMenu(FLangPopup);
@@ -591,7 +591,7 @@ bool TAppForm::Setup()
         TCrmDataSet form;
         form.JSonParse(data);
         if (form.RowsCount() > 0) {
-            setWindowTitle(form.AsStringByName(QStringLiteral("label")));
+            setWindowTitle(TranslateText(form.AsStringByName(QStringLiteral("label"))));
             FormType = form.AsStringByName(QStringLiteral("record_type"));
             xml = form.AsStringByName(QStringLiteral("form_xml"));
             code = form.AsStringByName(QStringLiteral("form_code"));
@@ -921,7 +921,7 @@ bool TAppForm::SaveRecord()
         return false;
     emit RecordWritten();
     if (FLangSaveFailed) {
-        Message(QStringLiteral("Can't save form"));
+        Message(TranslateText(QStringLiteral("Can't save form")));
         return false;
     }
     FormStatus = afsOpen;
@@ -1015,7 +1015,7 @@ void TAppForm::OnButtonAction(const QString& ActionName)
     host.SetParentForm(this);
     host.FormID = FCrmData->GetActualID();
     if (!host.CompileCode()) {
-        Message(QStringLiteral("Can't run script"));
+        Message(TranslateText(QStringLiteral("Can't run script")));
         return;
     }
     if (host.Code.isEmpty())
@@ -1115,7 +1115,7 @@ void TAppForm::ShowLanguageCaption(int Position)
 {
     // The bar's layout keeps a button's fixed width: the button grows and
     // shrinks with the language's name, or the name would be cut off.
-    FLangButton->SetCaption(CrmApi->GetLanguage(Position)->LangName);
+    FLangButton->SetCaption(TranslateText(CrmApi->GetLanguage(Position)->LangName));
     FLangButton->setFixedWidth(FLangButton->sizeHint().width());
     FitTopBar();
 }

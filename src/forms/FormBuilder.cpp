@@ -868,7 +868,7 @@ void TBuilder::StyleTopButton(TCrmFlatButton* Button)
     if (DataForm)
         Button->SetImages(&DataForm->ImageList);
     Button->SetImageIndex(ImageIndexByName(A(QStringLiteral("icon"))));
-    Button->setToolTip(A(QStringLiteral("hint")));
+    Button->setToolTip(T(QStringLiteral("hint")));
     const QString caption = T(QStringLiteral("label"));
     Button->SetCaption(caption);
     if (caption.isEmpty())

@@ -1,4 +1,5 @@
 #include "forms/LookupForm.h"
+#include "api/CrmApi.h"
 
 #include "core/CrmGrid.h"
 #include "forms/AppForm.h"
@@ -12,7 +13,7 @@
 
 TLookupForm::TLookupForm(QWidget* Owner) : QDialog(Owner)
 {
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(TranslateText(QStringLiteral("Dialog")));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, CrmColorFace);
     setPalette(pal);
@@ -37,7 +38,7 @@ TLookupForm::TLookupForm(QWidget* Owner) : QDialog(Owner)
     auto* buttons = new QHBoxLayout(FButtonsPanel);
     buttons->addStretch();
     auto* ok = new QPushButton(QStringLiteral("OK"), FButtonsPanel);
-    auto* cancel = new QPushButton(QStringLiteral("Zrušiť"), FButtonsPanel);
+    auto* cancel = new QPushButton(TranslateText(QStringLiteral("Zrušiť")), FButtonsPanel);
     for (QPushButton* b : {ok, cancel}) {
         b->setFixedSize(80, 23);
         b->setAutoDefault(false);

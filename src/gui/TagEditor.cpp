@@ -1,4 +1,5 @@
 #include "gui/TagEditor.h"
+#include "api/CrmApi.h"
 
 #include "gui/CrmTheme.h"
 
@@ -229,9 +230,9 @@ TTagEditor::TTagEditor(QWidget *parent) : QWidget(parent)
     connect(FScrollBar, &QScrollBar::valueChanged, this, [this](int v) { SetScrollPos(v); });
 
     FPopupMenu = new QMenu(this);
-    FDeleteItem = FPopupMenu->addAction(QStringLiteral("Delete"));
-    FDeleteItem->setStatusTip(QStringLiteral("Deletes the selected tag."));
-    FDeleteItem->setToolTip(QStringLiteral("Deletes the selected tag."));
+    FDeleteItem = FPopupMenu->addAction(TranslateText(QStringLiteral("Delete")));
+    FDeleteItem->setStatusTip(TranslateText(QStringLiteral("Deletes the selected tag.")));
+    FDeleteItem->setToolTip(TranslateText(QStringLiteral("Deletes the selected tag.")));
     connect(FDeleteItem, &QAction::triggered, this, [this] {
         if (FDeleteIndex >= 0 && FDeleteIndex < FTags.size())
             DeleteTag(FDeleteIndex);
@@ -614,7 +615,7 @@ void TTagEditor::mouseReleaseEvent(QMouseEvent *event)
             emit OnTagClick(hit.Index, FTags[hit.Index]);
         }
     } else if (event->button() == Qt::RightButton) {
-        FDeleteItem->setText(QStringLiteral("Delete tag \"%1\"").arg(FTags[hit.Index]));
+        FDeleteItem->setText(TranslateText(QStringLiteral("Delete tag \"%1\"")).arg(FTags[hit.Index]));
         FDeleteIndex = hit.Index;
         FPopupMenu->popup(mapToGlobal(pos));
     }

@@ -54,6 +54,11 @@ struct SheetOptions {
     QString author;
     QString company;
     QString comment;
+    // Sheet names: of each page's sheet ("%1" the page number), and of the
+    // one sheet of all pages (XLS: when the title is empty). The report
+    // window gives them in the user's language.
+    QString pageSheetName = QStringLiteral("Page %1");
+    QString sheetName = QStringLiteral("Sheet1");
 };
 Status exportXlsx(const PreparedReport& report, const QString& fileName, const SheetOptions& options = {});
 // A BIFF8 workbook (Excel 97-2003) with one sheet holding all pages.

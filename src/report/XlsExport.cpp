@@ -417,7 +417,7 @@ Status exportXls(const PreparedReport& report, const QString& fileName, const Sh
         QString name = options.title.trimmed().left(31);
         for (QChar bad : QStringLiteral("[]:*?/\\"))
             name.replace(bad, QLatin1Char('_'));
-        Biff::str(sheetRec, name.isEmpty() ? QStringLiteral("Sheet1") : name, false);
+        Biff::str(sheetRec, name.isEmpty() ? (options.sheetName.isEmpty() ? QStringLiteral("Sheet1") : options.sheetName.left(31)) : name, false);
         b.record(0x0085, sheetRec);
         b.data += sstRecords(strings, refs);
         b.record(0x000A, {});

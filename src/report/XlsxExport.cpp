@@ -76,7 +76,7 @@ Status writeXlsx(const PreparedReport& report, const QString& part, const QStrin
     const double tol = std::max(0.01, options.inaccuracyMm * kPixelsPerMm);
     if (options.sheetPerPage) {
         for (int p = 0; p < report.pageCount(); ++p) {
-            const QByteArray sheet = QStringLiteral("Page %1").arg(p + 1).toUtf8();
+            const QByteArray sheet = options.pageSheetName.arg(p + 1).left(31).toUtf8();
             lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.constData());
             if (!ws)
                 break;
@@ -87,7 +87,8 @@ Status writeXlsx(const PreparedReport& report, const QString& part, const QStrin
             }
         }
     } else {
-        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        const QByteArray sheet = options.sheetName.left(31).toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.isEmpty() ? nullptr : sheet.constData());
         if (ws)
             writeSheet(ws, buildSheetGrid(report.pages, 0, report.pageCount() - 1, tol), formats);
         if (options.progress)

@@ -1,4 +1,5 @@
 #include "shell/FormMain.h"
+#include "gui/Retranslate.h"
 
 #include "api/CrmApi.h"
 #include "api/DesktopSettings.h"
@@ -241,7 +242,7 @@ void TFormMain::buildWindow()
                                  QStringLiteral("QToolButton { color: white; padding: 4px 10px; border: none; "
                                                 "background: transparent; } QToolButton:hover { background: #3E445A; }"));
     SideMenuButton->setObjectName(QStringLiteral("SideMenuButton"));
-    SideMenuButton->setToolTip(TranslateText(QStringLiteral("Nápoveda")));
+    SetTranslatedToolTip(SideMenuButton, QStringLiteral("Nápoveda"));
     topRow->addWidget(SideMenuButton);
     auto* dbBox = new QVBoxLayout;
     dbBox->setSpacing(0);
@@ -418,6 +419,8 @@ bool TFormMain::postShowStep()
     FPostShowBusy = true;
     switch (FPostShowStep++) {
     case Maximise:
+        // The window was made before the login read the translations.
+        RetranslateTexts(this);
         CustomizeButton->setVisible(CrmApi && CrmApi->IsAdmin);
         showMaximized();
         QCoreApplication::processEvents();

@@ -120,18 +120,18 @@ TLoginForm::TLoginForm(TFormMain* Main, QWidget* Parent)
     ServerEdit->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ServerEdit->lineEdit(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         QMenu menu;
-        menu.addAction(QStringLiteral("Zmaž históriu"), this, &TLoginForm::Clearhistory1Click);
+        menu.addAction(TranslateText(QStringLiteral("Zmaž históriu")), this, &TLoginForm::Clearhistory1Click);
         menu.exec(ServerEdit->lineEdit()->mapToGlobal(pos));
     });
 
-    LoginButton = new QPushButton(QStringLiteral("Prihlásiť"), this);
+    LoginButton = new QPushButton(TranslateText(QStringLiteral("Prihlásiť")), this);
     LoginButton->setObjectName(QStringLiteral("LoginButton"));
     LoginButton->setGeometry(517, 336, 75, 25);
     LoginButton->setDefault(true);
     LoginButton->setAutoDefault(true);
     connect(LoginButton, &QPushButton::clicked, this, &TLoginForm::LoginButtonClick);
 
-    CancelButton = new QPushButton(QStringLiteral("Ukončiť"), this);
+    CancelButton = new QPushButton(TranslateText(QStringLiteral("Ukončiť")), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setGeometry(600, 336, 77, 25);
     // Enter on the focused cancel button presses it, not the login.
@@ -157,9 +157,9 @@ TLoginForm::TLoginForm(TFormMain* Main, QWidget* Parent)
     setTabOrder(CancelButton, LanguageBox);
     setTabOrder(LanguageBox, UserEdit);
 
-    label(QStringLiteral("Prihlasovacie meno"), 448, 158, false);
-    label(QStringLiteral("Heslo"), 448, 200, true);
-    label(QStringLiteral("Server"), 448, 240, true);
+    label(TranslateText(QStringLiteral("Prihlasovacie meno")), 448, 158, false);
+    label(TranslateText(QStringLiteral("Heslo")), 448, 200, true);
+    label(TranslateText(QStringLiteral("Server")), 448, 240, true);
 
     FProgressImage = new TProgressSpinner(this);
     FProgressImage->setGeometry(426, 256, 16, 16);

@@ -99,7 +99,7 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
     CrmApi->UserLogin = Request.UserName;
     CrmApi->UserPassword = Request.Password;
 
-    status(QStringLiteral("Starting session ..."));
+    status(TranslateText(QStringLiteral("Starting session ...")));
     // Identification waits for the server off the GUI thread; nothing reads
     // the user's fields while the login window waits for it.
     const QString fallbackUrl = ApiUrlFor(FallbackHostName(), result.Database);
@@ -122,7 +122,7 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
         return cancelledResult(result);
     if (identified)
         CrmApi->ReadUserInfo(userInfo);
-    status(QStringLiteral("Session up."));
+    status(TranslateText(QStringLiteral("Session up.")));
 
     CrmCore->UserID = CrmApi->UserID;
     CrmCore->UserName = CrmApi->UserFullName;
@@ -131,7 +131,7 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
         if (DataForm)
             DataForm->TempSelector()->Clear();
         result.Outcome = TLoginOutcome::WrongLogin;
-        result.Message = QStringLiteral("Can't logon, wrong user name or password.");
+        result.Message = TranslateText(QStringLiteral("Can't logon, wrong user name or password."));
         return result;
     }
 
@@ -147,34 +147,42 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
     http.CancelFlag = CancelFlag;
 
     const int index = Request.LanguageIndex >= 0 && Request.LanguageIndex < LoginLanguageCount ? Request.LanguageIndex : 0;
-    CrmApi->SetActiveLanguageID(index + 1);
+    // Every login reads the translations, also of the language already
+    // active: language 1 has rows of its own.
+    if (CrmApi->ActiveLanguageID() == index + 1)
+        CrmApi->LoadLangTexts(&http);
+    else
+        CrmApi->SetActiveLanguageID(index + 1, &http);
+    if (cancelled())
+        return cancelledResult(result);
 
     auto failed = [&](const QString& what) {
         result.Outcome = TLoginOutcome::LoadFailed;
-        result.Message = QStringLiteral("Can't load %1 from the server. Please try again.").arg(what);
+        result.Message = TranslateText(QStringLiteral("Can't load %1 from the server. Please try again."))
+                             .arg(TranslateText(what));
         return result;
     };
     // Each load waits for the server off the GUI thread (the window keeps
     // painting and Esc works); closing the window meanwhile ends the login.
-    status(QStringLiteral("Loading records types ..."));
+    status(TranslateText(QStringLiteral("Loading records types ...")));
     const bool types = CrmRecordList->Reload(&http);
     if (cancelled())
         return cancelledResult(result);
     if (!types)
         return failed(QStringLiteral("the record types"));
-    status(QStringLiteral("Loading list ..."));
+    status(TranslateText(QStringLiteral("Loading list ...")));
     const bool lists = DataForm->Selector()->LoadList(&http);
     if (cancelled())
         return cancelledResult(result);
     if (!lists)
         return failed(QStringLiteral("the lookup lists"));
-    status(QStringLiteral("Loading workplace ..."));
+    status(TranslateText(QStringLiteral("Loading workplace ...")));
     const bool navigation = LoadNavigation ? LoadNavigation(&http) : ::LoadNavigation(&http);
     if (cancelled())
         return cancelledResult(result);
     if (!navigation)
         return failed(QStringLiteral("the grid definitions"));
-    status(QStringLiteral("Done."));
+    status(TranslateText(QStringLiteral("Done.")));
 
     result.Caption = CrmApi->UserCompanyName + QStringLiteral(" - CRM Borvik");
     if (!Request.IgnoreSettings) {

@@ -102,7 +102,7 @@ TWorkplace ParseWorkplace(const QString& Xml, const TWorkplaceContext& Context)
             return;
         TNavigationData data;
         data.BaseType = grid->BaseType;
-        data.Caption = grid->BaseName;
+        data.Caption = Context.Translate(grid->BaseName);
         data.ImageIndex = Context.ImageIndexByName(grid->Icon);
         addEntry(data);
     };

@@ -50,10 +50,63 @@ TEST(Translations, LookupIgnoresCaseAndMissesShowTheSource)
     EXPECT_EQ(S.RequestCount(), 2);
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), "Uložit");
 
-    // Back to the source language: no lookup at all, whatever was loaded.
+    // Back to the source language: its own rows replace the Czech ones.
     S.Api.SetActiveLanguageID(1);
-    EXPECT_EQ(S.RequestCount(), 2);
+    EXPECT_EQ(S.RequestCount(), 3);
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), QString::fromUtf8("Uložiť"));
+}
+
+// Slovak is the source language, but the client's English source texts have
+// Slovak rows (language 1); a text without one is shown as it is, and the
+// login's texts have the client's own Slovak for when nothing can be read.
+TEST(Translations, TheSourceLanguageAnswersEnglishSourceTextsFromItsRows)
+{
+    Session S;
+    TestServer::query(S.Db, QString::fromUtf8(
+        "INSERT INTO crm_lang_text (language_id, s, t) VALUES (1, 'Close', 'Zavrieť'), "
+        "(1, 'Session up.', 'Spojenie nadviazané.')"));
+    struct Seen {
+        QString Text, Shown;
+        bool Answered;
+    };
+    QList<Seen> Lookups;
+    S.Api.OnLookup = [&Lookups](const QString& T, const QString& Shown, bool Answered) {
+        Lookups.append({T, Shown, Answered});
+    };
+    const struct {
+        const char* Text;
+        const char* Shown;
+        bool Answered;
+    } Before[] = {
+        // Nothing loaded yet: only the built-in login texts answer.
+        {"Close", "Close", false},
+        {"Can't logon, wrong user name or password.", "Prihlásenie zlyhalo, nesprávne meno alebo heslo.", true},
+        {"Session up.", "Relácia beží.", true},
+        {"Uložiť", "Uložiť", false},
+    }, After[] = {
+        {"Close", "Zavrieť", true},
+        {"CLOSE", "Zavrieť", true},
+        {"Session up.", "Spojenie nadviazané.", true},  // the server's row wins
+        {"Can't logon, wrong user name or password.", "Prihlásenie zlyhalo, nesprávne meno alebo heslo.", true},
+        {"Uložiť", "Uložiť", false},
+        {"Report designer", "Report designer", false},
+    };
+    for (const auto& C : Before) {
+        EXPECT_EQ(S.Api.GetText(QString::fromUtf8(C.Text)), QString::fromUtf8(C.Shown)) << C.Text;
+        ASSERT_FALSE(Lookups.isEmpty());
+        EXPECT_EQ(Lookups.last().Answered, C.Answered) << C.Text;
+    }
+    EXPECT_GT(S.Api.LoadLangTexts(), 0);
+    for (const auto& C : After) {
+        EXPECT_EQ(S.Api.GetText(QString::fromUtf8(C.Text)), QString::fromUtf8(C.Shown)) << C.Text;
+        EXPECT_EQ(Lookups.last().Answered, C.Answered) << C.Text;
+    }
+
+    // Other languages keep their rows only: no Slovak leaks into English.
+    S.Api.SetActiveLanguageID(3);
+    EXPECT_EQ(S.Api.GetText("Close"), "Close");
+    EXPECT_EQ(S.Api.GetText("Session up."), "Session up.");
+    EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), "Save");
 }
 
 TEST(Rights, TheDemoRolesDenyWhatTheyRestrict)

@@ -24,6 +24,9 @@ namespace {
 using borvik::test::Fault;
 using borvik::test::LoggedRequest;
 
+// Shown before any translation can be read: the client's own Slovak.
+const QString WrongLogin = QString::fromUtf8("Prihlásenie zlyhalo, nesprávne meno alebo heslo.");
+
 QJsonObject readJson(const QString& file)
 {
     QFile f(file);
@@ -78,15 +81,17 @@ TEST_F(LoginWindow, GoodLoginLoadsOnOneConnectionAndStartsTheSession)
     EXPECT_EQ(CrmApi->DesktopSettings()->Item(0)->Width, 500);
 
     const QList<LoggedRequest> log = TestServer::requests(Db);
-    ASSERT_EQ(log.size(), 4);
+    ASSERT_EQ(log.size(), 5);
     EXPECT_EQ(endpoint(log[0]), "getuserinfo/");
-    for (int i = 1; i < 4; ++i)
+    for (int i = 1; i < 5; ++i)
         EXPECT_EQ(endpoint(log[i]), "querysql/");
-    EXPECT_TRUE(log[1].body.contains("sys_record_type"));
-    EXPECT_TRUE(log[2].body.contains("sys_list"));
-    EXPECT_TRUE(log[3].body.contains("sys_grids g INNER JOIN sys_acl"));
-    EXPECT_EQ(log[2].peer, log[1].peer);
-    EXPECT_EQ(log[3].peer, log[1].peer);
+    // The translations of the source language too: it has rows of its own.
+    EXPECT_TRUE(log[1].body.contains("FROM crm_lang_text WHERE language_id=1"));
+    EXPECT_TRUE(log[2].body.contains("sys_record_type"));
+    EXPECT_TRUE(log[3].body.contains("sys_list"));
+    EXPECT_TRUE(log[4].body.contains("sys_grids g INNER JOIN sys_acl"));
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(log[i].peer, log[1].peer);
 
     QCoreApplication::processEvents();  // the window frees itself
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -96,7 +101,7 @@ TEST_F(LoginWindow, GoodLoginLoadsOnOneConnectionAndStartsTheSession)
 TEST_F(LoginWindow, WrongPasswordSavesNothingAndLeavesTheWindowReady)
 {
     LogIn(Db, "novak", "wrong");
-    EXPECT_EQ(Messages, QStringList{"Can't logon, wrong user name or password."});
+    EXPECT_EQ(Messages, QStringList{WrongLogin});
     ASSERT_FALSE(Login.isNull());
     EXPECT_TRUE(Login->LoginButton->isEnabled());
     EXPECT_EQ(Login->focusWidget(), Login->PasswordEdit);
@@ -168,10 +173,11 @@ TEST_F(LoginWindow, LanguageEntriesSetInterfaceLanguages1To5)
         LogIn(Db, "novak", "novak", entry);
         EXPECT_EQ(CrmApi->ActiveLanguageID(), entry + 1);
         EXPECT_EQ(readJson(HistoryFile()).value("activeLanguageID").toInt(), entry + 1);
-        bool translations = false;
+        // Every language reads its rows, Slovak too (its English source texts).
+        int translations = 0;
         for (const LoggedRequest& r : TestServer::requests(Db))
-            translations = translations || r.body.contains("crm_lang_text");
-        EXPECT_EQ(translations, entry != 0);  // Slovak needs no translations
+            translations += r.body.contains(QStringLiteral("crm_lang_text WHERE language_id=%1").arg(entry + 1).toUtf8());
+        EXPECT_EQ(translations, 1);
     }
     // The record languages are registered once, in their own numbering.
     ASSERT_EQ(CrmApi->LanguageCount(), 4);
@@ -197,7 +203,7 @@ TEST_F(LoginWindow, BlanksAndCaseOfTheServerTextAreDropped)
 TEST_F(LoginWindow, TypedCharactersCannotChangeTheUrlStructure)
 {
     LogIn(Db + "/../x?y#z", "novak", "novak");
-    EXPECT_EQ(Messages, QStringList{"Can't logon, wrong user name or password."});
+    EXPECT_EQ(Messages, QStringList{WrongLogin});
     const QString url = CrmApi->ApiURL();
     EXPECT_TRUE(url.endsWith("/api/")) << url.toStdString();
     EXPECT_FALSE(url.contains("?") || url.contains("#") || url.contains("/../")) << url.toStdString();
@@ -220,10 +226,11 @@ TEST_F(LoginWindow, FailedLoadAfterIdentificationIsShownAndTheButtonWorksAgain)
     Fault f;
     f.endpoint = "querysql/";
     f.drop = true;
+    f.count = 2;  // the translations and the record types: the message is the client's own Slovak
     TestServer::setFault(Db, f);
     LogIn(Db, "novak", "novak");
     ASSERT_EQ(Messages.size(), 1);
-    EXPECT_TRUE(Messages[0].contains("record types")) << Messages[0].toStdString();
+    EXPECT_EQ(Messages[0], QString::fromUtf8("Zo servera sa nepodarilo načítať typy záznamov. Skúste to znova."));
     ASSERT_FALSE(Login.isNull());
     EXPECT_TRUE(Login->LoginButton->isEnabled());
     EXPECT_FALSE(Main->isVisible());
@@ -242,7 +249,7 @@ TEST_F(LoginWindow, EnterInAnyFieldLogsIn)
     Login->UserEdit->setText("novak");
     Login->PasswordEdit->setText("wrong");
     QTest::keyClick(Login->PasswordEdit, Qt::Key_Return);
-    EXPECT_EQ(Messages, QStringList{"Can't logon, wrong user name or password."});
+    EXPECT_EQ(Messages, QStringList{WrongLogin});
 
     Messages.clear();
     Login->PasswordEdit->setText("novak");

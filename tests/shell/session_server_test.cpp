@@ -149,15 +149,16 @@ TEST_F(Session, ShowFormsAndShowGridsTurnTheActiveTabsGridIntoTheStoredDefinitio
     ASSERT_TRUE(menu);
     auto trigger = [&](const QString& caption) {
         for (QAction* a : menu->actions())
-            if (a->text() == caption)
+            if (a->text() == QString::fromUtf8(caption.toUtf8()))
                 a->trigger();
     };
     struct Case {
-        const char* Item;
+        const char* Item;  // in Slovak after the login (the demo's rows)
         const char* BaseType;
         const char* Table;
     };
-    for (const Case& c : {Case{"Show Grids", "sys_grids", "FROM sys_grids"}, Case{"Show Forms", "sys_forms", "FROM sys_forms"}}) {
+    for (const Case& c : {Case{"Zobraziť zoznamy", "sys_grids", "FROM sys_grids"},
+                          Case{"Zobraziť formuláre", "sys_forms", "FROM sys_forms"}}) {
         SCOPED_TRACE(c.Item);
         trigger(c.Item);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->IsLoading() && grid->Model()->rowCount() > 0; }, 10000));

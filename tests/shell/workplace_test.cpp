@@ -95,8 +95,9 @@ TEST_F(Workplace, BuildsSectionsWithEntriesInTreeOrder)
     EXPECT_TRUE(s.Expanded);
     EXPECT_FALSE(s.Hidden);
     ASSERT_EQ(s.Children.size(), 4);
-    // The first definition of a base type gives caption and icon.
-    EXPECT_EQ(s.Children[0].Caption, "companies");
+    // The first definition of a base type gives caption (in the user's
+    // language) and icon.
+    EXPECT_EQ(s.Children[0].Caption, "companies*");
     EXPECT_EQ(s.Children[0].BaseType, "crm_company");
     EXPECT_EQ(s.Children[0].ImageIndex, 4);
     EXPECT_TRUE(s.Children[1].IsDashboard);
@@ -105,7 +106,7 @@ TEST_F(Workplace, BuildsSectionsWithEntriesInTreeOrder)
     EXPECT_TRUE(s.Children[2].IsCalendar);
     EXPECT_EQ(s.Children[2].CalendarGrid, "crm_task");
     EXPECT_EQ(s.Children[2].Caption, "Kalendár*");
-    EXPECT_EQ(s.Children[3].Caption, "contacts");
+    EXPECT_EQ(s.Children[3].Caption, "contacts*");
     EXPECT_EQ(w.FirstEntry(), std::make_optional(std::pair{0, 0}));
 }
 

@@ -66,7 +66,7 @@ TPrintForm::TPrintForm(QWidget* Parent)
     FViewButton->setObjectName(QStringLiteral("ViewReportButton"));
     FViewButton->setGeometry(ViewButtonRect(0));
     connect(FViewButton, &QPushButton::clicked, this, &TPrintForm::ViewReportButtonClick);
-    FEditButton = new QPushButton(QStringLiteral("Edit"), FLeftPanel);
+    FEditButton = new QPushButton(TranslateText(QStringLiteral("Edit")), FLeftPanel);
     FEditButton->setObjectName(QStringLiteral("EditButton"));
     FEditButton->setGeometry(EditButtonRect(0));
     FEditButton->hide();
@@ -237,7 +237,7 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
     }
     ReportFileName = r.FileName;
     FCaption = r.Name;
-    setWindowTitle(r.Name);
+    setWindowTitle(TranslateText(r.Name));
     JSonTexts = r.Texts;
 
     const TReportDefinition def =
@@ -372,7 +372,7 @@ void TPrintForm::BuildParameterPanel(const QList<TReportParameterDef>& Parameter
             c->CrmDataField = p.Name;
             c->SetCrmLabelSpacing(2);
             if (c->CrmLabel()) {
-                c->CrmLabel()->setText(p.Label);
+                c->CrmLabel()->setText(TranslateText(p.Label));
                 c->CrmLabel()->adjustSize();
             }
             c->SetCrmSelectorName(p.List);
@@ -399,7 +399,7 @@ void TPrintForm::BuildParameterPanel(const QList<TReportParameterDef>& Parameter
                 e->SetCrmLabelSpacing(2);
             }
             e->SetCrmDataField(p.Name);
-            e->SetCrmLabelCaption(p.Label);
+            e->SetCrmLabelCaption(TranslateText(p.Label));
             e->setGeometry(rect);
             e->PlaceSubControls();
             control = e;
@@ -609,6 +609,8 @@ void TPrintForm::ExportXls()
         ShowPrepared();
         ShowScriptMessages();
         borvik::report::SheetOptions o;
+        o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
+        o.sheetName = TranslateText(QStringLiteral("Sheet1"));
         o.sheetPerPage = false;
         o.inaccuracyMm = 0.1;
         o.title = FCaption;
@@ -627,6 +629,8 @@ void TPrintForm::ExportXlsx()
     if (file.isEmpty())
         return;
     borvik::report::SheetOptions o;
+    o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
+    o.sheetName = TranslateText(QStringLiteral("Sheet1"));
     o.sheetPerPage = true;
     o.title = FCaption;
     RunExport(file, o, borvik::report::exportXlsx, true);

@@ -190,6 +190,8 @@ void TPrintPreview::XLSExportActionExecute()
     if (file.isEmpty())
         return;
     borvik::report::SheetOptions o;
+    o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
+    o.sheetName = TranslateText(QStringLiteral("Sheet1"));
     o.sheetPerPage = false;
     o.inaccuracyMm = 0.1;
     o.title = windowTitle();

@@ -126,6 +126,8 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
         s = form.Report().prepare(true);
         if (s.isOk()) {
             borvik::report::SheetOptions o;
+            o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
+            o.sheetName = TranslateText(QStringLiteral("Sheet1"));
             o.sheetPerPage = false;
             o.inaccuracyMm = 0.1;
             o.title = form.ReportCaption();

@@ -1,4 +1,5 @@
 #include "report/runner/ReportDialog.h"
+#include "api/CrmApi.h"
 
 #include "report/runner/ReportUi.h"
 
@@ -29,7 +30,7 @@ QWidget* MakeControl(QDialog* d, const DialogControl& c, std::map<int, QButtonGr
     QWidget* w = nullptr;
     switch (c.kind) {
     case Kind::Label:
-        w = new QLabel(c.caption, d);
+        w = new QLabel(TranslateText(c.caption), d);
         break;
     case Kind::Edit: {
         auto* e = new QLineEdit(c.text, d);
@@ -43,7 +44,7 @@ QWidget* MakeControl(QDialog* d, const DialogControl& c, std::map<int, QButtonGr
         break;
     }
     case Kind::CheckBox: {
-        auto* b = new QCheckBox(c.caption, d);
+        auto* b = new QCheckBox(TranslateText(c.caption), d);
         b->setChecked(c.checked);
         w = b;
         break;
@@ -86,7 +87,7 @@ QWidget* MakeControl(QDialog* d, const DialogControl& c, std::map<int, QButtonGr
         break;
     }
     case Kind::Button: {
-        auto* b = new QPushButton(c.caption, d);
+        auto* b = new QPushButton(TranslateText(c.caption), d);
         b->setDefault(c.isDefault);
         b->setAutoDefault(c.isDefault);
         const int result = c.modalResult;
@@ -120,7 +121,7 @@ QDialog* MakeReportDialog(QWidget* Parent, const DialogPage& Page)
 {
     auto* d = new QDialog(Parent);
     d->setObjectName(Page.name);
-    d->setWindowTitle(Page.caption.isEmpty() ? Page.name : Page.caption);
+    d->setWindowTitle(TranslateText(Page.caption.isEmpty() ? Page.name : Page.caption));
     d->setFixedSize(Page.size.toSize());
     std::map<int, QButtonGroup*> groups;
     for (const DialogControl& c : Page.controls)

@@ -1,4 +1,5 @@
 #include "script/host/ScriptHost.h"
+#include "api/CrmApi.h"
 
 #include "script/host/GuiThread.h"
 
@@ -208,7 +209,7 @@ bool TCompiler::LoadSystemAction(const QString& ActionName)
     const QString Script =
         SQL(QStringLiteral("SELECT script FROM sys_actions WHERE name =\"") + SafeString(ActionName) + u'"');
     if (Script.isEmpty()) {
-        ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Funkcia nie je povolena"));
+        ScriptMessage(TScriptMessageKind::Information, TranslateText(QStringLiteral("Funkcia nie je povolena")));
         return false;
     }
     Code = Script;
@@ -227,7 +228,7 @@ bool TCompiler::CompileCode()
         FUnit = std::move(Result.unit);
         return true;
     }
-    ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Wrong code!"));
+    ScriptMessage(TScriptMessageKind::Information, TranslateText(QStringLiteral("Wrong code!")));
     if (!FMessages.empty()) {
         QString Text = QStringLiteral("Compiler:");
         for (const CompileMessage& Message : FMessages)

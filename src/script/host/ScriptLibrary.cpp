@@ -78,7 +78,7 @@ QWidget* OpenRecordForm(const QString& FormName, const QString& ParentID, const 
 void SyncFtp(const QString& Path, bool Upload)
 {
     if (!CrmApi || CrmApi->FTPServer.isEmpty()) {
-        ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Server not set!"));
+        ScriptMessage(TScriptMessageKind::Information, TranslateText(QStringLiteral("Server not set!")));
         return;
     }
     if (const auto& Sync = ScriptServices().SyncFtpFolder)
@@ -414,7 +414,7 @@ void RegisterScriptFunctions(Environment& Env)
         qint64 Bytes = 0;
         const QString Text = ScriptLoadFile(C.strArg(0), Bytes);
         if (Bytes == 0) {
-            ScriptMessage(TScriptMessageKind::Information, QStringLiteral("Nothing to read!"));
+            ScriptMessage(TScriptMessageKind::Information, TranslateText(QStringLiteral("Nothing to read!")));
             C.setResult(QString());
             return;
         }

@@ -146,7 +146,7 @@ TEST(ReportActions, GridRunShowsTheReportWindow)
     const int pages = form->Preview()->pageCount();
     EXPECT_GT(pages, 3);
     const QString text = PagesText(form->Preview()->report());
-    EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of %1").arg(pages))) << S(text.left(400));
+    EXPECT_TRUE(text.contains(QStringLiteral("Strana 1 z %1").arg(pages))) << S(text.left(400));
     form->close();
     Pump(20);
     EXPECT_FALSE(form);

@@ -132,7 +132,7 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
     form.ExportPdf();
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(name)) << S(text.left(300));
-    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Strana %1 z %1").arg(pages)));
     const QString info = PdfInfo(pdf);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages)))) << S(info);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Ján Novák")))) << S(info);
@@ -151,13 +151,20 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
     form.ExportWord();
     const QString rtfText = RtfText(rtf);
     // unrtf's text mode shows ASCII only: the page numbers and an IČO.
-    EXPECT_TRUE(rtfText.contains(QStringLiteral("Page 1 of %1").arg(pages))) << S(rtfText.left(400));
+    EXPECT_TRUE(rtfText.contains(QStringLiteral("Strana 1 z %1").arg(pages))) << S(rtfText.left(400));
     EXPECT_TRUE(rtfText.contains(Ico(R, First)));
 
+    // One sheet per page, named in the user's language (the demo's rows).
+    R.F.S.Api.LoadLangTexts();
     const QString xlsx = dir.filePath(QStringLiteral("list.xlsx"));
     R.SaveAnswers = {xlsx};
     form.ExportXlsx();
     EXPECT_TRUE(SheetCells(xlsx).contains(name));
+    const QString sheets = ::Run(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral("-c"),
+                                QStringLiteral("import sys, openpyxl\nprint('|'.join(openpyxl.load_workbook(sys.argv[1]).sheetnames))"),
+                                xlsx});
+    EXPECT_TRUE(sheets.startsWith(QStringLiteral("Strana 1|Strana 2"))) << S(sheets);
     EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
 
     // The save dialogs offered the formats the window names.
