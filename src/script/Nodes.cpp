@@ -612,6 +612,28 @@ QString CallNode::evalStr(Frame &f) const
     });
 }
 
+namespace {
+
+// A host function's own errors become script exceptions at the call's line.
+inline void runNative(ExecutorCore &core, const NativeDef *nd, NativeCall &call, int line)
+{
+    try {
+        NativeScope scope(core);
+        nd->fn(call);
+        settleVectorState();
+    } catch (const NativeError &e) {
+        raiseAt(line, e.message, e.className);
+    } catch (const ScriptException &e) {
+        ScriptException c = e;
+        if (!c.line) c.line = line;
+        throw c;
+    } catch (const std::exception &e) {
+        raiseAt(line, QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
 // The native's result in the node's static type.
 template <class Take> inline auto NativeNode::finish(NativeCall &call, Take take) const
 {
@@ -647,19 +669,7 @@ template <class Take> inline auto NativeNode::invokeScalar(Frame &f, Take take) 
     }
     const NativeDef *nd = core.natives[size_t(native)];
     NativeCall call(core, nullptr, argv, int(n));
-    try {
-        NativeScope scope(core);
-        nd->fn(call);
-        settleVectorState();
-    } catch (const NativeError &e) {
-        raiseAt(line, e.message, e.className);
-    } catch (const ScriptException &e) {
-        ScriptException c = e;
-        if (!c.line) c.line = line;
-        throw c;
-    } catch (const std::exception &e) {
-        raiseAt(line, QString::fromUtf8(e.what()));
-    }
+    runNative(core, nd, call, line);
     return finish(call, take);
 }
 
@@ -716,19 +726,7 @@ template <class Take> inline auto NativeNode::invoke(Frame &f, const Value *extr
     }
     const NativeDef *nd = core.natives[size_t(native)];
     NativeCall call(core, keep.get(), argv, int(total));
-    try {
-        NativeScope scope(core);
-        nd->fn(call);
-        settleVectorState();
-    } catch (const NativeError &e) {
-        raiseAt(line, e.message, e.className);
-    } catch (const ScriptException &e) {
-        ScriptException c = e;
-        if (!c.line) c.line = line;
-        throw c;
-    } catch (const std::exception &e) {
-        raiseAt(line, QString::fromUtf8(e.what()));
-    }
+    runNative(core, nd, call, line);
     for (size_t i = 0; anyRef && i < n; ++i) {
         if (!byRef[i]) continue;
         Value *p = args[i]->ref(f);
