@@ -32,11 +32,15 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 struct ModalReader : QObject {
     TShownTexts* Texts = nullptr;
     QString Where;
+    // Modal dialogs it answers true for are read and left open: windows a
+    // check walks through itself.
+    std::function<bool(QDialog*)> Keep;
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         if (Event->type() == QEvent::Show) {
@@ -46,7 +50,8 @@ struct ModalReader : QObject {
                     Texts->AddMessageBox(Box, Where);
                 else
                     Texts->AddWindow(Dialog, Where);
-                QTimer::singleShot(0, Dialog, [Dialog] { Dialog->reject(); });
+                if (!Keep || !Keep(Dialog))
+                    QTimer::singleShot(0, Dialog, [Dialog] { Dialog->reject(); });
             }
         }
         return QObject::eventFilter(Watched, Event);
@@ -63,7 +68,14 @@ protected:
             Sources << Row.toObject().value("s").toString();
         ASSERT_FALSE(Sources.isEmpty());
         Texts = std::make_unique<TShownTexts>(Sources);
-        Api->OnLookup = [this](const QString& T, const QString& S, bool A) { Texts->Lookup(T, S, A); };
+        // Workers translate with their copy of the session; their lookups
+        // are noted on the GUI thread, before what the worker hands over.
+        Api->OnLookup = [this](const QString& T, const QString& S, bool A) {
+            if (QThread::currentThread() == qApp->thread())
+                Texts->Lookup(T, S, A);
+            else
+                QMetaObject::invokeMethod(&Reader, [this, T, S, A] { Texts->Lookup(T, S, A); }, Qt::QueuedConnection);
+        };
         Texts->ExtraTexts = [](QWidget* W) {
             QStringList Result;
             if (auto* B = qobject_cast<TCrmFlatButton*>(W))
