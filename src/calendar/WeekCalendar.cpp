@@ -231,7 +231,14 @@ void TWeekCalendar::DoEndDrag()
 void TWeekCalendar::updateLayout()
 {
     FLayoutDirty = false;
+    // The cell height follows the window's height: the hour at the top stays
+    // where it was instead of the offset in pixels (showing the side grid
+    // would otherwise jump the week from 08:00 to the afternoon).
+    const int oldCell = FLayout.Cache().CellHeight;
     FLayout.UpdateLayout(viewport()->width(), viewport()->height());
+    const int newCell = FLayout.Cache().CellHeight;
+    if (oldCell > 0 && newCell != oldCell)
+        FLayout.ScrollPos = int(qint64(FLayout.ScrollPos) * newCell / oldCell);
     // The half-hour line: a dot at every even x, transparent between.
     if (FDotLine.width() != viewport()->width()) {
         FDotLine = QImage(std::max(1, viewport()->width()), 1, QImage::Format_ARGB32_Premultiplied);

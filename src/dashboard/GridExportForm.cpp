@@ -100,8 +100,12 @@ void TGridExportForm::FormShow()
     if (!Grid)
         return;
     // Entry k stands for the grid's column k (the tree's lead column is not offered).
+    // The style's own row height clips the accents of capitals ("IČO"): each
+    // row gets the font's full line and a little air.
+    const QSize rowSize(0, ListBox->fontMetrics().lineSpacing() + 6);
     for (int k = 0; k < Grid->ColumnsCount(); ++k) {
         auto* item = new QListWidgetItem(Grid->GetColumn(k)->Caption, ListBox);
+        item->setSizeHint(rowSize);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
     }

@@ -420,4 +420,20 @@ TEST_F(WeekCalendarTest, WheelScrolls)
     EXPECT_GT(Cal.ScrollPos(), before);
 }
 
+// A lower window makes smaller cells: the hour at the top stays at the top.
+TEST_F(WeekCalendarTest, ResizingKeepsTheHourAtTheTop)
+{
+    Cal.ScrollToRow(16);
+    const int tall = Cal.Layout().Cache().CellHeight;
+    EXPECT_EQ(Cal.ScrollPos(), 16 * tall);
+    Cal.resize(800, 300);
+    QCoreApplication::processEvents();
+    const int low = Cal.Layout().Cache().CellHeight;
+    ASSERT_LT(low, tall);
+    EXPECT_EQ(Cal.ScrollPos() / low, 16);
+    Cal.resize(800, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Cal.ScrollPos(), 16 * tall);
+}
+
 } // namespace

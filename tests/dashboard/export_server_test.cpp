@@ -206,6 +206,10 @@ TEST(GridExport, NothingTickedOrFailedQuerySavesNoFile)
         };
         form.show();
         EXPECT_EQ(form.ListBox->count(), 7);
+        // Each row has room for its caption, accents of capitals included.
+        const QFontMetrics metrics(form.ListBox->font());
+        for (int i = 0; i < form.ListBox->count(); ++i)
+            EXPECT_GE(form.ListBox->visualItemRect(form.ListBox->item(i)).height(), metrics.lineSpacing() + 4) << i;
         form.SaveButtonClick();
         EXPECT_EQ(f.messages, QStringList{QStringLiteral("Pre export musíte zvoliť aspoň jeden stĺpec")});
         EXPECT_FALSE(asked);
