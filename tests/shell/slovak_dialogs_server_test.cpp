@@ -69,7 +69,7 @@ protected:
     bool walkModal(const std::function<void()>& Open, const std::function<void(T*)>& Steps)
     {
         bool Walked = false;
-        Reader.Keep = [](QDialog* D) { return qobject_cast<T*>(D) != nullptr; };
+        Reader.Handle = [](QDialog* D) { return qobject_cast<T*>(D) != nullptr; };
         QTimer Poll;
         Poll.setInterval(50);
         QObject::connect(&Poll, &QTimer::timeout, [&] {
@@ -84,7 +84,7 @@ protected:
         });
         Poll.start();
         Open();
-        Reader.Keep = nullptr;
+        Reader.Handle = nullptr;
         return Walked;
     }
 };
