@@ -65,7 +65,8 @@ protected:
     {
         ShellSession::SetUp();
         QStringList Sources;
-        for (const QJsonValue& Row : TestServer::query(Db, "SELECT DISTINCT s FROM crm_lang_text WHERE language_id <> 1"))
+        // Not DISTINCT: the table's collation would fold "Dialóg" into "Dialog".
+        for (const QJsonValue& Row : TestServer::query(Db, "SELECT s FROM crm_lang_text WHERE language_id <> 1"))
             Sources << Row.toObject().value("s").toString();
         ASSERT_FALSE(Sources.isEmpty());
         Texts = std::make_unique<TShownTexts>(Sources);
