@@ -65,7 +65,9 @@ protected:
     {
         ShellSession::SetUp();
         QStringList Sources;
-        for (const QJsonValue& Row : TestServer::query(Db, "SELECT DISTINCT s FROM crm_lang_text WHERE language_id <> 1"))
+        // Not DISTINCT: the table's collation takes "Dialog" and "Dialóg" for
+        // one text and would give only one of them.
+        for (const QJsonValue& Row : TestServer::query(Db, "SELECT s FROM crm_lang_text WHERE language_id <> 1"))
             Sources << Row.toObject().value("s").toString();
         ASSERT_FALSE(Sources.isEmpty());
         Texts = std::make_unique<TShownTexts>(Sources);
