@@ -65,7 +65,8 @@ protected:
     {
         ShellSession::SetUp();
         QStringList Sources;
-        // Not DISTINCT: the table's collation would fold "Dialóg" into "Dialog".
+        // Not DISTINCT: the table's collation takes "Dialog" and "Dialóg" for
+        // one text and would give only one of them.
         for (const QJsonValue& Row : TestServer::query(Db, "SELECT s FROM crm_lang_text WHERE language_id <> 1"))
             Sources << Row.toObject().value("s").toString();
         ASSERT_FALSE(Sources.isEmpty());
