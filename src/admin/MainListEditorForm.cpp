@@ -97,7 +97,7 @@ TNewListDialog::TNewListDialog(QWidget* Owner) : QDialog(Owner)
     };
     int Row = 0;
     for (const auto& [Caption, Edit] : Rows) {
-        auto* Label = new QLabel(QString::fromUtf16(Caption), this);
+        auto* Label = new QLabel(TranslateText(QString::fromUtf16(Caption)), this);
         Label->setBuddy(Edit);
         Fields->addWidget(Label, Row, 0, Edit == SelectEdit ? Qt::AlignTop : Qt::AlignVCenter);
         Fields->addWidget(Edit, Row, 1);
@@ -153,7 +153,7 @@ bool TNewListDialog::SaveButtonClick()
     };
     for (const auto& [Caption, Value] : Required)
         if (Value.first.isEmpty()) {
-            Missing << QString::fromUtf16(Caption);
+            Missing << TranslateText(QString::fromUtf16(Caption));
             if (!FirstMissing)
                 FirstMissing = Value.second;
         }

@@ -133,8 +133,8 @@ TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FDa
     auto* RightsLayout = new QVBoxLayout(Rights);
     RightsLayout->setContentsMargins(0, 4, 0, 0);
     auto* RightsBar = new QHBoxLayout;
-    TCrmFlatButton* SetRight = NewButton(Rights, QStringLiteral("Set right"));
-    TCrmFlatButton* RemoveRight = NewButton(Rights, QStringLiteral("Remove"));
+    TCrmFlatButton* SetRight = NewButton(Rights, TranslateText(QStringLiteral("Set right")));
+    TCrmFlatButton* RemoveRight = NewButton(Rights, TranslateText(QStringLiteral("Remove")));
     RightsBar->addWidget(SetRight);
     RightsBar->addWidget(RemoveRight);
     RightsBar->addStretch();

@@ -36,7 +36,7 @@ TEST(Translations, LookupIgnoresCaseAndMissesShowTheSource)
     S.Api.SetActiveLanguageID(1);  // already active: no load
     EXPECT_EQ(S.RequestCount(), 0);
 
-    S.Api.SetActiveLanguageID(3);
+    S.Api.SetActiveLanguageID(5);
     EXPECT_EQ(S.RequestCount(), 1);
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), "Save");
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("ULOŽIŤ")), "Save");
@@ -44,7 +44,7 @@ TEST(Translations, LookupIgnoresCaseAndMissesShowTheSource)
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Neznámy text")), QString::fromUtf8("Neznámy text"));
     EXPECT_EQ(TranslateText("Firmy"), "Companies");
 
-    S.Api.SetActiveLanguageID(3);
+    S.Api.SetActiveLanguageID(5);
     EXPECT_EQ(S.RequestCount(), 1);  // the same language does not reload
     S.Api.SetActiveLanguageID(2);
     EXPECT_EQ(S.RequestCount(), 2);
@@ -103,7 +103,7 @@ TEST(Translations, TheSourceLanguageAnswersEnglishSourceTextsFromItsRows)
     }
 
     // Other languages keep their rows only: no Slovak leaks into English.
-    S.Api.SetActiveLanguageID(3);
+    S.Api.SetActiveLanguageID(5);
     EXPECT_EQ(S.Api.GetText("Close"), "Close");
     EXPECT_EQ(S.Api.GetText("Session up."), "Session up.");
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), "Save");

@@ -43,7 +43,7 @@ bool waitUntilLogged(const QString& db, int count)
 
 TEST_F(ApiServerTest, AJobKeepsTheSessionItStartedWithWhileTheLiveOneChanges)
 {
-    api.SetActiveLanguageID(3);
+    api.SetActiveLanguageID(5);
     const TCrmSession copy = api.Session();
     TestServer::clearRequests(db);
 
@@ -63,9 +63,9 @@ TEST_F(ApiServerTest, AJobKeepsTheSessionItStartedWithWhileTheLiveOneChanges)
     api.UserPassword = QStringLiteral("novak");
     worker.join();
 
-    EXPECT_EQ(language, "3");
+    EXPECT_EQ(language, "5");
     EXPECT_EQ(translated, "Save");
-    EXPECT_TRUE(liveQuery.contains("x_lng3")) << liveQuery.toStdString();
+    EXPECT_TRUE(liveQuery.contains("x_lng5")) << liveQuery.toStdString();
     EXPECT_EQ(api.GetText(QString::fromUtf8("Uložiť")), "Uložit");
     // Both requests of the worker went with the copy's credentials.
     int workerRequests = 0;
@@ -83,7 +83,7 @@ TEST_F(ApiServerTest, AJobKeepsTheSessionItStartedWithWhileTheLiveOneChanges)
     TCrmDataSet own;
     own.Query(QStringLiteral("SELECT {lang_id} AS l"));
     ASSERT_TRUE(own.Step());
-    EXPECT_EQ(own.AsString(0), "3");
+    EXPECT_EQ(own.AsString(0), "5");
 }
 
 TEST_F(ApiServerTest, EndingTheSessionStopsItsRequestsAndSendsNoMore)

@@ -9,7 +9,8 @@
 //      (it has translations of it: a Slovak source text), or
 //   3. what is left of it without its data parts (record values, user,
 //      company and database names, month and day names of dates, the
-//      program's name, key names of shortcuts) has no letter, or is Slovak
+//      program's name, key names of shortcuts, also in parentheses after a
+//      caption, and measures with their units) has no letter, or is Slovak
 //      by 1 or 2.
 // A text of 1 or 2 may carry %1, %2... filled in, and punctuation around a
 // text (a colon after a label, the quote that marks a field of the record
@@ -61,7 +62,11 @@ public:
 
     // A text Qt's own Slovak catalogue gave (standard buttons, a tab's close
     // button): Slovak as the lookup's answers are.
-    void AddQtSlovak(const QString& Text) { note(FAnswered, FAnsweredPatterns, Text); }
+    void AddQtSlovak(const QString& Text)
+    {
+        note(FAnswered, FAnsweredPatterns, Text);
+        note(FAnswered, FAnsweredPatterns, QString(Text).remove(QRegularExpression(QStringLiteral("&(?=[^&])"))));
+    }
 
     // Texts of data, taken out of every text before it is judged.
     void AddData(const QString& Text)
@@ -237,6 +242,11 @@ private:
         QString Rest = Shown;
         static const QRegularExpression Url(QStringLiteral("\\b(https?|ftp)://\\S+"));
         Rest.replace(Url, QStringLiteral(" "));
+        static const QRegularExpression KeyAfter(QStringLiteral(
+            "\\(((Ctrl|Shift|Alt|Meta)\\+)*(F\\d{1,2}|[A-Z0-9]|Del|Ins|Esc|Enter|Space|Tab)\\)\\s*$"));
+        Rest.replace(KeyAfter, QStringLiteral(" "));
+        static const QRegularExpression Measure(QStringLiteral("\\b\\d+([.,]\\d+)?\\s*(mm|cm|pt|px)\\b"));
+        Rest.replace(Measure, QStringLiteral(" "));
         for (const QString& D : std::as_const(Data))
             Rest.replace(QRegularExpression(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(D) + QStringLiteral("(?!\\w)"),
                                             QRegularExpression::CaseInsensitiveOption |

@@ -15,6 +15,8 @@
 #include "gui/CrmCheckBoxEx.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmGroupBox.h"
+#include "gui/CrmRibbon.h"
+#include "gui/RequestWaiting.h"
 #include "gui/CrmToolBar.h"
 #include "report/runner/PrintForm.h"
 #include "report/runner/ReportActions.h"
@@ -37,11 +39,14 @@
 struct ModalReader : QObject {
     TShownTexts* Texts = nullptr;
     QString Where;
+    // A check that reads a modal window itself answers true for it; that
+    // window is then neither read nor closed here.
+    std::function<bool(QDialog*)> Handle;
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         if (Event->type() == QEvent::Show) {
             auto* Dialog = qobject_cast<QDialog*>(Watched);
-            if (Texts && Dialog && Dialog->isWindow() && Dialog->isModal()) {
+            if (Texts && Dialog && Dialog->isWindow() && Dialog->isModal() && !(Handle && Handle(Dialog))) {
                 if (auto* Box = qobject_cast<QMessageBox*>(Dialog))
                     Texts->AddMessageBox(Box, Where);
                 else
@@ -74,6 +79,14 @@ protected:
                 Result << T->Caption();
             else if (auto* C = qobject_cast<TCrmCheckBoxEx*>(W))
                 Result << C->Caption();
+            else if (auto* R = qobject_cast<TCrmRibbon*>(W)) {
+                for (int i = 0; i < R->TabCount(); ++i) {
+                    Result << R->Tab(i)->Caption();
+                    for (int j = 0; j < R->Tab(i)->CommandsCount(); ++j)
+                        Result << R->Tab(i)->Command(j)->Caption;
+                }
+            } else if (auto* Waiting = qobject_cast<TRequestWaiting*>(W))
+                Result << Waiting->Text();
             else if (auto* N = qobject_cast<TNavigationTree*>(W)) {
                 const QAbstractItemModel* M = N->model();
                 for (int i = 0; i < M->rowCount(); ++i) {

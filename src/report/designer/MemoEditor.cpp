@@ -135,7 +135,7 @@ void TMemoTextEditor::showFormat()
             caption = TranslateText(p.caption);
     if (caption.isEmpty())
         caption = m_kind.isEmpty() || m_kind == u"fkText" ? TranslateText(QStringLiteral("Bez formátu")) : m_format;
-    m_formatLabel->setText(Tr("Formát zobrazenia: ") + caption);
+    m_formatLabel->setText(Tr("Formát zobrazenia: %1").arg(caption));
 }
 
 } // namespace borvik::report

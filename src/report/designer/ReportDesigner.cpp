@@ -470,7 +470,7 @@ void TReportDesigner::BuildLayout()
     FTabs = new QTabWidget(this);
     FTabs->addTab(design, Tr("Návrh"));
     FTabs->addTab(script, Tr("Skript"));
-    FTabs->addTab(FXml, QStringLiteral("XML"));
+    FTabs->addTab(FXml, Tr("XML"));
     FTabs->addTab(FPreview, Tr("Náhľad"));
     connect(FTabs, &QTabWidget::currentChanged, this, &TReportDesigner::OnTabChanged);
 

@@ -98,16 +98,16 @@ WHERE name = 'Activity.Delete';
 -- The new texts in Czech and English.
 INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Nemáte oprávnenie na export záznamov', 'Nemáte oprávnění k exportu záznamů'),
-  (3, 'Nemáte oprávnenie na export záznamov', 'You are not allowed to export these records'),
+  (5, 'Nemáte oprávnenie na export záznamov', 'You are not allowed to export these records'),
   (2, 'Nemáte oprávnenie pridať novú kartu', 'Nemáte oprávnění přidat novou kartu'),
-  (3, 'Nemáte oprávnenie pridať novú kartu', 'You are not allowed to add a new record'),
+  (5, 'Nemáte oprávnenie pridať novú kartu', 'You are not allowed to add a new record'),
   (2, 'Nemáte oprávnenie uložiť kartu', 'Nemáte oprávnění uložit kartu'),
-  (3, 'Nemáte oprávnenie uložiť kartu', 'You are not allowed to save this record'),
+  (5, 'Nemáte oprávnenie uložiť kartu', 'You are not allowed to save this record'),
   (2, 'Nemáte oprávnenie na túto akciu', 'Nemáte oprávnění k této akci'),
-  (3, 'Nemáte oprávnenie na túto akciu', 'You are not allowed to do this'),
+  (5, 'Nemáte oprávnenie na túto akciu', 'You are not allowed to do this'),
   (2, 'Záznam je uzamknutý', 'Záznam je uzamčený'),
-  (3, 'Záznam je uzamknutý', 'The record is locked'),
+  (5, 'Záznam je uzamknutý', 'The record is locked'),
   (2, 'Záznam je uzamknutý, zmeny nie je možné uložiť', 'Záznam je uzamčený, změny nelze uložit'),
-  (3, 'Záznam je uzamknutý, zmeny nie je možné uložiť', 'The record is locked, changes cannot be saved'),
+  (5, 'Záznam je uzamknutý, zmeny nie je možné uložiť', 'The record is locked, changes cannot be saved'),
   (2, 'Naozaj vymazať aktivitu?', 'Opravdu smazat aktivitu?'),
-  (3, 'Naozaj vymazať aktivitu?', 'Delete the activity?');
+  (5, 'Naozaj vymazať aktivitu?', 'Delete the activity?');
