@@ -126,6 +126,7 @@ TCrmSession TCrmApi::Session() const
     s.TimeoutMs = FTimeoutMs;
     s.LangTexts = FLangTexts;
     s.EndFlag = FSessionEnd;
+    s.OnLookup = OnLookup;
     return s;
 }
 

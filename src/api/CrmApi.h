@@ -202,7 +202,8 @@ public:
     int LoadLangTexts(THttpClient* http = nullptr);
     // Told of every lookup: the text asked for, the text given and whether a
     // translation answered it (a row, or the built-in Slovak). For checks
-    // of what the windows show; nobody installs one in the program.
+    // of what the windows show; nobody installs one in the program. Copies
+    // of the session carry it to workers, which call it on their thread.
     std::function<void(const QString& text, const QString& shown, bool answered)> OnLookup;
     int AddLanguage(const QString& langID, const QString& langName);
     TCrmLanguage* GetLanguage(int index) const;

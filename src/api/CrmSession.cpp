@@ -71,7 +71,11 @@ QString TranslateWith(const TCrmLangTable* Table, int LanguageID, const QString&
 
 QString TCrmSession::GetText(const QString& Text) const
 {
-    return TranslateWith(LangTexts.get(), ActiveLanguageID, Text, nullptr);
+    bool Answered = false;
+    const QString Result = TranslateWith(LangTexts.get(), ActiveLanguageID, Text, &Answered);
+    if (OnLookup)
+        OnLookup(Text, Result, Answered);
+    return Result;
 }
 
 void TCrmSession::SetupHttp(THttpClient& Http) const

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -65,6 +66,9 @@ struct TCrmSession {
     // Set once the session ends; shared by every copy of it. None in a copy
     // that was not taken from a server object (it never ends).
     std::shared_ptr<const std::atomic<bool>> EndFlag;
+    // The server object's lookup observer (TCrmApi::OnLookup), told of the
+    // lookups made with this copy too; it is called on the copy's thread.
+    std::function<void(const QString& text, const QString& shown, bool answered)> OnLookup;
 
     // Whether the session this copy was taken from has ended.
     bool Ended() const { return EndFlag && EndFlag->load(std::memory_order_acquire); }

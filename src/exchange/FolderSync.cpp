@@ -1,5 +1,6 @@
 #include "exchange/FolderSync.h"
 
+#include "api/CrmApi.h"
 #include "exchange/FtpClient.h"
 
 #include "platform/Limits.h"
@@ -13,24 +14,23 @@ QString SyncNameList(const QStringList& Names)
     if (Names.size() <= Shown)
         return Names.join(QStringLiteral(", "));
     // A run with thousands of failures names a few, not a megabyte of them.
-    return QStringList(Names.mid(0, Shown)).join(QStringLiteral(", ")) +
-           QStringLiteral(" and %1 more").arg(Names.size() - Shown);
+    return TranslateText(QStringLiteral("%1 a ďalšie (%2)"))
+        .arg(QStringList(Names.mid(0, Shown)).join(QStringLiteral(", ")), QString::number(Names.size() - Shown));
 }
 
-QString TSyncReport::Summary(const std::function<QString(const QString&)>& Translate) const
+QString TSyncReport::Summary() const
 {
-    const auto T = [&Translate](const QString& Text) { return Translate ? Translate(Text) : Text; };
     if (Aborted)
-        return T(QStringLiteral("Failed: %1")).arg(Error);
+        return TranslateText(QStringLiteral("Failed: %1")).arg(Error);
     QStringList Parts;
     if (!Failed.isEmpty())
-        Parts << T(QStringLiteral("%1 files failed: %2")).arg(Failed.size()).arg(SyncNameList(Failed));
+        Parts << TranslateText(QStringLiteral("Súbory, ktoré sa nepreniesli (%1): %2")).arg(Failed.size()).arg(SyncNameList(Failed));
     if (!Refused.isEmpty())
-        Parts << T(QStringLiteral("%1 names refused: %2")).arg(Refused.size()).arg(SyncNameList(Refused));
+        Parts << TranslateText(QStringLiteral("Odmietnuté názvy (%1): %2")).arg(Refused.size()).arg(SyncNameList(Refused));
     if (!Error.isEmpty())
         Parts << Error;
-    return Parts.isEmpty() ? T(QStringLiteral("Finished"))
-                           : T(QStringLiteral("Finished with errors: ")) + Parts.join(QStringLiteral("; "));
+    return Parts.isEmpty() ? TranslateText(QStringLiteral("Finished"))
+                           : TranslateText(QStringLiteral("Dokončené s chybami: %1")).arg(Parts.join(QStringLiteral("; ")));
 }
 
 void TFolderSync::Status(const QString& Text)
@@ -41,7 +41,7 @@ void TFolderSync::Status(const QString& Text)
 
 bool TFolderSync::LoadBothSides(TLocalListing& Local, TRemoteIndex& Remote, TSyncReport& Report)
 {
-    Status(QStringLiteral("Loading local cache..."));
+    Status(TranslateText(QStringLiteral("Loading local cache...")));
     Local = ListLocalFolder(FLocal);
     if (!Local.Ok) {
         Report.Aborted = true;
@@ -50,29 +50,29 @@ bool TFolderSync::LoadBothSides(TLocalListing& Local, TRemoteIndex& Remote, TSyn
     }
     if (!LoadRemote(Remote, Report))
         return false;
-    Status(QStringLiteral("Processing ..."));
+    Status(TranslateText(QStringLiteral("Processing ...")));
     return true;
 }
 
 bool TFolderSync::LoadRemote(TRemoteIndex& Remote, TSyncReport& Report)
 {
-    Status(QStringLiteral("Loading remote status ..."));
+    Status(TranslateText(QStringLiteral("Loading remote status ...")));
     if (!FFtp.Login()) {
         Report.Aborted = true;
-        Report.Error = QStringLiteral("Login failed: %1").arg(FFtp.LastError());
+        Report.Error = TranslateText(QStringLiteral("Prihlásenie na FTP server zlyhalo: %1")).arg(FFtp.LastError());
         return false;
     }
     QByteArray Bytes;
     bool NotFound = false;
     if (!FFtp.Get(IndexName, Bytes, &NotFound) && !NotFound) {
         Report.Aborted = true;
-        Report.Error = QStringLiteral("Cannot read %1: %2").arg(IndexName, FFtp.LastError());
+        Report.Error = TranslateText(QStringLiteral("Súbor %1 sa nedá prečítať: %2")).arg(IndexName, FFtp.LastError());
         return false;
     }
     Remote = ParseFtpIndex(Bytes);
     if (!Remote.Ok) {
         Report.Aborted = true;
-        Report.Error = QStringLiteral("Cannot read %1: %2").arg(IndexName, Remote.Error);
+        Report.Error = TranslateText(QStringLiteral("Súbor %1 sa nedá prečítať: %2")).arg(IndexName, Remote.Error);
         return false;
     }
     Report.Refused = Remote.Refused;
@@ -101,7 +101,7 @@ TSyncReport TFolderSync::SyncToWeb()
             Report.Failed << File.FileName;
             continue;
         }
-        Status(QStringLiteral("Uploading %1 ...").arg(File.FileName));
+        Status(TranslateText(QStringLiteral("Uploading %1 ...")).arg(File.FileName));
         if (FFtp.PutFile(FLocal + u'/' + File.FileName, File.FileName)) {
             Report.Transferred << File.FileName;
         } else {
@@ -115,11 +115,11 @@ TSyncReport TFolderSync::SyncToWeb()
     for (const TMyFile& File : Local.Files)
         if (!FailedKeys.contains(File.Key()))
             Listed << File;
-    Status(QStringLiteral("Saving remote status ..."));
+    Status(TranslateText(QStringLiteral("Ukladám stav na serveri ...")));
     if (FFtp.PutData(IndexName, BuildFtpIndex(Listed)))
         Report.IndexWritten = true;
     else
-        Report.Error = QStringLiteral("Cannot store %1: %2").arg(IndexName, FFtp.LastError());
+        Report.Error = TranslateText(QStringLiteral("Súbor %1 sa nedá uložiť: %2")).arg(IndexName, FFtp.LastError());
     Status(Report.Summary());
     return Report;
 }
@@ -140,7 +140,7 @@ TSyncReport TFolderSync::SyncFromWeb()
             Report.Failed << File.FileName;
             continue;
         }
-        Status(QStringLiteral("Downloading %1 ...").arg(File.FileName));
+        Status(TranslateText(QStringLiteral("Downloading %1 ...")).arg(File.FileName));
         const QString Path = FLocal + u'/' + File.FileName;
         if (FFtp.GetToFile(File.FileName, Path)) {
             QFile Written(Path);

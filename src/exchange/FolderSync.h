@@ -10,6 +10,9 @@
 // (into a temporary file renamed into place) and get the listed time.
 // A failed login or an index that cannot be read ends the run before any
 // transfer; a missing index on a working login is an empty one.
+//
+// Its status lines and messages pass the translation lookup where they are
+// made: a run on a worker needs a request scope (CrmSession.h) for that.
 
 #include "exchange/FtpIndex.h"
 
@@ -33,10 +36,8 @@ struct TSyncReport {
     QStringList Refused;    // remote names that would leave the folder
     bool IndexWritten = false;
     bool Ok() const { return !Aborted && Failed.isEmpty() && Refused.isEmpty() && Error.isEmpty(); }
-    // "Finished", or what went wrong.
-    // The worker reports in the Part's English; the window passes the
-    // translation lookup (GUI thread only).
-    QString Summary(const std::function<QString(const QString&)>& Translate = {}) const;
+    // "Finished", or what went wrong, in the session's language.
+    QString Summary() const;
 };
 
 class TFolderSync {

@@ -1,5 +1,6 @@
 #include "exchange/FtpClient.h"
 
+#include "api/CrmApi.h"
 #include "platform/BuildConfig.h"
 #include "platform/Cancellation.h"
 
@@ -168,7 +169,7 @@ bool TFtpClient::Perform(void* Handle, qint64 MaxDownload)
         Code = CURLE_ABORTED_BY_CALLBACK;  // left before its end
     FLastCode = Code;
     if (FWatch->TooLarge) {
-        FError = QStringLiteral("Súbor je väčší ako %1 MB.").arg(borvik::limits::InMiB(MaxDownload));
+        FError = TranslateText(QStringLiteral("Súbor je väčší ako %1 MB.")).arg(borvik::limits::InMiB(MaxDownload));
         return false;
     }
     if (!Stop.isEmpty()) {
@@ -206,7 +207,7 @@ bool TFtpClient::Get(const QString& Name, QByteArray& Data, bool* NotFound, qint
     if (!Ok)
         Data.clear();
     if (FWatch->TooLarge)
-        FError = QStringLiteral("Súbor %1 na serveri %2 je väčší ako %3 MB.")
+        FError = TranslateText(QStringLiteral("Súbor %1 na serveri %2 je väčší ako %3 MB."))
                      .arg(Name, FServer)
                      .arg(borvik::limits::InMiB(MaxBytes));
     return Ok;

@@ -1,6 +1,7 @@
 #include "exchange/FtpIndex.h"
 
 #include "api/Cp1250.h"
+#include "api/CrmApi.h"
 #include "platform/Limits.h"
 
 #include <QDir>
@@ -38,11 +39,11 @@ TLocalListing ListLocalFolder(const QString& Folder)
     TLocalListing Result;
     QDir Dir(Folder);
     if (!Dir.exists() && !QDir().mkpath(Folder)) {
-        Result.Error = QStringLiteral("Cannot create folder %1").arg(Folder);
+        Result.Error = TranslateText(QStringLiteral("Priečinok %1 sa nedá vytvoriť")).arg(Folder);
         return Result;
     }
     if (!QFileInfo(Folder).isReadable()) {
-        Result.Error = QStringLiteral("Cannot read folder %1").arg(Folder);
+        Result.Error = TranslateText(QStringLiteral("Priečinok %1 sa nedá prečítať")).arg(Folder);
         return Result;
     }
     // Sub-folders included: a file below one is listed by its path from
@@ -118,7 +119,7 @@ TRemoteIndex ParseFtpIndex(const QByteArray& Bytes)
     const QString Text = Utf8 ? QString::fromUtf8(Bytes.startsWith("\xEF\xBB\xBF") ? Bytes.mid(3) : Bytes)
                               : Cp1250Decode(Bytes);
     if (!Text.trimmed().isEmpty() && !Text.contains(QLatin1String("<directory"))) {
-        Result.Error = QStringLiteral("The index is not a folder index");
+        Result.Error = TranslateText(QStringLiteral("Súbor nie je zoznamom priečinka"));
         return Result;
     }
     // Empty "file" elements; their attributes in any order. Values are read
@@ -144,7 +145,7 @@ TRemoteIndex ParseFtpIndex(const QByteArray& Bytes)
         if (Result.Files.size() + Result.Refused.size() >= borvik::limits::FtpIndexEntries) {
             Result.Files.clear();
             Result.Refused.clear();
-            Result.Error = QStringLiteral("viac ako %1 súborov").arg(borvik::limits::FtpIndexEntries);
+            Result.Error = TranslateText(QStringLiteral("viac ako %1 súborov")).arg(borvik::limits::FtpIndexEntries);
             return Result;
         }
         if (!IsSafeRemoteName(Name)) {

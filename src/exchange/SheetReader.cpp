@@ -168,7 +168,7 @@ TSheetData ReadSpreadsheet(const QString& FileName)
     QFile File(FileName);
     if (!File.open(QIODevice::ReadOnly)) {
         TSheetData Data;
-        Data.Error = QStringLiteral("Cannot open file %1").arg(FileName);
+        Data.Error = TranslateText(QStringLiteral("Súbor %1 sa nedá otvoriť")).arg(FileName);
         return Data;
     }
     const QByteArray Head = File.read(8);
@@ -178,6 +178,6 @@ TSheetData ReadSpreadsheet(const QString& FileName)
     if (Head.startsWith("\xD0\xCF\x11\xE0"))
         return ReadXls(FileName);
     TSheetData Data;
-    Data.Error = QStringLiteral("Unsupported file format: %1").arg(FileName);
+    Data.Error = TranslateText(QStringLiteral("Nepodporovaný formát súboru: %1")).arg(FileName);
     return Data;
 }

@@ -1,5 +1,6 @@
 #include "exchange/UpdateInstaller.h"
 
+#include "api/CrmApi.h"
 #include "api/HttpClient.h"
 #include "platform/Cancellation.h"
 #include "platform/Limits.h"
@@ -74,7 +75,7 @@ TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath,
     // start removes (CleanupOldProgram) should the program die meanwhile.
     QTemporaryFile Temp(QFileInfo(ArchivePath).absolutePath() + u'/' + TempPattern);
     if (!Temp.open()) {
-        Result.Error = QStringLiteral("Cannot write %1: %2").arg(ArchivePath, Temp.errorString());
+        Result.Error = TranslateText(QStringLiteral("Súbor %1 sa nedá zapísať: %2")).arg(ArchivePath, Temp.errorString());
         return Result;
     }
     THttpClient Http;
@@ -85,20 +86,20 @@ TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath,
     const THttpResult Reply = Http.Get(Url);
     if (!Reply.Answered || Reply.Status != 200) {
         if (Reply.TooLarge)
-            Result.Error = QStringLiteral("Archív aktualizácie %1 je väčší ako %2 MB.")
+            Result.Error = TranslateText(QStringLiteral("Archív aktualizácie %1 je väčší ako %2 MB."))
                                .arg(Url)
                                .arg(borvik::limits::InMiB(borvik::limits::UpdateArchiveBytes));
         else if (Reply.Answered)
-            Result.Error = QStringLiteral("The server answered %1").arg(Reply.Status);
+            Result.Error = TranslateText(QStringLiteral("Server odpovedal %1")).arg(Reply.Status);
         else if (Reply.Cancelled || Reply.Stalled)
             Result.Error = Reply.Error;
         else
-            Result.Error = QStringLiteral("No answer from %1").arg(Url);
+            Result.Error = TranslateText(QStringLiteral("Server %1 neodpovedá")).arg(Url);
         return Result;  // the temporary file goes with Temp
     }
     if (!Temp.flush() || std::rename(QFile::encodeName(Temp.fileName()).constData(),
                                      QFile::encodeName(ArchivePath).constData()) != 0) {
-        Result.Error = QStringLiteral("Cannot write %1: %2").arg(ArchivePath, Temp.errorString());
+        Result.Error = TranslateText(QStringLiteral("Súbor %1 sa nedá zapísať: %2")).arg(ArchivePath, Temp.errorString());
         return Result;
     }
     Temp.setAutoRemove(false);
@@ -111,65 +112,65 @@ TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPa
     TUpdateResult Result;
     TZipReader Zip;
     if (!Zip.Open(ArchivePath)) {
-        Result.Error = QStringLiteral("The update archive cannot be read");
+        Result.Error = TranslateText(QStringLiteral("Archív aktualizácie sa nedá prečítať"));
         return Result;
     }
     const QStringList Names = Zip.Names();
     for (const QString& Name : Names)
         if (Name.startsWith(u'/') || Name.contains(u'\\') || Name.split(u'/').contains(QLatin1String(".."))) {
-            Result.Error = QStringLiteral("The update archive holds an unsafe name: %1").arg(Name);
+            Result.Error = TranslateText(QStringLiteral("Archív aktualizácie obsahuje nebezpečný názov: %1")).arg(Name);
             return Result;
         }
     if (!Names.contains(UpdateEntryName, Qt::CaseInsensitive)) {
-        Result.Error = QStringLiteral("The update archive has no %1").arg(UpdateEntryName);
+        Result.Error = TranslateText(QStringLiteral("V archíve aktualizácie chýba %1")).arg(UpdateEntryName);
         return Result;
     }
     // Unpacked in chunks straight into the new program's file: the program
     // is never held in memory whole.
     const std::unique_ptr<QIODevice> Entry = Zip.Stream(UpdateEntryName, Qt::CaseInsensitive);
     if (!Entry) {
-        Result.Error = Zip.Error().isEmpty() ? QStringLiteral("The update archive is damaged") : Zip.Error();
+        Result.Error = Zip.Error().isEmpty() ? TranslateText(QStringLiteral("Archív aktualizácie je poškodený")) : Zip.Error();
         return Result;
     }
     constexpr qint64 Chunk = 256 * 1024;
     QByteArray Buffer(Chunk, Qt::Uninitialized);
     qint64 Got = Entry->read(Buffer.data(), Chunk);
     if (Got < 0) {
-        Result.Error = QStringLiteral("The update archive is damaged");
+        Result.Error = TranslateText(QStringLiteral("Archív aktualizácie je poškodený"));
         return Result;
     }
     if (!SamePlatform(Buffer.left(Got))) {
-        Result.Error = QStringLiteral("The update is no program for this computer");
+        Result.Error = TranslateText(QStringLiteral("Aktualizácia nie je program pre tento počítač"));
         return Result;
     }
     if (!CanReplaceProgram(ProgramPath)) {
-        Result.Error = QStringLiteral("The program folder is not writable");
+        Result.Error = TranslateText(QStringLiteral("Do priečinka programu sa nedá zapisovať"));
         return Result;
     }
     const QFileInfo Target(ProgramPath);
     QTemporaryFile Temp(Target.absolutePath() + u'/' + TempPattern);
     if (!Temp.open()) {
-        Result.Error = QStringLiteral("Cannot write the new program: %1").arg(Temp.errorString());
+        Result.Error = TranslateText(QStringLiteral("Nový program sa nedá zapísať: %1")).arg(Temp.errorString());
         return Result;
     }
     while (Got > 0) {
         if (borvik::CancelRequested(Cancel)) {
-            Result.Error = QStringLiteral("Inštalácia aktualizácie bola zrušená.");
+            Result.Error = TranslateText(QStringLiteral("Inštalácia aktualizácie bola zrušená."));
             return Result;  // Temp removes itself
         }
         if (Temp.write(Buffer.constData(), Got) != Got) {
-            Result.Error = QStringLiteral("Cannot write the new program: %1").arg(Temp.errorString());
+            Result.Error = TranslateText(QStringLiteral("Nový program sa nedá zapísať: %1")).arg(Temp.errorString());
             return Result;
         }
         Got = Entry->read(Buffer.data(), Chunk);
     }
     // The end of the stream checks the entry's size and CRC.
     if (Got < 0 || Entry->property("failed").toBool()) {
-        Result.Error = QStringLiteral("The update archive is damaged");
+        Result.Error = TranslateText(QStringLiteral("Archív aktualizácie je poškodený"));
         return Result;
     }
     if (!Temp.flush()) {
-        Result.Error = QStringLiteral("Cannot write the new program: %1").arg(Temp.errorString());
+        Result.Error = TranslateText(QStringLiteral("Nový program sa nedá zapísať: %1")).arg(Temp.errorString());
         return Result;
     }
     ::fsync(Temp.handle());
@@ -179,7 +180,7 @@ TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPa
     // One atomic step: the old program stays whole until it is replaced.
     if (std::rename(QFile::encodeName(Temp.fileName()).constData(),
                     QFile::encodeName(Target.absoluteFilePath()).constData()) != 0) {
-        Result.Error = QStringLiteral("Cannot replace the program: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        Result.Error = TranslateText(QStringLiteral("Program sa nedá nahradiť: %1")).arg(QString::fromLocal8Bit(strerror(errno)));
         return Result;  // Temp removes itself
     }
     Temp.setAutoRemove(false);

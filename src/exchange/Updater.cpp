@@ -1,6 +1,7 @@
 #include "exchange/Updater.h"
 
 #include "api/CrmApi.h"
+#include "api/CrmSession.h"
 #include "platform/HandOver.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,13 @@ void TUpdater::UpdateButtonClick()
     FRunning = true;
     const QString Url = ArchiveUrl.isEmpty() ? UpdateArchiveUrl() : ArchiveUrl;
     const QString Program = ProgramPath;
-    FThread = std::thread([this, Url, Program] {
+    // The worker translates its messages with a copy of the session; the
+    // update is no job of the session, so a new login does not stop it.
+    std::optional<TCrmSession> Session = JobSession();
+    if (Session)
+        Session->EndFlag.reset();
+    FThread = std::thread([this, Url, Program, Session] {
+        const TWorkerScope Scope(Session);
         const QString Archive = QFileInfo(Program).absolutePath() + QStringLiteral("/Update.zip");
         TUpdateResult Result = FetchUpdateArchive(Url, Archive, &FCancel);
         if (Result.Ok)
@@ -104,11 +111,11 @@ void TUpdater::ShowUpdateResult(const TUpdateResult& Result)
     if (Result.Ok) {
         // Installed: nothing is "available" any more, and the new program
         // runs only from the next start.
-        UpdatePanelLabel->setText(TranslateText(QStringLiteral("Aktualizácia nainštalovaná.")) + u' ' +
-                                  TranslateText(QStringLiteral("Na jej použitie reštartujte program.")));
+        UpdatePanelLabel->setText(
+            TranslateText(QStringLiteral("Aktualizácia nainštalovaná. Na jej použitie reštartujte program.")));
         StatusLabel->hide();
     } else {
-        UpdatePanelLabel->setText(QStringLiteral("Update failed: ") + Result.Error);
+        UpdatePanelLabel->setText(TranslateText(QStringLiteral("Update failed: %1")).arg(Result.Error));
     }
     UpdatePanel->show();
     emit Finished(Result.Ok);

@@ -1,6 +1,7 @@
 #include "exchange/UploadDirectoryDialog.h"
 
 #include "api/CrmApi.h"
+#include "api/CrmSession.h"
 #include "exchange/FtpClient.h"
 #include "platform/HandOver.h"
 
@@ -20,7 +21,7 @@ TUploadDirectoryDialog::TUploadDirectoryDialog(QWidget* Parent) : QDialog(Parent
     InfoLabel = new QLabel(TranslateText(QStringLiteral("Processing ...")));
     InfoLabel->setWordWrap(true);
     ProgressBar = new QProgressBar;
-    OkButton = new QPushButton(QStringLiteral("OK"));
+    OkButton = new QPushButton(TranslateText(QStringLiteral("OK")));
     OkButton->setDefault(true);
     Layout->addWidget(InfoLabel);
     Layout->addWidget(ProgressBar);
@@ -69,7 +70,7 @@ void TUploadDirectoryDialog::Start(bool Upload)
         // The path comes from a script: it stays below the cache folder.
         const QStringList Parts = Sub.split(u'/', Qt::SkipEmptyParts);
         if (Parts.contains(QLatin1String("..")) || Parts.isEmpty()) {
-            InfoLabel->setText(TranslateText(QStringLiteral("Failed: invalid folder %1")).arg(LocalPath));
+            SetStatus(TranslateText(QStringLiteral("Failed: invalid folder %1")).arg(LocalPath));
             OkButton->setEnabled(true);
             return;
         }
@@ -78,13 +79,17 @@ void TUploadDirectoryDialog::Start(bool Upload)
     const int Port = FTPPort > 0 ? FTPPort : TFtpClient::DefaultPort();
     FRunning = true;
     QPointer<TUploadDirectoryDialog> Self(this);
-    FThread = std::thread([this, Upload, Folder, Port, Server = FTPServer, User = FTPUser, Password = FTPPassword] {
+    // The run's lines are translated on the worker, with a copy of the
+    // session taken now.
+    FThread = std::thread([this, Upload, Folder, Port, Server = FTPServer, User = FTPUser, Password = FTPPassword,
+                           Session = JobSession()] {
+        const TWorkerScope Scope(Session);
         TFtpClient Ftp(Server, User, Password, Port);
         Ftp.Cancel = &FCancel;
         TFolderSync Sync(Ftp, Folder);
         Sync.Cancel = &FCancel;
         Sync.OnStatus = [this](const QString& Text) {
-            PostToGuiThread(this, [this, Text] { InfoLabel->setText(Text); });
+            PostToGuiThread(this, [this, Text] { SetStatus(Text); });
         };
         Sync.OnProgress = [this](int Done, int Total) {
             PostToGuiThread(
@@ -101,11 +106,17 @@ void TUploadDirectoryDialog::Start(bool Upload)
                 if (FThread.joinable())
                     FThread.join();
                 FReport = Report;
-                InfoLabel->setText(Report.Summary(TranslateText));
+                SetStatus(Report.Summary());
                 OkButton->setEnabled(true);
                 FRunning = false;
             });
     });
+}
+
+void TUploadDirectoryDialog::SetStatus(const QString& Text)
+{
+    InfoLabel->setText(Text);
+    emit StatusChanged(Text);
 }
 
 void TUploadDirectoryDialog::closeEvent(QCloseEvent* Event)

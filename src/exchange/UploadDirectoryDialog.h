@@ -40,11 +40,16 @@ public:
     QProgressBar* ProgressBar;
     QPushButton* OkButton;
 
+signals:
+    // Each line the run shows in InfoLabel, as it shows it.
+    void StatusChanged(const QString& Text);
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
     void Start(bool Upload);
+    void SetStatus(const QString& Text);
 
     std::thread FThread;
     std::atomic<bool> FRunning{false};

@@ -465,7 +465,7 @@ private:
 TSheetData ReadXls(const QString& FileName)
 {
     TSheetData Data;
-    const QString Unreadable = QStringLiteral("Not a readable XLS file: %1").arg(FileName);
+    const QString Unreadable = TranslateText(QStringLiteral("Súbor %1 nie je čitateľný zošit XLS")).arg(FileName);
     std::optional<QByteArray> Reply;
     if (WorkbookIsSafe(FileName))
         Reply = ReadThroughChild(FileName.toLocal8Bit());
@@ -476,9 +476,9 @@ TSheetData ReadXls(const QString& FileName)
     TChildReply In(*Reply);
     switch (In.U8()) {
     case XlsOpened: break;
-    case XlsNoSheet: Data.Error = QStringLiteral("The workbook has no sheet: %1").arg(FileName); return Data;
+    case XlsNoSheet: Data.Error = TranslateText(QStringLiteral("Zošit %1 nemá žiadny hárok")).arg(FileName); return Data;
     case XlsPassword:
-        Data.Error = QStringLiteral("The workbook is protected by a password: %1").arg(FileName);
+        Data.Error = TranslateText(QStringLiteral("Zošit %1 je chránený heslom")).arg(FileName);
         return Data;
     default: Data.Error = Unreadable; return Data;
     }
@@ -487,7 +487,7 @@ TSheetData ReadXls(const QString& FileName)
         Data.SheetTitles << In.Text();
     if (In.U8() != 1 || In.Bad()) {
         Data = TSheetData();
-        Data.Error = In.Bad() ? Unreadable : QStringLiteral("The first sheet cannot be read: %1").arg(FileName);
+        Data.Error = In.Bad() ? Unreadable : TranslateText(QStringLiteral("Prvý hárok zošita %1 sa nedá prečítať")).arg(FileName);
         return Data;
     }
     const quint32 Rows = In.U32(), Cols = In.U32();

@@ -210,7 +210,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
     bool Date1904 = false;
     {
         if (!Zip.Has(QStringLiteral("xl/workbook.xml")))
-            throw TSheetFailure{QStringLiteral("The file has no workbook: %1").arg(FileName)};
+            throw TSheetFailure{TranslateText(QStringLiteral("Súbor %1 neobsahuje zošit")).arg(FileName)};
         const auto R = Open(QStringLiteral("xl/workbook.xml"), QString());
         QXmlStreamReader& Xml = R->Xml;
         while (!Xml.atEnd()) {
@@ -233,7 +233,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
         R->Finish(QStringLiteral("workbook"));
     }
     if (SheetRels.isEmpty())
-        throw TSheetFailure{QStringLiteral("The workbook has no sheet: %1").arg(FileName)};
+        throw TSheetFailure{TranslateText(QStringLiteral("Zošit %1 nemá žiadny hárok")).arg(FileName)};
 
     // Relations: the part of the first sheet and of the shared strings.
     QString SheetPart, StringsPart = QStringLiteral("xl/sharedStrings.xml"), StylesPart = QStringLiteral("xl/styles.xml");
@@ -259,7 +259,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
     if (SheetPart.isEmpty())
         SheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
     if (SheetPart.contains(QLatin1String("..")))
-        throw TSheetFailure{QStringLiteral("Invalid sheet part: %1").arg(SheetPart)};
+        throw TSheetFailure{TranslateText(QStringLiteral("Neplatná časť hárka: %1")).arg(SheetPart)};
 
     // Shared strings: streamed into the sheet's text pool, each kept once.
     QVector<TTextRef> Strings;
@@ -321,7 +321,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
     std::unique_ptr<TBoundedXmlDevice> SheetDevice = Zip.Part(SheetPart);
     if (!SheetDevice)
         throw TSheetFailure{Zip.Has(SheetPart) ? Zip.Error()
-                                               : QStringLiteral("The first sheet cannot be read: %1 (%2)").arg(SheetPart, Zip.Error())};
+                                               : TranslateText(QStringLiteral("Prvý hárok zošita sa nedá prečítať: %1 (%2)")).arg(SheetPart, Zip.Error())};
     TPartReader R(FileName, SheetPart, std::move(SheetDevice));
     QXmlStreamReader& Xml = R.Xml;
     const double DateShift = Date1904 ? 1462 : 0;
@@ -430,7 +430,7 @@ TSheetData ReadXlsx(const QString& FileName)
     TSheetData Data;
     TXlsxArchive Zip(FileName);
     if (!Zip.Open()) {
-        Data.Error = QStringLiteral("Not a readable XLSX file: %1").arg(FileName);
+        Data.Error = TranslateText(QStringLiteral("Súbor %1 nie je čitateľný zošit XLSX")).arg(FileName);
         return Data;
     }
     try {

@@ -1,5 +1,7 @@
 #include "exchange/ZipReader.h"
 
+#include "api/CrmApi.h"
+
 #include <QVariant>
 #include <QtEndian>
 
@@ -34,14 +36,14 @@ bool TZipReader::Open(const QString& FileName)
     const QByteArray End = FFile.read(Tail);
     const qsizetype At = End.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
     if (At < 0 || End.size() - At < 22) {
-        FError = QStringLiteral("not a zip archive");
+        FError = TranslateText(QStringLiteral("nie je archív zip"));
         return false;
     }
     const char* E = End.constData() + At;
     const quint16 Count = U16(E + 10);
     const quint32 DirSize = U32(E + 12), DirOffset = U32(E + 16);
     if (qint64(DirOffset) + DirSize > Size) {
-        FError = QStringLiteral("damaged zip archive");
+        FError = TranslateText(QStringLiteral("poškodený archív zip"));
         return false;
     }
     FFile.seek(DirOffset);
@@ -49,7 +51,7 @@ bool TZipReader::Open(const QString& FileName)
     qsizetype Pos = 0;
     for (int i = 0; i < Count; ++i) {
         if (Dir.size() - Pos < 46 || U32(Dir.constData() + Pos) != 0x02014b50) {
-            FError = QStringLiteral("damaged zip archive");
+            FError = TranslateText(QStringLiteral("poškodený archív zip"));
             return false;
         }
         const char* H = Dir.constData() + Pos;
@@ -62,7 +64,7 @@ bool TZipReader::Open(const QString& FileName)
         const quint16 NameLen = U16(H + 28), ExtraLen = U16(H + 30), CommentLen = U16(H + 32);
         Entry.Offset = U32(H + 42);
         if (Dir.size() - Pos < 46 + NameLen + ExtraLen + CommentLen) {
-            FError = QStringLiteral("damaged zip archive");
+            FError = TranslateText(QStringLiteral("poškodený archív zip"));
             return false;
         }
         const QByteArray RawName(H + 46, NameLen);
@@ -86,7 +88,7 @@ const TZipReader::TEntry* TZipReader::Find(const QString& Name, Qt::CaseSensitiv
     for (const TEntry& E : FEntries)
         if (E.Name.compare(Name, Cs) == 0)
             return &E;
-    FError = QStringLiteral("no entry %1").arg(Name);
+    FError = TranslateText(QStringLiteral("chýba v ňom časť %1")).arg(Name);
     return nullptr;
 }
 
@@ -95,7 +97,7 @@ bool TZipReader::SeekData(const TEntry& Entry, qint64 MaxBytes)
     using namespace borvik::limits;
     const QString File = FFile.fileName();
     if (Entry.Size > quint64(MaxBytes) || Entry.Compressed > quint64(FFile.size())) {
-        FError = QStringLiteral("Súbor %1 sa nedá načítať: časť %2 má po rozbalení viac ako %3 MB")
+        FError = TranslateText(QStringLiteral("Súbor %1 sa nedá načítať: časť %2 má po rozbalení viac ako %3 MB"))
                      .arg(File, Entry.Name)
                      .arg(InMiB(MaxBytes));
         return false;
@@ -103,7 +105,7 @@ bool TZipReader::SeekData(const TEntry& Entry, qint64 MaxBytes)
     // A bomb packs gigabytes into kilobytes; real parts stay far below the
     // ratio. The claim is what the stream holds the entry to.
     if (Entry.Size > quint64(ZipRatioFloorBytes) && Entry.Size / qMax<quint64>(Entry.Compressed, 1) > quint64(ZipEntryRatio)) {
-        FError = QStringLiteral("Súbor %1 sa nedá načítať: časť %2 sa rozbaľuje viac ako %3-násobne")
+        FError = TranslateText(QStringLiteral("Súbor %1 sa nedá načítať: časť %2 sa rozbaľuje viac ako %3-násobne"))
                      .arg(File, Entry.Name)
                      .arg(ZipEntryRatio);
         return false;
@@ -111,7 +113,7 @@ bool TZipReader::SeekData(const TEntry& Entry, qint64 MaxBytes)
     FFile.seek(qint64(Entry.Offset));
     const QByteArray Local = FFile.read(30);
     if (Local.size() < 30 || U32(Local.constData()) != 0x04034b50) {
-        FError = QStringLiteral("damaged zip archive");
+        FError = TranslateText(QStringLiteral("poškodený archív zip"));
         return false;
     }
     return FFile.seek(qint64(Entry.Offset) + 30 + U16(Local.constData() + 26) + U16(Local.constData() + 28));
@@ -153,7 +155,7 @@ protected:
             const qint64 Want = qMin<qint64>(Max, qint64(FLeftIn));
             Got = Want > 0 ? FFile.read(Out, Want) : 0;
             if (Got < 0 || (Want > 0 && Got == 0))
-                return Fail(QStringLiteral("damaged zip archive"));
+                return Fail(TranslateText(QStringLiteral("poškodený archív zip")));
             FLeftIn -= quint64(Got);
         } else {
             FZ.next_out = reinterpret_cast<Bytef*>(Out);
@@ -162,7 +164,7 @@ protected:
                 if (FZ.avail_in == 0 && FLeftIn > 0) {
                     FBuffer = FFile.read(qMin<qint64>(qint64(FLeftIn), 256 * 1024));
                     if (FBuffer.isEmpty())
-                        return Fail(QStringLiteral("damaged zip archive"));
+                        return Fail(TranslateText(QStringLiteral("poškodený archív zip")));
                     FLeftIn -= quint64(FBuffer.size());
                     FZ.next_in = reinterpret_cast<Bytef*>(FBuffer.data());
                     FZ.avail_in = uInt(FBuffer.size());
@@ -224,7 +226,7 @@ bool TZipReader::Read(const QString& Name, QByteArray& Data, Qt::CaseSensitivity
     const qint64 Left = FFile.size() - FFile.pos();
     const QByteArray Packed = Left >= 0 && Entry->Compressed <= quint64(Left) ? FFile.read(qint64(Entry->Compressed)) : QByteArray();
     if (quint64(Packed.size()) != Entry->Compressed) {
-        FError = QStringLiteral("damaged zip archive");
+        FError = TranslateText(QStringLiteral("poškodený archív zip"));
         return false;
     }
     if (Entry->Method == 0) {
@@ -233,13 +235,13 @@ bool TZipReader::Read(const QString& Name, QByteArray& Data, Qt::CaseSensitivity
         // The size is the archive's claim: deflate packs at most 1032:1, so a
         // larger claim is a damaged (or hostile) entry, not memory to reserve.
         if (Entry->Size > Entry->Compressed * 1032 + 1024) {
-            FError = QStringLiteral("damaged entry %1").arg(Name);
+            FError = TranslateText(QStringLiteral("poškodená časť %1")).arg(Name);
             return false;
         }
         Data.resize(qsizetype(Entry->Size));
         z_stream Z{};
         if (inflateInit2(&Z, -MAX_WBITS) != Z_OK) {
-            FError = QStringLiteral("cannot unpack %1").arg(Name);
+            FError = TranslateText(QStringLiteral("časť %1 sa nedá rozbaliť")).arg(Name);
             return false;
         }
         Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.constData()));
@@ -251,18 +253,18 @@ bool TZipReader::Read(const QString& Name, QByteArray& Data, Qt::CaseSensitivity
         inflateEnd(&Z);
         if (!Whole) {
             Data.clear();
-            FError = QStringLiteral("damaged entry %1").arg(Name);
+            FError = TranslateText(QStringLiteral("poškodená časť %1")).arg(Name);
             return false;
         }
     } else {
-        FError = QStringLiteral("unsupported compression of %1").arg(Name);
+        FError = TranslateText(QStringLiteral("nepodporovaná kompresia časti %1")).arg(Name);
         return false;
     }
     const quint32 Crc = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(Data.constData()),
                                       uInt(Data.size())));
     if (Crc != Entry->Crc || quint64(Data.size()) != Entry->Size) {
         Data.clear();
-        FError = QStringLiteral("damaged entry %1").arg(Name);
+        FError = TranslateText(QStringLiteral("poškodená časť %1")).arg(Name);
         return false;
     }
     return true;

@@ -94,7 +94,8 @@ TEST(FtpIndex, AStatusNamesAFewFilesAndCountsTheRest)
     for (int i = 0; i < 100000; ++i)
         R.Failed << QStringLiteral("file%1.png").arg(i);
     R.Refused << QStringLiteral("../a") << QStringLiteral("b/c");
-    EXPECT_EQ(R.Summary(), QStringLiteral("Finished with errors: 100000 files failed: file0.png, file1.png, file2.png, "
-                                          "file3.png, file4.png, file5.png, file6.png, file7.png, file8.png, "
-                                          "file9.png and 99990 more; 2 names refused: ../a, b/c"));
+    EXPECT_EQ(R.Summary(), QStringLiteral("Dokončené s chybami: Súbory, ktoré sa nepreniesli (100000): file0.png, "
+                                          "file1.png, file2.png, file3.png, file4.png, file5.png, file6.png, "
+                                          "file7.png, file8.png, file9.png a ďalšie (99990); Odmietnuté názvy (2): "
+                                          "../a, b/c"));
 }

@@ -130,7 +130,7 @@ TEST(SheetReader, XlsWhoseStructureMisleadsTheLibraryIsRefused)
         SCOPED_TRACE(Name);
         const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(Name);
         for (const TSheetData& Data : {ReadXls(File), ReadSpreadsheet(File)}) {
-            EXPECT_EQ(Data.Error, QStringLiteral("Not a readable XLS file: %1").arg(File));
+            EXPECT_EQ(Data.Error, QStringLiteral("Súbor %1 nie je čitateľný zošit XLS").arg(File));
             EXPECT_TRUE(Data.Rows.isEmpty());
         }
     }
@@ -156,7 +156,7 @@ TEST(SheetReader, XlsThatCrashesTheLibraryIsReportedAsUnreadable)
     // next read go on.
     const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/xls-second-dimensions.xls");
     const TSheetData Data = ReadXls(File);
-    EXPECT_EQ(Data.Error, QStringLiteral("Not a readable XLS file: %1").arg(File));
+    EXPECT_EQ(Data.Error, QStringLiteral("Súbor %1 nie je čitateľný zošit XLS").arg(File));
     EXPECT_TRUE(Data.Rows.isEmpty());
     EXPECT_TRUE(ReadXls(SheetFile(QStringLiteral("types.xls"))).Ok());
 }
@@ -168,7 +168,7 @@ TEST(SheetReader, XlsClaimingMoreRowsThanAFormatHoldsIsRefused)
     // claim is wrong): refused, nothing reserved, no cell walked.
     const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/xls-dimensions-claim-whole.xls");
     const TSheetData Data = ReadXls(File);
-    EXPECT_EQ(Data.Error, QStringLiteral("The first sheet cannot be read: %1").arg(File));
+    EXPECT_EQ(Data.Error, QStringLiteral("Prvý hárok zošita %1 sa nedá prečítať").arg(File));
     EXPECT_TRUE(Data.Rows.isEmpty());
 }
 

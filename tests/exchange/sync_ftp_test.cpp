@@ -184,7 +184,7 @@ TEST(FolderSyncFtp, AFailedUploadIsReportedAndNotListed)
     const TSyncReport R = Ftp.Run(true);
     EXPECT_FALSE(R.Ok());
     EXPECT_EQ(R.Failed, QStringList{QStringLiteral("bad.txt")});
-    EXPECT_TRUE(R.Summary().startsWith(QStringLiteral("Finished with errors: 1 files failed: bad.txt")))
+    EXPECT_TRUE(R.Summary().startsWith(QStringLiteral("Dokončené s chybami: Súbory, ktoré sa nepreniesli (1): bad.txt")))
         << R.Summary().toStdString();
     EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")),
               Declaration + "<directory>\r<file n=\"good.txt\" d=\"05.03.19 10:00\"/>\r</directory>");
@@ -237,7 +237,7 @@ TEST(FolderSyncFtp, AnIndexLargerThanItsLimitStopsTheRunWhileItArrives)
     const borvik::test::TPeakMemory Peak;
     const TSyncReport R = Ftp.Run(false);
     EXPECT_TRUE(R.Aborted);
-    EXPECT_EQ(R.Error, QStringLiteral("Cannot read directory.xml: Súbor directory.xml na serveri 127.0.0.1 je väčší ako 16 MB."));
+    EXPECT_EQ(R.Error, QStringLiteral("Súbor directory.xml sa nedá prečítať: Súbor directory.xml na serveri 127.0.0.1 je väčší ako 16 MB."));
     EXPECT_LT(Peak.AddedMb(), 64);
 }
 
@@ -265,7 +265,7 @@ TEST(FolderSyncFtp, FailedLoginOrUnreadableIndexStopsBeforeAnyTransfer)
     for (bool Upload : {true, false}) {
         const TSyncReport R = Ftp.Run(Upload, QStringLiteral("wrong"));
         EXPECT_TRUE(R.Aborted);
-        EXPECT_TRUE(R.Summary().startsWith(QStringLiteral("Failed: Login failed"))) << R.Summary().toStdString();
+        EXPECT_TRUE(R.Summary().startsWith(QStringLiteral("Failed: Prihlásenie na FTP server zlyhalo"))) << R.Summary().toStdString();
     }
     EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")), IndexA1407);
     EXPECT_FALSE(QFile::exists(Ftp.Remote() + QStringLiteral("/a.png")));

@@ -98,10 +98,10 @@ TEST(UpdateServer, InstallReplacesTheProgramOnlyFromASoundArchive)
         const char* Error;
     } Cases[] = {
         {"good", true, ""},
-        {"noentry", false, "The update archive has no borvik"},
-        {"corrupt", false, "The update archive is damaged"},
-        {"dotdot", false, "The update archive holds an unsafe name: ../borvik"},
-        {"notelf", false, "The update is no program for this computer"},
+        {"noentry", false, "V archíve aktualizácie chýba borvik"},
+        {"corrupt", false, "Archív aktualizácie je poškodený"},
+        {"dotdot", false, "Archív aktualizácie obsahuje nebezpečný názov: ../borvik"},
+        {"notelf", false, "Aktualizácia nie je program pre tento počítač"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Variant);
@@ -110,7 +110,7 @@ TEST(UpdateServer, InstallReplacesTheProgramOnlyFromASoundArchive)
         ASSERT_TRUE(FetchUpdateArchive(ArchiveUrl(QString::fromLatin1(C.Variant)), Archive).Ok);
         const TUpdateResult R = InstallUpdate(Archive, F.Program);
         EXPECT_EQ(R.Ok, C.Ok);
-        EXPECT_EQ(R.Error, QString::fromLatin1(C.Error));
+        EXPECT_EQ(R.Error, QString::fromUtf8(C.Error));
         EXPECT_EQ(ReadAll(F.Program), C.Ok ? NewProgram : QByteArray("old program"));
         if (C.Ok) {
             EXPECT_TRUE(QFileInfo(F.Program).isExecutable());
@@ -130,7 +130,7 @@ TEST(UpdateServer, ReadOnlyFolderKeepsTheOldProgramAndOnlyAnnounces)
     QFile::setPermissions(F.Dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const TUpdateResult R = InstallUpdate(Archive, F.Program);
     EXPECT_FALSE(R.Ok);
-    EXPECT_EQ(R.Error, QStringLiteral("The program folder is not writable"));
+    EXPECT_EQ(R.Error, QStringLiteral("Do priečinka programu sa nedá zapisovať"));
     EXPECT_EQ(ReadAll(F.Program), "old program");
 
     TUpdater Updater(nullptr);
@@ -161,7 +161,7 @@ TEST(UpdateServer, UpdaterDownloadsInstallsAndShowsTheResult)
         EXPECT_EQ(Done.first().first().toBool(), Ok);
         EXPECT_EQ(Updater.UpdatePanelLabel->text(),
                   Ok ? QStringLiteral("Aktualizácia nainštalovaná. Na jej použitie reštartujte program.")
-                     : QStringLiteral("Update failed: The server answered 404"));
+                     : QStringLiteral("Update failed: Server odpovedal 404"));
         // Once installed the update is no longer "available".
         EXPECT_EQ(Updater.StatusLabel->isHidden(), Ok);
         EXPECT_EQ(ReadAll(F.Program) == "old program", !Ok);

@@ -34,6 +34,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 struct ModalReader : QObject {
@@ -64,11 +65,20 @@ protected:
     {
         ShellSession::SetUp();
         QStringList Sources;
-        for (const QJsonValue& Row : TestServer::query(Db, "SELECT DISTINCT s FROM crm_lang_text WHERE language_id <> 1"))
+        // Not DISTINCT: the table's collation takes "Dialog" and "Dialóg" for
+        // one text and would give only one of them.
+        for (const QJsonValue& Row : TestServer::query(Db, "SELECT s FROM crm_lang_text WHERE language_id <> 1"))
             Sources << Row.toObject().value("s").toString();
         ASSERT_FALSE(Sources.isEmpty());
         Texts = std::make_unique<TShownTexts>(Sources);
-        Api->OnLookup = [this](const QString& T, const QString& S, bool A) { Texts->Lookup(T, S, A); };
+        // Workers translate with their copy of the session; their lookups
+        // are noted on the GUI thread, before what the worker hands over.
+        Api->OnLookup = [this](const QString& T, const QString& S, bool A) {
+            if (QThread::currentThread() == qApp->thread())
+                Texts->Lookup(T, S, A);
+            else
+                QMetaObject::invokeMethod(&Reader, [this, T, S, A] { Texts->Lookup(T, S, A); }, Qt::QueuedConnection);
+        };
         Texts->ExtraTexts = [](QWidget* W) {
             QStringList Result;
             if (auto* B = qobject_cast<TCrmFlatButton*>(W))

@@ -39,7 +39,7 @@ TEST_F(LoginLanguages, CzechShowsNoEnglishOnTheMainWindow)
     // Judged by the Czech rows alone: a text is right when the lookup
     // answered it in Czech, or it is data.
     QStringList Czech;
-    for (const QJsonValue& Row : TestServer::query(Db, "SELECT DISTINCT s FROM crm_lang_text WHERE language_id = 2"))
+    for (const QJsonValue& Row : TestServer::query(Db, "SELECT s FROM crm_lang_text WHERE language_id = 2"))
         Czech << Row.toObject().value("s").toString();
     auto Watched = std::make_unique<TShownTexts>(Czech);
     Watched->ExtraTexts = Texts->ExtraTexts;
