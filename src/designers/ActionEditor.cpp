@@ -166,29 +166,16 @@ void TActionEditor::showEvent(QShowEvent* Event)
 
 void TActionEditor::closeEvent(QCloseEvent* Event)
 {
-    if (FClosing || !IsAdministrator()) {
-        Event->accept();
-        return;
-    }
-    switch (AskCloseDesigner(IsChanged())) {
-    case TDesignerClose::Close:
-        Event->accept();
-        return;
-    case TDesignerClose::SaveFirst:
-        // Closes once the server holds the script; a failed save keeps the
-        // window and its text.
-        Event->ignore();
+    // Closes once the server holds the script; a failed save keeps the
+    // window and its text.
+    CloseDesignerEvent(Event, FClosing, IsChanged(), [this] {
         SaveButtonClick([this](bool Saved) {
             if (Saved) {
                 FClosing = true;
                 close();
             }
         });
-        return;
-    case TDesignerClose::Stay:
-        Event->ignore();
-        return;
-    }
+    });
 }
 
 void TActionEditor::ClearActions()

@@ -7,6 +7,8 @@
 #include "core/RecordRights.h"
 #include "script/host/ScriptHost.h"
 
+#include <QCloseEvent>
+
 bool IsAdministrator()
 {
     return CrmApi && CrmApi->IsAdmin;
@@ -56,4 +58,24 @@ bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save)
         return false;
     }
     return false;
+}
+
+void CloseDesignerEvent(QCloseEvent* Event, bool Closing, bool Changed, const std::function<void()>& SaveAndClose)
+{
+    if (Closing || !IsAdministrator()) {
+        Event->accept();
+        return;
+    }
+    switch (AskCloseDesigner(Changed)) {
+    case TDesignerClose::Close:
+        Event->accept();
+        return;
+    case TDesignerClose::SaveFirst:
+        Event->ignore();
+        SaveAndClose();
+        return;
+    case TDesignerClose::Stay:
+        Event->ignore();
+        return;
+    }
 }

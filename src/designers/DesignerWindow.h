@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QCloseEvent;
 class QWidget;
 class TCrmData;
 class TCrmEdit;
@@ -34,3 +35,9 @@ TDesignerClose AskCloseDesigner(bool Changed);
 // The same for a designer whose save does not wait for the server: Yes
 // saves at once and closes only when the save worked.
 bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save);
+
+// A designer window's close event: a window closing after its save, or one
+// a non-administrator holds, closes at once; otherwise AskCloseDesigner
+// decides and SaveFirst runs SaveAndClose, which closes the window itself
+// once the server holds its work.
+void CloseDesignerEvent(QCloseEvent* Event, bool Closing, bool Changed, const std::function<void()>& SaveAndClose);

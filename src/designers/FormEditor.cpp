@@ -245,22 +245,7 @@ TAppForm* TFormEditor::Run()
 
 void TFormEditor::closeEvent(QCloseEvent* Event)
 {
-    if (FClosing || !IsAdministrator()) {
-        Event->accept();
-        return;
-    }
-    switch (AskCloseDesigner(FData->IsChanged())) {
-    case TDesignerClose::Close:
-        Event->accept();
-        return;
-    case TDesignerClose::SaveFirst:
-        Event->ignore();
-        SaveAndClose();
-        return;
-    case TDesignerClose::Stay:
-        Event->ignore();
-        return;
-    }
+    CloseDesignerEvent(Event, FClosing, FData->IsChanged(), [this] { SaveAndClose(); });
 }
 
 TFormEditor* ShowFormEditor(const QString& ID)

@@ -368,22 +368,7 @@ bool TGridEditForm::IsChanged()
 
 void TGridEditForm::closeEvent(QCloseEvent* Event)
 {
-    if (FClosing || !IsAdministrator()) {
-        Event->accept();
-        return;
-    }
-    switch (AskCloseDesigner(IsChanged())) {
-    case TDesignerClose::Close:
-        Event->accept();
-        return;
-    case TDesignerClose::SaveFirst:
-        Event->ignore();
-        SaveAndClose();
-        return;
-    case TDesignerClose::Stay:
-        Event->ignore();
-        return;
-    }
+    CloseDesignerEvent(Event, FClosing, IsChanged(), [this] { SaveAndClose(); });
 }
 
 TGridEditForm* ShowGridEditor(const QString& ID)
