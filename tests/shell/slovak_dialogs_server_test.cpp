@@ -21,7 +21,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -130,7 +132,8 @@ TEST_F(SlovakDialogs, DataExchangeAndDialogsSpeakSlovak)
     for (const char* Data : {"Firmy", "Import firiem", "Importované firmy: 1"})
         Texts->AddData(QString::fromUtf8(Data));  // the sheet's and the stored script's own texts
     Texts->AddData(Files.path());
-    bool Finished = false;
+    // A wizard that is told of a missing and of an unreadable file (which
+    // leaves it on an empty mapping page), and one that imports.
     Reader.Where = "import, file page";
     EXPECT_TRUE(walkModal<TXLSImportForm>(
         [&] { clickGridButton(Companies, QStringLiteral("Import")); },
@@ -139,14 +142,24 @@ TEST_F(SlovakDialogs, DataExchangeAndDialogsSpeakSlovak)
             Reader.Where = "import, no file";
             Wizard->FileNameEdit->setText(Files.filePath(QStringLiteral("nie.xlsx")));
             Wizard->NextButtonClick();
+            EXPECT_EQ(Wizard->PageControl1->currentIndex(), 0);
             Reader.Where = "import, unreadable file";
             Wizard->FileNameEdit->setText(Unreadable);
             Wizard->NextButtonClick();
             settle();
+            readAll("import, unreadable file");
+        }));
+    bool Finished = false;
+    Reader.Where = "import, file page";
+    EXPECT_TRUE(walkModal<TXLSImportForm>(
+        [&] { clickGridButton(Companies, QStringLiteral("Import")); },
+        [&](TXLSImportForm* Wizard) {
             Reader.Where = "import, mapping page";
             Wizard->FileNameEdit->setText(Workbook);
             Wizard->NextButtonClick();
             settle();
+            EXPECT_EQ(Wizard->ImportGrid->rowCount(), 3);
+            EXPECT_FALSE(Wizard->InfoMemo->toPlainText().isEmpty());
             readAll("import, mapping page");
             Texts->Add(Wizard->InfoMemo->toPlainText(), QStringLiteral("import, mapping page / sheet note"));
             Reader.Where = "import, running";
@@ -155,6 +168,7 @@ TEST_F(SlovakDialogs, DataExchangeAndDialogsSpeakSlovak)
             Finished = QTest::qWaitFor([Wizard] { return Wizard->Finished(); }, 60000);
             settle();
             readAll("import, finished");
+            EXPECT_EQ(Wizard->ResultMemo->toPlainText(), QStringLiteral("Importované firmy: 1"));
         }));
     EXPECT_TRUE(Finished);
     closeOthers();
