@@ -1,4 +1,5 @@
 #include "designers/CodeEditor.h"
+#include "api/CrmApi.h"
 
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qscilexersql.h>
@@ -9,6 +10,8 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -138,12 +141,18 @@ TCodeEditor::TCodeEditor(TCodeLanguage Language, int TabWidth, QWidget* Parent)
     Layout->addWidget(FEditor, 1);
 
     FFindEdit = new QLineEdit(this);
-    FFindEdit->setPlaceholderText(tr("Find"));
+    FFindEdit->setPlaceholderText(TranslateText(QStringLiteral("Find")));
     FFindEdit->setClearButtonEnabled(true);
     FFindEdit->hide();
     Layout->addWidget(FFindEdit);
 
     connect(FEditor, &QsciScintilla::textChanged, this, &TCodeEditor::TextChanged);
+    FEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+        QMenu* Menu = NewContextMenu();
+        Menu->exec(FEditor->mapToGlobal(At));
+        delete Menu;
+    });
     connect(FFindEdit, &QLineEdit::returnPressed, this, [this] { Find(FFindEdit->text()); });
 
     auto Shortcut = [this](const QKeySequence& Keys, auto Slot) {
@@ -206,4 +215,15 @@ void TCodeEditor::ShowFindBar()
 QColor TCodeEditor::StyleColor(int Style) const
 {
     return FEditor->lexer() ? FEditor->lexer()->color(Style) : QColor();
+}
+
+QMenu* TCodeEditor::NewContextMenu()
+{
+    // QScintilla has no Slovak of its own: its English captions ("&Undo",
+    // "Select All", ...) are source texts of our table.
+    QMenu* Menu = FEditor->createStandardContextMenu();
+    for (QAction* Action : Menu->actions())
+        if (!Action->isSeparator())
+            Action->setText(TranslateText(Action->text().remove(QRegularExpression(QStringLiteral("&(?=[^&])")))));
+    return Menu;
 }

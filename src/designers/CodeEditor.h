@@ -3,7 +3,8 @@
 // or Pascal-dialect highlighting in the data module's colours, line
 // numbers, auto-indent, tabs kept as tab characters, the active line
 // highlighted, a find bar (Ctrl+F, Enter / F3 for the next match) and
-// Ctrl+S, which asks the owner to save (SaveRequested).
+// Ctrl+S, which asks the owner to save (SaveRequested). Its context menu
+// is QScintilla's, with its captions through the translation lookup.
 //
 // Text() and SetText() keep the text byte-for-byte (line breaks included).
 
@@ -13,6 +14,7 @@
 class QsciScintilla;
 class QsciLexer;
 class QLineEdit;
+class QMenu;
 
 enum class TCodeLanguage { Plain, Xml, Sql, Pascal };
 
@@ -32,6 +34,8 @@ public:
     // Finds Text after the cursor (wrapping); false when it is nowhere.
     bool Find(const QString& Text);
     void ShowFindBar();
+    // The context menu as a right click shows it; the caller owns it.
+    QMenu* NewContextMenu();
 
     // The colour a style of the editor's lexer paints text in (tests).
     QColor StyleColor(int Style) const;

@@ -80,6 +80,19 @@ protected:
 
     QString rowID(const QString& Sql) { return TestServer::query(Db, Sql).first().toObject().value("id").toString(); }
 
+    // The context menu of each code editor of the window, with its find bar
+    // shown, so the pages read next show it.
+    void readCodeEditors(QWidget* Window, const QString& Where)
+    {
+        const QList<TCodeEditor*> Editors = Window->findChildren<TCodeEditor*>();
+        ASSERT_FALSE(Editors.isEmpty()) << Where.toStdString();
+        for (TCodeEditor* E : Editors) {
+            E->ShowFindBar();
+            const std::unique_ptr<QMenu> Menu(E->NewContextMenu());
+            Texts->AddMenu(Menu.get(), Where + QStringLiteral(" / code editor menu"));
+        }
+    }
+
     // Every page of a tab widget, each read while it is shown.
     void readPages(QTabWidget* Pages, const QString& Where)
     {
@@ -116,7 +129,16 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
         ASSERT_TRUE(Editor);
         ASSERT_TRUE(WaitForRequests(Editor));
         settle();
+        readCodeEditors(Editor, "form designer");
         readPages(Editor->findChild<QTabWidget*>(), "form designer");
+        // F9: the stored form tried out.
+        QPointer<TAppForm> Tried = Editor->Run();
+        ASSERT_TRUE(Tried);
+        WaitForRequests(Tried);
+        settle(600);
+        readAll("form designer, run");
+        if (Tried)
+            Tried->close();
         Editor->XMLEdit()->SetText(Editor->XMLEdit()->Text() + QStringLiteral(" "));
         Editor->close();
         readAll("form designer, closing");
@@ -138,6 +160,7 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
         settle();
         ASSERT_GT(Editor->AccessGrid()->topLevelItemCount(), 0);
         Editor->AccessGrid()->setCurrentItem(Editor->AccessGrid()->topLevelItem(0));
+        readCodeEditors(Editor, "grid designer");
         readPages(Editor->PageControl(), "grid designer");
         Editor->Test();
         WaitForRequests(Editor);
@@ -163,6 +186,7 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
         settle();
         ASSERT_TRUE(Editor->ActiveAction());
         EXPECT_FALSE(Editor->ScriptEdit()->Text().isEmpty());
+        readCodeEditors(Editor, "action editor");
         readAll("action editor");
         EXPECT_FALSE(Editor->AddButtonClick());
         readAll("action editor, new action");
@@ -284,6 +308,7 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
                 Designer->EditMemoText(Memo);
                 Designer->InsertBand(QStringLiteral("TfrxMasterData"));
                 Designer->InsertBand(QStringLiteral("TfrxGroupHeader"));
+                readCodeEditors(Designer, "report designer");
                 readPages(Designer->Tabs(), "report designer");
             });
             return true;

@@ -200,3 +200,9 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (5, 'Vloženie kontaktov do hromadného emailu', 'Adding contacts to the mass e-mail'),
   (2, 'Ak chcete hromadne pridať kontakty, vyberte zo zoznamu štítkov.', 'Chcete-li hromadně přidat kontakty, vyberte ze seznamu štítků.'),
   (5, 'Ak chcete hromadne pridať kontakty, vyberte zo zoznamu štítkov.', 'To add contacts in bulk, choose from the list of tags.');
+
+-- The code editors' find bar and context menu (the editor component's own
+-- English captions).
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (1, 'Find', 'Hľadať'),                        (2, 'Find', 'Hledat'),
+  (1, 'Select All', 'Vybrať všetko'),           (2, 'Select All', 'Vybrat vše');
