@@ -23,6 +23,7 @@
 #include "dashboard/GridExportForm.h"
 #include "exchange/UploadPicture.h"
 #include "support/WaitForRequests.h"
+#include "platform/HandOver.h"
 #include "shell/GridHooks.h"
 #include "shell/MainTabItem.h"
 #include "shell/NavigationTree.h"
@@ -77,7 +78,7 @@ protected:
             if (QThread::currentThread() == qApp->thread())
                 Texts->Lookup(T, S, A);
             else
-                QMetaObject::invokeMethod(&Reader, [this, T, S, A] { Texts->Lookup(T, S, A); }, Qt::QueuedConnection);
+                PostToGuiThread(&Reader, [this, T, S, A] { Texts->Lookup(T, S, A); });
         };
         Texts->ExtraTexts = [](QWidget* W) {
             QStringList Result;
