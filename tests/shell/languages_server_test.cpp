@@ -1,6 +1,6 @@
 // The interface languages of the login list with the demo's translations:
-// a Czech user sees no English and no untranslated text on the main
-// window, and an English user sees English.
+// a Czech user sees no English and no untranslated text on the main window
+// and the administration windows, and an English user sees English.
 
 #include "SlovakScreens.h"
 
@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(LoginLanguages, CzechShowsNoEnglishOnTheMainWindow)
+TEST_F(LoginLanguages, CzechShowsNoEnglishOnTheMainAndAdministrationWindows)
 {
     // Judged by the Czech rows alone: a text is right when the lookup
     // answered it in Czech, or it is data.
@@ -54,6 +54,18 @@ TEST_F(LoginLanguages, CzechShowsNoEnglishOnTheMainWindow)
         Texts->AddQtSlovak(QCoreApplication::translate("CloseButton", Source));
     readAll("main window");
     Texts->AddMenu(Main->CustomizeButton->menu(), "main window / customization");
+    // The administration windows of the customization menu, whose texts
+    // are mostly the client's English source texts.
+    for (QAction* Action : Main->CustomizeButton->menu()->actions()) {
+        if (Action->isSeparator() || !Action->isEnabled())
+            continue;
+        const QString Where = QStringLiteral("customization %1").arg(Action->text());
+        Reader.Where = Where;
+        Action->trigger();
+        settle(800);
+        readAll(Where);
+        closeOthers();
+    }
 
     const QStringList Failures = Texts->Failures();
     EXPECT_TRUE(Failures.isEmpty()) << Failures.size() << " of " << Texts->Count() << " texts are not Czech:\n"
