@@ -17,9 +17,14 @@ const TCrmLangText* FindLangText(const TCrmLangTable& Table, const QString& Text
     const auto less = [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; };
     const auto it = std::lower_bound(Table.begin(), Table.end(), Text,
                                      [&less](const auto& Entry, const QString& Key) { return less(Entry.first, Key); });
-    if (it != Table.end() && it->first.compare(Text, Qt::CaseInsensitive) == 0)
-        return &it->second;
-    return nullptr;
+    if (it == Table.end() || it->first.compare(Text, Qt::CaseInsensitive) != 0)
+        return nullptr;
+    // Texts that differ in case only ("Save" of a button, "SAVE" of another)
+    // may have rows of their own: the row of the very text answers first.
+    for (auto same = it; same != Table.end() && same->first.compare(Text, Qt::CaseInsensitive) == 0; ++same)
+        if (same->first == Text)
+            return &same->second;
+    return &it->second;
 }
 
 QString LookupLangText(const TCrmLangTable& Table, const QString& Text)

@@ -274,11 +274,11 @@ void TGridEditForm::RefreshRightsTexts()
     for (QTreeWidgetItemIterator It(FAccessGrid); *It; ++It) {
         const TGridAccessNode& N = FNodes.at((*It)->data(0, NodeRole).toInt());
         if (N.IsHeader) {
-            (*It)->setText(0, N.Caption);
+            (*It)->setText(0, TranslateText(N.Caption));
             continue;
         }
         (*It)->setText(0, N.FullName);
-        (*It)->setText(1, AccessText(N.Access));
+        (*It)->setText(1, TranslateText(AccessText(N.Access)));
         // A principal without division shows its login alone, not ", login".
         (*It)->setText(2, N.Division.isEmpty() ? N.LoginName : N.Division + QStringLiteral(", ") + N.LoginName);
     }

@@ -109,6 +109,38 @@ TEST(Translations, TheSourceLanguageAnswersEnglishSourceTextsFromItsRows)
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), "Save");
 }
 
+// The demo has rows for texts that differ in case only: the form designer's
+// "Save" and the action editor's "SAVE", the window "Form editor" and the
+// tab "Form Editor". Each shows its own row; a case of its own falls back
+// to one of them.
+TEST(Translations, TheRowOfTheVeryTextWinsOverOneThatDiffersInCaseOnly)
+{
+    Session S;
+    for (const int Language : {1, 2}) {
+        SCOPED_TRACE(Language);
+        S.Api.SetActiveLanguageID(Language);
+        S.Api.LoadLangTexts();
+        const struct {
+            const char* Text;
+            const char* Slovak;
+            const char* Czech;
+        } Cases[] = {
+            {"Save", "Uložiť", "Uložit"},
+            {"SAVE", "ULOŽIŤ", "ULOŽIT"},
+            {"Run", "Spustiť", "Spustit"},
+            {"RUN", "SPUSTIŤ", "SPUSTIT"},
+            {"Form editor", "Editor formulárov", "Editor formulářů"},
+            {"Form Editor", "Editor formulára", "Editor formuláře"},
+        };
+        for (const auto& C : Cases)
+            EXPECT_EQ(S.Api.GetText(QString::fromUtf8(C.Text)), QString::fromUtf8(Language == 1 ? C.Slovak : C.Czech))
+                << C.Text;
+        const QString Other = S.Api.GetText("sAVE");
+        EXPECT_TRUE(Other.compare(QString::fromUtf8(Language == 1 ? "Uložiť" : "Uložit"), Qt::CaseInsensitive) == 0)
+            << Other.toStdString();
+    }
+}
+
 TEST(Rights, TheDemoRolesDenyWhatTheyRestrict)
 {
     const struct {

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -160,6 +161,16 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
         settle();
         ASSERT_GT(Editor->AccessGrid()->topLevelItemCount(), 0);
         Editor->AccessGrid()->setCurrentItem(Editor->AccessGrid()->topLevelItem(0));
+        // The rights tree's headers and access texts are ours; the rest is
+        // names and logins.
+        for (QTreeWidgetItemIterator It(Editor->AccessGrid()); *It; ++It) {
+            const bool Header = !(*It)->parent();
+            Texts->Add((*It)->text(Header ? 0 : 1), "grid designer / rights");
+            if (!Header) {
+                Texts->AddData((*It)->text(0));
+                Texts->AddData((*It)->text(2));
+            }
+        }
         readCodeEditors(Editor, "grid designer");
         readPages(Editor->PageControl(), "grid designer");
         Editor->Test();

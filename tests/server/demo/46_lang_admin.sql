@@ -206,3 +206,12 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
 INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (1, 'Find', 'Hľadať'),                        (2, 'Find', 'Hledat'),
   (1, 'Select All', 'Vybrať všetko'),           (2, 'Select All', 'Vybrat vše');
+
+-- The grid designer's rights tree.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (1, 'None', 'Žiadny'),                        (2, 'None', 'Žádný'),
+  (1, 'Allow', 'Povolený'),                     (2, 'Allow', 'Povolený'),
+  (1, 'Full Access', 'Plný prístup'),           (2, 'Full Access', 'Plný přístup'),
+  (1, 'Not set', 'Nenastavený'),                (2, 'Not set', 'Nenastavený'),
+  (2, 'Skupiny', 'Skupiny'),                    (5, 'Skupiny', 'Groups'),
+  (2, 'Užívatelia', 'Uživatelé'),               (5, 'Užívatelia', 'Users');
