@@ -24,6 +24,22 @@ struct TWatch {
 
 namespace {
 
+// The reasons a user meets in the user's language; any other in libcurl's
+// words.
+QString CurlReason(CURLcode Code)
+{
+    switch (Code) {
+    case CURLE_LOGIN_DENIED: return TranslateText(QStringLiteral("server odmietol meno alebo heslo"));
+    case CURLE_COULDNT_RESOLVE_HOST: return TranslateText(QStringLiteral("server sa nenašiel"));
+    case CURLE_COULDNT_CONNECT: return TranslateText(QStringLiteral("na server sa nedá pripojiť"));
+    case CURLE_OPERATION_TIMEDOUT: return TranslateText(QStringLiteral("server neodpovedá"));
+    case CURLE_REMOTE_ACCESS_DENIED: return TranslateText(QStringLiteral("server odmietol prístup"));
+    case CURLE_REMOTE_FILE_NOT_FOUND: return TranslateText(QStringLiteral("súbor na serveri neexistuje"));
+    case CURLE_UPLOAD_FAILED: return TranslateText(QStringLiteral("server súbor neprijal"));
+    default: return QString::fromUtf8(curl_easy_strerror(Code));
+    }
+}
+
 size_t WriteToArray(char* Data, size_t Size, size_t Count, void* User)
 {
     auto* Watch = static_cast<TWatch*>(User);
@@ -180,7 +196,7 @@ bool TFtpClient::Perform(void* Handle, qint64 MaxDownload)
         FError.clear();
         return true;
     }
-    FError = QString::fromUtf8(curl_easy_strerror(Code));
+    FError = CurlReason(Code);
     return false;
 }
 

@@ -222,12 +222,25 @@ TEST_F(SlovakDialogs, DataExchangeAndDialogsSpeakSlovak)
         }
         TCrmGrid* Products = openGrid(QStringLiteral("Produkty"));
         ASSERT_TRUE(Products);
-        for (const char* Button : {"Sync na web", "Sync z webu"}) {
-            const QString Where = QStringLiteral("folder sync %1").arg(QString::fromUtf8(Button));
+        struct {
+            const char* Button;
+            const char* Password;  // null: the account's
+            int Transferred;
+            const char* End;       // null: "Finished" in Slovak
+        } Runs[] = {
+            {"Sync na web", nullptr, 2, nullptr},
+            {"Sync z webu", nullptr, 1, nullptr},
+            {"Sync z webu", "zle", 0, "Zlyhalo: Prihlásenie na FTP server zlyhalo: server odmietol meno alebo heslo"},
+        };
+        for (const auto& Run : Runs) {
+            const QString Button = QString::fromUtf8(Run.Button);
+            const QString Where = QStringLiteral("folder sync %1%2").arg(Button, Run.Password ? ", wrong password" : "");
             Reader.Where = Where;
-            if (QByteArray(Button) == "Sync z webu")
+            if (Run.Password)
+                CrmApi->FTPPassword = QString::fromLatin1(Run.Password);
+            else if (Button == u"Sync z webu")
                 QFile::remove(Web + QStringLiteral("/logo.png"));  // brought back from the web
-            ASSERT_TRUE(clickGridButton(Products, QString::fromUtf8(Button)));
+            ASSERT_TRUE(clickGridButton(Products, Button));
             QPointer<TUploadDirectoryDialog> Sync;
             for (QWidget* W : QApplication::topLevelWidgets())
                 if (auto* D = qobject_cast<TUploadDirectoryDialog*>(W); D && D->isVisible())
@@ -240,13 +253,16 @@ TEST_F(SlovakDialogs, DataExchangeAndDialogsSpeakSlovak)
             EXPECT_TRUE(QTest::qWaitFor([&] { return !Sync || !Sync->Running(); }, 60000));
             settle();
             ASSERT_TRUE(Sync);
-            EXPECT_TRUE(Sync->Report().Ok()) << Sync->InfoLabel->text().toStdString();
-            EXPECT_EQ(Sync->Report().Transferred.size(), QByteArray(Button) == "Sync na web" ? 2 : 1);
+            EXPECT_EQ(Sync->Report().Ok(), !Run.End) << Sync->InfoLabel->text().toStdString();
+            EXPECT_EQ(Sync->Report().Transferred.size(), Run.Transferred);
+            EXPECT_EQ(Sync->InfoLabel->text(), Run.End ? QString::fromUtf8(Run.End) : TranslateText(QStringLiteral("Finished")));
             readAll(Where + QStringLiteral(", finished"));
             for (const QString& Line : std::as_const(Lines))
                 Texts->Add(Line, Where + QStringLiteral(" / line while it ran"));
             // Processing, the two loads, processing, each transfer, the end.
-            EXPECT_GE(Lines.size(), 5) << Lines.join(" | ").toStdString();
+            if (!Run.End) {
+                EXPECT_GE(Lines.size(), 5) << Lines.join(" | ").toStdString();
+            }
             Sync->close();
             settle();
         }

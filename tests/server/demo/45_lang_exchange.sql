@@ -82,4 +82,11 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Zatvor', 'Zavři'), (5, 'Zatvor', 'Close'),
   (2, 'Pridaj', 'Přidej'), (5, 'Pridaj', 'Add'),
   (2, 'Založená od', 'Založena od'), (5, 'Založená od', 'Founded from'),
-  (2, 'Kontaktné osoby', 'Kontaktní osoby'), (5, 'Kontaktné osoby', 'Contact persons');
+  (2, 'Kontaktné osoby', 'Kontaktní osoby'), (5, 'Kontaktné osoby', 'Contact persons'),
+  (2, 'server odmietol meno alebo heslo', 'server odmítl jméno nebo heslo'), (5, 'server odmietol meno alebo heslo', 'the server refused the user name or password'),
+  (2, 'server sa nenašiel', 'server nebyl nalezen'), (5, 'server sa nenašiel', 'the server was not found'),
+  (2, 'na server sa nedá pripojiť', 'k serveru se nelze připojit'), (5, 'na server sa nedá pripojiť', 'cannot connect to the server'),
+  (2, 'server neodpovedá', 'server neodpovídá'), (5, 'server neodpovedá', 'the server does not answer'),
+  (2, 'server odmietol prístup', 'server odmítl přístup'), (5, 'server odmietol prístup', 'the server refused access'),
+  (2, 'súbor na serveri neexistuje', 'soubor na serveru neexistuje'), (5, 'súbor na serveri neexistuje', 'the file does not exist on the server'),
+  (2, 'server súbor neprijal', 'server soubor nepřijal'), (5, 'server súbor neprijal', 'the server did not take the file');
