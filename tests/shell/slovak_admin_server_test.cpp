@@ -58,6 +58,12 @@ protected:
             20000);
     }
 
+    // Waits for a list the window fills from the server.
+    static bool filled(const std::function<int()>& Count)
+    {
+        return QTest::qWaitFor([&Count] { return Count() > 0; }, 20000);
+    }
+
     template <class T>
     static T* shown()
     {
@@ -159,7 +165,7 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
         ASSERT_TRUE(Editor);
         ASSERT_TRUE(WaitForRequests(Editor));
         settle();
-        ASSERT_GT(Editor->AccessGrid()->topLevelItemCount(), 0);
+        ASSERT_TRUE(filled([&] { return Editor->AccessGrid()->topLevelItemCount(); }));
         Editor->AccessGrid()->setCurrentItem(Editor->AccessGrid()->topLevelItem(0));
         // The rights tree's headers and access texts are ours; the rest is
         // names and logins.
@@ -191,7 +197,7 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
         QPointer<TActionEditor> Editor = shown<TActionEditor>();
         ASSERT_TRUE(Editor);
         ASSERT_TRUE(WaitForRequests(Editor));
-        ASSERT_GT(Editor->Tree()->topLevelItemCount(), 0);
+        ASSERT_TRUE(filled([&] { return Editor->Tree()->topLevelItemCount(); }));
         Editor->Tree()->setCurrentItem(Editor->Tree()->topLevelItem(0));
         Editor->TreeDblClick();
         settle();
@@ -211,8 +217,8 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
         QPointer<TUMMainForm> Users = shown<TUMMainForm>();
         ASSERT_TRUE(Users);
         ASSERT_TRUE(WaitForRequests(Users));
-        ASSERT_GT(Users->UsersTree->topLevelItemCount(), 0);
-        ASSERT_GT(Users->GroupsTree->topLevelItemCount(), 0);
+        ASSERT_TRUE(filled([&] { return Users->UsersTree->topLevelItemCount(); }));
+        ASSERT_TRUE(filled([&] { return Users->GroupsTree->topLevelItemCount(); }));
         for (QTreeWidget* Tree : {Users->UsersTree, Users->GroupsTree})
             for (int i = 0; i < Tree->topLevelItemCount(); ++i)
                 for (int c = 0; c < Tree->columnCount(); ++c)
@@ -234,7 +240,7 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
         QPointer<TMainListEditorForm> Lists = shown<TMainListEditorForm>();
         ASSERT_TRUE(Lists);
         ASSERT_TRUE(WaitForRequests(Lists));
-        ASSERT_GT(Lists->ListTree->topLevelItemCount(), 0);
+        ASSERT_TRUE(filled([&] { return Lists->ListTree->topLevelItemCount(); }));
         Lists->ListTree->setCurrentItem(Lists->ListTree->topLevelItem(0));
         readAll("list editor");
         Lists->AddList();
@@ -268,7 +274,7 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
                 // Closed however the reading ends, so the test goes on.
                 const auto Close = qScopeGuard([Designer, &Read] {
                     Read = true;
-                    Designer->reject();
+                    Designer->done(QDialog::Rejected);
                 });
                 settle();
                 readAll("report designer");
@@ -321,6 +327,15 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
                 Designer->InsertBand(QStringLiteral("TfrxGroupHeader"));
                 readCodeEditors(Designer, "report designer");
                 readPages(Designer->Tabs(), "report designer");
+                // A new dialog page: its controls' tools and the pages' tabs;
+                // then the question closing with that change asks.
+                Designer->Tabs()->setCurrentIndex(0);
+                Designer->Action(QStringLiteral("page:dialog"))->trigger();
+                settle();
+                for (TemplateNode* P : Model->pages())
+                    Texts->AddData(P->attr(u"Name"));
+                readAll("report designer, dialog page");
+                Designer->reject();
             });
             return true;
         };
