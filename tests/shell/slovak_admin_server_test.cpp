@@ -323,6 +323,10 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
                 settle();
                 readAll("report designer, text object");
                 Designer->EditMemoText(Memo);
+                TemplateNode* Rich = Model->insertObject(Model->bandOf(Memo), QStringLiteral("TfrxRichView"),
+                                                         QRectF(0, 0, 200, 20));
+                ASSERT_TRUE(Rich);
+                Designer->EditRichText(Rich);
                 Designer->InsertBand(QStringLiteral("TfrxMasterData"));
                 Designer->InsertBand(QStringLiteral("TfrxGroupHeader"));
                 readCodeEditors(Designer, "report designer");

@@ -353,3 +353,9 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Koláčový', 'Koláčový'), (5, 'Koláčový', 'Pie'),
   (2, 'Bodový', 'Bodový'), (5, 'Bodový', 'Point'),
   (2, 'Vlastný', 'Vlastní'), (5, 'Vlastný', 'Custom');
+
+-- The rich text editor's tools.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Tučné', 'Tučné'),                        (5, 'Tučné', 'Bold'),
+  (2, 'Kurzíva', 'Kurzíva'),                    (5, 'Kurzíva', 'Italic'),
+  (2, 'Podčiarknuté', 'Podtržené'),             (5, 'Podčiarknuté', 'Underlined');
