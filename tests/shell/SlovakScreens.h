@@ -98,15 +98,8 @@ protected:
                 }
             } else if (auto* Waiting = qobject_cast<TRequestWaiting*>(W))
                 Result << Waiting->Text();
-            else if (auto* N = qobject_cast<TNavigationTree*>(W)) {
-                const QAbstractItemModel* M = N->model();
-                for (int i = 0; i < M->rowCount(); ++i) {
-                    const QModelIndex Node = M->index(i, 0);
-                    Result << M->data(Node).toString();
-                    for (int j = 0; j < M->rowCount(Node); ++j)
-                        Result << M->data(M->index(j, 0, Node)).toString();
-                }
-            }
+            else if (auto* N = qobject_cast<TNavigationTree*>(W))
+                Result << NavigationCaptions(N->model());
             return Result;
         };
         // Month and day names of dates are data too.
@@ -193,6 +186,53 @@ protected:
         const QStringList Failures = Texts->Failures();
         EXPECT_TRUE(Failures.isEmpty()) << Failures.size() << " of " << Texts->Count() << " texts are not Slovak:\n"
                                         << Failures.join("\n").toStdString();
+    }
+
+    // The captions of a navigation tree: its sections and their entries.
+    static QStringList NavigationCaptions(const QAbstractItemModel* M)
+    {
+        QStringList Result;
+        for (int i = 0; i < M->rowCount(); ++i) {
+            const QModelIndex Node = M->index(i, 0);
+            Result << M->data(Node).toString();
+            for (int j = 0; j < M->rowCount(Node); ++j)
+                Result << M->data(M->index(j, 0, Node)).toString();
+        }
+        return Result;
+    }
+
+    // Opens each window of the customization menu in turn, reads it and
+    // closes it.
+    void readCustomizationWindows(int SettleMs)
+    {
+        for (QAction* Action : Main->CustomizeButton->menu()->actions()) {
+            if (Action->isSeparator() || !Action->isEnabled())
+                continue;
+            const QString Where = QStringLiteral("customization %1").arg(Action->text());
+            Reader.Where = Where;
+            Action->trigger();
+            settle(SettleMs);
+            readAll(Where);
+            closeOthers();
+        }
+    }
+
+    // Opens the first navigation entry Match accepts (in a tab of its own
+    // with NewTab) and answers its grid once loaded; null when there is none.
+    TCrmGrid* openEntryWhere(const std::function<bool(const TNavigationData&)>& Match, bool NewTab)
+    {
+        const TWorkplace& Workplace = Main->Workplace();
+        for (int Node = 0; Node < Workplace.Nodes.size(); ++Node)
+            for (int Entry = 0; Entry < Workplace.Nodes[Node].Children.size(); ++Entry)
+                if (Match(Workplace.Nodes[Node].Children[Entry])) {
+                    Main->OpenEntry(Main->NavigationTree->Model()->EntryIndex(Node, Entry), NewTab);
+                    auto* Grid = Main->ActiveItem() ? qobject_cast<TCrmGrid*>(Main->ActiveItem()->Grid.data()) : nullptr;
+                    if (!Grid || !QTest::qWaitFor([Grid] { return !Grid->IsLoading(); }, 20000))
+                        return nullptr;
+                    WaitForRequests(Grid);
+                    return Grid;
+                }
+        return nullptr;
     }
 
     static void settle(int Ms = 300) { QTest::qWait(Ms); }

@@ -19,19 +19,7 @@ protected:
         settle(600);
     }
 
-    // The captions of the navigation tree, sections and entries.
-    QStringList navigationCaptions() const
-    {
-        QStringList Result;
-        const QAbstractItemModel* M = Main->NavigationTree->model();
-        for (int i = 0; i < M->rowCount(); ++i) {
-            const QModelIndex Node = M->index(i, 0);
-            Result << M->data(Node).toString();
-            for (int j = 0; j < M->rowCount(Node); ++j)
-                Result << M->data(M->index(j, 0, Node)).toString();
-        }
-        return Result;
-    }
+    QStringList navigationCaptions() const { return NavigationCaptions(Main->NavigationTree->model()); }
 };
 
 TEST_F(LoginLanguages, CzechShowsNoEnglishOnTheMainAndAdministrationWindows)
@@ -56,16 +44,7 @@ TEST_F(LoginLanguages, CzechShowsNoEnglishOnTheMainAndAdministrationWindows)
     Texts->AddMenu(Main->CustomizeButton->menu(), "main window / customization");
     // The administration windows of the customization menu, whose texts
     // are mostly the client's English source texts.
-    for (QAction* Action : Main->CustomizeButton->menu()->actions()) {
-        if (Action->isSeparator() || !Action->isEnabled())
-            continue;
-        const QString Where = QStringLiteral("customization %1").arg(Action->text());
-        Reader.Where = Where;
-        Action->trigger();
-        settle(800);
-        readAll(Where);
-        closeOthers();
-    }
+    readCustomizationWindows(800);
 
     const QStringList Failures = Texts->Failures();
     EXPECT_TRUE(Failures.isEmpty()) << Failures.size() << " of " << Texts->Count() << " texts are not Czech:\n"

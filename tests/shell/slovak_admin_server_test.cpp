@@ -30,17 +30,7 @@ protected:
     // main window and loaded.
     TCrmGrid* openEntry(const QString& BaseType)
     {
-        const TWorkplace& Workplace = Main->Workplace();
-        for (int Node = 0; Node < Workplace.Nodes.size(); ++Node)
-            for (int Entry = 0; Entry < Workplace.Nodes[Node].Children.size(); ++Entry)
-                if (Workplace.Nodes[Node].Children[Entry].BaseType == BaseType) {
-                    Main->OpenEntry(Main->NavigationTree->Model()->EntryIndex(Node, Entry), true);
-                    auto* Grid = qobject_cast<TCrmGrid*>(Main->ActiveItem()->Grid.data());
-                    if (Grid && QTest::qWaitFor([Grid] { return !Grid->IsLoading(); }, 20000))
-                        return Grid;
-                    return nullptr;
-                }
-        return nullptr;
+        return openEntryWhere([&](const TNavigationData& Entry) { return Entry.BaseType == BaseType; }, true);
     }
 
     // Selects the row of that ID (the row ID, or its "id" column).

@@ -40,18 +40,7 @@ protected:
     // window.
     TCrmGrid* openGrid(const QString& Caption)
     {
-        const TWorkplace& Workplace = Main->Workplace();
-        for (int Node = 0; Node < Workplace.Nodes.size(); ++Node)
-            for (int Entry = 0; Entry < Workplace.Nodes[Node].Children.size(); ++Entry)
-                if (Workplace.Nodes[Node].Children[Entry].Caption == Caption) {
-                    Main->OpenEntry(Main->NavigationTree->Model()->EntryIndex(Node, Entry), false);
-                    settle(600);
-                    auto* Grid = Main->ActiveItem() ? qobject_cast<TCrmGrid*>(Main->ActiveItem()->Grid.data()) : nullptr;
-                    if (Grid)
-                        WaitForRequests(Grid);
-                    return Grid;
-                }
-        return nullptr;
+        return openEntryWhere([&](const TNavigationData& Entry) { return Entry.Caption == Caption; }, false);
     }
 
     // Clicks the grid's tool button of that caption.

@@ -27,16 +27,7 @@ TEST_F(SlovakScreens, EveryWindowSpeaksSlovak)
     }
 
     // The customization menu's windows.
-    for (QAction* Action : Main->CustomizeButton->menu()->actions()) {
-        if (Action->isSeparator() || !Action->isEnabled())
-            continue;
-        const QString Where = QStringLiteral("customization %1").arg(Action->text());
-        Reader.Where = Where;
-        Action->trigger();
-        settle(600);
-        readAll(Where);
-        closeOthers();
-    }
+    readCustomizationWindows(600);
 
     // A record form of each demo record type.
     for (const char* Form : {"crm_company", "crm_contact", "crm_product"}) {
