@@ -13,6 +13,20 @@
 
 namespace {
 
+// The action editor as an administrator opens it, its list loaded; null
+// (with a failure) when it does not open or its list never comes.
+QPointer<TActionEditor> OpenAsAdministrator(FormSession& F)
+{
+    F.S.Api.IsAdmin = true;
+    QPointer<TActionEditor> E = ShowActionEditor();
+    if (!E || !WaitForRequests(E)) {
+        ADD_FAILURE() << "the action editor did not open with its list";
+        delete E.data();
+        return nullptr;
+    }
+    return E;
+}
+
 QTreeWidgetItem* Node(TActionEditor& E, const QString& Name)
 {
     for (int i = 0; i < E.Tree()->topLevelItemCount(); ++i)
@@ -45,10 +59,8 @@ TEST(ActionEditorServer, OnlyAnAdministratorGetsTheWindow)
 TEST(ActionEditorServer, ListsByNameDescendingAndSavesTextByteExact)
 {
     FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TActionEditor> E = ShowActionEditor();
+    QPointer<TActionEditor> E = OpenAsAdministrator(F);
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     QStringList Names;
     for (int i = 0; i < E->Tree()->topLevelItemCount(); ++i)
         Names << E->Tree()->topLevelItem(i)->text(0);
@@ -88,10 +100,8 @@ TEST(ActionEditorServer, ListsByNameDescendingAndSavesTextByteExact)
 TEST(ActionEditorServer, RenameStoresTheNameOrPutsTheOldOneBack)
 {
     FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TActionEditor> E = ShowActionEditor();
+    QPointer<TActionEditor> E = OpenAsAdministrator(F);
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     QTreeWidgetItem* N = Node(*E, QStringLiteral("DEMO.RUNSELECTDIALOG"));
     ASSERT_NE(N, nullptr);
     const QString NewName = QStringLiteral("DEMO.\"QUOTED\\NAME\"");
@@ -115,10 +125,8 @@ TEST(ActionEditorServer, RenameStoresTheNameOrPutsTheOldOneBack)
 TEST(ActionEditorServer, AClickOpensAnActionAndAddActionMakesOne)
 {
     FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TActionEditor> E = ShowActionEditor();
+    QPointer<TActionEditor> E = OpenAsAdministrator(F);
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     E->Tree()->scrollToItem(Node(*E, QStringLiteral("DEMO.MASSMAILTAGS")));
     const QRect R = E->Tree()->visualItemRect(Node(*E, QStringLiteral("DEMO.MASSMAILTAGS")));
     QTest::mouseClick(E->Tree()->viewport(), Qt::LeftButton, {}, R.center());
@@ -173,10 +181,8 @@ TEST(ActionEditorServer, AClickOpensAnActionAndAddActionMakesOne)
 TEST(ActionEditorServer, TheStartingSampleRunsAgainstTheDemo)
 {
     FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TActionEditor> E = ShowActionEditor();
+    QPointer<TActionEditor> E = OpenAsAdministrator(F);
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(E->ScriptEdit()->Text(), TActionEditor::SampleScript());
     F.S.ClearLog();
     EXPECT_TRUE(E->CompileButtonClick());
@@ -195,10 +201,8 @@ TEST(ActionEditorServer, TheStartingSampleRunsAgainstTheDemo)
 TEST(ActionEditorServer, AReloadedListKeepsTheActionBeingEdited)
 {
     FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TActionEditor> E = ShowActionEditor();
+    QPointer<TActionEditor> E = OpenAsAdministrator(F);
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     Open(*E, QStringLiteral("DEMO.MASSMAILTAGS"));
     const QString Typed = QStringLiteral("begin ShowMessage('typed'); end.");
     E->ScriptEdit()->SetText(Typed);

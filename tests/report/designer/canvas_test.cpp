@@ -87,6 +87,28 @@ struct Fixture {
     TemplateNode* node(const char* name) { return model()->findByName(QString::fromLatin1(name)); }
     QPoint at(const QPointF& scene) { return canvas()->viewPoint(scene); }
 
+    // Saves the design and prints the saved file over the companies: the
+    // texts of its first page. Empty (with a failure) when either step fails.
+    QStringList savedTexts()
+    {
+        QStringList texts;
+        Report saved;
+        saved.setLocale(QLocale::c());
+        if (!designer->Save() || !saved.loadFromFile(dir.filePath(QStringLiteral("list.fr3")))) {
+            ADD_FAILURE() << "the design was not saved";
+            return texts;
+        }
+        saved.addDataSource(&companies);
+        if (!saved.prepare()) {
+            ADD_FAILURE() << "the saved design does not print";
+            return texts;
+        }
+        for (const Primitive& p : saved.prepared().pages[0].items)
+            if (p.kind == Primitive::Kind::Text)
+                texts << p.text;
+        return texts;
+    }
+
     // A field of the data tree dropped at a scene point, as a drag ends.
     void dropField(const QString& field, const QPointF& scene)
     {
@@ -205,16 +227,7 @@ TEST(ReportDesignerCanvas, FieldsDroppedOnADataBandGetTheirHeaderAndTheMouseResi
     EXPECT_NEAR(r1.width(), r0.width() - 2 * kPixelsPerMm, 1e-4);
 
     // Saved: the file holds what was built and prints it.
-    ASSERT_TRUE(f.designer->Save());
-    Report saved;
-    saved.setLocale(QLocale::c());
-    ASSERT_TRUE(saved.loadFromFile(f.dir.filePath(QStringLiteral("list.fr3"))));
-    saved.addDataSource(&f.companies);
-    ASSERT_TRUE(saved.prepare());
-    QStringList texts;
-    for (const Primitive& p : saved.prepared().pages[0].items)
-        if (p.kind == Primitive::Kind::Text)
-            texts << p.text;
+    const QStringList texts = f.savedTexts();
     EXPECT_EQ(texts, (QStringList{"name", "amount", "Alfa s.r.o.", "10.5", "Beta a.s.", "4.5", "Gama", "7", "1 / 1"}));
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
 }
@@ -346,16 +359,7 @@ TEST(ReportDesignerCanvas, ADoubleClickedMemoGetsItsTextFromTheHelpersAndKeepsNo
     EXPECT_FALSE(note->has(u"DisplayFormat.FormatStr"));
 
     // The total prints over the rows of the data band.
-    ASSERT_TRUE(f.designer->Save());
-    Report saved;
-    saved.setLocale(QLocale::c());
-    ASSERT_TRUE(saved.loadFromFile(f.dir.filePath(QStringLiteral("list.fr3"))));
-    saved.addDataSource(&f.companies);
-    ASSERT_TRUE(saved.prepare());
-    QStringList texts;
-    for (const Primitive& p : saved.prepared().pages[0].items)
-        if (p.kind == Primitive::Kind::Text)
-            texts << p.text;
+    const QStringList texts = f.savedTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("22.00"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Spolu:")));
 }
