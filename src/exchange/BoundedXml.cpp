@@ -1,5 +1,8 @@
 #include "exchange/BoundedXml.h"
 
+#include "api/CrmApi.h"
+#include "platform/Cancellation.h"
+
 #include <QVariant>
 
 #include <cstring>
@@ -11,6 +14,11 @@ TBoundedXmlDevice::TBoundedXmlDevice(std::unique_ptr<QIODevice> Source, qint64 M
 }
 
 TBoundedXmlDevice::~TBoundedXmlDevice() = default;
+
+QString TBoundedXmlDevice::DoctypeRefused()
+{
+    return TranslateText(QStringLiteral("obsahuje definíciu typu dokumentu (DOCTYPE), ktorú zošit nesmie mať"));
+}
 
 qint64 TBoundedXmlDevice::Fail(const QString& Why)
 {
@@ -24,7 +32,11 @@ qint64 TBoundedXmlDevice::readData(char* Data, qint64 MaxSize)
 {
     if (!FFailure.isEmpty())
         return -1;
-    const qint64 Got = FSource->read(Data, MaxSize);
+    if (borvik::CancelRequested()) {
+        FCancelled = true;
+        return Fail(TranslateText(QStringLiteral("čítanie bolo zrušené")));
+    }
+    const qint64 Got = FSource->read(Data, qMin(MaxSize, ReadChunk));
     if (Got < 0 || FSource->property("failed").toBool())
         return Fail(FSource->errorString());
     if (Got > 0 && !Scan(Data, Got))
@@ -42,7 +54,7 @@ bool TBoundedXmlDevice::Scan(const char* Data, qint64 Size)
             if (Next > i) {
                 FRun += Next - i;
                 if (FRun > FMaxToken) {
-                    Fail(QStringLiteral("text alebo značka dlhšia ako %1 bajtov").arg(FMaxToken));
+                    Fail(TranslateText(QStringLiteral("text alebo značka dlhšia ako %1 bajtov")).arg(FMaxToken));
                     return false;
                 }
                 FPrev2 = Next - i >= 2 ? Data[Next - 2] : FPrev1;
@@ -67,20 +79,25 @@ bool TBoundedXmlDevice::Scan(const char* Data, qint64 Size)
                 FState = State::Text;  // "<>": not XML, the reader says so
             break;
         case State::Bang:
-            FState = C == '-' ? State::BangDash : C == '[' ? State::CData : State::Decl;
-            break;
         case State::BangDash:
-            FState = C == '-' ? State::Comment : State::Decl;
+            // Outside a DTD, "<!" opens only a comment or a CDATA section;
+            // anything else is a declaration (DOCTYPE, ENTITY, ...).
+            if (C == '-')
+                FState = FState == State::Bang ? State::BangDash : State::Comment;
+            else if (C == '[' && FState == State::Bang)
+                FState = State::CData;
+            else {
+                Fail(DoctypeRefused());
+                return false;
+            }
             break;
         case State::Tag:
-        case State::Decl:
             if (C == '"' || C == '\'') {
-                FQuoteOf = FState;
                 FQuote = C;
                 FState = State::Quote;
             } else if (C == '>') {
-                if (FState == State::Tag && FPrev1 != '/' && ++FDepth > FMaxDepth) {
-                    Fail(QStringLiteral("prvky vnorené hlbšie ako %1").arg(FMaxDepth));
+                if (FPrev1 != '/' && ++FDepth > FMaxDepth) {
+                    Fail(TranslateText(QStringLiteral("prvky vnorené hlbšie ako %1")).arg(FMaxDepth));
                     return false;
                 }
                 FState = State::Text;
@@ -89,7 +106,7 @@ bool TBoundedXmlDevice::Scan(const char* Data, qint64 Size)
             break;
         case State::Quote:
             if (C == FQuote)
-                FState = FQuoteOf;
+                FState = State::Tag;
             break;
         case State::EndTag:
             if (C == '>') {
@@ -113,7 +130,7 @@ bool TBoundedXmlDevice::Scan(const char* Data, qint64 Size)
             break;
         }
         if (FRun > FMaxToken) {
-            Fail(QStringLiteral("text alebo značka dlhšia ako %1 bajtov").arg(FMaxToken));
+            Fail(TranslateText(QStringLiteral("text alebo značka dlhšia ako %1 bajtov")).arg(FMaxToken));
             return false;
         }
         FPrev2 = FPrev1;

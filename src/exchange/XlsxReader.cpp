@@ -129,23 +129,43 @@ public:
     // comes first: what the reader had then is only part of the token.
     [[noreturn]] void Limit(const QString& What) const
     {
+        if (FDevice->Cancelled())
+            throw TSheetFailure{SheetCancelledText(FFileName)};
         const QString Why = FDevice->Failure().isEmpty() ? What : FDevice->Failure();
         throw TSheetFailure{SheetLimitText(FFileName, FPart + QStringLiteral(": ") + Why)};
     }
-    // After the last token: the stream's own failure first (a limit of the
-    // guard, a damaged entry), then the XML's. The entry is read to its end
-    // so that its CRC is checked too.
-    void Finish(const QString& Label)
+    // The next token. A document type declaration is refused before any
+    // of its entities is used (the guard has refused it already unless the
+    // part is written in UTF-16).
+    QXmlStreamReader::TokenType Next()
+    {
+        const QXmlStreamReader::TokenType Token = Xml.readNext();
+        if (Token == QXmlStreamReader::DTD)
+            Limit(TBoundedXmlDevice::DoctypeRefused());
+        return Token;
+    }
+    // After the last token: the stream's own failure first (a cancel, a
+    // limit of the guard, a damaged entry), then the XML's. The entry is
+    // read to its end so that its CRC is checked too.
+    void Finish()
     {
         char Rest[4096];
         while (!Xml.hasError() && FDevice->read(Rest, sizeof Rest) > 0) {
         }
+        if (FDevice->Cancelled())
+            throw TSheetFailure{SheetCancelledText(FFileName)};
         if (!FDevice->Failure().isEmpty())
             Limit(FDevice->Failure());
         if (FDevice->property("failed").toBool())
-            throw TSheetFailure{QStringLiteral("%1: %2").arg(Label, FDevice->errorString())};
-        if (Xml.hasError())
-            throw TSheetFailure{QStringLiteral("%1: %2 (line %3)").arg(Label, Xml.errorString()).arg(Xml.lineNumber())};
+            Limit(FDevice->errorString());
+        if (Xml.hasError()) {
+            // Qt's own description is English: the place says where to look.
+            if (Xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                Limit(TranslateText(QStringLiteral("XML sa končí predčasne (riadok %1)")).arg(Xml.lineNumber()));
+            Limit(TranslateText(QStringLiteral("chybné XML na riadku %1, v stĺpci %2"))
+                      .arg(Xml.lineNumber())
+                      .arg(Xml.columnNumber()));
+        }
     }
     // The text of the element the reader stands on, with every nested <t>
     // (rich text runs) joined; phonetic runs are left out. Nothing when it
@@ -156,7 +176,7 @@ public:
         int Depth = 1;
         bool Phonetic = false;
         while (Depth > 0 && !Xml.atEnd()) {
-            switch (Xml.readNext()) {
+            switch (Next()) {
             case QXmlStreamReader::StartElement:
                 ++Depth;
                 if (Xml.name() == QLatin1String("rPh"))
@@ -214,7 +234,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
         const auto R = Open(QStringLiteral("xl/workbook.xml"), QString());
         QXmlStreamReader& Xml = R->Xml;
         while (!Xml.atEnd()) {
-            if (Xml.readNext() != QXmlStreamReader::StartElement)
+            if (R->Next() != QXmlStreamReader::StartElement)
                 continue;
             if (Xml.name() == QLatin1String("workbookPr")) {
                 const QString V = Xml.attributes().value(QLatin1String("date1904")).toString();
@@ -230,7 +250,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
                 SheetRels << Rel;
             }
         }
-        R->Finish(QStringLiteral("workbook"));
+        R->Finish();
     }
     if (SheetRels.isEmpty())
         throw TSheetFailure{TranslateText(QStringLiteral("Zošit %1 nemá žiadny hárok")).arg(FileName)};
@@ -241,7 +261,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
         const auto R = Open(QStringLiteral("xl/_rels/workbook.xml.rels"), QString());
         QXmlStreamReader& Xml = R->Xml;
         while (!Xml.atEnd()) {
-            if (Xml.readNext() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("Relationship"))
+            if (R->Next() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("Relationship"))
                 continue;
             const auto A = Xml.attributes();
             QString Target = A.value(QLatin1String("Target")).toString();
@@ -254,7 +274,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
             else if (Type.endsWith(QLatin1String("/styles")))
                 StylesPart = Target;
         }
-        R->Finish(QStringLiteral("workbook relations"));
+        R->Finish();
     }
     if (SheetPart.isEmpty())
         SheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
@@ -267,7 +287,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
         const auto R = Open(StringsPart, QString());
         QXmlStreamReader& Xml = R->Xml;
         while (!Xml.atEnd()) {
-            if (Xml.readNext() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("si"))
+            if (R->Next() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("si"))
                 continue;
             if (Strings.size() >= SheetSharedStrings)
                 R->Limit(TranslateText(QStringLiteral("viac ako %1 zdieľaných textov")).arg(SheetSharedStrings));
@@ -283,7 +303,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
                 R->Limit(TranslateText(QStringLiteral("text hárku je väčší ako %1 MB")).arg(InMiB(SheetTextBytes)));
             Strings << Ref;
         }
-        R->Finish(QStringLiteral("shared strings"));
+        R->Finish();
     }
 
     // Styles: the format kind of every cell format.
@@ -294,7 +314,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
         QHash<int, TFormatKind> Custom;
         bool InCellXfs = false;
         while (!Xml.atEnd()) {
-            const auto Token = Xml.readNext();
+            const auto Token = R->Next();
             if (Token == QXmlStreamReader::EndElement && Xml.name() == QLatin1String("cellXfs"))
                 InCellXfs = false;
             if (Token != QXmlStreamReader::StartElement)
@@ -314,7 +334,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
                 XfKinds << Custom.value(Id, KindOfBuiltin(Id));
             }
         }
-        R->Finish(QStringLiteral("styles"));
+        R->Finish();
     }
 
     // The sheet: streamed, each cell put into the rows as it is parsed.
@@ -328,7 +348,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
     TSheetRows& Rows = Data.Rows;
     qint64 RowIndex = -1;
     while (!Xml.atEnd()) {
-        if (Xml.readNext() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("row"))
+        if (R.Next() != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("row"))
             continue;
         bool Ok = false;
         const qint64 Given = Xml.attributes().value(QLatin1String("r")).toLongLong(&Ok);
@@ -343,7 +363,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
         // Cells until the row's end.
         int NextCol = 0;
         while (!Xml.atEnd()) {
-            const auto Token = Xml.readNext();
+            const auto Token = R.Next();
             if (Token == QXmlStreamReader::EndElement && Xml.name() == QLatin1String("row"))
                 break;
             if (Token != QXmlStreamReader::StartElement || Xml.name() != QLatin1String("c"))
@@ -363,7 +383,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
             QString Value;
             bool HasValue = false;
             while (!Xml.atEnd()) {
-                const auto T = Xml.readNext();
+                const auto T = R.Next();
                 if (T == QXmlStreamReader::EndElement && Xml.name() == QLatin1String("c"))
                     break;
                 if (T != QXmlStreamReader::StartElement)
@@ -419,7 +439,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
                 R.Limit(TranslateText(QStringLiteral("hárok má viac ako %1 buniek")).arg(SheetCells));
         }
     }
-    R.Finish(QStringLiteral("sheet"));
+    R.Finish();
     Rows.DropTrailingEmptyRows();
 }
 

@@ -57,7 +57,9 @@ bool TZipReader::Open(const QString& FileName)
         const char* H = Dir.constData() + Pos;
         TEntry Entry;
         const quint16 Flags = U16(H + 8);
+        Entry.MadeBy = U16(H + 4);
         Entry.Method = U16(H + 10);
+        Entry.Attributes = U32(H + 38);
         Entry.Crc = U32(H + 16);
         Entry.Compressed = U32(H + 20);
         Entry.Size = U32(H + 24);
@@ -80,6 +82,21 @@ QStringList TZipReader::Names() const
     QStringList Result;
     for (const TEntry& E : FEntries)
         Result << E.Name;
+    return Result;
+}
+
+QStringList TZipReader::SpecialEntries() const
+{
+    constexpr quint32 TypeMask = 0170000, RegularFile = 0100000, Folder = 0040000;
+    constexpr quint32 DosDevice = 0x40, DosReparsePoint = 0x400;  // a link on Windows
+    QStringList Result;
+    for (const TEntry& E : FEntries) {
+        const quint8 Host = quint8(E.MadeBy >> 8);
+        const quint32 Type = (E.Attributes >> 16) & TypeMask;
+        const bool UnixSpecial = (Host == 3 || Host == 19) && Type != 0 && Type != RegularFile && Type != Folder;
+        if (UnixSpecial || (E.Attributes & (DosDevice | DosReparsePoint)))
+            Result << E.Name;
+    }
     return Result;
 }
 
@@ -133,7 +150,7 @@ public:
         FInit = FMethod == 8 && FOk;
         open(QIODevice::ReadOnly);
         if (!FOk)
-            setErrorString(QStringLiteral("unsupported compression"));
+            setErrorString(TranslateText(QStringLiteral("nepodporovaná kompresia")));
     }
     ~TZipEntryDevice() override
     {
@@ -173,19 +190,19 @@ protected:
                 if (Rc == Z_STREAM_END)
                     FEnd = true;
                 else if (Rc != Z_OK && !(Rc == Z_BUF_ERROR && FZ.avail_in == 0 && FLeftIn == 0))
-                    return Fail(QStringLiteral("damaged zip entry"));
+                    return Fail(TranslateText(QStringLiteral("poškodený archív zip")));
                 else if (Rc == Z_BUF_ERROR)
-                    return Fail(QStringLiteral("damaged zip entry"));
+                    return Fail(TranslateText(QStringLiteral("poškodený archív zip")));
             }
             Got = qint64(FZ.next_out - reinterpret_cast<Bytef*>(Out));
         }
         FRunning = quint32(crc32(FRunning, reinterpret_cast<const Bytef*>(Out), uInt(Got)));
         FDone += quint64(Got);
         if (FDone > FSize)
-            return Fail(QStringLiteral("damaged zip entry"));
+            return Fail(TranslateText(QStringLiteral("poškodený archív zip")));
         const bool AtEnd = FMethod == 0 ? FLeftIn == 0 : FEnd;
         if (Got == 0 && (!AtEnd || FDone != FSize || FRunning != FCrc))
-            return Fail(QStringLiteral("damaged zip entry"));
+            return Fail(TranslateText(QStringLiteral("poškodený archív zip")));
         return Got;
     }
 

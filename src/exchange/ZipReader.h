@@ -26,6 +26,10 @@ public:
     // False (Error set) when the file is no zip archive.
     bool Open(const QString& FileName);
     QStringList Names() const;
+    // The entries that are neither a regular file nor a folder (a symbolic
+    // link, a device, a pipe, as the archive's Unix or DOS attributes say):
+    // unpacked, they would point elsewhere than their name.
+    QStringList SpecialEntries() const;
     // The entry's bytes; false (Error set) when there is none of that name,
     // or it cannot be unpacked, or its CRC differs, or it is larger than
     // MaxBytes unpacked.
@@ -44,6 +48,8 @@ private:
     struct TEntry {
         QString Name;
         quint16 Method = 0;
+        quint16 MadeBy = 0;
+        quint32 Attributes = 0;  // external attributes: DOS low, Unix mode high
         quint32 Crc = 0;
         quint64 Compressed = 0, Size = 0, Offset = 0;
     };

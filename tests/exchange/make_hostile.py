@@ -14,10 +14,15 @@ NAME is the file name without ".xlsx":
   xlsx-cell-gaps             700 rows, each with one cell in the last column
   xlsx-rows-without-number   1,048,577 rows without their "r" (stored, 6 MB)
   xlsx-cell-256mb            one cell of 256 MiB of text (packed to 256 KB)
+  xlsx-attribute-entity      a DTD's entity of 4,000 characters used 1,000 times in
+                             an attribute
+  xlsx-doctype-utf16         the same in a cell, the sheet written in UTF-16
+  xlsx-markup-outside-rows   256 MiB of elements before the rows (packed to some 2 MB)
 and one that is sound but as long as a sheet may be, to read for a while:
   xlsx-full-sheet            1,048,576 rows of one number each (stored, 26 MB)
 """
 import os
+import random
 import sys
 import zipfile
 
@@ -98,6 +103,33 @@ def make(out, name):
         workbook(path, iter([HEAD, "<row/>" * 1048577, TAIL]), stored=True)
     elif name == "xlsx-full-sheet":
         workbook(path, iter([HEAD, "<row><c><v>1</v></c></row>" * 1048576, TAIL]), stored=True)
+    elif name == "xlsx-attribute-entity":
+        workbook(path, iter(['<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE worksheet [<!ENTITY e "' + "A" * 4000
+                             + '">]><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                             '<sheetData><row r="1" spans="' + "&e;" * 1000 + '"><c r="A1"><v>1</v></c></row>' + TAIL]))
+    elif name == "xlsx-doctype-utf16":
+        sheet = ('<?xml version="1.0" encoding="UTF-16"?>\n<!DOCTYPE worksheet [<!ENTITY e "' + "B" * 4000
+                 + '">]><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+                 '<row r="1"><c r="A1" t="inlineStr"><is><t>' + "&e;" * 1000 + "</t></is></c></row>" + TAIL)
+        workbook(path, iter([sheet.encode("utf-16")]))
+    elif name == "xlsx-markup-outside-rows":
+        # Random attribute values keep the packing under the ratio a bomb
+        # would pass, as a real file of that much markup would be.
+        rnd = random.Random(7)
+        def block():
+            parts = []
+            for _ in range(16):
+                parts.append("<x/>" * 250 + '<x a="%08x"/>' % rnd.getrandbits(32))
+            return "".join(parts)
+        def outside():
+            yield HEAD.replace("<sheetData>", "<sheetPr>")
+            done = 0
+            while done < 256 << 20:
+                b = block()
+                yield b
+                done += len(b)
+            yield '</sheetPr><sheetData><row r="1"><c r="A1"><v>1</v></c></row>' + TAIL
+        workbook(path, outside())
     elif name == "xlsx-cell-256mb":
         workbook(path, one_cell(repeat("x", 256 << 20)))
     else:

@@ -103,6 +103,19 @@ at = data.index(b"<v>21</v>") + 3
 data[at] = ord("3")
 open(os.path.join(out, "badcrc.xlsx"), "wb").write(bytes(data))
 
+# A workbook whose namespace prefix is not declared (malformed XML), and one
+# whose sheet is packed with a method the reader does not know.
+with zipfile.ZipFile(os.path.join(out, "noprefix.xlsx"), "w", zipfile.ZIP_DEFLATED) as z:
+    for name, text in (("[Content_Types].xml", CT), ("_rels/.rels", RELS),
+                       ("xl/workbook.xml", WB.replace(' xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"', "")),
+                       ("xl/_rels/workbook.xml.rels", WBRELS), ("xl/worksheets/sheet1.xml", SHEET)):
+        z.writestr(name, text)
+with zipfile.ZipFile(os.path.join(out, "bzip2.xlsx"), "w", zipfile.ZIP_DEFLATED) as z:
+    for name, text in (("[Content_Types].xml", CT), ("_rels/.rels", RELS), ("xl/workbook.xml", WB),
+                       ("xl/_rels/workbook.xml.rels", WBRELS)):
+        z.writestr(name, text)
+    z.writestr("xl/worksheets/sheet1.xml", SHEET, compress_type=zipfile.ZIP_BZIP2)
+
 # A header only, and an archive that is no workbook.
 wb = openpyxl.Workbook()
 wb.active.append(["Only", "Header"])

@@ -4,14 +4,19 @@
 
 #include "ExchangeTestSupport.h"
 
+#include "exchange/BoundedXml.h"
 #include "exchange/SheetReader.h"
 #include "platform/Cancellation.h"
+#include "platform/Limits.h"
 #include "support/ChildProgram.h"
 #include "support/PeakMemory.h"
 
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 TEST(SheetReader, XlsxCellTextsByType)
 {
@@ -54,6 +59,19 @@ TEST(SheetReader, BadFilesGiveAnErrorAndNoRows)
         const TSheetData Data = ReadSpreadsheet(SheetFile(QString::fromLatin1(Name)));
         EXPECT_FALSE(Data.Ok()) << Name;
         EXPECT_TRUE(Data.Rows.isEmpty()) << Name;
+    }
+    // The reasons are the user's words and name the file and its part.
+    struct Case {
+        const char* Name;
+        const char* Why;  // after "Súbor <file> sa nedá načítať: "
+    } Reasons[] = {
+        {"badcrc.xlsx", "xl/worksheets/sheet1.xml: poškodený archív zip"},
+        {"noprefix.xlsx", "xl/workbook.xml: chybné XML na riadku 3, v stĺpci 51"},
+        {"bzip2.xlsx", "xl/worksheets/sheet1.xml: nepodporovaná kompresia"},
+    };
+    for (const Case& C : Reasons) {
+        const QString File = SheetFile(QString::fromLatin1(C.Name));
+        EXPECT_EQ(ReadSpreadsheet(File).Error, QStringLiteral("Súbor %1 sa nedá načítať: %2").arg(File, QString::fromUtf8(C.Why)));
     }
     // Text that is neither format.
     QFile F(SheetFile(QStringLiteral("plain.xls")));
@@ -221,4 +239,104 @@ TEST(SheetReader, ACancelledReadEndsWithItsOwnMessage)
         EXPECT_EQ(Data.Error, QStringLiteral("Čítanie súboru %1 bolo zrušené.").arg(File));
         EXPECT_TRUE(Data.Rows.isEmpty());
     }
+}
+
+TEST(SheetReader, XlsxWithADocumentTypeIsRefusedBeforeItsEntitiesExpand)
+{
+    // A DTD's entity of 4,000 characters used 340,000 times in a cell, or in
+    // a shared string, expanded to 5.2 GB before any limit spoke; in an
+    // attribute it read "fine" at 2.6 GB, and entities got past the nesting
+    // guard. No part of a workbook has a DTD: each is refused at its
+    // declaration, in UTF-16 too (where the reader itself meets it).
+    const QString Refused = QStringLiteral("obsahuje definíciu typu dokumentu (DOCTYPE), ktorú zošit nesmie mať");
+    struct Case {
+        const char* Name;
+        const char* Part;
+    } Cases[] = {
+        {"sheet-cell-entity.xlsx", "xl/worksheets/sheet1.xml"},
+        {"sheet-shared-strings-entity.xlsx", "xl/sharedStrings.xml"},
+        {"xlsx-attribute-entity.xlsx", "xl/worksheets/sheet1.xml"},
+        {"xlsx-doctype-utf16.xlsx", "xl/worksheets/sheet1.xml"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString File = QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(C.Name);
+        const borvik::test::TPeakMemory Peak;
+        const TSheetData Data = ReadSpreadsheet(File);
+        EXPECT_EQ(Data.Error, QStringLiteral("Súbor %1 sa nedá načítať: %2: %3").arg(File, QLatin1String(C.Part), Refused));
+        EXPECT_TRUE(Data.Rows.isEmpty());
+        EXPECT_LT(Peak.AddedMb(), 32);
+    }
+}
+
+namespace {
+
+// A source that cancels the thread's work once it has given Before bytes,
+// and counts what it gives after that.
+class TCancellingSource : public QIODevice {
+public:
+    TCancellingSource(std::atomic<bool>& Cancel, qint64 Before) : FCancel(Cancel), FBefore(Before)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 AfterCancel = 0;
+
+protected:
+    qint64 readData(char* Data, qint64 Max) override
+    {
+        // Endless markup that is no row: <w><x/><x/>...
+        for (qint64 i = 0; i < Max; ++i)
+            Data[i] = FGiven + i < 3 ? "<w>"[FGiven + i] : "<x/>"[(FGiven + i - 3) % 4];
+        if (FCancel)
+            AfterCancel += Max;
+        FGiven += Max;
+        if (FGiven >= FBefore)
+            FCancel = true;
+        return Max;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::atomic<bool>& FCancel;
+    qint64 FBefore, FGiven = 0;
+};
+
+} // namespace
+
+TEST(SheetReader, ACancelIsNoticedWithinEverySixtyFourKilobytesOfMarkup)
+{
+    // A 6 MB workbook holding 1 GiB of markup outside any row held the
+    // closing import window for 32 s: the read looked for a cancel only at
+    // rows. Now the XML guard looks at every read it passes on.
+    std::atomic<bool> Cancel{false};
+    const borvik::TCancelScope Scope(&Cancel);
+    auto Source = std::make_unique<TCancellingSource>(Cancel, 10 * 1024 * 1024);
+    TCancellingSource& Counted = *Source;
+    TBoundedXmlDevice Device(std::move(Source), borvik::limits::SheetXmlTokenBytes, 64);
+    QXmlStreamReader Xml(&Device);
+    while (!Xml.atEnd())
+        Xml.readNext();
+    EXPECT_TRUE(Device.Cancelled());
+    EXPECT_LE(Counted.AfterCancel, TBoundedXmlDevice::ReadChunk);
+
+    // The whole reader: 256 MiB of elements before the rows, cancelled from
+    // another thread while it reads them.
+    static QTemporaryDir Generated;
+    const borvik::test::ChildResult P = borvik::test::RunChild(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_hostile.py"), Generated.path(),
+         QStringLiteral("xlsx-markup-outside-rows")},
+        120000);
+    ASSERT_TRUE(P.Ok()) << P.Err.constData();
+    const QString File = Generated.filePath(QStringLiteral("xlsx-markup-outside-rows.xlsx"));
+    Cancel = false;
+    std::thread Closer([&Cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Cancel = true;
+    });
+    const TSheetData Data = ReadSpreadsheet(File);
+    Closer.join();
+    EXPECT_EQ(Data.Error, QStringLiteral("Čítanie súboru %1 bolo zrušené.").arg(File));
+    EXPECT_TRUE(Data.Rows.isEmpty());
 }
