@@ -91,7 +91,9 @@ TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath,
                                .arg(borvik::limits::InMiB(borvik::limits::UpdateArchiveBytes));
         else if (Reply.Answered)
             Result.Error = TranslateText(QStringLiteral("Server odpovedal %1")).arg(Reply.Status);
-        else if (Reply.Cancelled || Reply.Stalled)
+        else if (Reply.Cancelled)
+            Result.Error = TranslateText(QStringLiteral("Sťahovanie aktualizácie %1 bolo zrušené.")).arg(Url);
+        else if (Reply.Stalled)
             Result.Error = Reply.Error;
         else
             Result.Error = TranslateText(QStringLiteral("Server %1 neodpovedá")).arg(Url);
@@ -121,6 +123,14 @@ TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPa
             Result.Error = TranslateText(QStringLiteral("Archív aktualizácie obsahuje nebezpečný názov: %1")).arg(Name);
             return Result;
         }
+    // A link would make the install write, or the archive stand for, a file
+    // other than the one it names: the whole archive is refused.
+    const QStringList Special = Zip.SpecialEntries();
+    if (!Special.isEmpty()) {
+        Result.Error = TranslateText(QStringLiteral("Archív aktualizácie obsahuje položku, ktorá nie je súbor ani priečinok: %1"))
+                           .arg(Special.first());
+        return Result;
+    }
     if (!Names.contains(UpdateEntryName, Qt::CaseInsensitive)) {
         Result.Error = TranslateText(QStringLiteral("V archíve aktualizácie chýba %1")).arg(UpdateEntryName);
         return Result;

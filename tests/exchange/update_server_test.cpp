@@ -87,6 +87,13 @@ TEST(UpdateServer, FetchCountsOnlyA200Answer)
         EXPECT_FALSE(R.Error.isEmpty());
         EXPECT_FALSE(QFile::exists(Archive)) << Url.toStdString();
     }
+    // A cancelled fetch says so in the user's words, naming what it fetched.
+    const std::atomic<bool> Cancel{true};
+    const QString Url = ArchiveUrl(QStringLiteral("trickle"));
+    const TUpdateResult Cancelled = FetchUpdateArchive(Url, Archive, &Cancel);
+    EXPECT_FALSE(Cancelled.Ok);
+    EXPECT_EQ(Cancelled.Error, QStringLiteral("Sťahovanie aktualizácie %1 bolo zrušené.").arg(Url));
+    EXPECT_FALSE(QFile::exists(Archive));
 }
 
 TEST(UpdateServer, InstallReplacesTheProgramOnlyFromASoundArchive)
@@ -102,6 +109,9 @@ TEST(UpdateServer, InstallReplacesTheProgramOnlyFromASoundArchive)
         {"corrupt", false, "Archív aktualizácie je poškodený"},
         {"dotdot", false, "Archív aktualizácie obsahuje nebezpečný názov: ../borvik"},
         {"notelf", false, "Aktualizácia nie je program pre tento počítač"},
+        // Links: beside a sound program, and the program's own entry.
+        {"link", false, "Archív aktualizácie obsahuje položku, ktorá nie je súbor ani priečinok: lib"},
+        {"linkprog", false, "Archív aktualizácie obsahuje položku, ktorá nie je súbor ani priečinok: borvik"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Variant);

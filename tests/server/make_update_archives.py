@@ -6,6 +6,8 @@
   corrupt  the entry's bytes damaged after the CRC was written
   dotdot   the entry is named "../borvik"
   notelf   the entry "borvik" is a text, not a program
+  link     the good archive with a symbolic link "lib" beside the program
+  linkprog the entry "borvik" holds the program but is marked a link
     make_update_archives.py WEB_DIR
 """
 import os
@@ -19,14 +21,20 @@ with open("/bin/true", "rb") as f:
 
 
 def write(name, entries):
+    """An entry is (name, data) or (name, data, Unix mode)."""
     with zipfile.ZipFile(os.path.join(web, name + ".zip"), "w", zipfile.ZIP_STORED) as z:
-        for entry, data in entries:
-            z.writestr(entry, data)
+        for entry, data, *mode in entries:
+            info = zipfile.ZipInfo(entry, date_time=(2020, 1, 1, 0, 0, 0))
+            info.create_system = 3
+            info.external_attr = (mode[0] if mode else 0o100644) << 16
+            z.writestr(info, data)
 
 
 write("good", [("borvik", program), ("readme.txt", b"Borvik update")])
 write("noentry", [("readme.txt", b"Borvik update")])
 write("dotdot", [("../borvik", program)])
+write("link", [("borvik", program, 0o100755), ("lib", b"/etc/passwd", 0o120777)])
+write("linkprog", [("borvik", program, 0o120777)])
 write("notelf", [("borvik", b"#!/bin/sh\necho not a program\n")])
 # Stored, so a flipped byte in the middle of the data is a CRC error.
 write("corrupt", [("borvik", program)])
