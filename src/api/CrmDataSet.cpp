@@ -378,13 +378,10 @@ int TCrmRowParser<Ch>::ColumnOf(const Cell& key, int& hint) const
     const QString k = FDs.Text(key, false);
     if (hint < count && names[size_t(hint)] == k)
         return FDs.FCanonical[size_t(hint++)];
-    for (int i = 0; i < count; ++i) {
-        if (names[size_t(i)] == k) {
-            hint = i + 1;
-            return FDs.FCanonical[size_t(i)];
-        }
-    }
-    return -1;
+    const int first = FDs.FColumnIndex.value(k, -1);
+    if (first >= 0)
+        hint = first + 1;
+    return first;
 }
 
 template <class Ch>
@@ -550,15 +547,16 @@ bool TCrmRowParser<Ch>::Header(const Ch* begin, const Ch* end)
     FDs.FColumnNames = std::move(names);
     FDs.FColumnTypes = std::move(types);
     FDs.FCanonical.resize(FDs.FColumnNames.size());
+    FDs.FColumnIndex.clear();
+    FDs.FColumnIndex.reserve(qsizetype(FDs.FColumnNames.size()));
     for (size_t i = 0; i < FDs.FColumnNames.size(); ++i) {
-        size_t first = i;
-        for (size_t j = 0; j < i; ++j) {
-            if (FDs.FColumnNames[j] == FDs.FColumnNames[i]) {
-                first = j;
-                break;
-            }
+        const auto first = FDs.FColumnIndex.constFind(FDs.FColumnNames[i]);
+        if (first == FDs.FColumnIndex.constEnd()) {
+            FDs.FColumnIndex.insert(FDs.FColumnNames[i], int(i));
+            FDs.FCanonical[i] = int(i);
+        } else {
+            FDs.FCanonical[i] = *first;
         }
-        FDs.FCanonical[i] = int(first);
     }
     FDs.FFields.clear();
     for (size_t i = 0; i < FDs.FColumnNames.size(); ++i)
@@ -595,6 +593,7 @@ bool TCrmRowParser<Ch>::Run()
                     FDs.FColumnNames.clear();
                     FDs.FColumnTypes.clear();
                     FDs.FCanonical.clear();
+                    FDs.FColumnIndex.clear();
                     FDs.FFields.clear();
                 }
                 if (haveData)
@@ -719,6 +718,7 @@ void TCrmDataSet::Reset()
     FColumnNames.clear();
     FColumnTypes.clear();
     FCanonical.clear();
+    FColumnIndex.clear();
     FCells.clear();
     FExtras.clear();
     FFields.clear();
@@ -917,11 +917,8 @@ TCrmDataField* TCrmDataSet::GetField(int index) const
 
 TCrmDataField* TCrmDataSet::FindField(const QString& fieldName) const
 {
-    for (const auto& f : FFields) {
-        if (f->Name() == fieldName)
-            return f.get();
-    }
-    return nullptr;
+    const int column = FColumnIndex.value(fieldName, -1);
+    return column >= 0 && size_t(column) < FFields.size() ? FFields[size_t(column)].get() : nullptr;
 }
 
 TCrmDataFieldType TCrmDataSet::FieldType(int index) const
@@ -1040,10 +1037,9 @@ const TCrmDataSet::Cell* TCrmDataSet::CellByKey(const QString& key) const
 {
     if (!OnRow())
         return nullptr;
-    for (size_t i = 0; i < FColumnNames.size(); ++i) {
-        if (FColumnNames[i] == key)
-            return CellOf(int(i));
-    }
+    const int column = FColumnIndex.value(key, -1);
+    if (column >= 0)
+        return CellOf(column);
     const std::uint32_t row = std::uint32_t(FRowPosition);
     auto it = std::lower_bound(FExtras.begin(), FExtras.end(), row,
                                [](const ExtraCell& e, std::uint32_t r) { return e.Row < r; });

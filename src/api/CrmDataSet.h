@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -245,6 +246,9 @@ private:
     std::vector<QString> FColumnNames;
     std::vector<TCrmDataFieldType> FColumnTypes;
     std::vector<int> FCanonical;  // column -> first column of the same name
+    // Name -> its first column: a reply may name a hundred thousand columns,
+    // and a search along them per name or key would take minutes.
+    QHash<QString, int> FColumnIndex;
     std::vector<Cell> FCells;  // RowsCount x FieldCount, in header order
     std::vector<ExtraCell> FExtras;  // in row order
     std::unique_ptr<THttpClient> FHTTP;

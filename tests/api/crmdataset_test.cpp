@@ -405,3 +405,37 @@ TEST(CrmDataSet, ReplyBytesReadLikeTheirText)
         EXPECT_EQ(part.RowsCount(), 0u) << cut;
     }
 }
+
+TEST(CrmDataSet, AWideReplyKeepsItsColumnsByNameWithKeysInAnyOrder)
+{
+    // 20,000 columns, every name twice, the row's keys in reverse order: each
+    // name finds its first column, and both columns of a name read its key.
+    constexpr int kNames = 10000;
+    QByteArray reply = "{\"rowsCount\":1,\"header\":[";
+    for (int c = 0; c < 2 * kNames; ++c)
+        reply += (c ? ",{\"name\":\"n" : "{\"name\":\"n") + QByteArray::number(c % kNames) + "\"}";
+    reply += "],\"data\":[{";
+    for (int c = kNames - 1; c >= 0; --c)
+        reply += "\"n" + QByteArray::number(c) + "\":\"v" + QByteArray::number(c) + (c ? "\"," : "\"");
+    reply += ",\"other\":\"o\"}]}";
+    TCrmDataSet ds;
+    ds.ParseReply(reply);
+    ASSERT_EQ(ds.FieldCount(), 2 * kNames);
+    ASSERT_TRUE(ds.Step());
+    for (int c : {0, 1, kNames / 2, kNames - 1}) {
+        const QString name = QStringLiteral("n%1").arg(c);
+        ASSERT_NE(ds.FindField(name), nullptr) << c;
+        EXPECT_EQ(ds.FindField(name)->Index(), c);
+        EXPECT_EQ(ds.AsString(c), QStringLiteral("v%1").arg(c));
+        EXPECT_EQ(ds.AsString(c + kNames), QStringLiteral("v%1").arg(c));
+        EXPECT_EQ(ds.AsStringByName(name), QStringLiteral("v%1").arg(c));
+    }
+    EXPECT_EQ(ds.FindField(QStringLiteral("other")), nullptr);
+    EXPECT_EQ(ds.AsStringByName(QStringLiteral("other")), QStringLiteral("o"));
+
+    // A second reply replaces the names: the old ones find nothing.
+    ds.ParseReply(QByteArrayLiteral(R"({"header":[{"name":"x"}],"data":[{"x":"1"}]})"));
+    EXPECT_EQ(ds.FindField(QStringLiteral("n0")), nullptr);
+    ASSERT_TRUE(ds.Step());
+    EXPECT_EQ(ds.AsStringByName(QStringLiteral("x")), QStringLiteral("1"));
+}
