@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -227,7 +228,10 @@ namespace {
 // titles; whether the first sheet could be read; its size and its cells,
 // row by row, each a kind and its value.
 enum : quint8 { XlsOpened = 0, XlsUnreadable = 1, XlsNoSheet = 2, XlsPassword = 3 };
-enum : quint8 { CellEmpty = 0, CellInt, CellDouble, CellText, CellDate, CellDateTime, CellTime };
+// A shared string is told once (CellSharedNew: its number, counted from 0,
+// and its text); its other cells name it by number (CellShared), so a sheet
+// of one long string in every cell tells that string once.
+enum : quint8 { CellEmpty = 0, CellInt, CellDouble, CellText, CellDate, CellDateTime, CellTime, CellSharedNew, CellShared };
 
 // The child's side of the pipe. Nothing of Qt runs in the child: another
 // thread of the client may have held one of its locks at the fork.
@@ -337,6 +341,7 @@ void LimitChildMemory()
                                // file (and memory and time spent on nothing).
                                Rows <= 65536 && Cols <= 256;
         Out.U8(SheetRead ? 1 : 0);
+        std::unordered_map<const char*, quint32> Shared;
         if (SheetRead) {
             Out.U32(Rows);
             Out.U32(Cols);
@@ -350,8 +355,16 @@ void LimitChildMemory()
                     switch (Cell.type) {
                     case FREEXL_CELL_INT: Out.U8(CellInt); Out.I64(Cell.value.int_value); break;
                     case FREEXL_CELL_DOUBLE: Out.U8(CellDouble); Out.F64(Cell.value.double_value); break;
-                    case FREEXL_CELL_TEXT:
-                    case FREEXL_CELL_SST_TEXT: Out.U8(CellText); Out.Text(Cell.value.text_value); break;
+                    case FREEXL_CELL_TEXT: Out.U8(CellText); Out.Text(Cell.value.text_value); break;
+                    case FREEXL_CELL_SST_TEXT: {
+                        // freexl gives every cell of a shared string the same text.
+                        const auto [It, New] = Shared.try_emplace(Cell.value.text_value, quint32(Shared.size()));
+                        Out.U8(New ? CellSharedNew : CellShared);
+                        Out.U32(It->second);
+                        if (New)
+                            Out.Text(Cell.value.text_value);
+                        break;
+                    }
                     case FREEXL_CELL_DATE: Out.U8(CellDate); Out.Text(Cell.value.text_value); break;
                     case FREEXL_CELL_DATETIME: Out.U8(CellDateTime); Out.Text(Cell.value.text_value); break;
                     case FREEXL_CELL_TIME: Out.U8(CellTime); Out.Text(Cell.value.text_value); break;
@@ -365,175 +378,245 @@ void LimitChildMemory()
     ::_exit(Out.Flush() ? 0 : 1);
 }
 
-// Runs freexl over Path in a child and gives what it told; nothing when the
-// child could not be started, failed, crashed, took longer than a minute,
-// told more than limits::XlsReplyBytes or was cancelled (the child is
-// killed then).
-std::optional<QByteArray> ReadThroughChild(const QByteArray& Path)
+// Runs freexl over Path in a child; false when it could not be started.
+bool StartChild(const QByteArray& Path, int& Fd, pid_t& Pid)
 {
-    constexpr int TimeLimitMs = 60000;
-    constexpr qsizetype SizeLimit = borvik::limits::XlsReplyBytes;
     int Fds[2];
     if (::pipe2(Fds, O_CLOEXEC) != 0)
-        return std::nullopt;
-    const pid_t Pid = ::fork();
+        return false;
+    Pid = ::fork();
     if (Pid < 0) {
         ::close(Fds[0]);
         ::close(Fds[1]);
-        return std::nullopt;
+        return false;
     }
     if (Pid == 0) {
         ::close(Fds[0]);
         ReadInChild(Path.constData(), Fds[1]);
     }
     ::close(Fds[1]);
-    QByteArray Out;
-    bool Whole = false;
-    QDeadlineTimer Deadline(TimeLimitMs);
-    for (;;) {
-        if (borvik::CancelRequested() || Deadline.hasExpired())
-            break;
-        pollfd P{Fds[0], POLLIN, 0};
-        const int Ready = ::poll(&P, 1, int(qBound(qint64(0), Deadline.remainingTime(), qint64(borvik::limits::CancelPollMs))));
-        if (Ready < 0 && errno == EINTR)
-            continue;
-        if (Ready == 0)
-            continue;
-        if (Ready < 0)
-            break;
-        char Chunk[1 << 16];
-        const ssize_t N = ::read(Fds[0], Chunk, sizeof Chunk);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0) {
-            Whole = N == 0;
-            break;
-        }
-        if (Out.size() + N > SizeLimit)
-            break;
-        Out.append(Chunk, N);
-    }
-    ::close(Fds[0]);
-    if (!Whole)
-        ::kill(Pid, SIGKILL);
-    int Status = 0;
-    while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-    }
-    if (!Whole || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0)
-        return std::nullopt;
-    return Out;
+    Fd = Fds[0];
+    return true;
 }
 
-// The parent's side: every read is checked against what arrived.
+// The parent's side: what the child tells is read as it arrives, each value
+// checked against what arrived, and never held beyond the value being read
+// (a sheet of gigabytes of text is refused at its limit, not received
+// first). The stream breaks when the child dies, tells more than
+// limits::XlsReplyBytes, takes longer than a minute, or the read is
+// cancelled; the child is killed then.
 class TChildReply {
 public:
-    explicit TChildReply(const QByteArray& B) : B(B) {}
-    bool Bad() const { return Broken; }
+    TChildReply(int Fd, pid_t Pid) : FFd(Fd), FPid(Pid), FDeadline(60000) {}
+    ~TChildReply() { End(); }
+    bool Bad() const { return FBroken; }
+    bool Cancelled() const { return FCancelled; }
     quint8 U8() { quint8 V = 0; Take(&V, 1); return V; }
     quint32 U32() { quint32 V = 0; Take(&V, 4); return V; }
     qint64 I64() { qint64 V = 0; Take(&V, 8); return V; }
     double F64() { double V = 0; Take(&V, 8); return V; }
-    QString Text()
+    // A text of at most MaxBytes of UTF-8; a longer one sets TooLong and
+    // breaks the stream before its bytes are read.
+    QString Text(qint64 MaxBytes, bool* TooLong = nullptr)
     {
         const quint32 N = U32();
-        if (Broken || N > B.size() - At) {
-            Broken = true;
-            return QString();
+        if (!FBroken && qint64(N) > MaxBytes) {
+            if (TooLong)
+                *TooLong = true;
+            FBroken = true;
         }
-        const QString T = QString::fromUtf8(B.constData() + At, qsizetype(N));
-        At += N;
+        if (FBroken || !Fill(qsizetype(N)))
+            return QString();
+        const QString T = QString::fromUtf8(FBuf.constData() + FAt, qsizetype(N));
+        FAt += N;
         return T;
+    }
+    // After the last value: the child ended by itself, well, and told
+    // nothing more.
+    bool Finish()
+    {
+        if (FBroken || Fill(1) || !FEnd || FCancelled)
+            return false;  // more told than asked, or no end seen
+        int Status = 0;
+        while (::waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {
+        }
+        FPid = -1;
+        return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
     }
 
 private:
     void Take(void* V, qsizetype N)
     {
-        if (Broken || N > B.size() - At) {
-            Broken = true;
+        if (FBroken || !Fill(N))
             return;
-        }
-        std::memcpy(V, B.constData() + At, size_t(N));
-        At += N;
+        std::memcpy(V, FBuf.constData() + FAt, size_t(N));
+        FAt += N;
     }
-    const QByteArray& B;
-    qsizetype At = 0;
-    bool Broken = false;
+    // At least N bytes unread in the buffer; false (the stream broken) when
+    // they never come.
+    bool Fill(qsizetype N)
+    {
+        while (FBuf.size() - FAt < N) {
+            if (FAt > 0) {
+                FBuf.remove(0, FAt);
+                FAt = 0;
+            }
+            if (FEnd || borvik::CancelRequested() || FDeadline.hasExpired()) {
+                FCancelled = !FEnd && borvik::CancelRequested();
+                FBroken = true;
+                return false;
+            }
+            pollfd P{FFd, POLLIN, 0};
+            const int Ready = ::poll(
+                &P, 1, int(qBound(qint64(0), FDeadline.remainingTime(), qint64(borvik::limits::CancelPollMs))));
+            if (Ready < 0 && errno != EINTR) {
+                FBroken = true;
+                return false;
+            }
+            if (Ready <= 0)
+                continue;
+            char Chunk[1 << 16];
+            const ssize_t Got = ::read(FFd, Chunk, sizeof Chunk);
+            if (Got < 0 && errno == EINTR)
+                continue;
+            if (Got <= 0) {
+                FEnd = true;
+                continue;
+            }
+            FReceived += Got;
+            if (FReceived > borvik::limits::XlsReplyBytes) {
+                FBroken = true;
+                return false;
+            }
+            FBuf.append(Chunk, Got);
+        }
+        return true;
+    }
+    void End()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            while (::waitpid(FPid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        FPid = -1;
+    }
+
+    int FFd;
+    pid_t FPid;
+    QDeadlineTimer FDeadline;
+    QByteArray FBuf;
+    qsizetype FAt = 0;
+    qint64 FReceived = 0;
+    bool FBroken = false, FEnd = false, FCancelled = false;
 };
 
 } // namespace
 
 TSheetData ReadXls(const QString& FileName)
 {
+    using namespace borvik::limits;
     TSheetData Data;
     const QString Unreadable = TranslateText(QStringLiteral("Súbor %1 nie je čitateľný zošit XLS")).arg(FileName);
-    std::optional<QByteArray> Reply;
-    if (WorkbookIsSafe(FileName))
-        Reply = ReadThroughChild(FileName.toLocal8Bit());
-    if (!Reply) {
-        Data.Error = borvik::CancelRequested() ? SheetCancelledText(FileName) : Unreadable;
-        return Data;
-    }
-    TChildReply In(*Reply);
-    switch (In.U8()) {
-    case XlsOpened: break;
-    case XlsNoSheet: Data.Error = TranslateText(QStringLiteral("Zošit %1 nemá žiadny hárok")).arg(FileName); return Data;
-    case XlsPassword:
-        Data.Error = TranslateText(QStringLiteral("Zošit %1 je chránený heslom")).arg(FileName);
-        return Data;
-    default: Data.Error = Unreadable; return Data;
-    }
-    const quint32 Count = In.U32();
-    for (quint32 i = 0; i < Count && !In.Bad(); ++i)
-        Data.SheetTitles << In.Text();
-    if (In.U8() != 1 || In.Bad()) {
-        Data = TSheetData();
-        Data.Error = In.Bad() ? Unreadable : TranslateText(QStringLiteral("Prvý hárok zošita %1 sa nedá prečítať")).arg(FileName);
-        return Data;
-    }
-    const quint32 Rows = In.U32(), Cols = In.U32();
-    if (Rows > 65536 || Cols > 256) {
-        Data = TSheetData();
-        Data.Error = Unreadable;
-        return Data;
-    }
+    // At most three bytes of UTF-8 for each UTF-16 unit of a cell's text.
+    constexpr qint64 CellBytes = 3 * qint64(SheetCellChars);
     auto Fail = [&](const QString& Why) {
         Data = TSheetData();
         Data.Error = Why;
         return Data;
     };
+    int Fd = -1;
+    pid_t Pid = -1;
+    if (!WorkbookIsSafe(FileName) || !StartChild(FileName.toLocal8Bit(), Fd, Pid))
+        return Fail(Unreadable);
+    TChildReply In(Fd, Pid);
+    const auto Broken = [&] { return Fail(In.Cancelled() ? SheetCancelledText(FileName) : Unreadable); };
+    const quint8 Opened = In.U8();
+    if (In.Bad())
+        return Broken();
+    switch (Opened) {
+    case XlsOpened: break;
+    case XlsNoSheet: return Fail(TranslateText(QStringLiteral("Zošit %1 nemá žiadny hárok")).arg(FileName));
+    case XlsPassword: return Fail(TranslateText(QStringLiteral("Zošit %1 je chránený heslom")).arg(FileName));
+    default: return Fail(Unreadable);
+    }
+    const quint32 Count = In.U32();
+    if (Count > quint32(SheetCount))
+        return Fail(Unreadable);
+    for (quint32 i = 0; i < Count && !In.Bad(); ++i)
+        Data.SheetTitles << In.Text(CellBytes);
+    const quint8 SheetRead = In.U8();
+    if (In.Bad())
+        return Broken();
+    if (SheetRead != 1)
+        return Fail(TranslateText(QStringLiteral("Prvý hárok zošita %1 sa nedá prečítať")).arg(FileName));
+    const quint32 Rows = In.U32(), Cols = In.U32();
+    if (In.Bad())
+        return Broken();
+    if (Rows > 65536 || Cols > 256)
+        return Fail(Unreadable);
+    const auto TooLong = [&](quint32 r, quint32 c) {
+        return Fail(SheetLimitText(FileName, TranslateText(QStringLiteral("bunka %1 má viac ako %2 znakov"))
+                                                 .arg(SheetCellName(r, int(c)))
+                                                 .arg(SheetCellChars)));
+    };
+    QVector<TTextRef> Shared;
     for (quint32 r = 0; r < Rows && !In.Bad(); ++r) {
         if ((r & 1023) == 0 && borvik::CancelRequested())
             return Fail(SheetCancelledText(FileName));
         Data.Rows.BeginRow(r);
-        for (quint32 c = 0; c < Cols; ++c) {
+        for (quint32 c = 0; c < Cols && !In.Bad(); ++c) {
             QString Text;
+            bool Long = false;
+            TTextRef Ref;
+            bool HasRef = false, NewShared = false;
             switch (In.U8()) {
             case CellInt: Text = QString::number(In.I64()); break;
             case CellDouble: Text = SheetNumberText(In.F64()); break;
-            case CellText: Text = In.Text(); break;
-            case CellDate: Text = DateOf(In.Text()); break;
+            case CellText: Text = In.Text(CellBytes, &Long); break;
+            case CellDate: Text = DateOf(In.Text(CellBytes, &Long)); break;
             case CellDateTime: {
-                const QString Iso = In.Text();
+                const QString Iso = In.Text(CellBytes, &Long);
                 Text = DateOf(Iso) + u' ' + TimeOf(Iso.mid(11));
                 break;
             }
-            case CellTime: Text = TimeOf(In.Text()); break;
+            case CellTime: Text = TimeOf(In.Text(CellBytes, &Long)); break;
+            case CellSharedNew:
+                if (In.U32() != quint32(Shared.size()) || Shared.size() >= SheetSharedStrings)
+                    return Fail(Unreadable);
+                Text = In.Text(CellBytes, &Long);
+                NewShared = true;
+                break;
+            case CellShared: {
+                const quint32 Index = In.U32();
+                if (Index >= quint32(Shared.size()))
+                    return Fail(Unreadable);
+                Ref = Shared[Index];
+                HasRef = true;
+                break;
+            }
             default: break;
             }
-            if (Text.size() > borvik::limits::SheetCellChars)
-                return Fail(SheetLimitText(FileName, TranslateText(QStringLiteral("bunka %1 má viac ako %2 znakov"))
-                                                         .arg(SheetCellName(r, int(c)))
-                                                         .arg(borvik::limits::SheetCellChars)));
-            TTextRef Ref;
-            if (!Data.Rows.AddText(Text, Ref))
+            if (Long || Text.size() > SheetCellChars)
+                return TooLong(r, c);
+            if (In.Bad())
+                break;
+            if (!HasRef && !Data.Rows.AddText(Text, Ref))
                 return Fail(SheetLimitText(FileName, TranslateText(QStringLiteral("text hárku je väčší ako %1 MB"))
-                                                         .arg(borvik::limits::InMiB(borvik::limits::SheetTextBytes))));
+                                                         .arg(InMiB(SheetTextBytes))));
+            if (NewShared)
+                Shared << Ref;
             if (!Data.Rows.SetCell(int(c), Ref))
                 return Fail(SheetLimitText(FileName, TranslateText(QStringLiteral("hárok má viac ako %1 buniek"))
-                                                         .arg(borvik::limits::SheetCells)));
+                                                         .arg(SheetCells)));
         }
     }
     if (In.Bad())
+        return Broken();
+    if (!In.Finish())
         return Fail(Unreadable);
     Data.Rows.DropTrailingEmptyRows();
     return Data;

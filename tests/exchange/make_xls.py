@@ -9,6 +9,9 @@ around the workbook stream.
 --small keeps a workbook stream under 4096 bytes in the compound file's
 mini stream, as some writers do, instead of padding it to full sectors.
 
+--same ROWS COLS fills every cell of a ROWS x COLS first sheet with the one
+string that rows.json holds (a JSON string).
+
 rows.json: the first sheet's rows, each a list of cells: a string, a number,
 null, or {"date": "2019-03-05"}, {"time": "09:05:07"},
 {"datetime": "2019-03-05 14:07:00"}. The other sheets are empty.
@@ -49,12 +52,17 @@ args = sys.argv[1:]
 small = args[:1] == ["--small"]
 if small:
     args = args[1:]
+same = None
+if args[:1] == ["--same"]:
+    same, args = (int(args[1]), int(args[2])), args[3:]
 out, titles = args[0], args[1:]
 rows = json.load(sys.stdin)
+if same:
+    rows = [[rows] * same[1]] * same[0]
 
 XF_GENERAL, XF_DATE, XF_TIME, XF_DATETIME = 16, 17, 18, 19
 strings, index = [], {}
-cells = b""
+cells = bytearray()
 max_col = 0
 for r, row in enumerate(rows):
     for c, v in enumerate(row):

@@ -340,3 +340,34 @@ TEST(SheetReader, ACancelIsNoticedWithinEverySixtyFourKilobytesOfMarkup)
     EXPECT_EQ(Data.Error, QStringLiteral("Čítanie súboru %1 bolo zrušené.").arg(File));
     EXPECT_TRUE(Data.Rows.isEmpty());
 }
+
+TEST(SheetReader, XlsOfOneLongStringInEveryCellIsToldOnceAndKeptOnce)
+{
+    // 140,000 cells of one string of 4,000 characters, a 1.9 MB workbook:
+    // the child that reads it told the string in full for every cell, 590 MB
+    // received whole before the sheet's 512 MB text limit refused it (with
+    // longer strings the answer passed 1 GiB, 2 GB at the peak). A shared
+    // string is now told once and kept once, and what the child tells is
+    // read value by value as it arrives, each text held to a cell's limit.
+    static QTemporaryDir Generated;
+    const QString File = Generated.filePath(QStringLiteral("same-string.xls"));
+    const QString Text = QStringLiteral("Dlhý text ").repeated(400);
+    QFile Json(Generated.filePath(QStringLiteral("text.json")));
+    ASSERT_TRUE(Json.open(QIODevice::WriteOnly));
+    Json.write('"' + Text.toUtf8() + '"');
+    Json.close();
+    const borvik::test::ChildResult P = borvik::test::RunChild(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec /usr/bin/python3 \"$0\" --same 560 250 \"$1\" Hárok < \"$2\""),
+         QStringLiteral(BORVIK_EXCHANGE_TESTS "/make_xls.py"), File, Json.fileName()},
+        120000);
+    ASSERT_TRUE(P.Ok()) << P.Err.constData();
+    const borvik::test::TPeakMemory Peak;
+    const TSheetData Data = ReadSpreadsheet(File);
+    ASSERT_TRUE(Data.Ok()) << Data.Error.toStdString();
+    ASSERT_EQ(Data.Rows.size(), 560);
+    EXPECT_EQ(Data.Rows.RowSize(559), 250);
+    EXPECT_EQ(Data.Rows.Cell(559, 249), Text);
+    EXPECT_EQ(Data.Rows.Pool().size(), Text.toUtf8().size());
+    EXPECT_LT(Peak.AddedMb(), 64);
+}
