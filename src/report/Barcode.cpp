@@ -1,4 +1,5 @@
 #include "report/Barcode.h"
+#include "report/EngineText.h"
 
 #include "platform/Limits.h"
 
@@ -79,15 +80,15 @@ int barcodeSymbology(const QString& barType, bool* twoD)
 Status barcodePrimitives(const BarcodeSpec& spec, const QString& data, const QRectF& rect, QList<Primitive>& out)
 {
     if (spec.symbology == 0)
-        return Status::fail(QStringLiteral("the barcode type %1 is not supported").arg(spec.typeName));
+        return Status::fail(engineText(QStringLiteral("typ čiarového kódu %1 nie je podporovaný")).arg(spec.typeName));
     if (data.isEmpty())
         return Status::ok(); // nothing to encode: an empty object, as a memo without text
     if (data.size() > kMaxBarcodeData)
-        return Status::fail(QStringLiteral("the data is longer than %1 characters").arg(kMaxBarcodeData));
+        return Status::fail(engineText(QStringLiteral("údaje sú dlhšie ako %1 znakov")).arg(kMaxBarcodeData));
 
     std::unique_ptr<zint_symbol, SymbolDeleter> sym(ZBarcode_Create());
     if (!sym)
-        return Status::fail(QStringLiteral("out of memory"));
+        return Status::fail(engineText(QStringLiteral("nedostatok pamäte")));
     int symbology = spec.symbology;
     QString text = data;
     if (symbology == BARCODE_EANX && allDigits(text) && (text.size() == 8 || text.size() == 13))
@@ -126,7 +127,7 @@ Status barcodePrimitives(const BarcodeSpec& spec, const QString& data, const QRe
         return Status::fail(QString::fromUtf8(sym->errtxt));
     const zint_vector* v = sym->vector;
     if (v->width <= 0 || v->height <= 0)
-        return Status::fail(QStringLiteral("the barcode has no size"));
+        return Status::fail(engineText(QStringLiteral("čiarový kód nemá rozmery")));
 
     const bool turned = spec.rotation == 90 || spec.rotation == 270;
     // The box the symbol is drawn into before it is turned.

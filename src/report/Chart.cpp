@@ -1,4 +1,5 @@
 #include "report/Chart.h"
+#include "report/EngineText.h"
 
 #include "platform/Limits.h"
 #include "report/DataSource.h"
@@ -519,7 +520,7 @@ std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& wa
         s.topNCaption = item->attr(QStringLiteral("TopNCaption"));
     }
     if (spec->series.empty())
-        spec->error = QStringLiteral("the chart has no series");
+        spec->error = engineText(QStringLiteral("graf nemá žiadny rad údajov"));
     return spec;
 }
 
@@ -574,7 +575,7 @@ ChartData chartData(const ChartSpec& spec, ObjectReader& r)
                 p.labels << (s.labelExpr ? plainText(evaluate(*s.labelExpr, r.context()), r.locale()) : QString());
             });
             if (!known)
-                r.warn(QStringLiteral("Data source %1 of a chart is not known").arg(source.isEmpty() ? s.dataBand : source));
+                r.warn(engineText(QStringLiteral("Zdroj dát %1 grafu nie je známy")).arg(source.isEmpty() ? s.dataBand : source));
         }
         while (p.labels.size() < qsizetype(p.values.size()))
             p.labels << QString();

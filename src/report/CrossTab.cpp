@@ -1,4 +1,5 @@
 #include "report/CrossTab.h"
+#include "report/EngineText.h"
 
 #include "platform/Limits.h"
 
@@ -273,7 +274,7 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
     if (!hex.isEmpty()) {
         const QByteArray xml = QByteArray::fromHex(hex.toLatin1());
         if (!TemplateDocument::parse(xml, memos))
-            warnings.append(QStringLiteral("Cross-tab %1: its memos could not be read; default cells are printed")
+            warnings.append(engineText(QStringLiteral("Krížová tabuľka %1: jej texty sa nedajú načítať; tlačia sa predvolené bunky"))
                                 .arg(a.attr(QStringLiteral("Name"))));
     }
     CrossCellStyle base;
@@ -310,7 +311,7 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
         while (s->functions.size() < std::size_t(s->cellFields.size()))
             s->functions.push_back(CrossTabSpec::Function::Sum);
     } else if (s->rowFields.isEmpty() && s->columnFields.isEmpty()) {
-        warnings.append(QStringLiteral("Cross-tab %1 has no row or column fields").arg(a.attr(QStringLiteral("Name"))));
+        warnings.append(engineText(QStringLiteral("Krížová tabuľka %1 nemá polia riadkov ani stĺpcov")).arg(a.attr(QStringLiteral("Name"))));
     }
     return s;
 }
@@ -367,10 +368,10 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
         for (const CrossTabSpec::Added& a : spec.added)
             add(&a);
     } else if (!r.forEachRow(spec.dataSet, [&] { add(nullptr); })) {
-        return Status::fail(QStringLiteral("its data source %1 is not known").arg(spec.dataSet));
+        return Status::fail(engineText(QStringLiteral("jej zdroj dát %1 nie je známy")).arg(spec.dataSet));
     }
     if (tooLarge)
-        return Status::fail(QStringLiteral("it has more than %1 cells").arg(limits::CrossTabCells));
+        return Status::fail(engineText(QStringLiteral("má viac ako %1 buniek")).arg(limits::CrossTabCells));
     if (rowKeys.empty() && colKeys.empty())
         return Status::ok(); // nothing to show: no table
 

@@ -1,4 +1,5 @@
 #include "report/DialogPage.h"
+#include "report/EngineText.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -93,7 +94,7 @@ DialogPage readDialogPage(const TemplateNode& a, QStringList& warnings)
         if (kind == controlKinds().constEnd()) {
             if (!skipped.contains(child->tag)) {
                 skipped.insert(child->tag);
-                warnings.append(QStringLiteral("Dialog %1: the control %2 is not supported and was skipped")
+                warnings.append(engineText(QStringLiteral("Dialóg %1: prvok %2 nie je podporovaný a vynecháva sa"))
                                     .arg(page.name, child->tag));
             }
             continue;

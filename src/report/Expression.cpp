@@ -1,4 +1,5 @@
 #include "report/Expression.h"
+#include "report/EngineText.h"
 
 #include "platform/Limits.h"
 
@@ -57,7 +58,7 @@ public:
             QString v;
             for (;;) {
                 if (m_i >= m_s.size()) {
-                    error = QStringLiteral("unterminated text");
+                    error = engineText(QStringLiteral("neukončený text"));
                     return false;
                 }
                 if (m_s[m_i] == QLatin1Char('\'')) {
@@ -87,7 +88,7 @@ public:
                 }
             }
             if (c == QLatin1Char('[')) {
-                error = QStringLiteral("unexpected '['");
+                error = engineText(QStringLiteral("nečakaná „[“"));
                 return false;
             }
         }
@@ -127,7 +128,7 @@ public:
             if (j + 1 < m_s.size() && m_s[j] == QLatin1Char('.') && m_s[j + 1] == QLatin1Char('"')) {
                 const int end = m_s.indexOf(QLatin1Char('"'), j + 2);
                 if (end < 0) {
-                    error = QStringLiteral("unterminated field name");
+                    error = engineText(QStringLiteral("neukončený názov poľa"));
                     return false;
                 }
                 t.type = Token::Field;
@@ -172,7 +173,7 @@ public:
             }
             return true;
         default:
-            error = QStringLiteral("unexpected character '%1'").arg(c);
+            error = engineText(QStringLiteral("nečakaný znak „%1“")).arg(c);
             return false;
         }
     }
@@ -222,7 +223,7 @@ public:
         if (!e)
             return fail(error);
         if (m_tok.type != Token::End) {
-            m_error = QStringLiteral("unexpected text after the expression");
+            m_error = engineText(QStringLiteral("nečakaný text za výrazom"));
             return fail(error);
         }
         return e;
@@ -327,7 +328,7 @@ private:
     {
         // Deep nesting in a hostile template must not exhaust the stack.
         if (++m_depth > kMaxDepth) {
-            m_error = QStringLiteral("the expression is nested too deeply");
+            m_error = engineText(QStringLiteral("výraz je vnorený príliš hlboko"));
             return nullptr;
         }
         auto e = unaryInner();
@@ -375,7 +376,7 @@ private:
             if (!inner)
                 return nullptr;
             if (m_tok.type != Token::RParen) {
-                m_error = QStringLiteral("')' expected");
+                m_error = engineText(QStringLiteral("očakáva sa „)“"));
                 return nullptr;
             }
             return advance() ? std::move(inner) : nullptr;
@@ -412,7 +413,7 @@ private:
                 }
             }
             if (m_tok.type != Token::RParen) {
-                m_error = QStringLiteral("')' expected");
+                m_error = engineText(QStringLiteral("očakáva sa „)“"));
                 return nullptr;
             }
             if (!advance())
@@ -420,7 +421,7 @@ private:
             return call(id, std::move(args));
         }
         default:
-            m_error = QStringLiteral("value expected");
+            m_error = engineText(QStringLiteral("očakáva sa hodnota"));
             return nullptr;
         }
     }
@@ -431,7 +432,7 @@ private:
         const QString up = id.toUpper();
         if (up == QLatin1String("IIF")) {
             if (args.size() != 3) {
-                m_error = QStringLiteral("IIF needs three arguments");
+                m_error = engineText(QStringLiteral("IIF potrebuje tri argumenty"));
                 return nullptr;
             }
             e->kind = Expr::Kind::Iif;
@@ -447,7 +448,7 @@ private:
             if (up == QLatin1String("COUNT")) {
                 bandArg = 0;
             } else if (args.empty()) {
-                m_error = QStringLiteral("%1 needs a value").arg(up);
+                m_error = engineText(QStringLiteral("%1 potrebuje hodnotu")).arg(up);
                 return nullptr;
             } else {
                 e->args.push_back(std::move(args[0]));
@@ -455,7 +456,7 @@ private:
             if (args.size() > bandArg) {
                 const Expr& b = *args[bandArg];
                 if (b.kind != Expr::Kind::Name) {
-                    m_error = QStringLiteral("%1 needs a band name").arg(up);
+                    m_error = engineText(QStringLiteral("%1 potrebuje názov pásma")).arg(up);
                     return nullptr;
                 }
                 e->source = b.name;

@@ -1,4 +1,5 @@
 #include "report/Layout.h"
+#include "report/EngineText.h"
 
 #include "platform/Cancellation.h"
 #include "platform/Limits.h"
@@ -149,7 +150,7 @@ public:
     {
         DataSource* s = m_sources.value(source.toUpper());
         if (!s) {
-            warnOnce(QStringLiteral("Data source %1 is not known").arg(source));
+            warnOnce(engineText(QStringLiteral("Zdroj dát %1 nie je známy")).arg(source));
             return {};
         }
         if (const Snapshot* snap = m_snapshots.value(s)) {
@@ -196,7 +197,7 @@ public:
             Value v;
             if (m_script && m_script->name(name, v))
                 return v;
-            warnOnce(QStringLiteral("Unknown name %1 printed as nothing").arg(name));
+            warnOnce(engineText(QStringLiteral("Neznáme meno %1 sa netlačí")).arg(name));
             return {};
         }
         if (m_depth > 16)
@@ -206,7 +207,7 @@ public:
             QString err;
             auto e = parseExpression(expr, &err);
             if (!e && !expr.trimmed().isEmpty())
-                warnOnce(QStringLiteral("Variable %1 is not a readable expression: %2").arg(name, err));
+                warnOnce(engineText(QStringLiteral("Premenná %1 nie je čitateľný výraz: %2")).arg(name, err));
             it = m_variableExprs.emplace(expr, std::move(e)).first;
         }
         if (!it->second)
@@ -239,7 +240,7 @@ public:
 
     void unknownFunction(const QString& name) override
     {
-        warnOnce(QStringLiteral("Function %1 is not known; its part of the text is left out").arg(name));
+        warnOnce(engineText(QStringLiteral("Funkcia %1 nie je známa; jej časť textu sa vynecháva")).arg(name));
     }
 
     Value call(const QString& name, const std::vector<Value>& args) override
@@ -400,7 +401,7 @@ private:
             if (!b->dataSet.isEmpty()) {
                 n->source = m_sources.value(b->dataSet.toUpper());
                 if (!n->source)
-                    warnOnce(QStringLiteral("Data source %1 of band %2 is not known; the band is skipped")
+                    warnOnce(engineText(QStringLiteral("Zdroj dát %1 pásma %2 nie je známy; pásmo sa vynecháva"))
                                  .arg(b->dataSet, b->name));
             }
             DataNode* raw = n.get();
@@ -445,7 +446,7 @@ private:
                     }
                 }
                 if (!placed)
-                    warnOnce(QStringLiteral("Group footer %1 has no group header; skipped").arg(b->name));
+                    warnOnce(engineText(QStringLiteral("Päta skupiny %1 nemá hlavičku skupiny; vynecháva sa")).arg(b->name));
                 break;
             }
             case BandKind::Footer: {
@@ -496,7 +497,7 @@ private:
                         a.host = &b;
                         a.data = e.source.isEmpty() ? ownerData.value(&b, firstMaster) : byName.value(e.source.toUpper());
                         if (!a.data)
-                            warnOnce(QStringLiteral("Band %1 of an aggregate is not known").arg(e.source));
+                            warnOnce(engineText(QStringLiteral("Pásmo %1 súhrnnej funkcie nie je známe")).arg(e.source));
                         else
                             m_bandAggregates[a.data].push_back(e.aggregateId);
                     });
@@ -922,7 +923,7 @@ private:
             img = r.read();
         }
         if (img.isNull())
-            warnOnce(QStringLiteral("Picture %1 could not be read").arg(pathOrData.left(200)));
+            warnOnce(engineText(QStringLiteral("Obrázok %1 sa nedá načítať")).arg(pathOrData.left(200)));
         m_images.insert(pathOrData, img);
         return img;
     }
@@ -988,10 +989,20 @@ private:
     const TemplatePage* subreportPage(const TemplateObject& o)
     {
         const auto* spec = static_cast<const SubreportSpec*>(o.spec.get());
-        for (const TemplatePage& tp : m_in.tmpl->pages)
-            if (tp.name.compare(spec->pageName, Qt::CaseInsensitive) == 0 && &tp != m_tp)
+        bool itself = false;
+        for (const TemplatePage& tp : m_in.tmpl->pages) {
+            if (tp.name.compare(spec->pageName, Qt::CaseInsensitive) != 0)
+                continue;
+            if (&tp != m_tp)
                 return &tp;
-        warnOnce(QStringLiteral("Sub-report %1 names the page %2, which the template does not have")
+            itself = true;
+        }
+        if (itself) {
+            warnOnce(engineText(QStringLiteral("Podzostava %1 vkladá svoju vlastnú stranu %2; vynecháva sa"))
+                         .arg(o.name, spec->pageName));
+            return nullptr;
+        }
+        warnOnce(engineText(QStringLiteral("Podzostava %1 uvádza stranu %2, ktorú šablóna nemá"))
                      .arg(o.name, spec->pageName));
         return nullptr;
     }
@@ -1042,13 +1053,13 @@ private:
         // A page inside itself would print without end.
         for (const Layout* l = this; l; l = l->m_parent) {
             if (l->m_tp == &page) {
-                warnOnce(QStringLiteral("Sub-report %1 prints the page %2 inside itself; skipped").arg(o.name, page.name));
+                warnOnce(engineText(QStringLiteral("Podzostava %1 tlačí stranu %2 vnútri seba samej; vynecháva sa")).arg(o.name, page.name));
                 return false;
             }
         }
         if (nesting() < kMaxSubreportDepth)
             return true;
-        warnOnce(QStringLiteral("Sub-report %1 is nested deeper than %2 levels; skipped").arg(o.name).arg(kMaxSubreportDepth));
+        warnOnce(engineText(QStringLiteral("Podzostava %1 je vnorená hlbšie ako %2 úrovní; vynecháva sa")).arg(o.name).arg(kMaxSubreportDepth));
         return false;
     }
 
@@ -1101,7 +1112,7 @@ private:
         const Status st = buildCrossGrid(spec, *this, g);
         spec.added.clear(); // the script's values were for this print
         if (!st) {
-            warnOnce(QStringLiteral("Cross-tab %1 not printed: %2").arg(o.name, st.error));
+            warnOnce(engineText(QStringLiteral("Krížová tabuľka %1 sa netlačí: %2")).arg(o.name, st.error));
             return;
         }
         if (g.rows.empty())

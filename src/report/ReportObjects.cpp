@@ -1,4 +1,5 @@
 #include "report/ReportObjects.h"
+#include "report/EngineText.h"
 
 #include "report/Barcode.h"
 #include "report/Chart.h"
@@ -60,7 +61,7 @@ std::unique_ptr<Expr> optionalExpression(const QString& text, const QString& wha
     QString err;
     auto e = parseExpression(text, &err);
     if (!e)
-        warnings.append(QStringLiteral("%1 [%2] skipped: %3").arg(what, text, err));
+        warnings.append(engineText(QStringLiteral("%1 [%2] sa vynecháva: %3")).arg(what, text, err));
     return e;
 }
 
@@ -72,10 +73,10 @@ std::shared_ptr<ObjectSpec> readBarcode(const TemplateNode& a, bool twoD, QStrin
         s->typeName = twoD ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39");
     s->symbology = barcodeSymbology(s->typeName, &s->twoD);
     if (!s->symbology)
-        warnings.append(QStringLiteral("Barcode %1: the type %2 is not supported; an empty frame is printed")
+        warnings.append(engineText(QStringLiteral("Čiarový kód %1: typ %2 nie je podporovaný; tlačí sa prázdny rámik"))
                             .arg(attr(a, "Name"), s->typeName));
     const QString expression = attr(a, "Expression");
-    s->expression = optionalExpression(expression, QStringLiteral("Barcode expression"), warnings);
+    s->expression = optionalExpression(expression, engineText(QStringLiteral("Výraz čiarového kódu")), warnings);
     s->text = parseMemoText(attr(a, "Text"), &warnings);
     s->rawText = expression.isEmpty() ? attr(a, "Text") : expression;
     const int rotation = int(num(a, "Rotation"));
@@ -97,7 +98,7 @@ std::shared_ptr<ObjectSpec> readBarcode(const TemplateNode& a, bool twoD, QStrin
 std::shared_ptr<ObjectSpec> readCheckBox(const TemplateNode& a, QStringList& warnings)
 {
     auto s = std::make_shared<CheckBoxSpec>();
-    s->expression = optionalExpression(attr(a, "Expression"), QStringLiteral("Check box expression"), warnings);
+    s->expression = optionalExpression(attr(a, "Expression"), engineText(QStringLiteral("Výraz začiarkavacieho políčka")), warnings);
     s->checked = flag(a, "Checked", true);
     s->crossWhenChecked = attr(a, "CheckStyle").contains(QLatin1String("Cross"), Qt::CaseInsensitive);
     s->crossWhenUnchecked = attr(a, "UncheckStyle").contains(QLatin1String("Cross"), Qt::CaseInsensitive);
@@ -367,7 +368,7 @@ void printObject(const TemplateObject& o, const QRectF& rect, int band, ObjectRe
         const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
         const Status st = barcodePrimitives(s, objectText(o, r), rect, out);
         if (!st)
-            r.warn(QStringLiteral("Barcode %1 not printed: %2").arg(o.name, st.error));
+            r.warn(engineText(QStringLiteral("Čiarový kód %1 sa netlačí: %2")).arg(o.name, st.error));
         frame(o, rect, band, out);
         break;
     }
@@ -411,7 +412,7 @@ void printObject(const TemplateObject& o, const QRectF& rect, int band, ObjectRe
         QString error;
         richText(s, rtf, rect, out, &error);
         if (!error.isEmpty())
-            r.warn(QStringLiteral("Rich text %1 not printed: %2").arg(o.name, error));
+            r.warn(engineText(QStringLiteral("Formátovaný text %1 sa netlačí: %2")).arg(o.name, error));
         frame(o, rect, band, out);
         break;
     }
@@ -421,7 +422,7 @@ void printObject(const TemplateObject& o, const QRectF& rect, int band, ObjectRe
         if (s.error.isEmpty())
             chartPrimitives(s, chartData(s, r), rect, out);
         else
-            r.warn(QStringLiteral("Chart %1 not printed: %2").arg(o.name, s.error));
+            r.warn(engineText(QStringLiteral("Graf %1 sa netlačí: %2")).arg(o.name, s.error));
         frame(o, rect, band, out);
         if (!s.error.isEmpty() && !o.frameLines) {
             // Unreadable chart data: an empty frame.

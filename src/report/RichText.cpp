@@ -1,4 +1,5 @@
 #include "report/RichText.h"
+#include "report/EngineText.h"
 
 #include "platform/Limits.h"
 
@@ -69,9 +70,9 @@ public:
     Status read()
     {
         if (!m_in.trimmed().startsWith("{\\rtf"))
-            return Status::fail(QStringLiteral("the rich text is not RTF"));
+            return Status::fail(engineText(QStringLiteral("formátovaný text nie je RTF")));
         if (m_in.size() > limits::TemplateTextChars)
-            return Status::fail(QStringLiteral("the rich text is larger than %1 bytes").arg(limits::TemplateTextChars));
+            return Status::fail(engineText(QStringLiteral("formátovaný text je väčší ako %1 bajtov")).arg(limits::TemplateTextChars));
         m_doc.clear();
         m_cursor = QTextCursor(&m_doc);
         m_stack.push_back(State{});
@@ -82,7 +83,7 @@ public:
             const char c = m_in[i];
             if (c == '{') {
                 if (int(m_stack.size()) > limits::TemplateDepth)
-                    return Status::fail(QStringLiteral("the rich text is nested deeper than %1 groups").arg(limits::TemplateDepth));
+                    return Status::fail(engineText(QStringLiteral("formátovaný text je vnorený hlbšie ako %1 skupín")).arg(limits::TemplateDepth));
                 flushBytes();
                 m_stack.push_back(m_stack.back());
                 ++i;

@@ -1,4 +1,5 @@
 #include "report/Template.h"
+#include "report/EngineText.h"
 
 #include "report/DialogPage.h"
 #include "report/ReportObjects.h"
@@ -71,7 +72,7 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
             // Each expression is a tree of its own, some 60 times its text:
             // past the limit, the rest is printed as it stands.
             if (warnings)
-                warnings->append(QStringLiteral("Text memo má viac ako %1 výrazov; zvyšok sa tlačí ako text")
+                warnings->append(engineText(QStringLiteral("Text memo má viac ako %1 výrazov; zvyšok sa tlačí ako text"))
                                      .arg(limits::MemoExpressionParts));
             literal += QStringView(text).mid(i);
             break;
@@ -434,7 +435,7 @@ private:
     {
         if (!m_skipped.contains(tag)) {
             m_skipped.insert(tag);
-            const QString line = QStringLiteral("Report template: %1 is not supported and was skipped").arg(tag);
+            const QString line = engineText(QStringLiteral("Šablóna zostavy: %1 nie je podporovaný a vynecháva sa")).arg(tag);
             qCInfo(lcReportTemplate).noquote() << line;
             m_out.warnings.append(line);
         }
@@ -522,7 +523,7 @@ private:
             if (band.outlineText)
                 noteExpression(*band.outlineText);
             else
-                m_out.warnings.append(QStringLiteral("Outline text of %1 skipped: %2").arg(band.name, err));
+                m_out.warnings.append(engineText(QStringLiteral("Text osnovy pásma %1 sa vynecháva: %2")).arg(band.name, err));
         }
         if (kind == TemplateBand::Kind::GroupHeader) {
             const QString cond = attr(a, "Condition");
@@ -531,7 +532,7 @@ private:
             if (band.condition)
                 noteExpression(*band.condition);
             if (!band.condition)
-                m_out.warnings.append(QStringLiteral("Group condition of %1 skipped: %2").arg(band.name, err));
+                m_out.warnings.append(engineText(QStringLiteral("Podmienka skupiny %1 sa vynecháva: %2")).arg(band.name, err));
         }
         for (const auto& child : a.children) {
             TemplateObject o;

@@ -160,7 +160,7 @@ TEST(ReportCharts, BarsFromADataSourceAreVectorsProportionalToTheValues)
         ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
         r.addDataSource(&companies);
         ASSERT_TRUE(r.prepare());
-        EXPECT_TRUE(r.warnings().filter(QStringLiteral("Chart")).isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r.warnings().filter(QStringLiteral("Graf ")).isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
         const PreparedPage& page = r.prepared().pages[0];
         QList<const Primitive*> bars;
         for (const Primitive* p : Paths(page))
@@ -250,7 +250,7 @@ TEST(ReportCharts, UnreadableChartDataIsAnEmptyFrameWithOneWarning)
         Report r;
         ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
         ASSERT_TRUE(r.prepare());
-        EXPECT_EQ(r.warnings().filter(QStringLiteral("Chart Chart1 not printed")).size(), 1);
+        EXPECT_EQ(r.warnings().filter(QStringLiteral("Graf Chart1 sa netlačí")).size(), 1);
         const PreparedPage& page = r.prepared().pages[0];
         EXPECT_TRUE(Paths(page).isEmpty());
         int frames = 0;

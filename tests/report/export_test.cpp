@@ -424,7 +424,7 @@ TEST(ObjectExport, EveryObjectKindReachesPdfXlsxXlsAndRtf)
     report.addDataSource(&sales);
     report.addDataSource(&items);
     ASSERT_TRUE(report.prepare());
-    EXPECT_TRUE(report.warnings().filter(QStringLiteral("not printed")).isEmpty()) << report.warnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(report.warnings().filter(QStringLiteral("sa netlačí")).isEmpty()) << report.warnings().join(QLatin1Char('\n')).toStdString();
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("objects.pdf")), xlsx = dir.filePath(QStringLiteral("objects.xlsx")),

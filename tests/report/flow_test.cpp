@@ -230,12 +230,23 @@ TEST(ReportSubreports, APageInsideItselfIsSkippedWithAWarning)
     Report r;
     ASSERT_TRUE(r.loadFromBytes(xml));
     ASSERT_TRUE(r.prepare());
-    EXPECT_EQ(r.warnings().filter(QStringLiteral("inside itself")).size(), 1);
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("vnútri seba samej")).size(), 1);
     QStringList all;
     for (const PreparedPage& p : r.prepared().pages)
         all += Texts(p);
     EXPECT_EQ(all.count(QStringLiteral("dva")), 2);
     EXPECT_EQ(all.count(QStringLiteral("tri")), 4);
+}
+
+TEST(ReportSubreports, ASubReportNamingItsOwnPageSaysItIncludesItself)
+{
+    // The page exists: it is the sub-report's own, which used to be told as
+    // a page the template does not have.
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(
+        R"(<TfrxMasterData Name="M" Height="40" Top="10" RowCount="1"><TfrxSubreport Name="S" Left="0" Top="0" Width="300" Height="20" Page="Page1"/></TfrxMasterData>)"))));
+    ASSERT_TRUE(r.prepare());
+    EXPECT_EQ(r.warnings(), QStringList{QStringLiteral("Podzostava S vkladá svoju vlastnú stranu Page1; vynecháva sa")});
 }
 
 TEST(ReportCrossTabs, TheScriptFillsACrossTabWithoutDataSource)

@@ -377,7 +377,7 @@ TEST(ReportLayout, UnsupportedObjectsAreSkippedWithOneLinePerKind)
         frames += p.kind == Primitive::Kind::Text && p.text.isEmpty() && p.frameLines == FrameAll && p.rect.left() > 400;
     EXPECT_EQ(frames, 3);
     const QStringList w = r.warnings();
-    for (const char* kind : {"TfrxOLEView", "TfrxMapView", "Chart Chart1"})
+    for (const char* kind : {"TfrxOLEView", "TfrxMapView", "Graf Chart1"})
         EXPECT_EQ(w.filter(QString::fromLatin1(kind)).size(), 1) << kind << " in " << w.join(QLatin1Char('\n')).toStdString();
 }
 

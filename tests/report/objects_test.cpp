@@ -98,7 +98,7 @@ TEST(ReportBarcodes, EveryLinearAndMatrixTypeScansBackFromThePdf)
                                             .arg(Barcode(QStringLiteral("B"), 10, attrs)))));
         r.addDataSource(&codes);
         ASSERT_TRUE(r.prepare());
-        EXPECT_TRUE(r.warnings().filter(QStringLiteral("Barcode")).isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(r.warnings().filter(QStringLiteral("Čiarový kód")).isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
         const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(c.barType)));
         ASSERT_TRUE(exportPdf(r.prepared(), pdf));
         EXPECT_FALSE(PdfHasImages(pdf)) << "bars are vectors";
@@ -121,7 +121,7 @@ TEST(ReportBarcodes, MatrixCodesTurnedCodesTextAndBadData)
     Report r;
     ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     ASSERT_TRUE(r.prepare());
-    EXPECT_EQ(r.warnings().filter(QStringLiteral("Barcode Bad not printed")).size(), 1) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("Čiarový kód Bad sa netlačí")).size(), 1) << r.warnings().join(QLatin1Char('\n')).toStdString();
     const PreparedPage& page = r.prepared().pages[0];
     QStringList sheet;
     for (const Primitive& p : page.items)
@@ -304,7 +304,7 @@ TEST(ReportRichText, PrintsWithItsExpressionsFilledFromHexOrPlainStorage)
     Report r;
     ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxMasterData Name="M" Height="40" Top="100" RowCount="3"><TfrxRichView Name="R" Left="0" Top="0" Width="400" Height="30" RichEdit="not rtf"/></TfrxMasterData>)"))));
     ASSERT_TRUE(r.prepare());
-    EXPECT_EQ(r.warnings().filter(QStringLiteral("Rich text R")).size(), 1);
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("Formátovaný text R")).size(), 1);
 }
 
 TEST(ReportOverlays, PrintOnEveryPageUnderOrOverTheContent)

@@ -752,7 +752,7 @@ bool TReportDesigner::RefreshPreview()
         ShowScriptMessages(lines, numbers);
     SetStatus(FPreviewReport.warnings().isEmpty()
                   ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
-                  : FPreviewReport.warnings().join(QStringLiteral("; ")));
+                  : Tr("Šablóna %1: %2").arg(FFileName, FPreviewReport.warnings().join(QStringLiteral("; "))));
     if (FTabs->currentIndex() != PreviewTab) {
         FSwitching = true;
         FTabs->setCurrentIndex(PreviewTab);

@@ -7,6 +7,7 @@
 #include "api/CrmDataSet.h"
 #include "core/CrmMain.h"
 #include "forms/DataForm.h"
+#include "report/EngineText.h"
 #include "report/Export.h"
 #include "report/runner/PrintForm.h"
 #include "report/runner/PrintPreview.h"
@@ -188,6 +189,8 @@ void RunReportDesigner(TPrintForm* Form)
 
 void InstallReportActions(TDataForm* Data)
 {
+    // The engine's warnings and reasons speak the user's language.
+    borvik::report::setTextLookup(&TranslateText);
     if (Data) {
         Data->RunReportById = [](const QString& ID) { RunReportById(ID); };
         Data->DesignReportById = [](const QString& ID) { DesignReportById(ID); };

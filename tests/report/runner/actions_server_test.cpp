@@ -8,6 +8,8 @@
 #include "core/CrmEdit.h"
 #include "core/GridModel.h"
 #include "forms/DatePopup.h"
+#include "report/EngineText.h"
+#include "report/Report.h"
 #include "report/runner/PrintPreview.h"
 #include "report/designer/ReportDesigner.h"
 #include "report/view/ReportPreview.h"
@@ -256,3 +258,22 @@ TEST(ReportActions, ExportFormatsAndDialogs)
 }
 
 } // namespace
+
+TEST(ReportActions, TheEngineWarningsSpeakTheUsersLanguage)
+{
+    // The report hooks the program installs at start-up include the
+    // engine's translation lookup; the demo has the English of its texts.
+    ReportSession S;
+    EXPECT_TRUE(borvik::report::hasTextLookup());
+    S.F.S.Api.SetActiveLanguageID(5);
+    borvik::report::Report R;
+    ASSERT_TRUE(R.loadFromBytes(QByteArrayLiteral(
+        R"(<TfrxReport><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297">)"
+        R"(<TfrxMasterData Name="M" Height="40" Top="10" RowCount="1">)"
+        R"(<TfrxSubreport Name="S" Left="0" Top="0" Width="300" Height="20" Page="Page1"/>)"
+        R"(<TfrxMemoView Name="T" Left="0" Top="20" Width="100" Height="20" Text="[Nic.x]"/>)"
+        R"(</TfrxMasterData></TfrxReportPage></TfrxReport>)")));
+    ASSERT_TRUE(R.prepare());
+    EXPECT_EQ(R.warnings(), QStringList({QStringLiteral("Function Nic.x is not known; its part of the text is left out"),
+                                         QStringLiteral("Sub-report S includes its own page Page1; skipped")}));
+}

@@ -324,7 +324,7 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     form.ViewReportButtonClick();
     ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
-    EXPECT_TRUE(form.Report().warnings().filter(QStringLiteral("not printed")).isEmpty())
+    EXPECT_TRUE(form.Report().warnings().filter(QStringLiteral("sa netlačí")).isEmpty())
         << S(form.Report().warnings().join(u'\n'));
     ASSERT_GE(form.Report().pageCount(), 3);
 

@@ -1,6 +1,6 @@
 -- The translations of why a file, an archive or a download was refused or
--- stopped (spreadsheet import, self-update): Czech (2) and English (5) of
--- their Slovak source texts.
+-- stopped (spreadsheet import, self-update), and of the report engine's
+-- warnings: Czech (2) and English (5) of their Slovak source texts.
 SET NAMES utf8mb4;
 
 INSERT INTO crm_lang_text (language_id, s, t) VALUES
@@ -13,3 +13,56 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'nepodporovaná kompresia', 'nepodporovaná komprese'), (5, 'nepodporovaná kompresia', 'unsupported compression'),
   (2, 'Archív aktualizácie obsahuje položku, ktorá nie je súbor ani priečinok: %1', 'Archiv aktualizace obsahuje položku, která není soubor ani složka: %1'), (5, 'Archív aktualizácie obsahuje položku, ktorá nie je súbor ani priečinok: %1', 'The update archive holds an entry that is neither a file nor a folder: %1'),
   (2, 'Sťahovanie aktualizácie %1 bolo zrušené.', 'Stahování aktualizace %1 bylo zrušeno.'), (5, 'Sťahovanie aktualizácie %1 bolo zrušené.', 'The download of the update %1 was cancelled.');
+
+-- The report engine's warnings, and the reasons inside them.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Šablóna zostavy: %1 nie je podporovaný a vynecháva sa', 'Šablona sestavy: %1 není podporován a vynechává se'), (5, 'Šablóna zostavy: %1 nie je podporovaný a vynecháva sa', 'Report template: %1 is not supported and was skipped'),
+  (2, 'Text osnovy pásma %1 sa vynecháva: %2', 'Text osnovy pásma %1 se vynechává: %2'), (5, 'Text osnovy pásma %1 sa vynecháva: %2', 'Outline text of %1 skipped: %2'),
+  (2, 'Podmienka skupiny %1 sa vynecháva: %2', 'Podmínka skupiny %1 se vynechává: %2'), (5, 'Podmienka skupiny %1 sa vynecháva: %2', 'Group condition of %1 skipped: %2'),
+  (2, 'Dialóg %1: prvok %2 nie je podporovaný a vynecháva sa', 'Dialog %1: prvek %2 není podporován a vynechává se'), (5, 'Dialóg %1: prvok %2 nie je podporovaný a vynecháva sa', 'Dialog %1: the control %2 is not supported and was skipped'),
+  (2, 'Zdroj dát %1 nie je známy', 'Zdroj dat %1 není znám'), (5, 'Zdroj dát %1 nie je známy', 'Data source %1 is not known'),
+  (2, 'Neznáme meno %1 sa netlačí', 'Neznámé jméno %1 se netiskne'), (5, 'Neznáme meno %1 sa netlačí', 'Unknown name %1 printed as nothing'),
+  (2, 'Premenná %1 nie je čitateľný výraz: %2', 'Proměnná %1 není čitelný výraz: %2'), (5, 'Premenná %1 nie je čitateľný výraz: %2', 'Variable %1 is not a readable expression: %2'),
+  (2, 'Funkcia %1 nie je známa; jej časť textu sa vynecháva', 'Funkce %1 není známa; její část textu se vynechává'), (5, 'Funkcia %1 nie je známa; jej časť textu sa vynecháva', 'Function %1 is not known; its part of the text is left out'),
+  (2, 'Zdroj dát %1 pásma %2 nie je známy; pásmo sa vynecháva', 'Zdroj dat %1 pásma %2 není znám; pásmo se vynechává'), (5, 'Zdroj dát %1 pásma %2 nie je známy; pásmo sa vynecháva', 'Data source %1 of band %2 is not known; the band is skipped'),
+  (2, 'Päta skupiny %1 nemá hlavičku skupiny; vynecháva sa', 'Patička skupiny %1 nemá záhlaví skupiny; vynechává se'), (5, 'Päta skupiny %1 nemá hlavičku skupiny; vynecháva sa', 'Group footer %1 has no group header; skipped'),
+  (2, 'Pásmo %1 súhrnnej funkcie nie je známe', 'Pásmo %1 souhrnné funkce není známo'), (5, 'Pásmo %1 súhrnnej funkcie nie je známe', 'Band %1 of an aggregate is not known'),
+  (2, 'Obrázok %1 sa nedá načítať', 'Obrázek %1 nelze načíst'), (5, 'Obrázok %1 sa nedá načítať', 'Picture %1 could not be read'),
+  (2, 'Podzostava %1 uvádza stranu %2, ktorú šablóna nemá', 'Podsestava %1 uvádí stranu %2, kterou šablona nemá'), (5, 'Podzostava %1 uvádza stranu %2, ktorú šablóna nemá', 'Sub-report %1 names the page %2, which the template does not have'),
+  (2, 'Podzostava %1 tlačí stranu %2 vnútri seba samej; vynecháva sa', 'Podsestava %1 tiskne stranu %2 uvnitř sebe samé; vynechává se'), (5, 'Podzostava %1 tlačí stranu %2 vnútri seba samej; vynecháva sa', 'Sub-report %1 prints the page %2 inside itself; skipped'),
+  (2, 'Podzostava %1 je vnorená hlbšie ako %2 úrovní; vynecháva sa', 'Podsestava %1 je vnořená hlouběji než %2 úrovní; vynechává se'), (5, 'Podzostava %1 je vnorená hlbšie ako %2 úrovní; vynecháva sa', 'Sub-report %1 is nested deeper than %2 levels; skipped'),
+  (2, 'Krížová tabuľka %1 sa netlačí: %2', 'Křížová tabulka %1 se netiskne: %2'), (5, 'Krížová tabuľka %1 sa netlačí: %2', 'Cross-tab %1 not printed: %2'),
+  (2, 'Krížová tabuľka %1: jej texty sa nedajú načítať; tlačia sa predvolené bunky', 'Křížová tabulka %1: její texty nelze načíst; tisknou se výchozí buňky'), (5, 'Krížová tabuľka %1: jej texty sa nedajú načítať; tlačia sa predvolené bunky', 'Cross-tab %1: its memos could not be read; default cells are printed'),
+  (2, 'Krížová tabuľka %1 nemá polia riadkov ani stĺpcov', 'Křížová tabulka %1 nemá pole řádků ani sloupců'), (5, 'Krížová tabuľka %1 nemá polia riadkov ani stĺpcov', 'Cross-tab %1 has no row or column fields'),
+  (2, 'jej zdroj dát %1 nie je známy', 'její zdroj dat %1 není znám'), (5, 'jej zdroj dát %1 nie je známy', 'its data source %1 is not known'),
+  (2, 'má viac ako %1 buniek', 'má více než %1 buněk'), (5, 'má viac ako %1 buniek', 'it has more than %1 cells'),
+  (2, '%1 [%2] sa vynecháva: %3', '%1 [%2] se vynechává: %3'), (5, '%1 [%2] sa vynecháva: %3', '%1 [%2] skipped: %3'),
+  (2, 'Výraz čiarového kódu', 'Výraz čárového kódu'), (5, 'Výraz čiarového kódu', 'Barcode expression'),
+  (2, 'Výraz začiarkavacieho políčka', 'Výraz zaškrtávacího políčka'), (5, 'Výraz začiarkavacieho políčka', 'Check box expression'),
+  (2, 'Čiarový kód %1: typ %2 nie je podporovaný; tlačí sa prázdny rámik', 'Čárový kód %1: typ %2 není podporován; tiskne se prázdný rámeček'), (5, 'Čiarový kód %1: typ %2 nie je podporovaný; tlačí sa prázdny rámik', 'Barcode %1: the type %2 is not supported; an empty frame is printed'),
+  (2, 'Čiarový kód %1 sa netlačí: %2', 'Čárový kód %1 se netiskne: %2'), (5, 'Čiarový kód %1 sa netlačí: %2', 'Barcode %1 not printed: %2'),
+  (2, 'Formátovaný text %1 sa netlačí: %2', 'Formátovaný text %1 se netiskne: %2'), (5, 'Formátovaný text %1 sa netlačí: %2', 'Rich text %1 not printed: %2'),
+  (2, 'Graf %1 sa netlačí: %2', 'Graf %1 se netiskne: %2'), (5, 'Graf %1 sa netlačí: %2', 'Chart %1 not printed: %2'),
+  (2, 'Zdroj dát %1 grafu nie je známy', 'Zdroj dat %1 grafu není znám'), (5, 'Zdroj dát %1 grafu nie je známy', 'Data source %1 of a chart is not known'),
+  (2, 'graf nemá žiadny rad údajov', 'graf nemá žádnou datovou řadu'), (5, 'graf nemá žiadny rad údajov', 'the chart has no series'),
+  (2, 'typ čiarového kódu %1 nie je podporovaný', 'typ čárového kódu %1 není podporován'), (5, 'typ čiarového kódu %1 nie je podporovaný', 'the barcode type %1 is not supported'),
+  (2, 'údaje sú dlhšie ako %1 znakov', 'data jsou delší než %1 znaků'), (5, 'údaje sú dlhšie ako %1 znakov', 'the data is longer than %1 characters'),
+  (2, 'nedostatok pamäte', 'nedostatek paměti'), (5, 'nedostatok pamäte', 'out of memory'),
+  (2, 'čiarový kód nemá rozmery', 'čárový kód nemá rozměry'), (5, 'čiarový kód nemá rozmery', 'the barcode has no size'),
+  (2, 'formátovaný text nie je RTF', 'formátovaný text není RTF'), (5, 'formátovaný text nie je RTF', 'the rich text is not RTF'),
+  (2, 'formátovaný text je väčší ako %1 bajtov', 'formátovaný text je větší než %1 bajtů'), (5, 'formátovaný text je väčší ako %1 bajtov', 'the rich text is larger than %1 bytes'),
+  (2, 'formátovaný text je vnorený hlbšie ako %1 skupín', 'formátovaný text je vnořený hlouběji než %1 skupin'), (5, 'formátovaný text je vnorený hlbšie ako %1 skupín', 'the rich text is nested deeper than %1 groups'),
+  (2, 'neukončený text', 'neukončený text'), (5, 'neukončený text', 'unterminated text'),
+  (2, 'nečakaná „[“', 'neočekávaná „[“'), (5, 'nečakaná „[“', 'unexpected ''['''),
+  (2, 'neukončený názov poľa', 'neukončený název pole'), (5, 'neukončený názov poľa', 'unterminated field name'),
+  (2, 'nečakaný znak „%1“', 'neočekávaný znak „%1“'), (5, 'nečakaný znak „%1“', 'unexpected character ''%1'''),
+  (2, 'nečakaný text za výrazom', 'neočekávaný text za výrazem'), (5, 'nečakaný text za výrazom', 'unexpected text after the expression'),
+  (2, 'výraz je vnorený príliš hlboko', 'výraz je vnořený příliš hluboko'), (5, 'výraz je vnorený príliš hlboko', 'the expression is nested too deeply'),
+  (2, 'očakáva sa „)“', 'očekává se „)“'), (5, 'očakáva sa „)“', ''')'' expected'),
+  (2, 'očakáva sa hodnota', 'očekává se hodnota'), (5, 'očakáva sa hodnota', 'value expected'),
+  (2, 'IIF potrebuje tri argumenty', 'IIF potřebuje tři argumenty'), (5, 'IIF potrebuje tri argumenty', 'IIF needs three arguments'),
+  (2, '%1 potrebuje hodnotu', '%1 potřebuje hodnotu'), (5, '%1 potrebuje hodnotu', '%1 needs a value'),
+  (2, '%1 potrebuje názov pásma', '%1 potřebuje název pásma'), (5, '%1 potrebuje názov pásma', '%1 needs a band name'),
+  (2, 'Podzostava %1 vkladá svoju vlastnú stranu %2; vynecháva sa', 'Podsestava %1 vkládá svou vlastní stranu %2; vynechává se'), (5, 'Podzostava %1 vkladá svoju vlastnú stranu %2; vynecháva sa', 'Sub-report %1 includes its own page %2; skipped'),
+  (2, 'Text memo má viac ako %1 výrazov; zvyšok sa tlačí ako text', 'Text memo má více než %1 výrazů; zbytek se tiskne jako text'), (5, 'Text memo má viac ako %1 výrazov; zvyšok sa tlačí ako text', 'Text memo has more than %1 expressions; the rest is printed as text'),
+  (2, 'Šablóna %1: %2', 'Šablona %1: %2'), (5, 'Šablóna %1: %2', 'Template %1: %2');
