@@ -1,4 +1,5 @@
 #include "report/TemplateDocument.h"
+#include "report/EngineText.h"
 
 #include "platform/Limits.h"
 
@@ -143,7 +144,7 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
     TemplateNode* current = nullptr;
     int depth = 0;
     auto fail = [&](const QString& why) {
-        return Status::fail(QStringLiteral("Šablóna zostavy nie je platné XML (riadok %1): %2")
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy nie je platné XML (riadok %1): %2"))
                                 .arg(reader.lineNumber())
                                 .arg(why));
     };
@@ -151,15 +152,15 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             if (++depth > limits::TemplateDepth)
-                return fail(QStringLiteral("prvky vnorené hlbšie ako %1").arg(limits::TemplateDepth));
+                return fail(engineText(QStringLiteral("prvky vnorené hlbšie ako %1")).arg(limits::TemplateDepth));
             if (!current && root)
-                return fail(QStringLiteral("more than one root element"));
+                return fail(engineText(QStringLiteral("viac ako jeden koreňový prvok")));
             auto node = std::make_unique<TemplateNode>(reader.name().toString());
             const QXmlStreamAttributes attributes = reader.attributes();
             node->attributes.reserve(attributes.size());
             for (const QXmlStreamAttribute& a : attributes) {
                 if (a.value().size() > limits::TemplateTextChars)
-                    return fail(QStringLiteral("atribút %1 je dlhší ako %2 znakov")
+                    return fail(engineText(QStringLiteral("atribút %1 je dlhší ako %2 znakov"))
                                     .arg(a.qualifiedName().toString())
                                     .arg(limits::TemplateTextChars));
                 node->attributes.append({a.qualifiedName().toString(), a.value().toString()});
@@ -179,16 +180,23 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
         case QXmlStreamReader::Characters:
             if (current && !reader.isWhitespace()) {
                 if (current->text.size() + reader.text().size() > limits::TemplateTextChars)
-                    return fail(QStringLiteral("text dlhší ako %1 znakov").arg(limits::TemplateTextChars));
+                    return fail(engineText(QStringLiteral("text dlhší ako %1 znakov")).arg(limits::TemplateTextChars));
                 current->text += reader.text();
             }
             break;
+        case QXmlStreamReader::DTD:
+            // Its entities would expand inside the reader past every limit
+            // here (kilobytes to gigabytes); no template has one.
+            return fail(engineText(QStringLiteral("obsahuje definíciu typu dokumentu (DOCTYPE), ktorú šablóna nesmie mať")));
         default:
             break;
         }
     }
+    // Qt's own description is English: the place says where to look.
+    if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return fail(engineText(QStringLiteral("XML sa končí predčasne")));
     if (reader.hasError())
-        return fail(reader.errorString());
+        return fail(engineText(QStringLiteral("chybné XML v stĺpci %1")).arg(reader.columnNumber()));
     if (!root)
         return Status::fail(QStringLiteral("Šablóna zostavy je prázdna"));
     out.m_root = std::move(root);

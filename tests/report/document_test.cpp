@@ -134,9 +134,14 @@ TEST(TemplateDocument, HostileFilesAreRefusedWithAReason)
         deep += "<a>";
     const std::vector<Case> cases{
         {"empty", QByteArray(), "prázdna"},
-        {"not closed", "<TfrxReport><TfrxReportPage>", "riadok"},
+        {"not closed", "<TfrxReport><TfrxReportPage>", "(riadok 1): XML sa končí predčasne"},
         {"nested too deep", "<TfrxReport>" + deep, "vnorené hlbšie ako 64"},
         {"huge", QByteArray(65 << 20, ' '), "Šablóna zostavy je väčšia ako 64 MB"},
+        // An entity used in an attribute expanded inside the reader before
+        // any limit here could look at the value.
+        {"document type", "<!DOCTYPE TfrxReport [<!ENTITY e \"xxxxxxxx\">]><TfrxReport Name=\"&e;&e;&e;\"/>",
+         "(riadok 1): obsahuje definíciu typu dokumentu (DOCTYPE), ktorú šablóna nesmie mať"},
+        {"two roots", "<TfrxReport/><TfrxReport/>", "(riadok 1): chybné XML v stĺpci"},
     };
     for (const Case& c : cases) {
         TemplateDocument d;

@@ -65,4 +65,11 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, '%1 potrebuje názov pásma', '%1 potřebuje název pásma'), (5, '%1 potrebuje názov pásma', '%1 needs a band name'),
   (2, 'Podzostava %1 vkladá svoju vlastnú stranu %2; vynecháva sa', 'Podsestava %1 vkládá svou vlastní stranu %2; vynechává se'), (5, 'Podzostava %1 vkladá svoju vlastnú stranu %2; vynecháva sa', 'Sub-report %1 includes its own page %2; skipped'),
   (2, 'Text memo má viac ako %1 výrazov; zvyšok sa tlačí ako text', 'Text memo má více než %1 výrazů; zbytek se tiskne jako text'), (5, 'Text memo má viac ako %1 výrazov; zvyšok sa tlačí ako text', 'Text memo has more than %1 expressions; the rest is printed as text'),
-  (2, 'Šablóna %1: %2', 'Šablona %1: %2'), (5, 'Šablóna %1: %2', 'Template %1: %2');
+  (2, 'Šablóna %1: %2', 'Šablona %1: %2'), (5, 'Šablóna %1: %2', 'Template %1: %2'),
+  (2, 'Šablóna zostavy nie je platné XML (riadok %1): %2', 'Šablona sestavy není platné XML (řádek %1): %2'), (5, 'Šablóna zostavy nie je platné XML (riadok %1): %2', 'The report template is not valid XML (line %1): %2'),
+  (2, 'obsahuje definíciu typu dokumentu (DOCTYPE), ktorú šablóna nesmie mať', 'obsahuje definici typu dokumentu (DOCTYPE), kterou šablona nesmí mít'), (5, 'obsahuje definíciu typu dokumentu (DOCTYPE), ktorú šablóna nesmie mať', 'holds a document type declaration (DOCTYPE), which a template must not have'),
+  (2, 'viac ako jeden koreňový prvok', 'více než jeden kořenový prvek'), (5, 'viac ako jeden koreňový prvok', 'more than one root element'),
+  (2, 'atribút %1 je dlhší ako %2 znakov', 'atribut %1 je delší než %2 znaků'), (5, 'atribút %1 je dlhší ako %2 znakov', 'the attribute %1 is longer than %2 characters'),
+  (2, 'text dlhší ako %1 znakov', 'text delší než %1 znaků'), (5, 'text dlhší ako %1 znakov', 'a text longer than %1 characters'),
+  (2, 'XML sa končí predčasne', 'XML končí předčasně'), (5, 'XML sa končí predčasne', 'the XML ends early'),
+  (2, 'chybné XML v stĺpci %1', 'chybné XML ve sloupci %1'), (5, 'chybné XML v stĺpci %1', 'malformed XML in column %1');
