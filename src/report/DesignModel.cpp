@@ -1,4 +1,5 @@
 #include "report/DesignModel.h"
+#include "report/EngineText.h"
 
 #include "report/Template.h"
 
@@ -395,9 +396,9 @@ Status DesignModel::load(const QByteArray& xml)
 Status DesignModel::setDocument(TemplateDocument document)
 {
     if (document.isEmpty())
-        return Status::fail(QStringLiteral("Šablóna zostavy je prázdna"));
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
     if (document.root()->tag != u"TfrxReport")
-        return Status::fail(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>").arg(document.root()->tag));
+        return Status::fail(engineText(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>")).arg(document.root()->tag));
     m_undo.clear();
     m_doc = std::move(document);
     m_touched.clear();

@@ -1,4 +1,5 @@
 #include "report/Export.h"
+#include "report/EngineText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ Status FinishExportPart(const Status& written, const QString& part, const QStrin
     // rename(2) replaces an existing file in one step.
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(fileName).constData()) != 0) {
         QFile::remove(part);
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     }
     return Status::ok();
 }

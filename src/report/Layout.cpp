@@ -117,9 +117,9 @@ public:
             m_script->setSite(nullptr);
         }
         if (m_stopped && borvik::ShutdownRequested())
-            return Status::fail(QStringLiteral("Program sa ukončuje; príprava zostavy bola zastavená"));
+            return Status::fail(engineText(QStringLiteral("Program sa ukončuje; príprava zostavy bola zastavená")));
         if (m_stopped)
-            return Status::fail(QStringLiteral("Zostava má viac ako %1 strán; jej príprava bola zastavená")
+            return Status::fail(engineText(QStringLiteral("Zostava má viac ako %1 strán; jej príprava bola zastavená"))
                                     .arg(kMaxPages));
         // Second pass: now the pages are counted.
         const QString total = QString::number(int(m_pages.size()) - m_firstPage);
@@ -1446,7 +1446,7 @@ void numberAggregates(Template& t)
 Status layoutReport(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
 {
     if (!in.tmpl)
-        return Status::fail(QStringLiteral("Zostava nemá šablónu"));
+        return Status::fail(engineText(QStringLiteral("Zostava nemá šablónu")));
     Layout l(in, pages, warnings);
     return l.run();
 }

@@ -1,4 +1,5 @@
 #include "report/Export.h"
+#include "report/EngineText.h"
 #include "report/Renderer.h"
 
 #include <QDateTime>
@@ -231,11 +232,11 @@ Status addStructure(const QString& part, const QString& fileName, const Prepared
         writer.write();
     } catch (const std::exception& e) {
         QFile::remove(rewritten);
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať: %2").arg(fileName, QString::fromLocal8Bit(e.what())));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať: %2")).arg(fileName, QString::fromLocal8Bit(e.what())));
     }
     if (!QFile::remove(part) || !QFile::rename(rewritten, part)) {
         QFile::remove(rewritten);
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     }
     return Status::ok();
 }
@@ -255,7 +256,7 @@ Status writePdf(const PreparedReport& report, const QString& part, const QString
         writer.setPageLayout(pageLayoutOf(report.pages.front()));
         QPainter painter;
         if (!painter.begin(&writer))
-            return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+            return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
         if (options.printOptimized)
             painter.setRenderHint(QPainter::LosslessImageRendering, true);
         for (int i = 0; i < report.pageCount(); ++i) {
@@ -267,14 +268,14 @@ Status writePdf(const PreparedReport& report, const QString& part, const QString
             renderPage(painter, page);
             if (options.progress && !options.progress(i + 1, report.pageCount())) {
                 painter.end();
-                return Status::fail(QStringLiteral("Export bol zrušený"));
+                return Status::fail(engineText(QStringLiteral("Export bol zrušený")));
             }
         }
         if (!painter.end())
-            return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+            return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     }
     if (!QFile::exists(part) || QFile(part).size() == 0)
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     appendInfo(part, options, producer, now);
     return addStructure(part, fileName, report, options);
 }
@@ -284,10 +285,10 @@ Status writePdf(const PreparedReport& report, const QString& part, const QString
 Status exportPdf(const PreparedReport& report, const QString& fileName, const PdfOptions& options)
 {
     if (report.pageCount() == 0)
-        return Status::fail(QStringLiteral("Nie sú žiadne strany na export"));
+        return Status::fail(engineText(QStringLiteral("Nie sú žiadne strany na export")));
     const QString part = ExportPartName(fileName);
     if (part.isEmpty())
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     return FinishExportPart(writePdf(report, part, fileName, options), part, fileName);
 }
 

@@ -1,4 +1,5 @@
 #include "report/Renderer.h"
+#include "report/EngineText.h"
 
 #include <QFont>
 #include <QPainter>
@@ -200,23 +201,23 @@ Status printReport(const PreparedReport& report, QPrinter& printer, int fromPage
 {
     const int n = report.pageCount();
     if (n == 0)
-        return Status::fail(QStringLiteral("Nie je čo tlačiť"));
+        return Status::fail(engineText(QStringLiteral("Nie je čo tlačiť")));
     const int first = fromPage <= 0 ? 0 : std::min(fromPage, n) - 1;
     const int last = toPage <= 0 ? n - 1 : std::min(toPage, n) - 1;
     if (first > last)
-        return Status::fail(QStringLiteral("Nie je čo tlačiť"));
+        return Status::fail(engineText(QStringLiteral("Nie je čo tlačiť")));
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutOf(report.pages[first]));
     QPainter painter;
     if (!painter.begin(&printer))
-        return Status::fail(QStringLiteral("Tlačiareň sa nedala spustiť"));
+        return Status::fail(engineText(QStringLiteral("Tlačiareň sa nedala spustiť")));
     for (int i = first; i <= last; ++i) {
         const PreparedPage& page = report.pages[i];
         if (i > first) {
             printer.setPageLayout(pageLayoutOf(page));
             if (!printer.newPage()) {
                 painter.end();
-                return Status::fail(QStringLiteral("Tlačiareň sa zastavila na strane %1").arg(i + 1));
+                return Status::fail(engineText(QStringLiteral("Tlačiareň sa zastavila na strane %1")).arg(i + 1));
             }
         }
         const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
@@ -227,7 +228,7 @@ Status printReport(const PreparedReport& report, QPrinter& printer, int fromPage
         painter.restore();
     }
     if (!painter.end())
-        return Status::fail(QStringLiteral("Tlačiareň nedokončila tlač"));
+        return Status::fail(engineText(QStringLiteral("Tlačiareň nedokončila tlač")));
     return Status::ok();
 }
 

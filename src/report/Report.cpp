@@ -1,4 +1,5 @@
 #include "report/Report.h"
+#include "report/EngineText.h"
 
 #include "report/DataSource.h"
 #include "report/DialogPage.h"
@@ -52,10 +53,10 @@ Status Report::loadFromFile(const QString& fileName)
     namespace limits = borvik::limits;
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        return Status::fail(QStringLiteral("Šablóna zostavy sa nenašla: %1").arg(fileName));
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy sa nenašla: %1")).arg(fileName));
     // The size is known before anything is read.
     if (f.size() > limits::TemplateFileBytes)
-        return Status::fail(QStringLiteral("Šablóna zostavy %1 je väčšia ako %2 MB")
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy %1 je väčšia ako %2 MB"))
                                 .arg(fileName)
                                 .arg(limits::InMiB(limits::TemplateFileBytes)));
     Status s = loadFromBytes(f.read(limits::TemplateFileBytes));
@@ -152,14 +153,14 @@ Status Report::prepare(bool clearPrevious)
     if (!m_template) {
         if (clearPrevious)
             m_prepared.pages.clear();
-        return Status::fail(QStringLiteral("Zostava nemá šablónu"));
+        return Status::fail(engineText(QStringLiteral("Zostava nemá šablónu")));
     }
     for (const auto& dialog : m_template->dialogs) {
         if (!dialog->visible || !m_dialogHandler)
             continue;
         if (!m_dialogHandler(*dialog)) {
             m_cancelled = true;
-            return Status::fail(QStringLiteral("Zostava bola zrušená v jej dialógu %1").arg(dialog->name));
+            return Status::fail(engineText(QStringLiteral("Zostava bola zrušená v jej dialógu %1")).arg(dialog->name));
         }
     }
     if (clearPrevious)

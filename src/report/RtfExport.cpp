@@ -1,4 +1,5 @@
 #include "report/Export.h"
+#include "report/EngineText.h"
 
 #include <QSaveFile>
 
@@ -127,7 +128,7 @@ QByteArray borders(const Primitive& p)
 Status exportRtf(const PreparedReport& report, const QString& fileName, const RtfOptions& options)
 {
     if (report.pageCount() == 0)
-        return Status::fail(QStringLiteral("Nie sú žiadne strany na export"));
+        return Status::fail(engineText(QStringLiteral("Nie sú žiadne strany na export")));
     Tables tables;
     QByteArray body;
     const PreparedPage& first = report.pages.front();
@@ -207,7 +208,7 @@ Status exportRtf(const PreparedReport& report, const QString& fileName, const Rt
             body += defs + '\n' + cells + "\\row\n";
         }
         if (options.progress && !options.progress(pi + 1, report.pageCount()))
-            return Status::fail(QStringLiteral("Export bol zrušený"));
+            return Status::fail(engineText(QStringLiteral("Export bol zrušený")));
     }
 
     QByteArray doc = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n";
@@ -224,10 +225,10 @@ Status exportRtf(const PreparedReport& report, const QString& fileName, const Rt
 
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     f.write(doc);
     if (!f.commit())
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     return Status::ok();
 }
 

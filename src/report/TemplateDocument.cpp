@@ -135,10 +135,10 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
 {
     out.m_root.reset();
     if (xml.size() > limits::TemplateFileBytes)
-        return Status::fail(QStringLiteral("Šablóna zostavy je väčšia ako %1 MB")
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je väčšia ako %1 MB"))
                                 .arg(limits::InMiB(limits::TemplateFileBytes)));
     if (xml.trimmed().isEmpty())
-        return Status::fail(QStringLiteral("Šablóna zostavy je prázdna"));
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
     QXmlStreamReader reader(xml);
     std::unique_ptr<TemplateNode> root;
     TemplateNode* current = nullptr;
@@ -198,7 +198,7 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
     if (reader.hasError())
         return fail(engineText(QStringLiteral("chybné XML v stĺpci %1")).arg(reader.columnNumber()));
     if (!root)
-        return Status::fail(QStringLiteral("Šablóna zostavy je prázdna"));
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
     out.m_root = std::move(root);
     return Status::ok();
 }

@@ -343,7 +343,7 @@ public:
     Status read(const TemplateNode& root)
     {
         if (root.tag != QLatin1String("TfrxReport"))
-            return Status::fail(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>").arg(root.tag));
+            return Status::fail(engineText(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>")).arg(root.tag));
         readScript(root);
         for (const auto& child : root.children) {
             const QString& tag = child->tag;
@@ -367,7 +367,7 @@ public:
         }
         markSubreportPages(m_out);
         if (std::none_of(m_out.pages.begin(), m_out.pages.end(), [](const TemplatePage& p) { return !p.isSubreport; }))
-            return Status::fail(QStringLiteral("Šablóna zostavy nemá žiadnu stranu"));
+            return Status::fail(engineText(QStringLiteral("Šablóna zostavy nemá žiadnu stranu")));
         m_out.needsScript = m_out.needsScript || scriptHasCode(m_out.scriptText);
         return Status::ok();
     }
@@ -574,10 +574,10 @@ Status readTemplate(const TemplateDocument& document, Template& out)
 {
     out = Template{};
     if (document.isEmpty())
-        return Status::fail(QStringLiteral("Šablóna zostavy je prázdna"));
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
     // Memos of many short [expressions] took 60 times the template's size.
     if (bracketCount(*document.root()) > limits::TemplateExpressionParts)
-        return Status::fail(QStringLiteral("Šablóna zostavy má viac ako %1 výrazov")
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy má viac ako %1 výrazov"))
                                 .arg(limits::TemplateExpressionParts));
     Reader r(out);
     Status s = r.read(*document.root());

@@ -1,4 +1,5 @@
 #include "report/CompoundFile.h"
+#include "report/EngineText.h"
 #include "report/Export.h"
 #include "report/SheetGrid.h"
 
@@ -241,11 +242,11 @@ quint16 builtinFormat(const QString& f)
 Status exportXls(const PreparedReport& report, const QString& fileName, const SheetOptions& options)
 {
     if (report.pageCount() == 0)
-        return Status::fail(QStringLiteral("Nie sú žiadne strany na export"));
+        return Status::fail(engineText(QStringLiteral("Nie sú žiadne strany na export")));
     const double tol = std::max(0.01, options.inaccuracyMm * kPixelsPerMm);
     const SheetGrid g = buildSheetGrid(report.pages, 0, report.pageCount() - 1, tol);
     if (g.rowHeights.size() > 65536 || g.columnWidths.size() > 256)
-        return Status::fail(QStringLiteral("Zostava je príliš veľká pre hárok Excel 97-2003"));
+        return Status::fail(engineText(QStringLiteral("Zostava je príliš veľká pre hárok Excel 97-2003")));
 
     // Cell styles: font (regular, bold, italic, bold italic) x alignment x
     // number format. XF 0-14 are the style XFs, 15 the default cell XF.
@@ -430,10 +431,10 @@ Status exportXls(const PreparedReport& report, const QString& fileName, const Sh
     workbook += sheet.data;
 
     if (options.progress && !options.progress(report.pageCount(), report.pageCount()))
-        return Status::fail(QStringLiteral("Export bol zrušený"));
+        return Status::fail(engineText(QStringLiteral("Export bol zrušený")));
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     // Stream names in the order compound file readers search them: shorter
     // first.
     const QByteArray summary = propertySet(guid(0xF29F85E0, 0x4FF9, 0x1068, {0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}),
@@ -445,7 +446,7 @@ Status exportXls(const PreparedReport& report, const QString& fileName, const Sh
                                {QStringLiteral("\x05SummaryInformation"), summary},
                                {QStringLiteral("\x05DocumentSummaryInformation"), docSummary}}));
     if (!f.commit())
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     return Status::ok();
 }
 

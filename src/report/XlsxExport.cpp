@@ -1,4 +1,5 @@
 #include "report/Export.h"
+#include "report/EngineText.h"
 #include "report/SheetGrid.h"
 
 #include <QFile>
@@ -63,7 +64,7 @@ Status writeXlsx(const PreparedReport& report, const QString& part, const QStrin
     const QByteArray name = QFile::encodeName(part);
     lxw_workbook* wb = workbook_new(name.constData());
     if (!wb)
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     QByteArray title = options.title.toUtf8(), author = options.author.toUtf8(),
                      company = options.company.toUtf8(), comment = options.comment.toUtf8();
     lxw_doc_properties props{};
@@ -83,7 +84,7 @@ Status writeXlsx(const PreparedReport& report, const QString& part, const QStrin
             writeSheet(ws, buildSheetGrid(report.pages, p, p, tol), formats);
             if (options.progress && !options.progress(p + 1, report.pageCount())) {
                 lxw_workbook_free(wb);
-                return Status::fail(QStringLiteral("Export bol zrušený"));
+                return Status::fail(engineText(QStringLiteral("Export bol zrušený")));
             }
         }
     } else {
@@ -96,7 +97,7 @@ Status writeXlsx(const PreparedReport& report, const QString& part, const QStrin
     }
     const lxw_error err = workbook_close(wb);
     if (err != LXW_NO_ERROR)
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať: %2").arg(fileName, QString::fromUtf8(lxw_strerror(err))));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať: %2")).arg(fileName, QString::fromUtf8(lxw_strerror(err))));
     return Status::ok();
 }
 
@@ -105,10 +106,10 @@ Status writeXlsx(const PreparedReport& report, const QString& part, const QStrin
 Status exportXlsx(const PreparedReport& report, const QString& fileName, const SheetOptions& options)
 {
     if (report.pageCount() == 0)
-        return Status::fail(QStringLiteral("Nie sú žiadne strany na export"));
+        return Status::fail(engineText(QStringLiteral("Nie sú žiadne strany na export")));
     const QString part = ExportPartName(fileName);
     if (part.isEmpty())
-        return Status::fail(QStringLiteral("Súbor %1 sa nedá zapísať").arg(fileName));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     return FinishExportPart(writeXlsx(report, part, fileName, options), part, fileName);
 }
 
