@@ -1,10 +1,13 @@
 #include "core/CrmData.h"
 
+#include "core/CrmEditLogic.h"
+
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "api/RequestRunner.h"
 #include "core/CrmCore.h"
+#include "core/CrmEditLogic.h"
 #include "core/RecordRights.h"
 #include "core/SqlPlaceholders.h"
 
@@ -485,6 +488,15 @@ void TCrmData::SaveWith(const TRequestStep& Run, const std::function<void(bool)>
         ShowMessage(RecordLockedRefusal());
         Done(false);
         return;
+    }
+    // A number field whose text is no number would write another value
+    // than the one shown.
+    for (TFormObject* obj : FControls) {
+        if (obj->Obj() && !obj->Obj()->IsValueOk()) {
+            ShowMessage(TranslateText(NoNumberText()) + QStringLiteral(": ") + obj->Obj()->GetBoundValue());
+            Done(false);
+            return;
+        }
     }
     auto write = [this, Run, Done] {
         const bool wasInsert = EditMode == emNew;

@@ -94,6 +94,9 @@ public:
     virtual void SaveChanges() {}
     virtual void RestoreChanges() {}
     virtual bool IsRequiredOk() { return true; }
+    // False when the control shows a value it cannot write as shown (a
+    // currency edit holding no number): the record is then not saved.
+    virtual bool IsValueOk() const { return true; }
 
     // TCrmData.New: clear (or set the default value); afterwards every control
     // gets AfterClearForNew, where an edit with a default raises its modify

@@ -203,6 +203,10 @@ void TCrmEdit::NormalizeText()
     const QString normal = TCrmEditLogic::Normalize(FLogic.Kind, text, QDate::currentDate());
     if (normal != text)
         SetText(normal);
+    if (FLogic.Kind == ekCurrency) {
+        Editor()->setToolTip(IsValueOk() ? QString() : TranslateText(NoNumberText()));
+        update();
+    }
 }
 
 void TCrmEdit::ObjValueUpdated()
@@ -396,7 +400,8 @@ void TCrmEdit::paintEvent(QPaintEvent*)
     const QColor own = FDisabled ? kDisabledColor : palette().color(QPalette::Base);
     p.fillRect(rect(), own);
     const bool focused = Editor()->hasFocus();
-    p.setPen(focused ? CrmColorFocusFrame : kIdleFrame);
+    // Text that is no number keeps a red frame until it is mended.
+    p.setPen(!focused && !IsValueOk() ? QColor(Qt::red) : focused ? CrmColorFocusFrame : kIdleFrame);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
@@ -590,6 +595,11 @@ void TCrmEdit::RestoreChanges()
 bool TCrmEdit::IsRequiredOk()
 {
     return Logic().IsRequiredOk();
+}
+
+bool TCrmEdit::IsValueOk() const
+{
+    return TCrmEditLogic::IsNumberTextOk(FLogic.Kind, Text());
 }
 
 void TCrmEdit::ClearForNew()

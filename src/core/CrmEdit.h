@@ -134,6 +134,7 @@ public:
     QStringList CaptureShown() const override;
     void RestoreShown(const QStringList& Shown) override;
     bool IsRequiredOk() override;
+    bool IsValueOk() const override;
     void ClearForNew() override;
     void AfterClearForNew() override;
     QString GetBoundValue() const override { return Text(); }

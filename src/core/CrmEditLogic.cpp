@@ -63,9 +63,10 @@ std::optional<QChar> TCrmEditLogic::FilterKey(TEditKind kind, QChar key, const Q
     switch (kind) {
     case ekCurrency:
         if (key == QLatin1Char('.') || key == QLatin1Char(',')) {
-            if (text.contains(QLatin1Char('.')))
+            const QString decimal = UserNumberLocale().decimalPoint();
+            if (decimal.size() != 1 || text.contains(decimal))
                 return std::nullopt;
-            return QChar(QLatin1Char('.'));
+            return decimal.at(0);
         }
         break;
     case ekDate:
@@ -93,7 +94,16 @@ QString TCrmEditLogic::Normalize(TEditKind kind, const QString& text, const QDat
 
 QString TCrmEditLogic::NormalizeCurrency(const QString& text)
 {
-    return FloatToStr(StrToFloatDef(text, 0));
+    if (text.trimmed().isEmpty())
+        return FloatToStr(0);
+    double value = 0;
+    return TryStrToFloat(text, value) ? FloatToStr(value) : text;
+}
+
+bool TCrmEditLogic::IsNumberTextOk(TEditKind kind, const QString& text)
+{
+    double value = 0;
+    return kind != ekCurrency || text.trimmed().isEmpty() || TryStrToFloat(text, value);
 }
 
 QString TCrmEditLogic::NormalizeDate(const QString& text, const QDate& today)

@@ -15,6 +15,13 @@
 enum TEditKind { ekText, ekCurrency, ekNumber, ekLookup, ekDate, ekTime, ekMemo };
 enum TCrmWriteType { wtData, wtText, wtBoth };
 
+// What a currency edit says of a text that is no number (a source text of
+// the translation table).
+inline QString NoNumberText()
+{
+    return QStringLiteral("Neplatné číslo");
+}
+
 class TCrmEditLogic {
 public:
     // Configuration, mirrored from the edit's published properties.
@@ -42,7 +49,7 @@ public:
     // --- Pure rules -------------------------------------------------------
 
     // Key filter. Answers the character to insert (possibly translated, e.g.
-    // "," to "." in a currency edit), or nothing when the key is dropped.
+    // "," or "." to the user's decimal separator in a currency edit), or nothing when the key is dropped.
     // `text` is the current text, `disabled` the edit's Disabled flag.
     static std::optional<QChar> FilterKey(TEditKind kind, QChar key, const QString& text,
                                           bool disabled);
@@ -52,7 +59,11 @@ public:
     static QString Normalize(TEditKind kind, const QString& text, const QDate& today);
     static QString NormalizeDate(const QString& text, const QDate& today);
     static QString NormalizeTime(const QString& text);
+    // A currency text that is no number stays as it is, for the user to mend
+    // (IsNumberTextOk); an empty one becomes 0.
     static QString NormalizeCurrency(const QString& text);
+    // Whether a currency text is empty or a number by the user's settings.
+    static bool IsNumberTextOk(TEditKind kind, const QString& text);
 
     // The value a text stands for, for change tracking: its normal form, so a
     // text only rewritten into that form ("05.03.2019" shown as "5.3.2019",
@@ -89,6 +100,9 @@ public:
     // texts are compared by value (ValueOf).
     bool DiffersFromFocus() const;
     bool IsRequiredOk() const;
+    // False when the text is no number in a currency edit: such an edit is
+    // never written (it would write another value than the one shown).
+    bool IsValueOk() const { return IsNumberTextOk(Kind, Text); }
 
 private:
     // The text as it goes into SQL: dates and times tidied the way leaving the

@@ -2,6 +2,8 @@
 
 #include "api/CrmDataSet.h"
 
+#include <QMutex>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -72,43 +74,109 @@ QString GroupWithBlanks(const QString& IntegerPart)
     return Result;
 }
 
-// Number text whose decimal separator is DecimalSeparator, after the grouping
-// of the integer part has been removed by the caller.
-double ConvertNumber(QString Text, const QString& DecimalSeparator, double Default)
+bool IsBlank(QChar C)
 {
-    if (Text.isEmpty())
-        return Default;
-    if (DecimalSeparator != QLatin1String(".")) {
-        // Only the given separator marks decimals: "1.5" is no Slovak number.
-        if (Text.contains(QLatin1Char('.')))
-            return Default;
-        Text.replace(DecimalSeparator, QLatin1String("."));
+    return C == QLatin1Char(' ') || C == QChar(0x00A0) || C == QChar(0x202F);
+}
+
+bool IsDigit(QChar C)
+{
+    return C >= QLatin1Char('0') && C <= QLatin1Char('9');
+}
+
+// The strict reading of CrmMain.h: Text is trimmed by the caller.
+bool ReadNumber(const QString& Text, const QString& DecimalSeparator, const QLocale& Locale, double& Value)
+{
+    QString Group = Locale.groupSeparator();
+    if (Group == DecimalSeparator)
+        Group.clear();
+    auto IsGroup = [&](qsizetype I) {
+        return IsBlank(Text[I]) || (!Group.isEmpty() && QStringView(Text).mid(I).startsWith(Group));
+    };
+    const qsizetype N = Text.size();
+    qsizetype I = 0;
+    std::string C;
+    if (I < N && (Text[I] == QLatin1Char('-') || Text[I] == QLatin1Char('+')))
+        C += char(Text[I++].unicode());
+    // Integer part: runs of digits between single group separators.
+    int Runs = 0;
+    int RunLength = 0;
+    int Digits = 0;
+    bool AfterGroup = false;
+    while (I < N) {
+        if (IsDigit(Text[I])) {
+            C += char(Text[I++].unicode());
+            ++RunLength;
+            ++Digits;
+            AfterGroup = false;
+            continue;
+        }
+        if (!DecimalSeparator.isEmpty() && QStringView(Text).mid(I).startsWith(DecimalSeparator))
+            break;
+        if (!IsGroup(I) || RunLength == 0)
+            break;
+        // A group ends: the first of one to three digits, every later one of three.
+        if ((Runs == 0 && RunLength > 3) || (Runs > 0 && RunLength != 3))
+            return false;
+        ++Runs;
+        RunLength = 0;
+        AfterGroup = true;
+        I += IsBlank(Text[I]) ? 1 : Group.size();
     }
+    if (AfterGroup || (Runs > 0 && RunLength != 3))
+        return false;
+    if (I < N && QStringView(Text).mid(I).startsWith(DecimalSeparator)) {
+        I += DecimalSeparator.size();
+        C += '.';
+        while (I < N && IsDigit(Text[I])) {
+            C += char(Text[I++].unicode());
+            ++Digits;
+        }
+    }
+    if (Digits == 0)
+        return false;
+    if (I < N && (Text[I] == QLatin1Char('e') || Text[I] == QLatin1Char('E'))) {
+        C += 'e';
+        ++I;
+        if (I < N && (Text[I] == QLatin1Char('-') || Text[I] == QLatin1Char('+')))
+            C += char(Text[I++].unicode());
+        const qsizetype ExponentStart = I;
+        while (I < N && IsDigit(Text[I]))
+            C += char(Text[I++].unicode());
+        if (I == ExponentStart)
+            return false;
+    }
+    if (I != N)
+        return false;
     bool Ok = false;
-    QLocale C = QLocale::c();
-    C.setNumberOptions(QLocale::RejectGroupSeparator);
-    const double Value = C.toDouble(Text, &Ok);
-    if (!Ok || !std::isfinite(Value))
-        return Default;
-    return Value;
+    const double Read = QLocale::c().toDouble(QLatin1String(C.data(), qsizetype(C.size())), &Ok);
+    if (!Ok || !std::isfinite(Read))
+        return false;
+    Value = Read;
+    return true;
 }
 
 double LocaleTextToFloat(const QString& Text, double Default, const QString& DecimalSeparator,
                          const QLocale& Locale)
 {
-    const QString S = Text.trimmed();
-    QString Head = S;
-    QString Tail;
-    const qsizetype P = S.lastIndexOf(DecimalSeparator);
-    if (P >= 0 && P + DecimalSeparator.size() < S.size()) {
-        Head = S.left(P);
-        Tail = S.mid(P);
-    }
-    const QString Group = Locale.groupSeparator();
-    if (!Group.isEmpty())
-        Head.remove(Group);
-    Head.remove(QLatin1Char(' '));
-    return ConvertNumber(Head + Tail, DecimalSeparator, Default);
+    double Value = Default;
+    return ReadNumber(Text.trimmed(), DecimalSeparator, Locale, Value) ? Value : Default;
+}
+
+QMutex NumberLocaleLock;
+QLocale& NumberLocaleStore()
+{
+    static QLocale Locale = QLocale::c();
+    return Locale;
+}
+
+// "sk_SK.UTF-8@euro" -> "sk_SK"; empty for the names of no locale.
+QString LocaleNameOf(const QString& Value)
+{
+    QString Name = Value.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0).trimmed();
+    if (Name.isEmpty() || Name == QLatin1String("C") || Name == QLatin1String("POSIX"))
+        return QString();
+    return Name;
 }
 
 }  // namespace
@@ -199,6 +267,45 @@ QString FloatToDBStr(double Value)
     if (Value < 0)
         Out.insert(Out.begin(), '-');
     return QString::fromLatin1(Out.data(), qsizetype(Out.size()));
+}
+
+QLocale UserNumberLocale()
+{
+    QMutexLocker Lock(&NumberLocaleLock);
+    return NumberLocaleStore();
+}
+
+void SetUserNumberLocale(const QLocale& Locale)
+{
+    QMutexLocker Lock(&NumberLocaleLock);
+    NumberLocaleStore() = Locale;
+}
+
+QLocale NumberLocaleOfEnvironment(const QString& LcAll, const QString& LcNumeric, const QString& Lang,
+                                  const QLocale& Fallback)
+{
+    for (const QString* Value : {&LcAll, &LcNumeric, &Lang}) {
+        if (Value->trimmed().isEmpty())
+            continue;
+        const QString Name = LocaleNameOf(*Value);
+        if (Name.isEmpty())
+            return Fallback;
+        const QLocale Locale(Name);
+        // A name Qt does not know comes back as the C locale: none set.
+        return Locale.language() == QLocale::C ? Fallback : Locale;
+    }
+    return Fallback;
+}
+
+QLocale DesktopNumberLocale(const QLocale& Fallback)
+{
+    return NumberLocaleOfEnvironment(qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_NUMERIC"),
+                                     qEnvironmentVariable("LANG"), Fallback);
+}
+
+bool TryStrToFloat(const QString& S, double& Value, const QLocale& Locale)
+{
+    return ReadNumber(S.trimmed(), Locale.decimalPoint(), Locale, Value);
 }
 
 double StrToFloatDef(const QString& S, double Default, const QLocale& Locale)

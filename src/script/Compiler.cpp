@@ -98,7 +98,8 @@ const QHash<QString, Intr> &intrinsicNames()
         {"ASSIGNED", Intr::Assigned}, {"INCLUDE", Intr::Include}, {"EXCLUDE", Intr::Exclude},
         {"RANDOM", Intr::Random}, {"EXCEPTIONMESSAGE", Intr::ExceptionMessage},
         {"GETEXCEPTIONMESSAGE", Intr::ExceptionMessage}, {"STRINGOFCHAR", Intr::StrOfChar},
-        {"FREEANDNIL", Intr::FreeObj},
+        {"FREEANDNIL", Intr::FreeObj}, {"EXCEPTIONTYPE", Intr::ExceptionType},
+        {"EXCEPTIONPARAM", Intr::ExceptionParam},
     };
     return m;
 }
@@ -2096,9 +2097,17 @@ ExprP Parser::parseIntrinsic(Intr id, int line, int col)
         else n->setType(m_bt.Real);
         break;
     case Intr::ExceptionMessage:
+    case Intr::ExceptionParam:
         argc(0, 0);
         n->setType(m_bt.String);
         break;
+    case Intr::ExceptionType: {
+        argc(0, 0);
+        const Type *t = findType(QStringLiteral("TIFException"));
+        if (!t) failAt(line, col, QStringLiteral("Unknown type 'TIFException'"));
+        n->setType(t);
+        break;
+    }
     case Intr::StrOfChar:
         argc(2, 2);
         n->args.push_back(conv(0, m_bt.String));

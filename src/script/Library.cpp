@@ -187,7 +187,24 @@ void registerStandardRoutines(Environment &env)
     });
 
     // exceptions
-    fn("procedure RaiseException(Ex: TIFException; const Msg: String)", [](NativeCall &c) { throw NativeError(c.strArg(1)); });
+    fn("procedure RaiseException(Ex: TIFException; const Msg: String)", [](NativeCall &c) {
+        throw NativeError(c.strArg(1), exceptionClassOf(c.intArg(0)));
+    });
+    fn("function ExceptionToString(Er: TIFException; const Param: String): String", [](NativeCall &c) {
+        static const char *const texts[] = {
+            "No Error", "Cannot Import", "Invalid Type", "Internal error", "Invalid Header", "Invalid Opcode",
+            "Invalid Opcode Parameter", "No Main Proc", "Out of Global Vars range", "Out of Proc Range",
+            "Out Of Range", "Out Of Stack Range", "Type Mismatch", "Unexpected End Of File", "Version error",
+            "Division by zero", "Math error", "Could not call proc", "Out of Record Fields Range", "Out Of Memory",
+            "Exception", "Null Pointer Exception", "Null variant error", "Interface not supported"};
+        const int64_t er = c.intArg(0);
+        const QString param = c.strArg(1);
+        if (er < 0 || er >= int64_t(std::size(texts))) { c.setResult(param); return; }  // erCustomError
+        const QString text = QLatin1String(texts[er]);
+        // The kinds that carry a text of their own name it.
+        const bool named = er == 1 || er == 20;
+        c.setResult(named && !param.isEmpty() ? text + QStringLiteral(": ") + param : text);
+    });
     fn("procedure Abort", [](NativeCall &) {
         ScriptException e;
         e.message = QStringLiteral("Operation aborted");

@@ -50,6 +50,33 @@ VK kindOf(const Type *t)
     }
 }
 
+namespace {
+enum : int64_t { erOutOfRange = 10, erTypeMismatch = 12, erDivideByZero = 15, erMathError = 16,
+                 erOutOfMemory = 19, erException = 20, erNullPointerException = 21, erCustomError = 24 };
+const struct { int64_t type; const char *cls; } kExceptionKinds[] = {
+    {erCustomError, "Exception"},         {erDivideByZero, "EDivByZero"},
+    {erDivideByZero, "EZeroDivide"},      {erMathError, "EMathError"},
+    {erMathError, "EInvalidOp"},          {erMathError, "EOverflow"},
+    {erOutOfRange, "ERangeError"},        {erTypeMismatch, "EInvalidCast"},
+    {erTypeMismatch, "EVariantTypeCastError"}, {erOutOfMemory, "EOutOfMemory"},
+    {erNullPointerException, "EAccessViolation"},
+};
+} // namespace
+
+int64_t exceptionTypeOf(const QString &className)
+{
+    for (const auto &k : kExceptionKinds)
+        if (className.compare(QLatin1String(k.cls), Qt::CaseInsensitive) == 0) return k.type;
+    return erException;
+}
+
+QString exceptionClassOf(int64_t type)
+{
+    for (const auto &k : kExceptionKinds)
+        if (k.type == type) return QLatin1String(k.cls);
+    return QStringLiteral("Exception");
+}
+
 Value makeOrdinal(VK k, int64_t v) { return typedValue(k, v); }
 
 int64_t wrapInt(int64_t v, const Type *t)
@@ -843,6 +870,8 @@ int64_t IntrinsicNode::evalInt(Frame &f) const
         int64_t v = args[0]->evalInt(f);
         return imul(v, v);
     }
+    case Intr::ExceptionType:
+        return f.cs->handling.empty() ? 0 : exceptionTypeOf(f.cs->handling.back().className);
     case Intr::Random: {
         int64_t n = args[0]->evalInt(f);
         if (n <= 0) return 0;
@@ -881,7 +910,8 @@ QString IntrinsicNode::evalStr(Frame &f) const
         return cut(args[0]->evalStr(f));
     }
     case Intr::Chr: return QString(QChar(char16_t(args[0]->evalInt(f))));
-    case Intr::ExceptionMessage: return f.cs->handling.empty() ? QString() : f.cs->handling.back().message;
+    case Intr::ExceptionMessage:
+    case Intr::ExceptionParam: return f.cs->handling.empty() ? QString() : f.cs->handling.back().message;
     case Intr::StrOfChar: {
         QString c = args[0]->evalStr(f);
         int64_t n = args[1]->evalInt(f);
@@ -911,7 +941,10 @@ Value IntrinsicNode::eval(Frame &f) const
     case Intr::Chr:
         return Value::character(char16_t(evalInt(f)));
     case Intr::Copy: case Intr::ExceptionMessage: case Intr::StrOfChar: case Intr::ClassName:
+    case Intr::ExceptionParam:
         return Value::string(evalStr(f));
+    case Intr::ExceptionType:
+        return typedValue(vk, evalInt(f));
     case Intr::Abs: case Intr::Sqr:
         if (type->kind == TK::Real) {
             double d = args[0]->evalReal(f);

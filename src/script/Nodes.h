@@ -406,7 +406,7 @@ struct IndirectCall : Expr {
 enum class Intr {
     Length, Copy, Pos, Delete, Insert, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Odd,
     Abs, Sqr, Sqrt, Round, Trunc, Int, Frac, Assigned, Include, Exclude, Random, ExceptionMessage,
-    ClassName, FreeObj, StrOfChar, SizeOfArr,
+    ClassName, FreeObj, StrOfChar, SizeOfArr, ExceptionType, ExceptionParam,
 };
 struct IntrinsicNode : Expr {
     Intr id;

@@ -313,4 +313,11 @@ inline int64_t wrapShift(int64_t v, uint8_t shift, bool isSigned, bool isBool)
     return isSigned ? int64_t(u) >> shift : int64_t(u >> shift);
 }
 
+// The exception kinds of TIFException (ExceptionType, RaiseException) and
+// the exception classes that stand for them: a class without a kind of its
+// own is erException, a plain Exception is a script's own error
+// (erCustomError).
+int64_t exceptionTypeOf(const QString &className);
+QString exceptionClassOf(int64_t type);
+
 } // namespace borvik::script

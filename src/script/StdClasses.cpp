@@ -440,6 +440,40 @@ void registerStandardClasses(Environment &env)
         s.position += b.size();
         s.dirty = true;
     });
+    // Buffer methods: a string buffer holds one byte per character.
+    auto readInto = [](NativeCall &c) -> int64_t {
+        auto &s = c.self<S>();
+        const int64_t n = std::clamp<int64_t>(c.intArg(1), 0, s.data.size() - s.position);
+        const QString bytes = QString::fromLatin1(s.data.mid(qsizetype(s.position), qsizetype(n)));
+        s.position += n;
+        QString buffer = c.strArg(0);
+        if (buffer.size() > bytes.size()) buffer.replace(0, bytes.size(), bytes);
+        else buffer = bytes;
+        c.arg(0) = Value::string(buffer);
+        return n;
+    };
+    auto writeFrom = [](NativeCall &c) -> int64_t {
+        auto &s = c.self<S>();
+        const QString buffer = c.strArg(0);
+        const int64_t n = std::clamp<int64_t>(c.intArg(1), 0, buffer.size());
+        if (s.position + n > (int64_t(1) << 30)) throw NativeError(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+        const QByteArray b = buffer.left(qsizetype(n)).toLatin1();
+        if (s.position + b.size() > s.data.size()) s.data.resize(qsizetype(s.position + b.size()));
+        std::copy(b.begin(), b.end(), s.data.begin() + s.position);
+        s.position += b.size();
+        s.dirty = true;
+        return n;
+    };
+    st.method(QStringLiteral("function Read(var Buffer: String; Count: Longint): Longint"),
+              [readInto](NativeCall &c) { c.setResult(readInto(c)); });
+    st.method(QStringLiteral("function Write(const Buffer: String; Count: Longint): Longint"),
+              [writeFrom](NativeCall &c) { c.setResult(writeFrom(c)); });
+    st.method(QStringLiteral("procedure ReadBuffer(var Buffer: String; Count: Longint)"), [readInto](NativeCall &c) {
+        if (readInto(c) != c.intArg(1)) throw NativeError(QStringLiteral("Stream read error"), QStringLiteral("EReadError"));
+    });
+    st.method(QStringLiteral("procedure WriteBuffer(const Buffer: String; Count: Longint)"), [writeFrom](NativeCall &c) {
+        if (writeFrom(c) != c.intArg(1)) throw NativeError(QStringLiteral("Stream write error"), QStringLiteral("EWriteError"));
+    });
     st.method(QStringLiteral("function CopyFrom(Source: TStream; Count: Int64): Int64"), [](NativeCall &c) {
         auto &s = c.self<S>();
         auto *src = c.objArg<S>(0);

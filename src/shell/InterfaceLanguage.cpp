@@ -1,5 +1,7 @@
 #include "shell/InterfaceLanguage.h"
 
+#include "core/CrmMain.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
@@ -49,6 +51,8 @@ bool ApplyInterfaceLanguage(int activeLanguageID)
     }
     const QLocale locale = InterfaceLocale(activeLanguageID);
     QLocale::setDefault(locale);
+    // Numbers follow the desktop where it sets them, else the language.
+    SetUserNumberLocale(DesktopNumberLocale(locale));
     auto translator = std::make_unique<TQtTranslator>();
     if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

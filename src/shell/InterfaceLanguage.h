@@ -3,9 +3,10 @@
 // The interface language beyond the server's own translations: Qt's own
 // texts (standard buttons, dialogs) from Debian's qt6-translations-l10n, and
 // month and day names, follow the active interface language, so that a
-// dialog speaks one language. Numbers and dates written as text never use
-// this locale: they follow the client's explicit rules (core/CrmMain.h,
-// api/ApiRoutines.h).
+// dialog speaks one language. Dates written as text never use this locale
+// (api/ApiRoutines.h); numbers follow the user's number settings
+// (core/CrmMain.h), which applying a language sets: the desktop's where its
+// environment names them, else this locale's.
 
 #include <QLocale>
 #include <QString>
@@ -17,9 +18,9 @@ class QApplication;
 QLocale InterfaceLocale(int activeLanguageID);
 
 // Makes the language's locale the default of new widgets (month and day
-// names of calendars) and installs Qt's translations for it in place of the
-// previous ones. Answers whether Qt's translation file was found (English
-// needs none). GUI thread only.
+// names of calendars), sets the user's number settings and installs Qt's
+// translations for it in place of the previous ones. Answers whether Qt's
+// translation file was found (English needs none). GUI thread only.
 bool ApplyInterfaceLanguage(int activeLanguageID);
 
 // Message boxes are made wide enough for the window manager to show their

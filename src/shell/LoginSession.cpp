@@ -131,7 +131,11 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
         if (DataForm)
             DataForm->TempSelector()->Clear();
         result.Outcome = TLoginOutcome::WrongLogin;
-        result.Message = TranslateText(QStringLiteral("Can't logon, wrong user name or password."));
+        // The chosen language's translations load only after identification:
+        // the interface language may still be another one. English, chosen,
+        // reads the message as it is written.
+        const QString wrongLogin = QStringLiteral("Can't logon, wrong user name or password.");
+        result.Message = Request.LanguageIndex == LoginLanguageCount - 1 ? wrongLogin : TranslateText(wrongLogin);
         return result;
     }
 

@@ -8,6 +8,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -79,28 +81,100 @@ TEST(NumberText, TrimDecimalsKeepsAtLeastTheFewestDecimals)
         EXPECT_EQ(TrimDecimals(C.Text, C.Separator), C.Expected) << C.Text;
 }
 
-TEST(NumberText, LocaleTextReadsBackToNumbers)
+TEST(NumberText, TextIsReadAsItsOwnNumberOrNotAtAll)
 {
+    // Each text in four settings: Slovak ("," decimals, blank groups),
+    // English ("." decimals, "," groups), German ("," decimals, "." groups)
+    // and C. A text is never read as another number: a separator that is
+    // neither the decimal one nor a correct grouping makes it no number.
+    const QLocale German(QLocale::German, QLocale::Germany);
+    const QLocale C = QLocale::c();
+    const QLocale* Locales[] = {&Slovak, &English, &German, &C};
+    const double No = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* Text;
-        const QLocale* Locale;
-        double Expected;
+        double Expected[4];  // Slovak, English, German, C
     } Cases[] = {
-        {"1 234,5", &Slovak, 1234.5},
-        {"1\u00A0234,5", &Slovak, 1234.5},  // the locale's own group separator
-        {" -12,25 ", &Slovak, -12.25},
-        {"7", &Slovak, 7},
-        {"1,234.5", &English, 1234.5},
-        {"1 234.5", &English, 1234.5},
-        {"abc", &Slovak, -1},
-        {"", &Slovak, -1},
-        {"1,2,3", &Slovak, -1},
-        {"nan", &English, -1},
-        {"1.5", &Slovak, -1},  // "." is no decimal separator in Slovak
+        {"1,5", {1.5, No, 1.5, No}},
+        {"1.5", {No, 1.5, No, 1.5}},
+        {"1 234,50", {1234.5, No, 1234.5, No}},
+        {"1,234.50", {No, 1234.5, No, 1234.5}},
+        {"1.234,50", {No, No, 1234.5, No}},
+        {"1,2,3", {No, No, No, No}},
+        {"12a", {No, No, No, No}},
+        {"-0,5", {-0.5, No, -0.5, No}},
+        {" 7 ", {7, 7, 7, 7}},
+        {"1\u00A0234,5", {1234.5, No, 1234.5, No}},  // a no-break blank groups too
+        {"1 2345", {No, No, No, No}},                // a group of four digits
+        {"12 34", {No, No, No, No}},
+        {"1  234", {No, No, No, No}},                // two separators in a row
+        {"1 234 567", {1234567, 1234567, 1234567, 1234567}},
+        {",5", {0.5, No, 0.5, No}},
+        {"5,", {5, No, 5, No}},
+        {"+3", {3, 3, 3, 3}},
+        {"1e3", {1000, 1000, 1000, 1000}},
+        {"", {No, No, No, No}},
+        {"-", {No, No, No, No}},
+        {"nan", {No, No, No, No}},
+        {"inf", {No, No, No, No}},
+    };
+    for (const auto& Case : Cases) {
+        const QString Text = QString::fromUtf8(Case.Text);
+        for (int L = 0; L < 4; ++L) {
+            SCOPED_TRACE(Locales[L]->name().toStdString() + " \"" + Text.toStdString() + "\"");
+            double Read = -42;
+            const bool Ok = TryStrToFloat(Text, Read, *Locales[L]);
+            if (std::isnan(Case.Expected[L])) {
+                EXPECT_FALSE(Ok) << Read;
+                EXPECT_DOUBLE_EQ(StrToFloatDef(Text, -1, *Locales[L]), -1);
+            } else {
+                EXPECT_TRUE(Ok);
+                EXPECT_DOUBLE_EQ(Read, Case.Expected[L]);
+                EXPECT_DOUBLE_EQ(StrToFloatDef(Text, -1, *Locales[L]), Case.Expected[L]);
+            }
+        }
+    }
+}
+
+TEST(NumberText, TheUserSettingsComeFromTheDesktopElseTheLanguage)
+{
+    const QLocale Czech(QLocale::Czech, QLocale::CzechRepublic);
+    const struct {
+        const char* LcAll;
+        const char* LcNumeric;
+        const char* Lang;
+        const char* Expected;
+    } Cases[] = {
+        {"", "", "", "cs_CZ"},                              // nothing set: the language's
+        {"", "", "C.UTF-8", "cs_CZ"},                       // C names no locale
+        {"", "", "en_US.UTF-8", "en_US"},
+        {"", "de_DE.UTF-8", "en_US.UTF-8", "de_DE"},        // LC_NUMERIC before LANG
+        {"en_US.UTF-8", "de_DE.UTF-8", "sk_SK.UTF-8", "en_US"},  // LC_ALL before both
+        {"POSIX", "de_DE.UTF-8", "", "cs_CZ"},              // LC_ALL overrides, naming none
+        {"", "sk_SK@euro", "", "sk_SK"},
+        {"", "", "xx_QQ", "cs_CZ"},                         // no locale Qt knows
     };
     for (const auto& C : Cases)
-        EXPECT_DOUBLE_EQ(StrToFloatDef(QString::fromUtf8(C.Text), -1, *C.Locale), C.Expected)
-            << C.Text << " " << C.Locale->name().toStdString();
+        EXPECT_EQ(NumberLocaleOfEnvironment(QString::fromUtf8(C.LcAll), QString::fromUtf8(C.LcNumeric),
+                                            QString::fromUtf8(C.Lang), Czech)
+                      .name(),
+                  QString::fromUtf8(C.Expected))
+            << C.LcAll << "|" << C.LcNumeric << "|" << C.Lang;
+}
+
+TEST(NumberText, TheUserSettingsAreTheDefaultOfEveryRoutine)
+{
+    const QLocale Before = UserNumberLocale();
+    SetUserNumberLocale(Slovak);
+    EXPECT_EQ(FloatToStr(1234.5), QString::fromUtf8("1 234,50"));
+    EXPECT_DOUBLE_EQ(StrToFloatDef("1,5", 0), 1.5);
+    EXPECT_DOUBLE_EQ(StrToFloatDef("1.5", -1), -1);
+    EXPECT_DOUBLE_EQ(DBStrToFloatDef("149.900", 0), 149.9) << "server text keeps its point";
+    EXPECT_EQ(NumberTextToSql("1 234,5"), "1234.5") << "SQL keeps its point";
+    SetUserNumberLocale(English);
+    EXPECT_EQ(FloatToStr(1234.5), "1 234.50");
+    EXPECT_DOUBLE_EQ(StrToFloatDef("1,5", -1), -1) << "never 15";
+    SetUserNumberLocale(Before);
 }
 
 TEST(NumberText, DatabaseTextUsesAPointInEveryLocale)

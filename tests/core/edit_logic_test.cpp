@@ -2,6 +2,7 @@
 // times and amounts, SQL fragments, search conditions and report values.
 
 #include "core/CrmEditLogic.h"
+#include "core/CrmMain.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,29 @@ TEST(EditNormalize, CurrencyAndUntouchedKinds)
     EXPECT_EQ(TCrmEditLogic::NormalizeCurrency(QStringLiteral("1 234.567")), QStringLiteral("1 234.567"));
     for (TEditKind k : {ekText, ekNumber, ekLookup, ekMemo})
         EXPECT_EQ(TCrmEditLogic::Normalize(k, QStringLiteral(" 05.3 "), kToday), QStringLiteral(" 05.3 "));
+}
+
+TEST(EditNormalize, CurrencyFollowsTheUserSettingsAndKeepsWhatIsNoNumber)
+{
+    const QLocale before = UserNumberLocale();
+    SetUserNumberLocale(QLocale(QLocale::Slovak, QLocale::Slovakia));
+    EXPECT_EQ(TCrmEditLogic::FilterKey(ekCurrency, u'.', QString(), false), QChar(u','));
+    EXPECT_EQ(TCrmEditLogic::FilterKey(ekCurrency, u',', QStringLiteral("1,5"), false), std::nullopt);
+    EXPECT_EQ(TCrmEditLogic::NormalizeCurrency(QStringLiteral("1,5")), QStringLiteral("1,50"));
+    EXPECT_EQ(TCrmEditLogic::NormalizeCurrency(QStringLiteral("1 234,5")), QStringLiteral("1 234,50"));
+    // Text that is no number stays for the user to mend, and is never written.
+    for (const char* text : {"1.234,50", "1,2,3", "12a"}) {
+        EXPECT_EQ(TCrmEditLogic::NormalizeCurrency(QString::fromUtf8(text)), QString::fromUtf8(text));
+        EXPECT_FALSE(TCrmEditLogic::IsNumberTextOk(ekCurrency, QString::fromUtf8(text))) << text;
+        EXPECT_TRUE(TCrmEditLogic::IsNumberTextOk(ekText, QString::fromUtf8(text))) << text;
+    }
+    EXPECT_TRUE(TCrmEditLogic::IsNumberTextOk(ekCurrency, QString()));
+    TCrmEditLogic logic = Edit(ekCurrency, QStringLiteral("1,5"));
+    EXPECT_EQ(logic.GetUpdateSQL(kToday), QStringLiteral(" col=1.5"));
+    SetUserNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    logic.Text = QStringLiteral("1,5");
+    EXPECT_FALSE(logic.IsValueOk()) << "never 15";
+    SetUserNumberLocale(before);
 }
 
 TEST(EditKeys, FilterPerKind)

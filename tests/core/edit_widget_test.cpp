@@ -6,6 +6,7 @@
 #include "core/CrmCore.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
+#include "core/CrmMain.h"
 #include "core/CrmMemo.h"
 #include "core/CrmThemeManager.h"
 #include "core/CrmPicture.h"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +126,53 @@ TEST(EditWidget, LeavingTidiesTheTextAndReportsTheChange)
         EXPECT_EQ(e->Text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(modified > 0, c.modified);
     }
+}
+
+TEST(EditWidget, PastedNumbersAreTheirOwnValueOrRefused)
+{
+    // Pasting passes no key filter: a text that is no number by the user's
+    // settings stays as pasted, marked, and the record is not written.
+    const QLocale before = UserNumberLocale();
+    SetUserNumberLocale(QLocale(QLocale::Slovak, QLocale::Slovakia));
+    const struct {
+        const char* pasted;
+        const char* shown;
+        bool ok;
+    } cases[] = {
+        {"1,5", "1,50", true},
+        {"1 234,50", "1 234,50", true},
+        {"1.234,50", "1.234,50", false},
+        {"1,2,3", "1,2,3", false},
+        {"12a", "12a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        Window w;
+        TCrmData data;
+        QStringList messages;
+        data.OnShowMessage = [&](const QString& t) { messages << t; };
+        TCrmEdit* e = w.Edit(ekCurrency);
+        e->SetCrmDataField(QStringLiteral("price"));
+        e->SetCrmDataSource(&data);
+        w.Show();
+        e->setFocus();
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        auto* line = e->findChild<QLineEdit*>();
+        ASSERT_TRUE(line);
+        line->selectAll();
+        line->paste();
+        w.Other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(e->Text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(e->IsValueOk(), c.ok);
+        EXPECT_EQ(line->toolTip().isEmpty(), c.ok);
+        if (!c.ok) {
+            EXPECT_FALSE(data.Save());
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8("Neplatné číslo"))) << messages[0].toStdString();
+        }
+    }
+    SetUserNumberLocale(before);
 }
 
 TEST(EditWidget, ReadValuesShowTheirNormalFormAndLeavingThemIsNoChange)

@@ -136,6 +136,16 @@ const ScriptCase kStrings[] = {
     {"math", "begin Print(Power(2, 10)); Print(Max(3, 9)); Print(Min(3, 9)); Print(Floor(-1.5)); Print(Ceil(1.2)); Print(Random(1)) end.", "1024\n9\n3\n-2\n2\n0"},
 };
 
+const ScriptCase kExceptions[] = {
+    {"no exception", "begin Print(ExceptionType = erNoError); Print('[' + ExceptionParam + ']') end.", "True\n[]"},
+    {"a script's own", "begin try RaiseException(erCustomError, 'vlastná') except Print(ExceptionType = erCustomError); Print(ExceptionParam); Print(ExceptionToString(ExceptionType, ExceptionParam)) end end.", "True\nvlastná\nvlastná"},
+    {"raised object", "begin try raise Exception.Create('boom') except Print(ExceptionToString(ExceptionType, ExceptionParam)) end end.", "boom"},
+    {"division by zero", "var i: Integer; begin i := 0; try Print(1 div i) except Print(ExceptionType = erDivideByZero); Print(ExceptionToString(ExceptionType, ExceptionParam)) end end.", "True\nDivision by zero"},
+    {"a failed conversion", "begin try StrToInt('x') except Print(ExceptionType = erException); Print(ExceptionToString(ExceptionType, ExceptionParam)) end end.", "True\nException: 'x' is not a valid integer value"},
+    {"nil object", "var l: TStringList; begin try l.Add('a') except Print(ExceptionType = erNullPointerException) end end.", "True"},
+    {"kind given to RaiseException", "begin try RaiseException(erOutOfRange, 'idx') except Print(ExceptionType = erOutOfRange); Print(ExceptionToString(erOutOfRange, '')) end end.", "True\nOut Of Range"},
+};
+
 const ScriptCase kClasses[] = {
     {"TStringList basics", "var l: TStringList; begin l := TStringList.Create; try l.Add('b'); l.Add('a'); Print(l.Count); Print(l[0]); Print(l.Strings[1]); Print(l.IndexOf('A')); l.Delete(0); Print(l.Text = 'a'#13#10) finally l.Free end end.", "2\nb\na\n1\nTrue"},
     {"sorting", "var l: TStringList; begin l := TStringList.Create; l.Add('pear'); l.Add('Apple'); l.Add('banana'); l.Sort; Print(l.CommaText); l.Sorted := True; l.Add('cherry'); Print(l.CommaText); Print(l.IndexOf('BANANA')); l.Free end.", "Apple,banana,pear\nApple,banana,cherry,pear\n1"},
@@ -150,6 +160,7 @@ const ScriptCase kClasses[] = {
     {"ClassName is and as", "var o: TObject; l: TStrings; begin o := TStringList.Create; Print(o.ClassName); Print(o is TStrings); Print(o is TStream); l := o as TStrings; Print(l.Count); try Print((o as TStream).Size) except Print(ExceptionMessage) end; o.Free end.", "TStringList\nTrue\nFalse\n0\nInvalid class typecast"},
     {"plain TObject", "var o: TObject; begin o := TObject.Create; Print(o.ClassName); Print(o is TStrings); o.Free end.", "TObject\nFalse"},
     {"string stream", "var s: TStringStream; begin s := TStringStream.Create('hello'); Print(s.Size); Print(s.ReadString(2)); s.WriteString('XY'); Print(s.DataString); s.Free end.", "5\nhe\nheXYo"},
+    {"stream buffers", "var m: TMemoryStream; s: String; n: Integer; begin m := TMemoryStream.Create; Print(m.Write('abcdef', 4)); m.WriteBuffer('xy', 2); Print(m.Size); m.Position := 1; s := '......'; n := m.Read(s, 3); Print(IntToStr(n) + ' ' + s); s := ''; Print(m.Read(s, 10)); Print(s); try m.ReadBuffer(s, 1) except Print(ExceptionMessage) end; m.Free end.", "4\n6\n3 bcd...\n2\nxy\nStream read error"},
     {"memory stream and lists", "var m: TMemoryStream; l, k: TStringList; begin m := TMemoryStream.Create; l := TStringList.Create; k := TStringList.Create; l.Add('a'); l.Add('b'); l.SaveToStream(m); m.Position := 0; k.LoadFromStream(m); Print(k.Count); Print(k[1]); m.Free; l.Free; k.Free end.", "2\nb"},
     {"missing file", "var l: TStringList; begin l := TStringList.Create; try l.LoadFromFile('/nonexistent/x.txt') except Print('cannot open') end; l.Free end.", "cannot open"},
 };
@@ -168,3 +179,4 @@ TEST(Library, FilesRoundTrip)
 TEST(Library, Dates) { for (const auto &c : kDates) check(c); }
 TEST(Library, Strings) { for (const auto &c : kStrings) check(c); }
 TEST(Library, Classes) { for (const auto &c : kClasses) check(c); }
+TEST(Library, Exceptions) { for (const auto &c : kExceptions) check(c); }

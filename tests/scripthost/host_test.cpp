@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -355,6 +356,81 @@ TEST(ScriptHost, ScriptWindowsRunModallyAndGoAwayWithTheRun)
     EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("Výber 320 dlg 1")}));
     EXPECT_FALSE(Host->LastError().message.isEmpty());
     EXPECT_EQ(QApplication::topLevelWidgets().size(), Before);  // g went with the run
+}
+
+TEST(ScriptHost, StandardImportsCompileAndRun)
+{
+    // One small script per class of the standard imports, run through the host.
+    const struct {
+        const char* Name;
+        const char* Text;
+        const char* Shown;
+    } Cases[] = {
+        {"base classes", "var o: TObject; p: TPersistent; c: TComponent; begin c := TComponent.Create(nil); "
+                         "c.Name := 'n'; o := c; ShowMessage(c.Name + ' ' + o.ClassName); c.Free; end.",
+         "n TComponent"},
+        {"lists", "var l: TStrings; begin l := TStringList.Create; l.Add('a'); l.Add('b'); "
+                  "ShowMessage(IntToStr(l.Count) + l[1]); l.Free; end.",
+         "2b"},
+        {"streams", "var m: TStream; s: String; begin m := TMemoryStream.Create; m.Write('abc', 3); m.Position := 0; "
+                    "s := '  '; m.Read(s, 2); ShowMessage(s + IntToStr(m.Size)); m.Free; end.",
+         "ab3"},
+        {"exceptions", "begin try RaiseException(erCustomError, 'x') except "
+                       "ShowMessage(ExceptionToString(ExceptionType, ExceptionParam)) end; end.",
+         "x"},
+        {"controls", "var f: TForm; w: TWinControl; c: TControl; begin f := TForm.Create(nil); w := f; c := w; "
+                     "c.Caption := 'okno'; ShowMessage(f.Caption); f.Free; end.",
+         "okno"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TMessageRecorder Rec;
+        auto Host = Compiled(QString::fromUtf8(Case.Text));
+        EXPECT_TRUE(Host->RunCode()) << Host->LastError().message.toStdString();
+        EXPECT_EQ(Rec.Messages, QStringList({QString::fromUtf8(Case.Shown)}));
+    }
+}
+
+TEST(ScriptHost, DialogsOfStandardControlsRunModally)
+{
+    TMessageRecorder Rec;
+    const auto Before = QApplication::topLevelWidgets().size();
+    auto Host = Compiled(QStringLiteral(R"(
+var f: TForm; l: TLabel; e: TEdit; b: TButton; c: TCheckBox; r: TRadioButton; m: TMemo;
+  cb: TComboBox; lb: TListBox; g: TGroupBox;
+procedure Clicked(Sender: TObject);
+begin
+  ShowMessage('klik ' + TButton(Sender).Caption);
+end;
+begin
+  f := TForm.Create(nil); f.Caption := 'Dialóg';
+  g := TGroupBox.Create(f); g.Parent := f; g.Caption := 'Skupina'; g.SetBounds(4, 4, 200, 120);
+  l := TLabel.Create(f); l.Parent := g; l.Caption := 'Meno:';
+  e := TEdit.Create(f); e.Parent := g; e.Text := 'Novák'; e.Top := 20;
+  m := TMemo.Create(f); m.Parent := f; m.Text := 'poznámka';
+  c := TCheckBox.Create(f); c.Parent := f; c.Caption := 'Áno'; c.Checked := True;
+  r := TRadioButton.Create(f); r.Parent := f; r.Checked := True;
+  cb := TComboBox.Create(f); cb.Parent := f; cb.AddItem('x', nil); cb.AddItem('y', nil); cb.ItemIndex := 1;
+  lb := TListBox.Create(f); lb.Parent := f; lb.AddItem('p', nil); lb.ItemIndex := 0;
+  b := TButton.Create(f); b.Parent := f; b.Caption := 'OK'; b.ModalResult := mrOk; b.Default := True;
+  b.OnClick := @Clicked;
+  if f.ShowModal = mrOk then
+    ShowMessage(l.Caption + ' ' + e.Text + ' ' + m.Text + ' ' + g.Caption + ' ' + BoolToStr(c.Checked, True) + ' '
+      + BoolToStr(r.Checked, True) + ' ' + cb.Text + ' ' + IntToStr(lb.ItemIndex));
+  e := TEdit.Create(nil);
+end.)"));
+    // The user presses the dialog's OK button.
+    QTimer::singleShot(0, [] {
+        QWidget* Dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(Dialog);
+        for (auto* Button : Dialog->findChildren<QPushButton*>())
+            if (Button->text() == QStringLiteral("OK"))
+                Button->click();
+    });
+    EXPECT_TRUE(Host->RunCode()) << Host->LastError().message.toStdString();
+    EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("klik OK"),
+                                         QString::fromUtf8("Meno: Novák poznámka Skupina True True y 0")}));
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), Before);  // the window and the edit went with the run
 }
 
 TEST(ScriptLibrary, RoutinesWithBehaviourOfTheirOwn)

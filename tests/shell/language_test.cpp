@@ -1,7 +1,14 @@
-// Qt's own texts and month names in the active interface language, and
-// message boxes wide enough for their title.
+// Qt's own texts and month names in the active interface language, the
+// user's number settings, and message boxes wide enough for their title.
 
+#include "api/CrmDataSet.h"
+#include "core/CrmData.h"
+#include "core/CrmEdit.h"
 #include "core/CrmMain.h"
+#include "core/GridRows.h"
+#include "report/Formats.h"
+#include "report/runner/PrintForm.h"
+#include "report/runner/ReportUi.h"
 #include "shell/InterfaceLanguage.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +21,31 @@
 #include <QTimer>
 
 namespace {
+
+// Puts the locale environment back at the end of the scope.
+class NumberEnvironment {
+public:
+    NumberEnvironment()
+    {
+        for (const char* name : kNames)
+            FSaved << qgetenv(name);
+    }
+    ~NumberEnvironment()
+    {
+        for (int i = 0; i < 3; ++i)
+            qputenv(kNames[i], FSaved[i]);
+    }
+    static void Set(const char* lcNumeric, const char* lang)
+    {
+        qputenv("LC_ALL", "");
+        qputenv("LC_NUMERIC", lcNumeric);
+        qputenv("LANG", lang);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_NUMERIC", "LANG"};
+    QList<QByteArray> FSaved;
+};
 
 QString ButtonText(QMessageBox& box, QMessageBox::StandardButton b)
 {
@@ -46,12 +78,71 @@ TEST(InterfaceLanguage, StandardButtonsAndMonthNamesFollowTheLanguage)
         QCalendarWidget calendar;
         EXPECT_EQ(calendar.locale().standaloneMonthName(1).toLower(), QString::fromUtf8(c.january));
     }
-    // The language never reaches numbers: they keep the client's own rule.
-    ApplyInterfaceLanguage(3);
-    EXPECT_EQ(FloatToStr(1234.5), QStringLiteral("1 234.50"));
-    EXPECT_EQ(StrToFloatDef(QStringLiteral("1 234.5"), 0), 1234.5);
+}
+
+TEST(InterfaceLanguage, NumbersFollowTheDesktopElseTheLanguage)
+{
+    const struct {
+        const char* lcNumeric;
+        const char* lang;
+        int language;
+        const char* shown;
+    } cases[] = {
+        {"", "C.UTF-8", 1, "1 234,50"},             // the desktop names none: Slovak
+        {"", "C.UTF-8", 5, "1 234.50"},             // English
+        {"", "en_US.UTF-8", 1, "1 234.50"},         // the desktop's own
+        {"de_DE.UTF-8", "en_US.UTF-8", 5, "1 234,50"},
+    };
+    NumberEnvironment restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        NumberEnvironment::Set(c.lcNumeric, c.lang);
+        ApplyInterfaceLanguage(c.language);
+        EXPECT_EQ(FloatToStr(1234.5), QString::fromUtf8(c.shown));
+        EXPECT_EQ(StrToFloatDef(QString::fromUtf8(c.shown), 0), 1234.5);
+    }
     ApplyInterfaceLanguage(1);
-    EXPECT_EQ(FloatToStr(1234.5), QStringLiteral("1 234.50"));
+}
+
+TEST(InterfaceLanguage, OneUsersNumbersLookTheSameInGridsEditsAndReports)
+{
+    // kovacova's workplace asks for three decimals; her desktop names no
+    // number settings, so her Slovak ones apply.
+    NumberEnvironment restore;
+    NumberEnvironment::Set("", "C.UTF-8");
+    ApplyInterfaceLanguage(1);
+    const int decimals = CrmDecimals;
+    CrmDecimals = 3;
+    const QString expected = QStringLiteral("149,900");
+
+    TCrmDataSet ds;
+    ds.JSonParse(QStringLiteral(R"({"rowsCount":1,"header":[{"name":"price","type":"real"}],"data":[{"price":"149.9"}]})"));
+    TGridBuildSpec spec;
+    TGridColumn column;
+    column.Field = QStringLiteral("price");
+    column.ColType = ctCurrency;
+    spec.Columns = {column};
+    const auto rows = BuildGridRows(ds, spec);
+    ASSERT_FALSE(rows->Rows.empty());
+    EXPECT_EQ(GridCellText(*rows, rows->Rows[0], 1), expected) << "grid";
+
+    TCrmData data;
+    TCrmEdit edit;
+    edit.SetCrmKind(ekCurrency);
+    edit.SetCrmDataField(QStringLiteral("price"));
+    edit.SetCrmDataSource(&data);
+    ds.First();
+    data.FillControls(&ds, false);
+    EXPECT_EQ(edit.Text(), expected) << "record form";
+
+    TReportUi quiet;
+    quiet.ShowMessage = [](QWidget*, const QString&) {};  // the missing report's message
+    const TScopedReportUi ui(quiet);
+    TPrintForm report;
+    report.SetupReport(QStringLiteral("Cenník"), QString(), QStringLiteral("{}"), true);
+    EXPECT_EQ(borvik::report::formatNumber(QStringLiteral("%2.3n"), 149.9, report.Report().locale()), expected)
+        << "report";
+    CrmDecimals = decimals;
 }
 
 TEST(InterfaceLanguage, MessageBoxIsWideEnoughForItsTitle)

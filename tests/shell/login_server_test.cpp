@@ -98,6 +98,12 @@ TEST_F(LoginWindow, GoodLoginLoadsOnOneConnectionAndStartsTheSession)
     EXPECT_TRUE(Login.isNull());
 }
 
+TEST_F(LoginWindow, AFailedLoginSpeaksTheChosenLanguage)
+{
+    LogIn(Db, "novak", "wrong", 4);  // English, the list's last entry
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("Can't logon, wrong user name or password.")});
+}
+
 TEST_F(LoginWindow, WrongPasswordSavesNothingAndLeavesTheWindowReady)
 {
     LogIn(Db, "novak", "wrong");

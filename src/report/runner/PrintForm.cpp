@@ -209,6 +209,8 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
     Clear();
     FReport.clearTemplate();
     FReport.clearVariables();
+    // The report prints numbers as the grids and forms show them.
+    FReport.setLocale(UserNumberLocale());
     qDeleteAll(FParameterControls);
     FParameterControls.clear();
     FParameterValues.clear();

@@ -3,9 +3,21 @@
 #include "script/Executor.h"
 
 #include <QCoreApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QThread>
 #include <QVariant>
+
+#include <algorithm>
+#include <functional>
 
 using namespace borvik::script;
 
@@ -30,6 +42,13 @@ TScriptControl::~TScriptControl()
         delete FWidget.data();
 }
 
+void TScriptControl::Fire(const QString& Event)
+{
+    const auto It = Events.find(Event);
+    if (It != Events.end() && It->second.second.isAssigned())
+        It->second.second.call({Self});
+}
+
 QWidget& TScriptControl::Checked() const
 {
     RequireGuiThread();
@@ -46,11 +65,17 @@ QWidget& W(NativeCall& C)
 }
 
 // A window's caption is its title; a control's is its "text" property.
+// A group box's caption is its title.
+const char* CaptionProperty(QWidget& Widget)
+{
+    return qobject_cast<QGroupBox*>(&Widget) ? "title" : "text";
+}
+
 QString CaptionOf(QWidget& Widget)
 {
     if (Widget.isWindow())
         return Widget.windowTitle();
-    return Widget.property("text").toString();
+    return Widget.property(CaptionProperty(Widget)).toString();
 }
 
 void SetCaptionOf(QWidget& Widget, const QString& Text)
@@ -58,7 +83,218 @@ void SetCaptionOf(QWidget& Widget, const QString& Text)
     if (Widget.isWindow())
         Widget.setWindowTitle(Text);
     else
-        Widget.setProperty("text", Text);
+        Widget.setProperty(CaptionProperty(Widget), Text);
+}
+
+template <class T>
+T& As(NativeCall& C)
+{
+    auto* Typed = qobject_cast<T*>(&W(C));
+    if (!Typed)
+        throw NativeError(QStringLiteral("Invalid object type"));
+    return *Typed;
+}
+
+// A new control of a standard class: a widget of its own until the script
+// gives it a Parent. Wire connects the widget's signals to the object's
+// events; the object may be gone (freed by the script) when one comes.
+template <class T>
+void Construct(NativeCall& C, const QString& ScriptClass,
+               const std::function<void(T*, const std::weak_ptr<TScriptControl>&)>& Wire = {})
+{
+    RequireGuiThread();
+    auto* Widget = new T;
+    auto Object = std::make_shared<TScriptControl>(Widget, ScriptClass, true);
+    const std::weak_ptr<TScriptControl> Weak = Object;
+    TScriptControl* Raw = Object.get();
+    C.construct(std::move(Object));
+    Raw->Self = C.result;
+    if (Wire)
+        Wire(Widget, Weak);
+}
+
+template <class T, class Sig>
+std::function<void(T*, const std::weak_ptr<TScriptControl>&)> FireOn(Sig Signal, const QString& Event)
+{
+    return [Signal, Event](T* Widget, const std::weak_ptr<TScriptControl>& Weak) {
+        QObject::connect(Widget, Signal, Widget, [Weak, Event] {
+            if (const auto Object = Weak.lock())
+                Object->Fire(Event);
+        });
+    };
+}
+
+// An event property (TNotifyEvent) whose handler Fire calls.
+void EventProperty(ClassBuilder& Class, const QString& Event)
+{
+    Class.property(
+        QStringLiteral("property %1: TNotifyEvent read write").arg(Event),
+        [Event](NativeCall& C) {
+            const auto& Events = C.self<TScriptControl>().Events;
+            const auto It = Events.find(Event);
+            C.result = It == Events.end() ? Value() : It->second.first;
+        },
+        [Event](NativeCall& C) { C.self<TScriptControl>().Events[Event] = {C.arg(0), C.callback(C.arg(0))}; });
+}
+
+void TextProperty(ClassBuilder& Class, const char* QtProperty)
+{
+    Class.property(
+        QStringLiteral("property Text: String read write"),
+        [QtProperty](NativeCall& C) { C.setResult(W(C).property(QtProperty).toString()); },
+        [QtProperty](NativeCall& C) { W(C).setProperty(QtProperty, C.strArg(0)); });
+}
+
+void CheckedProperty(ClassBuilder& Class)
+{
+    Class.property(
+        QStringLiteral("property Checked: Boolean read write"),
+        [](NativeCall& C) { C.setResult(As<QAbstractButton>(C).isChecked()); },
+        [](NativeCall& C) { As<QAbstractButton>(C).setChecked(C.boolArg(0)); });
+}
+
+void RegisterStandardControls(Environment& Env)
+{
+    auto Label = Env.addClass(QStringLiteral("TLabel"), QStringLiteral("TControl"));
+    Label.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
+                 [](NativeCall& C) { Construct<QLabel>(C, QStringLiteral("TLabel")); });
+    Label.property(
+        QStringLiteral("property WordWrap: Boolean read write"),
+        [](NativeCall& C) { C.setResult(As<QLabel>(C).wordWrap()); },
+        [](NativeCall& C) { As<QLabel>(C).setWordWrap(C.boolArg(0)); });
+
+    auto Edit = Env.addClass(QStringLiteral("TEdit"), QStringLiteral("TWinControl"));
+    Edit.method(QStringLiteral("constructor Create(AOwner: TComponent)"), [](NativeCall& C) {
+        Construct<QLineEdit>(C, QStringLiteral("TEdit"), FireOn<QLineEdit>(&QLineEdit::textChanged, QStringLiteral("OnChange")));
+    });
+    TextProperty(Edit, "text");
+    Edit.property(
+        QStringLiteral("property ReadOnly: Boolean read write"),
+        [](NativeCall& C) { C.setResult(As<QLineEdit>(C).isReadOnly()); },
+        [](NativeCall& C) { As<QLineEdit>(C).setReadOnly(C.boolArg(0)); });
+    Edit.property(
+        QStringLiteral("property MaxLength: Integer read write"),
+        [](NativeCall& C) { C.setResult(As<QLineEdit>(C).maxLength()); },
+        [](NativeCall& C) { As<QLineEdit>(C).setMaxLength(int(std::clamp<int64_t>(C.intArg(0), 0, 32767)) ?: 32767); });
+    Edit.property(
+        QStringLiteral("property PasswordChar: Char read write"),
+        [](NativeCall& C) {
+            C.result = Value::character(As<QLineEdit>(C).echoMode() == QLineEdit::Password ? u'*' : u'\0');
+        },
+        [](NativeCall& C) {
+            As<QLineEdit>(C).setEchoMode(C.intArg(0) != 0 ? QLineEdit::Password : QLineEdit::Normal);
+        });
+    Edit.method(QStringLiteral("procedure SelectAll"), [](NativeCall& C) { As<QLineEdit>(C).selectAll(); });
+    EventProperty(Edit, QStringLiteral("OnChange"));
+
+    auto Memo = Env.addClass(QStringLiteral("TMemo"), QStringLiteral("TWinControl"));
+    Memo.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
+                [](NativeCall& C) {
+                    Construct<QPlainTextEdit>(C, QStringLiteral("TMemo"),
+                                              FireOn<QPlainTextEdit>(&QPlainTextEdit::textChanged, QStringLiteral("OnChange")));
+                });
+    TextProperty(Memo, "plainText");
+    Memo.property(
+        QStringLiteral("property ReadOnly: Boolean read write"),
+        [](NativeCall& C) { C.setResult(As<QPlainTextEdit>(C).isReadOnly()); },
+        [](NativeCall& C) { As<QPlainTextEdit>(C).setReadOnly(C.boolArg(0)); });
+    Memo.property(
+        QStringLiteral("property WordWrap: Boolean read write"),
+        [](NativeCall& C) { C.setResult(As<QPlainTextEdit>(C).lineWrapMode() != QPlainTextEdit::NoWrap); },
+        [](NativeCall& C) {
+            As<QPlainTextEdit>(C).setLineWrapMode(C.boolArg(0) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        });
+    EventProperty(Memo, QStringLiteral("OnChange"));
+
+    auto Button = Env.addClass(QStringLiteral("TButton"), QStringLiteral("TWinControl"));
+    Button.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
+                  [](NativeCall& C) {
+                      Construct<QPushButton>(C, QStringLiteral("TButton"), [](QPushButton* B, const std::weak_ptr<TScriptControl>& Weak) {
+                          QObject::connect(B, &QPushButton::clicked, B, [B, Weak] {
+                              if (const auto Object = Weak.lock())
+                                  Object->Fire(QStringLiteral("OnClick"));
+                              const int Result = B->property("modalResult").toInt();
+                              if (auto* Dialog = qobject_cast<QDialog*>(B->window()); Dialog && Result != 0)
+                                  Dialog->done(Result);
+                          });
+                      });
+                  });
+    // A button with a modal result ends its dialog's modal run with it.
+    Button.property(
+        QStringLiteral("property ModalResult: Integer read write"),
+        [](NativeCall& C) { C.setResult(W(C).property("modalResult").toInt()); },
+        [](NativeCall& C) { W(C).setProperty("modalResult", int(C.intArg(0))); });
+    Button.property(
+        QStringLiteral("property Default: Boolean read write"),
+        [](NativeCall& C) { C.setResult(As<QPushButton>(C).isDefault()); },
+        [](NativeCall& C) { As<QPushButton>(C).setDefault(C.boolArg(0)); });
+    Button.property(
+        QStringLiteral("property Cancel: Boolean read write"),
+        [](NativeCall& C) { C.setResult(W(C).property("cancelButton").toBool()); },
+        [](NativeCall& C) {
+            QPushButton& B = As<QPushButton>(C);
+            B.setProperty("cancelButton", C.boolArg(0));
+            B.setShortcut(C.boolArg(0) ? QKeySequence(Qt::Key_Escape) : QKeySequence());
+        });
+    Button.method(QStringLiteral("procedure Click"), [](NativeCall& C) { As<QPushButton>(C).click(); });
+    EventProperty(Button, QStringLiteral("OnClick"));
+
+    auto CheckBox = Env.addClass(QStringLiteral("TCheckBox"), QStringLiteral("TWinControl"));
+    CheckBox.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
+                    [](NativeCall& C) {
+                        Construct<QCheckBox>(C, QStringLiteral("TCheckBox"), FireOn<QCheckBox>(&QCheckBox::clicked, QStringLiteral("OnClick")));
+                    });
+    CheckedProperty(CheckBox);
+    EventProperty(CheckBox, QStringLiteral("OnClick"));
+
+    auto Radio = Env.addClass(QStringLiteral("TRadioButton"), QStringLiteral("TWinControl"));
+    Radio.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
+                 [](NativeCall& C) {
+                     Construct<QRadioButton>(C, QStringLiteral("TRadioButton"),
+                                             FireOn<QRadioButton>(&QRadioButton::clicked, QStringLiteral("OnClick")));
+                 });
+    CheckedProperty(Radio);
+    EventProperty(Radio, QStringLiteral("OnClick"));
+
+    // Lists: items are added one by one (AddItem), chosen by ItemIndex.
+    auto Combo = Env.addClass(QStringLiteral("TComboBox"), QStringLiteral("TWinControl"));
+    Combo.method(QStringLiteral("constructor Create(AOwner: TComponent)"), [](NativeCall& C) {
+        Construct<QComboBox>(C, QStringLiteral("TComboBox"),
+                             FireOn<QComboBox>(&QComboBox::currentIndexChanged, QStringLiteral("OnChange")));
+    });
+    Combo.property(
+        QStringLiteral("property Text: String read write"), [](NativeCall& C) { C.setResult(As<QComboBox>(C).currentText()); },
+        [](NativeCall& C) {
+            QComboBox& Box = As<QComboBox>(C);
+            const int Index = Box.findText(C.strArg(0));
+            if (Index >= 0 || !Box.isEditable())
+                Box.setCurrentIndex(Index);
+            else
+                Box.setEditText(C.strArg(0));
+        });
+    Combo.property(
+        QStringLiteral("property ItemIndex: Integer read write"),
+        [](NativeCall& C) { C.setResult(As<QComboBox>(C).currentIndex()); },
+        [](NativeCall& C) { As<QComboBox>(C).setCurrentIndex(int(std::clamp<int64_t>(C.intArg(0), -1, INT32_MAX))); });
+    Combo.method(QStringLiteral("procedure AddItem(const Item: String; AObject: TObject)"),
+                 [](NativeCall& C) { As<QComboBox>(C).addItem(C.strArg(0)); });
+    Combo.method(QStringLiteral("procedure Clear"), [](NativeCall& C) { As<QComboBox>(C).clear(); });
+    EventProperty(Combo, QStringLiteral("OnChange"));
+
+    auto List = Env.addClass(QStringLiteral("TListBox"), QStringLiteral("TWinControl"));
+    List.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
+                [](NativeCall& C) { Construct<QListWidget>(C, QStringLiteral("TListBox")); });
+    List.property(
+        QStringLiteral("property ItemIndex: Integer read write"),
+        [](NativeCall& C) { C.setResult(As<QListWidget>(C).currentRow()); },
+        [](NativeCall& C) { As<QListWidget>(C).setCurrentRow(int(std::clamp<int64_t>(C.intArg(0), -1, INT32_MAX))); });
+    List.method(QStringLiteral("procedure AddItem(const Item: String; AObject: TObject)"),
+                [](NativeCall& C) { As<QListWidget>(C).addItem(C.strArg(0)); });
+    List.method(QStringLiteral("procedure Clear"), [](NativeCall& C) { As<QListWidget>(C).clear(); });
+
+    auto Group = Env.addClass(QStringLiteral("TGroupBox"), QStringLiteral("TWinControl"));
+    Group.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
+                 [](NativeCall& C) { Construct<QGroupBox>(C, QStringLiteral("TGroupBox")); });
 }
 
 using IntGet = int (QWidget::*)() const;
@@ -106,11 +342,35 @@ void RegisterControlScriptClasses(Environment& Env)
         QStringLiteral("property Enabled: Boolean read write"), [](NativeCall& C) { C.setResult(W(C).isEnabled()); },
         [](NativeCall& C) { W(C).setEnabled(C.boolArg(0)); });
     Control.method(QStringLiteral("procedure Show"), [](NativeCall& C) { W(C).show(); });
+    Control.method(QStringLiteral("procedure SetBounds(ALeft, ATop, AWidth, AHeight: Integer)"), [](NativeCall& C) {
+        W(C).setGeometry(int(C.intArg(0)), int(C.intArg(1)), int(C.intArg(2)), int(C.intArg(3)));
+    });
     Control.method(QStringLiteral("procedure Hide"), [](NativeCall& C) { W(C).hide(); });
 
     auto WinControl = Env.addClass(QStringLiteral("TWinControl"), QStringLiteral("TControl"));
     WinControl.method(QStringLiteral("procedure SetFocus"), [](NativeCall& C) { W(C).setFocus(); });
     WinControl.method(QStringLiteral("function Focused: Boolean"), [](NativeCall& C) { C.setResult(W(C).hasFocus()); });
+
+    // A control shows on the window control it is placed on; a window of
+    // its own stays where it is.
+    Control.property(
+        QStringLiteral("property Parent: TWinControl read write"),
+        [](NativeCall& C) {
+            W(C);
+            C.result = C.self<TScriptControl>().ParentValue;
+        },
+        [](NativeCall& C) {
+            QWidget& Widget = W(C);
+            auto* Parent = C.objArg<TScriptControl>(0);
+            if (Widget.isWindow() && qobject_cast<QDialog*>(&Widget))
+                throw NativeError(QStringLiteral("A window has no parent control"));
+            const QRect Geometry = Widget.geometry();
+            Widget.setParent(Parent ? &Parent->Checked() : nullptr);
+            Widget.setGeometry(Geometry);
+            if (Parent)
+                Widget.show();
+            C.self<TScriptControl>().ParentValue = Parent ? C.arg(0) : Value();
+        });
 
     auto Form = Env.addClass(QStringLiteral("TForm"), QStringLiteral("TWinControl"));
     Form.method(QStringLiteral("constructor Create(AOwner: TComponent)"), [](NativeCall& C) {
@@ -145,4 +405,6 @@ void RegisterControlScriptClasses(Environment& Env)
             else
                 Dialog->setResult(Result);
         });
+
+    RegisterStandardControls(Env);
 }

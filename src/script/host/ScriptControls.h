@@ -1,6 +1,7 @@
 #pragma once
 // The script view of windows and controls (the classes TControl,
-// TWinControl and TForm): a native object that refers to a QWidget.
+// TWinControl, TForm and the standard controls): a native object that
+// refers to a QWidget.
 // Dialog classes of the form engine (TSelectDialog, for example) derive
 // their native objects from TScriptControl, so that the inherited members
 // (Caption, ShowModal, ...) act on their window.
@@ -9,10 +10,13 @@
 // called from another thread it raises a run-time error instead.
 
 #include "script/Environment.h"
+#include "script/Executor.h"
 #include "script/StdClasses.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <map>
 
 class TScriptControl : public borvik::script::ComponentObject {
 public:
@@ -24,12 +28,21 @@ public:
     // The widget, or a run-time error when it is gone or when the call is
     // not on the GUI thread.
     QWidget& Checked() const;
+    // The script's own handle of this object (the Sender of its events) and
+    // of the control it was placed on.
+    borvik::script::Value Self;
+    borvik::script::Value ParentValue;
+    // Event handlers of the standard controls, by event name.
+    std::map<QString, std::pair<borvik::script::Value, borvik::script::ScriptCallback>> Events;
+    void Fire(const QString& Event);
 
 private:
     QPointer<QWidget> FWidget;
     bool FOwned;
 };
 
-// TControl, TWinControl and TForm, and the modal results mrNone (0) to
+// TControl, TWinControl and TForm, the standard controls scripts build
+// their dialogs of (TLabel, TEdit, TMemo, TButton, TCheckBox, TRadioButton,
+// TComboBox, TListBox, TGroupBox), and the modal results mrNone (0) to
 // mrNo (7).
 void RegisterControlScriptClasses(borvik::script::Environment& Env);
