@@ -3,6 +3,9 @@
 
 #include "script/host/GuiThread.h"
 
+#include "platform/Cancellation.h"
+#include "script/Supervision.h"
+
 #include "api/ApiRoutines.h"
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
@@ -213,6 +216,7 @@ bool TCompiler::LoadSystemAction(const QString& ActionName)
         return false;
     }
     Code = Script;
+    ScriptName = ActionName;
     return true;
 }
 
@@ -222,7 +226,7 @@ bool TCompiler::CompileCode()
     FMessages.clear();
     if (Code.isEmpty())
         return true;
-    CompileResult Result = compile(Code, ScriptEnvironment());
+    CompileResult Result = compile(Code, ScriptEnvironment(), ScriptName);
     FMessages = std::move(Result.messages);
     if (Result.ok()) {
         FUnit = std::move(Result.unit);
@@ -262,6 +266,7 @@ std::unique_ptr<Executor> TCompiler::Prepare()
     const QString SelectedList = C.GridSelectedIDs();
     if (!SelectedList.isEmpty())
         C.ObjectIDs = SelectedList;
+    Exec->setOwner(FOwner ? FOwner.data() : FParentForm.data());
     Exec->setGlobal(QStringLiteral("crm"), objectValue(FCrm));
     Exec->setGlobal(QStringLiteral("form"), objectValue(FForm));
     return Exec;
@@ -273,7 +278,7 @@ bool TCompiler::RunCode()
     if (!Exec)
         return false;
     const RunResult Result = Exec->runMain();
-    FLastError = Result.error;
+    Finish(Result);
     return Result.ok();
 }
 
@@ -287,7 +292,7 @@ bool TCompiler::CallScript(const QString& FunctionName)
     if (!Exec->hasRoutine(FunctionName))
         return false;
     const RunResult Result = Exec->call(FunctionName);
-    FLastError = Result.error;
+    Finish(Result);
     return Result.status != RunResult::NotFound;
 }
 
@@ -306,10 +311,40 @@ bool TCompiler::RunBooleanFunction(const QString& FunctionName, bool MustExist, 
         return false;
     }
     const RunResult Result = Exec->call(FunctionName);
-    FLastError = Result.error;
+    Finish(Result);
     if (Result.status == RunResult::NotFound)
         return DefaultValue;
     return Result.value.k == VK::Bool && Result.value.i != 0;
+}
+
+void TCompiler::Finish(const RunResult& Result)
+{
+    FLastError = Result.error;
+    if (Result.status == RunResult::Error)
+        ReportScriptEnd(Result.error);
+}
+
+QString ScriptEndMessage(const RunError& Error)
+{
+    const QString Name = Error.scriptName.isEmpty() ? QStringLiteral("?") : Error.scriptName;
+    if (Error.className == kScriptStopped)
+        return TranslateText(QStringLiteral("Script %1 was stopped at line %2.")).arg(Name).arg(Error.line);
+    if (Error.className == kScriptOutOfMemory)
+        return TranslateText(QStringLiteral("Out of memory: script %1 was ended at line %2.")).arg(Name).arg(Error.line);
+    return QString();
+}
+
+void ReportScriptEnd(const RunError& Error)
+{
+    const QString Text = ScriptEndMessage(Error);
+    if (Text.isEmpty() || borvik::CancelRequested())
+        return;
+    // A run stopped because the run it was started from was asked to stop:
+    // that one tells, once, where it stood.
+    if (Error.className == kScriptStopped)
+        if (const ScriptRun* Outer = currentScriptRun(); Outer && Outer->stopRequested())
+            return;
+    ScriptMessage(TScriptMessageKind::Information, Text);
 }
 
 // ---- CallAction ----------------------------------------------------------
