@@ -729,6 +729,8 @@ template <class Take> inline auto NativeNode::invoke(Frame &f, const Value *extr
     int64_t steps = stepsOfChars(call.result.s.size());
     for (size_t i = 0; i < n; ++i) steps += stepsOfChars(argv[i].s.size());
     f.cs->work(steps);
+    if (f.cs->countdown < 0) [[unlikely]]
+        f.cs->checkpoint(line);
     for (size_t i = 0; anyRef && i < n; ++i) {
         if (!byRef[i]) continue;
         Value *p = args[i]->ref(f);

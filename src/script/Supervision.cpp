@@ -145,6 +145,11 @@ void setScriptWatch(ScriptWatch watch)
     watchFinished.store(watch.finished);
 }
 
+ScriptWatch scriptWatch()
+{
+    return {watchRunning.load(), watchFinished.load()};
+}
+
 void setScriptMemoryCeiling(int64_t bytes)
 {
     memoryCeiling.store(bytes > 0 ? bytes : borvik::limits::ScriptMemoryBytes);

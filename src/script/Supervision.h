@@ -89,6 +89,7 @@ struct ScriptWatch {
     void (*finished)(ScriptRun &run) = nullptr;
 };
 void setScriptWatch(ScriptWatch watch);
+ScriptWatch scriptWatch();
 
 // The memory the process may take while a script runs, counted from the
 // start of the outermost run of its thread (default: the limit of

@@ -15,10 +15,8 @@
 #include "script/host/ScriptObjects.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QThread>
-#include <QUrl>
 
 #include <atomic>
 
@@ -63,12 +61,6 @@ TScriptAnswer DefaultMessage(TScriptMessageKind Kind, const QString& Text)
     return ScriptMessageBox(Kind, Text);
 }
 
-TScriptServices DefaultServices()
-{
-    TScriptServices S;
-    S.OpenURL = [](const QString& URL) { QDesktopServices::openUrl(QUrl::fromUserInput(URL)); };
-    return S;
-}
 
 // The data grid as scripts see it. A script on a worker (an import's row
 // handler) reaches the grid on the GUI thread and waits for it.
@@ -123,7 +115,7 @@ thread_local int CallActionDepth = 0;
 
 TScriptServices& ScriptServices()
 {
-    static TScriptServices Services = DefaultServices();
+    static TScriptServices Services;
     return Services;
 }
 

@@ -116,11 +116,11 @@ struct TScriptServices {
     // product images).
     std::function<void(bool Documents)> UploadFiles;
     std::function<void(const QString& MassMailID)> MassMailAddContactsByTags;
-    // Default: the desktop's handler for the URL or document.
+    // The desktop's handler for the URL or document.
     std::function<void(const QString& URL)> OpenURL;
 };
 
-// The installed services (by default only OpenURL is set).
+// The installed services (empty until the program's start-up fills them).
 TScriptServices& ScriptServices();
 // Installs services for its own life and restores the previous ones
 // afterwards (tests, start-up).
