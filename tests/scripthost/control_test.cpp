@@ -78,10 +78,10 @@ TEST(ScriptControl, TheEndlessLoopShowsItselfAndStopsAtTheButton)
         Stop->click();
     });
     EXPECT_FALSE(H->RunCode());
-    EXPECT_EQ(Shown, QStringLiteral("Stop"));  // "Zastaviť" through the lookup
+    EXPECT_EQ(Shown, QStringLiteral("Zastaviť"));
     EXPECT_EQ(H->LastError().className, kScriptStopped);
     EXPECT_EQ(H->LastError().line, 3);
-    EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("Script COMPANY.IMPORT was stopped at line 3.")});
+    EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("Skript COMPANY.IMPORT bol zastavený na riadku 3.")});
     EXPECT_EQ(ScriptWatchWindow(), nullptr);
 
     // The program goes on: the same host runs again.
@@ -106,7 +106,7 @@ TEST(ScriptControl, ClosingItsWindowStopsItAndTheWindowClosesAfterwards)
     EXPECT_TRUE(H->CallScript(QStringLiteral("OnChange")));
     EXPECT_FALSE(ClosedMeanwhile);  // never gone while its script ran
     EXPECT_EQ(H->LastError().className, kScriptStopped);  // `except` does not swallow a stop
-    EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("Script company_form was stopped at line 4.")});
+    EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("Skript company_form bol zastavený na riadku 4.")});
     QApplication::processEvents();
     EXPECT_FALSE(Form.isVisible());
 }
@@ -154,7 +154,7 @@ TEST(ScriptControl, AStopReachesTheRunsAScriptStartedAndIsToldOnce)
     EXPECT_FALSE(Host0.RunCode());
     EXPECT_TRUE(InnerRan);
     EXPECT_EQ(Inner->LastError().className, kScriptStopped);
-    EXPECT_EQ(Rec.Messages, (QStringList{QStringLiteral("before"), QStringLiteral("Script OUTER was stopped at line 3.")}));
+    EXPECT_EQ(Rec.Messages, (QStringList{QStringLiteral("before"), QStringLiteral("Skript OUTER bol zastavený na riadku 3.")}));
 }
 
 TEST(ScriptControl, MemoryHasACeiling)
@@ -168,7 +168,7 @@ TEST(ScriptControl, MemoryHasACeiling)
     EXPECT_FALSE(H->RunCode());
     setScriptMemoryCeiling(0);
     EXPECT_EQ(H->LastError().className, kScriptOutOfMemory);
-    EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("Out of memory: script GROW was ended at line 4.")});
+    EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("Nedostatok pamäte: skript GROW bol ukončený na riadku 4.")});
 
     // An `except` does not keep a script past the ceiling either.
     setScriptMemoryCeiling(256 << 20);

@@ -320,9 +320,9 @@ QString ScriptEndMessage(const RunError& Error)
 {
     const QString Name = Error.scriptName.isEmpty() ? QStringLiteral("?") : Error.scriptName;
     if (Error.className == kScriptStopped)
-        return TranslateText(QStringLiteral("Script %1 was stopped at line %2.")).arg(Name).arg(Error.line);
+        return TranslateText(QStringLiteral("Skript %1 bol zastavený na riadku %2.")).arg(Name).arg(Error.line);
     if (Error.className == kScriptOutOfMemory)
-        return TranslateText(QStringLiteral("Out of memory: script %1 was ended at line %2.")).arg(Name).arg(Error.line);
+        return TranslateText(QStringLiteral("Nedostatok pamäte: skript %1 bol ukončený na riadku %2.")).arg(Name).arg(Error.line);
     return QString();
 }
 

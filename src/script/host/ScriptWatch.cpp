@@ -71,7 +71,7 @@ public:
         setWindowTitle(QApplication::applicationDisplayName());
         auto* Layout = new QHBoxLayout(this);
         FLabel = new QLabel(this);
-        FStop = new QPushButton(TranslateText(QStringLiteral("Stop")), this);
+        FStop = new QPushButton(TranslateText(QStringLiteral("Zastaviť")), this);
         FStop->setObjectName(QStringLiteral("ScriptStop"));
         Layout->addWidget(FLabel, 1);
         Layout->addWidget(FStop);
@@ -86,7 +86,7 @@ public:
         ScriptRun& Outer = *Run.outermost();
         const auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(ScriptClock::now() - Outer.started()).count();
         const QString Name = Outer.scriptName().isEmpty() ? QStringLiteral("?") : Outer.scriptName();
-        FLabel->setText(TranslateText(QStringLiteral("Script %1 has been running for %2 s")).arg(Name).arg(Seconds));
+        FLabel->setText(TranslateText(QStringLiteral("Skript %1 beží %2 s")).arg(Name).arg(Seconds));
         if (!isVisible()) {
             adjustSize();
             show();
