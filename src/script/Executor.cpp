@@ -414,6 +414,7 @@ ScriptCallback Executor::callback(const QString &routineName) const
 void Executor::setInstructionLimit(int64_t limit) { m_core->instrLimit = limit; }
 void Executor::setMaxCallDepth(int depth) { m_core->maxDepth = depth; }
 void Executor::setOwner(const void *owner) { m_core->ownerTag = owner; }
+void Executor::setWritesConfined(bool confined) { m_core->writesConfined = confined; }
 
 void NativeCall::construct(std::shared_ptr<ScriptObject> obj) { result = m_core.adopt(std::move(obj)); }
 Value NativeCall::adopt(std::shared_ptr<ScriptObject> obj) { return m_core.adopt(std::move(obj)); }

@@ -269,7 +269,8 @@ public:
     QString loadError;
     std::atomic<int64_t> instrLimit{0};
     std::atomic<int> maxDepth{1000};
-    std::atomic<const void *> ownerTag{nullptr};  // the window a run belongs to (ScriptRun::owner)
+    std::atomic<const void *> ownerTag{nullptr};
+    std::atomic<bool> writesConfined{false};  // files only inside the confined folders (StdClasses.h)  // the window a run belongs to (ScriptRun::owner)
 
     bool loaded() const { return loadError.isEmpty(); }
     // Runs `r` (null: the main block) on the calling thread.

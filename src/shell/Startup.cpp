@@ -7,6 +7,9 @@
 #include "script/host/ScriptDialogs.h"
 #include "shell/GridHooks.h"
 
+#include "api/CrmApi.h"
+#include "script/StdClasses.h"
+
 void InstallProgramHooks(TDataForm* Data)
 {
     // Reports run from grid rows, form buttons and scripts.
@@ -19,4 +22,16 @@ void InstallProgramHooks(TDataForm* Data)
     // The dialogs scripts open themselves, and the watch that lets the
     // user stop a script that runs long.
     InstallScriptDialogs();
+    // A report template's script writes only into the client's own data
+    // and cache folders (the export cache included): a template received
+    // from elsewhere must not write wherever the user may.
+    QStringList Folders{ExportCacheFolder()};
+    if (CrmApi)
+        Folders << CrmApi->AppDataPath() << CrmApi->AppPath();
+    borvik::script::setConfinedWrites({Folders, [](const QString& Path) {
+                                           return TranslateText(QStringLiteral(
+                                                                    "Skript šablóny zostavy nesmie zapisovať do súboru %1: "
+                                                                    "zapisovať smie len do priečinkov údajov a vyrovnávacej pamäte programu."))
+                                               .arg(Path);
+                                       }});
 }

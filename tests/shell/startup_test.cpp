@@ -2,7 +2,9 @@
 // script service, a data-module window or the watch over long scripts left
 // empty would make its function do nothing in the client.
 
+#include "api/CrmApi.h"
 #include "forms/DataForm.h"
+#include "script/StdClasses.h"
 #include "script/Supervision.h"
 #include "script/host/ScriptDialogs.h"
 #include "script/host/ScriptHost.h"
@@ -17,6 +19,8 @@ TEST(Startup, FillsEveryHook)
     // A clean slate: whatever an earlier test left is gone.
     TScopedScriptServices Clean{TScriptServices{}};
     borvik::script::setScriptWatch({});
+    TCrmApi Api;
+    ScopedCrmApi Installed(&Api);
     QPointer<TDataForm> Data = new TDataForm();
     DataForm = Data;
     InstallProgramHooks(Data);
@@ -24,6 +28,9 @@ TEST(Startup, FillsEveryHook)
     EXPECT_EQ(MissingScriptServices(), QStringList());
     const auto Watch = borvik::script::scriptWatch();
     EXPECT_TRUE(Watch.running && Watch.finished);
+    const auto Writes = borvik::script::confinedWrites();
+    EXPECT_EQ(Writes.folders.size(), 3);
+    EXPECT_TRUE(Writes.refusal);
     const std::pair<const char*, bool> DataHooks[] = {
         {"RunReportById", bool(Data->RunReportById)},
         {"DesignReportById", bool(Data->DesignReportById)},

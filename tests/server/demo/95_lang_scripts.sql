@@ -8,3 +8,10 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (5, 'Skript %1 bol zastavený na riadku %2.', 'Script %1 was stopped at line %2.'),
   (2, 'Nedostatok pamäte: skript %1 bol ukončený na riadku %2.', 'Nedostatek paměti: skript %1 byl ukončen na řádku %2.'),
   (5, 'Nedostatok pamäte: skript %1 bol ukončený na riadku %2.', 'Out of memory: script %1 was ended at line %2.');
+
+-- A report template's script refused a file outside the client's folders.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Skript šablóny zostavy nesmie zapisovať do súboru %1: zapisovať smie len do priečinkov údajov a vyrovnávacej pamäte programu.',
+      'Skript šablony sestavy nesmí zapisovat do souboru %1: zapisovat smí jen do složek dat a mezipaměti programu.'),
+  (5, 'Skript šablóny zostavy nesmie zapisovať do súboru %1: zapisovať smie len do priečinkov údajov a vyrovnávacej pamäte programu.',
+      'A report template''s script may not write the file %1: it may write only into the program''s data and cache folders.');
