@@ -367,6 +367,7 @@ bool TActionEditor::CompileButtonClick()
 {
     TCompiler Host;
     Host.Code = FScriptEdit->Text();
+    Host.ScriptName = FActiveAction ? FActiveAction->Name : TranslateText(QStringLiteral("Action Editor"));
     return Host.CompileCode();
 }
 
@@ -375,6 +376,9 @@ bool TActionEditor::RunButtonClick()
     // No record, grid or form: scripts reading them get none.
     TCompiler Host;
     Host.Code = FScriptEdit->Text();
+    Host.ScriptName = FActiveAction ? FActiveAction->Name : TranslateText(QStringLiteral("Action Editor"));
+    // Closing the editor stops what it runs.
+    Host.SetOwner(this);
     if (!Host.CompileCode())
         return false;
     return Host.RunCode();

@@ -656,6 +656,7 @@ bool TAppForm::Setup()
         FNavigationTree->setCurrentIndex(first);
 
     FCompiler->Code = code;
+    FCompiler->ScriptName = FFormName;
     FCompiler->CompileCode();
 
     // The saved position when it fits the desktop; otherwise centred on the

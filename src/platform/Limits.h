@@ -116,6 +116,13 @@ inline constexpr std::int64_t ScriptStringChars = std::int64_t(1) << 26;
 inline constexpr std::int64_t ScriptArrayLength = std::int64_t(1) << 22;
 inline constexpr std::int64_t ScriptGlobalCells = std::int64_t(1) << 22;
 inline constexpr std::int64_t ScriptLocalCells = std::int64_t(1) << 18;
+// What the process may take on while one script runs (its strings, arrays,
+// lists and whatever its natives build), counted from the start of the
+// outermost script of its thread.
+inline constexpr std::int64_t ScriptMemoryBytes = 2048 * MiB;
+// The largest text or array the compiler builds ahead of time from
+// constants; larger ones are built when (and if) the code runs.
+inline constexpr std::int64_t ScriptFoldChars = 65536;
 
 // ---- Local files the client keeps (settings, login history) and files
 // scripts and the template editor read.

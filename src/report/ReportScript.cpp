@@ -502,6 +502,9 @@ void ReportScript::compileScript(const std::shared_ptr<sv::Environment>& env)
     m_exec = std::make_unique<sv::Executor>(c.unit);
     m_exec->setInstructionLimit(kInstructionBudget);
     m_exec->setMaxCallDepth(kMaxCallDepth);
+    // A template may come from anywhere: its script reads what the format
+    // allows (logos) but writes only into the client's own folders.
+    m_exec->setWritesConfined(true);
     if (!m_exec->isLoaded()) {
         report({ReportScriptMessage::Kind::Compile, 0, {}, m_exec->loadError()});
         m_compiled = false;

@@ -328,10 +328,17 @@ private:
     ExprP fold(ExprP e)
     {
         // Evaluate a constant sub-tree once at compile time.
+        // A text larger than the folding ceiling stays for run time: code
+        // that never runs must not take memory when it is compiled.
+        if (auto *in = dynamic_cast<IntrinsicNode *>(e.get());
+            in && in->id == Intr::StrOfChar && in->args.size() > 1 && in->args[1]->isConst()
+            && static_cast<ConstNode *>(in->args[1].get())->v.i > borvik::limits::ScriptFoldChars)
+            return e;
         CallStack cs;
         Frame f{nullptr, nullptr, &cs};
         try {
             Value v = e->eval(f);
+            if (v.s.size() > borvik::limits::ScriptFoldChars) return e;
             return constNode(v, e->type, e->line);
         } catch (const ScriptException &) {
             return e;  // fails when run, as written

@@ -102,12 +102,16 @@ RunResult ExecutorCore::enter(const Routine *r, std::vector<Value> args)
     }
     Hold hold(*this);
     settleVectorState();
+    ScriptRun run(unit->name, ownerTag.load(std::memory_order_relaxed));
     CallStack cs;
     cs.core = this;
+    cs.run = &run;
     cs.maxDepth = maxDepth.load();
     const int64_t limit = instrLimit.load();
     cs.limited = limit > 0;
     cs.budget = limit;
+    cs.period = limit > 0 ? std::min(CallStack::kCheckpointSteps, limit) : CallStack::kCheckpointSteps;
+    cs.countdown = cs.period;
     cs.stackLimit = stackLimitOfThisThread();
     CallStack::Mark m;
     Value *L = cs.push(rr->frameSize, m);
@@ -139,7 +143,7 @@ RunResult ExecutorCore::enter(const Routine *r, std::vector<Value> args)
         if (rr->resultSlot >= 0) res.value = L[rr->resultSlot];
     } catch (const std::bad_alloc &) {
         res.status = RunResult::Error;
-        res.error = toError(*unit, ScriptException{QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"), 0});
+        res.error = toError(*unit, ScriptException{QStringLiteral("Out of memory"), kScriptOutOfMemory, 0, true});
     } catch (const std::exception &e) {
         res.status = RunResult::Error;
         res.error = toError(*unit, ScriptException{QString::fromUtf8(e.what()), QStringLiteral("Exception"), 0});
@@ -409,6 +413,8 @@ ScriptCallback Executor::callback(const QString &routineName) const
 
 void Executor::setInstructionLimit(int64_t limit) { m_core->instrLimit = limit; }
 void Executor::setMaxCallDepth(int depth) { m_core->maxDepth = depth; }
+void Executor::setOwner(const void *owner) { m_core->ownerTag = owner; }
+void Executor::setWritesConfined(bool confined) { m_core->writesConfined = confined; }
 
 void NativeCall::construct(std::shared_ptr<ScriptObject> obj) { result = m_core.adopt(std::move(obj)); }
 Value NativeCall::adopt(std::shared_ptr<ScriptObject> obj) { return m_core.adopt(std::move(obj)); }

@@ -140,6 +140,10 @@ public:
     // and calls per entry, and a nesting depth of script calls.
     void setInstructionLimit(int64_t limit);
     void setMaxCallDepth(int depth);
+    // The window the runs belong to: closing it stops them (Supervision.h).
+    void setOwner(const void *owner);
+    // Files may be written only inside the confined folders (StdClasses.h).
+    void setWritesConfined(bool confined);
 
     std::shared_ptr<ExecutorCore> core() const { return m_core; }
 

@@ -507,15 +507,12 @@ struct FrameGuard {
     raiseAt(line, QStringLiteral("Stack overflow: too deep recursion"), QStringLiteral("EStackOverflow"));
 }
 
-[[gnu::noinline, gnu::cold]] void tickSlow(CallStack &cs, int line) { cs.tick(line); }
-
 [[gnu::always_inline]] inline void enterCall(CallStack &cs, int line)
 {
     char probe;
     if (cs.depth >= cs.maxDepth || (cs.stackLimit && &probe < cs.stackLimit)) [[unlikely]]
         raiseTooDeep(line);
-    if (cs.limited) [[unlikely]]
-        tickSlow(cs, line);
+    cs.tick(line);
 }
 } // namespace
 
@@ -754,6 +751,13 @@ template <class Take> inline auto NativeNode::invoke(Frame &f, const Value *extr
     const NativeDef *nd = core.natives[size_t(native)];
     NativeCall call(core, keep.get(), argv, int(total));
     runNative(core, nd, call, line);
+    // Native work counts by the size of the text it takes and gives: an
+    // UpperCase of millions of characters is not one step.
+    int64_t steps = stepsOfChars(call.result.s.size());
+    for (size_t i = 0; i < n; ++i) steps += stepsOfChars(argv[i].s.size());
+    f.cs->work(steps);
+    if (f.cs->countdown < 0) [[unlikely]]
+        f.cs->checkpoint(line);
     for (size_t i = 0; anyRef && i < n; ++i) {
         if (!byRef[i]) continue;
         Value *p = args[i]->ref(f);
@@ -917,6 +921,7 @@ QString IntrinsicNode::evalStr(Frame &f) const
         int64_t n = args[1]->evalInt(f);
         if (n <= 0 || c.isEmpty()) return QString();
         if (n > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        f.cs->work(stepsOfChars(qsizetype(n)));
         return QString(qsizetype(n), c[0]);
     }
     case Intr::ClassName: {
@@ -986,6 +991,7 @@ Value IntrinsicNode::eval(Frame &f) const
         p->k = VK::Str;
         if (p->s.size() + what.size() > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
         idx = std::clamp<int64_t>(idx, 1, p->s.size() + 1);
+        f.cs->work(stepsOfChars(p->s.size()));
         p->s.insert(qsizetype(idx - 1), what);
         return Value();
     }
@@ -996,6 +1002,7 @@ Value IntrinsicNode::eval(Frame &f) const
         if (n < 0) n = 0;
         if (n > (args[0]->type->kind == TK::String ? kMaxStringLength : kMaxArrayLength / std::max<int64_t>(cells, 1)))
             raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        f.cs->work(args[0]->type->kind == TK::String ? stepsOfChars(qsizetype(n)) : n * std::max<int64_t>(cells, 1) / 4);
         if (args[0]->type->kind == TK::String) {
             p->s.resize(qsizetype(n), QChar(u' '));
             p->k = VK::Str;
@@ -1176,6 +1183,7 @@ Flow TryExcept::exec(Frame &f) const
     try {
         return body ? body->exec(f) : Flow::Normal;
     } catch (ScriptException &e) {
+        if (e.fatal) throw;
         caught = e;
     }
     if (f.cs->depth > f.cs->maxDepth) throw caught;  // never swallow a stack overflow mid-recursion

@@ -247,6 +247,7 @@ struct StrConcat : Expr {
             if (r.size() > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
         }
         settleVectorState();
+        f.cs->work(stepsOfChars(r.size()));
         return r;
     }
 };
@@ -495,6 +496,7 @@ struct AppendStmt : Stmt {  // s := s + x
         QString add = src->evalStr(f);
         Value *p = target->ref(f);
         if (p->s.size() + add.size() > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        f.cs->work(stepsOfChars(add.size()));
         p->s += add;
         p->k = VK::Str;
         settleVectorState();

@@ -9,6 +9,7 @@
 
 #include "platform/Limits.h"
 #include "script/Executor.h"
+#include "script/Supervision.h"
 
 #include <mutex>
 #include <thread>
@@ -129,8 +130,14 @@ struct CallStack {
     int chunk = -1, top = 0;
     int depth = 0, maxDepth = 1000;
     const char *stackLimit = nullptr;
+    // Steps (loop turns, calls, native work by its size) until the next
+    // checkpoint, and what the countdown started from.
+    int64_t countdown = kCheckpointSteps;
+    int64_t period = kCheckpointSteps;
+    // A budget of steps per entry, for hosts that want one.
     bool limited = false;
     int64_t budget = 0;
+    ScriptRun *run = nullptr;  // null while folding constants
     std::vector<ScriptException> handling;  // exceptions of the except blocks in progress
 
     struct Mark { int chunk, top; };
@@ -186,13 +193,13 @@ struct CallStack {
     }
     void tick(int line)
     {
-        if (limited && --budget < 0) {
-            ScriptException e;
-            e.message = QStringLiteral("Script ran out of its instruction budget");
-            e.line = line;
-            throw e;
-        }
+        if (--countdown < 0) [[unlikely]]
+            checkpoint(line);
     }
+    // Work of a native or a string operation, looked at by the next tick.
+    void work(int64_t steps) { countdown -= steps; }
+    static constexpr int64_t kCheckpointSteps = 16384;
+    [[gnu::cold, gnu::noinline]] void checkpoint(int line);
 };
 
 // Limits that keep one script from exhausting the process's memory.
@@ -200,6 +207,9 @@ constexpr int64_t kMaxStringLength = borvik::limits::ScriptStringChars;  // char
 constexpr int64_t kMaxArrayLength = borvik::limits::ScriptArrayLength;   // elements of one dynamic array
 constexpr int64_t kMaxGlobalCells = borvik::limits::ScriptGlobalCells;   // cells of all static arrays and records of a unit
 constexpr int64_t kMaxLocalCells = borvik::limits::ScriptLocalCells;     // the same for one routine's locals
+// Native work and string building count one step per this many characters.
+constexpr int kCharsPerStepShift = 6;
+inline int64_t stepsOfChars(qsizetype n) { return int64_t(n) >> kCharsPerStepShift; }
 
 [[noreturn]] void raiseAt(int line, const QString &msg, const QString &cls = QStringLiteral("Exception"));
 
@@ -259,6 +269,8 @@ public:
     QString loadError;
     std::atomic<int64_t> instrLimit{0};
     std::atomic<int> maxDepth{1000};
+    std::atomic<const void *> ownerTag{nullptr};
+    std::atomic<bool> writesConfined{false};  // files only inside the confined folders (StdClasses.h)  // the window a run belongs to (ScriptRun::owner)
 
     bool loaded() const { return loadError.isEmpty(); }
     // Runs `r` (null: the main block) on the calling thread.

@@ -2,8 +2,12 @@
 
 #include "platform/BoundedRead.h"
 #include "script/Executor.h"
+#include "script/Runtime.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <mutex>
 #include <algorithm>
 
 namespace borvik::script {
@@ -192,6 +196,47 @@ void StringListObject::checkIndex(int64_t i) const
 
 // ---------- streams
 
+namespace {
+std::mutex confinedMutex;
+ConfinedWrites &confined()
+{
+    static ConfinedWrites writes;
+    return writes;
+}
+
+} // namespace
+
+void setConfinedWrites(ConfinedWrites writes)
+{
+    std::lock_guard<std::mutex> g(confinedMutex);
+    confined() = std::move(writes);
+}
+
+ConfinedWrites confinedWrites()
+{
+    std::lock_guard<std::mutex> g(confinedMutex);
+    return confined();
+}
+
+bool insideFolders(const QString &path, const QStringList &folders)
+{
+    const QFileInfo file(path);
+    // Links resolved: a link inside a folder that points out of it is out.
+    QString target;
+    if (file.exists() || file.isSymLink()) {
+        target = file.canonicalFilePath();
+    } else {
+        const QString dir = QFileInfo(file.absolutePath()).canonicalFilePath();
+        if (!dir.isEmpty()) target = dir + u'/' + file.fileName();
+    }
+    if (target.isEmpty()) return false;
+    for (const QString &folder : folders) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (!root.isEmpty() && target.startsWith(root + u'/')) return true;
+    }
+    return false;
+}
+
 StreamObject::~StreamObject() { flush(); }
 
 bool StreamObject::flush()
@@ -217,8 +262,20 @@ QString readFileText(const QString &fileName)
     return QString::fromUtf8(b);
 }
 
-void writeFileText(const QString &fileName, const QString &text)
+// A file a script is about to create or write: refused for a confined
+// script outside its folders.
+void checkWrite(NativeCall &c, const QString &fileName)
 {
+    if (!c.core().writesConfined.load(std::memory_order_relaxed)) return;
+    const ConfinedWrites writes = confinedWrites();
+    if (insideFolders(fileName, writes.folders)) return;
+    throw NativeError(writes.refusal ? writes.refusal(fileName) : QStringLiteral("Writing \"%1\" is not allowed").arg(fileName),
+                      QStringLiteral("EFCreateError"));
+}
+
+void writeFileText(NativeCall &c, const QString &fileName, const QString &text)
+{
+    checkWrite(c, fileName);
     QFile f(fileName);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw NativeError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
@@ -319,7 +376,7 @@ void registerStandardClasses(Environment &env)
     strs.method(QStringLiteral("procedure BeginUpdate"), [](NativeCall &) {});
     strs.method(QStringLiteral("procedure EndUpdate"), [](NativeCall &) {});
     strs.method(QStringLiteral("procedure LoadFromFile(const FileName: String)"), [](NativeCall &c) { c.self<L>().setText(readFileText(c.strArg(0))); });
-    strs.method(QStringLiteral("procedure SaveToFile(const FileName: String)"), [](NativeCall &c) { writeFileText(c.strArg(0), c.self<L>().text()); });
+    strs.method(QStringLiteral("procedure SaveToFile(const FileName: String)"), [](NativeCall &c) { writeFileText(c, c.strArg(0), c.self<L>().text()); });
     strs.property(QStringLiteral("property Count: Integer read"), [](NativeCall &c) { c.setResult(int64_t(c.self<L>().items.size())); });
     strs.property(QStringLiteral("property Strings[Index: Integer]: String read write; default"),
                   [](NativeCall &c) { c.setResult(c.self<L>().items[qsizetype(listIndex(c, 0))]); },
@@ -503,6 +560,7 @@ void registerStandardClasses(Environment &env)
         s.position = 0;
     });
     ms.method(QStringLiteral("procedure SaveToFile(const FileName: String)"), [](NativeCall &c) {
+        checkWrite(c, c.strArg(0));
         QFile f(c.strArg(0));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(c.self<S>().data) != c.self<S>().data.size())
             throw NativeError(QStringLiteral("Cannot create file \"%1\". %2").arg(c.strArg(0), f.errorString()));
@@ -520,6 +578,7 @@ void registerStandardClasses(Environment &env)
         const QString name = c.strArg(0);
         const int64_t mode = c.intArg(1);
         QFile f(name);
+        if ((mode & 3) != 0 || (mode & 0xFF00) == 0xFF00) checkWrite(c, name);
         if ((mode & 0xFF00) == 0xFF00) {
             if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw NativeError(QStringLiteral("Cannot create file \"%1\". %2").arg(name, f.errorString()));
         } else {

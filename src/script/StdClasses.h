@@ -9,9 +9,26 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
+
 namespace borvik::script {
 
 class Environment;
+
+// Where scripts whose writes are confined (Executor::setWritesConfined: a
+// report template's, which may come from anywhere) may create and write
+// files: inside one of these folders. Reading is not confined. Without
+// folders such scripts write nothing. `refusal` gives the message for a
+// refused path. The program's start-up installs them.
+struct ConfinedWrites {
+    QStringList folders;
+    std::function<QString(const QString &path)> refusal;
+};
+void setConfinedWrites(ConfinedWrites writes);
+ConfinedWrites confinedWrites();
+// Whether `path` (absolute or relative to the current folder) lies inside
+// one of `folders` once links are resolved.
+bool insideFolders(const QString &path, const QStringList &folders);
 
 class ExceptionObject : public ScriptObject {
 public:

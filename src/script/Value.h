@@ -119,6 +119,9 @@ struct ScriptException {
     QString message;
     QString className = QStringLiteral("Exception");
     int line = 0;  // 0 until the node that raised it names its line
+    // The run ends here whatever handlers the script has (a stop, the
+    // memory ceiling): `except` passes it on, `finally` blocks still run.
+    bool fatal = false;
 };
 
 // What natives throw to raise a script exception; try/except catches it.

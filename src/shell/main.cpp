@@ -7,16 +7,13 @@
 #include "api/CrmApi.h"
 #include "api/RequestRunner.h"
 #include "core/CrmCore.h"
-#include "designers/Designers.h"
-#include "exchange/Exchange.h"
 #include "forms/DataForm.h"
-#include "report/runner/ReportActions.h"
-#include "shell/GridHooks.h"
 #include "shell/FormMain.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/LoginForm.h"
 #include "shell/MyCrmCore.h"
 #include "shell/Quit.h"
+#include "shell/Startup.h"
 
 #include "platform/Cancellation.h"
 
@@ -65,13 +62,9 @@ int main(int argc, char** argv)
 
     QPointer<TDataForm> dataForm = new TDataForm();
     DataForm = dataForm;
-    // Reports run from grid rows, form buttons and scripts.
-    InstallReportActions(dataForm);
-    InstallGridHooks(dataForm);
-    // Designers and dialogs: script classes before the first script.
-    InstallDesigners(dataForm);
-    // Spreadsheet import, uploads and folder synchronisation.
-    InstallExchange();
+    // Every hook the lower rooms call: reports, grids, designers, data
+    // exchange, the scripts' own dialogs and the watch over long scripts.
+    InstallProgramHooks(dataForm);
 
     QPointer<TFormMain> formMain = new TFormMain();  // hidden until the login succeeds
     FormMain = formMain;

@@ -3,10 +3,13 @@
 #include "designers/ActionEditor.h"
 #include "designers/CodeEditor.h"
 #include "forms/FormSession.h"
+#include "script/host/ScriptDialogs.h"
+#include "support/WhenShown.h"
 #include "support/WaitForRequests.h"
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QInputDialog>
 #include <QJsonObject>
 #include <QTest>
 #include <QTreeWidget>
@@ -144,17 +147,25 @@ TEST(ActionEditorServer, AClickOpensAnActionAndAddActionMakesOne)
     EXPECT_EQ(E->ScriptEdit()->Text(), QStringLiteral("begin end."));
     F.Messages.clear();
 
-    // "ADD ACTION": the name asked for, the row written, the action open.
+    // "ADD ACTION": the name asked for in the program's own input box, the
+    // row written, the action open.
+    const auto Recorded = ScriptServices().Message;
+    InstallScriptDialogs();
+    ScriptServices().Message = Recorded;
     QStringList Asked;
     QString Typed = QStringLiteral("DEMO.\"NEW\" \\ ACTION");
-    TScriptServices Services = ScriptServices();
-    Services.InputQuery = [&](const QString& Caption, const QString&, QString& Value) {
-        Asked << Caption;
-        Value = Typed;
-        return !Typed.isEmpty();
+    auto TypeName = [&] {
+        WhenShown<QInputDialog>([&](QInputDialog& D) {
+            Asked << D.windowTitle();
+            D.setTextValue(Typed);
+            if (Typed.isEmpty())
+                D.reject();
+            else
+                D.accept();
+        });
     };
-    TScopedScriptServices Scope(Services);
     F.Answers.push_back(TScriptAnswer::No);  // the edits above are dropped
+    TypeName();
     ASSERT_TRUE(E->AddButtonClick());
     ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(Asked, QStringList{QStringLiteral("Nová akcia")});
@@ -169,11 +180,13 @@ TEST(ActionEditorServer, AClickOpensAnActionAndAddActionMakesOne)
     F.Messages.clear();
     // An insert the server refuses (a name longer than its column) is said.
     Typed = QStringLiteral("DEMO.REFUSED.") + QString(150, u'x');
+    TypeName();
     ASSERT_TRUE(E->AddButtonClick());
     ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Akciu sa nepodarilo pridať")});
     EXPECT_EQ(Node(*E, Typed), nullptr);
     Typed.clear();
+    TypeName();
     EXPECT_FALSE(E->AddButtonClick());
     E->close();
 }

@@ -7,6 +7,7 @@
 #include "report/Export.h"
 #include "report/Report.h"
 #include "report/ReportScript.h"
+#include "script/StdClasses.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -152,6 +153,9 @@ TEST(ReportScript, TotalsComputedByTheScriptPrintInTheFootersAndThePdf)
 TEST(ReportScript, EventsRunInTheFormatsOrder)
 {
     QTemporaryDir dir;
+    // The script writes its trace where a template's script may: into a
+    // folder of the client's own.
+    borvik::script::setConfinedWrites({{dir.path()}, {}});
     const QString traceFile = dir.filePath(QStringLiteral("trace.txt"));
     const QString script = QStringLiteral(R"(var Trace: TStringList;
 procedure Note(const S: String); begin Trace.Add(S); end;
@@ -564,7 +568,12 @@ INSTANTIATE_TEST_SUITE_P(
                   ReportScriptMessage::Kind::Run, 4, "zero"},
         FaultCase{"endless loop", "procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\nbegin\n  while True do ;\nend;\nbegin end.",
                   ReportScriptMessage::Kind::Run, 3, "budget"},
-        FaultCase{"missing handler", "begin end.", ReportScriptMessage::Kind::Compile, 0, "MasterData1OnBeforePrint"}),
+        FaultCase{"missing handler", "begin end.", ReportScriptMessage::Kind::Compile, 0, "MasterData1OnBeforePrint"},
+        // A template's script writes only into the client's own folders.
+        FaultCase{"file written elsewhere",
+                  "procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\nvar L: TStringList;\nbegin\n"
+                  "  L := TStringList.Create;\n  L.SaveToFile('/tmp/borvik-template-write.txt');\nend;\nbegin end.",
+                  ReportScriptMessage::Kind::Run, 5, "borvik-template-write"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) {
         std::string n = info.param.name;
         for (char& ch : n)

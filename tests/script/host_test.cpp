@@ -4,6 +4,7 @@
 
 #include "script/Executor.h"
 #include "script/StdClasses.h"
+#include "script/Supervision.h"
 
 #include <QPointer>
 #include <atomic>
@@ -359,6 +360,46 @@ TEST(Host, RunawayScriptsStop)
         EXPECT_EQ(r.status, RunResult::Error);
         EXPECT_TRUE(r.error.message.contains(QLatin1String("budget")));
     }
+}
+
+TEST(Host, NativeAndStringWorkCountsBySize)
+{
+    // Ten upper-casings of ten million characters are ten loop turns but
+    // far more work: the budget counts them by their size.
+    auto env = Environment::standard();
+    auto unit = compileOk(QStringLiteral("var s, t: String; i: Integer;\n"
+                                         "begin\n  s := StringOfChar('x', 10000000);\n"
+                                         "  for i := 1 to 10 do t := UpperCase(s);\nend."),
+                          env);
+    Executor ex(unit);
+    ex.setInstructionLimit(1000000);
+    RunResult r = ex.runMain();
+    EXPECT_EQ(r.status, RunResult::Error);
+    EXPECT_TRUE(r.error.message.contains(QLatin1String("budget"))) << r.error.toString().toStdString();
+    EXPECT_EQ(r.error.line, 4);
+    // The same loop over short texts stays far inside it.
+    auto small = compileOk(QStringLiteral("var s, t: String; i: Integer;\nbegin s := StringOfChar('x', 100);"
+                                          " for i := 1 to 10 do t := UpperCase(s); end."),
+                           env);
+    Executor ok(small);
+    ok.setInstructionLimit(1000000);
+    EXPECT_TRUE(ok.runMain().ok());
+}
+
+TEST(Host, FoldingBuildsNoLargeText)
+{
+    // Code that never runs takes no memory when compiled; the text is
+    // built when (and if) it runs, where the limits apply.
+    const int64_t before = residentBytes();
+    auto env = Environment::standard();
+    auto unit = compileOk(QStringLiteral("var s: String;\nbegin\n  if False then\n"
+                                         "    s := StringOfChar('x', 60000000) + StringOfChar('y', 60000000) + 'z';\n"
+                                         "  s := StringOfChar('a', 3) + 'b';\nend."),
+                          env);
+    EXPECT_LT(residentBytes() - before, 64 << 20);
+    Executor ex(unit);
+    ASSERT_TRUE(ex.runMain().ok());
+    EXPECT_EQ(ex.global(QStringLiteral("s")).s, QStringLiteral("aaab"));
 }
 
 TEST(Host, DeclarationErrorsAreReported)

@@ -3,8 +3,11 @@
 
 #include "ScriptRunner.h"
 
+#include "script/StdClasses.h"
 #include "script/StdLib.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -172,6 +175,62 @@ TEST(Library, FilesRoundTrip)
     QString src = QStringLiteral("var l: TStringList; f: TFileStream; begin l := TStringList.Create; l.Add('žltý'); l.Add('kôň'); l.SaveToFile('%1'); l.Clear; l.LoadFromFile('%1'); Print(l.Count); Print(l[1]);"
                                  " f := TFileStream.Create('%1', fmOpenRead); Print(f.Size); f.Free; l.Free end.").arg(path);
     EXPECT_EQ(runScript(src).toStdString(), "2\nkôň\n15");
+}
+
+TEST(Library, ConfinedScriptsWriteOnlyInsideTheirFolders)
+{
+    QTemporaryDir home, elsewhere;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("data")));
+    const QString data = home.filePath(QStringLiteral("data"));
+    QFile logo(elsewhere.filePath(QStringLiteral("logo.txt")));
+    ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
+    logo.write("logo");
+    logo.close();
+    // A link inside the folder that leads out of it.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), data + QStringLiteral("/out")));
+    setConfinedWrites({{data}, [](const QString &path) { return QStringLiteral("refused: ") + path; }});
+
+    QStringList out;
+    auto env = testEnvironment(&out);
+    auto run = [&](const QString &src, bool confined) {
+        out.clear();
+        CompileResult c = compile(src, env);
+        EXPECT_TRUE(c.ok());
+        Executor ex(c.unit);
+        ex.setWritesConfined(confined);
+        RunResult r = ex.runMain();
+        if (!r.ok()) out << r.error.message;
+        return out.join(u'\n');
+    };
+    const QString save = QStringLiteral("var l: TStringList; begin l := TStringList.Create; l.Add('x'); l.SaveToFile('%1'); l.Free; Print('saved') end.");
+    const QString stream = QStringLiteral("var f: TFileStream; begin f := TFileStream.Create('%1', fmCreate); f.Free; Print('created') end.");
+    const QString memory = QStringLiteral("var m: TMemoryStream; begin m := TMemoryStream.Create; m.SaveToFile('%1'); m.Free; Print('saved') end.");
+    const struct {
+        QString path;
+        bool allowed;
+    } cases[] = {
+        {data + QStringLiteral("/report.txt"), true},
+        {elsewhere.filePath(QStringLiteral("report.txt")), false},
+        {data + QStringLiteral("/../report.txt"), false},
+        {data + QStringLiteral("/out/report.txt"), false},
+        {data + QStringLiteral("/missing/report.txt"), false},
+    };
+    for (const auto &c : cases) {
+        for (const QString &src : {save, stream, memory}) {
+            QFile::remove(c.path);
+            const QString got = run(src.arg(c.path), true);
+            EXPECT_EQ(got.startsWith(QLatin1String("refused: ")), !c.allowed) << c.path.toStdString() << ": " << got.toStdString();
+            EXPECT_EQ(QFile::exists(c.path), c.allowed) << c.path.toStdString();
+        }
+    }
+    // Reading stays open (a logo beside the template), and scripts that
+    // are not confined (forms, actions) keep their rights.
+    EXPECT_EQ(run(QStringLiteral("var l: TStringList; begin l := TStringList.Create; l.LoadFromFile('%1'); Print(l[0]); l.Free end.")
+                      .arg(logo.fileName()),
+                  true),
+              QStringLiteral("logo"));
+    EXPECT_EQ(run(save.arg(elsewhere.filePath(QStringLiteral("form.txt"))), false), QStringLiteral("saved"));
+    setConfinedWrites({});
 }
 
 } // namespace

@@ -451,12 +451,10 @@ TEST(ScriptLibrary, RoutinesWithBehaviourOfTheirOwn)
         {"IntToStrFixed fills after the sign", "IntToStrFixed(-42, 5, '0')", "-0042"},
         {"SafeString", "SafeString('a\\\"b')", "a\\\\\"\"b"},
         {"Format", "Format('%d-%s-%.2f', [7, 'x', 1.5])", "7-x-1.50"},
-        {"SelectFile default filter", "SelectFile('')", "Any file|*.*|Text file|*.txt|CSV file|*.csv"},
         {"uploads always answer no", "BoolToStr(UploadProductImage or UploadProductDocument, True)", "False"},
     };
     TMessageRecorder Rec;
     TScriptServices S = TMessageRecorder::Make(&Rec);
-    S.SelectFile = [](const QString& Filter) { return Filter; };
     S.UploadFiles = [](bool) {};
     TScopedScriptServices Scope(S);
     for (const Case& C : Cases) {

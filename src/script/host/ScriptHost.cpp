@@ -3,6 +3,9 @@
 
 #include "script/host/GuiThread.h"
 
+#include "platform/Cancellation.h"
+#include "script/Supervision.h"
+
 #include "api/ApiRoutines.h"
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
@@ -12,10 +15,8 @@
 #include "script/host/ScriptObjects.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QThread>
-#include <QUrl>
 
 #include <atomic>
 
@@ -60,12 +61,6 @@ TScriptAnswer DefaultMessage(TScriptMessageKind Kind, const QString& Text)
     return ScriptMessageBox(Kind, Text);
 }
 
-TScriptServices DefaultServices()
-{
-    TScriptServices S;
-    S.OpenURL = [](const QString& URL) { QDesktopServices::openUrl(QUrl::fromUserInput(URL)); };
-    return S;
-}
 
 // The data grid as scripts see it. A script on a worker (an import's row
 // handler) reaches the grid on the GUI thread and waits for it.
@@ -120,7 +115,7 @@ thread_local int CallActionDepth = 0;
 
 TScriptServices& ScriptServices()
 {
-    static TScriptServices Services = DefaultServices();
+    static TScriptServices Services;
     return Services;
 }
 
@@ -213,6 +208,7 @@ bool TCompiler::LoadSystemAction(const QString& ActionName)
         return false;
     }
     Code = Script;
+    ScriptName = ActionName;
     return true;
 }
 
@@ -222,7 +218,7 @@ bool TCompiler::CompileCode()
     FMessages.clear();
     if (Code.isEmpty())
         return true;
-    CompileResult Result = compile(Code, ScriptEnvironment());
+    CompileResult Result = compile(Code, ScriptEnvironment(), ScriptName);
     FMessages = std::move(Result.messages);
     if (Result.ok()) {
         FUnit = std::move(Result.unit);
@@ -262,6 +258,7 @@ std::unique_ptr<Executor> TCompiler::Prepare()
     const QString SelectedList = C.GridSelectedIDs();
     if (!SelectedList.isEmpty())
         C.ObjectIDs = SelectedList;
+    Exec->setOwner(FOwner ? FOwner.data() : FParentForm.data());
     Exec->setGlobal(QStringLiteral("crm"), objectValue(FCrm));
     Exec->setGlobal(QStringLiteral("form"), objectValue(FForm));
     return Exec;
@@ -273,7 +270,7 @@ bool TCompiler::RunCode()
     if (!Exec)
         return false;
     const RunResult Result = Exec->runMain();
-    FLastError = Result.error;
+    Finish(Result);
     return Result.ok();
 }
 
@@ -287,7 +284,7 @@ bool TCompiler::CallScript(const QString& FunctionName)
     if (!Exec->hasRoutine(FunctionName))
         return false;
     const RunResult Result = Exec->call(FunctionName);
-    FLastError = Result.error;
+    Finish(Result);
     return Result.status != RunResult::NotFound;
 }
 
@@ -306,10 +303,40 @@ bool TCompiler::RunBooleanFunction(const QString& FunctionName, bool MustExist, 
         return false;
     }
     const RunResult Result = Exec->call(FunctionName);
-    FLastError = Result.error;
+    Finish(Result);
     if (Result.status == RunResult::NotFound)
         return DefaultValue;
     return Result.value.k == VK::Bool && Result.value.i != 0;
+}
+
+void TCompiler::Finish(const RunResult& Result)
+{
+    FLastError = Result.error;
+    if (Result.status == RunResult::Error)
+        ReportScriptEnd(Result.error);
+}
+
+QString ScriptEndMessage(const RunError& Error)
+{
+    const QString Name = Error.scriptName.isEmpty() ? QStringLiteral("?") : Error.scriptName;
+    if (Error.className == kScriptStopped)
+        return TranslateText(QStringLiteral("Skript %1 bol zastavený na riadku %2.")).arg(Name).arg(Error.line);
+    if (Error.className == kScriptOutOfMemory)
+        return TranslateText(QStringLiteral("Nedostatok pamäte: skript %1 bol ukončený na riadku %2.")).arg(Name).arg(Error.line);
+    return QString();
+}
+
+void ReportScriptEnd(const RunError& Error)
+{
+    const QString Text = ScriptEndMessage(Error);
+    if (Text.isEmpty() || borvik::CancelRequested())
+        return;
+    // A run stopped because the run it was started from was asked to stop:
+    // that one tells, once, where it stood.
+    if (Error.className == kScriptStopped)
+        if (const ScriptRun* Outer = currentScriptRun(); Outer && Outer->stopRequested())
+            return;
+    ScriptMessage(TScriptMessageKind::Information, Text);
 }
 
 // ---- CallAction ----------------------------------------------------------

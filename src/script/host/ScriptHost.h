@@ -116,11 +116,11 @@ struct TScriptServices {
     // product images).
     std::function<void(bool Documents)> UploadFiles;
     std::function<void(const QString& MassMailID)> MassMailAddContactsByTags;
-    // Default: the desktop's handler for the URL or document.
+    // The desktop's handler for the URL or document.
     std::function<void(const QString& URL)> OpenURL;
 };
 
-// The installed services (by default only OpenURL is set).
+// The installed services (empty until the program's start-up fills them).
 TScriptServices& ScriptServices();
 // Installs services for its own life and restores the previous ones
 // afterwards (tests, start-up).
@@ -170,6 +170,9 @@ public:
 
     // The script text; empty means nothing will run.
     QString Code;
+    // The name messages give the script (the action's or the form's);
+    // LoadSystemAction sets it.
+    QString ScriptName;
 
     // --- context of the runs (set before CompileCode) ---
     QString ParentID;
@@ -182,6 +185,9 @@ public:
     QWidget* ParentForm() const { return FParentForm; }
     // Also makes the window the parent form of `Form`.
     void SetParentForm(QWidget* Form);
+    // The window whose closing stops the runs (default: the parent form),
+    // for hosts that run a script without a parent form.
+    void SetOwner(QWidget* Owner) { FOwner = Owner; }
 
     // The objects the scripts see as `crm` and `form`; owned by the host.
     TCrm* Crm() const { return FCrm.get(); }
@@ -219,8 +225,12 @@ public:
 private:
     // A loaded executor with `crm` and `form` filled, or null.
     std::unique_ptr<borvik::script::Executor> Prepare();
+    // Keeps the run's error and tells the user of a stop or the memory
+    // ceiling.
+    void Finish(const borvik::script::RunResult& Result);
 
     QPointer<QWidget> FParentForm;
+    QPointer<QWidget> FOwner;
     std::unique_ptr<ICrmScriptGrid> FGridAdapter;
     std::shared_ptr<TCrm> FCrm;
     std::shared_ptr<TCrmForm> FForm;
@@ -228,6 +238,15 @@ private:
     std::vector<borvik::script::CompileMessage> FMessages;
     borvik::script::RunError FLastError;
 };
+
+// The message for a run that a stop or the memory ceiling ended (empty for
+// any other end): Slovak through the translation lookup, naming the
+// script and line. Shown by every host of scripts.
+QString ScriptEndMessage(const borvik::script::RunError& Error);
+// Shows it when the user should hear of it: not while quitting, and for a
+// stop only from the run that was asked to stop (not from every run it
+// had started).
+void ReportScriptEnd(const borvik::script::RunError& Error);
 
 // The script function CallAction: runs the stored action ActionName with
 // FormID := ID, no grid and no parent form. Also used by the calendar.

@@ -1,0 +1,203 @@
+#include "script/host/ScriptWatch.h"
+
+#include "api/CrmApi.h"
+#include "script/Supervision.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+using namespace borvik::script;
+
+namespace {
+
+bool OnGuiThread()
+{
+    auto* App = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return App && QThread::currentThread() == App->thread();
+}
+
+// The runs of the GUI thread, innermost first.
+template <class F>
+bool AnyGuiRun(F&& Test)
+{
+    for (ScriptRun* Run = currentScriptRun(); Run; Run = Run->outer())
+        if (Test(*Run))
+            return true;
+    return false;
+}
+
+// Whether Run belongs to Window or a widget in it. Owners are compared,
+// never used: a run's owner may be any pointer.
+bool OwnedBy(const ScriptRun& Run, QWidget* Window, const QList<QWidget*>& Inside)
+{
+    const void* Owner = Run.owner();
+    return Owner && (Owner == Window || std::any_of(Inside.begin(), Inside.end(), [Owner](QWidget* W) { return W == Owner; }));
+}
+
+// Asks the runs of the GUI thread that belong to Window to stop (the runs
+// they started end with them); true when there was one.
+bool StopRunsOf(QWidget* Window)
+{
+    if (!currentScriptRun())
+        return false;
+    const QList<QWidget*> Inside = Window->findChildren<QWidget*>();
+    bool Any = false;
+    AnyGuiRun([&](ScriptRun& Run) {
+        if (OwnedBy(Run, Window, Inside)) {
+            Run.requestStop();
+            Any = true;
+        }
+        return false;
+    });
+    return Any;
+}
+
+class TScriptWatchWindow : public QWidget {
+public:
+    TScriptWatchWindow() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    {
+        setObjectName(QStringLiteral("ScriptWatch"));
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+        setWindowTitle(QApplication::applicationDisplayName());
+        auto* Layout = new QHBoxLayout(this);
+        FLabel = new QLabel(this);
+        FStop = new QPushButton(TranslateText(QStringLiteral("Zastaviť")), this);
+        FStop->setObjectName(QStringLiteral("ScriptStop"));
+        Layout->addWidget(FLabel, 1);
+        Layout->addWidget(FStop);
+        connect(FStop, &QPushButton::clicked, this, [] {
+            // Only reachable while a script of this thread waits in the watch.
+            if (ScriptRun* Run = currentScriptRun())
+                Run->outermost()->requestStop();
+        });
+    }
+    void ShowRun(ScriptRun& Run)
+    {
+        ScriptRun& Outer = *Run.outermost();
+        const auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(ScriptClock::now() - Outer.started()).count();
+        const QString Name = Outer.scriptName().isEmpty() ? QStringLiteral("?") : Outer.scriptName();
+        FLabel->setText(TranslateText(QStringLiteral("Skript %1 beží %2 s")).arg(Name).arg(Seconds));
+        if (!isVisible()) {
+            adjustSize();
+            show();
+            raise();
+        }
+    }
+
+protected:
+    // Closing the window itself is the stop button.
+    void closeEvent(QCloseEvent* Event) override
+    {
+        Event->ignore();
+        if (ScriptRun* Run = currentScriptRun())
+            Run->outermost()->requestStop();
+    }
+
+private:
+    QLabel* FLabel;
+    QPushButton* FStop;
+};
+
+QPointer<TScriptWatchWindow> Window;
+
+// While the GUI thread waits in the watch: input reaches only the watch
+// window; a window asked to close stops its scripts and closes later.
+class TScriptWatchFilter : public QObject {
+public:
+    int Pumping = 0;
+    std::vector<QPointer<QWidget>> CloseLater;
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        if (!Pumping || !Object->isWidgetType())
+            return false;
+        auto* Widget = static_cast<QWidget*>(Object);
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+        case QEvent::Drop:
+            return !Window || Widget->window() != Window.data();
+        case QEvent::Close:
+            if (Widget->isWindow() && Widget != Window.data() && StopRunsOf(Widget)) {
+                CloseLater.emplace_back(Widget);
+                Event->ignore();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+};
+
+TScriptWatchFilter* Filter = nullptr;
+
+void Running(ScriptRun& Run)
+{
+    if (!OnGuiThread())
+        return;
+    if (!Filter) {
+        Filter = new TScriptWatchFilter;
+        Filter->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(Filter);
+    }
+    if (!Window)
+        Window = new TScriptWatchWindow;
+    Window->ShowRun(Run);
+    ++Filter->Pumping;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    --Filter->Pumping;
+}
+
+void Finished(ScriptRun& Run)
+{
+    if (!OnGuiThread() || Run.outer())
+        return;
+    if (Window) {
+        Window->hide();
+        Window->deleteLater();
+        Window = nullptr;
+    }
+    if (!Filter)
+        return;
+    // The windows whose close waited for their script close now, from the
+    // event loop, once the script's host has let go of them.
+    for (const QPointer<QWidget>& Widget : std::exchange(Filter->CloseLater, {}))
+        if (Widget)
+            QTimer::singleShot(0, Widget.data(), [W = Widget] {
+                if (W)
+                    W->close();
+            });
+}
+
+} // namespace
+
+void InstallScriptWatch()
+{
+    setScriptWatch({&Running, &Finished});
+}
+
+QWidget* ScriptWatchWindow()
+{
+    return Window && Window->isVisible() ? Window.data() : nullptr;
+}

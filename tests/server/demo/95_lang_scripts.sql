@@ -1,0 +1,17 @@
+-- The watch over long scripts and the ends it gives them.
+SET NAMES utf8mb4;
+
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Zastaviť', 'Zastavit'), (5, 'Zastaviť', 'Stop'),
+  (2, 'Skript %1 beží %2 s', 'Skript %1 běží %2 s'), (5, 'Skript %1 beží %2 s', 'Script %1 has been running for %2 s'),
+  (2, 'Skript %1 bol zastavený na riadku %2.', 'Skript %1 byl zastaven na řádku %2.'),
+  (5, 'Skript %1 bol zastavený na riadku %2.', 'Script %1 was stopped at line %2.'),
+  (2, 'Nedostatok pamäte: skript %1 bol ukončený na riadku %2.', 'Nedostatek paměti: skript %1 byl ukončen na řádku %2.'),
+  (5, 'Nedostatok pamäte: skript %1 bol ukončený na riadku %2.', 'Out of memory: script %1 was ended at line %2.');
+
+-- A report template's script refused a file outside the client's folders.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Skript šablóny zostavy nesmie zapisovať do súboru %1: zapisovať smie len do priečinkov údajov a vyrovnávacej pamäte programu.',
+      'Skript šablony sestavy nesmí zapisovat do souboru %1: zapisovat smí jen do složek dat a mezipaměti programu.'),
+  (5, 'Skript šablóny zostavy nesmie zapisovať do súboru %1: zapisovať smie len do priečinkov údajov a vyrovnávacej pamäte programu.',
+      'A report template''s script may not write the file %1: it may write only into the program''s data and cache folders.');
