@@ -102,9 +102,10 @@ private:
         if ((first & 0xF0) == 0xF0) {
             // Filer flags: inherited, child position, inline.
             ++m_pos;
+            o.filerFlags = first & 0x0F;
             if (first & 0x02) {
-                Tpf0Value index;
-                if (!value(index, depth))
+                o.childPosition = std::make_shared<Tpf0Value>();
+                if (!value(*o.childPosition, depth))
                     return false;
             }
         }
@@ -308,7 +309,7 @@ private:
                 if (marker != vaList)
                     return fail(QStringLiteral("a collection item does not start as one"));
                 ++m_pos;
-                std::vector<std::pair<QString, Tpf0Value>> props;
+                std::vector<Tpf0Property> props;
                 for (;;) {
                     QString name;
                     if (!shortString(name))

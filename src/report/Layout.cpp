@@ -7,6 +7,7 @@
 #include "report/ReportScript.h"
 #include "report/ReportObjects.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -34,6 +35,12 @@ const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
 constexpr double kGapX = 2;
 constexpr double kGapY = 1;
 constexpr int kMaxPages = borvik::limits::ReportPages;
+// Bands printed and data rows passed in one run: a band of no height never
+// fills a page, so the page limit alone does not end it.
+constexpr qint64 kMaxBands = borvik::limits::ReportBands;
+// The longest stretch of work between two calls of the progress callback
+// (which keeps the window that prepares responsive).
+constexpr qint64 kSliceMs = 10;
 // Rows a chart or cross-tab reads from one source, and sub-reports inside
 // sub-reports.
 constexpr int kMaxObjectRows = 1000000;
@@ -79,11 +86,14 @@ QFont makeFont(const QString& family, double px, int style)
 
 class Layout : public ExprContext, public ObjectReader, private ScriptEngineSite {
 public:
+    enum class Stop { None, Pages, Bands, Cancelled, Shutdown };
+
     Layout(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
         : m_in(in), m_pages(pages), m_warnings(warnings), m_script(in.script)
     {
         for (DataSource* s : *in.sources)
             m_sources.insert(s->name().toUpper(), s);
+        m_slice.start();
     }
 
     // A sub-report's layout: it prints the bands of its page into the
@@ -115,11 +125,20 @@ public:
                 m_script->stopReport();
             m_script->setSite(nullptr);
         }
-        if (m_stopped && borvik::ShutdownRequested())
+        switch (m_stop) {
+        case Stop::None:
+            break;
+        case Stop::Shutdown:
             return Status::fail(QStringLiteral("Program sa ukončuje; príprava zostavy bola zastavená"));
-        if (m_stopped)
+        case Stop::Cancelled:
+            return Status::fail(QStringLiteral("Príprava zostavy bola zrušená"));
+        case Stop::Pages:
             return Status::fail(QStringLiteral("Zostava má viac ako %1 strán; jej príprava bola zastavená")
                                     .arg(kMaxPages));
+        case Stop::Bands:
+            return Status::fail(QStringLiteral("Zostava tlačí viac ako %1 pásov a riadkov; jej príprava bola zastavená")
+                                    .arg(kMaxBands));
+        }
         // Second pass: now the pages are counted.
         const QString total = QString::number(int(m_pages.size()) - m_firstPage);
         for (auto [page, item] : m_totalPageItems) {
@@ -284,9 +303,11 @@ public:
         // of its group; the source's position is put back afterwards.
         const Snapshot* snap = m_snapshots.take(s);
         s->first();
-        for (int n = 0; !s->eof() && n < kMaxObjectRows; ++n) {
+        for (int n = 0; !s->eof() && n < kMaxObjectRows && !m_stopped; ++n) {
             row();
             s->next();
+            if ((n & 255) == 255)
+                poll();
         }
         s->first();
         for (int i = 0, at = rowOf(s); i < at && !s->eof(); ++i)
@@ -353,6 +374,49 @@ private:
             if (l->m_rowOf.contains(s))
                 return l->m_rowOf.value(s);
         return 0;
+    }
+
+    // ---- stopping ------------------------------------------------------
+
+    Layout& root()
+    {
+        Layout* l = this;
+        while (l->m_parent)
+            l = l->m_parent;
+        return *l;
+    }
+
+    // Ends this layout and those it runs in; the first reason is the one
+    // the run reports.
+    void stop(Stop why)
+    {
+        Layout& r = root();
+        if (r.m_stop == Stop::None)
+            r.m_stop = why;
+        for (Layout* l = this; l; l = l->m_parent)
+            l->m_stopped = true;
+    }
+
+    // A band printed or a data row passed.
+    void step()
+    {
+        if (++root().m_steps > kMaxBands)
+            stop(Stop::Bands);
+        poll();
+    }
+
+    // Quitting ends the run; the progress callback is asked at most every
+    // slice whether to go on.
+    void poll()
+    {
+        if (borvik::ShutdownRequested())
+            stop(Stop::Shutdown);
+        Layout& r = root();
+        if (!m_in.progress || r.m_slice.elapsed() < kSliceMs)
+            return;
+        if (!m_in.progress(int(r.m_pages.size()) - r.m_firstPage))
+            stop(Stop::Cancelled);
+        r.m_slice.restart();
     }
 
     void warnOnce(const QString& line)
@@ -569,8 +633,9 @@ private:
         ++m_pageNo;
         // A data source that never ends must not take all memory; quitting
         // must not wait for a long report the GUI thread prepares.
-        if (m_pageNo > kMaxPages || borvik::ShutdownRequested())
-            m_stopped = true;
+        if (m_pageNo > kMaxPages)
+            stop(Stop::Pages);
+        poll();
         m_bandOnPage = 0;
         m_y = m_top;
         m_limit = m_bottomEdge - footerSpace();
@@ -732,8 +797,7 @@ private:
         int printed = 0;
         const int savedLine = m_line;
         for (;;) {
-            if (borvik::ShutdownRequested())
-                m_stopped = true;
+            step();
             if (m_stopped || (s ? s->eof() : row >= fixedRows))
                 break;
             if (row > 0 && !n->groups.empty()) {
@@ -1201,6 +1265,9 @@ private:
         // ends there.
         if (m_stopped || std::find(m_printing.begin(), m_printing.end(), b) != m_printing.end())
             return;
+        step();
+        if (m_stopped)
+            return;
         // On the list from its OnBeforePrint on: a handler cannot show the
         // band it is printing.
         m_printing.push_back(b);
@@ -1392,6 +1459,11 @@ private:
     int m_line = 0;
     bool m_usedTotalPages = false;
     bool m_stopped = false;
+    // Kept by the outermost layout: why the run stopped, the bands and
+    // rows counted, the time since the progress callback was last called.
+    Stop m_stop = Stop::None;
+    qint64 m_steps = 0;
+    QElapsedTimer m_slice;
     std::vector<std::pair<int, int>> m_totalPageItems;
 
     // Page columns: the column printed into and where the columns start.

@@ -4,6 +4,7 @@
 #include "ReportTestSupport.h"
 
 #include "report/Chart.h"
+#include "report/ChartStream.h"
 #include "report/Export.h"
 #include "report/Report.h"
 
@@ -75,6 +76,18 @@ public:
         for (const QString& l : lines)
             wide(l);
         b += char(0);
+        return *this;
+    }
+    // An object behind filer flags (and its position among its parent's
+    // children when the flags say so), as inherited forms store them.
+    Stream& flagged(quint8 flags, const QByteArray& cls, const char* name)
+    {
+        b += char(flags);
+        if (flags & 0x02)
+            b += QByteArray("\x02\x03", 2); // position 3, one byte
+        b += char(cls.size());
+        b += cls;
+        shortString(name);
         return *this;
     }
     Stream& end()
@@ -263,4 +276,53 @@ TEST(ReportCharts, UnreadableChartDataIsAnEmptyFrameWithOneWarning)
     EXPECT_EQ(o.className, QStringLiteral("TChart"));
     ASSERT_EQ(o.children.size(), 1u);
     EXPECT_EQ(o.children[0].className, QStringLiteral("TBarSeries"));
+}
+
+TEST(ReportCharts, WhatTheDesignerWritesBackReadsBackTheSame)
+{
+    // Children behind filer flags (one with its position, one of no class
+    // name) and class names whose length byte looks like filer flags.
+    Stream s;
+    s.object("TChart", "Chart").boolean("Legend.Visible", true).end();
+    s.flagged(0xF2, "TBarSeries", "Positioned").boolean("Marks.Visible", false).end().end();
+    s.flagged(0xF1, "", "NoClass").end().end();
+    s.flagged(0xF0, QByteArray(240, 'C'), "Long240").end().end();
+    s.flagged(0xF4, QByteArray(255, 'D'), "Long255").end().end();
+    s.object("TLineSeries", "Last").end().end();
+    s.end();
+    Tpf0Object read;
+    ASSERT_TRUE(readTpf0(s.b, read));
+    ASSERT_EQ(read.children.size(), 5u);
+
+    const QByteArray written = writeTpf0(read);
+    Tpf0Object again;
+    ASSERT_TRUE(readTpf0(written, again)) << readTpf0(written, again).error.toStdString();
+    ASSERT_EQ(again.children.size(), read.children.size());
+    for (std::size_t i = 0; i < read.children.size(); ++i) {
+        SCOPED_TRACE(read.children[i].name.toStdString());
+        const Tpf0Object& a = read.children[i];
+        const Tpf0Object& b = again.children[i];
+        EXPECT_EQ(a.className, b.className);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.filerFlags, b.filerFlags);
+        EXPECT_EQ(a.properties.size(), b.properties.size());
+        ASSERT_EQ(bool(a.childPosition), bool(b.childPosition));
+        if (a.childPosition) {
+            EXPECT_EQ(b.childPosition->integer, 3);
+        }
+    }
+    EXPECT_EQ(again.children[2].className.size(), 240);
+    EXPECT_EQ(again.children[3].className.size(), 255);
+    EXPECT_EQ(writeTpf0(again), written);
+    // The stream as read, byte for byte: nothing was lost or added.
+    EXPECT_EQ(written, s.b);
+
+    // The designer's own edit of such a chart keeps every child.
+    ChartDesign design;
+    const QString hex = QString::fromLatin1(s.b.toHex());
+    ASSERT_TRUE(readChartDesign(hex, design));
+    design.title = QStringLiteral("Nový názov");
+    Tpf0Object edited;
+    ASSERT_TRUE(readTpf0(QByteArray::fromHex(changedChartHex(hex, design).toLatin1()), edited));
+    EXPECT_EQ(edited.children.size(), 5u);
 }
