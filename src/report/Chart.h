@@ -62,6 +62,15 @@ struct Tpf0Object {
 // or larger than a chart ever is, is an error naming the offset.
 Status readTpf0(const QByteArray& bytes, Tpf0Object& out);
 
+// Templates of the format's older versions keep what an object stores in
+// binary form (a chart's stream and series, a cross-tab's cell memos) in
+// its PropData attribute: the hex of names and values as a component
+// stream writes properties, up to the end. Empty when there is none or it
+// does not read.
+std::vector<Tpf0Property> readPropData(const TemplateNode& node);
+// The bytes of a binary value, or of a text value (hex digits decoded).
+QByteArray propDataBytes(const Tpf0Value* value);
+
 struct ChartSeries {
     enum class Kind { Bar, HorizBar, Line, Area, Pie, Point };
     Kind kind = Kind::Bar;

@@ -1,6 +1,7 @@
 #include "report/CrossTab.h"
 
 #include "platform/Limits.h"
+#include "report/Chart.h"
 
 #include <QCollator>
 #include <QFontMetricsF>
@@ -270,8 +271,14 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
 
     TemplateDocument memos;
     const QString hex = a.attr(QStringLiteral("Memos")).trimmed();
-    if (!hex.isEmpty()) {
-        const QByteArray xml = QByteArray::fromHex(hex.toLatin1());
+    QByteArray xml = QByteArray::fromHex(hex.toLatin1());
+    if (hex.isEmpty()) {
+        // Older templates keep the cells' memos in PropData.
+        for (const Tpf0Property& p : readPropData(a))
+            if (p.first.compare(QLatin1String("Memos"), Qt::CaseInsensitive) == 0)
+                xml = propDataBytes(&p.second);
+    }
+    if (!xml.isEmpty()) {
         if (!TemplateDocument::parse(xml, memos))
             warnings.append(QStringLiteral("Cross-tab %1: its memos could not be read; default cells are printed")
                                 .arg(a.attr(QStringLiteral("Name"))));

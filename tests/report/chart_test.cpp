@@ -326,3 +326,110 @@ TEST(ReportCharts, WhatTheDesignerWritesBackReadsBackTheSame)
     ASSERT_TRUE(readTpf0(QByteArray::fromHex(changedChartHex(hex, design).toLatin1()), edited));
     EXPECT_EQ(edited.children.size(), 5u);
 }
+
+namespace {
+
+// The PropData of an older template: names and values as a component
+// stream writes properties.
+class PropData {
+public:
+    PropData& binary(const char* name, const QByteArray& bytes)
+    {
+        shortString(name);
+        b += char(10);
+        char buf[4];
+        qToLittleEndian(qint32(bytes.size()), buf);
+        b.append(buf, 4);
+        b += bytes;
+        return *this;
+    }
+    PropData& text(const char* name, const QByteArray& value)
+    {
+        shortString(name);
+        b += char(12); // a long string
+        char buf[4];
+        qToLittleEndian(qint32(value.size()), buf);
+        b.append(buf, 4);
+        b += value;
+        return *this;
+    }
+    // One collection of items, each given as (name, ident or text) pairs.
+    PropData& collection(const char* name, const QList<QList<std::pair<const char*, QByteArray>>>& items)
+    {
+        shortString(name);
+        b += char(14);
+        for (const auto& item : items) {
+            b += char(1);
+            for (const auto& [n, v] : item) {
+                shortString(n);
+                b += char(n == QByteArrayLiteral("DataType") ? 7 : 6);
+                b += char(v.size());
+                b += v;
+            }
+            b += char(0);
+        }
+        b += char(0);
+        return *this;
+    }
+    QString hex() const { return QString::fromLatin1(b.toHex().toUpper()); }
+
+private:
+    void shortString(const char* s)
+    {
+        b += char(qstrlen(s));
+        b += s;
+    }
+    QByteArray b;
+};
+
+} // namespace
+
+TEST(ReportCharts, OlderTemplatesKeepTheChartAndItsSeriesInPropData)
+{
+    const QByteArray stream = QByteArray::fromHex(ChartHex({{"TBarSeries", QStringLiteral("Q1")}}, false).toLatin1());
+    const QString asCollection =
+        PropData()
+            .binary("Chart", stream)
+            .collection("SeriesData", {{{"DataType", "dtFixedData"}, {"XSource", "Jan;Feb;Mar"}, {"YSource", "10;30;20"}}})
+            .hex();
+    const QString asXml =
+        PropData()
+            .binary("Chart", stream)
+            .text("SeriesData", R"(<item DataType="dtFixedData" Source1="Jan;Feb;Mar" Source2="10;30;20"/>)")
+            .hex();
+    for (const QString& propData : {asCollection, asXml}) {
+        const QString chart = QStringLiteral(R"(<TfrxChartView Name="Chart1" Left="0" Top="0" Width="500" Height="300" PropData="%1"/>)")
+                                  .arg(propData);
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxReportTitle Name="T" Height="320" Top="20">%1</TfrxReportTitle>)").arg(chart))));
+        ASSERT_TRUE(r.prepare());
+        EXPECT_TRUE(r.warnings().filter(QStringLiteral("Chart")).isEmpty()) << r.warnings().join(u'\n').toStdString();
+        const PreparedPage& page = r.prepared().pages[0];
+        EXPECT_EQ(Paths(page).size(), 3);
+        EXPECT_TRUE(Texts(page).contains(QStringLiteral("Feb")));
+    }
+}
+
+TEST(ReportCharts, OlderCrossTabsKeepTheirCellStylesInPropData)
+{
+    const QByteArray memos = R"(<cellmemos><TfrxMemoView Name="C" Font.Height="-20" Font.Style="1" HAlign="haRight"/></cellmemos>)";
+    TableDataSource sales(QStringLiteral("Sales"), {QStringLiteral("region"), QStringLiteral("year"), QStringLiteral("amount")});
+    sales.addRow({Value(QStringLiteral("Západ")), Value(qint64(2024)), Value(7.0)});
+    for (const QString& propData : {PropData().binary("Memos", memos).hex(), PropData().text("Memos", memos.toHex()).hex()}) {
+        const QString cross = QStringLiteral(R"(<TfrxDBCrossView Name="X" Left="0" Top="0" Width="200" Height="60" DataSet="Sales" DataSetName="Sales" RowFields.Text="region" ColumnFields.Text="year" CellFields.Text="amount" PropData="%1"/>)")
+                                  .arg(propData);
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxReportTitle Name="T" Height="80" Top="20">%1</TfrxReportTitle>)").arg(cross))));
+        r.addDataSource(&sales);
+        ASSERT_TRUE(r.prepare());
+        EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(u'\n').toStdString();
+        const Primitive* cell = nullptr;
+        for (const Primitive& p : r.prepared().pages[0].items)
+            if (p.kind == Primitive::Kind::Text && p.text == QLatin1String("7") && !cell)
+                cell = &p;
+        ASSERT_TRUE(cell);
+        EXPECT_NEAR(cell->fontPixels, 20, 0.5);
+        EXPECT_TRUE(cell->fontStyle & FontBold);
+        EXPECT_EQ(cell->hAlign, HAlign::Right);
+    }
+}
