@@ -361,7 +361,10 @@ private:
 
     bool showBand(TemplateBand& band) override
     {
-        if (!m_tp || m_stopped || m_printing.size() > 32
+        // A stopped run prints nothing more; the script's loop is no error.
+        if (m_stopped)
+            return true;
+        if (!m_tp || m_printing.size() > 32
             || std::find(m_printing.begin(), m_printing.end(), &band) != m_printing.end())
             return false;
         printBand(&band);
@@ -1175,7 +1178,9 @@ private:
         const auto parts = crossColumnParts(g, std::max(1.0, right - x()));
         m_y = y;
         for (std::size_t part = 0; part < parts.size() && !m_stopped; ++part) {
-            const auto [first, last] = parts[part];
+            // Plain variables: clang 14 cannot capture structured bindings.
+            const int first = parts[part].first;
+            const int last = parts[part].second;
             if (part > 0)
                 newPage();
             auto row = [&](int r) {
