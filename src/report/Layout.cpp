@@ -400,7 +400,8 @@ private:
             l->m_stopped = true;
     }
 
-    // A band printed or a data row passed.
+    // A band printed (or about to be: hidden ones count too), or a data row
+    // passed without one.
     void step()
     {
         if (++root().m_steps > kMaxBands)
@@ -800,7 +801,7 @@ private:
         int printed = 0;
         const int savedLine = m_line;
         for (;;) {
-            step();
+            poll();
             if (m_stopped || (s ? s->eof() : row >= fixedRows))
                 break;
             if (row > 0 && !n->groups.empty()) {
@@ -831,6 +832,7 @@ private:
                 ++row;
                 if (s)
                     m_rowOf.insert(s, row);
+                step(); // a row passed without a band
                 continue;
             }
             m_line = ++printed;

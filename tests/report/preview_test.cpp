@@ -114,11 +114,22 @@ TEST(ReportPreview, PaintsPagesAndLockingHoldsThePictureBack)
 
 namespace {
 
-// Rows that take a few seconds to lay out; cancelled, they end at once.
+// Rows that take many seconds to prepare (each runs a handler) and print
+// nothing; cancelled, they end at once.
 QByteArray LongReport()
 {
-    return Fr3(QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="0" Top="100" Width="700" RowCount="900000">%1</TfrxMasterData>)")
-                   .arg(Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Line#]"))));
+    return ScriptedFr3(QStringLiteral(R"(
+procedure RowOnBeforePrint(Sender: TfrxComponent);
+var i, x: Integer;
+begin
+  x := 0;
+  for i := 1 to 2000 do
+    x := x + i;
+end;
+
+begin
+end.)"),
+                       QStringLiteral(R"(<TfrxMasterData Name="Row" Height="0" Top="100" Width="700" RowCount="900000" OnBeforePrint="RowOnBeforePrint"/>)"));
 }
 
 } // namespace

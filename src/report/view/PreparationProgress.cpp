@@ -1,6 +1,7 @@
 #include "report/view/PreparationProgress.h"
 
 #include "platform/Cancellation.h"
+#include "platform/InputEvents.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,26 +16,6 @@ namespace {
 
 // A preparation shorter than this shows no progress window.
 constexpr qint64 kShowAfterMs = 500;
-
-bool isInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -83,7 +64,13 @@ bool PreparationProgress::eventFilter(QObject* watched, QEvent* event)
 {
     // Outside the callback the preparation runs its script, whose message
     // boxes and dialogs take their input as usual.
-    if (!m_inStep || !watched->isWidgetType())
+    if (!m_inStep)
+        return false;
+    // A window's shortcuts (its actions') would start their work inside the
+    // preparation.
+    if (event->type() == QEvent::Shortcut)
+        return true;
+    if (!watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (m_dialog && widget->window() == m_dialog.get())
@@ -97,7 +84,7 @@ bool PreparationProgress::eventFilter(QObject* watched, QEvent* event)
         event->ignore();
         return true;
     }
-    if (!isInput(event->type()))
+    if (!borvik::IsInputEvent(event->type()))
         return false;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         m_cancelled = true;
