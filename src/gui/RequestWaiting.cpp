@@ -3,6 +3,7 @@
 #include "api/CrmApi.h"
 #include "api/RequestRunner.h"
 #include "gui/CrmTheme.h"
+#include "platform/InputEvents.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,27 +14,6 @@ namespace {
 
 constexpr int SpinnerSize = 16;
 constexpr int Margin = 8;
-
-bool IsInputEvent(QEvent::Type Type)
-{
-    switch (Type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::TouchBegin:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -172,7 +152,7 @@ bool TRequestWaiting::eventFilter(QObject* Watched, QEvent* Event)
         if (Event->type() == QEvent::Resize && isVisible())
             Place();
     }
-    if (!FWatchingInput || !IsInputEvent(Event->type()))
+    if (!FWatchingInput || !borvik::IsInputEvent(Event->type()))
         return false;
     // The window's own controls only (a window may sit inside another, as
     // the calendar in a tab of the main window).

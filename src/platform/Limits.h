@@ -99,6 +99,9 @@ inline constexpr std::int64_t TemplateTextChars = std::int64_t(4) << 20;
 inline constexpr int MemoExpressionParts = 10000;
 inline constexpr int TemplateExpressionParts = 200000;
 inline constexpr int ReportPages = 20000;
+// The bands one run may print and the data rows it may pass: a band of no
+// height fills no page, so the pages alone do not bound it.
+inline constexpr std::int64_t ReportBands = 1'000'000;
 // A chart's component stream, the points of one chart series and the
 // cells of one cross-tab.
 inline constexpr std::int64_t ChartStreamBytes = 4 * MiB;

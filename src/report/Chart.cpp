@@ -3,6 +3,7 @@
 
 #include "platform/Limits.h"
 #include "report/DataSource.h"
+#include "report/TemplateDocument.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -36,6 +37,27 @@ enum ValueType : quint8 {
 class Tpf0Reader {
 public:
     explicit Tpf0Reader(const QByteArray& b) : m_b(b) {}
+
+    // Names and values up to the end of the data (an empty name ends them
+    // too).
+    Status readProperties(std::vector<Tpf0Property>& out)
+    {
+        if (m_b.size() > limits::ChartStreamBytes)
+            return Status::fail(QStringLiteral("the data is larger than %1 bytes").arg(limits::ChartStreamBytes));
+        m_pos = 0;
+        while (m_pos < m_b.size()) {
+            QString name;
+            if (!shortString(name))
+                return Status::fail(m_error);
+            if (name.isEmpty())
+                break;
+            Tpf0Value v;
+            if (!value(v, 0))
+                return Status::fail(m_error);
+            out.emplace_back(name, std::move(v));
+        }
+        return Status::ok();
+    }
 
     Status read(Tpf0Object& out)
     {
@@ -103,9 +125,10 @@ private:
         if ((first & 0xF0) == 0xF0) {
             // Filer flags: inherited, child position, inline.
             ++m_pos;
+            o.filerFlags = first & 0x0F;
             if (first & 0x02) {
-                Tpf0Value index;
-                if (!value(index, depth))
+                o.childPosition = std::make_shared<Tpf0Value>();
+                if (!value(*o.childPosition, depth))
                     return false;
             }
         }
@@ -309,7 +332,7 @@ private:
                 if (marker != vaList)
                     return fail(QStringLiteral("a collection item does not start as one"));
                 ++m_pos;
-                std::vector<std::pair<QString, Tpf0Value>> props;
+                std::vector<Tpf0Property> props;
                 for (;;) {
                     QString name;
                     if (!shortString(name))
@@ -412,7 +435,80 @@ Status readTpf0(const QByteArray& bytes, Tpf0Object& out)
     return s;
 }
 
+std::vector<Tpf0Property> readPropData(const TemplateNode& node)
+{
+    const QString hex = node.attr(QStringLiteral("PropData")).trimmed();
+    std::vector<Tpf0Property> out;
+    if (hex.isEmpty() || hex.size() % 2 || hex.size() / 2 > limits::ChartStreamBytes)
+        return out;
+    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    if (bytes.size() * 2 != hex.size())
+        return out;
+    if (!Tpf0Reader(bytes).readProperties(out))
+        out.clear();
+    return out;
+}
+
+QByteArray propDataBytes(const Tpf0Value* value)
+{
+    if (!value)
+        return {};
+    if (value->type == Tpf0Value::Type::Binary)
+        return value->binary;
+    const QString t = value->text.trimmed();
+    const bool hex = !t.isEmpty() && t.size() % 2 == 0
+                     && std::all_of(t.begin(), t.end(), [](QChar c) { return std::isxdigit(c.toLatin1()) != 0; });
+    return hex ? QByteArray::fromHex(t.toLatin1()) : t.toUtf8();
+}
+
 // ---- the chart's spec -----------------------------------------------------
+
+namespace {
+
+// A value of a component stream as the attribute that stores it in XML.
+QString attributeText(const Tpf0Value& v)
+{
+    switch (v.type) {
+    case Tpf0Value::Type::Int: return QString::number(v.integer);
+    case Tpf0Value::Type::Double: return QString::number(v.number, 'g', 15);
+    default: return v.text;
+    }
+}
+
+// The series items PropData holds: a collection of items, or the items'
+// elements as XML text.
+std::vector<std::unique_ptr<TemplateNode>> seriesItemsOf(const Tpf0Value* data)
+{
+    std::vector<std::unique_ptr<TemplateNode>> out;
+    if (!data)
+        return out;
+    if (data->type == Tpf0Value::Type::Collection) {
+        for (const auto& props : data->items) {
+            auto item = std::make_unique<TemplateNode>(QStringLiteral("TfrxSeriesItem"));
+            for (const Tpf0Property& p : props)
+                item->setAttr(p.first, attributeText(p.second));
+            out.push_back(std::move(item));
+        }
+        return out;
+    }
+    QByteArray xml = propDataBytes(data).trimmed();
+    if (xml.startsWith("<?xml"))
+        xml = xml.mid(xml.indexOf("?>") + 2).trimmed();
+    if (!xml.startsWith('<'))
+        return out;
+    TemplateDocument doc;
+    if (!TemplateDocument::parse("<items>" + xml + "</items>", doc) || !doc.root())
+        return out;
+    for (const auto& child : doc.root()->children) {
+        auto item = std::make_unique<TemplateNode>(QStringLiteral("TfrxSeriesItem"));
+        for (const auto& [name, value] : child->attributes)
+            item->setAttr(name, value);
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+} // namespace
 
 std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& warnings)
 {
@@ -423,16 +519,31 @@ std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& wa
     spec->font = font;
 
     const QString hex = a.attr(QStringLiteral("Chart")).trimmed();
+    // Older templates keep the stream and the series in PropData.
+    const std::vector<Tpf0Property> propData = hex.isEmpty() ? readPropData(a) : std::vector<Tpf0Property>{};
+    auto propDataValue = [&propData](QStringView name) -> const Tpf0Value* {
+        for (const Tpf0Property& p : propData)
+            if (p.first.compare(name, Qt::CaseInsensitive) == 0)
+                return &p.second;
+        return nullptr;
+    };
     QByteArray bytes;
-    bool hexOk = hex.size() % 2 == 0 && !hex.isEmpty();
-    for (int i = 0; hexOk && i < hex.size(); ++i)
-        hexOk = std::isxdigit(static_cast<unsigned char>(hex[i].toLatin1())) != 0;
-    if (!hexOk || hex.size() / 2 > limits::ChartStreamBytes) {
-        spec->error = hex.isEmpty() ? QStringLiteral("the chart has no data")
-                                    : QStringLiteral("the chart data is not hexadecimal text");
-        return spec;
+    if (hex.isEmpty()) {
+        bytes = propDataBytes(propDataValue(u"Chart"));
+        if (bytes.isEmpty()) {
+            spec->error = QStringLiteral("the chart has no data");
+            return spec;
+        }
+    } else {
+        bool hexOk = hex.size() % 2 == 0;
+        for (int i = 0; hexOk && i < hex.size(); ++i)
+            hexOk = std::isxdigit(static_cast<unsigned char>(hex[i].toLatin1())) != 0;
+        if (!hexOk || hex.size() / 2 > limits::ChartStreamBytes) {
+            spec->error = QStringLiteral("the chart data is not hexadecimal text");
+            return spec;
+        }
+        bytes = QByteArray::fromHex(hex.toLatin1());
     }
-    bytes = QByteArray::fromHex(hex.toLatin1());
     Tpf0Object chart;
     if (Status s = readTpf0(bytes, chart); !s) {
         spec->error = s.error;
@@ -482,11 +593,19 @@ std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& wa
         spec->series.push_back(std::move(s));
     }
 
-    // The series items of the template, in the order of the series.
+    // The series items of the template, in the order of the series: its
+    // elements, or those its PropData holds.
+    std::vector<const TemplateNode*> items;
+    for (const auto& item : a.children)
+        if (item->tag == QLatin1String("TfrxSeriesItem"))
+            items.push_back(item.get());
+    std::vector<std::unique_ptr<TemplateNode>> stored;
+    if (items.empty())
+        stored = seriesItemsOf(propDataValue(u"SeriesData"));
+    for (const auto& item : stored)
+        items.push_back(item.get());
     std::size_t i = 0;
-    for (const auto& item : a.children) {
-        if (item->tag != QLatin1String("TfrxSeriesItem"))
-            continue;
+    for (const TemplateNode* item : items) {
         if (i >= spec->series.size())
             break;
         ChartSeries& s = spec->series[i++];

@@ -19,6 +19,8 @@
 
 namespace borvik::report {
 
+struct Tpf0Property;
+
 // One value of a component stream.
 struct Tpf0Value {
     enum class Type { Null, Int, Double, String, Ident, Bool, Binary, Set, List, Collection, Nil };
@@ -29,15 +31,28 @@ struct Tpf0Value {
     QStringList set;    // Set
     QByteArray binary;  // Binary
     std::vector<Tpf0Value> list;                           // List
-    std::vector<std::vector<std::pair<QString, Tpf0Value>>> items; // Collection: each item's properties
+    std::vector<std::vector<Tpf0Property>> items; // Collection: each item's properties
 
     double toDouble() const { return type == Type::Double ? number : double(integer); }
 };
 
+// A named value (a pair would hold the value type before it is complete).
+struct Tpf0Property {
+    Tpf0Property() = default;
+    Tpf0Property(QString n, Tpf0Value v) : first(std::move(n)), second(std::move(v)) {}
+    QString first;
+    Tpf0Value second;
+};
+
 struct Tpf0Object {
+    // The filer flags the object was stored with (1 inherited, 2 with its
+    // position among its parent's children, 4 inline; -1 none) and that
+    // position, kept so that a stream written back reads the same.
+    int filerFlags = -1;
+    std::shared_ptr<Tpf0Value> childPosition;
     QString className;
     QString name;
-    std::vector<std::pair<QString, Tpf0Value>> properties; // dotted names as stored ("Title.Text.Strings")
+    std::vector<Tpf0Property> properties; // dotted names as stored ("Title.Text.Strings")
     std::vector<Tpf0Object> children;
 
     const Tpf0Value* property(QStringView name) const;
@@ -46,6 +61,15 @@ struct Tpf0Object {
 // Reads a component stream. Anything malformed, truncated, nested deeper
 // or larger than a chart ever is, is an error naming the offset.
 Status readTpf0(const QByteArray& bytes, Tpf0Object& out);
+
+// Templates of the format's older versions keep what an object stores in
+// binary form (a chart's stream and series, a cross-tab's cell memos) in
+// its PropData attribute: the hex of names and values as a component
+// stream writes properties, up to the end. Empty when there is none or it
+// does not read.
+std::vector<Tpf0Property> readPropData(const TemplateNode& node);
+// The bytes of a binary value, or of a text value (hex digits decoded).
+QByteArray propDataBytes(const Tpf0Value* value);
 
 struct ChartSeries {
     enum class Kind { Bar, HorizBar, Line, Area, Pie, Point };

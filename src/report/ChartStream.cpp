@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace borvik::report {
 
 namespace {
@@ -18,6 +20,17 @@ public:
 
     void object(const Tpf0Object& o)
     {
+        // A class name whose length byte looks like filer flags (240 to 255
+        // characters), or an empty one, which would end the parent's
+        // children, goes behind flags of its own.
+        const qsizetype classLength = std::min<qsizetype>(o.className.size(), 255);
+        if (o.filerFlags >= 0 || classLength == 0 || classLength >= 0xF0) {
+            int flags = std::max(0, o.filerFlags) & 0x0F;
+            flags = o.childPosition ? flags | 0x02 : flags & ~0x02;
+            out += char(0xF0 | flags);
+            if (o.childPosition)
+                value(*o.childPosition);
+        }
         shortString(o.className);
         shortString(o.name);
         for (const auto& [name, value] : o.properties) {

@@ -2,6 +2,7 @@
 #include "report/EngineText.h"
 
 #include "platform/Limits.h"
+#include "report/Chart.h"
 
 #include <QCollator>
 #include <QFontMetricsF>
@@ -271,8 +272,14 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
 
     TemplateDocument memos;
     const QString hex = a.attr(QStringLiteral("Memos")).trimmed();
-    if (!hex.isEmpty()) {
-        const QByteArray xml = QByteArray::fromHex(hex.toLatin1());
+    QByteArray xml = QByteArray::fromHex(hex.toLatin1());
+    if (hex.isEmpty()) {
+        // Older templates keep the cells' memos in PropData.
+        for (const Tpf0Property& p : readPropData(a))
+            if (p.first.compare(QLatin1String("Memos"), Qt::CaseInsensitive) == 0)
+                xml = propDataBytes(&p.second);
+    }
+    if (!xml.isEmpty()) {
         if (!TemplateDocument::parse(xml, memos))
             warnings.append(engineText(QStringLiteral("Krížová tabuľka %1: jej texty sa nedajú načítať; tlačia sa predvolené bunky"))
                                 .arg(a.attr(QStringLiteral("Name"))));
@@ -321,6 +328,11 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
     out = CrossGrid{};
     const bool byScript = spec.dataSet.isEmpty();
     const int cellCount = std::max<int>(1, int(spec.cellFields.size()));
+    // Without cell fields the one cell counts the rows (a sum of ones); a
+    // spec with fewer functions than cells sums the rest.
+    auto function = [&spec](int f) {
+        return std::size_t(f) < spec.functions.size() ? spec.functions[std::size_t(f)] : CrossTabSpec::Function::Sum;
+    };
     std::map<QString, Key> rowKeys, colKeys;
     // Values by (row key, column key), per cell field.
     std::map<std::pair<QString, QString>, std::vector<Acc>> cells;
@@ -360,8 +372,7 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
                 v = std::size_t(c) < given->cells.size() ? given->cells[std::size_t(c)] : Value();
             else
                 v = spec.cellFields.isEmpty() ? Value(1) : ctx.field(spec.dataSet, spec.cellFields[c]);
-            acc[std::size_t(c)].add(v, spec.functions.empty() ? false
-                                                              : spec.functions[std::size_t(c)] == CrossTabSpec::Function::Count);
+            acc[std::size_t(c)].add(v, function(c) == CrossTabSpec::Function::Count);
         }
     };
     if (byScript) {
@@ -489,12 +500,12 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
                 colTotals[ci][std::size_t(f)].merge(a);
                 grand[std::size_t(f)].merge(a);
                 row[std::size_t(out.headerColumns + int(ci) * cellCount + f)] =
-                    valueCell(a.count ? a.result(spec.functions[std::size_t(f)]) : std::nullopt, spec.cell, false);
+                    valueCell(a.count ? a.result(function(f)) : std::nullopt, spec.cell, false);
             }
         }
         for (int f = 0; f < totalCols; ++f)
             row[std::size_t(out.headerColumns + dataCols + f)] =
-                valueCell(rowTotal[std::size_t(f)].result(spec.functions[std::size_t(f)]), spec.rowTotal, true);
+                valueCell(rowTotal[std::size_t(f)].result(function(f)), spec.rowTotal, true);
         out.rows.push_back(std::move(row));
     }
     if (spec.showColumnTotal && !spec.rowFields.isEmpty()) {
@@ -504,10 +515,10 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
         for (std::size_t ci = 0; ci < cols.size(); ++ci)
             for (int f = 0; f < cellCount; ++f)
                 row[std::size_t(out.headerColumns + int(ci) * cellCount + f)] =
-                    valueCell(colTotals[ci][std::size_t(f)].result(spec.functions[std::size_t(f)]), spec.columnTotal, true);
+                    valueCell(colTotals[ci][std::size_t(f)].result(function(f)), spec.columnTotal, true);
         for (int f = 0; f < totalCols; ++f)
             row[std::size_t(out.headerColumns + dataCols + f)] =
-                valueCell(grand[std::size_t(f)].result(spec.functions[std::size_t(f)]), spec.columnTotal, true);
+                valueCell(grand[std::size_t(f)].result(function(f)), spec.columnTotal, true);
         out.rows.push_back(std::move(row));
     }
 

@@ -8,6 +8,7 @@
 #include "report/ReportScript.h"
 #include "report/ReportObjects.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -35,6 +36,12 @@ const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
 constexpr double kGapX = 2;
 constexpr double kGapY = 1;
 constexpr int kMaxPages = borvik::limits::ReportPages;
+// Bands printed and data rows passed in one run: a band of no height never
+// fills a page, so the page limit alone does not end it.
+constexpr qint64 kMaxBands = borvik::limits::ReportBands;
+// The longest stretch of work between two calls of the progress callback
+// (which keeps the window that prepares responsive).
+constexpr qint64 kSliceMs = 10;
 // Rows a chart or cross-tab reads from one source, and sub-reports inside
 // sub-reports.
 constexpr int kMaxObjectRows = 1000000;
@@ -80,11 +87,14 @@ QFont makeFont(const QString& family, double px, int style)
 
 class Layout : public ExprContext, public ObjectReader, private ScriptEngineSite {
 public:
+    enum class Stop { None, Pages, Bands, Cancelled, Shutdown };
+
     Layout(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
         : m_in(in), m_pages(pages), m_warnings(warnings), m_script(in.script)
     {
         for (DataSource* s : *in.sources)
             m_sources.insert(s->name().toUpper(), s);
+        m_slice.start();
     }
 
     // A sub-report's layout: it prints the bands of its page into the
@@ -116,11 +126,20 @@ public:
                 m_script->stopReport();
             m_script->setSite(nullptr);
         }
-        if (m_stopped && borvik::ShutdownRequested())
+        switch (m_stop) {
+        case Stop::None:
+            break;
+        case Stop::Shutdown:
             return Status::fail(engineText(QStringLiteral("Program sa ukončuje; príprava zostavy bola zastavená")));
-        if (m_stopped)
+        case Stop::Cancelled:
+            return Status::fail(engineText(QStringLiteral("Príprava zostavy bola zrušená")));
+        case Stop::Pages:
             return Status::fail(engineText(QStringLiteral("Zostava má viac ako %1 strán; jej príprava bola zastavená"))
                                     .arg(kMaxPages));
+        case Stop::Bands:
+            return Status::fail(engineText(QStringLiteral("Zostava tlačí viac ako %1 pásov a riadkov; jej príprava bola zastavená"))
+                                    .arg(kMaxBands));
+        }
         // Second pass: now the pages are counted.
         const QString total = QString::number(int(m_pages.size()) - m_firstPage);
         for (auto [page, item] : m_totalPageItems) {
@@ -285,9 +304,11 @@ public:
         // of its group; the source's position is put back afterwards.
         const Snapshot* snap = m_snapshots.take(s);
         s->first();
-        for (int n = 0; !s->eof() && n < kMaxObjectRows; ++n) {
+        for (int n = 0; !s->eof() && n < kMaxObjectRows && !m_stopped; ++n) {
             row();
             s->next();
+            if ((n & 255) == 255)
+                poll();
         }
         s->first();
         for (int i = 0, at = rowOf(s); i < at && !s->eof(); ++i)
@@ -341,7 +362,10 @@ private:
 
     bool showBand(TemplateBand& band) override
     {
-        if (!m_tp || m_stopped || m_printing.size() > 32
+        // A stopped run prints nothing more; the script's loop is no error.
+        if (m_stopped)
+            return true;
+        if (!m_tp || m_printing.size() > 32
             || std::find(m_printing.begin(), m_printing.end(), &band) != m_printing.end())
             return false;
         printBand(&band);
@@ -354,6 +378,50 @@ private:
             if (l->m_rowOf.contains(s))
                 return l->m_rowOf.value(s);
         return 0;
+    }
+
+    // ---- stopping ------------------------------------------------------
+
+    Layout& root()
+    {
+        Layout* l = this;
+        while (l->m_parent)
+            l = l->m_parent;
+        return *l;
+    }
+
+    // Ends this layout and those it runs in; the first reason is the one
+    // the run reports.
+    void stop(Stop why)
+    {
+        Layout& r = root();
+        if (r.m_stop == Stop::None)
+            r.m_stop = why;
+        for (Layout* l = this; l; l = l->m_parent)
+            l->m_stopped = true;
+    }
+
+    // A band printed (or about to be: hidden ones count too), or a data row
+    // passed without one.
+    void step()
+    {
+        if (++root().m_steps > kMaxBands)
+            stop(Stop::Bands);
+        poll();
+    }
+
+    // Quitting ends the run; the progress callback is asked at most every
+    // slice whether to go on.
+    void poll()
+    {
+        if (borvik::ShutdownRequested())
+            stop(Stop::Shutdown);
+        Layout& r = root();
+        if (!m_in.progress || r.m_slice.elapsed() < kSliceMs)
+            return;
+        if (!m_in.progress(int(r.m_pages.size()) - r.m_firstPage))
+            stop(Stop::Cancelled);
+        r.m_slice.restart();
     }
 
     void warnOnce(const QString& line)
@@ -570,8 +638,9 @@ private:
         ++m_pageNo;
         // A data source that never ends must not take all memory; quitting
         // must not wait for a long report the GUI thread prepares.
-        if (m_pageNo > kMaxPages || borvik::ShutdownRequested())
-            m_stopped = true;
+        if (m_pageNo > kMaxPages)
+            stop(Stop::Pages);
+        poll();
         m_bandOnPage = 0;
         m_y = m_top;
         m_limit = m_bottomEdge - footerSpace();
@@ -733,8 +802,7 @@ private:
         int printed = 0;
         const int savedLine = m_line;
         for (;;) {
-            if (borvik::ShutdownRequested())
-                m_stopped = true;
+            poll();
             if (m_stopped || (s ? s->eof() : row >= fixedRows))
                 break;
             if (row > 0 && !n->groups.empty()) {
@@ -765,6 +833,7 @@ private:
                 ++row;
                 if (s)
                     m_rowOf.insert(s, row);
+                step(); // a row passed without a band
                 continue;
             }
             m_line = ++printed;
@@ -1122,7 +1191,9 @@ private:
         const auto parts = crossColumnParts(g, std::max(1.0, right - x()));
         m_y = y;
         for (std::size_t part = 0; part < parts.size() && !m_stopped; ++part) {
-            const auto [first, last] = parts[part];
+            // Plain variables: clang 14 cannot capture structured bindings.
+            const int first = parts[part].first;
+            const int last = parts[part].second;
             if (part > 0)
                 newPage();
             auto row = [&](int r) {
@@ -1211,6 +1282,9 @@ private:
         // A chain of child bands that leads back to a band being printed
         // ends there.
         if (m_stopped || std::find(m_printing.begin(), m_printing.end(), b) != m_printing.end())
+            return;
+        step();
+        if (m_stopped)
             return;
         // On the list from its OnBeforePrint on: a handler cannot show the
         // band it is printing.
@@ -1403,6 +1477,11 @@ private:
     int m_line = 0;
     bool m_usedTotalPages = false;
     bool m_stopped = false;
+    // Kept by the outermost layout: why the run stopped, the bands and
+    // rows counted, the time since the progress callback was last called.
+    Stop m_stop = Stop::None;
+    qint64 m_steps = 0;
+    QElapsedTimer m_slice;
     std::vector<std::pair<int, int>> m_totalPageItems;
 
     // Page columns: the column printed into and where the columns start.

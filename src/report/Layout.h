@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace borvik::report {
@@ -37,6 +38,9 @@ struct LayoutInput {
     bool finalPass = true;
     bool doublePass = false;
     int knownTotalPages = -1;
+    // Called at least every few milliseconds of work with the pages made so
+    // far; false cancels the run.
+    std::function<bool(int pages)> progress;
 };
 
 Status layoutReport(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings);

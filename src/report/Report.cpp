@@ -149,6 +149,7 @@ std::vector<DialogPage*> Report::dialogPages() const
 Status Report::prepare(bool clearPrevious)
 {
     m_cancelled = false;
+    m_interrupted = false;
     m_scriptMessages.clear();
     if (!m_template) {
         if (clearPrevious)
@@ -171,6 +172,13 @@ Status Report::prepare(bool clearPrevious)
     in.variables = &m_variables;
     in.sources = &m_sources;
     in.locale = m_locale;
+    if (m_progress)
+        in.progress = [this](int pages) {
+            if (m_progress(pages))
+                return true;
+            m_interrupted = true;
+            return false;
+        };
 
     // A script changes the template and the variables as the report runs:
     // it gets a copy of both for this preparation.

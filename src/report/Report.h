@@ -24,6 +24,11 @@ struct Template;
 // person's values back into it; false when the person cancelled.
 using DialogHandler = std::function<bool(DialogPage& page)>;
 
+// Called every few milliseconds while a preparation runs, with the pages
+// made so far; false cancels the preparation. The window that prepares
+// shows its progress and handles its own events there.
+using PrepareProgress = std::function<bool(int pages)>;
+
 // One report: a template, the variables and data sources it reads, and the
 // pages its last preparations produced. Holds no widget; the preview,
 // printing and the exporters read prepared().
@@ -78,6 +83,11 @@ public:
     std::vector<DialogPage*> dialogPages() const;
     // The last preparation ended in a dialog that was cancelled.
     bool wasCancelled() const { return m_cancelled; }
+    void setProgress(PrepareProgress progress) { m_progress = std::move(progress); }
+    const PrepareProgress& progress() const { return m_progress; }
+    // The last preparation was cancelled through the progress callback
+    // (it kept no pages of its own and needs no message).
+    bool wasInterrupted() const { return m_interrupted; }
     const PreparedReport& prepared() const { return m_prepared; }
     int pageCount() const { return m_prepared.pageCount(); }
     void clearPrepared() { m_prepared.pages.clear(); }
@@ -110,6 +120,8 @@ private:
     std::vector<ReportScriptMessage> m_scriptMessages;
     DialogHandler m_dialogHandler;
     bool m_cancelled = false;
+    PrepareProgress m_progress;
+    bool m_interrupted = false;
     QLocale m_locale;
 };
 

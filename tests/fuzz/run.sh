@@ -2,6 +2,7 @@
 # Runs every fuzz target for a bounded time, each on its own corpus seeded
 # from the tests' fixtures:
 #   tests/fuzz/run.sh [seconds per target, default 600] [targets...]
+# With 0 seconds each target only runs over its seeds, once each (CI).
 # Environment: FUZZ_BUILD (default build-fuzz, made by build.sh when missing),
 # FUZZ_PARALLEL (targets at a time, default 2; each runs at nice 19),
 # FUZZ_WORK (corpora, findings and logs; default <build>/fuzz-work).
@@ -19,7 +20,9 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=($(cd "$here" && ls fuzz_*.cpp | sed 's/\.cpp$//'))
 fi
-[ -x "$build/tests/fuzz/${targets[0]}" ] || bash "$here/build.sh" "$build"
+for t in "${targets[@]}"; do
+    [ -x "$build/tests/fuzz/$t" ] || { bash "$here/build.sh" "$build"; break; }
+done
 /usr/bin/python3 "$here/seeds.py" "$root" "$work/seeds"
 
 export QT_QPA_PLATFORM=offscreen
@@ -31,10 +34,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 run_one() {
     local t="$1" dir="$work/$1"
-    mkdir -p "$dir/corpus"
-    ( cd "$dir" && nice -n 19 "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 \
+    mkdir -p "$dir/corpus" "$work/seeds/$t"
+    local how=(-max_total_time="$seconds" corpus)
+    [ "$seconds" != 0 ] || how=(-runs=0)
+    ( cd "$dir" && nice -n 19 "$build/tests/fuzz/$t" "${how[@]}" -timeout=10 \
         -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1 \
-        corpus "$work/seeds/$t" >"$dir/log.txt" 2>&1 ) || true
+        "$work/seeds/$t" >"$dir/log.txt" 2>&1 ) || true
 }
 
 running=0

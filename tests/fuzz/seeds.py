@@ -82,6 +82,8 @@ for dirpath, _, files in os.walk(os.path.join(root, "tests", "fixtures")):
             add(XML, data)
         elif f.endswith(".png"):
             add(["fuzz_iconsheet"], data)
+        elif f.endswith(".fr3"):
+            add(["fuzz_report"], data)
 add(["fuzz_iconsheet"], png_sheet(16, 3, "add;edit;delete"))
 add(["fuzz_iconsheet"], png_sheet(32, 2, "a b"))
 
@@ -147,6 +149,21 @@ if os.path.exists(support):
             bands = ('<%s Name="B" Height="20" Top="10" Width="700" DataSet="Companies" DataSetName="Companies">'
                      '%s</%s>' % (band, memos, band))
             add(["fuzz_report"], m.group(1).replace("%1", 'PaperWidth="210" PaperHeight="297"').replace("%2", bands))
+
+# chart component streams: those of the report seeds, and the shapes a
+# designer writes (children behind filer flags, long class names)
+for data in list(seeds.get("fuzz_report", ())):
+    for m in re.finditer(rb'Chart="([0-9A-Fa-f]+)"', data):
+        if len(m.group(1)) % 2 == 0:
+            add(["fuzz_chart_stream"], bytes.fromhex(m.group(1).decode()))
+series = b"\x0bMarks.Visible\x08\x05Title\x06\x05Sales\x00"
+add(["fuzz_chart_stream"], b"TPF0\x06TChart\x05Chart\x12Title.Text.Strings\x01\x06\x03Top\x00"
+    b"\x0eLegend.Visible\x09\x00"
+    b"\xf2\x02\x03\x0aTBarSeries\x02S1" + series + b"\x00"
+    b"\xf1\x00\x02S2\x00\x00"
+    b"\xf0\xf0" + b"C" * 240 + b"\x02S3\x07Pointer\x0e\x01\x04Size\x02\x05\x00\x00\x00\x00"
+    b"\x0bTPieSeries\x02S4\x0aValueList\x01\x05" + b"\x00" * 10 + b"\x15" + b"\x00" * 8 + b"\x00\x00\x00"
+    b"\x00")
 
 # spreadsheets: the demo's samples and the exchange tests' fixtures (written
 # by their own script); both readers get every file

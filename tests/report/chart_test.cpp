@@ -4,6 +4,7 @@
 #include "ReportTestSupport.h"
 
 #include "report/Chart.h"
+#include "report/ChartStream.h"
 #include "report/Export.h"
 #include "report/Report.h"
 
@@ -75,6 +76,18 @@ public:
         for (const QString& l : lines)
             wide(l);
         b += char(0);
+        return *this;
+    }
+    // An object behind filer flags (and its position among its parent's
+    // children when the flags say so), as inherited forms store them.
+    Stream& flagged(quint8 flags, const QByteArray& cls, const char* name)
+    {
+        b += char(flags);
+        if (flags & 0x02)
+            b += QByteArray("\x02\x03", 2); // position 3, one byte
+        b += char(cls.size());
+        b += cls;
+        shortString(name);
         return *this;
     }
     Stream& end()
@@ -263,4 +276,160 @@ TEST(ReportCharts, UnreadableChartDataIsAnEmptyFrameWithOneWarning)
     EXPECT_EQ(o.className, QStringLiteral("TChart"));
     ASSERT_EQ(o.children.size(), 1u);
     EXPECT_EQ(o.children[0].className, QStringLiteral("TBarSeries"));
+}
+
+TEST(ReportCharts, WhatTheDesignerWritesBackReadsBackTheSame)
+{
+    // Children behind filer flags (one with its position, one of no class
+    // name) and class names whose length byte looks like filer flags.
+    Stream s;
+    s.object("TChart", "Chart").boolean("Legend.Visible", true).end();
+    s.flagged(0xF2, "TBarSeries", "Positioned").boolean("Marks.Visible", false).end().end();
+    s.flagged(0xF1, "", "NoClass").end().end();
+    s.flagged(0xF0, QByteArray(240, 'C'), "Long240").end().end();
+    s.flagged(0xF4, QByteArray(255, 'D'), "Long255").end().end();
+    s.object("TLineSeries", "Last").end().end();
+    s.end();
+    Tpf0Object read;
+    ASSERT_TRUE(readTpf0(s.b, read));
+    ASSERT_EQ(read.children.size(), 5u);
+
+    const QByteArray written = writeTpf0(read);
+    Tpf0Object again;
+    ASSERT_TRUE(readTpf0(written, again)) << readTpf0(written, again).error.toStdString();
+    ASSERT_EQ(again.children.size(), read.children.size());
+    for (std::size_t i = 0; i < read.children.size(); ++i) {
+        SCOPED_TRACE(read.children[i].name.toStdString());
+        const Tpf0Object& a = read.children[i];
+        const Tpf0Object& b = again.children[i];
+        EXPECT_EQ(a.className, b.className);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.filerFlags, b.filerFlags);
+        EXPECT_EQ(a.properties.size(), b.properties.size());
+        ASSERT_EQ(bool(a.childPosition), bool(b.childPosition));
+        if (a.childPosition) {
+            EXPECT_EQ(b.childPosition->integer, 3);
+        }
+    }
+    EXPECT_EQ(again.children[2].className.size(), 240);
+    EXPECT_EQ(again.children[3].className.size(), 255);
+    EXPECT_EQ(writeTpf0(again), written);
+    // The stream as read, byte for byte: nothing was lost or added.
+    EXPECT_EQ(written, s.b);
+
+    // The designer's own edit of such a chart keeps every child.
+    ChartDesign design;
+    const QString hex = QString::fromLatin1(s.b.toHex());
+    ASSERT_TRUE(readChartDesign(hex, design));
+    design.title = QStringLiteral("Nový názov");
+    Tpf0Object edited;
+    ASSERT_TRUE(readTpf0(QByteArray::fromHex(changedChartHex(hex, design).toLatin1()), edited));
+    EXPECT_EQ(edited.children.size(), 5u);
+}
+
+namespace {
+
+// The PropData of an older template: names and values as a component
+// stream writes properties.
+class PropData {
+public:
+    PropData& binary(const char* name, const QByteArray& bytes)
+    {
+        shortString(name);
+        b += char(10);
+        char buf[4];
+        qToLittleEndian(qint32(bytes.size()), buf);
+        b.append(buf, 4);
+        b += bytes;
+        return *this;
+    }
+    PropData& text(const char* name, const QByteArray& value)
+    {
+        shortString(name);
+        b += char(12); // a long string
+        char buf[4];
+        qToLittleEndian(qint32(value.size()), buf);
+        b.append(buf, 4);
+        b += value;
+        return *this;
+    }
+    // One collection of items, each given as (name, ident or text) pairs.
+    PropData& collection(const char* name, const QList<QList<std::pair<const char*, QByteArray>>>& items)
+    {
+        shortString(name);
+        b += char(14);
+        for (const auto& item : items) {
+            b += char(1);
+            for (const auto& [n, v] : item) {
+                shortString(n);
+                b += char(n == QByteArrayLiteral("DataType") ? 7 : 6);
+                b += char(v.size());
+                b += v;
+            }
+            b += char(0);
+        }
+        b += char(0);
+        return *this;
+    }
+    QString hex() const { return QString::fromLatin1(b.toHex().toUpper()); }
+
+private:
+    void shortString(const char* s)
+    {
+        b += char(qstrlen(s));
+        b += s;
+    }
+    QByteArray b;
+};
+
+} // namespace
+
+TEST(ReportCharts, OlderTemplatesKeepTheChartAndItsSeriesInPropData)
+{
+    const QByteArray stream = QByteArray::fromHex(ChartHex({{"TBarSeries", QStringLiteral("Q1")}}, false).toLatin1());
+    const QString asCollection =
+        PropData()
+            .binary("Chart", stream)
+            .collection("SeriesData", {{{"DataType", "dtFixedData"}, {"XSource", "Jan;Feb;Mar"}, {"YSource", "10;30;20"}}})
+            .hex();
+    const QString asXml =
+        PropData()
+            .binary("Chart", stream)
+            .text("SeriesData", R"(<item DataType="dtFixedData" Source1="Jan;Feb;Mar" Source2="10;30;20"/>)")
+            .hex();
+    for (const QString& propData : {asCollection, asXml}) {
+        const QString chart = QStringLiteral(R"(<TfrxChartView Name="Chart1" Left="0" Top="0" Width="500" Height="300" PropData="%1"/>)")
+                                  .arg(propData);
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxReportTitle Name="T" Height="320" Top="20">%1</TfrxReportTitle>)").arg(chart))));
+        ASSERT_TRUE(r.prepare());
+        EXPECT_TRUE(r.warnings().filter(QStringLiteral("Chart")).isEmpty()) << r.warnings().join(u'\n').toStdString();
+        const PreparedPage& page = r.prepared().pages[0];
+        EXPECT_EQ(Paths(page).size(), 3);
+        EXPECT_TRUE(Texts(page).contains(QStringLiteral("Feb")));
+    }
+}
+
+TEST(ReportCharts, OlderCrossTabsKeepTheirCellStylesInPropData)
+{
+    const QByteArray memos = R"(<cellmemos><TfrxMemoView Name="C" Font.Height="-20" Font.Style="1" HAlign="haRight"/></cellmemos>)";
+    TableDataSource sales(QStringLiteral("Sales"), {QStringLiteral("region"), QStringLiteral("year"), QStringLiteral("amount")});
+    sales.addRow({Value(QStringLiteral("Západ")), Value(qint64(2024)), Value(7.0)});
+    for (const QString& propData : {PropData().binary("Memos", memos).hex(), PropData().text("Memos", memos.toHex()).hex()}) {
+        const QString cross = QStringLiteral(R"(<TfrxDBCrossView Name="X" Left="0" Top="0" Width="200" Height="60" DataSet="Sales" DataSetName="Sales" RowFields.Text="region" ColumnFields.Text="year" CellFields.Text="amount" PropData="%1"/>)")
+                                  .arg(propData);
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxReportTitle Name="T" Height="80" Top="20">%1</TfrxReportTitle>)").arg(cross))));
+        r.addDataSource(&sales);
+        ASSERT_TRUE(r.prepare());
+        EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(u'\n').toStdString();
+        const Primitive* cell = nullptr;
+        for (const Primitive& p : r.prepared().pages[0].items)
+            if (p.kind == Primitive::Kind::Text && p.text == QLatin1String("7") && !cell)
+                cell = &p;
+        ASSERT_TRUE(cell);
+        EXPECT_NEAR(cell->fontPixels, 20, 0.5);
+        EXPECT_TRUE(cell->fontStyle & FontBold);
+        EXPECT_EQ(cell->hAlign, HAlign::Right);
+    }
 }

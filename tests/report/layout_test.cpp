@@ -589,3 +589,82 @@ TEST(ReportLayout, HeadersRepeatOnNewPagesWhenAsked)
         EXPECT_EQ(Texts(r.prepared().pages[1]), second);
     }
 }
+
+TEST(ReportLayout, ACrossTabWithoutCellFieldsCountsTheRows)
+{
+    Report r;
+    ASSERT_TRUE(r.loadFromFile(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/crosstab-no-cell-fields.fr3")));
+    TableDataSource companies = Companies(4);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 1);
+    // Four companies in two cities, one row each: the grand total counts four.
+    const QStringList texts = Texts(r.prepared().pages[0]);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Company 1"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("4"))) << texts.join(u'|').toStdString();
+}
+
+TEST(ReportLayout, BandsThatFillNoPageStopAtTheBandLimit)
+{
+    // A band of no height (or less) never fills a page: printed two billion
+    // times, it made no new page and took all memory.
+    const QString rows = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="%1" Top="100" Width="700" RowCount="2000000000">%2</TfrxMasterData>)");
+    for (const char* height : {"0", "-5", "0,00001"}) {
+        SCOPED_TRACE(height);
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(rows.arg(QLatin1String(height), Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Line#]"))))));
+        const Status s = r.prepare();
+        EXPECT_FALSE(s);
+        EXPECT_TRUE(s.error.contains(QLatin1String("1000000"))) << s.error.toStdString();
+        EXPECT_EQ(r.pageCount(), 0);
+    }
+    // The same band shown from the script, again and again.
+    const QString script = QStringLiteral(R"(
+procedure TitleOnBeforePrint(Sender: TfrxComponent);
+var i: Integer;
+begin
+  for i := 1 to 3000000 do
+    Engine.ShowBand(Flat);
+end;
+
+begin
+end.)");
+    const QString bands = QStringLiteral(R"(
+    <TfrxReportTitle Name="Title" Height="20" Top="0" Width="700" OnBeforePrint="TitleOnBeforePrint"/>
+    <TfrxChild Name="Flat" Height="0" Top="40" Width="700">%1</TfrxChild>)")
+                              .arg(Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("x")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
+    const Status s = r.prepare();
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(s.error.contains(QLatin1String("1000000"))) << s.error.toStdString();
+    EXPECT_EQ(r.pageCount(), 0);
+}
+
+TEST(ReportLayout, TheProgressCallbackFollowsAndCancelsThePreparation)
+{
+    const QString rows = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="0" Top="100" Width="700" RowCount="900000">%1</TfrxMasterData>)")
+                             .arg(Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Line#]")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(rows)));
+    int calls = 0;
+    r.setProgress([&calls](int pages) {
+        EXPECT_GE(pages, 1);
+        return ++calls < 3;
+    });
+    const Status s = r.prepare();
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(r.wasInterrupted());
+    EXPECT_FALSE(r.wasCancelled());
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(r.pageCount(), 0);
+
+    // A callback that lets it go on changes nothing.
+    TableDataSource companies = Companies(3);
+    ASSERT_TRUE(r.loadFromBytes(Fr3(CompanyListBands())));
+    r.addDataSource(&companies);
+    r.setProgress([](int) { return true; });
+    ASSERT_TRUE(r.prepare());
+    EXPECT_FALSE(r.wasInterrupted());
+    EXPECT_EQ(r.pageCount(), 1);
+}

@@ -2,13 +2,18 @@
 #include "ReportTestSupport.h"
 
 #include "report/Report.h"
+#include "report/view/PreparationProgress.h"
 #include "report/view/ReportPreview.h"
 
 #include <QImage>
 #include <QListWidget>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace borvik::report;
@@ -105,4 +110,78 @@ TEST(ReportPreview, PaintsPagesAndLockingHoldsThePictureBack)
     preview.clear();
     EXPECT_EQ(preview.pageCount(), 0);
     EXPECT_FALSE(preview.print()); // nothing to print, no dialog
+}
+
+namespace {
+
+// Rows that take many seconds to prepare (each runs a handler) and print
+// nothing; cancelled, they end at once.
+QByteArray LongReport()
+{
+    return ScriptedFr3(QStringLiteral(R"(
+procedure RowOnBeforePrint(Sender: TfrxComponent);
+var i, x: Integer;
+begin
+  x := 0;
+  for i := 1 to 2000 do
+    x := x + i;
+end;
+
+begin
+end.)"),
+                       QStringLiteral(R"(<TfrxMasterData Name="Row" Height="0" Top="100" Width="700" RowCount="900000" OnBeforePrint="RowOnBeforePrint"/>)"));
+}
+
+} // namespace
+
+TEST(ReportPreparation, EscAndClosingTheWindowCancelItAndTheCloseIsDoneAfterwards)
+{
+    enum class Ask { Esc, Close, CancelButton };
+    for (const Ask ask : {Ask::Esc, Ask::Close, Ask::CancelButton}) {
+        SCOPED_TRACE(int(ask));
+        QWidget window;
+        auto* button = new QPushButton(QStringLiteral("Zobraziť"), &window);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        window.show();
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(LongReport()));
+        bool closed = false;
+        {
+            PreparationProgress progress(&window, r, QStringLiteral("strana %1"), QStringLiteral("Zrušiť"));
+            // What the person does while the report is being prepared: a
+            // click in the window that prepares does nothing.
+            QTimer::singleShot(0, [&] {
+                QTest::mouseClick(button, Qt::LeftButton);
+                switch (ask) {
+                case Ask::Esc: QTest::keyClick(&window, Qt::Key_Escape); break;
+                case Ask::Close: window.close(); break;
+                case Ask::CancelButton: break;
+                }
+            });
+            if (ask == Ask::CancelButton)
+                QTimer::singleShot(0, [&] {
+                    // The progress window appears after a while: cancel it then.
+                    auto tryCancel = std::make_shared<std::function<void()>>();
+                    *tryCancel = [&window, tryCancel] {
+                        if (auto* d = window.findChild<QProgressDialog*>())
+                            d->cancel();
+                        else
+                            QTimer::singleShot(20, *tryCancel);
+                    };
+                    (*tryCancel)();
+                });
+            const Status s = r.prepare();
+            EXPECT_FALSE(s);
+            EXPECT_TRUE(progress.cancelled());
+            EXPECT_TRUE(r.wasInterrupted());
+            EXPECT_EQ(progress.closeRequested(), ask == Ask::Close);
+            EXPECT_TRUE(window.isVisible());
+            closed = progress.closeRequested();
+        }
+        EXPECT_EQ(clicks, 0);
+        EXPECT_FALSE(r.progress()); // the report's callback is put back
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.isVisible(), !closed);
+    }
 }

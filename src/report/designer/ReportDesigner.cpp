@@ -15,6 +15,7 @@
 #include "report/designer/MemoEditor.h"
 #include "report/designer/PropertyInspector.h"
 #include "report/designer/RichTextEditor.h"
+#include "report/view/PreparationProgress.h"
 #include "report/view/ReportPreview.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -731,8 +732,15 @@ bool TReportDesigner::RefreshPreview()
     Status s = FPreviewReport.loadFromDocument(FModel.document().clone());
     if (s) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        s = FPreviewReport.prepare(true);
+        {
+            PreparationProgress progress(this, FPreviewReport, Tr("Pripravuje sa zostava: strana %1"), Tr("Zrušiť"));
+            s = FPreviewReport.prepare(true);
+        }
         QApplication::restoreOverrideCursor();
+        if (FPreviewReport.wasInterrupted()) {
+            SetStatus(Tr("Príprava náhľadu bola zrušená."));
+            return false;
+        }
     }
     if (!s) {
         const QString text = Tr("Náhľad sa nepodarilo pripraviť: ") + s.error;

@@ -524,7 +524,11 @@ void TPrintForm::ViewReportButtonClick()
         Status s;
         {
             TWaitCursor wait;
+            TPrepareProgressWindow progress(this, FReport);
             s = FReport.prepare(true);
+            // A stop the person asked for needs no message.
+            if (progress.cancelled())
+                return;
         }
         if (s.isOk()) {
             ShowPrepared();
@@ -604,7 +608,10 @@ void TPrintForm::ExportXls()
         Status s = fetched;
         if (s.isOk()) {
             TWaitCursor wait;
+            TPrepareProgressWindow progress(this, FReport);
             s = FReport.prepare(true);
+            if (progress.cancelled())
+                return;
         }
         if (ShowError(s))
             return;

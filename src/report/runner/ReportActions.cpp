@@ -66,7 +66,10 @@ void PreviewReport(const QString& ReportName, const QString& ID)
                 return;
             if (form.ShowError(form.PrepareData()))
                 return;
+            TPrepareProgressWindow progress(nullptr, form.Report());
             const Status s = form.Report().prepare(false);
+            if (progress.cancelled())
+                return;
             const auto& m = form.Report().scriptMessages();
             scriptMessages.insert(scriptMessages.end(), m.begin(), m.end());
             form.Clear();
@@ -121,10 +124,15 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
     if (form.ShowError(form.PrepareData()))
         return QString();
     TExportProgressWindow progress(nullptr, file);
+    // The preparation's own progress; a cancelled one exports nothing.
+    auto prepare = [&form] {
+        TPrepareProgressWindow preparing(nullptr, form.Report());
+        return form.Report().prepare(true);
+    };
     Status s;
     if (format == u"xls") {
         form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
-        s = form.Report().prepare(true);
+        s = prepare();
         if (s.isOk()) {
             borvik::report::SheetOptions o;
             o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
@@ -142,7 +150,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
         }
     } else if (format == u"pdf") {
         form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'PDF'"));
-        s = form.Report().prepare(true);
+        s = prepare();
         if (s.isOk()) {
             borvik::report::PdfOptions o;
             o.title = form.ReportCaption();
@@ -153,7 +161,7 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
     } else {
         return QString();
     }
-    if (progress.Cancelled() || form.ShowError(s))
+    if (progress.Cancelled() || form.Report().wasInterrupted() || form.ShowError(s))
         return QString();
     form.ShowScriptMessages();
     if (OpenAfterExport)

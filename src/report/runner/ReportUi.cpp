@@ -76,6 +76,12 @@ QString QtFilter(const QString& StoredFilter)
     return StoredFilter.left(bar) + QStringLiteral(" (") + StoredFilter.mid(bar + 1) + u')';
 }
 
+TPrepareProgressWindow::TPrepareProgressWindow(QWidget* Window, borvik::report::Report& Report)
+    : PreparationProgress(Window, Report, TranslateText(QStringLiteral("Pripravuje sa zostava: strana %1")),
+                          TranslateText(QStringLiteral("Zrušiť")))
+{
+}
+
 TExportProgressWindow::TExportProgressWindow(QWidget* Parent, const QString& Label)
     : FDialog(std::make_unique<QProgressDialog>(Label, TranslateText(QStringLiteral("Zrušiť")), 0, 1, Parent))
 {

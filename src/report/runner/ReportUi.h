@@ -5,6 +5,7 @@
 // their own for a scope.
 
 #include "report/Export.h"
+#include "report/view/PreparationProgress.h"
 
 #include <QString>
 
@@ -44,6 +45,13 @@ private:
 QString ReportCreatorText();
 // A save-dialog filter of the stored "Label|*.ext" form in Qt's form.
 QString QtFilter(const QString& StoredFilter);
+
+// The progress of one preparation of the report (see PreparationProgress),
+// in the person's language.
+class TPrepareProgressWindow : public borvik::report::PreparationProgress {
+public:
+    TPrepareProgressWindow(QWidget* Window, borvik::report::Report& Report);
+};
 
 // The progress of one export: a window that appears when the export takes
 // a while, with a Cancel button that stops it. Cancelled() tells a stop by
