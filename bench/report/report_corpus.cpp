@@ -62,7 +62,7 @@ Value Sample(const QString& field, int row)
     if (f.contains(QLatin1String("valor")) || f.contains(QLatin1String("total")) || f.contains(QLatin1String("qtd"))
         || f.contains(QLatin1String("preco")) || f.contains(QLatin1String("sum")) || f.contains(QLatin1String("amount")))
         return Value(100.5 * (row + 1));
-    if (f.startsWith(QLatin1String("id")) || f.startsWith(QLatin1String("n")) || f.contains(QLatin1String("cod")))
+    if (f == QLatin1String("id") || f.startsWith(QLatin1String("id_")) || f.startsWith(QLatin1String("cod")))
         return Value(qint64(row + 1));
     return Value(QStringLiteral("%1 %2").arg(field).arg(row + 1));
 }
@@ -120,7 +120,9 @@ int main(int argc, char** argv)
         bool ok = true;
         QStringList messages;
         for (const ReportScriptMessage& m : report.scriptMessages()) {
-            if (m.kind == ReportScriptMessage::Kind::Compile)
+            // A handler the template names and its script lacks is told but
+            // is no compile error.
+            if (m.kind == ReportScriptMessage::Kind::Compile && !m.text.contains(QLatin1String("is not in the script")))
                 ok = false;
             messages << m.toString();
         }

@@ -330,6 +330,7 @@ private:
     bool finalPass() const override { return m_in.finalPass; }
     bool doublePass() const override { return m_in.doublePass; }
     ExprContext& expressions() override { return *this; }
+    DataSource* dataSource(const QString& name) override { return m_sources.value(name.toUpper()); }
 
     void pageBreak() override
     {

@@ -613,6 +613,12 @@ void ReportScript::run(const ScriptEvents& events, ScriptEvents::Event event)
         m_running = false;
 }
 
+sv::Value ReportScript::elementValue(const QString& name)
+{
+    const auto it = m_components.constFind(name.toUpper());
+    return it == m_components.cend() ? sv::Value() : it->value;
+}
+
 void ReportScript::syncAfterRuns(ReportComponent& component)
 {
     if (std::find(m_synced.begin(), m_synced.end(), &component) == m_synced.end())

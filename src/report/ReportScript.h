@@ -82,6 +82,7 @@ public:
     void replaceText(TemplateObject& memo, const QString& text) override;
     void willMove(TemplateObject& object) override;
     void syncAfterRuns(ReportComponent& component) override;
+    script::Value elementValue(const QString& name) override;
 
     // The script text as the interpreter compiles it: <references> become
     // Get('...') calls, Set(...) becomes SetVariable(...), a #language line
