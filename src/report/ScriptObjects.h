@@ -88,6 +88,10 @@ public:
     virtual void syncAfterRuns(ReportComponent& component) = 0;
     // The script object of the named element (unassigned when none).
     virtual script::Value elementValue(const QString& name) = 0;
+    // Shows a dialog page as the report shows its dialogs (its events run)
+    // and answers how it was closed; without a window to show it in, the
+    // page keeps its values and counts as confirmed.
+    virtual int showDialog(DialogPage& page) = 0;
 };
 
 // A named element of the template as scripts see it.
