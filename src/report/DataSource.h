@@ -25,6 +25,8 @@ public:
     virtual Value value(const QString& field) const = 0;
     // The text of the current row as the source shows it.
     virtual QString displayText(const QString& field) const = 0;
+    // The rows there are; -1 when the source cannot tell without moving.
+    virtual int recordCount() const { return -1; }
 };
 
 // A data source over rows held in memory (tests, benchmarks, pages of
@@ -34,6 +36,7 @@ public:
     TableDataSource(QString name, QStringList fields);
     void addRow(std::vector<Value> row);
     int rowCount() const { return int(m_rows.size()); }
+    int recordCount() const override { return rowCount(); }
 
     QString name() const override { return m_name; }
     QStringList fieldNames() const override { return m_fields; }

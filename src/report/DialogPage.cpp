@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace borvik::report {
 
 namespace {
@@ -75,6 +77,26 @@ QDate templateDate(const QString& text)
     return d;
 }
 
+int clickDialogControl(DialogPage& page, DialogControl& control)
+{
+    if (!control.enabled)
+        return mrNone;
+    const int before = page.modalResult;
+    page.modalResult = mrNone;
+    if (!control.onClick.isEmpty() && page.runScript)
+        page.runScript(control.onClick, control.name);
+    if (page.modalResult != mrNone)
+        return page.modalResult;
+    page.modalResult = before;
+    return control.kind == DialogControl::Kind::Button ? control.modalResult : int(mrNone);
+}
+
+bool dialogHasEvents(const DialogPage& page)
+{
+    return !page.onActivate.isEmpty()
+           || std::any_of(page.controls.begin(), page.controls.end(), [](const DialogControl& c) { return !c.onClick.isEmpty(); });
+}
+
 DialogPage readDialogPage(const TemplateNode& a, QStringList& warnings)
 {
     DialogPage page;
@@ -88,6 +110,9 @@ DialogPage readDialogPage(const TemplateNode& a, QStringList& warnings)
         h = templateNumber(attr(a, "Height"), 200);
     page.size = QSizeF(std::clamp(w, 50.0, 4000.0), std::clamp(h, 30.0, 4000.0));
     page.visible = flag(a, "Visible", true);
+    page.onActivate = attr(a, "OnActivate").trimmed();
+    if (page.onActivate.isEmpty())
+        page.onActivate = attr(a, "OnShow").trimmed();
     QSet<QString> skipped;
     for (const auto& child : a.children) {
         const auto kind = controlKinds().constFind(child->tag);
@@ -137,6 +162,7 @@ DialogPage readDialogPage(const TemplateNode& a, QStringList& warnings)
         if (c.kind == DialogControl::Kind::DateEdit && !c.date.isValid())
             c.date = QDate::currentDate();
         c.modalResult = modalResultOf(attr(n, "ModalResult"));
+        c.onClick = attr(n, "OnClick").trimmed();
         c.isDefault = flag(n, "Default", false);
         c.isCancel = flag(n, "Cancel", false);
         c.groupIndex = int(templateNumber(attr(n, "GroupIndex")));

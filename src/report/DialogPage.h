@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace borvik::report {
@@ -43,6 +44,7 @@ struct DialogControl {
     int modalResult = mrNone; // buttons
     bool isDefault = false, isCancel = false;
     int groupIndex = 0; // radio buttons of one group exclude each other
+    QString onClick;    // the script's handler of a click (buttons, check and radio boxes)
 };
 
 struct DialogPage {
@@ -53,7 +55,21 @@ struct DialogPage {
     bool visible = true;
     std::vector<DialogControl> controls;
     int modalResult = mrNone; // how it was closed last
+    QString onActivate; // the script's handler when the page is shown (OnActivate, else OnShow)
+    // While the report shows the page: runs a handler of the template's
+    // script with the named element as its Sender (empty when no script
+    // runs).
+    std::function<void(const QString& handler, const QString& sender)> runScript;
 };
+
+// What a click on the control does to the page: its OnClick runs in the
+// template's script, then a button's ModalResult (or the one the script
+// gave the page) closes it. The window that shows the page hands its
+// current values to the page first and takes the script's changes after.
+// Returns the result that closes the page, mrNone when it stays open.
+int clickDialogControl(DialogPage& page, DialogControl& control);
+// Whether the page's or a control's handler names script code to run.
+bool dialogHasEvents(const DialogPage& page);
 
 // Reads a TfrxDialogPage element; unknown controls are skipped with one
 // warning per kind.

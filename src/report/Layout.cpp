@@ -183,7 +183,16 @@ public:
 
     Value name(const QString& name) override
     {
-        const QString up = name.toUpper();
+        QString up = name.toUpper();
+        // The format's own names read without '#' as well ([Page], [Line],
+        // [Now]) unless the report has a variable of that name.
+        static const QSet<QString> bare{QStringLiteral("PAGE"), QStringLiteral("LINE"), QStringLiteral("TOTALPAGES"),
+                                        QStringLiteral("NOW")};
+        if (bare.contains(up) && !hasVariable(up, name)) {
+            if (up == QLatin1String("NOW"))
+                return Value(QDateTime::currentDateTime());
+            up += QLatin1Char('#');
+        }
         if (up == QLatin1String("PAGE#"))
             return Value(qint64(m_pageNo));
         if (up == QLatin1String("TOTALPAGES#")) {
@@ -235,6 +244,16 @@ public:
         Value v = evaluate(*it->second, *this);
         --m_depth;
         return v;
+    }
+
+    bool hasVariable(const QString& up, const QString& name) const
+    {
+        if (m_in.variables->contains(up))
+            return true;
+        for (const TemplateVariable& v : m_in.tmpl->variables)
+            if (v.name.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
     }
 
     Value aggregate(const Expr& e) override
@@ -352,6 +371,7 @@ private:
     bool finalPass() const override { return m_in.finalPass; }
     bool doublePass() const override { return m_in.doublePass; }
     ExprContext& expressions() override { return *this; }
+    DataSource* dataSource(const QString& name) override { return m_sources.value(name.toUpper()); }
 
     void pageBreak() override
     {

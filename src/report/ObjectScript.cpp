@@ -34,11 +34,15 @@ public:
 
 class DialogComponent : public ReportComponent {
 public:
-    DialogComponent(const QString& cls, DialogPage& p) : ReportComponent(cls, p.name), page(p) {}
+    DialogComponent(const QString& cls, DialogPage& p, ReportScriptContext& ctx)
+        : ReportComponent(cls, p.name), page(p), context(ctx)
+    {
+    }
     bool visible() const override { return page.visible; }
     void setVisible(bool v) override { page.visible = v; }
     QRectF geometry() const override { return QRectF(QPointF(0, 0), page.size); }
     DialogPage& page;
+    ReportScriptContext& context;
 };
 
 DialogControl& control(NativeCall& c) { return c.self<ControlComponent>().control; }
@@ -119,6 +123,11 @@ void dialogMembers(ClassBuilder& b)
     b.property(QStringLiteral("property ModalResult: Integer read write"),
                [](NativeCall& c) { c.setResult(c.self<DialogComponent>().page.modalResult); },
                [](NativeCall& c) { c.self<DialogComponent>().page.modalResult = int(c.intArg(0)); });
+    // Shown by the script itself; how the person closed it.
+    b.method(QStringLiteral("function ShowModal: Integer"), [](NativeCall& c) {
+        DialogComponent& d = c.self<DialogComponent>();
+        c.setResult(d.context.showDialog(d.page));
+    });
 }
 
 ScriptObjectKind controlKind(const char* cls, std::vector<std::function<void(ClassBuilder&)>> members)
@@ -196,7 +205,7 @@ void addObjectKinds(std::vector<ScriptObjectKind>& kinds)
     page.members = dialogMembers;
     page.make = [](ReportScriptContext& ctx, const TemplateNode& node) -> std::shared_ptr<ReportComponent> {
         DialogPage* p = ctx.dialogOf(node);
-        return p ? std::make_shared<DialogComponent>(QStringLiteral("TfrxDialogPage"), *p) : nullptr;
+        return p ? std::make_shared<DialogComponent>(QStringLiteral("TfrxDialogPage"), *p, ctx) : nullptr;
     };
     kinds.push_back(std::move(page));
 

@@ -156,17 +156,6 @@ Status Report::prepare(bool clearPrevious)
             m_prepared.pages.clear();
         return Status::fail(engineText(QStringLiteral("Zostava nemá šablónu")));
     }
-    for (const auto& dialog : m_template->dialogs) {
-        if (!dialog->visible || !m_dialogHandler)
-            continue;
-        if (!m_dialogHandler(*dialog)) {
-            m_cancelled = true;
-            return Status::fail(engineText(QStringLiteral("Zostava bola zrušená v jej dialógu %1")).arg(dialog->name));
-        }
-    }
-    if (clearPrevious)
-        m_prepared.pages.clear();
-    m_warnings = m_template->warnings;
     LayoutInput in;
     in.tmpl = m_template.get();
     in.variables = &m_variables;
@@ -194,11 +183,43 @@ Status Report::prepare(bool clearPrevious)
         scripted->dialogs = m_template->dialogs;
         variables = m_variables;
         script = std::make_unique<ReportScript>(*scripted, variables, m_locale);
+        script->setDialogShower(m_dialogHandler);
         in.tmpl = scripted.get();
         in.variables = &variables;
         in.script = script.get();
         in.doublePass = scripted->doublePass;
     }
+
+    // As the format runs them: the script's main block, then each dialog
+    // page with its events (they set variables, hide bands), then the
+    // report.
+    const bool showsDialogs = m_dialogHandler
+                              && std::any_of(m_template->dialogs.begin(), m_template->dialogs.end(),
+                                             [](const auto& d) { return d->visible; });
+    if (script && showsDialogs)
+        script->runMain();
+    for (const auto& dialog : m_template->dialogs) {
+        if (!dialog->visible || !m_dialogHandler)
+            continue;
+        if (script) {
+            ReportScript* running = script.get();
+            dialog->runScript = [running](const QString& handler, const QString& sender) {
+                running->runHandler(handler, sender);
+            };
+            script->runHandler(dialog->onActivate, dialog->name);
+        }
+        const bool go = m_dialogHandler(*dialog);
+        dialog->runScript = nullptr;
+        if (!go) {
+            m_cancelled = true;
+            if (script)
+                m_scriptMessages = script->messages();
+            return Status::fail(engineText(QStringLiteral("Zostava bola zrušená v jej dialógu %1")).arg(dialog->name));
+        }
+    }
+    if (clearPrevious)
+        m_prepared.pages.clear();
+    m_warnings = m_template->warnings;
 
     std::vector<PreparedPage> pages;
     Status s;

@@ -157,6 +157,70 @@ const char* eventName(ScriptEvents::Event e)
     return names[e];
 }
 
+// A value laid into an edit mask as the format's FormatMaskText does:
+// "00.000.000/0000-00;0;_" makes 12345678000190 into 12.345.678/0001-90.
+// The mask's second field says whether the value already holds the
+// literals (1, the default) or not (0); the third is the blank for places
+// the value does not fill.
+QString formatMaskText(const QString& editMask, const QString& value)
+{
+    // The fields are split at unescaped semicolons.
+    QStringList fields{QString()};
+    for (int i = 0; i < int(editMask.size()); ++i) {
+        if (editMask[i] == QLatin1Char('\\') && i + 1 < int(editMask.size())) {
+            fields.last() += editMask.mid(i, 2);
+            ++i;
+        } else if (editMask[i] == QLatin1Char(';') && fields.size() < 3) {
+            fields << QString();
+        } else {
+            fields.last() += editMask[i];
+        }
+    }
+    const QString& mask = fields[0];
+    const bool valueHasLiterals = fields.size() < 2 || fields[1].trimmed() != QLatin1String("0");
+    const QChar blank = fields.size() >= 3 && !fields[2].isEmpty() ? fields[2][0] : QLatin1Char('_');
+    QString out;
+    int v = 0;
+    int caseMode = 0; // 1 upper, -1 lower
+    for (int i = 0; i < int(mask.size()); ++i) {
+        const QChar m = mask[i];
+        if (m == QLatin1Char('>')) {
+            caseMode = 1;
+            if (i + 1 < int(mask.size()) && mask[i + 1] == QLatin1Char('<')) { // "<>": as typed
+                ++i;
+                caseMode = 0;
+            }
+            continue;
+        }
+        if (m == QLatin1Char('<')) {
+            caseMode = -1;
+            continue;
+        }
+        if (m == QLatin1Char('!'))
+            continue;
+        const bool escaped = m == QLatin1Char('\\') && i + 1 < int(mask.size());
+        static const QString places = QStringLiteral("09#LlAaCc");
+        if (escaped || !places.contains(m)) {
+            const QChar literal = escaped ? mask[++i] : m;
+            out += literal;
+            if (valueHasLiterals && v < int(value.size()) && value[v] == literal)
+                ++v;
+            continue;
+        }
+        if (v >= int(value.size())) {
+            out += blank;
+            continue;
+        }
+        QChar ch = value[v++];
+        if (caseMode > 0)
+            ch = ch.toUpper();
+        else if (caseMode < 0)
+            ch = ch.toLower();
+        out += ch;
+    }
+    return out;
+}
+
 } // namespace
 
 QString ReportScriptMessage::toString() const
@@ -349,6 +413,9 @@ ReportScript::ReportScript(Template& tmpl, QMap<QString, QString>& variables, co
         c.setResult(d.daysInMonth());
     });
     fn("function Tan(X: Extended): Extended", [](NativeCall& c) { c.setResult(std::tan(c.realArg(0))); });
+    fn("function Pi: Extended", [](NativeCall& c) { c.setResult(M_PI); });
+    fn("function FormatMaskText(const EditMask: String; const Value: String): String",
+       [](NativeCall& c) { c.setResult(formatMaskText(c.strArg(0), c.strArg(1))); });
     fn("function NameCase(const S: String): String", [](NativeCall& c) {
         QString s = c.strArg(0).toLower();
         bool start = true;
@@ -452,7 +519,8 @@ void ReportScript::declareElements(sv::Environment& env)
             // a script may use (Visible, Left... act on nothing).
             c = std::make_shared<ReportComponent>(QStringLiteral("TfrxView"), e.name);
         }
-        if (!env.addVariable(e.name, c->scriptClassName()))
+        // A memo named Date is the memo in Date.Text, the date elsewhere.
+        if (!env.addVariable(e.name, c->scriptClassName(), true))
             continue;
         m_components.insert(up, Bound{c, sv::objectValue(c)});
     }
@@ -573,8 +641,11 @@ void ReportScript::report(ReportScriptMessage m)
     m_messages.push_back(std::move(m));
 }
 
-void ReportScript::startReport()
+void ReportScript::runMain()
 {
+    if (m_mainDone)
+        return;
+    m_mainDone = true;
     m_running = m_compiled;
     if (!m_running)
         return;
@@ -586,7 +657,38 @@ void ReportScript::startReport()
         if (r.error.message.contains(QLatin1String("instruction budget")))
             m_running = false;
     }
-    fire(m_tmpl.events, ScriptEvents::StartReport);
+}
+
+void ReportScript::startReport()
+{
+    runMain();
+    if (m_running)
+        fire(m_tmpl.events, ScriptEvents::StartReport);
+}
+
+void ReportScript::runHandler(const QString& handler, const QString& sender)
+{
+    if (!m_running || handler.isEmpty() || m_depth >= kMaxHandlerDepth)
+        return;
+    const sv::Routine* routine = m_exec->findRoutine(handler);
+    if (!routine) {
+        report({ReportScriptMessage::Kind::Compile, 0, {},
+                QStringLiteral("the procedure %1 of %2 is not in the script").arg(handler, sender)});
+        return;
+    }
+    ++m_depth;
+    std::vector<sv::Value> args;
+    if (m_exec->routineArity(routine) >= 1)
+        args.push_back(elementValue(sender));
+    const sv::RunResult r = m_exec->call(routine, std::move(args));
+    --m_depth;
+    for (ReportComponent* c : m_synced)
+        c->afterScript();
+    if (r.status == sv::RunResult::Ok)
+        return;
+    report({ReportScriptMessage::Kind::Run, r.error.line, handler, r.error.message});
+    if (r.error.message.contains(QLatin1String("instruction budget")))
+        m_running = false;
 }
 
 void ReportScript::stopReport() { fire(m_tmpl.events, ScriptEvents::StopReport); }
@@ -614,6 +716,26 @@ void ReportScript::run(const ScriptEvents& events, ScriptEvents::Event event)
     report({ReportScriptMessage::Kind::Run, r.error.line, h.name, r.error.message});
     if (r.error.message.contains(QLatin1String("instruction budget")))
         m_running = false;
+}
+
+sv::Value ReportScript::elementValue(const QString& name)
+{
+    const auto it = m_components.constFind(name.toUpper());
+    return it == m_components.cend() ? sv::Value() : it->value;
+}
+
+int ReportScript::showDialog(DialogPage& page)
+{
+    if (!m_showDialog)
+        return page.modalResult = mrOk;
+    auto previous = std::move(page.runScript);
+    page.runScript = [this](const QString& handler, const QString& sender) { runHandler(handler, sender); };
+    runHandler(page.onActivate, page.name);
+    const bool confirmed = m_showDialog(page);
+    page.runScript = std::move(previous);
+    if (page.modalResult == mrNone)
+        page.modalResult = confirmed ? mrOk : mrCancel;
+    return page.modalResult;
 }
 
 void ReportScript::syncAfterRuns(ReportComponent& component)
@@ -691,13 +813,17 @@ bool ReportScript::call(const QString& name, const std::vector<Value>& args, Val
 
 bool ReportScript::name(const QString& name, Value& out)
 {
-    if (m_exec->hasGlobal(name)) {
+    // A function of the library that takes nothing (Pi, Now) is a value;
+    // an object of the report named like it gives way to it.
+    const sv::NativeDef* library = m_env->function(name);
+    const bool libraryValue = library && library->sig.isFunction() && library->sig.params.empty();
+    if (m_exec->hasGlobal(name) && !(libraryValue && m_components.contains(name.toUpper()))) {
         const sv::Value v = m_exec->global(name);
         out = v.k == sv::VK::Object ? Value() : fromScriptValue(v);
         return true;
     }
     const sv::Routine* r = m_exec->findRoutine(name);
-    if (r && m_exec->routineArity(r) == 0)
+    if ((r && m_exec->routineArity(r) == 0) || (!r && libraryValue))
         return call(name, {}, out);
     return false;
 }
@@ -805,7 +931,8 @@ void ReportScript::endBand()
                 if (p.expr)
                     forEachExpr(*p.expr, [&o](Expr& e) {
                         if (e.kind == Expr::Kind::Name
-                            && e.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0)
+                            && (e.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0
+                                || e.name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0))
                             o.hasTotalPages = true;
                     });
             retire(std::move(runtime));

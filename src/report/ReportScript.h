@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,8 +47,14 @@ public:
     const std::vector<ReportScriptMessage>& messages() const { return m_messages; }
 
     void setSite(ScriptEngineSite* site) { m_site = site; }
-    // The main block, then the report's OnStartReport; OnStopReport.
+    // The main block (once), then the report's OnStartReport; OnStopReport.
     void startReport();
+    // The main block alone, before the dialog pages are shown; a second
+    // call does nothing.
+    void runMain();
+    // A handler the template names outside the layout (a dialog page's
+    // OnActivate, a button's OnClick), with the named element as Sender.
+    void runHandler(const QString& handler, const QString& sender);
     void stopReport();
     // Runs the handler an element's event names (nothing when none).
     void fire(const ScriptEvents& events, ScriptEvents::Event event)
@@ -82,6 +89,10 @@ public:
     void replaceText(TemplateObject& memo, const QString& text) override;
     void willMove(TemplateObject& object) override;
     void syncAfterRuns(ReportComponent& component) override;
+    script::Value elementValue(const QString& name) override;
+    int showDialog(DialogPage& page) override;
+    // What shows a dialog page for ShowModal (the report's dialog handler).
+    void setDialogShower(std::function<bool(DialogPage&)> shower) { m_showDialog = std::move(shower); }
 
     // The script text as the interpreter compiles it: <references> become
     // Get('...') calls, Set(...) becomes SetVariable(...), a #language line
@@ -127,6 +138,8 @@ private:
     ScriptEngineSite* m_site = nullptr;
     bool m_compiled = false;
     bool m_running = false; // false once the script is stopped
+    bool m_mainDone = false;
+    std::function<bool(DialogPage&)> m_showDialog;
     int m_depth = 0;        // handlers running inside each other
     std::vector<ReportScriptMessage> m_messages;
 

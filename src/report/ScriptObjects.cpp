@@ -1,5 +1,6 @@
 #include "report/ScriptObjects.h"
 
+#include "report/DataSource.h"
 #include "report/Expression.h"
 #include "script/Executor.h"
 #include "script/StdLib.h"
@@ -104,6 +105,8 @@ public:
     TemplateObject& object;
     ReportScriptContext& context;
     std::shared_ptr<sv::ScriptObject> frame;
+    std::shared_ptr<sv::ScriptObject> fillObject;
+    std::shared_ptr<sv::ScriptObject> picture;
 };
 
 // Memo1.Font
@@ -120,6 +123,37 @@ public:
     explicit FrameObject(TemplateObject& o) : object(o) {}
     QString scriptClassName() const override { return QStringLiteral("TfrxFrame"); }
     TemplateObject& object;
+};
+
+// Picture1.Picture: the picture a view prints, loaded from a file or taken
+// from another picture.
+class PictureObject : public sv::ScriptObject {
+public:
+    explicit PictureObject(TemplateObject& o) : object(o) {}
+    QString scriptClassName() const override { return QStringLiteral("TPicture"); }
+    TemplateObject& object;
+};
+
+// Memo1.Fill: the background of a view.
+class FillObject : public sv::ScriptObject {
+public:
+    explicit FillObject(TemplateObject& o) : object(o) {}
+    QString scriptClassName() const override { return QStringLiteral("TfrxBrushFill"); }
+    TemplateObject& object;
+};
+
+// MasterData1.DataSet: the rows a data band prints.
+class DataSetObject : public sv::ScriptObject {
+public:
+    DataSetObject(ReportScriptContext& ctx, QString source) : context(ctx), name(std::move(source)) {}
+    QString scriptClassName() const override { return QStringLiteral("TfrxDataSet"); }
+    DataSource* source() const
+    {
+        ScriptEngineSite* s = context.site();
+        return s ? s->dataSource(name) : nullptr;
+    }
+    ReportScriptContext& context;
+    QString name;
 };
 
 class MemoComponent : public ViewComponent {
@@ -202,11 +236,21 @@ std::shared_ptr<sv::ScriptObject> frameOf(ViewComponent& v)
     return v.frame;
 }
 
+std::shared_ptr<sv::ScriptObject> fillOf(ViewComponent& v)
+{
+    if (!v.fillObject)
+        v.fillObject = std::make_shared<FillObject>(v.object);
+    return v.fillObject;
+}
+
 // ---- bands and pages ------------------------------------------------------
 
 class BandComponent : public ReportComponent {
 public:
-    BandComponent(const QString& cls, TemplateBand& b) : ReportComponent(cls, b.name), bandRef(b) {}
+    BandComponent(const QString& cls, TemplateBand& b, ReportScriptContext& ctx)
+        : ReportComponent(cls, b.name), bandRef(b), context(ctx)
+    {
+    }
     bool visible() const override { return bandRef.visible; }
     void setVisible(bool v) override { bandRef.visible = v; }
     QRectF geometry() const override { return QRectF(0, bandRef.top, 0, bandRef.height); }
@@ -217,6 +261,8 @@ public:
     }
     TemplateBand* band() override { return &bandRef; }
     TemplateBand& bandRef;
+    ReportScriptContext& context;
+    std::shared_ptr<DataSetObject> dataSet;
 };
 
 class PageComponent : public ReportComponent {
@@ -318,6 +364,73 @@ void viewMembers(ClassBuilder& b)
                [](NativeCall& c) { view(c).object.fill = colorFromScript(c.intArg(0)); });
     b.property(QStringLiteral("property Frame: TfrxFrame read"),
                [](NativeCall& c) { c.result = sv::objectValue(frameOf(view(c))); });
+    b.property(QStringLiteral("property Fill: TfrxBrushFill read"),
+               [](NativeCall& c) { c.result = sv::objectValue(fillOf(view(c))); });
+    // What is not printed is not on the prepared pages either: the preview
+    // shows what printing and the exports give.
+    b.property(QStringLiteral("property Printable: Boolean read write"), [](NativeCall& c) { c.setResult(view(c).visible()); },
+               [](NativeCall& c) { view(c).setVisible(c.boolArg(0)); });
+}
+
+FillObject& fillSelf(NativeCall& c) { return c.self<FillObject>(); }
+
+void fillMembers(ClassBuilder& b)
+{
+    auto get = [](NativeCall& c) { c.result = sv::Value::integer(colorToScript(fillSelf(c).object.fill)); };
+    auto set = [](NativeCall& c) { fillSelf(c).object.fill = colorFromScript(c.intArg(0)); };
+    b.property(QStringLiteral("property BackColor: Integer read write"), get, set);
+    b.property(QStringLiteral("property Color: Integer read write"), get, set);
+}
+
+PictureObject& pictureSelf(NativeCall& c) { return c.self<PictureObject>(); }
+
+void pictureObjectMembers(ClassBuilder& b)
+{
+    b.method(QStringLiteral("procedure LoadFromFile(const FileName: String)"), [](NativeCall& c) {
+        QString path = c.strArg(0);
+        // Written as an expression of one text, so the name is taken as it is.
+        path.replace(QLatin1Char('\''), QLatin1String("''"));
+        setFileLink(pictureSelf(c).object, QLatin1Char('\'') + path + QLatin1Char('\''));
+    });
+    b.method(QStringLiteral("procedure Assign(Source: TPersistent)"), [](NativeCall& c) {
+        auto* from = c.objArg<PictureObject>(0);
+        setFileLink(pictureSelf(c).object, from ? from->object.fileLink : QString());
+    });
+    b.method(QStringLiteral("procedure Clear"), [](NativeCall& c) { setFileLink(pictureSelf(c).object, QString()); });
+}
+
+DataSetObject& dataSetSelf(NativeCall& c) { return c.self<DataSetObject>(); }
+
+void dataSetMembers(ClassBuilder& b)
+{
+    b.property(QStringLiteral("property Name: String read"), [](NativeCall& c) { c.setResult(dataSetSelf(c).name); });
+    b.property(QStringLiteral("property UserName: String read"), [](NativeCall& c) { c.setResult(dataSetSelf(c).name); });
+    b.property(QStringLiteral("property RecordCount: Integer read"), [](NativeCall& c) {
+        const DataSource* s = dataSetSelf(c).source();
+        if (!s) {
+            c.setResult(0);
+            return;
+        }
+        // A source that cannot count without moving says whether it has a row.
+        const int n = s->recordCount();
+        c.setResult(n >= 0 ? n : (s->eof() ? 0 : 1));
+    });
+    b.property(QStringLiteral("property Eof: Boolean read"), [](NativeCall& c) {
+        const DataSource* s = dataSetSelf(c).source();
+        c.setResult(!s || s->eof());
+    });
+    b.method(QStringLiteral("function IsEmpty: Boolean"), [](NativeCall& c) {
+        const DataSource* s = dataSetSelf(c).source();
+        c.setResult(!s || s->recordCount() == 0 || (s->recordCount() < 0 && s->eof()));
+    });
+    b.method(QStringLiteral("function FieldNames: String"), [](NativeCall& c) {
+        const DataSource* s = dataSetSelf(c).source();
+        c.setResult(s ? s->fieldNames().join(QLatin1Char('\n')) : QString());
+    });
+    b.property(QStringLiteral("property Value[Field: String]: Variant read; default"), [](NativeCall& c) {
+        const DataSource* s = dataSetSelf(c).source();
+        c.result = s && !s->eof() ? toScriptValue(s->value(c.strArg(0))) : sv::Value();
+    });
 }
 
 MemoComponent& memo(NativeCall& c) { return c.self<MemoComponent>(); }
@@ -406,6 +519,20 @@ void frameMembers(ClassBuilder& b)
 
 void pictureMembers(ClassBuilder& b)
 {
+    b.property(QStringLiteral("property Picture: TPicture read"), [](NativeCall& c) {
+        ViewComponent& v = view(c);
+        if (!v.picture)
+            v.picture = std::make_shared<PictureObject>(v.object);
+        c.result = sv::objectValue(v.picture);
+    });
+    b.method(QStringLiteral("procedure LoadFromFile(const FileName: String)"), [](NativeCall& c) {
+        QString path = c.strArg(0);
+        path.replace(QLatin1Char('\''), QLatin1String("''"));
+        setFileLink(view(c).object, QLatin1Char('\'') + path + QLatin1Char('\''));
+    });
+    b.property(QStringLiteral("property KeepAspectRatio: Boolean read write"),
+               [](NativeCall& c) { c.setResult(view(c).object.keepAspect); },
+               [](NativeCall& c) { view(c).object.keepAspect = c.boolArg(0); });
     b.property(QStringLiteral("property FileLink: String read write"),
                [](NativeCall& c) {
                    const TemplateObject& o = view(c).object;
@@ -414,14 +541,50 @@ void pictureMembers(ClassBuilder& b)
                [](NativeCall& c) { setFileLink(view(c).object, c.strArg(0)); });
 }
 
+BandComponent& bandSelf(NativeCall& c) { return c.self<BandComponent>(); }
+
 void bandMembers(ClassBuilder& b)
 {
+    b.property(QStringLiteral("property Child: TfrxComponent read write"),
+               [](NativeCall& c) {
+                   // The child band's object, when the script knows it by name.
+                   BandComponent& band = bandSelf(c);
+                   c.result = band.bandRef.childName.isEmpty() ? sv::Value() : band.context.elementValue(band.bandRef.childName);
+               },
+               [](NativeCall& c) {
+                   auto* child = c.objArg<ReportComponent>(0);
+                   if (child && !child->band())
+                       throw NativeError(QStringLiteral("%1 is not a band").arg(child->name()));
+                   bandSelf(c).bandRef.childName = child ? child->name() : QString();
+               });
+    auto flag = [&b](const char* name, bool TemplateBand::*member) {
+        b.property(QStringLiteral("property %1: Boolean read write").arg(QLatin1String(name)),
+                   [member](NativeCall& c) { c.setResult(bandSelf(c).bandRef.*member); },
+                   [member](NativeCall& c) { bandSelf(c).bandRef.*member = c.boolArg(0); });
+    };
+    flag("PrintOnFirstPage", &TemplateBand::printOnFirstPage);
+    flag("PrintOnLastPage", &TemplateBand::printOnLastPage);
+    flag("ReprintOnNewPage", &TemplateBand::reprintOnNewPage);
+    flag("KeepTogether", &TemplateBand::keepTogether);
+    flag("PrintIfDetailEmpty", &TemplateBand::printIfDetailEmpty);
     b.property(QStringLiteral("property StartNewPage: Boolean read write"),
                [](NativeCall& c) { c.setResult(c.self<BandComponent>().bandRef.startNewPage); },
                [](NativeCall& c) { c.self<BandComponent>().bandRef.startNewPage = c.boolArg(0); });
     b.property(QStringLiteral("property Stretched: Boolean read write"),
                [](NativeCall& c) { c.setResult(c.self<BandComponent>().bandRef.stretched); },
                [](NativeCall& c) { c.self<BandComponent>().bandRef.stretched = c.boolArg(0); });
+}
+
+void dataBandMembers(ClassBuilder& b)
+{
+    b.property(QStringLiteral("property DataSet: TfrxDataSet read"), [](NativeCall& c) {
+        BandComponent& band = bandSelf(c);
+        if (!band.dataSet)
+            band.dataSet = std::make_shared<DataSetObject>(band.context, band.bandRef.dataSet);
+        c.result = sv::objectValue(band.dataSet);
+    });
+    b.property(QStringLiteral("property RowCount: Integer read write"), [](NativeCall& c) { c.setResult(bandSelf(c).bandRef.rowCount); },
+               [](NativeCall& c) { bandSelf(c).bandRef.rowCount = int(std::clamp<qint64>(c.intArg(0), 0, 1000000)); });
 }
 
 void reportMembers(ClassBuilder& b)
@@ -499,7 +662,7 @@ ScriptObjectKind bandKind(const QString& cls, const QString& parent = QStringLit
         TemplateBand* b = ctx.bandOf(node);
         if (!b)
             return nullptr;
-        return std::make_shared<BandComponent>(cls, *b);
+        return std::make_shared<BandComponent>(cls, *b, ctx);
     };
     return k;
 }
@@ -538,7 +701,7 @@ void addCoreKinds(std::vector<ScriptObjectKind>& kinds)
                           "TfrxColumnFooter", "TfrxHeader", "TfrxFooter", "TfrxGroupHeader", "TfrxGroupFooter",
                           "TfrxChild", "TfrxOverlay"})
         kinds.push_back(bandKind(QLatin1String(b)));
-    kinds.push_back(abstractKind(QStringLiteral("TfrxDataBand"), QStringLiteral("TfrxBand")));
+    kinds.push_back(abstractKind(QStringLiteral("TfrxDataBand"), QStringLiteral("TfrxBand"), dataBandMembers));
     for (const char* b : {"TfrxMasterData", "TfrxDetailData", "TfrxSubdetailData"})
         kinds.push_back(bandKind(QLatin1String(b), QStringLiteral("TfrxDataBand")));
 
@@ -593,11 +756,46 @@ void declareReportScriptClasses(script::Environment& env)
         " clLime = 65280; clYellow = 65535; clBlue = 16711680; clFuchsia = 16711935; clAqua = 16776960;"
         " clWhite = 16777215; clMoneyGreen = 12639424; clSkyBlue = 15780518; clCream = 15793151;"
         " clMedGray = 10789024; clNone = 536870911; clDefault = 536870912;"
-        " mrNone = 0; mrOk = 1; mrCancel = 2; mrAbort = 3; mrRetry = 4; mrIgnore = 5; mrYes = 6; mrNo = 7;"));
+        " mrNone = 0; mrOk = 1; mrCancel = 2; mrAbort = 3; mrRetry = 4; mrIgnore = 5; mrYes = 6; mrNo = 7;"
+        " mrAll = 8; mrNoToAll = 9; mrYesToAll = 10;"));
+    // What the event handlers of dialogs and previews are declared with, the
+    // system colours (the windowing system's, as the format numbers them),
+    // the units of measure and the kinds the objects' properties take.
+    env.addDeclarations(QStringLiteral(
+        "type TMouseButton = (mbLeft, mbRight, mbMiddle);"
+        " TShiftStateItem = (ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble); TShiftState = set of TShiftStateItem;"
+        " TCursor = Integer; TfrxFillType = (ftBrush, ftGradient, ftGlass);"
+        " TfrxStretchMode = (smDontStretch, smActualHeight, smMaxHeight);"
+        " TfrxShiftMode = (smDontShift, smAlways, smWhenOverlapped);"
+        " TfrxAlign = (baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient);"
+        " TfrxFormatKind = (fkText, fkNumeric, fkDateTime, fkBoolean);"
+        " TfrxFrameStyle = (fsSolid, fsDash, fsDot, fsDashDot, fsDashDotDot, fsDouble, fsAltDot, fsSquare);"
+        " TBrushStyle = (bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross);"
+        " TfrxPrintPages = (ppAll, ppOdd, ppEven);"
+        "const clScrollBar = -16777216; clBackground = -16777215; clActiveCaption = -16777214;"
+        " clInactiveCaption = -16777213; clMenu = -16777212; clWindow = -16777211; clWindowFrame = -16777210;"
+        " clMenuText = -16777209; clWindowText = -16777208; clCaptionText = -16777207; clActiveBorder = -16777206;"
+        " clInactiveBorder = -16777205; clAppWorkSpace = -16777204; clHighlight = -16777203;"
+        " clHighlightText = -16777202; clBtnFace = -16777201; clBtnShadow = -16777200; clGrayText = -16777199;"
+        " clBtnText = -16777198; clInactiveCaptionText = -16777197; clBtnHighlight = -16777196;"
+        " cl3DDkShadow = -16777195; cl3DLight = -16777194; clInfoText = -16777193; clInfoBk = -16777192;"
+        " clLtGray = 12632256; clDkGray = 8421504; clTransparent = 536870911;"
+        " fr01cm = 3.77953; fr1cm = 37.7953; fr01in = 9.6; fr1in = 96; fr1CharX = 9.6; fr1CharY = 17;"
+        " crDefault = 0; crArrow = -2; crCross = -3; crIBeam = -4; crHourGlass = -11; crHandPoint = -21;"
+        " crHand = 150; crZoom = 151; crFormat = 152;"
+        " mbYes = 0; mbNo = 1; mbOK = 2; mbCancel = 3; mbAbort = 4; mbRetry = 5; mbIgnore = 6;"
+        " mtWarning = 0; mtError = 1; mtInformation = 2; mtConfirmation = 3; mtCustom = 4;"
+        " vk_Return = 13; vk_Escape = 27; vk_Tab = 9; vk_Delete = 46; vk_Insert = 45; vk_F1 = 112;"));
     ClassBuilder font = env.addClass(QStringLiteral("TFont"), QStringLiteral("TObject"));
     fontMembers(font);
     ClassBuilder frame = env.addClass(QStringLiteral("TfrxFrame"), QStringLiteral("TObject"));
     frameMembers(frame);
+    ClassBuilder fill = env.addClass(QStringLiteral("TfrxBrushFill"), QStringLiteral("TPersistent"));
+    fillMembers(fill);
+    ClassBuilder picture = env.addClass(QStringLiteral("TPicture"), QStringLiteral("TPersistent"));
+    pictureObjectMembers(picture);
+    ClassBuilder dataSet = env.addClass(QStringLiteral("TfrxDataSet"), QStringLiteral("TObject"));
+    dataSetMembers(dataSet);
     for (const ScriptObjectKind& k : scriptObjectKinds()) {
         ClassBuilder b = env.addClass(k.scriptClass, k.parentClass);
         if (k.members)

@@ -27,6 +27,7 @@
 
 namespace borvik::report {
 
+class DataSource;
 class ExprContext;
 class ReportComponent;
 struct DialogPage;
@@ -54,6 +55,8 @@ public:
     virtual bool showBand(TemplateBand& band) = 0;
     // Fields, variables and aggregates as the layout reads them.
     virtual ExprContext& expressions() = 0;
+    // The data source of that name the report reads; null when none.
+    virtual DataSource* dataSource(const QString& name) = 0;
 };
 
 // What the objects may ask of the preparation that made them.
@@ -83,6 +86,12 @@ public:
     virtual void willMove(TemplateObject& object) = 0;
     // Asks for component.afterScript() after every run of script code.
     virtual void syncAfterRuns(ReportComponent& component) = 0;
+    // The script object of the named element (unassigned when none).
+    virtual script::Value elementValue(const QString& name) = 0;
+    // Shows a dialog page as the report shows its dialogs (its events run)
+    // and answers how it was closed; without a window to show it in, the
+    // page keeps its values and counts as confirmed.
+    virtual int showDialog(DialogPage& page) = 0;
 };
 
 // A named element of the template as scripts see it.

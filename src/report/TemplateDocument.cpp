@@ -3,9 +3,134 @@
 
 #include "platform/Limits.h"
 
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace borvik::report {
+
+namespace {
+
+// The length of the UTF-8 sequence at i (overlong forms, surrogates and
+// values past U+10FFFF excluded); 0 when the bytes there are none.
+int utf8Sequence(const QByteArray& b, qsizetype i)
+{
+    const auto at = [&b](qsizetype k) { return uchar(b[k]); };
+    const uchar c = at(i);
+    int len = 0;
+    uint min = 0, cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        min = 0x80;
+        cp = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        min = 0x800;
+        cp = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        min = 0x10000;
+        cp = c & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + len > b.size())
+        return 0;
+    for (int k = 1; k < len; ++k) {
+        if ((at(i + k) & 0xC0u) != 0x80u)
+            return 0;
+        cp = (cp << 6) | (at(i + k) & 0x3Fu);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+// The 8-bit code page the template's own texts were written in: the one its
+// XML declaration names when that is not UTF-8, else the one the character
+// sets of its fonts name (Font.Charset, as the format stores it), else the
+// Central European windows-1250.
+QByteArray templateCodePage(const QByteArray& xml)
+{
+    static const QRegularExpression declared(QStringLiteral(R"re(^\s*<\?xml[^>]*?encoding\s*=\s*["']([^"']+)["'])re"));
+    const QString head = QString::fromLatin1(xml.left(200));
+    const QString named = declared.match(head).captured(1).trimmed();
+    if (!named.isEmpty() && named.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0
+        && named.compare(QLatin1String("utf8"), Qt::CaseInsensitive) != 0)
+        return named.toLatin1();
+    static const QHash<int, const char*> pages{{0, "windows-1252"},   {161, "windows-1253"}, {162, "windows-1254"},
+                                               {163, "windows-1258"}, {177, "windows-1255"}, {178, "windows-1256"},
+                                               {186, "windows-1257"}, {204, "windows-1251"}, {222, "windows-874"},
+                                               {238, "windows-1250"}};
+    QHash<int, int> votes;
+    static const QByteArray key("Font.Charset=\"");
+    for (qsizetype at = xml.indexOf(key); at >= 0; at = xml.indexOf(key, at + 1)) {
+        const qsizetype from = at + key.size();
+        const qsizetype end = xml.indexOf('"', from);
+        bool ok = false;
+        const int charset = end > from && end - from < 5 ? xml.mid(from, end - from).toInt(&ok) : -1;
+        if (ok && pages.contains(charset))
+            ++votes[charset];
+    }
+    int best = -1;
+    for (auto it = votes.cbegin(); it != votes.cend(); ++it)
+        if (best < 0 || it.value() > votes.value(best))
+            best = it.key();
+    return best >= 0 ? QByteArray(pages.value(best)) : QByteArray("windows-1250");
+}
+
+} // namespace
+
+QByteArray TemplateDocument::readableUtf8(const QByteArray& xml)
+{
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < xml.size();) {
+        if (uchar(xml[i]) < 0x80) {
+            ++i;
+        } else if (const int n = utf8Sequence(xml, i)) {
+            i += n;
+        } else {
+            first = i;
+            break;
+        }
+    }
+    if (first < 0)
+        return xml;
+    // Templates of older writers keep their texts in the writer's code page
+    // though the declaration says UTF-8, some mixed with UTF-8 in one file:
+    // what is valid UTF-8 stays, every other byte is read in the code page.
+    const QByteArray page = templateCodePage(xml);
+    QStringDecoder decoder(page.constData());
+    if (!decoder.isValid())
+        decoder = QStringDecoder("windows-1250");
+    QByteArray out;
+    out.reserve(xml.size() + xml.size() / 4);
+    out.append(xml.constData(), first);
+    for (qsizetype i = first; i < xml.size();) {
+        const uchar c = uchar(xml[i]);
+        if (c < 0x80) {
+            out.append(char(c));
+            ++i;
+        } else if (const int n = utf8Sequence(xml, i)) {
+            out.append(xml.constData() + i, n);
+            i += n;
+        } else {
+            const QString ch = decoder.isValid() ? decoder.decode(QByteArrayView(xml.constData() + i, 1))
+                                                 : QString(QChar(c));
+            out.append(ch.toUtf8());
+            ++i;
+        }
+    }
+    // The declaration now tells the truth.
+    static const QRegularExpression declaration(QStringLiteral(R"re(^(\s*<\?xml[^>]*?encoding\s*=\s*["'])[^"']+)re"));
+    const auto m = declaration.match(QString::fromLatin1(out.left(200)));
+    if (m.hasMatch()) {
+        const QByteArray prefix = m.captured(1).toUtf8();
+        out = prefix + "utf-8" + out.mid(m.capturedLength(0));
+    }
+    return out;
+}
 
 bool TemplateNode::has(QStringView name) const
 {
@@ -139,7 +264,7 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
                                 .arg(limits::InMiB(limits::TemplateFileBytes)));
     if (xml.trimmed().isEmpty())
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
-    QXmlStreamReader reader(xml);
+    QXmlStreamReader reader(readableUtf8(xml));
     std::unique_ptr<TemplateNode> root;
     TemplateNode* current = nullptr;
     int depth = 0;

@@ -59,7 +59,14 @@ public:
     // Malformed XML, an empty file, nesting deeper than a template ever
     // goes or a template larger than the size limit is an error naming the
     // line; the document is then empty.
+    // Bytes that are not valid UTF-8 are read in the template's 8-bit code
+    // page (see readableUtf8).
     static Status parse(const QByteArray& xml, TemplateDocument& out);
+    // The template as UTF-8: unchanged when it is valid UTF-8, else every
+    // byte that is not part of valid UTF-8 decoded in the code page its XML
+    // declaration names (when not UTF-8), else the one its fonts'
+    // Font.Charset names, else windows-1250.
+    static QByteArray readableUtf8(const QByteArray& xml);
     // UTF-8 with an XML declaration, two blanks of indentation per level.
     QByteArray serialize() const;
 

@@ -142,7 +142,9 @@ void setMemoText(TemplateObject& o, const QString& text, QStringList* warnings)
         if (!p.expr)
             continue;
         forEachExpr(*p.expr, [&](Expr& e) {
-            if (e.kind == Expr::Kind::Name && e.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0)
+            if (e.kind == Expr::Kind::Name
+                && (e.name.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0
+                    || e.name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0))
                 o.hasTotalPages = true;
         });
     }
@@ -357,6 +359,7 @@ public:
                     m_out.scriptText = child->has(QStringLiteral("Text")) ? attr(*child, "Text") : child->text;
             } else if (tag == QLatin1String("TfrxDialogPage")) {
                 m_out.dialogs.push_back(std::make_shared<DialogPage>(readDialogPage(*child, m_out.warnings)));
+                m_out.needsScript = m_out.needsScript || dialogHasEvents(*m_out.dialogs.back());
             } else if (tag == QLatin1String("Datasets") || tag == QLatin1String("TfrxDataPage")
                        || tag == QLatin1String("Styles") || tag == QLatin1String("DataSets")) {
                 // The data sets come from the program; the data page holds

@@ -28,6 +28,7 @@ struct Sym {
     Value val;
     Routine *routine = nullptr;
     bool readOnly = false;
+    bool yields = false;  // a host object that gives way to a routine where a value is wanted
 };
 
 struct WithEntry {
@@ -423,6 +424,7 @@ private:
     ExprP parseFactor();
     ExprP parseDesignator(bool assignTarget = false);
     ExprP parseName(bool assignTarget);
+    bool namesValue(const QString &key) const;
     ExprP selectors(ExprP e);
     ExprP member(ExprP base, const QString &name, int line, int col);
     ExprP classMember(const ClassDef *cls, ExprP self, const QString &name, int line, int col, const Type *resultType);
@@ -1595,6 +1597,13 @@ ExprP Parser::parseDesignator(bool assignTarget)
     return selectors(std::move(e));
 }
 
+bool Parser::namesValue(const QString &key) const
+{
+    if (m_env && (m_env->findConstant(key) || m_env->function(key))) return true;
+    return intrinsicNames().contains(key) || key == QLatin1String("TRUE") || key == QLatin1String("FALSE")
+        || key == QLatin1String("MAXINT");
+}
+
 ExprP Parser::parseName(bool assignTarget)
 {
     const int line = tok().line, col = tok().col;
@@ -1618,7 +1627,11 @@ ExprP Parser::parseName(bool assignTarget)
             return member(varNode(s, line), name, line, col);
         }
     }
-    if (const Sym *s = findSym(key)) {
+    const Sym *s = findSym(key);
+    // An object named like a routine or constant is the object only where
+    // it is used as one: Date.Text, Date := ...; elsewhere the value.
+    if (s && s->yields && !at(Tok::Dot) && !(assignTarget && at(Tok::Assign)) && namesValue(key)) s = nullptr;
+    if (s) {
         switch (s->kind) {
         case Sym::Var: return varNode(*s, line);
         case Sym::Const: return constNode(s->val, s->type, line);
@@ -2492,6 +2505,7 @@ void Parser::compileUnit()
             s.type = v.type;
             s.where = Sym::Global;
             s.slot = newGlobal(v.name, v.type);
+            s.yields = v.yields;
             m_globals.insert(v.name.toUpper(), s);
         }
     }

@@ -144,7 +144,7 @@ bool Environment::addConstant(const QString &name, const Value &value, const QSt
     return true;
 }
 
-bool Environment::addVariable(const QString &name, const QString &typeName)
+bool Environment::addVariable(const QString &name, const QString &typeName, bool yields)
 {
     QString err;
     const Type *t = parseTypeName(*this, typeName, err);
@@ -155,10 +155,11 @@ bool Environment::addVariable(const QString &name, const QString &typeName)
     for (auto &v : m_vars) {
         if (v.name.compare(name, Qt::CaseInsensitive) == 0) {
             v.type = t;
+            v.yields = yields;
             return true;
         }
     }
-    m_vars.push_back({name, t});
+    m_vars.push_back({name, t, yields});
     return true;
 }
 

@@ -63,7 +63,10 @@ public:
     bool addDeclarations(const QString &pascalText);
     bool addConstant(const QString &name, const Value &value, const QString &typeName);
     // A global variable the host sets before each run (Executor::setGlobal).
-    bool addVariable(const QString &name, const QString &typeName);
+    // An object that only shares its name with a routine or constant
+    // (a report's memo named Date) yields: the name is the object where a
+    // member of it is used (Date.Text) and the routine where a value is.
+    bool addVariable(const QString &name, const QString &typeName, bool yields = false);
 
     const QStringList &errors() const { return m_errors; }
 
@@ -73,7 +76,7 @@ public:
     const Type *findType(const QString &name) const;
     struct Constant { const Type *type; Value value; };
     const Constant *findConstant(const QString &name) const;
-    struct Variable { QString name; const Type *type; };
+    struct Variable { QString name; const Type *type; bool yields = false; };
     const std::vector<Variable> &variables() const { return m_vars; }
     const NativeDef *function(const QString &name) const;  // free functions only
 

@@ -698,6 +698,12 @@ bool TReportDesigner::Save()
         ShowMessage(Tr("Zostava nemá názov súboru šablóny; uložiť sa nedá."));
         return false;
     }
+    // A template nobody changed stays the file it was (its code page, its
+    // line ends): only a change rewrites it, then as UTF-8.
+    if (!FNew && !IsModified() && QFileInfo::exists(FFileName)) {
+        SetStatus(Tr("Uložené: ") + FFileName);
+        return true;
+    }
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
     const QByteArray bytes = FModel.serialize();
     QSaveFile f(FFileName);

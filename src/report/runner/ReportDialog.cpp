@@ -91,7 +91,8 @@ QWidget* MakeControl(QDialog* d, const DialogControl& c, std::map<int, QButtonGr
         b->setDefault(c.isDefault);
         b->setAutoDefault(c.isDefault);
         const int result = c.modalResult;
-        if (result != mrNone)
+        // A button with a handler closes once its handler ran (ShowReportDialog).
+        if (result != mrNone && c.onClick.isEmpty())
             QObject::connect(b, &QPushButton::clicked, d, [d, result] { d->done(result); });
         w = b;
         break;
@@ -156,9 +157,65 @@ void ReadReportDialog(const QDialog& Dialog, DialogPage& Page)
     }
 }
 
+void ApplyReportDialog(QDialog& Dialog, const DialogPage& Page)
+{
+    for (const DialogControl& c : Page.controls) {
+        QWidget* w = Dialog.findChild<QWidget*>(c.name, Qt::FindDirectChildrenOnly);
+        if (!w)
+            continue;
+        switch (c.kind) {
+        case Kind::Label: static_cast<QLabel*>(w)->setText(TranslateText(c.caption)); break;
+        case Kind::Edit: static_cast<QLineEdit*>(w)->setText(c.text); break;
+        case Kind::Memo:
+            if (static_cast<QPlainTextEdit*>(w)->toPlainText() != c.text)
+                static_cast<QPlainTextEdit*>(w)->setPlainText(c.text);
+            break;
+        case Kind::CheckBox:
+        case Kind::RadioButton:
+        case Kind::Button: {
+            auto* b = static_cast<QAbstractButton*>(w);
+            b->setText(TranslateText(c.caption));
+            if (c.kind != Kind::Button)
+                b->setChecked(c.checked);
+            break;
+        }
+        case Kind::ComboBox: {
+            auto* cb = static_cast<QComboBox*>(w);
+            if (c.itemIndex >= 0 && c.itemIndex < cb->count())
+                cb->setCurrentIndex(c.itemIndex);
+            else if (cb->isEditable())
+                cb->setEditText(c.text);
+            break;
+        }
+        case Kind::ListBox: static_cast<QListWidget*>(w)->setCurrentRow(c.itemIndex); break;
+        case Kind::DateEdit:
+            if (c.date.isValid())
+                static_cast<QDateEdit*>(w)->setDate(c.date);
+            break;
+        }
+        w->setVisible(c.visible);
+        w->setEnabled(c.enabled);
+    }
+}
+
 bool ShowReportDialog(QWidget* Parent, DialogPage& Page)
 {
     std::unique_ptr<QDialog> d(MakeReportDialog(Parent, Page));
+    // A click runs the control's handler in the template's script on what
+    // the person entered so far; the page then shows what the script set.
+    for (DialogControl& c : Page.controls) {
+        auto* b = d->findChild<QAbstractButton*>(c.name, Qt::FindDirectChildrenOnly);
+        if (!b || c.onClick.isEmpty())
+            continue;
+        QDialog* dialog = d.get();
+        QObject::connect(b, &QAbstractButton::clicked, dialog, [dialog, &Page, &c] {
+            ReadReportDialog(*dialog, Page);
+            const int result = clickDialogControl(Page, c);
+            ApplyReportDialog(*dialog, Page);
+            if (result != mrNone)
+                dialog->done(result);
+        });
+    }
     if (const auto& run = ReportUi().RunModal)
         run(d.get());
     else

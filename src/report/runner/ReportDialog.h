@@ -18,3 +18,5 @@ void ReadReportDialog(const QDialog& Dialog, borvik::report::DialogPage& Page);
 // Shows the page and keeps its values; false when the person cancelled
 // (any result other than OK or Yes).
 bool ShowReportDialog(QWidget* Parent, borvik::report::DialogPage& Page);
+// Shows the page's values (after its script changed them) in its window.
+void ApplyReportDialog(QDialog& Dialog, const borvik::report::DialogPage& Page);

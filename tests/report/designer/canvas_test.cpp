@@ -572,3 +572,44 @@ TEST(ReportDesignerCanvas, TheInspectorShowsWhatSeveralShareAndSetsItOnAll)
     QTest::keyClicks(top, QStringLiteral("5"));
     f.designer.reset();
 }
+
+TEST(ReportDesignerCanvas, AnUnchangedTemplateIsNotRewrittenAChangedOneIsSavedAsUtf8)
+{
+    // An older template: windows-1250 text under a UTF-8 declaration,
+    // Windows line ends.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.fr3"));
+    const QByteArray old = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"4.9\">\r\n"
+                           "<TfrxReportPage Name=\"Page1\">\r\n<TfrxReportTitle Name=\"T\" Top=\"20\" Width=\"718\" Height=\"30\">"
+                           "<TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"\x8a\x9d" "astn\xe1\"/>"
+                           "</TfrxReportTitle>\r\n</TfrxReportPage>\r\n</TfrxReport>\r\n";
+    auto fileBytes = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    QStringList messages;
+    TReportDesignerUi u;
+    u.ShowMessage = [&messages](QWidget*, const QString& t) { messages << t; };
+    TScopedReportDesignerUi ui{u};
+    TMessageRecorder recorder;
+    Report source;
+    TReportDesigner designer(source, path, QStringLiteral("Stará"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    TemplateNode* memo = designer.Model()->findByName(QStringLiteral("M"));
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->attr(u"Text"), QStringLiteral("Šťastná"));
+    ASSERT_TRUE(designer.Save());
+    EXPECT_EQ(fileBytes(), old);
+
+    ASSERT_TRUE(designer.Model()->setAttribute({memo}, QStringLiteral("Left"), QStringLiteral("10")));
+    ASSERT_TRUE(designer.Save());
+    const QByteArray saved = fileBytes();
+    EXPECT_NE(saved, old);
+    EXPECT_TRUE(saved.contains(QStringLiteral("Text=\"Šťastná\"").toUtf8())) << saved.toStdString();
+    EXPECT_EQ(TemplateDocument::readableUtf8(saved), saved); // UTF-8 throughout
+}

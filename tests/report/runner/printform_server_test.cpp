@@ -317,3 +317,50 @@ TEST(PrintForm, DialogPagesAskBeforeEachViewKeepTheirValuesAndACancelSaysSo)
     ASSERT_TRUE(WaitForRequests(&form));
     EXPECT_EQ(R.Messages.size(), 1);
 }
+
+TEST(PrintForm, ADialogsClicksRunTheTemplatesScriptInTheWindow)
+{
+    ReportSession R;
+    const QString reports = R.F.S.Api.AppDBPath(QStringLiteral("Reports"));
+    QFile file(reports + QStringLiteral("clicked.fr3"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.15" ScriptLanguage="PascalScript" ScriptText.Text="procedure OnlyNamesClick(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;  City.Text := 'bez miest';&#13;&#10;  CityBand.Visible := not OnlyNames.Checked;&#13;&#10;end;&#13;&#10;procedure OkClick(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;  Set('Title', '''' + City.Text + '''');&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.">
+  <TfrxDialogPage Name="Ask" Caption="Výber" ClientWidth="280" ClientHeight="120">
+    <TfrxEditControl Name="City" Left="8" Top="8" Width="150" Height="21" Text="Žilina"/>
+    <TfrxCheckBoxControl Name="OnlyNames" Left="8" Top="36" Width="150" Height="17" Caption="Len názvy" OnClick="OnlyNamesClick"/>
+    <TfrxButtonControl Name="Ok" Left="100" Top="80" Width="75" Height="25" Caption="OK" ModalResult="1" OnClick="OkClick"/>
+  </TfrxDialogPage>
+  <TfrxReportPage Name="Page1">
+    <TfrxReportTitle Name="T" Height="20" Top="0"><TfrxMemoView Name="H" Left="0" Top="0" Width="300" Height="20" Text="[Title]"/></TfrxReportTitle>
+    <TfrxMasterData Name="CityBand" Height="20" Top="40" RowCount="1">
+      <TfrxMemoView Name="C" Left="0" Top="0" Width="300" Height="20" Text="mesto"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>)");
+    file.close();
+    R.F.S.Sql(QStringLiteral("INSERT INTO sys_print (id, id_name, name, filename, query_data) VALUES "
+                             "('R0000000-0000-4000-8000-00000000D1A2', 'clicked', 'Kliknutá', 'clicked', "
+                             "'<query name=\"Company\">SELECT name FROM crm_company ORDER BY name LIMIT 1</query>')"));
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("clicked"), QString(), QString(), false));
+    QString shownAfterClick;
+    R.OnModal = [&](QDialog* d) {
+        auto* only = d->findChild<QCheckBox*>(QStringLiteral("OnlyNames"));
+        ASSERT_TRUE(only);
+        only->click(); // the script writes into the edit the window shows
+        shownAfterClick = d->findChild<QLineEdit*>(QStringLiteral("City"))->text();
+        d->findChild<QPushButton*>(QStringLiteral("Ok"))->click();
+        EXPECT_EQ(d->result(), 1);
+    };
+    form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
+    ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    EXPECT_EQ(shownAfterClick, QStringLiteral("bez miest"));
+    QStringList texts;
+    for (const auto& p : form.Report().prepared().pages)
+        for (const auto& it : p.items)
+            if (it.kind == borvik::report::Primitive::Kind::Text)
+                texts << it.text;
+    EXPECT_EQ(texts, QStringList{QStringLiteral("bez miest")});
+}

@@ -1,0 +1,317 @@
+// Templates as others write them: texts in an older 8-bit code page, report
+// objects named like the library's routines, the members, types and
+// constants their scripts use, the format's standard names and functions,
+// and dialog pages whose events run in the format's order.
+#include "ReportTestSupport.h"
+
+#include "report/DialogPage.h"
+#include "report/Export.h"
+#include "report/Report.h"
+#include "report/TemplateDocument.h"
+
+#include <QDate>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace borvik::report;
+using namespace reporttest;
+
+namespace {
+
+QString Band(const QString& tag, const QString& name, double top, double height, const QString& content,
+             const QString& extra = {})
+{
+    return QStringLiteral(R"(<%1 Name="%2" Left="0" Top="%3" Width="718" Height="%4" %6>%5</%1>)")
+        .arg(tag, name)
+        .arg(top)
+        .arg(height)
+        .arg(content, extra);
+}
+
+QStringList AllTexts(const Report& r)
+{
+    QStringList out;
+    for (const PreparedPage& p : r.prepared().pages)
+        out += Texts(p);
+    return out;
+}
+
+QString Messages(const Report& r)
+{
+    QStringList out;
+    for (const ReportScriptMessage& m : r.scriptMessages())
+        out << m.toString();
+    return out.join(QLatin1Char('\n'));
+}
+
+QString PdfText(const Report& r)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.pdf"));
+    if (!exportPdf(r.prepared(), file))
+        return {};
+    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+}
+
+} // namespace
+
+TEST(TemplatesOfOthers, TextsInAnOlderCodePageAreReadInIt)
+{
+    // The declaration says UTF-8; the texts are in the writer's code page,
+    // some mixed with UTF-8 in one file.
+    struct Case {
+        const char* what;
+        QByteArray declaration;
+        QByteArray fontCharset;
+        QByteArray memo;   // as stored
+        QByteArray script; // a string of the script, as stored
+        QString expected;
+    };
+    const QByteArray slovak1250("\x8a\x9d" "astn\xe1 \x9e" "aba"); // Šťastná žaba
+    const QByteArray russian1251("\xea\xee\xef\xe8\xff");           // копия
+    const Case cases[] = {
+        {"windows-1250 without a word about it", "utf-8", "1", slovak1250, slovak1250,
+         QStringLiteral("Šťastná žaba")},
+        {"mixed with UTF-8", "utf-8", "1", slovak1250 + " / " + QStringLiteral("Košice").toUtf8(), slovak1250,
+         QStringLiteral("Šťastná žaba / Košice")},
+        {"the fonts' character set names Cyrillic", "utf-8", "204", russian1251, russian1251, QStringLiteral("копия")},
+        {"the declaration names the code page", "windows-1251", "1", russian1251, russian1251, QStringLiteral("копия")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"" + c.declaration
+                               + "\"?>\r\n<TfrxReport Version=\"4.9\" ScriptLanguage=\"PascalScript\" "
+                                 "ScriptText.Text=\"procedure B1OnBeforePrint(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;"
+                                 "  Memo2.Text := '"
+                               + c.script
+                               + "';&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.\">\r\n"
+                                 "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">\r\n"
+                                 "<TfrxReportTitle Name=\"B1\" Top=\"20\" Width=\"718\" Height=\"60\" OnBeforePrint=\"B1OnBeforePrint\">\r\n"
+                                 "<TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"400\" Height=\"20\" Font.Charset=\""
+                               + c.fontCharset + "\" Text=\"" + c.memo
+                               + "\"/>\r\n"
+                                 "<TfrxMemoView Name=\"Memo2\" Left=\"0\" Top=\"30\" Width=\"400\" Height=\"20\" Text=\"\"/>\r\n"
+                                 "</TfrxReportTitle></TfrxReportPage></TfrxReport>\r\n";
+        Report r;
+        const Status load = r.loadFromBytes(xml);
+        ASSERT_TRUE(load) << load.error.toStdString();
+        ASSERT_TRUE(r.prepare());
+        EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+        const QStringList texts = AllTexts(r);
+        EXPECT_EQ(texts.value(0), c.expected);
+        EXPECT_EQ(texts.value(1), c.expected.section(QLatin1String(" / "), 0, 0));
+    }
+    // A template that is UTF-8 already is read as it is, byte for byte.
+    const QByteArray utf8 = Fr3(Memo(QStringLiteral("M"), 0, 0, 100, 20, QStringLiteral("Žilina")));
+    EXPECT_EQ(TemplateDocument::readableUtf8(utf8), utf8);
+}
+
+TEST(TemplatesOfOthers, AnObjectNamedLikeARoutineIsTheObjectOnlyWhereOneIsUsed)
+{
+    // A page header with memos named Date and Time, as the designer names
+    // them after what they print.
+    const QString script = QStringLiteral(R"(procedure Footer1OnBeforePrint(Sender: TfrxComponent);
+begin
+  Footer.Text := 'Rok ' + FormatDateTime('YYYY', Date) + ', ' + IntToStr(Length(TimeToStr(Time)) div 100);
+  Date.Visible := False;
+  Time.Font.Style := [fsBold];
+  Now.Text := 'teraz ' + IntToStr(YearOf(Now));
+end;
+
+begin
+end.)");
+    const QString bands = Band(QStringLiteral("TfrxPageHeader"), QStringLiteral("PageHeader1"), 20, 60,
+                               Memo(QStringLiteral("Date"), 0, 0, 200, 18, QStringLiteral("[Date]"))
+                                   + Memo(QStringLiteral("Time"), 220, 0, 200, 18, QStringLiteral("čas")))
+                          + Band(QStringLiteral("TfrxPageFooter"), QStringLiteral("Footer1"), 400, 22,
+                                 Memo(QStringLiteral("Footer"), 0, 0, 400, 18, QString())
+                                     + Memo(QStringLiteral("Now"), 440, 0, 200, 18, QString())
+                                     + Memo(QStringLiteral("Pi"), 440, 0, 200, 18, QStringLiteral("[FormatFloat('0.00', Pi)]")),
+                                 QStringLiteral(R"(OnBeforePrint="Footer1OnBeforePrint")"));
+    Report r;
+    r.setLocale(QLocale::c());
+    ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    const QString year = QString::number(QDate::currentDate().year());
+    const QStringList texts = AllTexts(r);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Rok %1, 0").arg(year))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("teraz %1").arg(year)));
+    EXPECT_TRUE(texts.contains(QStringLiteral("čas")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("3.14")));
+}
+
+TEST(TemplatesOfOthers, ScriptsReachTheMembersTypesAndConstantsRealTemplatesUse)
+{
+    QTemporaryDir dir;
+    const QString logo = dir.filePath(QStringLiteral("001.png"));
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(logo));
+    const QString script = QStringLiteral(R"(var Shown: Integer;
+procedure MemoClick(Sender: TfrxView; Button: TMouseButton; Shift: TShiftState; var Modified: Boolean);
+begin
+  if (Button = mbLeft) and (ssCtrl in Shift) then Modified := True;
+end;
+
+procedure MasterData1OnBeforePrint(Sender: TfrxComponent);
+begin
+  Logo1.Picture.LoadFromFile('%1');
+  Logo2.Picture.Assign(Logo1.Picture);
+  Rows.Text := IntToStr(MasterData1.DataSet.RecordCount) + ' rows, ' + FloatToStr(Round(fr1cm * 10) / 10);
+  Rows.Fill.BackColor := clWindow;
+  Rows.Frame.Color := clBtnFace;
+  Sub.Printable := False;
+end;
+
+procedure Header1OnBeforePrint(Sender: TfrxComponent);
+begin
+  Header1.Child := Child1;
+  Header1.Child.Visible := True;
+end;
+
+begin
+end.)")
+                               .arg(logo);
+    const QString bands =
+        Band(QStringLiteral("TfrxHeader"), QStringLiteral("Header1"), 20, 20, Memo(QStringLiteral("H"), 0, 0, 200, 18, QStringLiteral("hlavička")),
+             QStringLiteral(R"(OnBeforePrint="Header1OnBeforePrint")"))
+        + Band(QStringLiteral("TfrxChild"), QStringLiteral("Child1"), 50, 20, Memo(QStringLiteral("C"), 0, 0, 200, 18, QStringLiteral("dieťa")),
+               QStringLiteral(R"(Visible="False")"))
+        + Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 100, 40,
+               Memo(QStringLiteral("Rows"), 0, 0, 200, 18, QString())
+                   + QStringLiteral(R"(<TfrxPictureView Name="Logo1" Left="300" Top="0" Width="40" Height="20"/>)")
+                   + QStringLiteral(R"(<TfrxPictureView Name="Logo2" Left="360" Top="0" Width="40" Height="20"/>)")
+                   + QStringLiteral(R"(<TfrxSubreport Name="Sub" Left="400" Top="0" Width="40" Height="20" Page="Page2"/>)"),
+               QStringLiteral(R"(DataSet="Companies" DataSetName="Companies" OnBeforePrint="MasterData1OnBeforePrint")"));
+    TableDataSource companies = Companies(3);
+    Report r;
+    r.setLocale(QLocale::c());
+    ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    const QStringList texts = AllTexts(r);
+    EXPECT_TRUE(texts.contains(QStringLiteral("3 rows, 37.8"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("dieťa")));
+    int pictures = 0;
+    for (const Primitive& p : r.prepared().pages.at(0).items)
+        if (p.kind == Primitive::Kind::Image && !p.image.isNull())
+            ++pictures;
+    EXPECT_EQ(pictures, 6); // two logos on each of three rows
+    EXPECT_TRUE(PdfText(r).contains(QStringLiteral("3 rows")));
+}
+
+TEST(TemplatesOfOthers, TheFormatsNamesAndFunctionsPrint)
+{
+    const QString script = QStringLiteral(R"(begin
+  Set('Cnpj', '''' + FormatMaskText('00.000.000/0000-00;0;_', '12345678000190') + '''');
+end.)");
+    const QString bands =
+        Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 100, 120,
+             Memo(QStringLiteral("M1"), 0, 0, 300, 18, QStringLiteral("[Line] / [Page] / [TotalPages]"))
+                 + Memo(QStringLiteral("M2"), 0, 20, 300, 18, QStringLiteral("[FormatDateTime('yyyy', Now)] [formatdatetime('yyyy', now)]"))
+                 + Memo(QStringLiteral("M3"), 0, 40, 300, 18, QStringLiteral("[Cnpj] [FORMATMASKTEXT('(000) 000-0000;0', '4215550123')]"))
+                 + Memo(QStringLiteral("M4"), 0, 60, 300, 18, QStringLiteral("[FormatFloat('0.0000', Pi)] [FormatMaskText('>LL-0000;1;_', 'ab-12')]")),
+             QStringLiteral(R"(DataSet="Companies" DataSetName="Companies")"));
+    TableDataSource companies = Companies(2);
+    Report r;
+    r.setLocale(QLocale::c());
+    ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    EXPECT_TRUE(r.warnings().filter(QStringLiteral("Unknown name")).isEmpty()) << r.warnings().join(u'\n').toStdString();
+    const QString year = QString::number(QDate::currentDate().year());
+    const QStringList texts = AllTexts(r);
+    EXPECT_TRUE(texts.contains(QStringLiteral("1 / 1 / 1"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("2 / 1 / 1")));
+    EXPECT_TRUE(texts.contains(year + QLatin1Char(' ') + year));
+    EXPECT_TRUE(texts.contains(QStringLiteral("12.345.678/0001-90 (421) 555-0123")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("3.1416 AB-12__")));
+}
+
+namespace {
+
+const char* kAskPage = R"(<TfrxDialogPage Name="Ask" Caption="Výber" ClientWidth="300" ClientHeight="200" OnActivate="AskActivate">
+    <TfrxCheckBoxControl Name="HideRows" Left="8" Top="8" Width="150" Height="17" Caption="Bez riadkov" OnClick="HideRowsClick"/>
+    <TfrxEditControl Name="Title" Left="8" Top="30" Width="150" Height="21" Text=""/>
+    <TfrxButtonControl Name="Ok" Left="120" Top="160" Width="75" Height="25" Caption="OK" ModalResult="1" OnClick="OkClick"/>
+  </TfrxDialogPage>)";
+
+} // namespace
+
+TEST(TemplatesOfOthers, DialogPagesRunTheirEventsBetweenTheMainBlockAndTheReport)
+{
+    const QString script = QStringLiteral(R"(var Trace: String;
+procedure Note(const S: String); begin Trace := Trace + S + ' '; end;
+procedure AskActivate(Sender: TfrxComponent); begin Note('activate'); Title.Text := 'Zoznam'; end;
+procedure HideRowsClick(Sender: TfrxComponent);
+begin
+  Note('click');
+  MasterData1.Visible := not HideRows.Checked;
+end;
+procedure OkClick(Sender: TfrxComponent);
+begin
+  Note('ok');
+  Set('Heading', '''' + Title.Text + '''');
+end;
+procedure ReportStart(Sender: TfrxComponent); begin Note('start'); end;
+procedure Summary1OnBeforePrint(Sender: TfrxComponent); begin SummaryMemo.Text := Trim(Trace); end;
+begin
+  Note('main');
+end.)");
+    const QString bands =
+        Band(QStringLiteral("TfrxReportTitle"), QStringLiteral("Title1"), 20, 20, Memo(QStringLiteral("T"), 0, 0, 300, 18, QStringLiteral("[Heading]")))
+        + Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 60, 20, Memo(QStringLiteral("R"), 0, 0, 300, 18, QStringLiteral("riadok")),
+               QStringLiteral(R"(RowCount="2")"))
+        + Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summary1"), 100, 20, Memo(QStringLiteral("SummaryMemo"), 0, 0, 400, 18, QString()),
+               QStringLiteral(R"(OnBeforePrint="Summary1OnBeforePrint")"));
+    QByteArray xml = ScriptedFr3(script, bands, QStringLiteral(R"(OnStartReport="ReportStart")"));
+    xml.replace("<TfrxReportPage", QByteArray(kAskPage) + "\n  <TfrxReportPage");
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(xml));
+    r.setVariable(QStringLiteral("Heading"), QStringLiteral("'?'"));
+
+    // The person ticks the box and presses OK, as the window would pass the
+    // clicks on.
+    QStringList seenTitle;
+    r.setDialogHandler([&](DialogPage& page) {
+        seenTitle << page.controls[1].text;
+        page.controls[0].checked = true;
+        EXPECT_EQ(clickDialogControl(page, page.controls[0]), mrNone);
+        const int closed = clickDialogControl(page, page.controls[2]);
+        page.modalResult = closed;
+        return closed == mrOk;
+    });
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    EXPECT_EQ(seenTitle, QStringList{QStringLiteral("Zoznam")});
+    const QStringList texts = AllTexts(r);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Zoznam"), QStringLiteral("main activate click ok start")}));
+
+    // Unticked, the rows print again; the handler's ModalResult closes.
+    r.setDialogHandler([](DialogPage& page) {
+        page.controls[0].checked = false;
+        clickDialogControl(page, page.controls[0]);
+        page.modalResult = clickDialogControl(page, page.controls[2]);
+        return true;
+    });
+    ASSERT_TRUE(r.prepare());
+    EXPECT_EQ(AllTexts(r).filter(QStringLiteral("riadok")).size(), 2);
+}
+
+TEST(TemplatesOfOthers, AScriptThatStillDoesNotCompileIsNamedAndTheReportPrints)
+{
+    const QString script = QStringLiteral("begin\n  Memo1.NoSuchMember := 1;\nend.");
+    Report r;
+    const QString bands = Band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T1"), 20, 20,
+                               Memo(QStringLiteral("Memo1"), 0, 0, 300, 18, QStringLiteral("tlačí sa")));
+    ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.scriptMessages().size(), 1u);
+    EXPECT_EQ(r.scriptMessages()[0].line, 2);
+    EXPECT_TRUE(r.scriptMessages()[0].text.contains(QStringLiteral("NoSuchMember")));
+    EXPECT_EQ(AllTexts(r), QStringList{QStringLiteral("tlačí sa")});
+}
