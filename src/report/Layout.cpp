@@ -164,6 +164,8 @@ public:
     Value name(const QString& name) override
     {
         const QString up = name.toUpper();
+        if (m_highlightValue && up == QLatin1String("VALUE"))
+            return *m_highlightValue;
         if (up == QLatin1String("PAGE#"))
             return Value(qint64(m_pageNo));
         if (up == QLatin1String("TOTALPAGES#")) {
@@ -867,7 +869,7 @@ private:
             }
             ++exprParts;
             const Expr& e = *p.expr;
-            if (e.kind == Expr::Kind::Field && o.format.kind == DisplayFormat::Kind::Text) {
+            if (e.kind == Expr::Kind::Field && o.format.kind == DisplayFormat::Kind::Text && !p.hasFormat) {
                 out.text += displayText(e.source, e.name);
                 single = field(e.source, e.name);
                 continue;
@@ -877,7 +879,7 @@ private:
             if (m_usedTotalPages)
                 out.totalPages = true;
             single = v;
-            out.text += applyFormat(o.format, v, m_in.locale);
+            out.text += partText(p, o.format, v, m_in.locale);
         }
         if (exprParts == 1 && o.parts.size() == 1 && single.isNumber()) {
             out.isNumber = true;
@@ -885,6 +887,18 @@ private:
         }
         out.value = single;
         return out;
+    }
+
+    const Highlight* highlightOf(const TemplateObject& o, const PrintedMemo& printed)
+    {
+        for (const Highlight& h : o.highlights) {
+            m_highlightValue = &printed.value;
+            const bool holds = h.condition && evaluate(*h.condition, *this).toBool();
+            m_highlightValue = nullptr;
+            if (holds)
+                return &h;
+        }
+        return nullptr;
     }
 
     const QFont& font(const TemplateObject& o)
@@ -1246,6 +1260,10 @@ private:
                 texts[i] = memoText(o);
         }
         script.dataFilled(texts);
+        std::vector<const Highlight*> highlights(b->objects.size());
+        for (std::size_t i = 0; i < b->objects.size(); ++i)
+            if (b->objects[i].kind == TemplateObject::Kind::Memo && b->objects[i].visible)
+                highlights[i] = highlightOf(b->objects[i], texts[i]);
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
             if (o.kind == TemplateObject::Kind::Memo && o.visible && o.stretch && b->stretched) {
@@ -1305,6 +1323,7 @@ private:
                 c.text = t.text;
                 c.isNumber = t.isNumber;
                 c.number = t.number;
+                c.highlight = highlights[i];
             } else if (o.kind == TemplateObject::Kind::Picture) {
                 c.image = loadImage(pictureSource(o));
             } else if (o.kind == TemplateObject::Kind::Subreport) {
@@ -1392,6 +1411,7 @@ private:
     int m_line = 0;
     bool m_usedTotalPages = false;
     bool m_stopped = false;
+    const Value* m_highlightValue = nullptr; // "Value" while a highlight's condition is evaluated
     std::vector<std::pair<int, int>> m_totalPageItems;
 
     // Page columns: the column printed into and where the columns start.

@@ -138,7 +138,7 @@ QString evaluateParts(const std::vector<TextPart>& parts, ObjectReader& r)
 {
     QString out;
     for (const TextPart& p : parts)
-        out += p.expr ? plainText(evaluate(*p.expr, r.context()), r.locale()) : p.literal;
+        out += p.expr ? partText(p, DisplayFormat{}, evaluate(*p.expr, r.context()), r.locale()) : p.literal;
     return out;
 }
 
@@ -404,7 +404,8 @@ void printObject(const TemplateObject& o, const QRectF& rect, int band, ObjectRe
             rtf = decodeRichText(r.fieldText(o.dataSet, o.dataField));
         } else if (s.allowExpressions) {
             for (const TextPart& p : parseMemoText(s.rtf, nullptr))
-                rtf += p.expr ? rtfEscaped(plainText(evaluate(*p.expr, r.context()), r.locale())) : p.literal.toLatin1();
+                rtf += p.expr ? rtfEscaped(partText(p, DisplayFormat{}, evaluate(*p.expr, r.context()), r.locale()))
+                              : p.literal.toLatin1();
         } else {
             rtf = s.rtf.toLatin1();
         }
