@@ -747,7 +747,7 @@ private:
                     }
                 }
                 if (changed >= 0) {
-                    printGroupFooters(n, changed, s, previous);
+                    printGroupFooters(n, changed, s, previous, row);
                     for (std::size_t g = std::size_t(changed); g < n->groups.size(); ++g) {
                         groupValues[g] = groupValue(n->groups[g]);
                         m_outlineLevel = groupLevel(g);
@@ -787,13 +787,10 @@ private:
         }
         endLine();
         if (!n->groups.empty())
-            printGroupFooters(n, 0, s, previous);
+            printGroupFooters(n, 0, s, previous, row);
         if (n->footer) {
-            if (s)
-                m_snapshots.insert(s, &previous);
+            BackOnLastRow back(*this, s, &previous, row);
             printBand(n->footer);
-            if (s)
-                m_snapshots.remove(s);
         }
         m_line = savedLine;
         m_outlineLevel = outlineBase;
@@ -818,16 +815,49 @@ private:
 
     // Footers of groups [from, last], innermost first, showing the last
     // row of the group that ended.
-    void printGroupFooters(DataNode* n, int from, DataSource* s, const Snapshot& previous)
+    void printGroupFooters(DataNode* n, int from, DataSource* s, const Snapshot& previous, int row)
     {
-        if (s)
-            m_snapshots.insert(s, &previous);
+        BackOnLastRow back(*this, s, &previous, row);
         for (int g = int(n->groups.size()) - 1; g >= from; --g)
             if (n->groupFooters[g])
                 printBand(n->groupFooters[g]);
-        if (s)
-            m_snapshots.remove(s);
     }
+
+    // While a footer prints, its source stands on the last row of what
+    // ended (sub-reports and detail sources linked to it read that row, not
+    // the next group's), then goes on at the row it reached.
+    class BackOnLastRow {
+    public:
+        BackOnLastRow(Layout& layout, DataSource* s, const Snapshot* previous, int row)
+            : m_layout(layout), m_source(row > 0 ? s : nullptr), m_row(row)
+        {
+            if (!s)
+                return;
+            m_layout.m_snapshots.insert(s, previous);
+            m_snapshotted = s;
+            if (m_source) {
+                m_source->seek(m_row - 1);
+                m_layout.m_rowOf.insert(m_source, m_row - 1);
+            }
+        }
+        ~BackOnLastRow()
+        {
+            if (m_snapshotted)
+                m_layout.m_snapshots.remove(m_snapshotted);
+            if (m_source) {
+                m_source->seek(m_row);
+                m_layout.m_rowOf.insert(m_source, m_row);
+            }
+        }
+        BackOnLastRow(const BackOnLastRow&) = delete;
+        BackOnLastRow& operator=(const BackOnLastRow&) = delete;
+
+    private:
+        Layout& m_layout;
+        DataSource* m_source;
+        DataSource* m_snapshotted = nullptr;
+        int m_row;
+    };
 
     void accumulate(const TemplateBand* dataBand)
     {
