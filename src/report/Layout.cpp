@@ -377,6 +377,7 @@ private:
         m_nodes.clear();
         m_masters.clear();
         m_title = m_summary = m_pageHeader = m_pageFooter = m_columnHeader = m_columnFooter = m_overlay = nullptr;
+        m_pageObjects = nullptr;
         m_children.clear();
 
         std::vector<const TemplateBand*> sorted;
@@ -422,6 +423,7 @@ private:
             case BandKind::ColumnHeader: if (!m_columnHeader) m_columnHeader = b; break;
             case BandKind::ColumnFooter: if (!m_columnFooter) m_columnFooter = b; break;
             case BandKind::Overlay: if (!m_overlay) m_overlay = b; break;
+            case BandKind::PageObjects: m_pageObjects = b; break;
             case BandKind::Child: m_children.insert(b->name, b); break;
             case BandKind::Header: pendingHeader = b; break;
             case BandKind::GroupHeader: pendingGroups.push_back(b); break;
@@ -580,7 +582,9 @@ private:
         m_column = 0;
         m_across = Across{};
         if (m_overlay && !m_overlay->printOnTop)
-            printOverlay();
+            printOverlay(m_overlay);
+        if (m_pageObjects)
+            printOverlay(m_pageObjects);
         if (first && m_title)
             printBand(m_title);
         if (m_pageHeader && (!first || m_pageHeader->printOnFirstPage))
@@ -609,18 +613,18 @@ private:
             printBand(m_pageFooter);
         }
         if (m_overlay && m_overlay->printOnTop)
-            printOverlay();
+            printOverlay(m_overlay);
         m_inHeaders = false;
         m_y = saved;
     }
 
     // The overlay stands where the designer put it, under or over the
-    // page's content.
-    void printOverlay()
+    // page's content; so do the objects placed on the page itself.
+    void printOverlay(const TemplateBand* b)
     {
         const double saved = m_y;
-        m_y = m_top + m_overlay->top;
-        printBand(m_overlay);
+        m_y = m_top + b->top;
+        printBand(b);
         m_y = saved;
     }
 
@@ -1001,6 +1005,7 @@ private:
         case BandKind::PageHeader:
         case BandKind::PageFooter:
         case BandKind::Overlay:
+        case BandKind::PageObjects:
             return 0;
         default:
             return m_column * m_columnStep;
@@ -1316,7 +1321,8 @@ private:
 
         // A data band in columns prints its rows side by side.
         const bool across = isDataBand(b) && b->columns > 1 && !m_inHeaders;
-        if (m_across.band && m_across.band != b && b->kind != BandKind::Overlay && !m_inHeaders)
+        if (m_across.band && m_across.band != b && b->kind != BandKind::Overlay && b->kind != BandKind::PageObjects
+            && !m_inHeaders)
             endLine();
         const bool continuing = across && m_across.band == b;
         if (!m_inHeaders && !continuing) {
@@ -1425,6 +1431,7 @@ private:
     const TemplateBand* m_columnHeader = nullptr;
     const TemplateBand* m_columnFooter = nullptr;
     const TemplateBand* m_overlay = nullptr;
+    const TemplateBand* m_pageObjects = nullptr;
     QHash<QString, const TemplateBand*> m_children;
     std::vector<Aggregate> m_aggregates;
     QHash<const TemplateBand*, std::vector<int>> m_bandAggregates;

@@ -127,7 +127,10 @@ struct TemplateObject {
 struct TemplateBand {
     enum class Kind {
         ReportTitle, ReportSummary, PageHeader, PageFooter, ColumnHeader, ColumnFooter,
-        MasterData, DetailData, SubdetailData, Header, Footer, GroupHeader, GroupFooter, Child, Overlay
+        MasterData, DetailData, SubdetailData, Header, Footer, GroupHeader, GroupFooter, Child, Overlay,
+        // Not an element of its own: the objects placed on the page itself,
+        // outside any band, printed on every page where they stand.
+        PageObjects
     };
     Kind kind = Kind::MasterData;
     const TemplateNode* node = nullptr;

@@ -556,14 +556,23 @@ private:
             if (page.columnWidthMm <= 0 || page.columnWidthMm > body)
                 page.columnWidthMm = body / page.columns;
         }
+        TemplateBand onPage;
+        onPage.kind = TemplateBand::Kind::PageObjects;
         for (const auto& child : a.children) {
             TemplateBand::Kind kind;
-            if (!bandKindOf(child->tag, kind)) {
+            if (bandKindOf(child->tag, kind)) {
+                page.bands.push_back(readBand(*child, kind));
+            } else if (TemplateObject o; readObject(*child, o, m_out.warnings)) {
+                noteObject(o);
+                onPage.height = std::max(onPage.height, o.rect.bottom());
+                onPage.usesTotalPages = onPage.usesTotalPages || o.hasTotalPages;
+                onPage.objects.push_back(std::move(o));
+            } else {
                 skipKind(child->tag);
-                continue;
             }
-            page.bands.push_back(readBand(*child, kind));
         }
+        if (!onPage.objects.empty())
+            page.bands.push_back(std::move(onPage));
         m_out.pages.push_back(std::move(page));
     }
 

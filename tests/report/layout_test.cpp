@@ -697,3 +697,39 @@ TEST(ReportLayout, HighlightsColourTheRowsTheirConditionHolds)
     EXPECT_EQ(byText[QStringLiteral("1")]->textColor, QColor(Qt::black));
     EXPECT_EQ(byText[QStringLiteral("3")]->textColor, QColor(0, 128, 0));
 }
+
+TEST(ReportLayout, ObjectsOnThePageItselfPrintOnEveryPage)
+{
+    // A memo and a shape placed on the page outside any band stand where
+    // they were put, on every page, under the bands' content.
+    const QString bands = QStringLiteral(R"(
+    <TfrxMasterData Name="MasterData1" Height="30" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>
+    %2
+    <TfrxShapeView Name="Box" Left="600" Top="0" Width="50" Height="50"/>)")
+                              .arg(Memo(QStringLiteral("N"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")),
+                                   Memo(QStringLiteral("Stamp"), 400, 950, 300, 20, QStringLiteral("Strana [Page#] z [TotalPages#]")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    TableDataSource companies = Companies(60);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.warnings().filter(QStringLiteral("not supported")).isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    ASSERT_GE(r.pageCount(), 2);
+    const double top = 10 * kPixelsPerMm, left = 10 * kPixelsPerMm;
+    for (int i = 0; i < r.pageCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QString stamp = QStringLiteral("Strana %1 z %2").arg(i + 1).arg(r.pageCount());
+        const Primitive* found = nullptr;
+        int boxes = 0;
+        for (const Primitive& p : r.prepared().pages[i].items) {
+            if (p.text == stamp)
+                found = &p;
+            boxes += p.kind == Primitive::Kind::Rect && std::abs(p.rect.left() - (left + 600)) < 0.01
+                     && std::abs(p.rect.top() - top) < 0.01;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_NEAR(found->rect.top(), top + 950, 0.01);
+        EXPECT_NEAR(found->rect.left(), left + 400, 0.01);
+        EXPECT_EQ(boxes, 1);
+    }
+}
