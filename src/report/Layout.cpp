@@ -149,16 +149,35 @@ public:
     {
         DataSource* s = m_sources.value(source.toUpper());
         if (!s) {
-            warnOnce(QStringLiteral("Data source %1 is not known").arg(source));
+            missingOnce({MissingName::Kind::Source, source, {}});
             return {};
         }
         if (const Snapshot* snap = m_snapshots.value(s)) {
             const auto it = snap->fields.constFind(field.toUpper());
+            if (it == snap->fields.constEnd())
+                checkField(s, field);
             return it == snap->fields.constEnd() ? Result() : fromSnapshot(*it);
         }
         if (s->eof())
             return {};
-        return fromSource(s);
+        Result r = fromSource(s);
+        if (r == Result())
+            checkField(s, field);
+        return r;
+    }
+
+    // A field read as nothing: said once when its source has no such field.
+    void checkField(DataSource* s, const QString& field)
+    {
+        auto it = m_fieldNames.find(s);
+        if (it == m_fieldNames.end()) {
+            QSet<QString> names;
+            for (const QString& f : s->fieldNames())
+                names.insert(f.toUpper());
+            it = m_fieldNames.insert(s, names);
+        }
+        if (!it->contains(field.toUpper()))
+            missingOnce({MissingName::Kind::Field, field, s->name()});
     }
 
     Value name(const QString& name) override
@@ -198,7 +217,7 @@ public:
             Value v;
             if (m_script && m_script->name(name, v))
                 return v;
-            warnOnce(QStringLiteral("Unknown name %1 printed as nothing").arg(name));
+            missingOnce({MissingName::Kind::Name, name, {}});
             return {};
         }
         if (m_depth > 16)
@@ -224,6 +243,9 @@ public:
         if (e.aggregateId < 0 || e.aggregateId >= int(m_aggregates.size()))
             return {};
         Aggregate& a = m_aggregates[e.aggregateId];
+        // Over a band the report does not have: nothing, never a zero.
+        if (!a.data)
+            return {};
         if (a.script)
             a.host = m_printing.empty() ? nullptr : m_printing.back();
         if (e.name == QLatin1String("COUNT"))
@@ -241,7 +263,7 @@ public:
 
     void unknownFunction(const QString& name) override
     {
-        warnOnce(QStringLiteral("Function %1 is not known; its part of the text is left out").arg(name));
+        missingOnce({MissingName::Kind::Function, name, {}});
     }
 
     Value call(const QString& name, const std::vector<Value>& args) override
@@ -357,6 +379,25 @@ private:
         return 0;
     }
 
+    void missingOnce(const MissingName& m)
+    {
+        if (m_parent) {
+            m_parent->missingOnce(m);
+            return;
+        }
+        const QString line = missingNameText(m, {});
+        if (m_warned.contains(line))
+            return;
+        m_warned.insert(line);
+        qCInfo(lcReportLayout).noquote() << line;
+        if (m_in.missing) {
+            if (std::find(m_in.missing->begin(), m_in.missing->end(), m) == m_in.missing->end())
+                m_in.missing->push_back(m);
+        } else {
+            m_warnings.append(line);
+        }
+    }
+
     void warnOnce(const QString& line)
     {
         if (m_parent) {
@@ -403,8 +444,7 @@ private:
             if (!b->dataSet.isEmpty()) {
                 n->source = m_sources.value(b->dataSet.toUpper());
                 if (!n->source)
-                    warnOnce(QStringLiteral("Data source %1 of band %2 is not known; the band is skipped")
-                                 .arg(b->dataSet, b->name));
+                    missingOnce({MissingName::Kind::Source, b->dataSet, {}});
             }
             DataNode* raw = n.get();
             if (parent)
@@ -500,7 +540,7 @@ private:
                         a.host = &b;
                         a.data = e.source.isEmpty() ? ownerData.value(&b, firstMaster) : byName.value(e.source.toUpper());
                         if (!a.data)
-                            warnOnce(QStringLiteral("Band %1 of an aggregate is not known").arg(e.source));
+                            missingOnce({MissingName::Kind::Band, e.source, {}});
                         else
                             m_bandAggregates[a.data].push_back(e.aggregateId);
                     });
@@ -1417,6 +1457,7 @@ private:
     QSet<QString> m_warned;
     QHash<QString, DataSource*> m_sources;
     QHash<const DataSource*, const Snapshot*> m_snapshots;
+    QHash<const DataSource*, QSet<QString>> m_fieldNames; // upper case, of the sources a field was missed in
     std::map<QString, std::unique_ptr<Expr>> m_variableExprs;
     QHash<QString, QFont> m_fonts;
     QHash<QString, QImage> m_images;

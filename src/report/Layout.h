@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/DataSource.h"
+#include "report/MissingName.h"
 #include "report/PreparedPage.h"
 #include "report/Status.h"
 #include "report/Template.h"
@@ -37,6 +38,9 @@ struct LayoutInput {
     bool finalPass = true;
     bool doublePass = false;
     int knownTotalPages = -1;
+    // What the template names and the report does not have, each once;
+    // null: said among the warnings.
+    std::vector<MissingName>* missing = nullptr;
 };
 
 Status layoutReport(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings);

@@ -165,7 +165,9 @@ Status Report::prepare(bool clearPrevious)
     if (clearPrevious)
         m_prepared.pages.clear();
     m_warnings = m_template->warnings;
+    m_missing.clear();
     LayoutInput in;
+    in.missing = &m_missing;
     in.tmpl = m_template.get();
     in.variables = &m_variables;
     in.sources = &m_sources;
@@ -221,6 +223,14 @@ Status Report::prepare(bool clearPrevious)
         m_prepared.pages.push_back(std::move(p));
     }
     return Status::ok();
+}
+
+QStringList Report::missingTexts(const std::function<QString(const QString&)>& translate) const
+{
+    QStringList out;
+    for (const MissingName& m : m_missing)
+        out << missingNameText(m, translate);
+    return out;
 }
 
 } // namespace borvik::report

@@ -345,7 +345,7 @@ TEST(ReportScript, LibraryFunctionsWorkInTemplatesWithoutAScript)
     ASSERT_EQ(r->all.size(), 2);
     EXPECT_EQ(r->all[0], QStringLiteral("10,500.00 KOŠICE 02.01.2024 "));
     EXPECT_EQ(r->all[1], QStringLiteral("01.02.2024"));
-    EXPECT_TRUE(r->report.warnings().join(u'\n').contains(QStringLiteral("NoSuchFunction")));
+    EXPECT_TRUE(r->report.missingTexts({}).contains(QStringLiteral("Zostava nepozná funkciu NoSuchFunction")));
 }
 
 TEST(ReportScript, ChangesInAMemosOwnHandlerLastOnePrint)
