@@ -20,6 +20,10 @@ struct SymbolDeleter {
     void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
 };
 
+// The narrowest module drawn: a pixel is 3 dots at 300 dpi, where bars of
+// 1 or 2 dots lose their proportions and scanners fail.
+constexpr double kMinModulePixels = 1.0;
+
 // Texts longer than any symbology holds are refused before zint sees them.
 constexpr int kMaxBarcodeData = borvik::limits::BarcodeDataChars;
 
@@ -77,8 +81,11 @@ int barcodeSymbology(const QString& barType, bool* twoD)
     return it->symbology;
 }
 
-Status barcodePrimitives(const BarcodeSpec& spec, const QString& data, const QRectF& rect, QList<Primitive>& out)
+Status barcodePrimitives(const BarcodeSpec& spec, const QString& data, QRectF& rect, QList<Primitive>& out, bool grow,
+                         double* needed)
 {
+    if (needed)
+        *needed = 0;
     if (spec.symbology == 0)
         return Status::fail(engineText(QStringLiteral("typ čiarového kódu %1 nie je podporovaný")).arg(spec.typeName));
     if (data.isEmpty())
@@ -131,7 +138,18 @@ Status barcodePrimitives(const BarcodeSpec& spec, const QString& data, const QRe
 
     const bool turned = spec.rotation == 90 || spec.rotation == 270;
     // The box the symbol is drawn into before it is turned.
-    const QSizeF box = turned ? rect.size().transposed() : rect.size();
+    QSizeF box = turned ? rect.size().transposed() : rect.size();
+    const double modules = std::max(1, sym->width);
+    const double wanted = std::max(kMinModulePixels, spec.zoom);
+    if (!spec.twoD && grow && spec.autoSize && modules * wanted > box.width()) {
+        box.setWidth(modules * wanted);
+        if (turned)
+            rect.setHeight(box.width());
+        else
+            rect.setWidth(box.width());
+    }
+    if (!spec.twoD && needed && box.width() < modules * kMinModulePixels)
+        *needed = modules * kMinModulePixels;
     QString human = QString::fromUtf8(reinterpret_cast<const char*>(sym->text));
     if ((symbology == BARCODE_CODE39 || symbology == BARCODE_EXCODE39) && human.size() >= 2 && human.startsWith(QLatin1Char('*'))
         && human.endsWith(QLatin1Char('*')))
@@ -146,9 +164,9 @@ Status barcodePrimitives(const BarcodeSpec& spec, const QString& data, const QRe
         sx = sy = s;
         bars = QRectF((box.width() - v->width * s) / 2, (box.height() - v->height * s) / 2, v->width * s, v->height * s);
     } else {
-        // Modules of zoom pixels, narrower when the object is too small.
-        const double modules = std::max(1, sym->width);
-        const double moduleWidth = std::min(std::max(0.1, spec.zoom), box.width() / modules);
+        // Modules of zoom pixels, narrower only when the object is too
+        // small and may not grow.
+        const double moduleWidth = std::min(wanted, box.width() / modules);
         sx = moduleWidth * modules / v->width;
         sy = std::max(1.0, box.height() - textHeight) / v->height;
         bars = QRectF(0, 0, v->width * sx, v->height * sy);

@@ -27,6 +27,15 @@ public:
     virtual QString displayText(const QString& field) const = 0;
     // The rows there are; -1 when the source cannot tell without moving.
     virtual int recordCount() const { return -1; }
+    // Stands on the row-th row since first() (eof past the last): a footer
+    // goes back to the last row of the group that ended, so everything in
+    // it, detail sources linked to this one too, sees that row.
+    virtual void seek(int row)
+    {
+        first();
+        for (int i = 0; i < row && !eof(); ++i)
+            next();
+    }
 };
 
 // A data source over rows held in memory (tests, benchmarks, pages of
@@ -43,6 +52,7 @@ public:
     void first() override { m_pos = 0; }
     void next() override { ++m_pos; }
     bool eof() const override { return m_pos >= int(m_rows.size()); }
+    void seek(int row) override { m_pos = row < 0 ? 0 : row; }
     Value value(const QString& field) const override;
     QString displayText(const QString& field) const override;
 

@@ -169,16 +169,35 @@ public:
     {
         DataSource* s = m_sources.value(source.toUpper());
         if (!s) {
-            warnOnce(engineText(QStringLiteral("Zdroj dát %1 nie je známy")).arg(source));
+            missingOnce({MissingName::Kind::Source, source, {}});
             return {};
         }
         if (const Snapshot* snap = m_snapshots.value(s)) {
             const auto it = snap->fields.constFind(field.toUpper());
+            if (it == snap->fields.constEnd())
+                checkField(s, field);
             return it == snap->fields.constEnd() ? Result() : fromSnapshot(*it);
         }
         if (s->eof())
             return {};
-        return fromSource(s);
+        Result r = fromSource(s);
+        if (r == Result())
+            checkField(s, field);
+        return r;
+    }
+
+    // A field read as nothing: said once when its source has no such field.
+    void checkField(DataSource* s, const QString& field)
+    {
+        auto it = m_fieldNames.find(s);
+        if (it == m_fieldNames.end()) {
+            QSet<QString> names;
+            for (const QString& f : s->fieldNames())
+                names.insert(f.toUpper());
+            it = m_fieldNames.insert(s, names);
+        }
+        if (!it->contains(field.toUpper()))
+            missingOnce({MissingName::Kind::Field, field, s->name()});
     }
 
     Value name(const QString& name) override
@@ -193,6 +212,8 @@ public:
                 return Value(QDateTime::currentDateTime());
             up += QLatin1Char('#');
         }
+        if (m_highlightValue && up == QLatin1String("VALUE"))
+            return *m_highlightValue;
         if (up == QLatin1String("PAGE#"))
             return Value(qint64(m_pageNo));
         if (up == QLatin1String("TOTALPAGES#")) {
@@ -225,7 +246,7 @@ public:
             Value v;
             if (m_script && m_script->name(name, v))
                 return v;
-            warnOnce(engineText(QStringLiteral("Neznáme meno %1 sa netlačí")).arg(name));
+            missingOnce({MissingName::Kind::Name, name, {}});
             return {};
         }
         if (m_depth > 16)
@@ -261,6 +282,9 @@ public:
         if (e.aggregateId < 0 || e.aggregateId >= int(m_aggregates.size()))
             return {};
         Aggregate& a = m_aggregates[e.aggregateId];
+        // Over a band the report does not have: nothing, never a zero.
+        if (!a.data)
+            return {};
         if (a.script)
             a.host = m_printing.empty() ? nullptr : m_printing.back();
         if (e.name == QLatin1String("COUNT"))
@@ -278,7 +302,7 @@ public:
 
     void unknownFunction(const QString& name) override
     {
-        warnOnce(engineText(QStringLiteral("Funkcia %1 nie je známa; jej časť textu sa vynecháva")).arg(name));
+        missingOnce({MissingName::Kind::Function, name, {}});
     }
 
     Value call(const QString& name, const std::vector<Value>& args) override
@@ -444,6 +468,25 @@ private:
         r.m_slice.restart();
     }
 
+    void missingOnce(const MissingName& m)
+    {
+        if (m_parent) {
+            m_parent->missingOnce(m);
+            return;
+        }
+        const QString line = missingNameText(m, {});
+        if (m_warned.contains(line))
+            return;
+        m_warned.insert(line);
+        qCInfo(lcReportLayout).noquote() << line;
+        if (m_in.missing) {
+            if (std::find(m_in.missing->begin(), m_in.missing->end(), m) == m_in.missing->end())
+                m_in.missing->push_back(m);
+        } else {
+            m_warnings.append(line);
+        }
+    }
+
     void warnOnce(const QString& line)
     {
         if (m_parent) {
@@ -464,6 +507,7 @@ private:
         m_nodes.clear();
         m_masters.clear();
         m_title = m_summary = m_pageHeader = m_pageFooter = m_columnHeader = m_columnFooter = m_overlay = nullptr;
+        m_pageObjects = nullptr;
         m_children.clear();
 
         std::vector<const TemplateBand*> sorted;
@@ -489,8 +533,7 @@ private:
             if (!b->dataSet.isEmpty()) {
                 n->source = m_sources.value(b->dataSet.toUpper());
                 if (!n->source)
-                    warnOnce(engineText(QStringLiteral("Zdroj dát %1 pásma %2 nie je známy; pásmo sa vynecháva"))
-                                 .arg(b->dataSet, b->name));
+                    missingOnce({MissingName::Kind::Source, b->dataSet, {}});
             }
             DataNode* raw = n.get();
             if (parent)
@@ -509,6 +552,7 @@ private:
             case BandKind::ColumnHeader: if (!m_columnHeader) m_columnHeader = b; break;
             case BandKind::ColumnFooter: if (!m_columnFooter) m_columnFooter = b; break;
             case BandKind::Overlay: if (!m_overlay) m_overlay = b; break;
+            case BandKind::PageObjects: m_pageObjects = b; break;
             case BandKind::Child: m_children.insert(b->name, b); break;
             case BandKind::Header: pendingHeader = b; break;
             case BandKind::GroupHeader: pendingGroups.push_back(b); break;
@@ -585,7 +629,7 @@ private:
                         a.host = &b;
                         a.data = e.source.isEmpty() ? ownerData.value(&b, firstMaster) : byName.value(e.source.toUpper());
                         if (!a.data)
-                            warnOnce(engineText(QStringLiteral("Pásmo %1 súhrnnej funkcie nie je známe")).arg(e.source));
+                            missingOnce({MissingName::Kind::Band, e.source, {}});
                         else
                             m_bandAggregates[a.data].push_back(e.aggregateId);
                     });
@@ -668,7 +712,9 @@ private:
         m_column = 0;
         m_across = Across{};
         if (m_overlay && !m_overlay->printOnTop)
-            printOverlay();
+            printOverlay(m_overlay);
+        if (m_pageObjects)
+            printOverlay(m_pageObjects);
         if (first && m_title)
             printBand(m_title);
         if (m_pageHeader && (!first || m_pageHeader->printOnFirstPage))
@@ -697,18 +743,18 @@ private:
             printBand(m_pageFooter);
         }
         if (m_overlay && m_overlay->printOnTop)
-            printOverlay();
+            printOverlay(m_overlay);
         m_inHeaders = false;
         m_y = saved;
     }
 
     // The overlay stands where the designer put it, under or over the
-    // page's content.
-    void printOverlay()
+    // page's content; so do the objects placed on the page itself.
+    void printOverlay(const TemplateBand* b)
     {
         const double saved = m_y;
-        m_y = m_top + m_overlay->top;
-        printBand(m_overlay);
+        m_y = m_top + b->top;
+        printBand(b);
         m_y = saved;
     }
 
@@ -834,7 +880,7 @@ private:
                     }
                 }
                 if (changed >= 0) {
-                    printGroupFooters(n, changed, s, previous);
+                    printGroupFooters(n, changed, s, previous, row);
                     for (std::size_t g = std::size_t(changed); g < n->groups.size(); ++g) {
                         groupValues[g] = groupValue(n->groups[g]);
                         m_outlineLevel = groupLevel(g);
@@ -875,13 +921,10 @@ private:
         }
         endLine();
         if (!n->groups.empty())
-            printGroupFooters(n, 0, s, previous);
+            printGroupFooters(n, 0, s, previous, row);
         if (n->footer) {
-            if (s)
-                m_snapshots.insert(s, &previous);
+            BackOnLastRow back(*this, s, &previous, row);
             printBand(n->footer);
-            if (s)
-                m_snapshots.remove(s);
         }
         m_line = savedLine;
         m_outlineLevel = outlineBase;
@@ -906,16 +949,49 @@ private:
 
     // Footers of groups [from, last], innermost first, showing the last
     // row of the group that ended.
-    void printGroupFooters(DataNode* n, int from, DataSource* s, const Snapshot& previous)
+    void printGroupFooters(DataNode* n, int from, DataSource* s, const Snapshot& previous, int row)
     {
-        if (s)
-            m_snapshots.insert(s, &previous);
+        BackOnLastRow back(*this, s, &previous, row);
         for (int g = int(n->groups.size()) - 1; g >= from; --g)
             if (n->groupFooters[g])
                 printBand(n->groupFooters[g]);
-        if (s)
-            m_snapshots.remove(s);
     }
+
+    // While a footer prints, its source stands on the last row of what
+    // ended (sub-reports and detail sources linked to it read that row, not
+    // the next group's), then goes on at the row it reached.
+    class BackOnLastRow {
+    public:
+        BackOnLastRow(Layout& layout, DataSource* s, const Snapshot* previous, int row)
+            : m_layout(layout), m_source(row > 0 ? s : nullptr), m_row(row)
+        {
+            if (!s)
+                return;
+            m_layout.m_snapshots.insert(s, previous);
+            m_snapshotted = s;
+            if (m_source) {
+                m_source->seek(m_row - 1);
+                m_layout.m_rowOf.insert(m_source, m_row - 1);
+            }
+        }
+        ~BackOnLastRow()
+        {
+            if (m_snapshotted)
+                m_layout.m_snapshots.remove(m_snapshotted);
+            if (m_source) {
+                m_source->seek(m_row);
+                m_layout.m_rowOf.insert(m_source, m_row);
+            }
+        }
+        BackOnLastRow(const BackOnLastRow&) = delete;
+        BackOnLastRow& operator=(const BackOnLastRow&) = delete;
+
+    private:
+        Layout& m_layout;
+        DataSource* m_source;
+        DataSource* m_snapshotted = nullptr;
+        int m_row;
+    };
 
     void accumulate(const TemplateBand* dataBand)
     {
@@ -957,7 +1033,7 @@ private:
             }
             ++exprParts;
             const Expr& e = *p.expr;
-            if (e.kind == Expr::Kind::Field && o.format.kind == DisplayFormat::Kind::Text) {
+            if (e.kind == Expr::Kind::Field && o.format.kind == DisplayFormat::Kind::Text && !p.hasFormat) {
                 out.text += displayText(e.source, e.name);
                 single = field(e.source, e.name);
                 continue;
@@ -967,7 +1043,7 @@ private:
             if (m_usedTotalPages)
                 out.totalPages = true;
             single = v;
-            out.text += applyFormat(o.format, v, m_in.locale);
+            out.text += partText(p, o.format, v, m_in.locale);
         }
         if (exprParts == 1 && o.parts.size() == 1 && single.isNumber()) {
             out.isNumber = true;
@@ -975,6 +1051,18 @@ private:
         }
         out.value = single;
         return out;
+    }
+
+    const Highlight* highlightOf(const TemplateObject& o, const PrintedMemo& printed)
+    {
+        for (const Highlight& h : o.highlights) {
+            m_highlightValue = &printed.value;
+            const bool holds = h.condition && evaluate(*h.condition, *this).toBool();
+            m_highlightValue = nullptr;
+            if (holds)
+                return &h;
+        }
+        return nullptr;
     }
 
     const QFont& font(const TemplateObject& o)
@@ -1047,6 +1135,7 @@ private:
         case BandKind::PageHeader:
         case BandKind::PageFooter:
         case BandKind::Overlay:
+        case BandKind::PageObjects:
             return 0;
         default:
             return m_column * m_columnStep;
@@ -1351,6 +1440,10 @@ private:
                 texts[i] = memoText(o);
         }
         script.dataFilled(texts);
+        std::vector<const Highlight*> highlights(b->objects.size());
+        for (std::size_t i = 0; i < b->objects.size(); ++i)
+            if (b->objects[i].kind == TemplateObject::Kind::Memo && b->objects[i].visible)
+                highlights[i] = highlightOf(b->objects[i], texts[i]);
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
             if (o.kind == TemplateObject::Kind::Memo && o.visible && o.stretch && b->stretched) {
@@ -1373,7 +1466,8 @@ private:
 
         // A data band in columns prints its rows side by side.
         const bool across = isDataBand(b) && b->columns > 1 && !m_inHeaders;
-        if (m_across.band && m_across.band != b && b->kind != BandKind::Overlay && !m_inHeaders)
+        if (m_across.band && m_across.band != b && b->kind != BandKind::Overlay && b->kind != BandKind::PageObjects
+            && !m_inHeaders)
             endLine();
         const bool continuing = across && m_across.band == b;
         if (!m_inHeaders && !continuing) {
@@ -1410,6 +1504,7 @@ private:
                 c.text = t.text;
                 c.isNumber = t.isNumber;
                 c.number = t.number;
+                c.highlight = highlights[i];
             } else if (o.kind == TemplateObject::Kind::Picture) {
                 c.image = loadImage(pictureSource(o));
             } else if (o.kind == TemplateObject::Kind::Subreport) {
@@ -1467,6 +1562,7 @@ private:
     QSet<QString> m_warned;
     QHash<QString, DataSource*> m_sources;
     QHash<const DataSource*, const Snapshot*> m_snapshots;
+    QHash<const DataSource*, QSet<QString>> m_fieldNames; // upper case, of the sources a field was missed in
     std::map<QString, std::unique_ptr<Expr>> m_variableExprs;
     QHash<QString, QFont> m_fonts;
     QHash<QString, QImage> m_images;
@@ -1481,6 +1577,7 @@ private:
     const TemplateBand* m_columnHeader = nullptr;
     const TemplateBand* m_columnFooter = nullptr;
     const TemplateBand* m_overlay = nullptr;
+    const TemplateBand* m_pageObjects = nullptr;
     QHash<QString, const TemplateBand*> m_children;
     std::vector<Aggregate> m_aggregates;
     QHash<const TemplateBand*, std::vector<int>> m_bandAggregates;
@@ -1502,6 +1599,7 @@ private:
     Stop m_stop = Stop::None;
     qint64 m_steps = 0;
     QElapsedTimer m_slice;
+    const Value* m_highlightValue = nullptr; // "Value" while a highlight's condition is evaluated
     std::vector<std::pair<int, int>> m_totalPageItems;
 
     // Page columns: the column printed into and where the columns start.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/DataSource.h"
+#include "report/MissingName.h"
 #include "report/PreparedPage.h"
 #include "report/Status.h"
 #include "report/Template.h"
@@ -41,6 +42,9 @@ struct LayoutInput {
     // Called at least every few milliseconds of work with the pages made so
     // far; false cancels the run.
     std::function<bool(int pages)> progress;
+    // What the template names and the report does not have, each once;
+    // null: said among the warnings.
+    std::vector<MissingName>* missing = nullptr;
 };
 
 Status layoutReport(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings);

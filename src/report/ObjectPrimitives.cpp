@@ -17,21 +17,33 @@ int objectPrimitives(const TemplateObject& o, const ObjectContent& c, const QPoi
     p.frameWidth = o.frameWidth;
     p.frameColor = o.frameColor;
     switch (o.kind) {
-    case TemplateObject::Kind::Memo:
+    case TemplateObject::Kind::Memo: {
+        const Highlight* h = c.highlight;
+        if (h && !h->visible)
+            return 0;
+        if (h && h->applyFill && h->fill.isValid())
+            p.fill = h->fill;
+        if (h && h->applyFrame) {
+            p.frameLines = h->frameLines;
+            p.frameWidth = h->frameWidth;
+            p.frameColor = h->frameColor;
+        }
         if (c.text.isEmpty() && !p.fill.isValid() && p.frameLines == 0)
             return 0;
+        const bool font = h && h->applyFont;
         p.kind = Primitive::Kind::Text;
         p.text = c.text;
-        p.fontFamily = o.fontFamily;
-        p.fontPixels = o.fontPixels;
-        p.fontStyle = o.fontStyle;
-        p.textColor = o.textColor;
+        p.fontFamily = font ? h->fontFamily : o.fontFamily;
+        p.fontPixels = font ? h->fontPixels : o.fontPixels;
+        p.fontStyle = font ? h->fontStyle : o.fontStyle;
+        p.textColor = font ? h->textColor : o.textColor;
         p.hAlign = o.hAlign;
         p.vAlign = o.vAlign;
         p.wordWrap = o.wordWrap;
         p.isNumber = c.isNumber;
         p.number = c.number;
         break;
+    }
     case TemplateObject::Kind::Picture:
         p.kind = Primitive::Kind::Image;
         p.image = c.image;

@@ -33,6 +33,9 @@ struct ObjectContent {
     // they show while they are printed (ReportObjects.h).
     ObjectReader* reader = nullptr;
     int band = -1;
+    // The memo's highlight whose condition held for this print; null when
+    // none.
+    const Highlight* highlight = nullptr;
     // A sub-report printed on its parent band: what its page laid out,
     // relative to the object's top-left corner. Cross-tabs and flowing
     // sub-reports are printed by the layout below their band.

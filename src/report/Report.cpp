@@ -94,6 +94,7 @@ Status Report::loadFromDocument(TemplateDocument document)
     m_template = std::move(t);
     m_bytes.clear();
     m_warnings = m_template->warnings;
+    m_missing.clear();
     return Status::ok();
 }
 
@@ -157,6 +158,7 @@ Status Report::prepare(bool clearPrevious)
         return Status::fail(engineText(QStringLiteral("Zostava nemá šablónu")));
     }
     LayoutInput in;
+    in.missing = &m_missing;
     in.tmpl = m_template.get();
     in.variables = &m_variables;
     in.sources = &m_sources;
@@ -220,6 +222,7 @@ Status Report::prepare(bool clearPrevious)
     if (clearPrevious)
         m_prepared.pages.clear();
     m_warnings = m_template->warnings;
+    m_missing.clear();
 
     std::vector<PreparedPage> pages;
     Status s;
@@ -251,6 +254,14 @@ Status Report::prepare(bool clearPrevious)
         m_prepared.pages.push_back(std::move(p));
     }
     return Status::ok();
+}
+
+QStringList Report::missingTexts(const std::function<QString(const QString&)>& translate) const
+{
+    QStringList out;
+    for (const MissingName& m : m_missing)
+        out << missingNameText(m, translate);
+    return out;
 }
 
 } // namespace borvik::report

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/MissingName.h"
 #include "report/PreparedPage.h"
 #include "report/ScriptMessage.h"
 #include "report/Status.h"
@@ -96,6 +97,12 @@ public:
     // kind) and expressions that could not be read, from the last load and
     // preparation.
     QStringList warnings() const { return m_warnings; }
+    // What the template names and the report does not have (sources,
+    // fields, bands, variables, functions), from the last preparation; the
+    // parts that name them printed nothing.
+    const std::vector<MissingName>& missing() const { return m_missing; }
+    // Those as lines through translate (the program's text lookup).
+    QStringList missingTexts(const std::function<QString(const QString&)>& translate) const;
     // What went wrong with the template's script in the last preparation:
     // a compile error (the report was prepared without the script) or
     // errors that ended handlers (each once). The report was prepared all
@@ -117,6 +124,7 @@ private:
     std::vector<DataSource*> m_sources;
     PreparedReport m_prepared;
     QStringList m_warnings;
+    std::vector<MissingName> m_missing;
     std::vector<ReportScriptMessage> m_scriptMessages;
     DialogHandler m_dialogHandler;
     bool m_cancelled = false;

@@ -85,6 +85,7 @@ std::shared_ptr<ObjectSpec> readBarcode(const TemplateNode& a, bool twoD, QStrin
         s->rotation = 0;
     s->showText = flag(a, "ShowText", true);
     s->zoom = std::clamp(num(a, "Zoom", 1), 0.1, 100.0);
+    s->autoSize = flag(a, "AutoSize", true);
     s->checksum = flag(a, "CalcCheckSum", false);
     // The object's Color is its background; the bars have a colour of
     // their own only in later versions of the format.
@@ -139,7 +140,7 @@ QString evaluateParts(const std::vector<TextPart>& parts, ObjectReader& r)
 {
     QString out;
     for (const TextPart& p : parts)
-        out += p.expr ? plainText(evaluate(*p.expr, r.context()), r.locale()) : p.literal;
+        out += p.expr ? partText(p, DisplayFormat{}, evaluate(*p.expr, r.context()), r.locale()) : p.literal;
     return out;
 }
 
@@ -364,12 +365,21 @@ void printObject(const TemplateObject& o, const QRectF& rect, int band, ObjectRe
     const int first = int(out.size());
     switch (o.kind) {
     case K::Barcode: {
-        background(o, rect, out);
         const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
-        const Status st = barcodePrimitives(s, objectText(o, r), rect, out);
+        QList<Primitive> bars;
+        QRectF grown = rect;
+        double needed = 0;
+        const Status st = barcodePrimitives(s, objectText(o, r), grown, bars, true, &needed);
+        background(o, grown, out);
+        out += bars;
         if (!st)
             r.warn(engineText(QStringLiteral("Čiarový kód %1 sa netlačí: %2")).arg(o.name, st.error));
-        frame(o, rect, band, out);
+        else if (needed > 0)
+            r.warn(engineText(QStringLiteral("Čiarový kód %1 sa nezmestí do šírky %2 px (potrebuje %3 px); nemusí sa dať prečítať"))
+                       .arg(o.name)
+                       .arg(std::lround(grown.width()))
+                       .arg(std::lround(needed)));
+        frame(o, grown, band, out);
         break;
     }
     case K::CheckBox: {
@@ -405,7 +415,8 @@ void printObject(const TemplateObject& o, const QRectF& rect, int band, ObjectRe
             rtf = decodeRichText(r.fieldText(o.dataSet, o.dataField));
         } else if (s.allowExpressions) {
             for (const TextPart& p : parseMemoText(s.rtf, nullptr))
-                rtf += p.expr ? rtfEscaped(plainText(evaluate(*p.expr, r.context()), r.locale())) : p.literal.toLatin1();
+                rtf += p.expr ? rtfEscaped(partText(p, DisplayFormat{}, evaluate(*p.expr, r.context()), r.locale()))
+                              : p.literal.toLatin1();
         } else {
             rtf = s.rtf.toLatin1();
         }
@@ -453,7 +464,8 @@ void designObject(const TemplateObject& o, const QRectF& rect, QList<Primitive>&
         // The raw text stands for the data; an expression gets a sample.
         const bool literal = !s.expression && !s.rawText.contains(QLatin1Char('[')) && o.dataField.isEmpty();
         const QString data = literal ? s.rawText : s.twoD ? QStringLiteral("12345678") : QStringLiteral("12345670");
-        if (!barcodePrimitives(s, data, rect, out))
+        QRectF drawn = rect;
+        if (!barcodePrimitives(s, data, drawn, out))
             labelledFrame(s.rawText, rect, out);
         frame(o, rect, -1, out);
         break;

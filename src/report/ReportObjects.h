@@ -45,6 +45,7 @@ struct BarcodeSpec : ObjectSpec {
     int rotation = 0;                 // 0, 90, 180, 270
     bool showText = true;
     double zoom = 1;
+    bool autoSize = true; // a one-dimensional code widens its object to its modules
     bool checksum = true;
     QColor color = Qt::black;
     ObjectFont font;

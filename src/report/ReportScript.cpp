@@ -2,6 +2,7 @@
 
 #include "report/DialogPage.h"
 #include "report/Expression.h"
+#include "report/ScriptFormats.h"
 #include "script/Executor.h"
 #include "script/StdLib.h"
 
@@ -367,6 +368,7 @@ ReportScript::ReportScript(Template& tmpl, QMap<QString, QString>& variables, co
     indexTemplate();
     m_env = std::make_shared<sv::Environment>();
     m_env->addStandardLibrary();
+    addReportFormatFunctions(*m_env, m_locale);
     declareReportScriptClasses(*m_env);
 
     auto fn = [this](const char* decl, sv::NativeFn f) { m_env->addFunction(QString::fromLatin1(decl), std::move(f)); };

@@ -35,7 +35,14 @@ struct TextPart {
     QString literal;
     std::unique_ptr<Expr> expr; // null: literal run, or an expression that could not be read
     bool unreadable = false;
+    // The expression's own format ("[Date #dd.mm.yyyy]"), over the memo's.
+    bool hasFormat = false;
+    DisplayFormat format{};
 };
+
+// The text of one [expression] of a memo with its value: the part's own
+// format, else the memo's.
+QString partText(const TextPart& part, const DisplayFormat& memoFormat, const Value& value, const QLocale& locale);
 
 // What a memo prints in the band being printed, once its expressions are
 // evaluated; scripts read and change it after the data is filled in
@@ -47,6 +54,23 @@ struct PrintedMemo {
     bool totalPages = false;
     Value value; // of the memo's last expression
 };
+// Conditional formatting of a memo: when its condition holds for the
+// printed value (named Value in the condition), the memo takes the
+// highlight's font, fill and frame, or is hidden.
+struct Highlight {
+    std::unique_ptr<Expr> condition;
+    bool applyFont = true, applyFill = true, applyFrame = false;
+    bool visible = true;
+    QString fontFamily = QStringLiteral("Arial");
+    double fontPixels = 13;
+    int fontStyle = 0;
+    QColor textColor = Qt::red;
+    QColor fill; // invalid: none
+    int frameLines = 0;
+    double frameWidth = 1;
+    QColor frameColor = Qt::black;
+};
+
 struct ObjectSpec; // ReportObjects.h
 struct DialogPage; // DialogPage.h
 
@@ -74,6 +98,7 @@ struct TemplateObject {
     bool stretch = false;    // grows to its text
     bool stretchToBand = false; // as tall as the band
     DisplayFormat format;
+    std::vector<Highlight> highlights; // the first whose condition holds applies
     QString dataSet, dataField; // memo / picture bound to a field
 
     QColor fill;
@@ -102,7 +127,10 @@ struct TemplateObject {
 struct TemplateBand {
     enum class Kind {
         ReportTitle, ReportSummary, PageHeader, PageFooter, ColumnHeader, ColumnFooter,
-        MasterData, DetailData, SubdetailData, Header, Footer, GroupHeader, GroupFooter, Child, Overlay
+        MasterData, DetailData, SubdetailData, Header, Footer, GroupHeader, GroupFooter, Child, Overlay,
+        // Not an element of its own: the objects placed on the page itself,
+        // outside any band, printed on every page where they stand.
+        PageObjects
     };
     Kind kind = Kind::MasterData;
     const TemplateNode* node = nullptr;

@@ -114,7 +114,9 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
         ++expressions;
         QString err;
         TextPart part;
-        part.expr = parseExpression(inner, &err);
+        QString expression = inner;
+        part.hasFormat = splitFormatSuffix(inner, expression, part.format);
+        part.expr = parseExpression(expression, &err);
         if (!part.expr) {
             part.unreadable = true;
             if (warnings)
@@ -126,6 +128,11 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
     if (!literal.isEmpty())
         parts.push_back(TextPart{literal, nullptr, false});
     return parts;
+}
+
+QString partText(const TextPart& part, const DisplayFormat& memoFormat, const Value& value, const QLocale& locale)
+{
+    return applyFormat(part.hasFormat ? part.format : memoFormat, value, locale);
 }
 
 void setMemoText(TemplateObject& o, const QString& text, QStringList* warnings)
@@ -250,25 +257,100 @@ void readCommon(const Attrs& a, TemplateObject& o)
     o.dataField = attr(a, "DataField");
 }
 
+// A font as objects store it; prefix "Highlight." reads a highlight's.
+// Missing attributes leave what the caller set.
+void readFont(const Attrs& a, const char* prefix, QString& family, double& pixels, int& style, QColor& color)
+{
+    const auto get = [&](const char* name) { return a.attr(QString::fromLatin1(prefix) + QString::fromLatin1(name)); };
+    const QString name = get("Font.Name");
+    if (!name.isEmpty())
+        family = name;
+    // A negative height is the character height in pixels; a positive
+    // one the cell height, which is a little larger.
+    const double h = templateNumber(get("Font.Height"), -pixels);
+    pixels = h < 0 ? -h : h * 0.85;
+    if (pixels <= 0)
+        pixels = 13;
+    const QString styles = get("Font.Style");
+    if (!styles.isEmpty())
+        style = bits(styles, {QStringLiteral("fsBold"), QStringLiteral("fsItalic"), QStringLiteral("fsUnderline"),
+                              QStringLiteral("fsStrikeOut")});
+    const QColor c = templateColor(get("Font.Color"), color);
+    if (c.isValid())
+        color = c;
+}
+
+// Highlights of a memo: the older single one in Highlight.* attributes,
+// the newer ones as TfrxHighlight elements (directly or in a collection
+// element).
+void readHighlights(const Attrs& a, TemplateObject& o, QStringList& warnings)
+{
+    const auto condition = [&](const QString& text) -> std::unique_ptr<Expr> {
+        QString err;
+        auto e = parseExpression(text, &err);
+        if (!e)
+            warnings.append(QStringLiteral("Podmienka zvýraznenia %1 (%2) sa nedá prečítať: %3").arg(o.name, text, err));
+        return e;
+    };
+    const QString old = attr(a, "Highlight.Condition").trimmed();
+    if (!old.isEmpty()) {
+        Highlight h;
+        h.condition = condition(old);
+        h.fontFamily = o.fontFamily;
+        h.fontPixels = o.fontPixels;
+        h.fontStyle = o.fontStyle;
+        readFont(a, "Highlight.", h.fontFamily, h.fontPixels, h.fontStyle, h.textColor);
+        QString fill = attr(a, "Highlight.Fill.BackColor");
+        if (fill.isEmpty())
+            fill = attr(a, "Highlight.Color");
+        h.fill = templateColor(fill, QColor());
+        h.visible = flag(a, "Highlight.Visible", true);
+        if (h.condition)
+            o.highlights.push_back(std::move(h));
+    }
+    std::vector<const TemplateNode*> nodes;
+    for (const auto& c : a.children) {
+        if (c->tag == QLatin1String("TfrxHighlight"))
+            nodes.push_back(c.get());
+        else
+            for (const auto& cc : c->children)
+                if (cc->tag == QLatin1String("TfrxHighlight"))
+                    nodes.push_back(cc.get());
+    }
+    for (const TemplateNode* n : nodes) {
+        const QString text = attr(*n, "Condition").trimmed();
+        if (text.isEmpty() || !flag(*n, "Active", true))
+            continue;
+        Highlight h;
+        h.condition = condition(text);
+        if (!h.condition)
+            continue;
+        h.applyFont = flag(*n, "ApplyFont", true);
+        h.applyFill = flag(*n, "ApplyFill", true);
+        h.applyFrame = flag(*n, "ApplyFrame", false);
+        h.visible = flag(*n, "Visible", true);
+        h.fontFamily = o.fontFamily;
+        h.fontPixels = o.fontPixels;
+        h.fontStyle = o.fontStyle;
+        readFont(*n, "", h.fontFamily, h.fontPixels, h.fontStyle, h.textColor);
+        QString fill = attr(*n, "Fill.BackColor");
+        if (fill.isEmpty())
+            fill = attr(*n, "Color");
+        h.fill = templateColor(fill, QColor());
+        h.frameLines = bits(attr(*n, "Frame.Typ"), {QStringLiteral("ftLeft"), QStringLiteral("ftRight"),
+                                                     QStringLiteral("ftTop"), QStringLiteral("ftBottom")});
+        h.frameWidth = num(*n, "Frame.Width", 1);
+        h.frameColor = templateColor(attr(*n, "Frame.Color"), Qt::black);
+        o.highlights.push_back(std::move(h));
+    }
+}
+
 TemplateObject readMemo(const TemplateNode& a, QStringList& warnings)
 {
     TemplateObject o;
     o.kind = TemplateObject::Kind::Memo;
     readCommon(a, o);
-    o.fontFamily = attr(a, "Font.Name");
-    if (o.fontFamily.isEmpty())
-        o.fontFamily = QStringLiteral("Arial");
-    // A negative height is the character height in pixels; a positive
-    // one the cell height, which is a little larger.
-    const double h = num(a, "Font.Height", -13);
-    o.fontPixels = h < 0 ? -h : h * 0.85;
-    if (o.fontPixels <= 0)
-        o.fontPixels = 13;
-    o.fontStyle = bits(attr(a, "Font.Style"), {QStringLiteral("fsBold"), QStringLiteral("fsItalic"),
-                                                QStringLiteral("fsUnderline"), QStringLiteral("fsStrikeOut")});
-    o.textColor = templateColor(attr(a, "Font.Color"), Qt::black);
-    if (!o.textColor.isValid())
-        o.textColor = Qt::black;
+    readFont(a, "", o.fontFamily, o.fontPixels, o.fontStyle, o.textColor);
     const QString ha = attr(a, "HAlign");
     o.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
                : ha == QLatin1String("haCenter") ? HAlign::Center
@@ -280,13 +362,8 @@ TemplateObject readMemo(const TemplateNode& a, QStringList& warnings)
     const QString stretch = attr(a, "StretchMode");
     o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
     o.stretchToBand = stretch == QLatin1String("smMaxHeight");
-    const QString kind = attr(a, "DisplayFormat.Kind");
-    o.format.kind = kind == QLatin1String("fkNumeric") ? DisplayFormat::Kind::Numeric
-                    : kind == QLatin1String("fkDateTime") ? DisplayFormat::Kind::DateTime
-                    : kind == QLatin1String("fkBoolean") ? DisplayFormat::Kind::Boolean
-                                                         : DisplayFormat::Kind::Text;
-    o.format.format = attr(a, "DisplayFormat.FormatStr");
-    o.format.decimalSeparator = attr(a, "DisplayFormat.DecimalSeparator");
+    o.format = displayFormat(attr(a, "DisplayFormat.Kind"), attr(a, "DisplayFormat.FormatStr"),
+                             attr(a, "DisplayFormat.DecimalSeparator"), attr(a, "DisplayFormat.ThousandSeparator"));
 
     QString text = a.has(QStringLiteral("Text")) ? attr(a, "Text") : attr(a, "Memo.Text");
     if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8W")))
@@ -302,6 +379,7 @@ TemplateObject readMemo(const TemplateNode& a, QStringList& warnings)
         text.chop(1);
     o.allowExpressions = flag(a, "AllowExpressions", true);
     setMemoText(o, text, &warnings);
+    readHighlights(a, o, warnings);
     return o;
 }
 
@@ -482,14 +560,23 @@ private:
             if (page.columnWidthMm <= 0 || page.columnWidthMm > body)
                 page.columnWidthMm = body / page.columns;
         }
+        TemplateBand onPage;
+        onPage.kind = TemplateBand::Kind::PageObjects;
         for (const auto& child : a.children) {
             TemplateBand::Kind kind;
-            if (!bandKindOf(child->tag, kind)) {
+            if (bandKindOf(child->tag, kind)) {
+                page.bands.push_back(readBand(*child, kind));
+            } else if (TemplateObject o; readObject(*child, o, m_out.warnings)) {
+                noteObject(o);
+                onPage.height = std::max(onPage.height, o.rect.bottom());
+                onPage.usesTotalPages = onPage.usesTotalPages || o.hasTotalPages;
+                onPage.objects.push_back(std::move(o));
+            } else {
                 skipKind(child->tag);
-                continue;
             }
-            page.bands.push_back(readBand(*child, kind));
         }
+        if (!onPage.objects.empty())
+            page.bands.push_back(std::move(onPage));
         m_out.pages.push_back(std::move(page));
     }
 

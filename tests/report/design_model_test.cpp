@@ -90,6 +90,10 @@ TEST(DesignModel, EveryDemoTemplateAndOneWithUnknownPartsComeBackUnchanged)
         "<TfrxMasterData Name=\"MasterData1\" Height=\"20\" Top=\"10\" DataSetName=\"DS\">"
         "<TfrxWhateverView Name=\"W\" Left=\"5\" Data=\"0102\"><Inner Kind=\"x\">text &lt;kept&gt;</Inner></TfrxWhateverView>"
         "<TfrxMemoView Name=\"Memo1\" Text=\"a&#13;&#10;b\" Tag=\"7\"/>"
+        // Highlights, the older attributes and the newer elements.
+        "<TfrxMemoView Name=\"Memo2\" Text=\"[DS.&#34;n&#34;]\" Highlight.Font.Color=\"255\" Highlight.Color=\"65535\""
+        " Highlight.Condition=\"Value &#62; 5\"><TfrxHighlight ApplyFont=\"False\" Fill.BackColor=\"255\" Condition=\"Value &#60; 0\"/>"
+        "</TfrxMemoView>"
         "</TfrxMasterData><TfrxStrangeBand Name=\"S\" Height=\"5\"/></TfrxReportPage></TfrxReport>";
     QList<std::pair<QString, QByteArray>> files{{QStringLiteral("unknown parts"), unknown}};
     const QDir demo(DemoReports());

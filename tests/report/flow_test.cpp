@@ -336,3 +336,67 @@ TEST(ReportSubreports, HiddenSubreportsAndCrossTabsPrintNothingOfTheirOwn)
     EXPECT_EQ(third.filter(QStringLiteral("Vnútri ")).size(), 2);
     EXPECT_EQ(all.count(QStringLiteral("Západ")), 1) << all.join(QLatin1Char('|')).toStdString();
 }
+
+namespace {
+
+// A detail source as the program's are: its rows are those of the master's
+// current row (one tax line per company here).
+class TaxLines : public DataSource {
+public:
+    explicit TaxLines(DataSource& master) : m_master(master) {}
+    QString name() const override { return QStringLiteral("Tax"); }
+    QStringList fieldNames() const override { return {QStringLiteral("line")}; }
+    void first() override
+    {
+        m_pos = 0;
+        m_of = m_master.eof() ? QString() : m_master.value(QStringLiteral("name")).toString();
+    }
+    void next() override { ++m_pos; }
+    bool eof() const override { return m_of.isEmpty() || m_pos > 0; }
+    Value value(const QString&) const override { return Value(QStringLiteral("DIČ ") + m_of); }
+    QString displayText(const QString& field) const override { return value(field).toString(); }
+
+private:
+    DataSource& m_master;
+    QString m_of;
+    int m_pos = 0;
+};
+
+} // namespace
+
+TEST(ReportSubreports, AGroupFooterAndItsSubreportSeeTheGroupThatEnded)
+{
+    // Companies 1-2 in Bratislava, 3-4 in Košice: each footer, its
+    // sub-report's linked source and its aggregate belong to its own city,
+    // the last one included.
+    const QString main = QStringLiteral(R"(
+    <TfrxGroupHeader Name="GH" Height="20" Top="60" Condition="Companies.&#34;city&#34;">%1</TfrxGroupHeader>
+    <TfrxMasterData Name="M" Height="20" Top="100" DataSetName="Companies">%2</TfrxMasterData>
+    <TfrxGroupFooter Name="GF" Height="60" Top="140">%3
+      <TfrxSubreport Name="Receipt" Left="0" Top="20" Width="400" Height="30" Page="Page2" PrintOnParent="True"/>
+    </TfrxGroupFooter>
+    <TfrxFooter Name="F" Height="20" Top="220">%4</TfrxFooter>)")
+                             .arg(Memo(QStringLiteral("C"), 0, 0, 200, 20, QStringLiteral("[Companies.\"city\"]")),
+                                  Memo(QStringLiteral("N"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")),
+                                  Memo(QStringLiteral("T"), 0, 0, 400, 20,
+                                       QStringLiteral("Koniec [Companies.\"city\"] [SUM(<Companies.\"amount\">, M)]")),
+                                  Memo(QStringLiteral("L"), 0, 0, 400, 20, QStringLiteral("Posledná [Companies.\"name\"]")));
+    const QString sub = QStringLiteral(R"(<TfrxMasterData Name="TaxRow" Height="20" Top="40" DataSetName="Tax">%1</TfrxMasterData>)")
+                            .arg(Memo(QStringLiteral("X"), 0, 0, 400, 20, QStringLiteral("[Tax.\"line\"] / [Companies.\"name\"]")));
+    TableDataSource companies = Companies(4);
+    TaxLines tax(companies);
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(WithSecondPage(main, sub)));
+    r.addDataSource(&companies);
+    r.addDataSource(&tax);
+    ASSERT_TRUE(r.prepare());
+    QStringList all;
+    for (const PreparedPage& page : r.prepared().pages)
+        all += Texts(page);
+    EXPECT_EQ(all, (QStringList{QStringLiteral("Bratislava"), QStringLiteral("Company 1"), QStringLiteral("Company 2"),
+                                QStringLiteral("Koniec Bratislava 31.5"), QStringLiteral("DIČ Company 2 / Company 2"),
+                                QStringLiteral("Košice"), QStringLiteral("Company 3"), QStringLiteral("Company 4"),
+                                QStringLiteral("Koniec Košice 73.5"), QStringLiteral("DIČ Company 4 / Company 4"),
+                                QStringLiteral("Posledná Company 4")}))
+        << all.join(QLatin1Char('|')).toStdString();
+}

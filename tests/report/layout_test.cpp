@@ -667,4 +667,175 @@ TEST(ReportLayout, TheProgressCallbackFollowsAndCancelsThePreparation)
     ASSERT_TRUE(r.prepare());
     EXPECT_FALSE(r.wasInterrupted());
     EXPECT_EQ(r.pageCount(), 1);
+TEST(ReportFormats, PicturesAndSeparatorsThatNeverClash)
+{
+    const QLocale c = QLocale::c();
+    const QLocale sk(QLocale::Slovak, QLocale::Slovakia);
+    const QString nb = QStringLiteral("\u00A0");
+    struct Case {
+        const char* format;
+        const char* decimal;
+        double value;
+        QLocale locale;
+        QString expected;
+    };
+    const Case cases[] = {
+        // The float-pattern kind prints the number, not its pattern.
+        {"#,###,###,##0.00", "", 3581.06, c, QStringLiteral("3,581.06")},
+        {"#,###,###,##0.00", "", 70370803.28, sk, QStringLiteral("70") + sk.groupSeparator() + QStringLiteral("370")
+                                                      + sk.groupSeparator() + QStringLiteral("803,28")},
+        {"#,##0.00 'Sk'", "", -1234.5, c, QStringLiteral("-1,234.50 Sk")},
+        {"0.0#", "", 2.0, c, QStringLiteral("2.0")},
+        {"#.##", "", 0.5, c, QStringLiteral(".5")},
+        {"0.00;(0.00);'nula'", "", -5, c, QStringLiteral("(5.00)")},
+        {"0.00;(0.00);'nula'", "", 0, c, QStringLiteral("nula")},
+        {"0.00E+00", "", 12345, c, QStringLiteral("1.23E+04")},
+        {"000", "", 7, c, QStringLiteral("007")},
+        // A decimal comma of the format's own with a locale grouping by
+        // commas: the thousands take another separator.
+        {"%2.2n", ",", 178200, c, QStringLiteral("178") + nb + QStringLiteral("200,00")},
+        {"#,##0.00", ",", 178200, c, QStringLiteral("178") + nb + QStringLiteral("200,00")},
+        {"%2,2f", "", 3.14159, c, QStringLiteral("3.14")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.format);
+        const DisplayFormat f = displayFormat(QStringLiteral("fkNumeric"), QString::fromUtf8(k.format),
+                                              QString::fromUtf8(k.decimal), QString());
+        EXPECT_EQ(applyFormat(f, Value(k.value), k.locale), k.expected);
+    }
+}
+
+TEST(ReportFormats, ExpressionSuffixesAndScriptFunctionsFollowTheReportsSettings)
+{
+    // One page: expression suffixes, a display format and the script's
+    // number and date functions, printed with the report's locale.
+    const QString script = QStringLiteral("begin\nend.");
+    const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>)")
+                              .arg(Memo(QStringLiteral("M"), 0, 0, 700, 20,
+                                        QStringLiteral("[<Companies.\"amount\"> #n%2,2f]|[<Companies.\"created\"> #ddd/mm/yyyy]|"
+                                                       "[<Companies.\"id\"> = 1 #bNie,Áno]|[Companies.\"id\" #n%3.1n]|"
+                                                       "[FormatFloat('#,##0.00', 11041.27)]|[FloatToStr(2.5)]|"
+                                                       "[FormatDateTime('dd/mm/yyyy', EncodeDate(2024, 3, 5))]"))
+                                   + Memo(QStringLiteral("N"), 0, 30, 700, 20, QStringLiteral("[<Companies.\"amount\"> * 341]"),
+                                          QStringLiteral(R"(DisplayFormat.FormatStr="#,##0.00" DisplayFormat.Kind="fkNumeric")")));
+    for (const QLocale& locale : {QLocale(QLocale::Slovak, QLocale::Slovakia), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        Report r;
+        r.setLocale(locale);
+        ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
+        TableDataSource companies = Companies(1);
+        r.addDataSource(&companies);
+        ASSERT_TRUE(r.prepare());
+        const auto expected = [&](QString text) {
+            return text.replace(QLatin1Char('D'), locale.decimalPoint())
+                .replace(QLatin1Char('G'), numberSeparators(locale).thousand)
+                .replace(QLatin1Char('S'), dateSeparator(locale));
+        };
+        EXPECT_EQ(Texts(r.prepared().pages[0]).value(0), expected(QStringLiteral("10D50|02S01S2024|Áno|1D0|11G041D27|2D5|05S03S2024")))
+            << r.warnings().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Texts(r.prepared().pages[0]).value(1), expected(QStringLiteral("3G580D50")));
+    }
+}
+
+TEST(ReportLayout, HighlightsColourTheRowsTheirConditionHolds)
+{
+    // The older single highlight in attributes and the newer elements:
+    // the first whose condition holds gives font, fill or hides the memo.
+    const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies">
+      <TfrxMemoView Name="Old" Left="0" Top="0" Width="100" Height="20" Text="[Companies.&#34;amount&#34;]"
+        Highlight.Font.Color="255" Highlight.Font.Height="-13" Highlight.Font.Name="Arial" Highlight.Font.Style="1"
+        Highlight.Color="65535" Highlight.Condition="Value &#62; 20"/>
+      <TfrxMemoView Name="New" Left="200" Top="0" Width="100" Height="20" Text="[Companies.&#34;id&#34;]">
+        <TfrxHighlight ApplyFont="False" Fill.BackColor="16711680" Condition="&#60;Companies.&#34;id&#34;&#62; = 1"/>
+        <TfrxHighlight Visible="False" Condition="&#60;Companies.&#34;id&#34;&#62; = 2"/>
+        <TfrxHighlight Font.Color="32768" Fill.BackColor="16711680" Condition="&#60;Companies.&#34;id&#34;&#62; &#62; 1"/>
+      </TfrxMemoView>
+    </TfrxMasterData>)");
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    TableDataSource companies = Companies(3);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    QMap<QString, const Primitive*> byText;
+    for (const Primitive& p : r.prepared().pages[0].items)
+        byText[p.text] = &p;
+    // amount 10.5, 21, 31.5: red bold on yellow from 21 on.
+    ASSERT_TRUE(byText.contains(QStringLiteral("10.5")) && byText.contains(QStringLiteral("21")));
+    EXPECT_EQ(byText[QStringLiteral("10.5")]->textColor, QColor(Qt::black));
+    EXPECT_FALSE(byText[QStringLiteral("10.5")]->fill.isValid());
+    EXPECT_EQ(byText[QStringLiteral("21")]->textColor, QColor(255, 0, 0));
+    EXPECT_EQ(byText[QStringLiteral("21")]->fontStyle, 1);
+    EXPECT_EQ(byText[QStringLiteral("21")]->fill, QColor(255, 255, 0));
+    // id 1 blue without the font, 2 hidden, 3 green on blue.
+    ASSERT_TRUE(byText.contains(QStringLiteral("1")) && byText.contains(QStringLiteral("3")));
+    EXPECT_FALSE(byText.contains(QStringLiteral("2")));
+    EXPECT_EQ(byText[QStringLiteral("1")]->fill, QColor(0, 0, 255));
+    EXPECT_EQ(byText[QStringLiteral("1")]->textColor, QColor(Qt::black));
+    EXPECT_EQ(byText[QStringLiteral("3")]->textColor, QColor(0, 128, 0));
+}
+
+TEST(ReportLayout, ObjectsOnThePageItselfPrintOnEveryPage)
+{
+    // A memo and a shape placed on the page outside any band stand where
+    // they were put, on every page, under the bands' content.
+    const QString bands = QStringLiteral(R"(
+    <TfrxMasterData Name="MasterData1" Height="30" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>
+    %2
+    <TfrxShapeView Name="Box" Left="600" Top="0" Width="50" Height="50"/>)")
+                              .arg(Memo(QStringLiteral("N"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")),
+                                   Memo(QStringLiteral("Stamp"), 400, 950, 300, 20, QStringLiteral("Strana [Page#] z [TotalPages#]")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    TableDataSource companies = Companies(60);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.warnings().filter(QStringLiteral("not supported")).isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    ASSERT_GE(r.pageCount(), 2);
+    const double top = 10 * kPixelsPerMm, left = 10 * kPixelsPerMm;
+    for (int i = 0; i < r.pageCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QString stamp = QStringLiteral("Strana %1 z %2").arg(i + 1).arg(r.pageCount());
+        const Primitive* found = nullptr;
+        int boxes = 0;
+        for (const Primitive& p : r.prepared().pages[i].items) {
+            if (p.text == stamp)
+                found = &p;
+            boxes += p.kind == Primitive::Kind::Rect && std::abs(p.rect.left() - (left + 600)) < 0.01
+                     && std::abs(p.rect.top() - top) < 0.01;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_NEAR(found->rect.top(), top + 950, 0.01);
+        EXPECT_NEAR(found->rect.left(), left + 400, 0.01);
+        EXPECT_EQ(boxes, 1);
+    }
+}
+
+TEST(ReportLayout, WhatTheReportDoesNotHavePrintsNothingAndIsSaid)
+{
+    // No zero total over a band that is not there, no silent empty field:
+    // each missing name is said once, in the program's words.
+    const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>
+    <TfrxReportSummary Name="S" Height="20" Top="200" Width="700">%2</TfrxReportSummary>
+    <TfrxFooter Name="F" Height="20" Top="150" Width="700" DataSetName="Nowhere"/>)")
+                              .arg(Memo(QStringLiteral("M"), 0, 0, 700, 20,
+                                        QStringLiteral("<[Companies.\"nope\"]|[Nobody]|[Nowhere.\"x\"]|[Companies.\"name\"]>")),
+                                   Memo(QStringLiteral("T"), 0, 0, 300, 20, QStringLiteral("[SUM(<Companies.\"amount\">, MasterDataX)]"),
+                                        QStringLiteral(R"(DisplayFormat.FormatStr="%2.2n" DisplayFormat.Kind="fkNumeric")")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    TableDataSource companies = Companies(3);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    const QStringList t = Texts(r.prepared().pages[0]);
+    EXPECT_EQ(t, (QStringList{QStringLiteral("<|||Company 1>"), QStringLiteral("<|||Company 2>"), QStringLiteral("<|||Company 3>")}));
+    const QStringList said = r.missingTexts({});
+    EXPECT_EQ(said, (QStringList{QStringLiteral("Zostava nemá pás MasterDataX"), QStringLiteral("Zdroj údajov Companies nemá pole nope"),
+                                 QStringLiteral("Zostava nemá premennú Nobody"), QStringLiteral("Zostava nemá zdroj údajov Nowhere")}))
+        << said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    // Through the program's lookup.
+    EXPECT_EQ(r.missingTexts([](const QString& s) { return s == QStringLiteral("Zostava nemá pás %1") ? QStringLiteral("No band %1") : s; })
+                  .value(0),
+              QStringLiteral("No band MasterDataX"));
 }

@@ -24,12 +24,13 @@ using namespace reporttest;
 
 namespace {
 
-// The page rendered at 200 dpi, as zbarimg and the pixel checks read it.
-QImage RenderedPage(const QString& pdf, int page = 1)
+// The page rendered at 200 dpi (or another), as zbarimg and the pixel
+// checks read it.
+QImage RenderedPage(const QString& pdf, int page = 1, int dpi = 200)
 {
     const QString base = pdf + QStringLiteral("-page");
     QString err;
-    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
                                          QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                                          QString::number(page), QStringLiteral("-singlefile"), pdf, base},
             &err);
@@ -164,6 +165,38 @@ TEST(ReportBarcodes, TurnedCodesAndTheirTextScan)
         for (const Primitive& p : r.prepared().pages[0].items) {
             if (p.kind == Primitive::Kind::Path) {
                 EXPECT_TRUE(p.rect.adjusted(-1, -1, 1, 1).contains(p.path.boundingRect()));
+            }
+        }
+    }
+}
+
+TEST(ReportBarcodes, LongCodesGrowToModulesAScannerReadsAt300Dpi)
+{
+    // A bank slip's 44-digit interleaved 2 of 5 in a frame of 79 px: with
+    // the format's auto-size the object grows to modules of a pixel and
+    // scans from a 300 dpi rendering; without it the code that cannot fit
+    // is said.
+    const QString digits = QStringLiteral("23793381286000000001234567890123456789012345");
+    QTemporaryDir dir;
+    for (const bool autoSize : {true, false}) {
+        SCOPED_TRACE(autoSize);
+        const QString bands = QStringLiteral(R"(<TfrxMasterData Name="M" Height="80" Top="100" RowCount="1"><TfrxBarCodeView Name="Slip" Left="20" Top="0" Width="79" Height="50" BarType="bcCode_2_5_interleaved" ShowText="False" Text="%1" %2/></TfrxMasterData>)")
+                                  .arg(digits, autoSize ? QString() : QStringLiteral(R"(AutoSize="False")"));
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+        ASSERT_TRUE(r.prepare());
+        const QStringList unfit = r.warnings().filter(QStringLiteral("Čiarový kód Slip sa nezmestí"));
+        EXPECT_EQ(unfit.size(), autoSize ? 0 : 1) << r.warnings().join(QLatin1Char('\n')).toStdString();
+        const QString pdf = dir.filePath(QStringLiteral("slip%1.pdf").arg(autoSize));
+        ASSERT_TRUE(exportPdf(r.prepared(), pdf));
+        const QString png = pdf + QStringLiteral(".png");
+        ASSERT_TRUE(RenderedPage(pdf, 1, 300).save(png));
+        if (autoSize) {
+            EXPECT_EQ(Decoded(png), QStringList{QStringLiteral("I2/5:") + digits});
+            for (const Primitive& p : r.prepared().pages[0].items) {
+                if (p.kind == Primitive::Kind::Path) {
+                    EXPECT_GT(p.rect.width(), 400) << "44 digits are some 405 modules";
+                }
             }
         }
     }

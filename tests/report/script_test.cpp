@@ -128,10 +128,10 @@ TEST(ReportScript, TotalsComputedByTheScriptPrintInTheFootersAndThePdf)
     auto r = Prepare(ScriptTotalsTemplate(), &companies);
     ASSERT_TRUE(r->status) << r->status.error.toStdString();
     EXPECT_TRUE(r->report.scriptMessages().empty()) << Messages(r->report).toStdString();
-    // 10.5 * (1 + ... + 50) and 10.5 * (51 + ... + 100).
-    EXPECT_TRUE(r->all.contains(QStringLiteral("Spolu Bratislava: 13 387.50"))) << r->all.join(u'|').toStdString();
-    EXPECT_TRUE(r->all.contains(QStringLiteral("Spolu Košice: 39 637.50")));
-    EXPECT_TRUE(r->all.contains(QStringLiteral("Celkom (100): 53 025.00")));
+    // 10.5 * (1 + ... + 50) and 10.5 * (51 + ... + 100), in the report's locale as its display formats.
+    EXPECT_TRUE(r->all.contains(QStringLiteral("Spolu Bratislava: 13,387.50"))) << r->all.join(u'|').toStdString();
+    EXPECT_TRUE(r->all.contains(QStringLiteral("Spolu Košice: 39,637.50")));
+    EXPECT_TRUE(r->all.contains(QStringLiteral("Celkom (100): 53,025.00")));
     const int pages = r->report.pageCount();
     ASSERT_GE(pages, 2);
     EXPECT_TRUE(r->all.contains(QStringLiteral("1 / %1").arg(pages)));
@@ -142,12 +142,12 @@ TEST(ReportScript, TotalsComputedByTheScriptPrintInTheFootersAndThePdf)
     QString err;
     const QString text = RunTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}, &err);
     ASSERT_TRUE(err.isEmpty()) << err.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Celkom (100): 53 025.00"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Spolu Košice: 39 637.50")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Celkom (100): 53,025.00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Spolu Košice: 39,637.50")));
 
     // Preparing again starts the script afresh (its totals do not grow).
     ASSERT_TRUE(r->report.prepare());
-    EXPECT_NE(FindText(r->report, QStringLiteral("Celkom (100): 53 025.00")), nullptr);
+    EXPECT_NE(FindText(r->report, QStringLiteral("Celkom (100): 53,025.00")), nullptr);
 }
 
 TEST(ReportScript, EventsRunInTheFormatsOrder)
@@ -347,9 +347,9 @@ TEST(ReportScript, LibraryFunctionsWorkInTemplatesWithoutAScript)
     auto r = Prepare(ScriptedFr3(QString(), bands), &companies);
     ASSERT_TRUE(r->status) << r->status.error.toStdString();
     ASSERT_EQ(r->all.size(), 2);
-    EXPECT_EQ(r->all[0], QStringLiteral("10 500.00 KOŠICE 02.01.2024 "));
+    EXPECT_EQ(r->all[0], QStringLiteral("10,500.00 KOŠICE 02.01.2024 "));
     EXPECT_EQ(r->all[1], QStringLiteral("01.02.2024"));
-    EXPECT_TRUE(r->report.warnings().join(u'\n').contains(QStringLiteral("NoSuchFunction")));
+    EXPECT_TRUE(r->report.missingTexts({}).contains(QStringLiteral("Zostava nepozná funkciu NoSuchFunction")));
 }
 
 TEST(ReportScript, ChangesInAMemosOwnHandlerLastOnePrint)
@@ -629,9 +629,9 @@ begin end.)");
     auto r = Prepare(ScriptedFr3(script, bands), &companies);
     ASSERT_TRUE(r->status) << r->status.error.toStdString();
     EXPECT_TRUE(r->report.scriptMessages().empty()) << Messages(r->report).toStdString();
-    // 10.5 * (1 + ... + 50) and 10.5 * (51 + ... + 100).
-    EXPECT_TRUE(r->all.contains(QStringLiteral("Bratislava: 13 387.50 / 50"))) << r->all.join(u'|').toStdString();
-    EXPECT_TRUE(r->all.contains(QStringLiteral("Košice: 39 637.50 / 50")));
+    // 10.5 * (1 + ... + 50) and 10.5 * (51 + ... + 100), in the report's locale as its display formats.
+    EXPECT_TRUE(r->all.contains(QStringLiteral("Bratislava: 13,387.50 / 50"))) << r->all.join(u'|').toStdString();
+    EXPECT_TRUE(r->all.contains(QStringLiteral("Košice: 39,637.50 / 50")));
     EXPECT_TRUE(r->all.contains(QStringLiteral("53025.00 1050.0 3 530.25")));
 }
 

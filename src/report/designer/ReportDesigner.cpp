@@ -764,9 +764,9 @@ bool TReportDesigner::RefreshPreview()
     }
     if (!lines.isEmpty())
         ShowScriptMessages(lines, numbers);
-    SetStatus(FPreviewReport.warnings().isEmpty()
-                  ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
-                  : Tr("Šablóna %1: %2").arg(FFileName, FPreviewReport.warnings().join(QStringLiteral("; "))));
+    const QStringList said = FPreviewReport.missingTexts(TranslateText) + FPreviewReport.warnings();
+    SetStatus(said.isEmpty() ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
+                             : Tr("Šablóna %1: %2").arg(FFileName, said.join(QStringLiteral("; "))));
     if (FTabs->currentIndex() != PreviewTab) {
         FSwitching = true;
         FTabs->setCurrentIndex(PreviewTab);

@@ -1,5 +1,7 @@
 #include "report/runner/FrCrmDataSet.h"
 
+#include <algorithm>
+
 #include "api/CrmApi.h"
 
 #include "api/ApiRoutines.h"
@@ -87,6 +89,14 @@ void TfrCrmDataSet::first()
 void TfrCrmDataSet::next()
 {
     ++FPos;
+    if (OnRow())
+        FDataSet->Seek(FRows[FPos]);
+}
+
+void TfrCrmDataSet::seek(int Row)
+{
+    // Within the rows first() took for the master's current row.
+    FPos = std::max(0, Row);
     if (OnRow())
         FDataSet->Seek(FRows[FPos]);
 }

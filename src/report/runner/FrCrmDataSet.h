@@ -48,6 +48,7 @@ public:
     void first() override;
     void next() override;
     bool eof() const override;
+    void seek(int Row) override;
     // Typed by the reply's column type: integer and boolean columns as a
     // 64-bit integer (0 when unreadable), float columns read with "." (0
     // when unreadable), dates and date-times as such (null when empty or

@@ -188,9 +188,13 @@ QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptM
 
 void TPrintForm::ShowScriptMessages()
 {
-    const QString text = ReportScriptMessagesText(FReport.scriptMessages());
-    if (!text.isEmpty())
-        ShowMessage(text);
+    // What the template names and the data does not have printed nothing:
+    // the person learns why.
+    QStringList lines = FReport.missingTexts(TranslateText);
+    if (const QString text = ReportScriptMessagesText(FReport.scriptMessages()); !text.isEmpty())
+        lines << text;
+    if (!lines.isEmpty())
+        ShowMessage(lines.join(QLatin1Char('\n')));
 }
 
 void TPrintForm::Clear()

@@ -129,8 +129,9 @@ public:
     static QString MissingReportText(const QString& ReportName);
     // Shows an error of the engine or of the data, when there is one.
     bool ShowError(const borvik::report::Status& Status);
-    // Shows, in one message, what went wrong with the template's script
-    // in the last preparation (the report was prepared all the same).
+    // Shows, in one message, what the template names and the report does
+    // not have and what went wrong with the template's script in the last
+    // preparation (the report was prepared all the same).
     void ShowScriptMessages();
 
     // Fills the preview with the report's prepared pages.

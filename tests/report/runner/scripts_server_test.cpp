@@ -6,8 +6,8 @@
 
 #include "ReportSession.h"
 
+#include "report/Formats.h"
 #include "report/Report.h"
-#include "script/StdLib.h"
 #include "support/ChildProgram.h"
 #include "support/WaitForRequests.h"
 
@@ -42,9 +42,11 @@ QStringList PreparedTexts(const borvik::report::Report& R)
     return out;
 }
 
-QString Money(double V)
+// The script's FormatFloat prints with the report's separators, as its
+// display formats do.
+QString Money(double V, const QLocale& Locale)
 {
-    return borvik::script::stdlib::formatFloat(QStringLiteral("#,##0.00"), V);
+    return borvik::report::formatPicture(QStringLiteral("#,##0.00"), V, borvik::report::numberSeparators(Locale));
 }
 
 } // namespace
@@ -69,14 +71,14 @@ TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
     const QStringList texts = PreparedTexts(form.Report());
     const QString grand = QStringLiteral("Celkom %1 miest, %2 firiem: %3")
                               .arg(all["cities"].toVariant().toString(), all["n"].toVariant().toString(),
-                                   Money(all["total"].toVariant().toDouble()));
+                                   Money(all["total"].toVariant().toDouble(), form.Report().locale()));
     const QString city = QStringLiteral("Spolu %1 (%2): %3")
                              .arg(first["city"].toString(), first["n"].toVariant().toString(),
-                                  Money(first["total"].toVariant().toDouble()));
+                                  Money(first["total"].toVariant().toDouble(), form.Report().locale()));
     EXPECT_TRUE(texts.contains(grand)) << S(grand);
     EXPECT_TRUE(texts.contains(city)) << S(city);
     // The script's own MAX over the data band's rows.
-    const QString largest = QStringLiteral("Najväčší obrat: ") + Money(all["largest"].toVariant().toDouble());
+    const QString largest = QStringLiteral("Najväčší obrat: ") + Money(all["largest"].toVariant().toDouble(), form.Report().locale());
     EXPECT_TRUE(texts.contains(largest)) << S(largest);
     // Two passes: the page header knows the page count on page 1.
     EXPECT_TRUE(texts.contains(QStringLiteral("Strana 1 z %1").arg(pages)));
