@@ -20,6 +20,7 @@
 #include "platform/Cancellation.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -124,10 +125,21 @@ TPrintForm::TPrintForm(QWidget* Parent)
 
 TPrintForm::~TPrintForm()
 {
+    // The designer refers to this window's report.
+    delete FDesigner.data();
     if (FBusyCursor)
         QApplication::restoreOverrideCursor();
     // The report refers to the data sources; let go of them first.
     FReport.clearDataSources();
+}
+
+void TPrintForm::closeEvent(QCloseEvent* Event)
+{
+    if (FDesigner && !FDesigner->close()) {
+        Event->ignore();
+        return;
+    }
+    QWidget::closeEvent(Event);
 }
 
 QString TPrintForm::TemplateFileName() const
@@ -352,8 +364,7 @@ void TPrintForm::DesignReportById(const QString& ReportID)
                 endWait();
                 // The live preview shows the report with its data.
                 ShowError(fetched);
-                RunReportDesigner(this);
-                deleteLater();
+                RunReportDesigner(this, true);
             });
         });
 }

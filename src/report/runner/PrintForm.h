@@ -136,6 +136,14 @@ public:
     // Fills the preview with the report's prepared pages.
     void ShowPrepared();
 
+    // The designer working on this window's report: it closes before the
+    // window does (the window stays when the designer is not let go).
+    void SetDesigner(QWidget* Designer) { FDesigner = Designer; }
+    QWidget* Designer() const { return FDesigner; }
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+
 private:
     QStringList PreparedQueries() const;
     void BuildParameterPanel(const QList<TReportParameterDef>& Parameters);
@@ -167,4 +175,5 @@ private:
     borvik::report::ReportPreview* FPreview = nullptr;
     TPageNavigator* FPageNavigator = nullptr;
     TRequestRunner* FRequests = nullptr;
+    QPointer<QWidget> FDesigner;
 };

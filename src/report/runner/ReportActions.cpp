@@ -163,27 +163,44 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
 
 void EditReport(const QString& ReportName, const QString& ID)
 {
-    TPrintForm form;
-    form.ForDesign = true;
-    form.SetupReport(ReportName, ID, QString(), true);
-    if (form.ReportFileName.isEmpty())
+    auto form = std::make_unique<TPrintForm>();
+    form->ForDesign = true;
+    form->SetupReport(ReportName, ID, QString(), true);
+    if (form->ReportFileName.isEmpty())
         return;
-    form.ShowError(form.PrepareData());
-    form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
-    RunReportDesigner(&form);
+    form->ShowError(form->PrepareData());
+    form->Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
+    RunReportDesigner(form.release(), true);
 }
 
-void RunReportDesigner(TPrintForm* Form)
+void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt)
 {
     if (!Form)
         return;
     QString file = Form->Report().fileName();
     if (file.isEmpty())
         file = Form->TemplateFileName();
-    TReportDesigner designer(Form->Report(), file, Form->ReportCaption(), Form->isVisible() ? Form : nullptr);
-    designer.setWindowState(Qt::WindowMaximized);
-    if (const auto& run = ReportUi().RunModal)
-        run(&designer);
+    QWidget* window = Form->Designer();
+    if (!window)
+        window = TReportDesigner::OpenOn(file);
+    if (window) {
+        // One designer per template: two would save over each other.
+        if (FormGoesWithIt)
+            Form->deleteLater();
+        if (const auto& show = ReportUi().ShowWindow)
+            show(window);
+        return;
+    }
+    // Not modal and not over the report window: the program goes on
+    // working beside it and several templates are designed at once.
+    auto* designer = new TReportDesigner(Form->Report(), file, Form->ReportCaption());
+    designer->setAttribute(Qt::WA_DeleteOnClose);
+    Form->SetDesigner(designer);
+    if (FormGoesWithIt)
+        QObject::connect(designer, &QObject::destroyed, Form, &QObject::deleteLater);
+    designer->setWindowState(Qt::WindowMaximized);
+    if (const auto& show = ReportUi().ShowWindow)
+        show(designer);
 }
 
 void InstallReportActions(TDataForm* Data)
