@@ -272,6 +272,9 @@ TEST(ReportDesignerCanvas, RubberBandShiftClickAlignAndTheInsertTool)
     EXPECT_EQ(f.canvas()->selection(), QList<TemplateNode*>{shape});
     // The band, lower than the shape, grows to hold it.
     EXPECT_NEAR(DesignModel::bandHeight(master), DesignModel::objectRect(shape).bottom(), 1e-4);
+    // Its size lies on the grid too.
+    EXPECT_NEAR(std::remainder(DesignModel::objectRect(shape).width(), 2 * kPixelsPerMm), 0, 1e-4);
+    EXPECT_NEAR(std::remainder(DesignModel::objectRect(shape).height(), 2 * kPixelsPerMm), 0, 1e-4);
 
     // Delete, then undo brings it back selected nowhere but present.
     QTest::keyClick(f.viewport(), Qt::Key_Delete);
@@ -698,4 +701,49 @@ TEST(ReportDesignerCanvas, ASaveOverAFileChangedSinceItWasReadAsksFirst)
     answers = {A::Cancel};
     EXPECT_FALSE(second.Save());
     EXPECT_EQ(asked, 4);
+}
+
+TEST(ReportDesignerCanvas, ABandGrowsToHoldObjectsResizedOrPastedPastItsLowerEdgeInTheSameStep)
+{
+    Fixture f;
+    TemplateNode* header = f.node("PageHeader1");
+    const double height = DesignModel::bandHeight(header);
+    TemplateNode* memo = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"),
+                                                 QRectF(Snapped(8), 0, Snapped(120), Snapped(height - 8)));
+    ASSERT_EQ(DesignModel::bandHeight(header), height);
+    f.canvas()->select({memo});
+    QApplication::processEvents();
+    const int steps = f.model()->undoStack()->count();
+
+    // The lower handle dragged 30 px past the band's edge.
+    const QRectF onScene = f.canvas()->objectSceneRect(memo);
+    f.drag(QPointF(onScene.center().x(), onScene.bottom()), QPointF(onScene.center().x(), onScene.bottom() + 30));
+    const QRectF resized = DesignModel::objectRect(memo);
+    ASSERT_GT(resized.bottom(), height);
+    EXPECT_NEAR(DesignModel::bandHeight(header), resized.bottom(), 1e-4);
+    EXPECT_EQ(f.model()->undoStack()->count(), steps + 1);
+    // One undo takes back both.
+    f.model()->undo();
+    EXPECT_EQ(DesignModel::bandHeight(header), height);
+    EXPECT_LE(DesignModel::objectRect(memo).bottom(), height);
+
+    // Typed into the inspector: the same.
+    f.model()->setAttribute({memo}, QStringLiteral("Height"), QStringLiteral("70"));
+    EXPECT_NEAR(DesignModel::bandHeight(header), DesignModel::objectRect(memo).top() + 70, 1e-4);
+    f.model()->undo();
+    EXPECT_EQ(DesignModel::bandHeight(header), height);
+
+    // Pasted lower than the band's edge.
+    f.canvas()->select({memo});
+    f.designer->Action(QStringLiteral("copy"))->trigger();
+    f.canvas()->select({f.node("MasterData1")});
+    const double masterHeight = DesignModel::bandHeight(f.node("MasterData1"));
+    f.designer->Action(QStringLiteral("paste"))->trigger();
+    const QList<TemplateNode*> pasted = DesignModel::objects(f.node("MasterData1"));
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_GE(DesignModel::bandHeight(f.node("MasterData1")), DesignModel::objectRect(pasted[0]).bottom() - 1e-4);
+    EXPECT_GT(DesignModel::bandHeight(f.node("MasterData1")), masterHeight);
+    f.model()->undo();
+    EXPECT_EQ(DesignModel::bandHeight(f.node("MasterData1")), masterHeight);
+    EXPECT_TRUE(DesignModel::objects(f.node("MasterData1")).isEmpty());
 }
