@@ -74,6 +74,7 @@ public:
     // nothing, leaves the pages prepared before and says so.
     Status prepare(bool clearPrevious = true);
     void setDialogHandler(DialogHandler handler) { m_dialogHandler = std::move(handler); }
+    const DialogHandler& dialogHandler() const { return m_dialogHandler; }
     // The dialog pages of the template, with the values last chosen.
     std::vector<DialogPage*> dialogPages() const;
     // The last preparation ended in a dialog that was cancelled.

@@ -788,11 +788,18 @@ bool TReportDesigner::RefreshPreview()
     for (DataSource* s : FSource.dataSources())
         FPreviewReport.addDataSource(s);
     FPreviewReport.setLocale(FSource.locale());
+    // The preview runs as the report window does, its dialog pages first.
+    FPreviewReport.setDialogHandler(FSource.dialogHandler());
     Status s = FPreviewReport.loadFromDocument(FModel.document().clone());
     if (s) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         s = FPreviewReport.prepare(true);
         QApplication::restoreOverrideCursor();
+    }
+    if (!s && FPreviewReport.wasCancelled()) {
+        // The author cancelled the report's dialog: nothing to say.
+        SetStatus(Tr("Náhľad bol zrušený v dialógu zostavy."));
+        return false;
     }
     if (!s) {
         const QString text = Tr("Náhľad sa nepodarilo pripraviť: ") + s.error;

@@ -6,6 +6,7 @@
 
 #include "designers/CodeEditor.h"
 #include "report/DataSource.h"
+#include "report/DialogPage.h"
 #include "report/DesignModel.h"
 #include "report/Report.h"
 #include "report/designer/DataTree.h"
@@ -746,4 +747,31 @@ TEST(ReportDesignerCanvas, ABandGrowsToHoldObjectsResizedOrPastedPastItsLowerEdg
     f.model()->undo();
     EXPECT_EQ(DesignModel::bandHeight(f.node("MasterData1")), masterHeight);
     EXPECT_TRUE(DesignModel::objects(f.node("MasterData1")).isEmpty());
+}
+
+TEST(ReportDesignerCanvas, F5RunsTheReportsDialogPagesAsTheReportWindowDoes)
+{
+    Fixture f;
+    QStringList shown;
+    bool answer = true;
+    f.source.setDialogHandler([&](DialogPage& Page) {
+        shown << Page.name;
+        return answer;
+    });
+    f.designer->Action(QStringLiteral("page:dialog"))->trigger();
+    QString dialog;
+    for (const TemplateNode* p : f.model()->pages())
+        if (p->tag == u"TfrxDialogPage")
+            dialog = p->attr(u"Name");
+    ASSERT_FALSE(dialog.isEmpty());
+    QTest::keyClick(f.designer.get(), Qt::Key_F5);
+    EXPECT_EQ(shown, QStringList{dialog});
+    EXPECT_GT(f.designer->Preview()->pageCount(), 0);
+    // Cancelled there: no preview and no message box, a word in the status bar.
+    answer = false;
+    f.designer->Tabs()->setCurrentIndex(0);
+    QTest::keyClick(f.designer.get(), Qt::Key_F5);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(f.designer->StatusText(), QStringLiteral("Náhľad bol zrušený v dialógu zostavy."));
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
 }

@@ -11,4 +11,5 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Prepísať ju vašimi zmenami, načítať ju znova (vaše zmeny sa stratia), alebo zrušiť?', 'Přepsat ji vašimi změnami, načíst ji znovu (vaše změny se ztratí), nebo zrušit?'), (5, 'Prepísať ju vašimi zmenami, načítať ju znova (vaše zmeny sa stratia), alebo zrušiť?', 'Overwrite it with your changes, load it again (your changes are lost), or cancel?'),
   (2, 'Prepísať', 'Přepsat'),                        (5, 'Prepísať', 'Overwrite'),
   (2, 'Načítať znova', 'Načíst znovu'),              (5, 'Načítať znova', 'Load again'),
-  (2, 'Šablóna je znova načítaná: ', 'Šablona je znovu načtena: '), (5, 'Šablóna je znova načítaná: ', 'The template was loaded again: ');
+  (2, 'Šablóna je znova načítaná: ', 'Šablona je znovu načtena: '), (5, 'Šablóna je znova načítaná: ', 'The template was loaded again: '),
+  (2, 'Náhľad bol zrušený v dialógu zostavy.', 'Náhled byl zrušen v dialogu sestavy.'), (5, 'Náhľad bol zrušený v dialógu zostavy.', 'The preview was cancelled in the report''s dialog.');
