@@ -56,6 +56,7 @@ public:
     void setVariable(const QString& name, const QString& expression);
     QString variable(const QString& name) const;
     bool hasVariable(const QString& name) const;
+    void removeVariable(const QString& name);
     // The names as they were set.
     QStringList variableNames() const { return m_variableNames.values(); }
     void clearVariables();
@@ -82,6 +83,8 @@ public:
     const PreparedReport& prepared() const { return m_prepared; }
     int pageCount() const { return m_prepared.pageCount(); }
     void clearPrepared() { m_prepared.pages.clear(); }
+    // Puts back pages prepared before (a preparation for one export only).
+    void setPrepared(PreparedReport pages) { m_prepared = std::move(pages); }
 
     // Lines about the template parts that were skipped (one per object
     // kind) and expressions that could not be read, from the last load and

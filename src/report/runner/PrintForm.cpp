@@ -568,11 +568,12 @@ void TPrintForm::PrintReport()
 }
 
 template <class Options, class Exporter>
-void TPrintForm::RunExport(const QString& file, Options o, Exporter exporter, bool open)
+void TPrintForm::RunExport(const QString& file, Options o, Exporter exporter, bool open,
+                           const borvik::report::PreparedReport* pages)
 {
     TExportProgressWindow progress(this, file);
     o.progress = progress.Callback();
-    const Status s = exporter(FReport.prepared(), file, o);
+    const Status s = exporter(pages ? *pages : FReport.prepared(), file, o);
     Finish(s, file, open, progress.Cancelled());
 }
 
@@ -608,16 +609,28 @@ void TPrintForm::ExportXls()
         return;
     if (DataBusy())
         return;
-    FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
-    PrepareDataThen([this, file](const Status& fetched) {
+    // The spreadsheet gets a layout of its own (templates leave their
+    // letterhead out of it): it is prepared for this export only, and the
+    // window keeps the pages it shows and prints for the exports after it.
+    const QString exportType = QStringLiteral("ExportType");
+    const std::optional<QString> before =
+        FReport.hasVariable(exportType) ? std::optional<QString>(FReport.variable(exportType)) : std::nullopt;
+    auto shown = std::make_shared<borvik::report::PreparedReport>(FReport.prepared());
+    FReport.setVariable(exportType, QStringLiteral("'XLS'"));
+    PrepareDataThen([this, file, before, shown, exportType](const Status& fetched) {
         Status s = fetched;
         if (s.isOk()) {
             TWaitCursor wait;
             s = FReport.prepare(true);
         }
+        const borvik::report::PreparedReport sheet = FReport.prepared();
+        if (before)
+            FReport.setVariable(exportType, *before);
+        else
+            FReport.removeVariable(exportType);
+        FReport.setPrepared(std::move(*shown));
         if (ShowError(s))
             return;
-        ShowPrepared();
         ShowScriptMessages();
         borvik::report::SheetOptions o;
         o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
@@ -630,7 +643,7 @@ void TPrintForm::ExportXls()
             o.company = CrmApi->UserCompanyName;
         }
         o.comment = ReportCreatorText();
-        RunExport(file, o, borvik::report::exportXls, false);
+        RunExport(file, o, borvik::report::exportXls, false, &sheet);
     });
 }
 

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -151,9 +152,11 @@ private:
     void UpdateZoomCaption();
     QString AskFile(const QString& Filter, const QString& Suffix);
     void Finish(const borvik::report::Status& Status, const QString& FileName, bool Open, bool Cancelled = false);
-    // Exports the prepared pages with a progress window, then Finish.
+    // Exports the prepared pages (or those given) with a progress window,
+    // then Finish.
     template <class Options, class Exporter>
-    void RunExport(const QString& file, Options o, Exporter exporter, bool open);
+    void RunExport(const QString& file, Options o, Exporter exporter, bool open,
+                   const borvik::report::PreparedReport* pages = nullptr);
 
     borvik::report::Report FReport;
     // DesignReportById set the program's busy cursor.

@@ -189,10 +189,14 @@ TEST(ReportExports, XlsRunsTheQueriesAgainForTheSpreadsheet)
     const QString xls = dir.filePath(QStringLiteral("card.xls"));
     R.SaveAnswers = {xls};
     R.F.S.ClearLog();
+    const bool had = form.Report().hasVariable(QStringLiteral("ExportType"));
+    const QString before = form.Report().variable(QStringLiteral("ExportType"));
     form.ExportXls();
     ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
-    EXPECT_EQ(S(form.Report().variable(QStringLiteral("ExportType"))), "'XLS'");
+    // 'XLS' for the spreadsheet only: the window's report is as it was.
+    EXPECT_EQ(form.Report().hasVariable(QStringLiteral("ExportType")), had);
+    EXPECT_EQ(form.Report().variable(QStringLiteral("ExportType")), before);
     EXPECT_EQ(R.F.QueriesWith(QStringLiteral("FROM crm_company WHERE id =")), 1);
     EXPECT_TRUE(SheetCells(xls).contains(CompanyName(R, First)));
     EXPECT_EQ(R.SaveFilters, QStringList{QStringLiteral("Dokument MS Excel (*.xls)")});
