@@ -73,6 +73,7 @@ void PreviewReport(const QString& ReportName, const QString& ID)
                 return;
         }
         preview.Preview()->setReport(form.Report().prepared());
+        preview.SetReportName(form.ReportCaption());
     }
     // Every record ran the same script: its messages once.
     if (const QString text = ReportScriptMessagesText(scriptMessages); !text.isEmpty())

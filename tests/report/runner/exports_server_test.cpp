@@ -264,6 +264,8 @@ TEST(ReportExports, PreviewWindowExportsThePagesItShows)
     const QString info = PdfInfo(pdf);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << S(info);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Subject:\\s+CRM Borvik generator")))) << S(info);
+    // Titled with the report's name, not the window's caption.
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Karta firmy\\n")))) << S(info);
     // Opens without a password; print, copy and annotate only.
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Encrypted:\\s+yes \\(print:yes copy:yes change:no addNotes:yes"))))
         << S(info);
