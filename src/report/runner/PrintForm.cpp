@@ -464,16 +464,20 @@ QStringList TPrintForm::PreparedQueries() const
 
 Status TPrintForm::PrepareData()
 {
+    // A failed query leaves its source empty; the others are fetched and
+    // the texts set all the same, so no report mixes this run's rows with
+    // the last one's. The first failure is answered.
     const QStringList queries = PreparedQueries();
+    Status first = Status::ok();
     for (size_t i = 0; i < FDataSets.size(); ++i) {
         FDataSets[i]->SQL = queries.value(int(i));
         const Status s = FDataSets[i]->FetchData();
-        if (!s.isOk())
-            return s;
+        if (first.isOk() && !s.isOk())
+            first = s;
     }
     for (const auto& v : ReportTextVariables(JSonTexts))
         FReport.setVariable(v.first, v.second);
-    return Status::ok();
+    return first;
 }
 
 void TPrintForm::PrepareDataThen(const std::function<void(const Status&)>& Done)
@@ -482,32 +486,29 @@ void TPrintForm::PrepareDataThen(const std::function<void(const Status&)>& Done)
     using TFetched = std::vector<std::unique_ptr<TCrmDataSet>>;
     FRequests->Read(
         [queries] {
-            // Each source's query in order; the first that fails ends it,
-            // as PrepareData does.
+            // Every source's query, as PrepareData does.
             TFetched fetched;
             for (const QString& sql : queries) {
                 auto ds = std::make_unique<TCrmDataSet>();
                 ds->SetStart(0);
                 ds->SetLimit(0);
                 ds->Query(sql);
-                const bool failed = ds->Failed();
                 fetched.push_back(std::move(ds));
-                if (failed)
-                    break;
             }
             return fetched;
         },
         [this, queries, Done](TFetched& fetched) {
             Status s = Status::ok();
-            for (size_t i = 0; i < FDataSets.size() && s.isOk(); ++i) {
+            for (size_t i = 0; i < FDataSets.size(); ++i) {
                 FDataSets[i]->SQL = queries.value(int(i));
-                s = i < fetched.size() ? FDataSets[i]->TakeFetched(std::move(fetched[i]))
-                                       : Status::fail(Tr("Zdroj dát zostavy %1: dopyt zlyhal.")
-                                                          .arg(FDataSets[i]->Name()));
+                const Status one = i < fetched.size() ? FDataSets[i]->TakeFetched(std::move(fetched[i]))
+                                                      : Status::fail(Tr("Zdroj dát zostavy %1: dopyt zlyhal.")
+                                                                         .arg(FDataSets[i]->Name()));
+                if (s.isOk() && !one.isOk())
+                    s = one;
             }
-            if (s.isOk())
-                for (const auto& v : ReportTextVariables(JSonTexts))
-                    FReport.setVariable(v.first, v.second);
+            for (const auto& v : ReportTextVariables(JSonTexts))
+                FReport.setVariable(v.first, v.second);
             Done(s);
         });
 }
@@ -571,15 +572,22 @@ template <class Options, class Exporter>
 void TPrintForm::RunExport(const QString& file, Options o, Exporter exporter, bool open,
                            const borvik::report::PreparedReport* pages)
 {
-    TExportProgressWindow progress(this, file);
-    o.progress = progress.Callback();
-    const Status s = exporter(pages ? *pages : FReport.prepared(), file, o);
-    Finish(s, file, open, progress.Cancelled());
+    Status s;
+    bool cancelled = false;
+    {
+        // Gone before a message: left open, it would come up over the
+        // message, modal, and hold it until cancelled.
+        TExportProgressWindow progress(this, file);
+        o.progress = progress.Callback();
+        s = exporter(pages ? *pages : FReport.prepared(), file, o);
+        cancelled = progress.Cancelled();
+    }
+    Finish(s, file, open, cancelled);
 }
 
 void TPrintForm::ExportPdf()
 {
-    const QString file = AskFile(Tr("Dokument Adobe PDF") + QStringLiteral("|*.pdf"), QStringLiteral("pdf"));
+    const QString file = AskFile(Tr("Dokument Adobe PDF|*.pdf"), QStringLiteral("pdf"));
     if (file.isEmpty())
         return;
     borvik::report::PdfOptions o;

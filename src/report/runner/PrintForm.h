@@ -64,8 +64,9 @@ public:
     // a report.
     void DesignReportById(const QString& ReportID);
     // Fills the parameter values into every query, fetches every data
-    // source, and sets the text variables. Stops at the first failed query
-    // and answers its error. Blocks until the server answered: for scripts.
+    // source, and sets the text variables. A failed query leaves its source
+    // empty and the rest goes on; the first failure is answered. Blocks
+    // until the server answered: for scripts.
     borvik::report::Status PrepareData();
     // The same with the queries off the GUI thread (the window shows it
     // waits; Esc cancels and Done never comes); Done on the GUI thread.

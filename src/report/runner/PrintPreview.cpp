@@ -41,8 +41,6 @@ private:
 void TPrintPreview::SetReportName(const QString& Name)
 {
     FReportName = Name;
-    setWindowTitle(Name.isEmpty() ? TranslateText(QStringLiteral("Náhľad"))
-                                  : TranslateText(QStringLiteral("Náhľad")) + QStringLiteral(" – ") + Name);
 }
 
 QString TPrintPreview::DocumentTitle() const

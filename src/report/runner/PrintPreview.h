@@ -29,7 +29,7 @@ public:
     // First, previous, next and last page and the "n / N" counter.
     TPageNavigator* PageNavigator() const { return FPageNavigator; }
 
-    // The report shown: the exported files' title, and the window's.
+    // The report shown: the exported files' title.
     void SetReportName(const QString& Name);
     QString DocumentTitle() const;
 

@@ -120,40 +120,46 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
         return QString();
     if (form.ShowError(form.PrepareData()))
         return QString();
-    TExportProgressWindow progress(nullptr, file);
     Status s;
-    if (format == u"xls") {
-        form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
-        s = form.Report().prepare(true);
-        if (s.isOk()) {
-            borvik::report::SheetOptions o;
-            o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
-            o.sheetName = TranslateText(QStringLiteral("Sheet1"));
-            o.sheetPerPage = false;
-            o.inaccuracyMm = 0.1;
-            o.title = form.ReportCaption();
-            if (CrmApi) {
-                o.author = CrmApi->UserFullName;
-                o.company = CrmApi->UserCompanyName;
+    bool cancelled = false;
+    {
+        // Gone before a message: left open, it would come up over the
+        // message, modal, and hold it until cancelled.
+        TExportProgressWindow progress(nullptr, file);
+        if (format == u"xls") {
+            form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
+            s = form.Report().prepare(true);
+            if (s.isOk()) {
+                borvik::report::SheetOptions o;
+                o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
+                o.sheetName = TranslateText(QStringLiteral("Sheet1"));
+                o.sheetPerPage = false;
+                o.inaccuracyMm = 0.1;
+                o.title = form.ReportCaption();
+                if (CrmApi) {
+                    o.author = CrmApi->UserFullName;
+                    o.company = CrmApi->UserCompanyName;
+                }
+                o.comment = ReportCreatorText();
+                o.progress = progress.Callback();
+                s = borvik::report::exportXls(form.Report().prepared(), file, o);
             }
-            o.comment = ReportCreatorText();
-            o.progress = progress.Callback();
-            s = borvik::report::exportXls(form.Report().prepared(), file, o);
+        } else if (format == u"pdf") {
+            form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'PDF'"));
+            s = form.Report().prepare(true);
+            if (s.isOk()) {
+                borvik::report::PdfOptions o;
+                o.title = form.ReportCaption();
+                o.author = CrmApi ? CrmApi->UserFullName : QString();
+                o.progress = progress.Callback();
+                s = borvik::report::exportPdf(form.Report().prepared(), file, o);
+            }
+        } else {
+            return QString();
         }
-    } else if (format == u"pdf") {
-        form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'PDF'"));
-        s = form.Report().prepare(true);
-        if (s.isOk()) {
-            borvik::report::PdfOptions o;
-            o.title = form.ReportCaption();
-            o.author = CrmApi ? CrmApi->UserFullName : QString();
-            o.progress = progress.Callback();
-            s = borvik::report::exportPdf(form.Report().prepared(), file, o);
-        }
-    } else {
-        return QString();
+        cancelled = progress.Cancelled();
     }
-    if (progress.Cancelled() || form.ShowError(s))
+    if (cancelled || form.ShowError(s))
         return QString();
     form.ShowScriptMessages();
     if (OpenAfterExport)

@@ -42,9 +42,12 @@ struct ReportSession {
     {
         // Designers are windows of their own: those a test left open go
         // before the session, with the report windows they own.
+        QList<QPointer<QWidget>> designers;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->inherits("TReportDesigner"))
-                delete w;
+                designers << w;
+        for (const QPointer<QWidget>& w : designers)
+            delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -172,9 +173,17 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
                                           QStringLiteral("Dokument Adobe PDF (*.pdf)"),
                                           QStringLiteral("Dokument RTF (*.rtf)"),
                                           QStringLiteral("Dokument MS Excel (*.xlsx)")}));
-    // A cancelled dialog writes nothing.
+    // A cancelled dialog writes nothing. The PDF filter is looked up whole,
+    // as the translation rows have it.
     R.SaveAnswers.clear();
+    QStringList answered;
+    R.F.S.Api.OnLookup = [&](const QString& Text, const QString&, bool) {
+        if (Text.contains(u"Adobe"))
+            answered << Text;
+    };
     form.ExportPdf();
+    R.F.S.Api.OnLookup = nullptr;
+    EXPECT_EQ(answered, QStringList{QStringLiteral("Dokument Adobe PDF|*.pdf")});
     form.ExportXlsx();
     EXPECT_EQ(dir.path().isEmpty(), false);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
@@ -373,4 +382,28 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     if (!contact["surname"].toString().isEmpty()) {
         EXPECT_FALSE(text2.contains(contact["surname"].toString()));
     }
+}
+
+TEST(ReportExports, AReportWithoutPagesSaysSoWithNoProgressWindowOverTheMessage)
+{
+    ReportSession R;
+    QTemporaryDir dir;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+    // Nothing shown yet: nothing to export. The progress window must be
+    // gone when the message comes, or it would come up over it, modal.
+    int progressWindows = -1;
+    ReportUi().ShowMessage = [&](QWidget*, const QString& Text) {
+        R.Messages << Text;
+        progressWindows = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            if (qobject_cast<QProgressDialog*>(w))
+                ++progressWindows;
+    };
+    R.SaveAnswers = {dir.filePath(QStringLiteral("empty.pdf"))};
+    form.ExportPdf();
+    ASSERT_EQ(R.Messages.size(), 1);
+    EXPECT_TRUE(R.Messages[0].contains(u"Nie sú žiadne strany na export")) << S(R.Messages[0]);
+    EXPECT_EQ(progressWindows, 0);
+    EXPECT_TRUE(R.Opened.isEmpty());
 }
