@@ -678,9 +678,22 @@ bool DesignModel::change(const QList<AttributeChange>& changes, const QString& t
     }
     if (items.isEmpty())
         return false;
-    auto* cmd = new SetAttributes(this, items, nullptr);
-    cmd->setText(text);
-    push(cmd);
+    // An object typed taller or lower than its band: the band grows too.
+    QHash<TemplateNode*, double> bottoms;
+    for (const SetAttributes::Item& i : items) {
+        if ((i.name != u"Top" && i.name != u"Height") || kindOf(i.node) != NodeKind::Object || !i.node->parent)
+            continue;
+        auto now = [&](const QString& Name) {
+            const auto key = qMakePair(static_cast<const TemplateNode*>(i.node), Name);
+            return templateNumber(state.contains(key) ? state.value(key).value_or(QString()) : i.node->attr(Name));
+        };
+        TemplateNode* band = i.node->parent;
+        bottoms[band] = std::max(bottoms.value(band), now(QStringLiteral("Top")) + now(QStringLiteral("Height")));
+    }
+    auto* step = new QUndoCommand(text);
+    new SetAttributes(this, items, step);
+    growToHold(bottoms, step);
+    push(step);
     return true;
 }
 
@@ -821,18 +834,27 @@ TemplateNode* DesignModel::insertObject(TemplateNode* band, const QString& tag, 
     }
     auto* insert = new InsertNode(this, band, -1, std::move(node), step);
     TemplateNode* raw = insert->node();
-    // A band grows to hold what is put into it, rather than let it hang
-    // over the next one.
-    if (kindOf(band) == NodeKind::Band && rect.bottom() > number(band, u"Height") + 0.005) {
-        const QString height = QStringLiteral("Height");
-        new SetAttributes(this,
-                          {SetAttributes::Item{band, height, attrOf(band, height),
-                                               templateNumberText(rect.bottom(), band->attr(height)),
-                                               attrIndex(band, height)}},
-                          step);
-    }
+    growToHold({{band, rect.bottom()}}, step);
     push(step);
     return raw;
+}
+
+void DesignModel::growToHold(const QHash<TemplateNode*, double>& bottoms, QUndoCommand* step)
+{
+    // A band grows to hold what is put into it or stretched past its lower
+    // edge, rather than let it hang over the next one (it would print over
+    // it): in the same step, so one undo takes both back.
+    const QString height = QStringLiteral("Height");
+    QList<SetAttributes::Item> items;
+    for (auto it = bottoms.cbegin(); it != bottoms.cend(); ++it) {
+        TemplateNode* band = it.key();
+        if (kindOf(band) != NodeKind::Band || it.value() <= number(band, height) + 0.005)
+            continue;
+        items << SetAttributes::Item{band, height, attrOf(band, height),
+                                     templateNumberText(it.value(), band->attr(height)), attrIndex(band, height)};
+    }
+    if (!items.isEmpty())
+        new SetAttributes(this, items, step);
 }
 
 TemplateNode* DesignModel::insertFieldMemo(TemplateNode* band, const QString& dataSet, const QString& field,
@@ -1090,11 +1112,16 @@ bool DesignModel::place(const QList<Placement>& placements, const QString& text)
         items << SetAttributes::Item{n, name, before, templateNumberText(v, before.value_or(QString())),
                                      attrIndex(n, name)};
     };
+    QHash<TemplateNode*, double> bottoms;
     for (const Placement& p : placements) {
         if (!p.node || kindOf(p.node) != NodeKind::Object)
             continue;
-        if (p.band && p.band != p.node->parent && isContainer(p.band))
+        TemplateNode* band = p.node->parent;
+        if (p.band && p.band != p.node->parent && isContainer(p.band)) {
             new MoveNode(this, p.node, p.band, -1, step);
+            band = p.band;
+        }
+        bottoms[band] = std::max(bottoms.value(band), p.rect.bottom());
         set(p.node, QStringLiteral("Left"), p.rect.left());
         set(p.node, QStringLiteral("Top"), p.rect.top());
         set(p.node, QStringLiteral("Width"), p.rect.width());
@@ -1106,6 +1133,7 @@ bool DesignModel::place(const QList<Placement>& placements, const QString& text)
         delete step;
         return false;
     }
+    growToHold(bottoms, step);
     push(step);
     return true;
 }
@@ -1236,6 +1264,7 @@ QList<TemplateNode*> DesignModel::paste(TemplateNode* band, const QByteArray& fr
     if (!TemplateDocument::parse(fragment, d) || d.root()->tag != u"TfrxDesignerClipboard")
         return out;
     auto* step = new QUndoCommand(QStringLiteral("Vložiť"));
+    double bottom = 0;
     QSet<QString> taken; // names given in this paste, upper case
     std::function<void(TemplateNode&)> rename = [&](TemplateNode& n) {
         const QString name = n.attr(u"Name");
@@ -1254,12 +1283,14 @@ QList<TemplateNode*> DesignModel::paste(TemplateNode* band, const QByteArray& fr
         rename(*n);
         n->setAttr(QStringLiteral("Left"), templateNumberText(number(n.get(), u"Left") + offset.x(), n->attr(u"Left")));
         n->setAttr(QStringLiteral("Top"), templateNumberText(number(n.get(), u"Top") + offset.y(), n->attr(u"Top")));
+        bottom = std::max(bottom, objectRect(n.get()).bottom());
         out << (new InsertNode(this, band, -1, std::move(n), step))->node();
     }
     if (step->childCount() == 0) {
         delete step;
         return out;
     }
+    growToHold({{band, bottom}}, step);
     push(step);
     return out;
 }

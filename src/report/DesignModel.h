@@ -17,6 +17,7 @@
 #include "report/Status.h"
 #include "report/TemplateDocument.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -178,6 +179,9 @@ private:
     // Commands that give every band of the page a Top in the order of
     // order (bands print by their Top).
     void restack(const QList<TemplateNode*>& order, double gap, QUndoCommand* parent);
+    // A command into step that makes each band as high as the bottom its
+    // objects need, where it is lower.
+    void growToHold(const QHash<TemplateNode*, double>& bottoms, QUndoCommand* step);
 
     TemplateDocument m_doc;
     QUndoStack m_undo;

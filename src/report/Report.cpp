@@ -117,6 +117,12 @@ void Report::setVariable(const QString& name, const QString& expression)
 QString Report::variable(const QString& name) const { return m_variables.value(name.toUpper()); }
 bool Report::hasVariable(const QString& name) const { return m_variables.contains(name.toUpper()); }
 
+void Report::removeVariable(const QString& name)
+{
+    m_variables.remove(name.toUpper());
+    m_variableNames.remove(name.toUpper());
+}
+
 void Report::clearVariables()
 {
     m_variables.clear();

@@ -62,6 +62,7 @@ public:
     void setVariable(const QString& name, const QString& expression);
     QString variable(const QString& name) const;
     bool hasVariable(const QString& name) const;
+    void removeVariable(const QString& name);
     // The names as they were set.
     QStringList variableNames() const { return m_variableNames.values(); }
     void clearVariables();
@@ -80,6 +81,7 @@ public:
     // nothing, leaves the pages prepared before and says so.
     Status prepare(bool clearPrevious = true);
     void setDialogHandler(DialogHandler handler) { m_dialogHandler = std::move(handler); }
+    const DialogHandler& dialogHandler() const { return m_dialogHandler; }
     // The dialog pages of the template, with the values last chosen.
     std::vector<DialogPage*> dialogPages() const;
     // The last preparation ended in a dialog that was cancelled.
@@ -92,6 +94,8 @@ public:
     const PreparedReport& prepared() const { return m_prepared; }
     int pageCount() const { return m_prepared.pageCount(); }
     void clearPrepared() { m_prepared.pages.clear(); }
+    // Puts back pages prepared before (a preparation for one export only).
+    void setPrepared(PreparedReport pages) { m_prepared = std::move(pages); }
 
     // Lines about the template parts that were skipped (one per object
     // kind) and expressions that could not be read, from the last load and

@@ -1,8 +1,10 @@
 #include "report/SheetGrid.h"
 
+#include <QByteArray>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace borvik::report {
@@ -26,6 +28,16 @@ int indexOf(const std::vector<double>& e, double x, double tol)
     if (it == e.end())
         return int(e.size()) - 1;
     return int(it - e.begin());
+}
+
+// A spreadsheet holds 15 significant digits: past them a sum's binary
+// noise (1078155482.1000001 for 1078155482.1) would show in the cell. The
+// number rounded there, written in its shortest form, reads back the same.
+double sheetNumber(double v)
+{
+    if (!std::isfinite(v) || v == 0)
+        return v;
+    return QByteArray::number(v, 'g', 15).toDouble();
 }
 
 QString numberFormatOf(const QString& text)
@@ -103,7 +115,7 @@ SheetGrid buildSheetGrid(const std::vector<PreparedPage>& pages, int first, int 
             cell.col = c;
             cell.text = text;
             cell.isNumber = it.kind == Primitive::Kind::Text && it.isNumber;
-            cell.number = it.number;
+            cell.number = sheetNumber(it.number);
             if (cell.isNumber)
                 cell.numberFormat = numberFormatOf(it.text);
             cell.bold = it.fontStyle & FontBold;

@@ -576,3 +576,46 @@ TEST(PdfExport, OutlineViewerPreferencesPrintQualityAndPermissions)
     // The texts read back through the encryption.
     EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {print, QStringLiteral("-")}).contains(QStringLiteral("Company 3")));
 }
+
+TEST(SheetExport, NumbersAreWrittenWithoutTheNoiseOfTheirSums)
+{
+    // A sum's binary noise past the 15 digits a spreadsheet holds reads
+    // back as the number shown, in XLS and in XLSX.
+    const double noisy = std::nextafter(1078155482.1, 2e9);
+    ASSERT_NE(QByteArray::number(noisy, 'g', 17), QByteArrayLiteral("1078155482.1"));
+    PreparedReport r;
+    PreparedPage page;
+    page.size = QSizeF(794, 1123);
+    int row = 0;
+    for (const double v : {noisy, 0.1 + 0.2, 9.95, -2.5e-7, 42.0}) {
+        Primitive t;
+        t.rect = QRectF(10, 10 + 20 * row++, 200, 18);
+        t.text = QString::number(v, 'g', 12);
+        t.isNumber = true;
+        t.number = v;
+        page.items.push_back(t);
+    }
+    r.pages.push_back(page);
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("n.xls")), xlsx = dir.filePath(QStringLiteral("n.xlsx"));
+    ASSERT_TRUE(exportXls(r, xls));
+    ASSERT_TRUE(exportXlsx(r, xlsx));
+    const QString expected = QStringLiteral("1078155482.1 0.3 9.95 -2.5e-07 42.0");
+    QString err;
+    const QString fromXls = RunTool(QStringLiteral("/usr/bin/python3"),
+                                    {QStringLiteral("-c"),
+                                     QStringLiteral("import sys, xlrd\nsh = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                                    "print(' '.join(repr(sh.cell_value(r, 0)) for r in range(sh.nrows)))\n"),
+                                     xls},
+                                    &err);
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(fromXls.trimmed(), expected);
+    const QString fromXlsx = RunTool(QStringLiteral("/usr/bin/python3"),
+                                     {QStringLiteral("-c"),
+                                      QStringLiteral("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                                     "print(' '.join(repr(float(c.value)) for c in ws['A'] if c.value is not None))\n"),
+                                      xlsx},
+                                     &err);
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(fromXlsx.trimmed(), expected);
+}

@@ -1034,7 +1034,10 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
         QRectF r;
         const ObjectKindInfo* kind = objectKind(tag);
         if (m_clickSelects || m_rubber.isNull()) {
-            const QSizeF size = kind ? kind->size : QSizeF(100, 20);
+            QSizeF size = kind ? kind->size : QSizeF(100, 20);
+            // The size on the grid as well (a line keeps its zero side).
+            auto onGrid = [&](double v) { return v > 0 ? std::max(snap(v, alt), m_snap && !alt ? m_gridStep : v) : v; };
+            size = QSizeF(onGrid(size.width()), onGrid(size.height()));
             r = keptInBand(QRectF(QPointF(snap(m_pressScene.x() - origin.x(), alt),
                                           snap(m_pressScene.y() - origin.y(), alt)), size),
                            b, alt);

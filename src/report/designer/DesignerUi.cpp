@@ -2,13 +2,127 @@
 
 #include "api/CrmApi.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFontDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFontDatabase>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
+
+// The font of a template object. Templates name the families of the
+// machine they were made on: the family is offered and kept as named, with
+// every style, and only drawing maps it to a face installed here. What the
+// author does not touch comes back exactly as it went in.
+class TReportFontDialog : public QDialog {
+public:
+    TReportFontDialog(const QFont& Current, QWidget* Parent)
+        : QDialog(Parent)
+        , FCurrent(Current)
+    {
+        setWindowTitle(TranslateText(QStringLiteral("Písmo")));
+        FFamily = new QComboBox(this);
+        FFamily->setObjectName(QStringLiteral("family"));
+        FFamily->setEditable(true);
+        FFamily->setInsertPolicy(QComboBox::NoInsert);
+        FFamily->addItems(ReportFontFamilies(Current.family()));
+        FFamily->setCurrentText(Current.family());
+        FFamily->setMinimumWidth(240);
+        FSize = new QDoubleSpinBox(this);
+        FSize->setObjectName(QStringLiteral("size"));
+        FSize->setRange(1, 400);
+        FSize->setDecimals(1);
+        FSize->setSuffix(QStringLiteral(" pt"));
+        FSize->setValue(ShownPoints(Current));
+        auto style = [this](const char* Name, const char* Caption, bool On) {
+            auto* box = new QCheckBox(TranslateText(QString::fromUtf8(Caption)), this);
+            box->setObjectName(QString::fromLatin1(Name));
+            box->setChecked(On);
+            connect(box, &QCheckBox::toggled, this, [this] { UpdateSample(); });
+            return box;
+        };
+        FBold = style("bold", "Tučné", Current.bold());
+        FItalic = style("italic", "Kurzíva", Current.italic());
+        FUnderline = style("underline", "Podčiarknuté", Current.underline());
+        FStrikeOut = style("strikeOut", "Prečiarknuté", Current.strikeOut());
+        FSample = new QLabel(QStringLiteral("AaBbČčŠšŽž 123"), this);
+        FSample->setObjectName(QStringLiteral("sample"));
+        FSample->setMinimumHeight(60);
+        FSample->setAlignment(Qt::AlignCenter);
+        FSample->setFrameShape(QFrame::StyledPanel);
+        connect(FFamily, &QComboBox::currentTextChanged, this, [this] { UpdateSample(); });
+        connect(FSize, &QDoubleSpinBox::valueChanged, this, [this] { UpdateSample(); });
+
+        auto* form = new QFormLayout;
+        form->addRow(TranslateText(QStringLiteral("Písmo:")), FFamily);
+        form->addRow(TranslateText(QStringLiteral("Veľkosť:")), FSize);
+        auto* styles = new QHBoxLayout;
+        for (QCheckBox* b : {FBold, FItalic, FUnderline, FStrikeOut})
+            styles->addWidget(b);
+        styles->addStretch(1);
+        form->addRow(TranslateText(QStringLiteral("Štýl:")), styles);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)->setText(TranslateText(QStringLiteral("OK")));
+        buttons->button(QDialogButtonBox::Cancel)->setText(TranslateText(QStringLiteral("Zrušiť")));
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(form);
+        layout->addWidget(FSample, 1);
+        layout->addWidget(buttons);
+        UpdateSample();
+    }
+
+    QFont Chosen() const
+    {
+        QFont f = FCurrent;
+        const QString family = PlainFontFamily(FFamily->currentText().trimmed());
+        if (!family.isEmpty() && family != FCurrent.family())
+            f.setFamily(family);
+        // The size shown is rounded: unchanged, the stored pixels stay.
+        if (std::abs(FSize->value() - ShownPoints(FCurrent)) > 1e-6)
+            f.setPixelSize(std::max(1, int(std::lround(FSize->value() * 96.0 / 72.0))));
+        f.setBold(FBold->isChecked());
+        f.setItalic(FItalic->isChecked());
+        f.setUnderline(FUnderline->isChecked());
+        f.setStrikeOut(FStrikeOut->isChecked());
+        return f;
+    }
+
+private:
+    static double ShownPoints(const QFont& F)
+    {
+        const double pt = F.pixelSize() > 0 ? F.pixelSize() * 72.0 / 96.0 : F.pointSizeF();
+        return std::round(pt * 10) / 10;
+    }
+
+    void UpdateSample()
+    {
+        QFont f = Chosen();
+        f.setPixelSize(std::min(f.pixelSize() > 0 ? f.pixelSize() : 13, 48));
+        FSample->setFont(f);
+    }
+
+    QFont FCurrent;
+    QComboBox* FFamily;
+    QDoubleSpinBox* FSize;
+    QCheckBox* FBold;
+    QCheckBox* FItalic;
+    QCheckBox* FUnderline;
+    QCheckBox* FStrikeOut;
+    QLabel* FSample;
+};
 
 TReportDesignerUi DefaultUi()
 {
@@ -34,19 +148,62 @@ TReportDesignerUi DefaultUi()
         return QColorDialog::getColor(Current.isValid() ? Current : QColor(Qt::white), Parent);
     };
     ui.ChooseFont = [](QWidget* Parent, const QFont& Current) -> std::optional<QFont> {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, Current, Parent);
-        if (!ok)
+        TReportFontDialog dialog(Current, Parent);
+        if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return f;
+        return dialog.Chosen();
     };
     ui.ShowMessage = [](QWidget* Parent, const QString& Text) {
         QMessageBox::information(Parent, QStringLiteral("CRM Borvik"), Text);
+    };
+    ui.AskFileChanged = [](QWidget* Parent, const QString& FileName) {
+        using A = TReportDesignerUi::FileChangedAnswer;
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("CRM Borvik"),
+                        TranslateText(QStringLiteral("Šablónu medzitým uložil niekto iný: %1")).arg(FileName)
+                            + QStringLiteral("\n\n")
+                            + TranslateText(QStringLiteral(
+                                "Prepísať ju vašimi zmenami, načítať ju znova (vaše zmeny sa stratia), alebo zrušiť?")),
+                        QMessageBox::NoButton, Parent);
+        QPushButton* overwrite = box.addButton(TranslateText(QStringLiteral("Prepísať")), QMessageBox::DestructiveRole);
+        QPushButton* reload = box.addButton(TranslateText(QStringLiteral("Načítať znova")), QMessageBox::ResetRole);
+        QPushButton* cancel = box.addButton(TranslateText(QStringLiteral("Zrušiť")), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.exec();
+        if (box.clickedButton() == overwrite)
+            return A::Overwrite;
+        if (box.clickedButton() == reload)
+            return A::Reload;
+        return A::Cancel;
     };
     return ui;
 }
 
 } // namespace
+
+QString PlainFontFamily(const QString& Family)
+{
+    // The font database names a family found in several foundries
+    // "Family [foundry]"; another machine knows it by its name alone.
+    QString name = Family;
+    if (name.endsWith(QLatin1Char(']')))
+        if (const qsizetype open = name.lastIndexOf(QStringLiteral(" ["));  open > 0)
+            name.truncate(open);
+    return name.trimmed();
+}
+
+QStringList ReportFontFamilies(const QString& Current)
+{
+    // The families templates name most, whether installed here or not.
+    QStringList out{QStringLiteral("Arial"), QStringLiteral("Tahoma"), QStringLiteral("Times New Roman"),
+                    QStringLiteral("Courier New"), QStringLiteral("Verdana"), QStringLiteral("Calibri")};
+    for (const QString& f : QFontDatabase::families())
+        out << PlainFontFamily(f);
+    if (!Current.isEmpty())
+        out << PlainFontFamily(Current);
+    out.removeDuplicates();
+    std::sort(out.begin(), out.end(), [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
+    return out;
+}
 
 TReportDesignerUi& ReportDesignerUi()
 {
@@ -67,6 +224,8 @@ TScopedReportDesignerUi::TScopedReportDesignerUi(TReportDesignerUi Ui)
         current.ChooseFont = std::move(Ui.ChooseFont);
     if (Ui.ShowMessage)
         current.ShowMessage = std::move(Ui.ShowMessage);
+    if (Ui.AskFileChanged)
+        current.AskFileChanged = std::move(Ui.AskFileChanged);
 }
 
 TScopedReportDesignerUi::~TScopedReportDesignerUi()

@@ -23,7 +23,17 @@ struct TReportDesignerUi {
     std::function<QColor(QWidget* Parent, const QColor& Current)> ChooseColor;
     std::function<std::optional<QFont>(QWidget* Parent, const QFont& Current)> ChooseFont;
     std::function<void(QWidget* Parent, const QString& Text)> ShowMessage;
+    // The template file changed since it was read: what a save does.
+    enum class FileChangedAnswer { Overwrite, Reload, Cancel };
+    std::function<FileChangedAnswer(QWidget* Parent, const QString& FileName)> AskFileChanged;
 };
+
+// A family name as templates store it: without the foundry the font
+// database adds to families found in several ("Nimbus Sans [urw]").
+QString PlainFontFamily(const QString& Family);
+// The families the font dialog offers: those templates name most, the
+// installed ones and Current, plain and sorted.
+QStringList ReportFontFamilies(const QString& Current);
 
 // The installed hooks (the defaults until a scope replaces them).
 TReportDesignerUi& ReportDesignerUi();

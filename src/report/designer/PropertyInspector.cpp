@@ -297,8 +297,14 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
             const QFont current = fontOfValue(value.isEmpty() ? QStringLiteral("Arial|13|0") : value);
             if (!ReportDesignerUi().ChooseFont)
                 return;
-            if (const std::optional<QFont> f = ReportDesignerUi().ChooseFont(this, current))
-                set(d, fontValueOf(*f));
+            // OK without a change changes nothing (several objects that
+            // differ keep their own fonts).
+            if (const std::optional<QFont> f = ReportDesignerUi().ChooseFont(this, current)) {
+                QFont plain = *f;
+                plain.setFamily(PlainFontFamily(f->family()));
+                if (const QString chosen = fontValueOf(plain); chosen != fontValueOf(current))
+                    set(d, chosen);
+            }
         });
         return button;
     }

@@ -25,7 +25,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -100,8 +102,11 @@ TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const 
     , FFileName(FileName)
     , FCaption(Caption)
 {
-    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+    // A window of its own (in the task bar, minimised by itself), not a
+    // dialog over the program's.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    setModal(false);
     resize(1400, 900);
     FCanvas = new DesignCanvas(&FModel, this);
     FCanvas->setObjectName(QStringLiteral("Canvas"));
@@ -198,6 +203,8 @@ void TReportDesigner::BuildActions()
         };
     };
     AddAction(QStringLiteral("save"), Tr("Uložiť"), QChar(0xf0c7), QKeySequence::Save, [this] { Save(); });
+    AddAction(QStringLiteral("close"), Tr("Zavrieť"), QChar(0xf00d), QKeySequence(Qt::CTRL | Qt::Key_W),
+              [this] { close(); });
     AddAction(QStringLiteral("preview"), Tr("Náhľad"), QChar(0xf06e), QKeySequence(Qt::Key_F5),
               [this] { RefreshPreview(); });
     AddAction(QStringLiteral("undo"), Tr("Späť"), QChar(0xf0e2), QKeySequence(Qt::CTRL | Qt::Key_Z),
@@ -501,25 +508,44 @@ void TReportDesigner::FillData()
     FDataTree->setData(FFields, variables);
 }
 
-void TReportDesigner::LoadTemplate()
+QString TReportDesigner::ReadFile(QByteArray& Bytes) const
 {
     QFile f(FFileName);
-    if (FFileName.isEmpty() || !f.exists()) {
+    if (f.size() > borvik::limits::TemplateFileBytes)
+        return QStringLiteral("The report template is larger than %1 MB").arg(borvik::limits::TemplateFileBytes >> 20);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    Bytes = f.readAll();
+    return QString();
+}
+
+QByteArray TReportDesigner::FileState() const
+{
+    // What the file holds now, to tell a change by someone else: the hash
+    // of its bytes (a time stamp misses two saves within its resolution);
+    // empty when there is no file.
+    QByteArray bytes;
+    if (FFileName.isEmpty() || !QFileInfo::exists(FFileName))
+        return QByteArray();
+    if (!ReadFile(bytes).isEmpty())
+        return QByteArrayLiteral("?");
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+void TReportDesigner::LoadTemplate()
+{
+    FLoadFailed = false;
+    if (FFileName.isEmpty() || !QFileInfo::exists(FFileName)) {
         // No template yet: a new report over the first data source.
         FNew = true;
+        FReadState.clear();
         const std::vector<DataSource*>& sources = FSource.dataSources();
         FModel.setDocument(DesignModel::newReport(sources.empty() ? QString() : sources.front()->name()));
         SetStatus(Tr("Nová zostava"));
     } else {
-        QString error;
         QByteArray bytes;
-        if (f.size() > borvik::limits::TemplateFileBytes)
-            error = QStringLiteral("The report template is larger than %1 MB")
-                        .arg(borvik::limits::TemplateFileBytes >> 20);
-        else if (!f.open(QIODevice::ReadOnly))
-            error = f.errorString();
-        else
-            bytes = f.readAll();
+        QString error = ReadFile(bytes);
+        FReadState = error.isEmpty() ? QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) : QByteArray("?");
         if (error.isEmpty())
             error = FModel.load(bytes).error;
         if (!error.isEmpty()) {
@@ -537,6 +563,25 @@ void TReportDesigner::LoadTemplate()
     }
     FillData();
     UpdatePages();
+}
+
+void TReportDesigner::Reload()
+{
+    FSwitching = true;
+    FCanvas->select({});
+    FScript->SetModified(false);
+    FXml->SetModified(false);
+    FTabs->setTabEnabled(DesignTab, true);
+    FTabs->setTabEnabled(ScriptTab, true);
+    FTabs->setCurrentIndex(DesignTab);
+    FLastTab = DesignTab;
+    FSwitching = false;
+    FNew = false;
+    LoadTemplate();
+    FModel.setSaved();
+    if (!FLoadFailed)
+        SetStatus(Tr("Šablóna je znova načítaná: ") + FFileName);
+    UpdateTitle();
 }
 
 void TReportDesigner::UpdatePages()
@@ -704,6 +749,20 @@ bool TReportDesigner::Save()
         SetStatus(Tr("Uložené: ") + FFileName);
         return true;
     }
+    // Someone else saved the file since it was read (another window of
+    // this program, another person): the last save must not silently win.
+    if (FileState() != FReadState) {
+        const auto& ask = ReportDesignerUi().AskFileChanged;
+        switch (ask ? ask(this, FFileName) : TReportDesignerUi::FileChangedAnswer::Cancel) {
+        case TReportDesignerUi::FileChangedAnswer::Overwrite:
+            break;
+        case TReportDesignerUi::FileChangedAnswer::Reload:
+            Reload();
+            return false;
+        case TReportDesignerUi::FileChangedAnswer::Cancel:
+            return false;
+        }
+    }
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
     const QByteArray bytes = FModel.serialize();
     QSaveFile f(FFileName);
@@ -715,6 +774,7 @@ bool TReportDesigner::Save()
     }
     FModel.setSaved();
     FNew = false;
+    FReadState = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     // The report window prints what was saved.
     FSource.loadFromDocument(FModel.document().clone());
     SetStatus(Tr("Uložené: ") + FFileName);
@@ -735,6 +795,8 @@ bool TReportDesigner::RefreshPreview()
     for (DataSource* s : FSource.dataSources())
         FPreviewReport.addDataSource(s);
     FPreviewReport.setLocale(FSource.locale());
+    // The preview runs as the report window does, its dialog pages first.
+    FPreviewReport.setDialogHandler(FSource.dialogHandler());
     Status s = FPreviewReport.loadFromDocument(FModel.document().clone());
     if (s) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -747,6 +809,11 @@ bool TReportDesigner::RefreshPreview()
             SetStatus(Tr("Príprava náhľadu bola zrušená."));
             return false;
         }
+    }
+    if (!s && FPreviewReport.wasCancelled()) {
+        // The author cancelled the report's dialog: nothing to say.
+        SetStatus(Tr("Náhľad bol zrušený v dialógu zostavy."));
+        return false;
     }
     if (!s) {
         const QString text = Tr("Náhľad sa nepodarilo pripraviť: ") + s.error;
@@ -994,15 +1061,43 @@ void TReportDesigner::reject()
     FScript->SetModified(false);
     FXml->SetModified(false);
     FModel.setSaved();
+    FClosed = true;
     QDialog::reject();
+}
+
+TReportDesigner* TReportDesigner::OpenOn(const QString& FileName)
+{
+    if (FileName.isEmpty())
+        return nullptr;
+    const QString wanted = QFileInfo(FileName).absoluteFilePath();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TReportDesigner*>(w))
+            if (!d->FClosed && !d->FFileName.isEmpty() && QFileInfo(d->FFileName).absoluteFilePath() == wanted)
+                return d;
+    return nullptr;
+}
+
+void TReportDesigner::keyPressEvent(QKeyEvent* Event)
+{
+    // Escape belongs to the editors; a day's work does not close on it.
+    if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+        Event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
 }
 
 void TReportDesigner::closeEvent(QCloseEvent* Event)
 {
     if (!IsModified()) {
         QDialog::closeEvent(Event);
+        if (Event->isAccepted())
+            FClosed = true;
         return;
     }
+    // Closed when the person let it go (reject asks).
     Event->ignore();
     reject();
+    if (FClosed)
+        Event->accept();
 }

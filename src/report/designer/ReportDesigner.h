@@ -83,13 +83,21 @@ public:
 
     void reject() override;
 
+    // The designer open on that template file, if any.
+    static TReportDesigner* OpenOn(const QString& FileName);
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     void BuildActions();
     void BuildLayout();
     void LoadTemplate();
+    // The template as the file holds it now, the changes here dropped.
+    void Reload();
+    QString ReadFile(QByteArray& Bytes) const;
+    QByteArray FileState() const;
     void FillData();
     void UpdatePages();
     void UpdateTitle();
@@ -110,6 +118,10 @@ private:
     QString FCaption;
     bool FNew = false;
     bool FLoadFailed = false;
+    // Closed (perhaps not yet gone): no longer the template's designer.
+    bool FClosed = false;
+    // The file as it was read or last saved here (see FileState).
+    QByteArray FReadState;
     QMap<QString, QStringList> FFields;
     QMap<QString, QAction*> FActions;
     int FLastTab = 0;

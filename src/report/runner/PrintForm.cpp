@@ -20,6 +20,7 @@
 #include "platform/Cancellation.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -124,10 +125,21 @@ TPrintForm::TPrintForm(QWidget* Parent)
 
 TPrintForm::~TPrintForm()
 {
+    // The designer refers to this window's report.
+    delete FDesigner.data();
     if (FBusyCursor)
         QApplication::restoreOverrideCursor();
     // The report refers to the data sources; let go of them first.
     FReport.clearDataSources();
+}
+
+void TPrintForm::closeEvent(QCloseEvent* Event)
+{
+    if (FDesigner && !FDesigner->close()) {
+        Event->ignore();
+        return;
+    }
+    QWidget::closeEvent(Event);
 }
 
 QString TPrintForm::TemplateFileName() const
@@ -358,8 +370,7 @@ void TPrintForm::DesignReportById(const QString& ReportID)
                 endWait();
                 // The live preview shows the report with its data.
                 ShowError(fetched);
-                RunReportDesigner(this);
-                deleteLater();
+                RunReportDesigner(this, true);
             });
         });
 }
@@ -459,16 +470,20 @@ QStringList TPrintForm::PreparedQueries() const
 
 Status TPrintForm::PrepareData()
 {
+    // A failed query leaves its source empty; the others are fetched and
+    // the texts set all the same, so no report mixes this run's rows with
+    // the last one's. The first failure is answered.
     const QStringList queries = PreparedQueries();
+    Status first = Status::ok();
     for (size_t i = 0; i < FDataSets.size(); ++i) {
         FDataSets[i]->SQL = queries.value(int(i));
         const Status s = FDataSets[i]->FetchData();
-        if (!s.isOk())
-            return s;
+        if (first.isOk() && !s.isOk())
+            first = s;
     }
     for (const auto& v : ReportTextVariables(JSonTexts))
         FReport.setVariable(v.first, v.second);
-    return Status::ok();
+    return first;
 }
 
 void TPrintForm::PrepareDataThen(const std::function<void(const Status&)>& Done)
@@ -477,32 +492,29 @@ void TPrintForm::PrepareDataThen(const std::function<void(const Status&)>& Done)
     using TFetched = std::vector<std::unique_ptr<TCrmDataSet>>;
     FRequests->Read(
         [queries] {
-            // Each source's query in order; the first that fails ends it,
-            // as PrepareData does.
+            // Every source's query, as PrepareData does.
             TFetched fetched;
             for (const QString& sql : queries) {
                 auto ds = std::make_unique<TCrmDataSet>();
                 ds->SetStart(0);
                 ds->SetLimit(0);
                 ds->Query(sql);
-                const bool failed = ds->Failed();
                 fetched.push_back(std::move(ds));
-                if (failed)
-                    break;
             }
             return fetched;
         },
         [this, queries, Done](TFetched& fetched) {
             Status s = Status::ok();
-            for (size_t i = 0; i < FDataSets.size() && s.isOk(); ++i) {
+            for (size_t i = 0; i < FDataSets.size(); ++i) {
                 FDataSets[i]->SQL = queries.value(int(i));
-                s = i < fetched.size() ? FDataSets[i]->TakeFetched(std::move(fetched[i]))
-                                       : Status::fail(Tr("Zdroj dát zostavy %1: dopyt zlyhal.")
-                                                          .arg(FDataSets[i]->Name()));
+                const Status one = i < fetched.size() ? FDataSets[i]->TakeFetched(std::move(fetched[i]))
+                                                      : Status::fail(Tr("Zdroj dát zostavy %1: dopyt zlyhal.")
+                                                                         .arg(FDataSets[i]->Name()));
+                if (s.isOk() && !one.isOk())
+                    s = one;
             }
-            if (s.isOk())
-                for (const auto& v : ReportTextVariables(JSonTexts))
-                    FReport.setVariable(v.first, v.second);
+            for (const auto& v : ReportTextVariables(JSonTexts))
+                FReport.setVariable(v.first, v.second);
             Done(s);
         });
 }
@@ -567,17 +579,25 @@ void TPrintForm::PrintReport()
 }
 
 template <class Options, class Exporter>
-void TPrintForm::RunExport(const QString& file, Options o, Exporter exporter, bool open)
+void TPrintForm::RunExport(const QString& file, Options o, Exporter exporter, bool open,
+                           const borvik::report::PreparedReport* pages)
 {
-    TExportProgressWindow progress(this, file);
-    o.progress = progress.Callback();
-    const Status s = exporter(FReport.prepared(), file, o);
-    Finish(s, file, open, progress.Cancelled());
+    Status s;
+    bool cancelled = false;
+    {
+        // Gone before a message: left open, it would come up over the
+        // message, modal, and hold it until cancelled.
+        TExportProgressWindow progress(this, file);
+        o.progress = progress.Callback();
+        s = exporter(pages ? *pages : FReport.prepared(), file, o);
+        cancelled = progress.Cancelled();
+    }
+    Finish(s, file, open, cancelled);
 }
 
 void TPrintForm::ExportPdf()
 {
-    const QString file = AskFile(Tr("Dokument Adobe PDF") + QStringLiteral("|*.pdf"), QStringLiteral("pdf"));
+    const QString file = AskFile(Tr("Dokument Adobe PDF|*.pdf"), QStringLiteral("pdf"));
     if (file.isEmpty())
         return;
     borvik::report::PdfOptions o;
@@ -607,8 +627,15 @@ void TPrintForm::ExportXls()
         return;
     if (DataBusy())
         return;
-    FReport.setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
-    PrepareDataThen([this, file](const Status& fetched) {
+    // The spreadsheet gets a layout of its own (templates leave their
+    // letterhead out of it): it is prepared for this export only, and the
+    // window keeps the pages it shows and prints for the exports after it.
+    const QString exportType = QStringLiteral("ExportType");
+    const std::optional<QString> before =
+        FReport.hasVariable(exportType) ? std::optional<QString>(FReport.variable(exportType)) : std::nullopt;
+    auto shown = std::make_shared<borvik::report::PreparedReport>(FReport.prepared());
+    FReport.setVariable(exportType, QStringLiteral("'XLS'"));
+    PrepareDataThen([this, file, before, shown, exportType](const Status& fetched) {
         Status s = fetched;
         if (s.isOk()) {
             TWaitCursor wait;
@@ -617,9 +644,14 @@ void TPrintForm::ExportXls()
             if (progress.cancelled())
                 return;
         }
+        const borvik::report::PreparedReport sheet = FReport.prepared();
+        if (before)
+            FReport.setVariable(exportType, *before);
+        else
+            FReport.removeVariable(exportType);
+        FReport.setPrepared(std::move(*shown));
         if (ShowError(s))
             return;
-        ShowPrepared();
         ShowScriptMessages();
         borvik::report::SheetOptions o;
         o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
@@ -632,7 +664,7 @@ void TPrintForm::ExportXls()
             o.company = CrmApi->UserCompanyName;
         }
         o.comment = ReportCreatorText();
-        RunExport(file, o, borvik::report::exportXls, false);
+        RunExport(file, o, borvik::report::exportXls, false, &sheet);
     });
 }
 

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -63,8 +64,9 @@ public:
     // a report.
     void DesignReportById(const QString& ReportID);
     // Fills the parameter values into every query, fetches every data
-    // source, and sets the text variables. Stops at the first failed query
-    // and answers its error. Blocks until the server answered: for scripts.
+    // source, and sets the text variables. A failed query leaves its source
+    // empty and the rest goes on; the first failure is answered. Blocks
+    // until the server answered: for scripts.
     borvik::report::Status PrepareData();
     // The same with the queries off the GUI thread (the window shows it
     // waits; Esc cancels and Done never comes); Done on the GUI thread.
@@ -137,6 +139,14 @@ public:
     // Fills the preview with the report's prepared pages.
     void ShowPrepared();
 
+    // The designer working on this window's report: it closes before the
+    // window does (the window stays when the designer is not let go).
+    void SetDesigner(QWidget* Designer) { FDesigner = Designer; }
+    QWidget* Designer() const { return FDesigner; }
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+
 private:
     QStringList PreparedQueries() const;
     void BuildParameterPanel(const QList<TReportParameterDef>& Parameters);
@@ -144,9 +154,11 @@ private:
     void UpdateZoomCaption();
     QString AskFile(const QString& Filter, const QString& Suffix);
     void Finish(const borvik::report::Status& Status, const QString& FileName, bool Open, bool Cancelled = false);
-    // Exports the prepared pages with a progress window, then Finish.
+    // Exports the prepared pages (or those given) with a progress window,
+    // then Finish.
     template <class Options, class Exporter>
-    void RunExport(const QString& file, Options o, Exporter exporter, bool open);
+    void RunExport(const QString& file, Options o, Exporter exporter, bool open,
+                   const borvik::report::PreparedReport* pages = nullptr);
 
     borvik::report::Report FReport;
     // DesignReportById set the program's busy cursor.
@@ -168,4 +180,5 @@ private:
     borvik::report::ReportPreview* FPreview = nullptr;
     TPageNavigator* FPageNavigator = nullptr;
     TRequestRunner* FRequests = nullptr;
+    QPointer<QWidget> FDesigner;
 };

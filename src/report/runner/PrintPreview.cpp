@@ -38,6 +38,17 @@ private:
 
 } // namespace
 
+void TPrintPreview::SetReportName(const QString& Name)
+{
+    FReportName = Name;
+}
+
+QString TPrintPreview::DocumentTitle() const
+{
+    // A file carries the report's name, not the window's caption.
+    return FReportName.isEmpty() ? windowTitle() : FReportName;
+}
+
 TPrintPreview::TPrintPreview(QWidget* Parent)
     : QDialog(Parent)
 {
@@ -150,7 +161,7 @@ void TPrintPreview::PDFExportActionExecute()
     o.author = CrmApi ? CrmApi->UserFullName : QString();
     o.subject = QStringLiteral("CRM Borvik generator");
     o.creator = QStringLiteral("CRM Borvik");
-    o.title = windowTitle();
+    o.title = DocumentTitle();
     // The filter of the original window: PDF/A, print-optimised, opened
     // fitted and centred, permissions print, copy and annotate. Protection
     // takes the PDF/A claim away (PDF/A forbids encryption); the fonts stay
@@ -194,7 +205,7 @@ void TPrintPreview::XLSExportActionExecute()
     o.sheetName = TranslateText(QStringLiteral("Sheet1"));
     o.sheetPerPage = false;
     o.inaccuracyMm = 0.1;
-    o.title = windowTitle();
+    o.title = DocumentTitle();
     if (CrmApi) {
         o.author = CrmApi->UserFullName;
         o.company = CrmApi->UserCompanyName;
@@ -225,7 +236,7 @@ void TPrintPreview::XLSXExportActionExecute()
         return;
     borvik::report::SheetOptions o;
     o.sheetPerPage = true;
-    o.title = windowTitle();
+    o.title = DocumentTitle();
     Status s;
     bool cancelled = false;
     {
@@ -248,7 +259,7 @@ void TPrintPreview::WordExportActionExecute()
     if (file.isEmpty())
         return;
     borvik::report::RtfOptions o;
-    o.title = windowTitle();
+    o.title = DocumentTitle();
     o.author = CrmApi ? CrmApi->UserFullName : QString();
     Status s;
     {

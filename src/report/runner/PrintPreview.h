@@ -29,6 +29,10 @@ public:
     // First, previous, next and last page and the "n / N" counter.
     TPageNavigator* PageNavigator() const { return FPageNavigator; }
 
+    // The report shown: the exported files' title.
+    void SetReportName(const QString& Name);
+    QString DocumentTitle() const;
+
     void PrintActionExecute();
     void CloseActionExecute();
     void ZoomInActionExecute();
@@ -46,4 +50,5 @@ private:
     QFrame* FToolPanel = nullptr;
     QList<QToolButton*> FButtons;
     TPageNavigator* FPageNavigator = nullptr;
+    QString FReportName;
 };

@@ -77,6 +77,7 @@ void PreviewReport(const QString& ReportName, const QString& ID)
                 return;
         }
         preview.Preview()->setReport(form.Report().prepared());
+        preview.SetReportName(form.ReportCaption());
     }
     // Every record ran the same script: its messages once.
     if (const QString text = ReportScriptMessagesText(scriptMessages); !text.isEmpty())
@@ -123,45 +124,51 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
         return QString();
     if (form.ShowError(form.PrepareData()))
         return QString();
-    TExportProgressWindow progress(nullptr, file);
-    // The preparation's own progress; a cancelled one exports nothing.
-    auto prepare = [&form] {
-        TPrepareProgressWindow preparing(nullptr, form.Report());
-        return form.Report().prepare(true);
-    };
     Status s;
-    if (format == u"xls") {
-        form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
-        s = prepare();
-        if (s.isOk()) {
-            borvik::report::SheetOptions o;
-            o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
-            o.sheetName = TranslateText(QStringLiteral("Sheet1"));
-            o.sheetPerPage = false;
-            o.inaccuracyMm = 0.1;
-            o.title = form.ReportCaption();
-            if (CrmApi) {
-                o.author = CrmApi->UserFullName;
-                o.company = CrmApi->UserCompanyName;
+    bool cancelled = false;
+    {
+        // Gone before a message: left open, it would come up over the
+        // message, modal, and hold it until cancelled.
+        TExportProgressWindow progress(nullptr, file);
+        // The preparation's own progress; a cancelled one exports nothing.
+        auto prepare = [&form] {
+            TPrepareProgressWindow preparing(nullptr, form.Report());
+            return form.Report().prepare(true);
+        };
+        if (format == u"xls") {
+            form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
+            s = prepare();
+            if (s.isOk()) {
+                borvik::report::SheetOptions o;
+                o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
+                o.sheetName = TranslateText(QStringLiteral("Sheet1"));
+                o.sheetPerPage = false;
+                o.inaccuracyMm = 0.1;
+                o.title = form.ReportCaption();
+                if (CrmApi) {
+                    o.author = CrmApi->UserFullName;
+                    o.company = CrmApi->UserCompanyName;
+                }
+                o.comment = ReportCreatorText();
+                o.progress = progress.Callback();
+                s = borvik::report::exportXls(form.Report().prepared(), file, o);
             }
-            o.comment = ReportCreatorText();
-            o.progress = progress.Callback();
-            s = borvik::report::exportXls(form.Report().prepared(), file, o);
+        } else if (format == u"pdf") {
+            form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'PDF'"));
+            s = prepare();
+            if (s.isOk()) {
+                borvik::report::PdfOptions o;
+                o.title = form.ReportCaption();
+                o.author = CrmApi ? CrmApi->UserFullName : QString();
+                o.progress = progress.Callback();
+                s = borvik::report::exportPdf(form.Report().prepared(), file, o);
+            }
+        } else {
+            return QString();
         }
-    } else if (format == u"pdf") {
-        form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'PDF'"));
-        s = prepare();
-        if (s.isOk()) {
-            borvik::report::PdfOptions o;
-            o.title = form.ReportCaption();
-            o.author = CrmApi ? CrmApi->UserFullName : QString();
-            o.progress = progress.Callback();
-            s = borvik::report::exportPdf(form.Report().prepared(), file, o);
-        }
-    } else {
-        return QString();
+        cancelled = progress.Cancelled();
     }
-    if (progress.Cancelled() || form.Report().wasInterrupted() || form.ShowError(s))
+    if (cancelled || form.Report().wasInterrupted() || form.ShowError(s))
         return QString();
     form.ShowScriptMessages();
     if (OpenAfterExport)
@@ -172,27 +179,44 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
 
 void EditReport(const QString& ReportName, const QString& ID)
 {
-    TPrintForm form;
-    form.ForDesign = true;
-    form.SetupReport(ReportName, ID, QString(), true);
-    if (form.ReportFileName.isEmpty())
+    auto form = std::make_unique<TPrintForm>();
+    form->ForDesign = true;
+    form->SetupReport(ReportName, ID, QString(), true);
+    if (form->ReportFileName.isEmpty())
         return;
-    form.ShowError(form.PrepareData());
-    form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
-    RunReportDesigner(&form);
+    form->ShowError(form->PrepareData());
+    form->Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
+    RunReportDesigner(form.release(), true);
 }
 
-void RunReportDesigner(TPrintForm* Form)
+void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt)
 {
     if (!Form)
         return;
     QString file = Form->Report().fileName();
     if (file.isEmpty())
         file = Form->TemplateFileName();
-    TReportDesigner designer(Form->Report(), file, Form->ReportCaption(), Form->isVisible() ? Form : nullptr);
-    designer.setWindowState(Qt::WindowMaximized);
-    if (const auto& run = ReportUi().RunModal)
-        run(&designer);
+    QWidget* window = Form->Designer();
+    if (!window)
+        window = TReportDesigner::OpenOn(file);
+    if (window) {
+        // One designer per template: two would save over each other.
+        if (FormGoesWithIt)
+            Form->deleteLater();
+        if (const auto& show = ReportUi().ShowWindow)
+            show(window);
+        return;
+    }
+    // Not modal and not over the report window: the program goes on
+    // working beside it and several templates are designed at once.
+    auto* designer = new TReportDesigner(Form->Report(), file, Form->ReportCaption());
+    designer->setAttribute(Qt::WA_DeleteOnClose);
+    Form->SetDesigner(designer);
+    if (FormGoesWithIt)
+        QObject::connect(designer, &QObject::destroyed, Form, &QObject::deleteLater);
+    designer->setWindowState(Qt::WindowMaximized);
+    if (const auto& show = ReportUi().ShowWindow)
+        show(designer);
 }
 
 void InstallReportActions(TDataForm* Data)

@@ -13,12 +13,15 @@ class TPrintForm;
 // (deletes itself when closed), which reads the row off the GUI thread and
 // closes again when there is none. Null for an empty ID.
 TPrintForm* RunReportById(const QString& ReportID);
-// The designer of the report with that ID, modally; then the window goes.
+// The designer of the report with that ID, in a window of its own.
 void DesignReportById(const QString& ReportID);
-// Opens the report designer modally on a set-up report window: its data
-// sources and variables are the designer's data, its template file the
-// one the designer saves (a new report when there is none yet).
-void RunReportDesigner(TPrintForm* Form);
+// Opens the report designer on a set-up report window, in a window of its
+// own beside the program's: its data sources and variables are the
+// designer's data, its template file the one the designer saves (a new
+// report when there is none yet). A template already open in a designer
+// brings that one to the front. With FormGoesWithIt the (hidden) report
+// window is the designer's own and goes with it.
+void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt = false);
 
 // The script functions. PreviewReport prepares the report for each ID of
 // "id1|id2|..." into one preview, shown modally; a record that cannot be

@@ -32,6 +32,13 @@ TReportUi DefaultUi()
     };
     ui.OpenFile = [](const QString& FileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(FileName)); };
     ui.RunModal = [](QDialog* Dialog) { Dialog->exec(); };
+    ui.ShowWindow = [](QWidget* Window) {
+        if (Window->isMinimized())
+            Window->setWindowState((Window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        Window->show();
+        Window->raise();
+        Window->activateWindow();
+    };
     return ui;
 }
 
@@ -56,6 +63,8 @@ TScopedReportUi::TScopedReportUi(TReportUi Ui)
         current.OpenFile = std::move(Ui.OpenFile);
     if (Ui.RunModal)
         current.RunModal = std::move(Ui.RunModal);
+    if (Ui.ShowWindow)
+        current.ShowWindow = std::move(Ui.ShowWindow);
 }
 
 TScopedReportUi::~TScopedReportUi()

@@ -25,6 +25,9 @@ struct TReportUi {
     std::function<void(const QString& FileName)> OpenFile;
     // Runs a modal window (default: exec()).
     std::function<void(QDialog* Dialog)> RunModal;
+    // Shows a window of its own, or brings it to the front (default:
+    // shown, raised and activated); returns at once.
+    std::function<void(QWidget* Window)> ShowWindow;
 };
 
 // The installed hooks (the defaults until a scope replaces them).

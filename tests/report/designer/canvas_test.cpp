@@ -6,6 +6,7 @@
 
 #include "designers/CodeEditor.h"
 #include "report/DataSource.h"
+#include "report/DialogPage.h"
 #include "report/DesignModel.h"
 #include "report/Report.h"
 #include "report/designer/DataTree.h"
@@ -20,6 +21,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -269,6 +273,9 @@ TEST(ReportDesignerCanvas, RubberBandShiftClickAlignAndTheInsertTool)
     EXPECT_EQ(f.canvas()->selection(), QList<TemplateNode*>{shape});
     // The band, lower than the shape, grows to hold it.
     EXPECT_NEAR(DesignModel::bandHeight(master), DesignModel::objectRect(shape).bottom(), 1e-4);
+    // Its size lies on the grid too.
+    EXPECT_NEAR(std::remainder(DesignModel::objectRect(shape).width(), 2 * kPixelsPerMm), 0, 1e-4);
+    EXPECT_NEAR(std::remainder(DesignModel::objectRect(shape).height(), 2 * kPixelsPerMm), 0, 1e-4);
 
     // Delete, then undo brings it back selected nowhere but present.
     QTest::keyClick(f.viewport(), Qt::Key_Delete);
@@ -612,4 +619,200 @@ TEST(ReportDesignerCanvas, AnUnchangedTemplateIsNotRewrittenAChangedOneIsSavedAs
     EXPECT_NE(saved, old);
     EXPECT_TRUE(saved.contains(QStringLiteral("Text=\"Šťastná\"").toUtf8())) << saved.toStdString();
     EXPECT_EQ(TemplateDocument::readableUtf8(saved), saved); // UTF-8 throughout
+}
+
+TEST(ReportDesignerCanvas, TheFontDialogOpensOnTheObjectsFontAndChangesOnlyWhatTheAuthorChanges)
+{
+    Fixture f;
+    TemplateNode* memo =
+        f.model()->insertObject(f.node("PageHeader1"), QStringLiteral("TfrxMemoView"), QRectF(8, 4, 120, 18));
+    f.model()->setAttribute({memo}, QStringLiteral("Font.Name"), QStringLiteral("Arial"));
+    f.model()->setAttribute({memo}, QStringLiteral("Font.Height"), QStringLiteral("-13"));
+    f.model()->setAttribute({memo}, QStringLiteral("Font.Style"), QStringLiteral("0"));
+    f.canvas()->select({memo});
+    QApplication::processEvents();
+    auto* button = qobject_cast<QPushButton*>(f.designer->Inspector()->editor(QStringLiteral("Font")));
+    ASSERT_TRUE(button);
+    // The program's own dialog, answered as the author would.
+    auto throughDialog = [&](std::function<void(QDialog*)> Answer) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            Answer(dialog);
+        });
+        button->click();
+        EXPECT_TRUE(seen);
+    };
+    const int steps = f.model()->undoStack()->count();
+    throughDialog([](QDialog* D) {
+        auto* family = D->findChild<QComboBox*>(QStringLiteral("family"));
+        auto* bold = D->findChild<QCheckBox*>(QStringLiteral("bold"));
+        ASSERT_TRUE(family && bold);
+        EXPECT_EQ(family->currentText(), QStringLiteral("Arial"));
+        EXPECT_FALSE(bold->isChecked());
+        EXPECT_TRUE(bold->isEnabled());
+        D->accept();
+    });
+    EXPECT_EQ(memo->attr(u"Font.Name"), QStringLiteral("Arial"));
+    EXPECT_EQ(memo->attr(u"Font.Height"), QStringLiteral("-13"));
+    EXPECT_EQ(f.model()->undoStack()->count(), steps);
+    // Bold on a family this machine may not have; a family the font
+    // database names with its foundry is stored by its name alone.
+    throughDialog([](QDialog* D) {
+        D->findChild<QCheckBox*>(QStringLiteral("bold"))->setChecked(true);
+        D->accept();
+    });
+    EXPECT_EQ(memo->attr(u"Font.Name"), QStringLiteral("Arial"));
+    EXPECT_EQ(memo->attr(u"Font.Style"), QStringLiteral("1"));
+    EXPECT_EQ(memo->attr(u"Font.Height"), QStringLiteral("-13"));
+    throughDialog([](QDialog* D) {
+        D->findChild<QComboBox*>(QStringLiteral("family"))->setCurrentText(QStringLiteral("Nimbus Sans [urw]"));
+        D->findChild<QDoubleSpinBox*>(QStringLiteral("size"))->setValue(12);
+        D->accept();
+    });
+    EXPECT_EQ(memo->attr(u"Font.Name"), QStringLiteral("Nimbus Sans"));
+    EXPECT_EQ(memo->attr(u"Font.Height"), QStringLiteral("-16"));
+    EXPECT_EQ(memo->attr(u"Font.Style"), QStringLiteral("1"));
+    // Cancel leaves it.
+    throughDialog([](QDialog* D) { D->reject(); });
+    EXPECT_EQ(memo->attr(u"Font.Name"), QStringLiteral("Nimbus Sans"));
+    EXPECT_EQ(PlainFontFamily(QStringLiteral("DejaVu Sans [PfEd]")), QStringLiteral("DejaVu Sans"));
+    EXPECT_TRUE(ReportFontFamilies(QStringLiteral("Wingdings")).contains(QStringLiteral("Wingdings")));
+}
+
+TEST(ReportDesignerCanvas, ASaveOverAFileChangedSinceItWasReadAsksFirst)
+{
+    Fixture f;
+    const QString file = f.dir.filePath(QStringLiteral("list.fr3"));
+    ASSERT_TRUE(f.designer->Save());
+    // A second window on the same template saves a new memo.
+    TReportDesigner other(f.source, file, QStringLiteral("Zoznam"));
+    TemplateNode* added = other.Model()->insertObject(other.Model()->findByName(QStringLiteral("PageHeader1")),
+                                                      QStringLiteral("TfrxMemoView"), QRectF(8, 4, 120, 18));
+    const QString addedName = added->attr(u"Name");
+    ASSERT_TRUE(other.Save());
+    auto fileHas = [&](const QString& Name) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) && QString::fromUtf8(in.readAll()).contains(Name);
+    };
+    ASSERT_TRUE(fileHas(addedName));
+
+    using A = TReportDesignerUi::FileChangedAnswer;
+    QList<A> answers;
+    int asked = 0;
+    QString askedAbout;
+    TReportDesignerUi ui;
+    ui.AskFileChanged = [&](QWidget*, const QString& Name) {
+        askedAbout = Name;
+        ++asked;
+        return answers.takeFirst();
+    };
+    TScopedReportDesignerUi scope(ui);
+    // The first window moves its title and saves: asked, cancelled, nothing written.
+    f.model()->setAttribute({f.node("PageHeader1")}, QStringLiteral("Height"), QStringLiteral("60"));
+    answers = {A::Cancel};
+    EXPECT_FALSE(f.designer->Save());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(askedAbout, file);
+    EXPECT_TRUE(fileHas(addedName));
+    EXPECT_TRUE(f.designer->IsModified());
+    // Reloaded: the other window's memo is here, the change made here gone.
+    answers = {A::Reload};
+    EXPECT_FALSE(f.designer->Save());
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(f.model()->findByName(addedName));
+    EXPECT_FALSE(f.designer->IsModified());
+    // Saving what was reloaded asks nothing more.
+    f.model()->setAttribute({f.node("PageHeader1")}, QStringLiteral("Height"), QStringLiteral("60"));
+    EXPECT_TRUE(f.designer->Save());
+    EXPECT_EQ(asked, 2);
+    // The other window is now behind: it is asked, and may overwrite.
+    other.Model()->setAttribute({other.Model()->findByName(addedName)}, QStringLiteral("Text"), QStringLiteral("X"));
+    answers = {A::Overwrite};
+    EXPECT_TRUE(other.Save());
+    EXPECT_EQ(asked, 3);
+    // A new report whose file appeared meanwhile is asked about too.
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("new.fr3"));
+    TReportDesigner first(f.source, fresh, QStringLiteral("Nová"));
+    TReportDesigner second(f.source, fresh, QStringLiteral("Nová"));
+    ASSERT_TRUE(first.Save());
+    answers = {A::Cancel};
+    EXPECT_FALSE(second.Save());
+    EXPECT_EQ(asked, 4);
+}
+
+TEST(ReportDesignerCanvas, ABandGrowsToHoldObjectsResizedOrPastedPastItsLowerEdgeInTheSameStep)
+{
+    Fixture f;
+    TemplateNode* header = f.node("PageHeader1");
+    const double height = DesignModel::bandHeight(header);
+    TemplateNode* memo = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"),
+                                                 QRectF(Snapped(8), 0, Snapped(120), Snapped(height - 8)));
+    ASSERT_EQ(DesignModel::bandHeight(header), height);
+    f.canvas()->select({memo});
+    QApplication::processEvents();
+    const int steps = f.model()->undoStack()->count();
+
+    // The lower handle dragged 30 px past the band's edge.
+    const QRectF onScene = f.canvas()->objectSceneRect(memo);
+    f.drag(QPointF(onScene.center().x(), onScene.bottom()), QPointF(onScene.center().x(), onScene.bottom() + 30));
+    const QRectF resized = DesignModel::objectRect(memo);
+    ASSERT_GT(resized.bottom(), height);
+    EXPECT_NEAR(DesignModel::bandHeight(header), resized.bottom(), 1e-4);
+    EXPECT_EQ(f.model()->undoStack()->count(), steps + 1);
+    // One undo takes back both.
+    f.model()->undo();
+    EXPECT_EQ(DesignModel::bandHeight(header), height);
+    EXPECT_LE(DesignModel::objectRect(memo).bottom(), height);
+
+    // Typed into the inspector: the same.
+    f.model()->setAttribute({memo}, QStringLiteral("Height"), QStringLiteral("70"));
+    EXPECT_NEAR(DesignModel::bandHeight(header), DesignModel::objectRect(memo).top() + 70, 1e-4);
+    f.model()->undo();
+    EXPECT_EQ(DesignModel::bandHeight(header), height);
+
+    // Pasted lower than the band's edge.
+    f.canvas()->select({memo});
+    f.designer->Action(QStringLiteral("copy"))->trigger();
+    f.canvas()->select({f.node("MasterData1")});
+    const double masterHeight = DesignModel::bandHeight(f.node("MasterData1"));
+    f.designer->Action(QStringLiteral("paste"))->trigger();
+    const QList<TemplateNode*> pasted = DesignModel::objects(f.node("MasterData1"));
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_GE(DesignModel::bandHeight(f.node("MasterData1")), DesignModel::objectRect(pasted[0]).bottom() - 1e-4);
+    EXPECT_GT(DesignModel::bandHeight(f.node("MasterData1")), masterHeight);
+    f.model()->undo();
+    EXPECT_EQ(DesignModel::bandHeight(f.node("MasterData1")), masterHeight);
+    EXPECT_TRUE(DesignModel::objects(f.node("MasterData1")).isEmpty());
+}
+
+TEST(ReportDesignerCanvas, F5RunsTheReportsDialogPagesAsTheReportWindowDoes)
+{
+    Fixture f;
+    QStringList shown;
+    bool answer = true;
+    f.source.setDialogHandler([&](DialogPage& Page) {
+        shown << Page.name;
+        return answer;
+    });
+    f.designer->Action(QStringLiteral("page:dialog"))->trigger();
+    QString dialog;
+    for (const TemplateNode* p : f.model()->pages())
+        if (p->tag == u"TfrxDialogPage")
+            dialog = p->attr(u"Name");
+    ASSERT_FALSE(dialog.isEmpty());
+    QTest::keyClick(f.designer.get(), Qt::Key_F5);
+    EXPECT_EQ(shown, QStringList{dialog});
+    EXPECT_GT(f.designer->Preview()->pageCount(), 0);
+    // Cancelled there: no preview and no message box, a word in the status bar.
+    answer = false;
+    f.designer->Tabs()->setCurrentIndex(0);
+    QTest::keyClick(f.designer.get(), Qt::Key_F5);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(f.designer->StatusText(), QStringLiteral("Náhľad bol zrušený v dialógu zostavy."));
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
 }

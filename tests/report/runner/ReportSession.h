@@ -13,7 +13,9 @@
 #include "report/runner/ReportActions.h"
 #include "report/runner/ReportUi.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 
@@ -36,12 +38,26 @@ struct ReportSession {
         QFile::copy(source.filePath(QStringLiteral("logo.png")), cache + QStringLiteral("logo.png"));
     }
 
+    ~ReportSession()
+    {
+        // Designers are windows of their own: those a test left open go
+        // before the session, with the report windows they own.
+        QList<QPointer<QWidget>> designers;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("TReportDesigner"))
+                designers << w;
+        for (const QPointer<QWidget>& w : designers)
+            delete w.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     FormSession F;
     QStringList Messages;
     std::deque<QString> SaveAnswers;  // the next save dialogs' answers; empty = cancel
     QStringList SaveFilters;
     QStringList Opened;
     std::function<void(QDialog*)> OnModal;
+    QList<QPointer<QWidget>> Shown; // the windows of their own shown, in order
     TScopedReportUi Ui{MakeUi()};
     TScopedReportDesignerUi DesignerUi{MakeDesignerUi()};
 
@@ -73,6 +89,11 @@ struct ReportSession {
         ui.RunModal = [this](QDialog* D) {
             if (OnModal)
                 OnModal(D);
+        };
+        ui.ShowWindow = [this](QWidget* W) {
+            Shown << W;
+            if (auto* d = qobject_cast<QDialog*>(W); d && OnModal)
+                OnModal(d);
         };
         return ui;
     }

@@ -14,9 +14,11 @@
 #include "report/designer/PropertyInspector.h"
 #include "report/designer/ReportDesigner.h"
 #include "report/view/ReportPreview.h"
+#include "script/host/ScriptHost.h"
 #include "support/ChildProgram.h"
 #include "support/WaitForRequests.h"
 
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -185,6 +187,7 @@ TEST(ReportDesignerServer, AReportWithoutTemplateStartsNewAndPrintsOnceSaved)
         opened = true;
         EXPECT_TRUE(designer->IsNewReport());
         EXPECT_EQ(designer->StatusText(), QStringLiteral("Nová zostava"));
+        designer->reject();
     };
     R.F.Data.DesignReportById(ReportId(R, QStringLiteral("no_template")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 60000));
@@ -220,6 +223,85 @@ TEST(ReportDesignerServer, AReportWithoutTemplateStartsNewAndPrintsOnceSaved)
     for (const PreparedPage& p : form.Report().prepared().pages)
         all += Texts(p);
     EXPECT_TRUE(all.contains(someCompany)) << someCompany.toStdString();
+}
+
+TEST(ReportDesignerServer, TheDesignerIsAWindowOfItsOwnBesideTheProgram)
+{
+    ReportSession R;
+    // The program's window, which must go on taking clicks.
+    QWidget main;
+    auto* button = new QPushButton(QStringLiteral("Firmy"), &main);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    ScriptServices().EditReport(QStringLiteral("company_list"), QString());
+    // The action returned with the designer open and shown.
+    ASSERT_EQ(R.Shown.size(), 1);
+    auto* designer = qobject_cast<TReportDesigner*>(R.Shown[0].data());
+    ASSERT_TRUE(designer);
+    designer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(designer));
+    EXPECT_FALSE(designer->isModal());
+    EXPECT_EQ(designer->parentWidget(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    // Escape does not close it.
+    QTest::keyClick(designer, Qt::Key_Escape);
+    EXPECT_TRUE(designer->isVisible());
+
+    // The same template again, from the script or from its report window:
+    // that designer comes to the front, no second one saves over it.
+    ScriptServices().EditReport(QStringLiteral("company_list"), QString());
+    ASSERT_EQ(R.Shown.size(), 2);
+    EXPECT_EQ(R.Shown[1].data(), designer);
+    {
+        TPrintForm form;
+        ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+        form.EditButtonClick();
+        ASSERT_TRUE(WaitForRequests(&form));
+        ASSERT_EQ(R.Shown.size(), 3);
+        EXPECT_EQ(R.Shown[2].data(), designer);
+    }
+    EXPECT_TRUE(R.Shown[0]); // the window that asked went, the designer stays
+    // Another template gets a designer of its own, beside the first.
+    ScriptServices().EditReport(QStringLiteral("company_card"),
+                                R.F.Row(QStringLiteral("SELECT id FROM crm_company LIMIT 1"))["id"].toString());
+    ASSERT_EQ(R.Shown.size(), 4);
+    auto* second = qobject_cast<TReportDesigner*>(R.Shown[3].data());
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, designer);
+
+    // Closed by the window's close (or Ctrl+W): it goes, with the hidden
+    // report window it had.
+    QTest::keyClick(designer, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !R.Shown[0]; }, 5000));
+    second->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !R.Shown[3] && HiddenReportWindows() == 0; }, 5000));
+
+    // A report window closing takes its designer along, asking first.
+    auto* form = new TPrintForm;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    ASSERT_TRUE(form->SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+    form->show();
+    form->EditButtonClick();
+    ASSERT_TRUE(WaitForRequests(form));
+    ASSERT_EQ(R.Shown.size(), 5);
+    QPointer<QWidget> third = R.Shown[4];
+    QPointer<TPrintForm> window = form;
+    auto* d = qobject_cast<TReportDesigner*>(third.data());
+    ASSERT_TRUE(d);
+    d->show();
+    d->Model()->remove({d->Model()->findByName(QStringLiteral("Title"))});
+    R.F.Answers.push_back(TScriptAnswer::Cancel);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(window && third);
+    R.F.Answers.push_back(TScriptAnswer::No);
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window && !third; }, 5000));
+    EXPECT_TRUE(R.Messages.isEmpty()) << R.Messages.join(u'\n').toStdString();
 }
 
 TEST(ReportDesignerServer, ClosingWithUnsavedChangesAsks)

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -172,9 +173,17 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
                                           QStringLiteral("Dokument Adobe PDF (*.pdf)"),
                                           QStringLiteral("Dokument RTF (*.rtf)"),
                                           QStringLiteral("Dokument MS Excel (*.xlsx)")}));
-    // A cancelled dialog writes nothing.
+    // A cancelled dialog writes nothing. The PDF filter is looked up whole,
+    // as the translation rows have it.
     R.SaveAnswers.clear();
+    QStringList answered;
+    R.F.S.Api.OnLookup = [&](const QString& Text, const QString&, bool) {
+        if (Text.contains(u"Adobe"))
+            answered << Text;
+    };
     form.ExportPdf();
+    R.F.S.Api.OnLookup = nullptr;
+    EXPECT_EQ(answered, QStringList{QStringLiteral("Dokument Adobe PDF|*.pdf")});
     form.ExportXlsx();
     EXPECT_EQ(dir.path().isEmpty(), false);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
@@ -189,10 +198,14 @@ TEST(ReportExports, XlsRunsTheQueriesAgainForTheSpreadsheet)
     const QString xls = dir.filePath(QStringLiteral("card.xls"));
     R.SaveAnswers = {xls};
     R.F.S.ClearLog();
+    const bool had = form.Report().hasVariable(QStringLiteral("ExportType"));
+    const QString before = form.Report().variable(QStringLiteral("ExportType"));
     form.ExportXls();
     ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
-    EXPECT_EQ(S(form.Report().variable(QStringLiteral("ExportType"))), "'XLS'");
+    // 'XLS' for the spreadsheet only: the window's report is as it was.
+    EXPECT_EQ(form.Report().hasVariable(QStringLiteral("ExportType")), had);
+    EXPECT_EQ(form.Report().variable(QStringLiteral("ExportType")), before);
     EXPECT_EQ(R.F.QueriesWith(QStringLiteral("FROM crm_company WHERE id =")), 1);
     EXPECT_TRUE(SheetCells(xls).contains(CompanyName(R, First)));
     EXPECT_EQ(R.SaveFilters, QStringList{QStringLiteral("Dokument MS Excel (*.xls)")});
@@ -260,6 +273,8 @@ TEST(ReportExports, PreviewWindowExportsThePagesItShows)
     const QString info = PdfInfo(pdf);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << S(info);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Subject:\\s+CRM Borvik generator")))) << S(info);
+    // Titled with the report's name, not the window's caption.
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Karta firmy\\n")))) << S(info);
     // Opens without a password; print, copy and annotate only.
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Encrypted:\\s+yes \\(print:yes copy:yes change:no addNotes:yes"))))
         << S(info);
@@ -367,4 +382,28 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     if (!contact["surname"].toString().isEmpty()) {
         EXPECT_FALSE(text2.contains(contact["surname"].toString()));
     }
+}
+
+TEST(ReportExports, AReportWithoutPagesSaysSoWithNoProgressWindowOverTheMessage)
+{
+    ReportSession R;
+    QTemporaryDir dir;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+    // Nothing shown yet: nothing to export. The progress window must be
+    // gone when the message comes, or it would come up over it, modal.
+    int progressWindows = -1;
+    ReportUi().ShowMessage = [&](QWidget*, const QString& Text) {
+        R.Messages << Text;
+        progressWindows = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            if (qobject_cast<QProgressDialog*>(w))
+                ++progressWindows;
+    };
+    R.SaveAnswers = {dir.filePath(QStringLiteral("empty.pdf"))};
+    form.ExportPdf();
+    ASSERT_EQ(R.Messages.size(), 1);
+    EXPECT_TRUE(R.Messages[0].contains(u"Nie sú žiadne strany na export")) << S(R.Messages[0]);
+    EXPECT_EQ(progressWindows, 0);
+    EXPECT_TRUE(R.Opened.isEmpty());
 }

@@ -218,8 +218,10 @@ TEST(PrintForm, AFailedQueryStillShowsTheReportThenSaysSo)
         texts << item.text;
     const QString first = R.F.S.FirstRow(QStringLiteral("SELECT name FROM crm_company ORDER BY name LIMIT 1"))["name"].toString();
     EXPECT_TRUE(texts.contains(first)) << S(first);
-    // The queries after the failed one did not run.
-    EXPECT_TRUE(LastQueryWith(R, QStringLiteral("SELECT 1 AS one")).isEmpty());
+    // The failed source is empty; the queries after it ran all the same.
+    EXPECT_FALSE(LastQueryWith(R, QStringLiteral("SELECT 1 AS one")).isEmpty());
+    EXPECT_EQ(form.DataSets()[1]->RowCount(), 0);
+    EXPECT_EQ(form.DataSets()[2]->RowCount(), 1);
 }
 
 TEST(PrintForm, ASecondSetupReplacesTheFirst)
@@ -363,4 +365,40 @@ TEST(PrintForm, ADialogsClicksRunTheTemplatesScriptInTheWindow)
             if (it.kind == borvik::report::Primitive::Kind::Text)
                 texts << it.text;
     EXPECT_EQ(texts, QStringList{QStringLiteral("bez miest")});
+}
+
+TEST(PrintForm, AFailedQueryLeavesItsSourceEmptyAndTheRestIsFetched)
+{
+    ReportSession R;
+    R.F.S.Sql(QStringLiteral(
+        "INSERT INTO sys_print (id, id_name, name, filename, query_data, parameters_data, texts) VALUES "
+        "('R0000000-0000-4000-8000-00000000FA11', 'half_failing', 'Napoly', 'no_such_template', "
+        "'<query name=\"First\">SELECT name FROM crm_company ORDER BY name LIMIT 2</query>"
+        "<query name=\"Broken\">SELECT nonsense FROM no_such_table</query>"
+        "<query name=\"Last\">SELECT name FROM crm_company ORDER BY name LIMIT 3</query>', '', "
+        "'{\"sk\":[{\"name\":\"Title\",\"value\":\"Napoly\"}]}')"));
+    // Blocking, for scripts, and off the GUI thread, for the window.
+    for (const bool blocking : {true, false}) {
+        SCOPED_TRACE(blocking ? "PrepareData" : "PrepareDataThen");
+        TPrintForm form;
+        form.SetupReport(QStringLiteral("half_failing"), QString(), QString(), true);
+        ASSERT_EQ(form.DataSets().size(), 3u);
+        borvik::report::Status s;
+        if (blocking) {
+            s = form.PrepareData();
+        } else {
+            bool done = false;
+            form.PrepareDataThen([&](const borvik::report::Status& Fetched) {
+                s = Fetched;
+                done = true;
+            });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+        }
+        EXPECT_FALSE(s.isOk());
+        EXPECT_TRUE(s.error.contains(u"Broken")) << S(s.error);
+        EXPECT_EQ(form.DataSets()[0]->RowCount(), 2);
+        EXPECT_EQ(form.DataSets()[1]->RowCount(), 0);
+        EXPECT_EQ(form.DataSets()[2]->RowCount(), 3);
+        EXPECT_EQ(S(form.Report().variable(QStringLiteral("Title"))), "'Napoly'");
+    }
 }

@@ -117,6 +117,19 @@ TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
     EXPECT_FALSE(cells.contains(QStringLiteral("Strana 1 z")));
     EXPECT_TRUE(cells.contains(grand)) << S(cells.right(400));
     EXPECT_TRUE(cells.contains(city));
+
+    // The window still shows and prints the report as it prints: a PDF
+    // made after the spreadsheet has its letterhead.
+    QStringList shown;
+    for (const auto& item : form.Report().prepared().pages.front().items)
+        shown << item.text;
+    EXPECT_TRUE(shown.contains(QStringLiteral("Strana 1 z %1").arg(pages)));
+    const QString after = dir.filePath(QStringLiteral("after.pdf"));
+    R.SaveAnswers = {after};
+    form.ExportPdf();
+    const QString again = RunTool(QStringLiteral("pdftotext"), {after, QStringLiteral("-")});
+    EXPECT_TRUE(again.contains(QStringLiteral("Strana 1 z"))) << S(again.left(400));
+    EXPECT_TRUE(again.contains(grand));
 }
 
 TEST(ReportScripts, AScriptThatDoesNotCompileIsReportedOnceAndTheReportShows)

@@ -328,7 +328,7 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
 -- The report window's own texts.
 INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Definícia zostavy nie je platná: ', 'Definice sestavy není platná: '), (5, 'Definícia zostavy nie je platná: ', 'The report definition is not valid: '),
-  (2, 'Dokument Adobe PDF', 'Dokument Adobe PDF'), (5, 'Dokument Adobe PDF', 'Adobe PDF document'),
+  (2, 'Dokument Adobe PDF|*.pdf', 'Dokument Adobe PDF|*.pdf'), (5, 'Dokument Adobe PDF|*.pdf', 'Adobe PDF document|*.pdf'),
   (2, 'Export do Excel 2007 +', 'Export do Excel 2007 +'), (5, 'Export do Excel 2007 +', 'Export to Excel 2007 +'),
   (2, 'Export do Excel formátu', 'Export do formátu Excel'), (5, 'Export do Excel formátu', 'Export to Excel format'),
   (2, 'Export do PDF (experimentálny)', 'Export do PDF (experimentální)'), (5, 'Export do PDF (experimentálny)', 'Export to PDF (experimental)'),
