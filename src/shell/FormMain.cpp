@@ -219,6 +219,7 @@ void TFormMain::buildWindow()
                                               "background: transparent; } QToolButton:hover { color: white; "
                                               "background: #3E445A; }"));
     addTab->setObjectName(QStringLiteral("MainTabsButtonAdd"));
+    SetTranslatedToolTip(addTab, QStringLiteral("Nová záložka"));
     topRow->addWidget(addTab, 0, Qt::AlignBottom);
     topRow->addStretch(1);
     // The designers' menu; shown after the login to administrators only,
@@ -228,6 +229,7 @@ void TFormMain::buildWindow()
                                                  "background: transparent; } QToolButton:hover { background: #3E445A; }"
                                                  "QToolButton::menu-indicator { image: none; }"));
     CustomizeButton->setObjectName(QStringLiteral("CustomizeButton"));
+    SetTranslatedToolTip(CustomizeButton, QStringLiteral("Prispôsobenie"));
     CustomizeButton->setPopupMode(QToolButton::InstantPopup);
     CustomizeButton->setMenu(NewCustomizationMenu(this, [this] {
         // The active tab's grid, when it shows one of the stored views.
@@ -242,7 +244,7 @@ void TFormMain::buildWindow()
                                  QStringLiteral("QToolButton { color: white; padding: 4px 10px; border: none; "
                                                 "background: transparent; } QToolButton:hover { background: #3E445A; }"));
     SideMenuButton->setObjectName(QStringLiteral("SideMenuButton"));
-    SetTranslatedToolTip(SideMenuButton, QStringLiteral("Nápoveda"));
+    SetTranslatedToolTip(SideMenuButton, QStringLiteral("Skryť alebo zobraziť navigáciu"));
     topRow->addWidget(SideMenuButton);
     auto* dbBox = new QVBoxLayout;
     dbBox->setSpacing(0);
@@ -308,6 +310,7 @@ void TFormMain::buildWindow()
     Panel4 = glyphButton(FContentPanel, 0xf013, 12,
                          QStringLiteral("color: #4C4F53; background: #F1DA91; border: none; padding: 4px 6px;"));
     Panel4->setObjectName(QStringLiteral("Panel4"));
+    SetTranslatedToolTip(Panel4, QStringLiteral("Obnoviť navigáciu a číselníky"));
     Panel4->setAutoRaise(false);
     header->addWidget(IconLabel);
     header->addWidget(PathLabel);

@@ -5,3 +5,15 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (5, 'Produkt bez typu nemá parametre. Vyberte typ produktu a uložte kartu.', 'A product without a type has no parameters. Choose the product type and save the record.'),
   (2, 'Vyberte aspoň jeden štítok.', 'Vyberte alespoň jeden štítek.'),
   (5, 'Vyberte aspoň jeden štítok.', 'Choose at least one tag.');
+
+-- The grid's footer while its rows load.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (1, 'Working ...', 'Pracujem ...'),
+  (2, 'Working ...', 'Pracuji ...');
+
+-- Tool tips of the main window's top bar.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Nová záložka', 'Nová záložka'), (5, 'Nová záložka', 'New tab'),
+  (2, 'Prispôsobenie', 'Přizpůsobení'), (5, 'Prispôsobenie', 'Customization'),
+  (2, 'Skryť alebo zobraziť navigáciu', 'Skrýt nebo zobrazit navigaci'), (5, 'Skryť alebo zobraziť navigáciu', 'Hide or show the navigation'),
+  (2, 'Obnoviť navigáciu a číselníky', 'Obnovit navigaci a číselníky'), (5, 'Obnoviť navigáciu a číselníky', 'Reload the navigation and lists');
