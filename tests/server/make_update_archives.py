@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Writes the update archives the test server serves on the web host path
 "/<variant>/ver/Borvik.Latest.zip" (and "/ver/Borvik.Latest.zip" = good):
-  good     the entry "borvik" holds a program of this computer (/bin/true)
+  good     the entry "borvik" holds a program of this computer: PROGRAM when
+           given (the demo gives its own client, so that an installed update
+           starts again), else /bin/true
   noentry  no such entry
   corrupt  the entry's bytes damaged after the CRC was written
   dotdot   the entry is named "../borvik"
   notelf   the entry "borvik" is a text, not a program
-    make_update_archives.py WEB_DIR
+    make_update_archives.py WEB_DIR [PROGRAM]
 """
 import os
 import sys
@@ -16,15 +18,20 @@ web = sys.argv[1]
 os.makedirs(web, exist_ok=True)
 with open("/bin/true", "rb") as f:
     program = f.read()
+good = program
+if len(sys.argv) > 2:
+    with open(sys.argv[2], "rb") as f:
+        good = f.read()
 
 
-def write(name, entries):
-    with zipfile.ZipFile(os.path.join(web, name + ".zip"), "w", zipfile.ZIP_STORED) as z:
+def write(name, entries, compression=zipfile.ZIP_STORED):
+    with zipfile.ZipFile(os.path.join(web, name + ".zip"), "w", compression) as z:
         for entry, data in entries:
             z.writestr(entry, data)
 
 
-write("good", [("borvik", program), ("readme.txt", b"Borvik update")])
+write("good", [("borvik", good), ("readme.txt", b"Borvik update")],
+      zipfile.ZIP_DEFLATED if good is not program else zipfile.ZIP_STORED)
 write("noentry", [("readme.txt", b"Borvik update")])
 write("dotdot", [("../borvik", program)])
 write("notelf", [("borvik", b"#!/bin/sh\necho not a program\n")])
