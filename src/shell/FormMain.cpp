@@ -327,6 +327,15 @@ void TFormMain::buildWindow()
     connect(NavigationTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFormMain::navigationTreeChange);
     connect(MainTabs, &QTabBar::currentChanged, this, &TFormMain::mainTabsActiveTabChanged);
+    // A click on the entry already marked opens it too when the tab shows
+    // something else (a list the cogs' menu put there, a new tab).
+    connect(NavigationTree, &QTreeView::clicked, this, [this](const QModelIndex& Index) {
+        const TNavigationData* d = NavigationTree->Model()->Data(Index);
+        TMainTabItem* item = ActiveItem();
+        if (!d || d->IsSection || (item && item->NavigationEntry == Index))
+            return;
+        OpenEntry(Index, QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+    });
     connect(MainTabs, &QTabBar::tabCloseRequested, this, &TFormMain::CloseTab);
     connect(MainTabs, &QTabBar::tabBarDoubleClicked, this, [this](int) { SideMenuButtonClick(); });
     connect(addTab, &QToolButton::clicked, this, [this] { NewTab(); });
@@ -451,10 +460,49 @@ void TFormMain::ShowSystemGrid(const QString& BaseType)
     if (!grid)
         return;
     grid->SetActive(false);
+    // The tab now shows that list: its breadcrumb and the navigation's mark
+    // name the list's own entry (Administrácia > Formuláre) where there is one.
+    const QModelIndex entry = entryOfBaseType(BaseType);
+    const TNavigationData* section = entry.isValid() ? NavigationTree->Model()->Section(entry) : nullptr;
+    grid->RootCaption = section ? section->Caption : TranslateText(QStringLiteral("Administrácia"));
+    item->NavigationEntry = entry;
     grid->SetupGrid(BaseType);
     grid->SetPage(0);
     grid->OrderString.clear();
     grid->Open();
+    syncNavigation();
+}
+
+QModelIndex TFormMain::entryOfBaseType(const QString& BaseType) const
+{
+    const TNavigationModel* model = NavigationTree->Model();
+    for (int s = 0; s < model->rowCount(); ++s) {
+        const QModelIndex section = model->index(s, 0);
+        for (int e = 0; e < model->rowCount(section); ++e) {
+            const QModelIndex entry = model->index(e, 0, section);
+            const TNavigationData* d = model->Data(entry);
+            if (d && !d->IsSection && !d->IsDashboard && !d->IsCalendar && d->BaseType == BaseType)
+                return entry;
+        }
+    }
+    return QModelIndex();
+}
+
+void TFormMain::syncNavigation()
+{
+    TMainTabItem* item = ActiveItem();
+    const QModelIndex entry = item ? QModelIndex(item->NavigationEntry) : QModelIndex();
+    const QModelIndexList selected = NavigationTree->selectionModel()->selectedIndexes();
+    if (entry.isValid() ? (selected.size() == 1 && selected.first() == entry) : selected.isEmpty())
+        return;
+    // Marking is not choosing: nothing opens.
+    FSyncingNavigation = true;
+    if (entry.isValid())
+        NavigationTree->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect
+                                                                     | QItemSelectionModel::Rows);
+    else
+        NavigationTree->selectionModel()->clearSelection();
+    FSyncingNavigation = false;
 }
 
 void TFormMain::checkForUpdate()
@@ -465,9 +513,16 @@ void TFormMain::checkForUpdate()
 
 void TFormMain::navigationTreeChange()
 {
+    if (FSyncingNavigation)
+        return;
     const QModelIndexList selected = NavigationTree->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
+    // A section opens or closes; the mark stays on what the tab shows.
+    if (const TNavigationData* d = NavigationTree->Model()->Data(selected.first()); d && d->IsSection) {
+        QTimer::singleShot(0, this, [this] { syncNavigation(); });
+        return;
+    }
     // Read now, not remembered from an earlier mouse press: a selection moved
     // by the keyboard opens no extra tab.
     const bool ctrl = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
@@ -515,6 +570,8 @@ void TFormMain::OpenEntry(const QModelIndex& Index, bool NewTabRequested)
         item->Grid = place(CreateGrid(this, data, section ? section->Caption : QString(), item));
         item->SetIconIndex(data.ImageIndex);
     }
+    item->NavigationEntry = Index;
+    syncNavigation();
 }
 
 TMainTabItem* TFormMain::NewTab()
@@ -580,6 +637,7 @@ void TFormMain::mainTabsActiveTabChanged(int Index)
         return;
     PageControl->setCurrentWidget(item->TabSheet);
     tabUpdate(item);
+    syncNavigation();
 }
 
 void TFormMain::tabUpdate(TMainTabItem* Sender)
