@@ -43,6 +43,10 @@ rm -rf "$PROGRAM"
 mkdir -p "$PROGRAM"
 cp "$ROOT/$BUILD_DIR/src/shell/borvik" "$PROGRAM/"
 cp -r "$ROOT/$BUILD_DIR/src/shell/ICONS" "$PROGRAM/"
+# The update announced to kovacova installs this same client over the copy,
+# so that the copy still starts after its update.
+/usr/bin/python3 tests/server/make_update_archives.py "$STATE/web" "$ROOT/$BUILD_DIR/src/shell/borvik" \
+  >>"$STATE/web.log" 2>&1
 
 # The demo's report templates go where the client reads them (the "Reports"
 # folder of the database "demo"); templates edited in the report designer

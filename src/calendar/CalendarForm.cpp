@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPainter>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -74,9 +75,12 @@ public:
     }
 };
 
-QString rowTime(int Row)
+// The calendar windows open now (the main window's tab and free-standing
+// copies): a write from one of them shows in all. GUI thread only.
+QList<QPointer<TCalendarForm>>& OpenCalendars()
 {
-    return QTime(Row / 2, (Row % 2) * 30).toString(QStringLiteral("HH:mm"));
+    static QList<QPointer<TCalendarForm>> Open;
+    return Open;
 }
 
 QString userID()
@@ -159,9 +163,21 @@ TCalendarForm::TCalendarForm(QWidget* Parent)
     DaysInCalendar = CrmApi ? CrmApi->CalendarWorkDays : 5;
     WeekStep = 7;
     goToCurrentWeek();
+    OpenCalendars().append(this);
 }
 
-TCalendarForm::~TCalendarForm() = default;
+TCalendarForm::~TCalendarForm()
+{
+    OpenCalendars().removeAll(this);
+    OpenCalendars().removeAll(nullptr);
+}
+
+void TCalendarForm::ReloadOpenCalendars(const TCalendarForm* Except)
+{
+    for (const QPointer<TCalendarForm>& form : std::as_const(OpenCalendars()))
+        if (form && form != Except)
+            form->ReloadCalendar();
+}
 
 void TCalendarForm::buildWindow()
 {
@@ -380,11 +396,13 @@ void TCalendarForm::ReloadCalendar()
                     {S, E, S, E, S, E})
         + QStringLiteral(" ORDER BY 1, 3 desc");
     const QString days = FormatSql(QStringLiteral("SELECT is_business, dd FROM sys_calendar_day WHERE dd >= \"%s\" AND dd <=\"%s\" ORDER BY dd "), {S, E});
-    // Activities of the chosen owners; with none chosen there is nothing to ask.
+    // Activities of the chosen owners that cover a shown day, also those that
+    // begin before the week or end after it; with none chosen there is
+    // nothing to ask.
     const QString activities = ActiveUserID.isEmpty() ? QString() :
-        FormatSql(QStringLiteral("SELECT a.id, a.start_date, a.end_date, a.start_time, a.end_time, a.subject, a.body, u.full_name, atype.icon, atype.id AS \"at_id\", c.name, a.status_id, a.place, a.created_date, u.planning_hour, l01.color AS status_color FROM crm_activity a LEFT JOIN crm_company c ON c.id = a.company_id INNER JOIN crm_list atype ON atype.id = a.type_id INNER JOIN crm_user u ON u.id=a.owner_id LEFT JOIN crm_list l01 ON l01.id = a.status_id WHERE (a.start_date >= \"%s\") AND (a.end_date<=\"%s\") AND (a.start_time < a.end_time) AND (atype.id <> \"activity_type_call_id\") AND (a.owner_id IN  (")
+        FormatSql(QStringLiteral("SELECT a.id, a.start_date, a.end_date, a.start_time, a.end_time, a.subject, a.body, u.full_name, atype.icon, atype.id AS \"at_id\", c.name, a.status_id, a.place, a.created_date, u.planning_hour, l01.color AS status_color FROM crm_activity a LEFT JOIN crm_company c ON c.id = a.company_id INNER JOIN crm_list atype ON atype.id = a.type_id INNER JOIN crm_user u ON u.id=a.owner_id LEFT JOIN crm_list l01 ON l01.id = a.status_id WHERE (a.start_date <= \"%s\") AND (a.end_date >= \"%s\") AND (a.start_date < a.end_date OR a.start_time < a.end_time) AND (atype.id <> \"activity_type_call_id\") AND (a.owner_id IN  (")
                       + ActiveUserID + QStringLiteral(") ) ") + QStringLiteral("ORDER BY a.start_date, a.start_time"),
-                  {S, E});
+                  {E, S});
     struct TWeek {
         std::shared_ptr<TCrmDataSet> Vacations, Days, Activities;
     };
@@ -474,7 +492,14 @@ void TCalendarForm::AddActivities(TCrmDataSet& ds)
         const QTime endTime = QTime::fromString(ds.AsString(4).left(8), QStringLiteral("HH:mm:ss"));
         item->AllDay = !startTime.isValid() || !endTime.isValid();
         item->StartDate = QDateTime(day, startTime.isValid() ? startTime : QTime(0, 0));
-        item->EndDate = QDateTime(day, endTime.isValid() ? endTime : QTime(0, 0));
+        // An activity that runs past midnight ends on its own end day; an end
+        // day missing, unreadable or before the start day means the start day.
+        QDate endDay = QDate::fromString(ds.AsString(2).left(10), QStringLiteral("yyyy-MM-dd"));
+        if (!endDay.isValid() || endDay < day)
+            endDay = day;
+        item->EndDate = QDateTime(endDay, endTime.isValid() ? endTime : QTime(0, 0));
+        if (!item->AllDay && item->EndDate < item->StartDate)
+            item->EndDate = QDateTime(day, endTime);
         item->Color = colorOf(ds.AsString(15));
         const QString planning = ds.AsString(14);
         if (!planning.isEmpty()) {
@@ -547,13 +572,13 @@ void TCalendarForm::UserListTreeClick(QTreeWidgetItem* Node)
 QList<std::pair<QString, QString>> TCalendarForm::NewActivityValues() const
 {
     const QRect sel = WeekCalendar->SelectedRect();
-    const QString day = StartDate.date().addDays(sel.left()).toString(QStringLiteral("dd.MM.yyyy"));
-    const int endRow = sel.bottom() + 1;
-    const QString endTime = endRow >= TWeekCalendarLayout::RowsPerDay ? QStringLiteral("23:59") : rowTime(endRow);
-    return {{QStringLiteral("StartDate"), day},
-            {QStringLiteral("EndDate"), day},
-            {QStringLiteral("StartTime"), rowTime(sel.top())},
-            {QStringLiteral("EndTime"), endTime}};
+    const QDateTime start = WeekCalendar->PositionToDateTime(sel.left(), sel.top());
+    // A selection down to the last half hour ends at midnight, on the next day.
+    const QDateTime end = WeekCalendar->PositionToDateTime(sel.left(), sel.bottom() + 1);
+    return {{QStringLiteral("StartDate"), start.toString(QStringLiteral("dd.MM.yyyy"))},
+            {QStringLiteral("EndDate"), end.toString(QStringLiteral("dd.MM.yyyy"))},
+            {QStringLiteral("StartTime"), start.toString(QStringLiteral("HH:mm"))},
+            {QStringLiteral("EndTime"), end.toString(QStringLiteral("HH:mm"))}};
 }
 
 TAppForm* TCalendarForm::NewActivity(const QString& FormName)
@@ -574,6 +599,8 @@ TAppForm* TCalendarForm::NewActivity(const QString& FormName)
     if (!form->Setup())
         return nullptr;
     ReloadAfterWrites(form);
+    // Once the activity is made, its box takes the place of the grey cells.
+    connect(form, &TAppForm::RecordWritten, this, [this] { WeekCalendar->HideSelection(); });
     form->show();
     return form;
 }
@@ -590,7 +617,7 @@ void TCalendarForm::ReloadAfterWrites(TAppForm* Form)
 {
     // Queued: the week is read again once the form's save has ended, not
     // in the middle of it.
-    connect(Form, &TAppForm::RecordWritten, this, &TCalendarForm::ReloadCalendar, Qt::QueuedConnection);
+    connect(Form, &TAppForm::RecordWritten, this, [] { ReloadOpenCalendars(); }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -628,8 +655,11 @@ void TCalendarForm::SaveMovedActivity(TCalendarItem* Item)
             return TMoved{ds.Status(), ds.StatusText()};
         },
         [this, ID = Item->ID, OldStart = WeekCalendar->OldStartDate(), OldEnd = WeekCalendar->OldEndDate()](TMoved& m) {
-            if (m.Status == u"OK")
+            if (m.Status == u"OK") {
+                // This week shows the move already; the other calendars read it.
+                ReloadOpenCalendars(this);
                 return;
+            }
             // The move did not count: the item goes back where the server has it.
             const bool unknown = m.StatusText.isEmpty();
             for (int i = 0; i < WeekCalendar->ItemCount(); ++i) {
@@ -663,7 +693,7 @@ void TCalendarForm::DeleteActivity()
     }
     if (RunAction)
         RunAction(QStringLiteral("Activity.Delete"), item->ID);
-    ReloadCalendar();
+    ReloadOpenCalendars();
 }
 
 void TCalendarForm::GridShowButtonClick()
@@ -714,10 +744,13 @@ void TCalendarForm::DropOnCalendar(QObject* Source)
     if (target.X < 0 || target.X >= WeekCalendar->ColsCount() || target.Y < 0
         || target.Y >= TWeekCalendarLayout::RowsPerDay)
         return;
-    const QString D = StartDate.date().addDays(target.X).toString(QStringLiteral("yyyy-MM-dd"));
-    const QString T1 = rowTime(target.Y);
-    // One hour, but never past the end of the day.
-    const QString T2 = target.Y + 2 >= TWeekCalendarLayout::RowsPerDay ? QStringLiteral("23:59") : rowTime(target.Y + 2);
+    // One hour; in the last hour of a day it ends on the next day.
+    const QDateTime start = WeekCalendar->PositionToDateTime(target.X, target.Y);
+    const QDateTime end = WeekCalendar->PositionToDateTime(target.X, target.Y + 2);
+    const QString D = start.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString D2 = end.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString T1 = start.toString(QStringLiteral("HH:mm"));
+    const QString T2 = end.toString(QStringLiteral("HH:mm"));
     // A company row makes a new activity, a task row moves one.
     const QString right = grid->BaseType != u"tasks" ? kRightCreate : kRightEdit;
     if (!HasRecordRight(kActivityRecordType, right)) {
@@ -731,10 +764,10 @@ void TCalendarForm::DropOnCalendar(QObject* Source)
     if (grid->BaseType != u"tasks") {
         sql = QStringLiteral("INSERT INTO crm_activity (id, type_id, start_date, start_time, end_date, end_time, owner_id, created_user_id, company_id, place) VALUES ")
               + FormatSql(QStringLiteral("(\"%s\", \"activity_type_meeting_id\", \"%s\", \"%s\", \"%s\", \"%s\", \"%s\" , \"%s\" , \"%s\", (SELECT COALESCE(c_work_city, city) FROM crm_company WHERE id=\"%s\") )"),
-                          {TCrmApi::NewGuid(), D, T1, D, T2, me, me, safeID, safeID});
+                          {TCrmApi::NewGuid(), D, T1, D2, T2, me, me, safeID, safeID});
     } else {
         sql = FormatSql(QStringLiteral("UPDATE crm_activity SET start_date=\"%s\", start_time=\"%s\", end_date=\"%s\", end_time=\"%s\" WHERE id =\"%s\""),
-                        {D, T1, D, T2, safeID});
+                        {D, T1, D2, T2, safeID});
     }
     FRequests->Write(
         [sql] {
@@ -743,7 +776,7 @@ void TCalendarForm::DropOnCalendar(QObject* Source)
             return ds.Status();
         },
         [this](QString&) {
-            ReloadCalendar();
+            ReloadOpenCalendars();
             WeekCalendar->VisualChange();
         });
 }

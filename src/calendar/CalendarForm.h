@@ -98,13 +98,16 @@ public:
     // taking no input meanwhile); puts it back when the write fails.
     void SaveMovedActivity(TCalendarItem* Item);
     void DeleteActivity();
+    // Every open calendar window but Except reads its week again: a write
+    // from one shows in all at once.
+    static void ReloadOpenCalendars(const TCalendarForm* Except = nullptr);
     bool AcceptGridRows(QObject* Source, const QMimeData* Data) const;
     // A drop from a data grid's tree on the calendar's drop target.
     void DropOnCalendar(QObject* Source);
 
     // The selected cells as form values: "StartDate", "EndDate" (dd.MM.yyyy),
     // "StartTime", "EndTime" (HH:mm); a selection that ends in the last half
-    // hour ends at 23:59.
+    // hour ends at 00:00 of the next day.
     QList<std::pair<QString, QString>> NewActivityValues() const;
 
     // How the window tells the user something (a message box unless replaced).

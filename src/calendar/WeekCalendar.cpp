@@ -222,6 +222,14 @@ void TWeekCalendar::ensureLayout() const
         const_cast<TWeekCalendar*>(this)->updateLayout();
 }
 
+void TWeekCalendar::HideSelection()
+{
+    if (!FSelectionVisible)
+        return;
+    FSelectionVisible = false;
+    viewport()->update();
+}
+
 void TWeekCalendar::DoEndDrag()
 {
     FLayout.DragInfo.Active = false;
@@ -298,6 +306,12 @@ TCalendarItem* TWeekCalendar::ItemAtPos(const QPoint& Pos) const
         if (!item->AllDay && !item->ScreenRec.isNull() && item->ScreenRec.contains(Pos))
             return item;
     }
+    // A later day of an item that runs past midnight answers for the item.
+    for (int i = 0; i < FLayout.PieceCount(); ++i) {
+        const TCalendarItem* piece = FLayout.Piece(i);
+        if (!piece->ScreenRec.isNull() && piece->ScreenRec.contains(Pos))
+            return piece->Owner;
+    }
     return nullptr;
 }
 
@@ -352,6 +366,9 @@ void TWeekCalendar::updateItems(std::initializer_list<const TCalendarItem*> Item
         const QRect r = item->AllDay ? item->Frame : item->ScreenRec;
         if (!r.isNull())
             region += paintedBounds(r);
+        for (int i = 0; i < FLayout.PieceCount(); ++i)
+            if (const TCalendarItem* piece = FLayout.Piece(i); piece->Owner == item && !piece->ScreenRec.isNull())
+                region += paintedBounds(piece->ScreenRec);
     }
     if (!region.isEmpty())
         viewport()->update(region);
@@ -366,8 +383,8 @@ bool TWeekCalendar::nowMoved() const
 void TWeekCalendar::itemMoved(TCalendarItem* Item)
 {
     const TWeekCalendarCache& c = FLayout.Cache();
-    if (Item->AllDay || FLayoutDirty || c.ClientWidth != viewport()->width() || c.ClientHeight != viewport()->height()
-        || nowMoved()) {
+    if (Item->AllDay || FLayout.SpansDays(Item) || FLayoutDirty || c.ClientWidth != viewport()->width()
+        || c.ClientHeight != viewport()->height() || nowMoved()) {
         VisualChange();
         return;
     }
@@ -454,7 +471,7 @@ void TWeekCalendar::paintEvent(QPaintEvent* Event)
     }
 
     // The selected empty cells.
-    if (!FLayout.DragInfo.Active) {
+    if (!FLayout.DragInfo.Active && FSelectionVisible) {
         const QRect r = selectionRect();
         P.fillRect(r, SelectionColor);
         P.setPen(Qt::black);
@@ -505,6 +522,19 @@ void TWeekCalendar::paintEvent(QPaintEvent* Event)
             OnDrawItem(item, this, r, defaultDraw);
         if (defaultDraw)
             paintItem(P, item, r);
+    }
+    // The later days of items that run past midnight, drawn as their items.
+    for (int i = 0; i < FLayout.PieceCount(); ++i) {
+        TCalendarItem* piece = FLayout.Piece(i);
+        const QRect r = itemRect(piece);
+        piece->ScreenRec = r;
+        if (r.isNull() || !r.intersects(grid) || !dirty.intersects(paintedBounds(r)))
+            continue;
+        bool defaultDraw = true;
+        if (OnDrawItem)
+            OnDrawItem(piece->Owner, this, r, defaultDraw);
+        if (defaultDraw)
+            paintItem(P, piece, r);
     }
     P.restore();
 
@@ -566,14 +596,17 @@ void TWeekCalendar::paintEvent(QPaintEvent* Event)
     }
 }
 
-void TWeekCalendar::paintItem(QPainter& P, TCalendarItem* Item, const QRect& R)
+void TWeekCalendar::paintItem(QPainter& P, TCalendarItem* Piece, const QRect& R)
 {
+    // A piece of a later day has its own floor and the look of its item.
+    const bool upperFloor = Piece->Floor > 0;
+    const TCalendarItem* Item = Piece->Owner ? Piece->Owner : Piece;
     const int L = R.left(), T = R.top(), Rt = R.right() + 1, B = R.bottom() + 1;
     auto fill = [&](int l, int t, int r, int b, const QColor& color) {
         if (r > l && b > t)
             P.fillRect(QRect(l, t, r - l, b - t), color);
     };
-    if (Item->Floor > 0) {
+    if (upperFloor) {
         fill(L, T, L + 2, B, White);
         fill(L, T - 2, Rt, T, White);
     }
@@ -662,6 +695,8 @@ void TWeekCalendar::mousePressEvent(QMouseEvent* Event)
         FOldStartDate = FHotItem->StartDate;
         FOldEndDate = FHotItem->EndDate;
         SetSelectedItem(FHotItem);
+        // The grey cells belong to empty time, not to the item pressed.
+        HideSelection();
         return;
     }
     if (Event->button() != Qt::LeftButton)
@@ -672,6 +707,7 @@ void TWeekCalendar::mousePressEvent(QMouseEvent* Event)
     if (pos.x() < FLayout.SideBarWidth || pos.y() < c.TotalHeaderHeight || columnAt(pos.x()) >= c.ColsCount)
         return;
     FCalendarState = wcsSelecting;
+    FSelectionVisible = true;
     FLayout.SelectCell(columnAt(pos.x()), rowAt(pos.y()));
     VisualChange();
 }
@@ -710,15 +746,19 @@ void TWeekCalendar::mouseMoveEvent(QMouseEvent* Event)
         start = AddMinutes(start, -m);
         end = AddMinutes(end, -m);
     }
-    // Day shift, kept within the shown days.
-    const int pressCol = DaysBetween(FLayout.StartDate(), FOldStartDate);
+    // Day shift: the days between the pressed column and the column under
+    // the mouse, kept within the shown days. The pressed column may be a
+    // later day of an item that runs past midnight.
+    const int pressCol = std::clamp(columnAt(FMouseOldPos.x()), 0, c.ColsCount - 1);
     const int mouseCol = std::clamp(columnAt(pos.x()), 0, c.ColsCount - 1);
     if (mouseCol != pressCol) {
         start = AddMinutes(start, qint64(mouseCol - pressCol) * 1440);
         end = AddMinutes(end, qint64(mouseCol - pressCol) * 1440);
     }
-    // The new start stays within the grid's days.
-    const QDateTime first = FLayout.StartDate();
+    // The new start stays within the grid's days (an item begun before the
+    // first day may stay where it began). Start and end always move
+    // together: a move never changes an item's length.
+    const QDateTime first = std::min(FLayout.StartDate(), FOldStartDate);
     const QDateTime lastRow = FLayout.PositionToDateTime(c.ColsCount - 1, TWeekCalendarLayout::RowsPerDay - 1);
     qint64 fix = 0;
     if (start < first)
@@ -729,9 +769,6 @@ void TWeekCalendar::mouseMoveEvent(QMouseEvent* Event)
         start = AddMinutes(start, fix);
         end = AddMinutes(end, fix);
     }
-    // An item moved past midnight ends at 23:59 of its day: an end time of
-    // the next day would be written before its start and never shown again.
-    end = EndWithinStartDay(start, end);
     const bool moved = start != FHotItem->StartDate || end != FHotItem->EndDate;
     FHotItem->StartDate = start;
     FHotItem->EndDate = end;

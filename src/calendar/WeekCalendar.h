@@ -52,6 +52,10 @@ public:
     void SetSelectedItem(TCalendarItem* Item);
     // Columns and rows of the selected empty cells (Top <= Bottom).
     QRect SelectedRect() const { return FLayout.SelectedRect(); }
+    // Whether the selected cells are drawn: not once an item was pressed or
+    // an activity made from them, until the next press on empty cells.
+    bool SelectionVisible() const { return FSelectionVisible; }
+    void HideSelection();
     const TCalendarDragInfo& DragInfo() const { return FLayout.DragInfo; }
     TWeekCalendarState CalendarState() const { return FCalendarState; }
     // Start and end the pressed item had at the mouse press.
@@ -153,6 +157,7 @@ private:
     QImage FDotLine;
     bool FSyncingScrollBar = false;
     mutable bool FLayoutDirty = true;
+    bool FSelectionVisible = true;
     // Today and the current-time line as the last whole repaint drew them.
     QDate FPaintedToday;
     int FPaintedNowY = 0;

@@ -30,13 +30,6 @@ int DaysBetween(const QDateTime& A, const QDateTime& B)
     return int(std::llabs(NaiveSeconds(B) - NaiveSeconds(A)) / 86400);
 }
 
-QDateTime EndWithinStartDay(const QDateTime& Start, const QDateTime& End)
-{
-    if (End.date() == Start.date())
-        return End;
-    return QDateTime(Start.date(), QTime(23, 59));
-}
-
 TWeekCalendarLayout::TWeekCalendarLayout()
 {
     for (QColor& c : FColumnColor)
@@ -52,6 +45,7 @@ int TWeekCalendarLayout::AddItem(std::unique_ptr<TCalendarItem> Item)
 
 void TWeekCalendarLayout::Clear()
 {
+    FPieces.clear();
     while (!FItems.empty())
         FItems.pop_back();
 }
@@ -183,8 +177,11 @@ void TWeekCalendarLayout::UpdateLayout(int ClientWidth, int ClientHeight)
     for (size_t i = 0; i < keys.size(); ++i)
         FItems[i] = std::move(keys[i].Item);
 
-    for (size_t i = 0; i < FItems.size(); ++i)
+    FPieces.clear();
+    for (size_t i = 0; i < FItems.size(); ++i) {
         PlaceTimed(FItems[i].get(), i, keys[i].Start, keys[i].End, first);
+        PlacePieces(FItems[i].get(), keys[i].Start, keys[i].End, first);
+    }
     for (int c = 0; c < FCache.ColsCount; ++c)
         PackColumn(c);
 }
@@ -207,6 +204,47 @@ void TWeekCalendarLayout::PlaceTimed(TCalendarItem* Item, size_t Position, qint6
     Item->Bottom = std::max(bottom, top);
 }
 
+namespace {
+
+// The day of naive seconds, rounded down also before the year 1.
+qint64 DayOf(qint64 Seconds)
+{
+    return Seconds >= 0 ? Seconds / 86400 : -((-Seconds + 86399) / 86400);
+}
+
+} // namespace
+
+void TWeekCalendarLayout::PlacePieces(TCalendarItem* Item, qint64 Start, qint64 End, qint64 First)
+{
+    if (Item->AllDay || DayOf(End) <= DayOf(Start))
+        return;
+    // One piece for every later shown day the item covers, from midnight to
+    // its end on its last day; an end at midnight covers nothing of that day.
+    const qint64 firstDay = DayOf(First);
+    const qint64 from = std::max(DayOf(Start) + 1, firstDay);
+    const qint64 to = std::min(DayOf(End), firstDay + FCache.ColsCount - 1);
+    for (qint64 day = from; day <= to; ++day) {
+        const int bottom = day == DayOf(End) ? DateTimeToPosition(Item->EndDate) : FCache.TotalCellsHeight;
+        if (bottom <= 0)
+            continue;
+        auto piece = std::make_unique<TCalendarItem>();
+        piece->Owner = Item;
+        piece->AllDay = false;
+        piece->Index = Item->Index;
+        piece->ColIndex = int(day - firstDay);
+        piece->Top = 0;
+        piece->Bottom = bottom;
+        FPieces.push_back(std::move(piece));
+    }
+}
+
+bool TWeekCalendarLayout::SpansDays(const TCalendarItem* Item) const
+{
+    if (!Item->AllDay && DayOf(NaiveSeconds(Item->EndDate)) > DayOf(NaiveSeconds(Item->StartDate)))
+        return true;
+    return std::any_of(FPieces.begin(), FPieces.end(), [Item](const auto& p) { return p->Owner == Item; });
+}
+
 int TWeekCalendarLayout::TimedColumn(const QDateTime& Start) const
 {
     const qint64 first = NaiveSeconds(FStartDate);
@@ -219,7 +257,7 @@ void TWeekCalendarLayout::RelayoutItem(TCalendarItem* Item)
     const auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto& i) { return i.get() == Item; });
     if (it == FItems.end())
         return;
-    if (Item->AllDay) {
+    if (Item->AllDay || SpansDays(Item)) {
         UpdateLayout(FCache.ClientWidth, FCache.ClientHeight);
         return;
     }
@@ -259,19 +297,25 @@ void TWeekCalendarLayout::RelayoutItem(TCalendarItem* Item)
         const int c = cols[k];
         if (c < 0 || c >= FCache.ColsCount)
             continue;
-        for (const auto& item : FItems)
-            if (item->ColIndex == c && !item->AllDay) {
-                item->Floor = 0;
-                item->FloorsCount = 0;
-                item->IsPlaced = false;
-            }
+        for (const auto* list : {&FItems, &FPieces})
+            for (const auto& item : *list)
+                if (item->ColIndex == c && !item->AllDay) {
+                    item->Floor = 0;
+                    item->FloorsCount = 0;
+                    item->IsPlaced = false;
+                }
         PackColumn(c);
     }
 }
 
 void TWeekCalendarLayout::PackColumn(int Col)
 {
+    // The pieces of items begun on earlier days start at midnight: they come
+    // first, as their earlier starts sort them.
     std::vector<TCalendarItem*> list;
+    for (const auto& piece : FPieces)
+        if (piece->ColIndex == Col)
+            list.push_back(piece.get());
     for (const auto& item : FItems)
         if (item->ColIndex == Col && !item->AllDay)
             list.push_back(item.get());

@@ -38,6 +38,9 @@ public:
     QColor Color{0x05, 0x8D, 0xC7};
     bool StrikeOut = false;  // extra style of the title (cancelled activities)
     void* Obj = nullptr;     // free for the owner, not owned
+    // Set on the layout's own pieces of a timed item that runs into later
+    // days: the item each piece draws and answers the mouse for.
+    TCalendarItem* Owner = nullptr;
 
     bool CanMove() const { return States & csMovable; }
     void SetCanMove(bool Value) { States = Value ? (States | csMovable) : (States & ~csMovable); }
@@ -77,11 +80,6 @@ QDateTime FromNaiveSeconds(qint64 Seconds);
 QDateTime AddMinutes(const QDateTime& Value, qint64 Minutes);
 // Whole 24-hour periods between two date-times, ignoring sign.
 int DaysBetween(const QDateTime& A, const QDateTime& B);
-// The end of an item kept within its start's day, as new activities and
-// drops keep theirs: an end past that day (midnight or later) becomes 23:59
-// of it. The activity query shows only items whose end time is after their
-// start time, on their start day.
-QDateTime EndWithinStartDay(const QDateTime& Start, const QDateTime& End);
 
 class TWeekCalendarLayout {
 public:
@@ -125,6 +123,14 @@ public:
     // The day column the layout gives a timed item starting at Start: -1
     // before the first day, possibly beyond the last column.
     int TimedColumn(const QDateTime& Start) const;
+    // A timed item that runs past its first day is drawn on every later day
+    // it covers too: the last layout's pieces for those days (a piece's
+    // Owner is the item), in the sorted order of their items.
+    int PieceCount() const { return int(FPieces.size()); }
+    TCalendarItem* Piece(int Index) const { return FPieces[size_t(Index)].get(); }
+    // Whether the item runs into a later day, or the last layout drew it on
+    // more than one: moving it changes more than its own day's column.
+    bool SpansDays(const TCalendarItem* Item) const;
     // Highest all-day row used by the last layout (0 when none).
     int AllDayRows() const { return FAllDayRows; }
 
@@ -150,7 +156,10 @@ private:
     void PackColumn(int Col);
     void PlaceTimed(TCalendarItem* Item, size_t Position, qint64 Start, qint64 End, qint64 First);
 
+    void PlacePieces(TCalendarItem* Item, qint64 Start, qint64 End, qint64 First);
+
     std::vector<std::unique_ptr<TCalendarItem>> FItems;
+    std::vector<std::unique_ptr<TCalendarItem>> FPieces;
     QDateTime FStartDate, FEndDate;
     QColor FColumnColor[ColorColumns];
     TWeekCalendarCache FCache;

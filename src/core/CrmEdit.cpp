@@ -280,9 +280,21 @@ void TCrmEdit::SetCrmShowButton(bool v)
 void TCrmEdit::SetCrmMultiSelect(bool v)
 {
     FMultiSelect = v;
-    FLine->setReadOnly(v);
+    FLine->setReadOnly(v || FFormReadOnly);
     if (FMemo)
-        FMemo->setReadOnly(v);
+        FMemo->setReadOnly(v || FFormReadOnly);
+}
+
+void TCrmEdit::SetFormReadOnly(bool v)
+{
+    FFormReadOnly = v;
+    FLine->setReadOnly(v || FMultiSelect);
+    if (FMemo)
+        FMemo->setReadOnly(v || FMultiSelect);
+    if (FButton)
+        FButton->setEnabled(!v);
+    UpdateColors();
+    update();
 }
 
 QString TCrmEdit::CrmLabelCaption() const
@@ -350,7 +362,7 @@ void TCrmEdit::SetRightButtonVisible(bool v)
 
 void TCrmEdit::UpdateColors()
 {
-    const QColor background = FDisabled ? kDisabledColor : palette().color(QPalette::Base);
+    const QColor background = FDisabled || FFormReadOnly ? kDisabledColor : palette().color(QPalette::Base);
     for (QWidget* w : {static_cast<QWidget*>(FLine), static_cast<QWidget*>(FMemo)}) {
         if (!w)
             continue;
@@ -397,7 +409,7 @@ QSize TCrmEdit::sizeHint() const
 void TCrmEdit::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QColor own = FDisabled ? kDisabledColor : palette().color(QPalette::Base);
+    const QColor own = FDisabled || FFormReadOnly ? kDisabledColor : palette().color(QPalette::Base);
     p.fillRect(rect(), own);
     const bool focused = Editor()->hasFocus();
     // Text that is no number keeps a red frame until it is mended.
@@ -416,7 +428,7 @@ bool TCrmEdit::HandleKeyPress(QKeyEvent* key)
         return true;
     }
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
-    if (FDisabled) {
+    if (FDisabled || FFormReadOnly) {
         if (key->matches(QKeySequence::Copy))
             return false;
         // Only moving around and copying: nothing that changes the text.
@@ -479,6 +491,9 @@ bool TCrmEdit::eventFilter(QObject* watched, QEvent* e)
 
 void TCrmEdit::RunButton()
 {
+    // A lookup or a date picked in would be a change the form cannot save.
+    if (FFormReadOnly)
+        return;
     TakeFocusValues();
     if (FLogic.Kind == ekDate) {
         if (CrmOnButtonClick)

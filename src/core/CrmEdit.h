@@ -73,6 +73,10 @@ public:
     void SetCrmLabelSpacing(int v);
     bool Disabled() const { return FDisabled; }
     void SetDisabled(bool v);
+    // The form cannot be saved: nothing can be typed, picked or pasted in,
+    // the text can still be selected and copied.
+    bool FormReadOnly() const { return FFormReadOnly; }
+    void SetFormReadOnly(bool v);
     int Decimals() const { return FDecimals; }
     void SetDecimals(int v);
     int MaxDecimals() const { return FMaxDecimals; }
@@ -181,6 +185,7 @@ private:
     bool FShowButton = false;
     bool FMultiSelect = false;
     bool FDisabled = false;
+    bool FFormReadOnly = false;
     bool FRightButtonVisible = false;
     int FDecimals;
     int FMaxDecimals = 5;

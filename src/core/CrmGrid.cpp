@@ -565,7 +565,11 @@ TCrmGrid::TCrmGrid(QWidget* parent)
     auto* plabel = new QLabel(TranslateText(QStringLiteral("Loading ...")), m_progress);
     plabel->setFont(CrmFont());
     plabel->setAlignment(Qt::AlignCenter);
-    plabel->setFixedHeight(12);
+    // The caption is as wide and high as its translation needs; the ring keeps 48 x 36.
+    const QFontMetrics captionMetrics(plabel->font());
+    plabel->setFixedHeight(captionMetrics.height());
+    m_progress->setFixedSize(std::max(48, captionMetrics.horizontalAdvance(plabel->text()) + 8),
+                             36 + captionMetrics.height());
     QPalette labelPalette = plabel->palette();
     labelPalette.setColor(QPalette::WindowText, CrmColorGrayText);
     plabel->setPalette(labelPalette);
@@ -1086,7 +1090,7 @@ void TCrmGrid::setProgress(bool on)
     if (auto* spinner = m_progress->findChild<TGridSpinner*>())
         spinner->SetRunning(on);
     if (on) {
-        m_progress->move((width() - 48) / 2, (height() - 48) / 2);
+        m_progress->move((width() - m_progress->width()) / 2, (height() - m_progress->height()) / 2);
         m_progress->raise();
     }
 }
@@ -1104,7 +1108,7 @@ void TCrmGrid::startQuery(std::function<void()> afterOpen, bool keepRows)
         Clear();
         return;
     }
-    m_footer->SetLabelText(QStringLiteral("Working ..."));
+    m_footer->SetLabelText(TranslateText(QStringLiteral("Working ...")));
     if (!keepRows)
         Clear();
     auto job = std::make_shared<TGridJob>();
@@ -1713,5 +1717,5 @@ void TCrmGrid::paintEvent(QPaintEvent*)
 
 void TCrmGrid::resizeEvent(QResizeEvent*)
 {
-    m_progress->move((width() - 48) / 2, (height() - 48) / 2);
+    m_progress->move((width() - m_progress->width()) / 2, (height() - m_progress->height()) / 2);
 }

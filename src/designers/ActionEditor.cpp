@@ -262,17 +262,28 @@ void TActionEditor::TreeDblClick()
         return;
     // The edited script of the action shown is not thrown away unasked: Yes
     // opens the other action once the script is saved.
+    // Until it is shown, the list marks the action the editor holds: the one
+    // "ULOŽIŤ" saves.
+    const auto MarkActive = [this] {
+        if (QTreeWidgetItem* Node = NodeOf(FActiveAction))
+            FTree->setCurrentItem(Node);
+    };
     switch (AskCloseDesigner(IsChanged())) {
     case TDesignerClose::Close:
         ShowAction(Item);
         return;
     case TDesignerClose::SaveFirst:
+        MarkActive();
         SaveButtonClick([this, ID = Item->ID](bool Saved) {
-            if (Saved)
+            if (Saved) {
                 ShowAction(ItemByID(ID));
+                if (QTreeWidgetItem* Node = NodeOf(FActiveAction))
+                    FTree->setCurrentItem(Node);
+            }
         });
         return;
     case TDesignerClose::Stay:
+        MarkActive();
         return;
     }
 }

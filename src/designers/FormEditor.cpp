@@ -234,6 +234,13 @@ void TFormEditor::SaveAndClose()
 
 TAppForm* TFormEditor::Run()
 {
+    // The test run shows the stored form of that name: a form without a
+    // name has nothing to show.
+    if (FNameEdit->Text().trimmed().isEmpty()) {
+        ScriptMessage(TScriptMessageKind::Information,
+                      TranslateText(QStringLiteral("Formulár nemá názov. Zadajte názov formulára a uložte ho.")));
+        return nullptr;
+    }
     auto* Form = new TAppForm(FNameEdit->Text());
     if (!Form->Setup()) {
         delete Form;

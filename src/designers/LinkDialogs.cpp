@@ -76,6 +76,12 @@ TCheckTreeDialog::TCheckTreeDialog(QWidget* Owner, const QColor& StaticTextColor
     FRoot = new QVBoxLayout(this);
     FRoot->setContentsMargins(0, 0, 0, 0);
     FRoot->setSpacing(0);
+    FNote = new QLabel(this);
+    FNote->setObjectName(QStringLiteral("NoteLabel"));
+    FNote->setWordWrap(true);
+    FNote->setContentsMargins(10, 10, 10, 10);
+    FNote->hide();
+    FRoot->addWidget(FNote);
     FTree = new QTreeWidget(this);
     FTree->setColumnCount(1);
     FTree->header()->hide();
@@ -138,9 +144,18 @@ void TCheckTreeDialog::Fill()
 {
     struct TFilled {
         QList<TCheckRow> Rows;
+        QString Note;
     };
-    FRequests->Read([Work = FillWork()] { return TFilled{Work ? Work() : QList<TCheckRow>()}; },
+    FRequests->Read([Work = FillWork()] {
+                        TFilled Filled;
+                        if (Work)
+                            Filled.Rows = Work(Filled.Note);
+                        return Filled;
+                    },
                     [this](TFilled& Filled) {
+                        // The note is a text of the program's own, translated here.
+                        FNote->setText(Filled.Note.isEmpty() ? QString() : TranslateText(Filled.Note));
+                        FNote->setVisible(Filled.Rows.isEmpty() && !Filled.Note.isEmpty());
                         FTree->clear();
                         LoadedChecked.clear();
                         const QSignalBlocker Block(FTree);
@@ -237,7 +252,7 @@ TEmailTagsForm::TEmailTagsForm(QWidget* Owner) : TLinkRowsDialog(Owner, QColor(0
 
 TCheckTreeDialog::TFillWork TEmailTagsForm::FillWork() const
 {
-    return [Query = TagsQuery(ParentObjectID)] { return QueryRows(Query, ReadRow); };
+    return [Query = TagsQuery(ParentObjectID)](QString&) { return QueryRows(Query, ReadRow); };
 }
 
 TCheckRow TEmailTagsForm::ReadRow(const TCrmDataSet& Data)
@@ -259,7 +274,15 @@ TProductParametersForm::TProductParametersForm(QWidget* Owner) : TLinkRowsDialog
 
 TCheckTreeDialog::TFillWork TProductParametersForm::FillWork() const
 {
-    return [ID = ProductID] { return QueryRows(ProductParametersQuery(ID, SQL(ProductTypeQuery(ID))), ReadRow); };
+    return [ID = ProductID](QString& Note) {
+        const QString Type = SQL(ProductTypeQuery(ID));
+        // Parameters belong to product types: without one there is nothing to tick.
+        if (Type.isEmpty()) {
+            Note = QStringLiteral("Produkt bez typu nemá parametre. Vyberte typ produktu a uložte kartu.");
+            return QList<TCheckRow>();
+        }
+        return QueryRows(ProductParametersQuery(ID, Type), ReadRow);
+    };
 }
 
 TCheckRow TProductParametersForm::ReadRow(const TCrmDataSet& Data)
@@ -293,7 +316,7 @@ TAddTagsToMassMailDialog::TAddTagsToMassMailDialog(QWidget* Owner)
 
 TCheckTreeDialog::TFillWork TAddTagsToMassMailDialog::FillWork() const
 {
-    return [] { return QueryRows(MassMailTagsQuery(), ReadRow); };
+    return [](QString&) { return QueryRows(MassMailTagsQuery(), ReadRow); };
 }
 
 TCheckRow TAddTagsToMassMailDialog::ReadRow(const TCrmDataSet& Data)
@@ -309,8 +332,10 @@ TCheckRow TAddTagsToMassMailDialog::ReadRow(const TCrmDataSet& Data)
 void TAddTagsToMassMailDialog::OkButtonClick()
 {
     const QList<int> Tags = CheckedItemIDs();
-    if (Tags.isEmpty())
+    if (Tags.isEmpty()) {
+        Message(TranslateText(QStringLiteral("Vyberte aspoň jeden štítok.")));
         return;
+    }
     if (MassMailID.isEmpty()) {
         Message(TranslateText(QStringLiteral("Záznam je potrebné najprv uložiť")));
         return;

@@ -25,6 +25,7 @@
 
 #include <functional>
 
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
@@ -67,7 +68,9 @@ protected:
     void showEvent(QShowEvent* Event) override;
     // What the filling runs on its worker: the dialog's query (made from
     // copies of its IDs), read into rows.
-    using TFillWork = std::function<QList<TCheckRow>()>;
+    // It may set Note to a text of the program's (translated on the GUI
+    // thread): what the dialog says instead of an empty tree.
+    using TFillWork = std::function<QList<TCheckRow>(QString& Note)>;
     virtual TFillWork FillWork() const = 0;
     // Runs Query and reads each row with Read: for FillWork.
     static QList<TCheckRow> QueryRows(const QString& Query, TCheckRow (*Read)(const TCrmDataSet&));
@@ -78,6 +81,7 @@ protected:
 private:
     void Restyle(QTreeWidgetItem* Item);
     QVBoxLayout* FRoot;
+    QLabel* FNote;
     QTreeWidget* FTree;
     TCrmFlatButton* FOkButton;
     TCrmFlatButton* FCloseButton;

@@ -305,8 +305,8 @@ TAppForm::TAppForm(const QString& AFormName, QWidget* Parent)
     FCrmData->OnAfterSave = [this](TCrmData*) { CrmDataAfterSave(); };
     // Unsaved changes before a new record: ask, as closing does.
     FCrmData->OnChangeQuestion = [this](TCrmData*, int& Operation) {
-        // A locked record's changes cannot be saved: nothing to ask about.
-        if (RecordLocked()) {
+        // A form that cannot be saved has nothing to ask about.
+        if (!SaveRefusal().isEmpty()) {
             Operation = 2;
             return;
         }
@@ -791,13 +791,54 @@ bool TAppForm::RecordLocked() const
     return FCrmData->IsLocked && FCrmData->EditMode != emNew;
 }
 
+QString TAppForm::SaveRefusal() const
+{
+    if (RecordLocked())
+        return RecordLockedText();
+    if (!HasRecordRight(RecordType(), kRightEdit))
+        return RecordRightRefusal(kRightEdit);
+    if (FCrmData->EditMode == emNew && !HasRecordRight(RecordType(), kRightCreate))
+        return RecordRightRefusal(kRightCreate);
+    return QString();
+}
+
 void TAppForm::ShowLockState()
 {
-    const bool locked = RecordLocked();
-    SetSaveButtonsEnabled(!locked);
-    FLockedLabel->setVisible(locked);
-    FSimpleLockedLabel->setVisible(locked);
+    const QString reason = SaveRefusal();
+    const bool readOnly = !reason.isEmpty();
+    SetSaveButtonsEnabled(!readOnly);
+    for (QLabel* label : {FLockedLabel, FSimpleLockedLabel}) {
+        label->setText(reason);
+        label->setVisible(readOnly);
+    }
+    SetControlsReadOnly(readOnly);
     FitTopBar();
+}
+
+void TAppForm::SetControlsReadOnly(bool On)
+{
+    if (On == FControlsReadOnly)
+        return;
+    FControlsReadOnly = On;
+    for (TCrmEdit* e : FBuilt.Edits)
+        e->SetFormReadOnly(On);
+    if (On) {
+        auto disable = [this](QWidget* W) {
+            if (W->isEnabled()) {
+                W->setEnabled(false);
+                FReadOnlyDisabled.emplace_back(W);
+            }
+        };
+        for (TCrmComboBox* c : FBuilt.Combos)
+            disable(c);
+        for (TCrmCheckBox* c : FBuilt.CheckBoxes)
+            disable(c);
+    } else {
+        for (const QPointer<QWidget>& w : FReadOnlyDisabled)
+            if (w)
+                w->setEnabled(true);
+        FReadOnlyDisabled.clear();
+    }
 }
 
 void TAppForm::Open()
@@ -1021,9 +1062,18 @@ void TAppForm::OnButtonAction(const QString& ActionName)
     }
     if (host.Code.isEmpty())
         return;  // no such action (the host has said so)
+    const QPointer<TAppForm> self(this);
     host.RunCode();
+    if (!self)
+        return;
     // Actions of a record's form work on the record (change it, delete it).
     emit RecordWritten();
+    // An action may write the record itself: a form with nothing unsaved
+    // shows what it wrote; unsaved changes are kept as typed.
+    if (self && FCrmData->EditMode == emEdit && !FCrmData->GetActualID().isEmpty() && !HasUnsavedChanges()) {
+        OpenID = FCrmData->GetActualID();
+        Open();
+    }
 }
 
 // ----------------------------------------------------------- languages
@@ -1135,11 +1185,9 @@ void TAppForm::LangButtonClick()
 bool TAppForm::FormCloseQuery()
 {
     // A locked record's changes cannot be saved: nothing to ask about.
-    if (!FClosingAnswered && !RecordLocked()) {
-        bool changed = FCrmData->IsChanged();
-        for (TCrmEdit* e : LanguageEdits())
-            changed = changed || e->IsChanged();
-        if (changed) {
+    // Neither has a form that cannot be saved, whose controls take no input.
+    if (!FClosingAnswered && SaveRefusal().isEmpty()) {
+        if (HasUnsavedChanges()) {
             switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
             case TScriptAnswer::Yes:
                 if (!SaveRecord())
@@ -1152,6 +1200,14 @@ bool TAppForm::FormCloseQuery()
     }
     FClosingAnswered = false;
     return FCompiler->RunBooleanFunction(QStringLiteral("CanCloseForm"), false, true);
+}
+
+bool TAppForm::HasUnsavedChanges()
+{
+    bool changed = FCrmData->IsChanged();
+    for (TCrmEdit* e : LanguageEdits())
+        changed = changed || e->IsChanged();
+    return changed;
 }
 
 void TAppForm::closeEvent(QCloseEvent* Event)

@@ -172,12 +172,20 @@ public:
     TCrmFlatButton* ParametersButton() const { return FParametersButton; }
     TCrmFlatButton* LangButton() const { return FLangButton; }
     TCrmFlatButton* OkButton() const { return FOkButton; }
-    // "Záznam je uzamknutý" of the top bar (and of the simple layout's bar).
+    // Why the form cannot be saved, in the top bar (and in the simple
+    // layout's bar): "Záznam je uzamknutý", "Nemáte oprávnenie na úpravu
+    // záznamu".
     QLabel* LockedLabel() const { return FLockedLabel; }
     QLabel* SimpleLockedLabel() const { return FSimpleLockedLabel; }
     // The record read is locked: no path writes it, its save buttons are
     // disabled and closing does not ask about its changes.
     bool RecordLocked() const;
+    // Why the record shown cannot be saved (locked, no edit right, a new
+    // record without the create right); empty when it can. Such a form is
+    // read-only from the start: nothing can be typed that would be lost.
+    QString SaveRefusal() const;
+    // The record's values or its language values differ from those read or saved.
+    bool HasUnsavedChanges();
     std::vector<TCrmEdit*> LanguageEdits() const;
     // The grids of the form, in document order.
     std::vector<IFormGrid*> Grids() const;
@@ -226,8 +234,9 @@ private:
     void FocusFirstControl(QWidget* Container);
     void FocusPage(QWidget* Sheet);
     void SetSaveButtonsEnabled(bool On);
-    // The save buttons and the lock label as the record's lock says.
+    // The save buttons, the controls and the reason label as SaveRefusal says.
     void ShowLockState();
+    void SetControlsReadOnly(bool On);
     void ApplyClientSize(bool WithTree);
     bool StartNewRecord();
     bool HandleKey(QObject* Watched, QKeyEvent* Key);
@@ -258,6 +267,10 @@ private:
     TCrmFlatButton* FLangButton = nullptr;
     TCrmFlatButton* FOkButton = nullptr;
     QLabel* FLockedLabel = nullptr;
+    // The combo boxes and check boxes the read-only state disabled (they
+    // come back enabled with it; the ones the form disabled itself stay).
+    std::vector<QPointer<QWidget>> FReadOnlyDisabled;
+    bool FControlsReadOnly = false;
     QLabel* FSimpleLockedLabel = nullptr;
     QMenu* FLangPopup = nullptr;
 };

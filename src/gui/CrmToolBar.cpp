@@ -178,6 +178,9 @@ int TCrmToolBar::AddButton(const QString &caption, int iconIndex, const QString 
     button->SetImageIndex(iconIndex);
     button->SetActionName(actionName);
     button->SetAutoSize(true);
+    // The refresh glyph has no word of its own.
+    if (caption == QString(QChar(0xF021)))
+        button->setToolTip(Tr(QStringLiteral("Obnoviť")));
     PlaceButtons();
     return -1;
 }

@@ -219,6 +219,7 @@ void TFormMain::buildWindow()
                                               "background: transparent; } QToolButton:hover { color: white; "
                                               "background: #3E445A; }"));
     addTab->setObjectName(QStringLiteral("MainTabsButtonAdd"));
+    SetTranslatedToolTip(addTab, QStringLiteral("Nová záložka"));
     topRow->addWidget(addTab, 0, Qt::AlignBottom);
     topRow->addStretch(1);
     // The designers' menu; shown after the login to administrators only,
@@ -228,6 +229,7 @@ void TFormMain::buildWindow()
                                                  "background: transparent; } QToolButton:hover { background: #3E445A; }"
                                                  "QToolButton::menu-indicator { image: none; }"));
     CustomizeButton->setObjectName(QStringLiteral("CustomizeButton"));
+    SetTranslatedToolTip(CustomizeButton, QStringLiteral("Prispôsobenie"));
     CustomizeButton->setPopupMode(QToolButton::InstantPopup);
     CustomizeButton->setMenu(NewCustomizationMenu(this, [this] {
         // The active tab's grid, when it shows one of the stored views.
@@ -242,7 +244,7 @@ void TFormMain::buildWindow()
                                  QStringLiteral("QToolButton { color: white; padding: 4px 10px; border: none; "
                                                 "background: transparent; } QToolButton:hover { background: #3E445A; }"));
     SideMenuButton->setObjectName(QStringLiteral("SideMenuButton"));
-    SetTranslatedToolTip(SideMenuButton, QStringLiteral("Nápoveda"));
+    SetTranslatedToolTip(SideMenuButton, QStringLiteral("Skryť alebo zobraziť navigáciu"));
     topRow->addWidget(SideMenuButton);
     auto* dbBox = new QVBoxLayout;
     dbBox->setSpacing(0);
@@ -308,6 +310,7 @@ void TFormMain::buildWindow()
     Panel4 = glyphButton(FContentPanel, 0xf013, 12,
                          QStringLiteral("color: #4C4F53; background: #F1DA91; border: none; padding: 4px 6px;"));
     Panel4->setObjectName(QStringLiteral("Panel4"));
+    SetTranslatedToolTip(Panel4, QStringLiteral("Obnoviť navigáciu a číselníky"));
     Panel4->setAutoRaise(false);
     header->addWidget(IconLabel);
     header->addWidget(PathLabel);
@@ -324,6 +327,15 @@ void TFormMain::buildWindow()
     connect(NavigationTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFormMain::navigationTreeChange);
     connect(MainTabs, &QTabBar::currentChanged, this, &TFormMain::mainTabsActiveTabChanged);
+    // A click on the entry already marked opens it too when the tab shows
+    // something else (a list the cogs' menu put there, a new tab).
+    connect(NavigationTree, &QTreeView::clicked, this, [this](const QModelIndex& Index) {
+        const TNavigationData* d = NavigationTree->Model()->Data(Index);
+        TMainTabItem* item = ActiveItem();
+        if (!d || d->IsSection || (item && item->NavigationEntry == Index))
+            return;
+        OpenEntry(Index, QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+    });
     connect(MainTabs, &QTabBar::tabCloseRequested, this, &TFormMain::CloseTab);
     connect(MainTabs, &QTabBar::tabBarDoubleClicked, this, [this](int) { SideMenuButtonClick(); });
     connect(addTab, &QToolButton::clicked, this, [this] { NewTab(); });
@@ -448,10 +460,49 @@ void TFormMain::ShowSystemGrid(const QString& BaseType)
     if (!grid)
         return;
     grid->SetActive(false);
+    // The tab now shows that list: its breadcrumb and the navigation's mark
+    // name the list's own entry (Administrácia > Formuláre) where there is one.
+    const QModelIndex entry = entryOfBaseType(BaseType);
+    const TNavigationData* section = entry.isValid() ? NavigationTree->Model()->Section(entry) : nullptr;
+    grid->RootCaption = section ? section->Caption : TranslateText(QStringLiteral("Administrácia"));
+    item->NavigationEntry = entry;
     grid->SetupGrid(BaseType);
     grid->SetPage(0);
     grid->OrderString.clear();
     grid->Open();
+    syncNavigation();
+}
+
+QModelIndex TFormMain::entryOfBaseType(const QString& BaseType) const
+{
+    const TNavigationModel* model = NavigationTree->Model();
+    for (int s = 0; s < model->rowCount(); ++s) {
+        const QModelIndex section = model->index(s, 0);
+        for (int e = 0; e < model->rowCount(section); ++e) {
+            const QModelIndex entry = model->index(e, 0, section);
+            const TNavigationData* d = model->Data(entry);
+            if (d && !d->IsSection && !d->IsDashboard && !d->IsCalendar && d->BaseType == BaseType)
+                return entry;
+        }
+    }
+    return QModelIndex();
+}
+
+void TFormMain::syncNavigation()
+{
+    TMainTabItem* item = ActiveItem();
+    const QModelIndex entry = item ? QModelIndex(item->NavigationEntry) : QModelIndex();
+    const QModelIndexList selected = NavigationTree->selectionModel()->selectedIndexes();
+    if (entry.isValid() ? (selected.size() == 1 && selected.first() == entry) : selected.isEmpty())
+        return;
+    // Marking is not choosing: nothing opens.
+    FSyncingNavigation = true;
+    if (entry.isValid())
+        NavigationTree->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect
+                                                                     | QItemSelectionModel::Rows);
+    else
+        NavigationTree->selectionModel()->clearSelection();
+    FSyncingNavigation = false;
 }
 
 void TFormMain::checkForUpdate()
@@ -462,9 +513,16 @@ void TFormMain::checkForUpdate()
 
 void TFormMain::navigationTreeChange()
 {
+    if (FSyncingNavigation)
+        return;
     const QModelIndexList selected = NavigationTree->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
+    // A section opens or closes; the mark stays on what the tab shows.
+    if (const TNavigationData* d = NavigationTree->Model()->Data(selected.first()); d && d->IsSection) {
+        QTimer::singleShot(0, this, [this] { syncNavigation(); });
+        return;
+    }
     // Read now, not remembered from an earlier mouse press: a selection moved
     // by the keyboard opens no extra tab.
     const bool ctrl = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
@@ -512,6 +570,8 @@ void TFormMain::OpenEntry(const QModelIndex& Index, bool NewTabRequested)
         item->Grid = place(CreateGrid(this, data, section ? section->Caption : QString(), item));
         item->SetIconIndex(data.ImageIndex);
     }
+    item->NavigationEntry = Index;
+    syncNavigation();
 }
 
 TMainTabItem* TFormMain::NewTab()
@@ -577,6 +637,7 @@ void TFormMain::mainTabsActiveTabChanged(int Index)
         return;
     PageControl->setCurrentWidget(item->TabSheet);
     tabUpdate(item);
+    syncNavigation();
 }
 
 void TFormMain::tabUpdate(TMainTabItem* Sender)

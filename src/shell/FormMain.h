@@ -123,6 +123,11 @@ private:
     bool postShowStep();
     void continuePostShow();
     void navigationTreeChange();
+    // Marks the active tab's entry in the navigation (nothing when it shows none).
+    void syncNavigation();
+    // The first grid entry of the navigation that shows BaseType.
+    QModelIndex entryOfBaseType(const QString& BaseType) const;
+    bool FSyncingNavigation = false;
     void mainTabsActiveTabChanged(int Index);
     void tabUpdate(TMainTabItem* Sender);
     void checkForUpdate();

@@ -3,6 +3,7 @@
 // the dashboard or the activity calendar), and the texts of the header row.
 // The main window owns the page and the content; the item only points at them.
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,9 @@ public:
     QPointer<QWidget> Grid;       // the grid shown in the page, or null
     QPointer<QWidget> DashBoard;  // the dashboard, or null
     QPointer<QWidget> Calendar;   // the calendar, or null
+    // The navigation entry the page shows (invalid when it shows none): the
+    // navigation marks it while the tab is the active one.
+    QPersistentModelIndex NavigationEntry;
 
     // Fired after Caption, PathCaption or IconChar changed.
     std::function<void(TMainTabItem* Sender)> OnUpdateAction;

@@ -2,7 +2,7 @@
 // (captions, vacations, business days, activities of the chosen owners),
 // moving an activity, dropping companies and tasks from the side grid,
 // deleting through the stored action and new activities from a selection;
-// a move past midnight kept on its day, and the week read again after the
+// activities over more than one day, and the week read again after the
 // activity forms opened from it write.
 
 #include "forms/FormSession.h"
@@ -127,7 +127,7 @@ TEST(CalendarForm, WeekCaptions)
 {
     CalendarSession c;
     const QLocale l;
-    EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("27.Týždeň"));
+    EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("27. týždeň"));
     // The caption ends on the last day shown (Friday of a five-day week).
     EXPECT_EQ(c.Form->CaptionLabel->text(), "1. - 5." + l.standaloneMonthName(7) + " 2019");
     c.Go(QDate(2019, 7, 29));
@@ -135,7 +135,7 @@ TEST(CalendarForm, WeekCaptions)
     c.Go(QDate(2018, 12, 31));
     EXPECT_EQ(c.Form->CaptionLabel->text(),
               "31." + l.standaloneMonthName(12) + " 2018 - 4." + l.standaloneMonthName(1) + " 2019");
-    EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("1.Týždeň"));
+    EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("1. týždeň"));
     // The day after the week is the first of the next month: still one month.
     c.Go(QDate(2020, 1, 27));
     EXPECT_EQ(c.Form->CaptionLabel->text(), "27. - 31." + l.standaloneMonthName(1) + " 2020");
@@ -241,37 +241,86 @@ TEST(CalendarForm, MovedActivityIsWrittenOrPutBack)
     EXPECT_EQ(c.ItemTitled("Školenie")->StartDate, QDateTime(QDate(2019, 7, 3), QTime(13, 30)));
 }
 
-TEST(CalendarForm, MoveAcrossMidnightKeepsTheItemOnItsDay)
+TEST(CalendarForm, LongActivityIsShownOnEveryDayAndMovedWhole)
 {
-    // 22:00-23:00 dragged three rows down would end at 00:30 of the next
-    // day, a time before its start that the week's query drops: it ends at
-    // 23:59 of its own day instead, and is still there after a reload.
+    // Wednesday 21:00 to Thursday 23:00, and a one-hour meeting late on Thursday.
     CalendarSession c;
     c.S.S.Sql(QStringLiteral("INSERT INTO crm_activity (id, type_id, subject, owner_id, start_date, end_date, start_time, "
-                             "end_time) VALUES ('J6', 'activity_type_meeting_id', 'Neskoro', '%1', '2019-07-05', "
-                             "'2019-07-05', '22:00', '23:00')").arg(Admin));
+                             "end_time) VALUES ('J6', 'activity_type_event_id', 'Inventúra', '%1', '2019-07-03', "
+                             "'2019-07-04', '21:00', '23:00'), ('J7', 'activity_type_meeting_id', 'Neskoro', '%1', "
+                             "'2019-07-04', '2019-07-04', '22:00', '23:00')").arg(Admin));
     c.Form->ReloadCalendar();
     ASSERT_TRUE(WaitForRequests(c.Form));
     c.Form->WeekCalendar->ScrollToRow(40);
-    TCalendarItem* item = c.ItemTitled("Neskoro");
+    TCalendarItem* item = c.ItemTitled("Inventúra");
     ASSERT_TRUE(item);
-    const int ch = c.Form->WeekCalendar->Layout().Cache().CellHeight;
-    c.DragItem(item, QPoint(0, 3 * ch));
+    EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 3), QTime(21, 0)));
+    EXPECT_EQ(item->EndDate, QDateTime(QDate(2019, 7, 4), QTime(23, 0)));
+    const TWeekCalendarLayout& L = c.Form->WeekCalendar->Layout();
+    EXPECT_EQ(item->ColIndex, 2);
+    auto piecesOf = [&](const TCalendarItem* Item) {
+        c.Form->WeekCalendar->Layout();  // laid out when read
+        QList<int> cols;
+        for (int i = 0; i < L.PieceCount(); ++i)
+            if (L.Piece(i)->Owner == Item)
+                cols << L.Piece(i)->ColIndex;
+        return cols;
+    };
+    EXPECT_EQ(piecesOf(item), QList<int>{3});
+
+    // Dragged to Friday by its Thursday: the whole activity moves a day.
+    c.Form->WeekCalendar->viewport()->grab();
+    const TCalendarItem* thursday = nullptr;
+    for (int i = 0; i < L.PieceCount(); ++i)
+        if (L.Piece(i)->Owner == item)
+            thursday = L.Piece(i);
+    ASSERT_TRUE(thursday && !thursday->ScreenRec.isNull());
+    const QPoint from = thursday->ScreenRec.topLeft() + QPoint(10, 5);
+    const int cw = L.Cache().CellWidth;
+    c.Mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    c.Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    c.Mouse(QEvent::MouseMove, from + QPoint(cw, 0), Qt::NoButton, Qt::LeftButton);
+    c.Mouse(QEvent::MouseButtonRelease, from + QPoint(cw, 0), Qt::LeftButton, Qt::NoButton);
     ASSERT_TRUE(WaitForRequests(c.Form));
-    EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 5), QTime(23, 30)));
-    EXPECT_EQ(item->EndDate, QDateTime(QDate(2019, 7, 5), QTime(23, 59)));
-    const auto row = c.S.Row(QStringLiteral("SELECT start_date, end_date, start_time, end_time FROM crm_activity WHERE id = 'J6'"));
-    EXPECT_EQ(row["start_date"].toString(), "2019-07-05");
+    auto row = c.S.Row(QStringLiteral("SELECT start_date, end_date, start_time, end_time FROM crm_activity WHERE id = 'J6'"));
+    EXPECT_EQ(row["start_date"].toString(), "2019-07-04");
+    EXPECT_EQ(row["end_date"].toString(), "2019-07-05");
+    EXPECT_EQ(row["start_time"].toString(), "21:00:00");
+    EXPECT_EQ(row["end_time"].toString(), "23:00:00");
+
+    // The late meeting three rows down ends at 00:30 on Friday.
+    TCalendarItem* late = c.ItemTitled("Neskoro");
+    ASSERT_TRUE(late);
+    c.DragItem(late, QPoint(0, 3 * L.Cache().CellHeight));
+    ASSERT_TRUE(WaitForRequests(c.Form));
+    row = c.S.Row(QStringLiteral("SELECT start_date, end_date, start_time, end_time FROM crm_activity WHERE id = 'J7'"));
+    EXPECT_EQ(row["start_date"].toString(), "2019-07-04");
     EXPECT_EQ(row["end_date"].toString(), "2019-07-05");
     EXPECT_EQ(row["start_time"].toString(), "23:30:00");
-    EXPECT_EQ(row["end_time"].toString(), "23:59:00");
+    EXPECT_EQ(row["end_time"].toString(), "00:30:00");
     EXPECT_TRUE(c.Messages.isEmpty());
+
+    // Read back, both are where they were moved, drawn on both their days.
     c.Form->ReloadCalendar();
     ASSERT_TRUE(WaitForRequests(c.Form));
-    item = c.ItemTitled("Neskoro");
+    item = c.ItemTitled("Inventúra");
+    late = c.ItemTitled("Neskoro");
+    ASSERT_TRUE(item && late) << c.Titles().join(" | ").toStdString();
+    EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 4), QTime(21, 0)));
+    EXPECT_EQ(item->EndDate, QDateTime(QDate(2019, 7, 5), QTime(23, 0)));
+    EXPECT_EQ(late->EndDate, QDateTime(QDate(2019, 7, 5), QTime(0, 30)));
+    EXPECT_EQ(piecesOf(item), QList<int>{4});
+    EXPECT_EQ(piecesOf(late), QList<int>{4});
+
+    // An activity begun in the week before still shows on the days it covers.
+    c.Go(QDate(2019, 7, 8));
+    c.S.S.Sql(QStringLiteral("UPDATE crm_activity SET end_date = '2019-07-08' WHERE id = 'J6'"));
+    c.Form->ReloadCalendar();
+    ASSERT_TRUE(WaitForRequests(c.Form));
+    item = c.ItemTitled("Inventúra");
     ASSERT_TRUE(item) << c.Titles().join(" | ").toStdString();
-    EXPECT_EQ(item->StartDate, QDateTime(QDate(2019, 7, 5), QTime(23, 30)));
-    EXPECT_EQ(item->EndDate, QDateTime(QDate(2019, 7, 5), QTime(23, 59)));
+    EXPECT_EQ(piecesOf(item), QList<int>{0});
+    EXPECT_EQ(item->ColIndex, -1);
 }
 
 TEST(CalendarForm, WeekFollowsTheActivityFormsOpenedFromIt)
@@ -282,7 +331,22 @@ TEST(CalendarForm, WeekFollowsTheActivityFormsOpenedFromIt)
     c.Form->WeekCalendar->ScrollToRow(16);
     c.Form->WeekCalendar->viewport()->grab();
 
-    // A meeting made from a selection shows once saved.
+    // A second calendar window (Ctrl+W) on the same week.
+    QPointer<TCalendarForm> other = new TCalendarForm;
+    other->ShowMessage = [](const QString&) {};
+    other->StartDate = c.Form->StartDate;
+    other->EndDate = c.Form->EndDate;
+    other->ReloadCalendar();
+    ASSERT_TRUE(WaitForRequests(other));
+    auto otherTitles = [&other] {
+        QStringList r;
+        for (int i = 0; i < other->WeekCalendar->ItemCount(); ++i)
+            r << other->WeekCalendar->Item(i)->Title;
+        return r;
+    };
+
+    // A meeting made from a selection shows once saved, in both windows, and
+    // its box takes the place of the grey cells.
     c.Mouse(QEvent::MouseButtonPress, c.CellPos(2, 18), Qt::LeftButton, Qt::LeftButton);
     c.Mouse(QEvent::MouseButtonRelease, c.CellPos(2, 18), Qt::LeftButton, Qt::NoButton);
     QPointer<TAppForm> form = c.Form->NewActivity(QStringLiteral("crm_activity_meeting"));
@@ -296,6 +360,10 @@ TEST(CalendarForm, WeekFollowsTheActivityFormsOpenedFromIt)
     TCalendarItem* made = c.ItemTitled("Nové stretnutie z výberu");
     ASSERT_TRUE(made) << c.Titles().join(" | ").toStdString();
     EXPECT_EQ(made->StartDate, QDateTime(QDate(2019, 7, 3), QTime(9, 0)));
+    EXPECT_FALSE(c.Form->WeekCalendar->SelectionVisible());
+    ASSERT_TRUE(WaitForRequests(other));
+    EXPECT_TRUE(otherTitles().contains("Nové stretnutie z výberu")) << otherTitles().join(" | ").toStdString();
+    delete other.data();
 
     // An activity opened by a double click: its change shows once saved,
     // and it is gone once its form's action deleted it.
@@ -353,7 +421,7 @@ TEST(CalendarForm, CompanyDropMakesAMeetingAndTaskDropMovesTheTask)
     ASSERT_TRUE(WaitForRequests(c.Form));
     EXPECT_TRUE(c.S.S.Statements(QStringLiteral("execsql/")).isEmpty());
 
-    // A task row is moved; in the last half hour it ends at 23:59.
+    // A task row is moved; in the last half hour it ends on the next day.
     TCrmGrid tasks;
     ConnectGridToDataModule(&tasks);
     tasks.SetupGrid(QStringLiteral("tasks"));
@@ -369,10 +437,11 @@ TEST(CalendarForm, CompanyDropMakesAMeetingAndTaskDropMovesTheTask)
     c.DragOver(c.CellPos(2, 47));
     c.Form->DropOnCalendar(tasks.Tree());
     ASSERT_TRUE(WaitForRequests(c.Form));
-    const auto task = c.S.Row(QStringLiteral("SELECT start_date, start_time, end_time FROM crm_activity WHERE id = 'J5'"));
+    const auto task = c.S.Row(QStringLiteral("SELECT start_date, end_date, start_time, end_time FROM crm_activity WHERE id = 'J5'"));
     EXPECT_EQ(task["start_date"].toString(), "2019-07-03");
     EXPECT_EQ(task["start_time"].toString(), "23:30:00");
-    EXPECT_EQ(task["end_time"].toString(), "23:59:00");
+    EXPECT_EQ(task["end_date"].toString(), "2019-07-04");
+    EXPECT_EQ(task["end_time"].toString(), "00:30:00");
     EXPECT_TRUE(c.ItemTitled("Úloha na presun")) << c.Titles().join(" | ").toStdString();
 }
 
@@ -484,8 +553,8 @@ TEST(CalendarForm, NewActivityTakesTheSelectedCells)
     c.Form->WeekCalendar->ScrollToRow(40);
     c.Mouse(QEvent::MouseButtonPress, c.CellPos(4, 47), Qt::LeftButton, Qt::LeftButton);
     c.Mouse(QEvent::MouseButtonRelease, c.CellPos(4, 47), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(c.Form->NewActivityValues(), (V{{"StartDate", "05.07.2019"}, {"EndDate", "05.07.2019"},
-                                              {"StartTime", "23:30"}, {"EndTime", "23:59"}}));
+    EXPECT_EQ(c.Form->NewActivityValues(), (V{{"StartDate", "05.07.2019"}, {"EndDate", "06.07.2019"},
+                                              {"StartTime", "23:30"}, {"EndTime", "00:00"}}));
 }
 
 } // namespace
@@ -504,7 +573,7 @@ TEST(CalendarForm, DemoOpensTheCurrentWeek)
     ASSERT_TRUE(WaitForRequests(&form));
     const QDate today = QDate::currentDate();
     EXPECT_EQ(form.StartDate, QDateTime(today.addDays(1 - today.dayOfWeek()), QTime(0, 0)));
-    EXPECT_EQ(form.WeekLabel->text(), QString::number(form.StartDate.date().weekNumber()) + ".Týždeň");
+    EXPECT_EQ(form.WeekLabel->text(), QString::number(form.StartDate.date().weekNumber()) + ". týždeň");
     TWeekCalendar* cal = form.WeekCalendar;
     auto find = [&](const QString& Title) -> const TCalendarItem* {
         for (int i = 0; i < cal->ItemCount(); ++i)

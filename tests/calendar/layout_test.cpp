@@ -163,17 +163,42 @@ TEST(WeekCalendarLayout, Cases)
              EXPECT_EQ(Find(L, At(8, 9), At(8, 10))->ColIndex, 8);
              EXPECT_EQ(Find(L, At(8, 9), At(8, 10))->FloorsCount, 0);
          }},
-        {"an item crossing midnight ends at 24:00 of its day", 800, 600,
+        {"an item crossing midnight is drawn on every day it covers", 800, 600,
          [](TWeekCalendarLayout& L) {
              Add(L, At(1, 22), At(2, 1));
-             Add(L, At(3, 23), At(4, 0));
+             Add(L, At(3, 23), At(4, 0));   // ends at midnight: nothing of Friday
+             Add(L, At(-1, 20), At(1, 8));  // begun before the week
+             Add(L, At(4, 21), At(6, 9));   // runs past the last day
+             Add(L, At(2, 0, 30), At(2, 2));  // beside the first one's Wednesday
          },
          [](const TWeekCalendarLayout& L) {
              const int ch = L.Cache().CellHeight;
              const auto* a = Find(L, At(1, 22), At(2, 1));
+             EXPECT_EQ(a->ColIndex, 1);
              EXPECT_EQ(a->Top, 44 * ch);
              EXPECT_EQ(a->Bottom, 48 * ch);
              EXPECT_EQ(Find(L, At(3, 23), At(4, 0))->Bottom, 48 * ch);
+             const auto* before = Find(L, At(-1, 20), At(1, 8));
+             EXPECT_EQ(before->ColIndex, -1);
+             QStringList pieces;
+             for (int i = 0; i < L.PieceCount(); ++i) {
+                 const TCalendarItem* p = L.Piece(i);
+                 pieces << QStringLiteral("%1 %2:%3-%4 %5/%6")
+                               .arg(p->Owner->StartDate.toString(u"d.M. HH:mm"))
+                               .arg(p->ColIndex)
+                               .arg(p->Top / ch)
+                               .arg(p->Bottom / ch)
+                               .arg(p->Floor)
+                               .arg(p->FloorsCount);
+             }
+             EXPECT_EQ(pieces, (QStringList{"30.6. 20:00 0:0-48 0/0", "30.6. 20:00 1:0-16 0/0",
+                                            "2.7. 22:00 2:0-2 0/1"}));
+             // The piece came first on Wednesday: the item beside it takes floor 1.
+             const auto* beside = Find(L, At(2, 0, 30), At(2, 2));
+             EXPECT_EQ(beside->Floor, 1);
+             EXPECT_EQ(beside->FloorsCount, 1);
+             EXPECT_TRUE(L.SpansDays(a));
+             EXPECT_FALSE(L.SpansDays(beside));
          }},
         {"positions: the minutes' share halves to even (cell 25)", 800, 564, nullptr,
          [](const TWeekCalendarLayout& L) {

@@ -3,6 +3,7 @@
 // offscreen), and pixel probes of what it painted.
 
 #include "calendar/WeekCalendar.h"
+#include "gui/CrmTheme.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -144,6 +145,55 @@ TEST_F(WeekCalendarTest, MoveByADayAndARowRaisesOneChange)
     Grab();
     Drag(item->ScreenRec.center(), item->ScreenRec.center() + QPoint(0, 1));
     EXPECT_EQ(Changes.size(), 1);
+}
+
+TEST_F(WeekCalendarTest, LongItemIsDrawnOnEveryDayAndMovesWhole)
+{
+    // Thursday 21:00 to Friday 23:00 (Tuesday and Wednesday here).
+    TCalendarItem* item = Add(At(1, 21), At(2, 23), QStringLiteral("Inventúra"));
+    Cal.ScrollToRow(36);
+    QImage img = Grab();
+    ASSERT_EQ(Cal.Layout().PieceCount(), 1);
+    const TCalendarItem* piece = Cal.Layout().Piece(0);
+    ASSERT_FALSE(piece->ScreenRec.isNull());
+    EXPECT_EQ(piece->ColIndex, 2);
+    // Drawn in the item's tint at Wednesday 22:00, and it answers for the item.
+    const QPoint inside(piece->ScreenRec.left() + 20, Th() + 44 * Ch() - Cal.ScrollPos() + 5);
+    EXPECT_EQ(Hex(Pixel(img, inside.x(), inside.y())), Hex(BlendColors(item->Color, Qt::white, 50)));
+    EXPECT_EQ(Cal.ItemAtPos(inside), item);
+
+    // Dragged by its second day one day on: start and end move together.
+    Drag(inside, inside + QPoint(Cw(), 0));
+    EXPECT_EQ(Changes, QStringList{"Inventúra 3.7. 21:00 4.7. 23:00"});
+    Grab();
+    ASSERT_EQ(Cal.Layout().PieceCount(), 1);
+    EXPECT_EQ(Cal.Layout().Piece(0)->ColIndex, 3);
+
+    // A one-hour item dropped on the last half hour keeps its hour.
+    TCalendarItem* late = Add(At(0, 22), At(0, 23), QStringLiteral("Neskoro"));
+    Grab();
+    const QPoint c = late->ScreenRec.center();
+    Drag(c, c + QPoint(0, 3 * Ch()));
+    EXPECT_EQ(Changes.last(), "Neskoro 1.7. 23:30 2.7. 00:30");
+    Grab();
+    bool onTuesday = false;
+    for (int i = 0; i < Cal.Layout().PieceCount(); ++i)
+        onTuesday |= Cal.Layout().Piece(i)->Owner == late && Cal.Layout().Piece(i)->ColIndex == 1
+                     && Cal.Layout().Piece(i)->Bottom == Ch();
+    EXPECT_TRUE(onTuesday);
+}
+
+TEST_F(WeekCalendarTest, PressOnAnItemHidesTheSelectedCells)
+{
+    TCalendarItem* item = Add(At(1, 10), At(1, 11));
+    Cal.ScrollToRow(16);
+    Grab();
+    EXPECT_TRUE(Cal.SelectionVisible());
+    Drag(item->ScreenRec.center(), item->ScreenRec.center() + QPoint(0, 4 * Ch()));
+    EXPECT_FALSE(Cal.SelectionVisible());
+    const QPoint empty(65 + 3 * Cw() + 10, Th() + 20 * Ch() - Cal.ScrollPos() + 3);
+    Drag(empty, empty);
+    EXPECT_TRUE(Cal.SelectionVisible());
 }
 
 TEST_F(WeekCalendarTest, DayShiftStaysWithinTheShownDays)

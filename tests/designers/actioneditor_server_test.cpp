@@ -145,6 +145,8 @@ TEST(ActionEditorServer, AClickOpensAnActionAndAddActionMakesOne)
     EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Uložiť zmeny?")});
     EXPECT_EQ(E->ActiveAction()->Name, QStringLiteral("DEMO.MASSMAILTAGS"));
     EXPECT_EQ(E->ScriptEdit()->Text(), QStringLiteral("begin end."));
+    // The list marks the action the editor still holds.
+    EXPECT_EQ(E->Tree()->currentItem(), Node(*E, QStringLiteral("DEMO.MASSMAILTAGS")));
     F.Messages.clear();
 
     // "ADD ACTION": the name asked for in the program's own input box, the

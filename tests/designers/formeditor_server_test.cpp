@@ -108,6 +108,15 @@ TEST(FormEditorServer, RunShowsTheStoredFormNotTheUnsavedText)
     delete Form.data();
     F.Answers.push_back(TScriptAnswer::No);
     E->close();
+
+    // A new form without a name yet says what it lacks.
+    QPointer<TFormEditor> New = ShowFormEditor(QString());
+    ASSERT_TRUE(New);
+    ASSERT_TRUE(WaitForRequests(New));
+    F.Messages.clear();
+    EXPECT_FALSE(New->Run());
+    EXPECT_EQ(F.Messages, QStringList{"Formulár nemá názov. Zadajte názov formulára a uložte ho."});
+    delete New.data();
 }
 
 TEST(FormEditorServer, TheCloseQuestionComesOnlyAfterAChange)

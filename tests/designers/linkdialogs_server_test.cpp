@@ -7,6 +7,7 @@
 #include "support/TestServer.h"
 #include "support/WaitForRequests.h"
 
+#include <QLabel>
 #include <QTreeWidget>
 
 namespace {
@@ -178,12 +179,17 @@ TEST(LinkDialogsServer, ProductParametersOfTheProductsType)
     EXPECT_EQ(Rows[0].toObject().value(QStringLiteral("parameter_id")).toVariant().toInt(), 1);
     EXPECT_EQ(Rows[1].toObject().value(QStringLiteral("parameter_id")).toVariant().toInt(), 2);
 
-    // A product without a row: an empty tree, and "Ok" changes nothing.
+    // A product without a type (or without a row): an empty tree that says
+    // why, and "Ok" changes nothing.
     TProductParametersForm Missing;
     Missing.ProductID = QStringLiteral("no-such-product");
     Missing.show();
     ASSERT_TRUE(WaitForRequests(&Missing));
     EXPECT_EQ(Missing.PropertyTree()->topLevelItemCount(), 0);
+    QLabel* Note = Missing.findChild<QLabel*>(QStringLiteral("NoteLabel"));
+    ASSERT_TRUE(Note);
+    EXPECT_FALSE(Note->isHidden());
+    EXPECT_EQ(Note->text(), "Produkt bez typu nemá parametre. Vyberte typ produktu a uložte kartu.");
     F.S.ClearLog();
     Missing.OkButtonClick();
     ASSERT_TRUE(WaitForRequests(&Missing));
@@ -198,11 +204,13 @@ TEST(LinkDialogsServer, MassMailAddsContactsCarryingEveryChosenTag)
     D.show();
     ASSERT_TRUE(WaitForRequests(&D));
     EXPECT_TRUE(D.CheckedItemIDs().isEmpty());
-    // Without a chosen tag nothing happens.
+    // Without a chosen tag nothing is asked of the server, and the user is told.
     F.S.ClearLog();
     D.OkButtonClick();
     ASSERT_TRUE(WaitForRequests(&D));
     EXPECT_EQ(F.S.RequestCount(), 0);
+    EXPECT_EQ(F.Messages, QStringList{"Vyberte aspoň jeden štítok."});
+    F.Messages.clear();
 
     // Contacts 1-12 carry tag 4, contacts 1-6 also tag 6.
     const int Both = F.S.FirstRow(QStringLiteral(

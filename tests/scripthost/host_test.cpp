@@ -43,19 +43,20 @@ TEST(ScriptHost, EmptyScriptCompilesSilentlyAndHooksAnswerTheirDefaults)
     EXPECT_TRUE(Rec.Messages.isEmpty());
 }
 
-TEST(ScriptHost, CompileFailureShowsWrongCodeThenEveryCompilerMessageOnItsOwnLine)
+TEST(ScriptHost, CompileFailureShowsOneMessageNamingEveryLineAndError)
 {
     TMessageRecorder Rec;
     TCompiler Host;
     Host.Code = QStringLiteral("procedure NEW;\nbegin\n  x := 1;\n  y := 2;\nend;");
     EXPECT_FALSE(Host.CompileCode());
-    ASSERT_EQ(Rec.Messages.size(), 2);
-    EXPECT_EQ(Rec.Messages[0], QStringLiteral("Wrong code!"));
-    const QStringList Lines = Rec.Messages[1].split(u'\r');
-    ASSERT_EQ(Lines.size(), 3) << Rec.Messages[1].toStdString();
-    EXPECT_EQ(Lines[0], QStringLiteral("Compiler:"));
-    EXPECT_TRUE(Lines[1].contains(QLatin1String("(3:")) && Lines[1].contains(QLatin1String("'x'"))) << Lines[1].toStdString();
-    EXPECT_TRUE(Lines[2].contains(QLatin1String("(4:")) && Lines[2].contains(QLatin1String("'y'"))) << Lines[2].toStdString();
+    ASSERT_EQ(Rec.Messages.size(), 1);
+    const QStringList Lines = Rec.Messages[0].split(u'\n');
+    ASSERT_EQ(Lines.size(), 3) << Rec.Messages[0].toStdString();
+    EXPECT_EQ(Lines[0], QStringLiteral("Wrong code!"));
+    EXPECT_TRUE(Lines[1].startsWith(QStringLiteral("Riadok 3, stĺpec ")) && Lines[1].contains(QLatin1String("'x'")))
+        << Lines[1].toStdString();
+    EXPECT_TRUE(Lines[2].startsWith(QStringLiteral("Riadok 4, stĺpec ")) && Lines[2].contains(QLatin1String("'y'")))
+        << Lines[2].toStdString();
 
     // The form's hooks then behave as for an empty script.
     EXPECT_TRUE(Host.CallScript(QStringLiteral("NEW")));

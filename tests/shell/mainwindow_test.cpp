@@ -156,6 +156,38 @@ TEST_F(MainWindow, CtrlClickOpensANewTabAndAPlainClickReplacesTheContent)
     EXPECT_EQ(main.ActiveItem()->Caption(), "crm_contact grid");
 }
 
+TEST_F(MainWindow, TheNavigationMarksTheActiveTabsEntry)
+{
+    main.show();
+    main.PostShowInit();
+    const auto marked = [this] {
+        const QModelIndexList s = main.NavigationTree->selectionModel()->selectedIndexes();
+        return s.isEmpty() ? QModelIndex() : s.first();
+    };
+    click(entry(2, 1), Qt::ControlModifier);
+    ASSERT_EQ(main.TabCount(), 2);
+    EXPECT_EQ(marked(), entry(2, 1));
+    main.MainTabs->setCurrentIndex(0);
+    EXPECT_EQ(marked(), entry(2, 0));
+    EXPECT_EQ(main.TabCount(), 2);
+    // A section toggles; the mark goes back to the tab's entry.
+    click(entry(2, -1));
+    QTest::qWait(20);
+    EXPECT_EQ(marked(), entry(2, 0));
+    click(entry(2, -1));
+
+    // The tab shows something else now: a click on its marked entry opens it.
+    const int before = made.size();
+    main.ActiveItem()->NavigationEntry = QPersistentModelIndex();
+    click(entry(2, 0));
+    EXPECT_EQ(made.size(), before + 1);
+    EXPECT_EQ(main.TabCount(), 2);
+    EXPECT_EQ(main.ActiveItem()->NavigationEntry, entry(2, 0));
+    // Marked and shown: a second click makes nothing anew.
+    click(entry(2, 0));
+    EXPECT_EQ(made.size(), before + 1);
+}
+
 TEST_F(MainWindow, ClosedTabFreesItsPageAndContent)
 {
     main.show();

@@ -10,6 +10,8 @@
 
 #include "forms/FormSession.h"
 
+#include "core/CrmCheckBox.h"
+#include "core/CrmComboBox.h"
 #include "core/CrmEdit.h"
 #include "core/GridModel.h"
 #include "core/RecordRights.h"
@@ -30,6 +32,7 @@
 #include "support/WaitForRequests.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
@@ -449,6 +452,90 @@ TEST(Rights, ALockedRecordIsWrittenByNoPath)
     EXPECT_FALSE(G->RecordLocked());
     EXPECT_TRUE(G->LockedLabel()->isHidden());
     EXPECT_TRUE(G->SaveButton()->isEnabled());
+}
+
+// A form that cannot be saved takes no input from the start and says why;
+// closing it asks nothing and closes. A new record started over the locked
+// one takes input again.
+TEST(Rights, AFormThatCannotBeSavedIsReadOnlyFromTheStart)
+{
+    struct Case {
+        const char* login;
+        const char* form;
+        QString id;
+        const char* field;
+        const char* reason;
+    } cases[] = {
+        {"admin", "crm_company", Locked, "name", "Záznam je uzamknutý"},
+        {"novak", "crm_product", Product, "code", "Nemáte oprávnenie na úpravu záznamu"},
+    };
+    for (const Case& C : cases) {
+        SCOPED_TRACE(C.form);
+        Session S(QString::fromUtf8(C.login));
+        QPointer<TAppForm> F = OpenForm(QString::fromUtf8(C.form), C.id);
+        ASSERT_TRUE(F);
+        F->show();
+        Pump(20);
+        EXPECT_EQ(F->SaveRefusal(), QString::fromUtf8(C.reason));
+        EXPECT_FALSE(F->LockedLabel()->isHidden());
+        EXPECT_EQ(F->LockedLabel()->text(), QString::fromUtf8(C.reason));
+        for (QWidget* B : {F->SaveButton(), F->SaveCloseButton(), F->SaveNewButton()})
+            EXPECT_FALSE(B->isEnabled());
+        for (TCrmEdit* E : F->Built().Edits)
+            EXPECT_TRUE(E->FormReadOnly()) << E->objectName().toStdString();
+        for (TCrmComboBox* Combo : F->Built().Combos)
+            EXPECT_FALSE(Combo->isEnabled());
+        for (TCrmCheckBox* Check : F->Built().CheckBoxes)
+            EXPECT_FALSE(Check->isEnabled());
+        TCrmEdit* E = Edit(F, C.field);
+        ASSERT_TRUE(E);
+        auto* Line = E->findChild<QLineEdit*>();
+        ASSERT_TRUE(Line);
+        const QString Before = Line->text();
+        Line->setFocus();
+        QTest::keyClicks(Line, QStringLiteral("xyz"));
+        QTest::keyClick(Line, Qt::Key_Backspace);
+        EXPECT_EQ(Line->text(), Before);
+        EXPECT_FALSE(F->HasUnsavedChanges());
+        S.F.Messages.clear();
+        F->close();
+        Pump(20);
+        EXPECT_TRUE(F.isNull());
+        EXPECT_TRUE(S.F.Messages.isEmpty()) << S.F.Messages.join(u'|').toStdString();
+    }
+    // Over the locked record, a new one takes input again.
+    Session S(QStringLiteral("admin"));
+    QPointer<TAppForm> F = OpenForm(QStringLiteral("crm_company"), Locked);
+    ASSERT_TRUE(F);
+    F->ActNewExecute();
+    Pump(20);
+    EXPECT_TRUE(F->SaveRefusal().isEmpty());
+    EXPECT_FALSE(Edit(F, "name")->FormReadOnly());
+    EXPECT_FALSE(Edit(F, "name")->findChild<QLineEdit*>()->isReadOnly());
+    for (TCrmComboBox* Combo : F->Built().Combos)
+        EXPECT_TRUE(Combo->isEnabled());
+}
+
+// An action of the form that writes the record itself: the form shows what
+// it wrote when nothing was unsaved, and keeps what was typed otherwise.
+TEST(Rights, AFormReadsItsRecordAgainAfterAnAction)
+{
+    Session S(QStringLiteral("admin"));
+    S.F.S.Sql(QStringLiteral("INSERT INTO sys_actions (id, name, script) VALUES (UUID(), 'test.rename', "
+                             "'begin ExecSQL(''UPDATE crm_company SET name = \"Premenovaná akciou\" WHERE id = \"'' "
+                             "+ SafeString(crm.FormID) + ''\"''); end.')"));
+    QPointer<TAppForm> F = OpenForm(QStringLiteral("crm_company"), Plain);
+    ASSERT_TRUE(F);
+    F->OnButtonAction(QStringLiteral("test.rename"));
+    Pump(20);
+    ASSERT_TRUE(F);
+    EXPECT_EQ(Edit(F, "name")->Text(), "Premenovaná akciou");
+    EXPECT_FALSE(F->HasUnsavedChanges());
+    Edit(F, "name")->SetText(QStringLiteral("Napísané"));
+    S.F.S.Sql(QStringLiteral("UPDATE crm_company SET name = 'Iná' WHERE id = '%1'").arg(Plain));
+    F->OnButtonAction(QStringLiteral("test.rename"));
+    Pump(20);
+    EXPECT_EQ(Edit(F, "name")->Text(), "Napísané");
 }
 
 // ---- editors asking before they lose changes ----------------------------------------------

@@ -12,6 +12,7 @@
 #include "shell/NavigationTree.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 #include <QTest>
@@ -145,6 +146,8 @@ TEST_F(Session, ShowFormsAndShowGridsTurnTheActiveTabsGridIntoTheStoredDefinitio
     ASSERT_TRUE(QTest::qWaitFor([&] { return Main->TabCount() > 0; }, 5000));
     auto* grid = qobject_cast<TCrmGrid*>(Main->ActiveItem()->Grid.data());
     ASSERT_TRUE(grid);
+    const QPersistentModelIndex companies = Main->ActiveItem()->NavigationEntry;
+    const QString companiesType = grid->BaseType;
     QMenu* menu = Main->CustomizeButton->menu();
     ASSERT_TRUE(menu);
     auto trigger = [&](const QString& caption) {
@@ -168,7 +171,21 @@ TEST_F(Session, ShowFormsAndShowGridsTurnTheActiveTabsGridIntoTheStoredDefinitio
         EXPECT_EQ(grid->BaseType, c.BaseType);
         EXPECT_TRUE(grid->SQL().contains(c.Table, Qt::CaseInsensitive)) << grid->SQL().toStdString();
         EXPECT_EQ(Main->ActiveItem()->Caption(), grid->Caption());
+        // The breadcrumb and the navigation's mark name the list's own entry.
+        EXPECT_EQ(Main->PathLabel->text(), "Administrácia");
+        const QModelIndexList marked = Main->NavigationTree->selectionModel()->selectedIndexes();
+        ASSERT_EQ(marked.size(), 1);
+        EXPECT_EQ(Main->NavigationTree->Model()->Data(marked.first())->BaseType, c.BaseType);
     }
+    // "Firmy" opens again with a click, whatever was marked before.
+    ASSERT_TRUE(companies.isValid());
+    Main->NavigationTree->scrollTo(companies);
+    QTest::mouseClick(Main->NavigationTree->viewport(), Qt::LeftButton, {},
+                      Main->NavigationTree->visualRect(companies).center());
+    auto* shown = qobject_cast<TCrmGrid*>(Main->ActiveItem()->Grid.data());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->BaseType, companiesType);
+    EXPECT_EQ(Main->PathLabel->text(), "Adresár");
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
 }
 

@@ -224,13 +224,13 @@ bool TCompiler::CompileCode()
         FUnit = std::move(Result.unit);
         return true;
     }
-    ScriptMessage(TScriptMessageKind::Information, TranslateText(QStringLiteral("Wrong code!")));
-    if (!FMessages.empty()) {
-        QString Text = QStringLiteral("Compiler:");
-        for (const CompileMessage& Message : FMessages)
-            Text += u'\r' + Message.toString();
-        ScriptMessage(TScriptMessageKind::Information, Text);
-    }
+    // One message: what is wrong and where, each compiler message on a line
+    // of its own (its wording is the compiler's).
+    QString Text = TranslateText(QStringLiteral("Wrong code!"));
+    for (const CompileMessage& Message : FMessages)
+        Text += u'\n' + TranslateText(QStringLiteral("Riadok %1, stĺpec %2: %3"))
+                            .arg(QString::number(Message.line), QString::number(Message.col), Message.text);
+    ScriptMessage(TScriptMessageKind::Information, Text);
     return false;
 }
 

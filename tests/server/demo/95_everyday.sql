@@ -1,0 +1,37 @@
+-- Texts of the calendar, the record forms and the dialogs that a new user
+-- met untranslated or missing, in Czech and English (Slovak is the key).
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Produkt bez typu nemá parametre. Vyberte typ produktu a uložte kartu.', 'Produkt bez typu nemá parametry. Vyberte typ produktu a uložte kartu.'),
+  (5, 'Produkt bez typu nemá parametre. Vyberte typ produktu a uložte kartu.', 'A product without a type has no parameters. Choose the product type and save the record.'),
+  (2, 'Vyberte aspoň jeden štítok.', 'Vyberte alespoň jeden štítek.'),
+  (5, 'Vyberte aspoň jeden štítok.', 'Choose at least one tag.');
+
+-- The grid's footer while its rows load.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (1, 'Working ...', 'Pracujem ...'),
+  (2, 'Working ...', 'Pracuji ...');
+
+-- Tool tips of the main window's top bar.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Nová záložka', 'Nová záložka'), (5, 'Nová záložka', 'New tab'),
+  (2, 'Prispôsobenie', 'Přizpůsobení'), (5, 'Prispôsobenie', 'Customization'),
+  (2, 'Skryť alebo zobraziť navigáciu', 'Skrýt nebo zobrazit navigaci'), (5, 'Skryť alebo zobraziť navigáciu', 'Hide or show the navigation'),
+  (2, 'Obnoviť navigáciu a číselníky', 'Obnovit navigaci a číselníky'), (5, 'Obnoviť navigáciu a číselníky', 'Reload the navigation and lists');
+
+-- The calendar's week label is the week's number, a full stop and this
+-- word with nothing between: the Slovak and Czech words bring their blank
+-- and small letter ("50. týždeň").
+INSERT INTO crm_lang_text (language_id, s, t) VALUES (1, 'Týždeň', ' týždeň');
+UPDATE crm_lang_text SET t = ' týden' WHERE language_id = 2 AND s = 'Týždeň';
+
+-- "System grid" is the check box of the grid and of the form designer: the
+-- word fits both.
+UPDATE crm_lang_text SET t = 'Systémový' WHERE language_id IN (1, 2) AND s = 'System grid';
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Formulár nemá názov. Zadajte názov formulára a uložte ho.', 'Formulář nemá název. Zadejte název formuláře a uložte ho.'),
+  (5, 'Formulár nemá názov. Zadajte názov formulára a uložte ho.', 'The form has no name. Enter the form name and save it.');
+
+-- A script that does not compile: where and what, in one message.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Riadok %1, stĺpec %2: %3', 'Řádek %1, sloupec %2: %3'),
+  (5, 'Riadok %1, stĺpec %2: %3', 'Line %1, column %2: %3');
