@@ -667,6 +667,8 @@ TEST(ReportLayout, TheProgressCallbackFollowsAndCancelsThePreparation)
     ASSERT_TRUE(r.prepare());
     EXPECT_FALSE(r.wasInterrupted());
     EXPECT_EQ(r.pageCount(), 1);
+}
+
 TEST(ReportFormats, PicturesAndSeparatorsThatNeverClash)
 {
     const QLocale c = QLocale::c();
