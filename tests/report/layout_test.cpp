@@ -52,6 +52,17 @@ struct Prepared {
     Status status;
 };
 
+// Loads the bands over a source and prepares them.
+::testing::AssertionResult PrepareOver(Report& r, const QString& bands, TableDataSource& source)
+{
+    if (const Status s = r.loadFromBytes(Fr3(bands)); !s)
+        return ::testing::AssertionFailure() << s.error.toStdString();
+    r.addDataSource(&source);
+    if (const Status s = r.prepare(); !s)
+        return ::testing::AssertionFailure() << s.error.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(ReportLayout, CompanyListPagesHeadersFootersAndTotals)
@@ -675,10 +686,8 @@ TEST(ReportLayout, HighlightsColourTheRowsTheirConditionHolds)
       </TfrxMemoView>
     </TfrxMasterData>)");
     Report r;
-    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     TableDataSource companies = Companies(3);
-    r.addDataSource(&companies);
-    ASSERT_TRUE(r.prepare());
+    ASSERT_TRUE(PrepareOver(r, bands, companies));
     EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
     QMap<QString, const Primitive*> byText;
     for (const Primitive& p : r.prepared().pages[0].items)
@@ -709,10 +718,8 @@ TEST(ReportLayout, ObjectsOnThePageItselfPrintOnEveryPage)
                               .arg(Memo(QStringLiteral("N"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")),
                                    Memo(QStringLiteral("Stamp"), 400, 950, 300, 20, QStringLiteral("Strana [Page#] z [TotalPages#]")));
     Report r;
-    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     TableDataSource companies = Companies(60);
-    r.addDataSource(&companies);
-    ASSERT_TRUE(r.prepare());
+    ASSERT_TRUE(PrepareOver(r, bands, companies));
     EXPECT_TRUE(r.warnings().filter(QStringLiteral("not supported")).isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
     ASSERT_GE(r.pageCount(), 2);
     const double top = 10 * kPixelsPerMm, left = 10 * kPixelsPerMm;
@@ -746,10 +753,8 @@ TEST(ReportLayout, WhatTheReportDoesNotHavePrintsNothingAndIsSaid)
                                    Memo(QStringLiteral("T"), 0, 0, 300, 20, QStringLiteral("[SUM(<Companies.\"amount\">, MasterDataX)]"),
                                         QStringLiteral(R"(DisplayFormat.FormatStr="%2.2n" DisplayFormat.Kind="fkNumeric")")));
     Report r;
-    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     TableDataSource companies = Companies(3);
-    r.addDataSource(&companies);
-    ASSERT_TRUE(r.prepare());
+    ASSERT_TRUE(PrepareOver(r, bands, companies));
     const QStringList t = Texts(r.prepared().pages[0]);
     EXPECT_EQ(t, (QStringList{QStringLiteral("<|||Company 1>"), QStringLiteral("<|||Company 2>"), QStringLiteral("<|||Company 3>")}));
     const QStringList said = r.missingTexts({});
