@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace borvik::report;
@@ -625,6 +626,8 @@ TEST(ReportFormats, PicturesAndSeparatorsThatNeverClash)
         {"0.00;(0.00);'nula'", "", 0, c, QStringLiteral("nula")},
         {"0.00E+00", "", 12345, c, QStringLiteral("1.23E+04")},
         {"000", "", 7, c, QStringLiteral("007")},
+        {"0.00E+00", "", 0, c, QStringLiteral("0.00E+00")},
+        {"#,##0.00 Sk", "", std::numeric_limits<double>::infinity(), c, QStringLiteral("inf Sk")},
         // A decimal comma of the format's own with a locale grouping by
         // commas: the thousands take another separator.
         {"%2.2n", ",", 178200, c, QStringLiteral("178") + nb + QStringLiteral("200,00")},
