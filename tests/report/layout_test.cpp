@@ -646,13 +646,16 @@ TEST(ReportFormats, ExpressionSuffixesAndScriptFunctionsFollowTheReportsSettings
 {
     // One page: expression suffixes, a display format and the script's
     // number and date functions, printed with the report's locale.
-    const QString script = QStringLiteral("begin\nend.");
+    const QString script = QStringLiteral("function Formatted(N: Integer): String;\nbegin\n"
+                                          "  Result := Format('%d: %.2n %s %5.1f%%', [N, 1234.5, 'x', 2.26]);\nend;\n"
+                                          "begin\nend.");
     const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>)")
                               .arg(Memo(QStringLiteral("M"), 0, 0, 700, 20,
                                         QStringLiteral("[<Companies.\"amount\"> #n%2,2f]|[<Companies.\"created\"> #ddd/mm/yyyy]|"
                                                        "[<Companies.\"id\"> = 1 #bNie,Áno]|[Companies.\"id\" #n%3.1n]|"
                                                        "[FormatFloat('#,##0.00', 11041.27)]|[FloatToStr(2.5)]|"
-                                                       "[FormatDateTime('dd/mm/yyyy', EncodeDate(2024, 3, 5))]"))
+                                                       "[FormatDateTime('dd/mm/yyyy', EncodeDate(2024, 3, 5))]|"
+                                                       "[Formatted(7)]"))
                                    + Memo(QStringLiteral("N"), 0, 30, 700, 20, QStringLiteral("[<Companies.\"amount\"> * 341]"),
                                           QStringLiteral(R"(DisplayFormat.FormatStr="#,##0.00" DisplayFormat.Kind="fkNumeric")")));
     for (const QLocale& locale : {QLocale(QLocale::Slovak, QLocale::Slovakia), QLocale::c()}) {
@@ -668,7 +671,7 @@ TEST(ReportFormats, ExpressionSuffixesAndScriptFunctionsFollowTheReportsSettings
                 .replace(QLatin1Char('G'), numberSeparators(locale).thousand)
                 .replace(QLatin1Char('S'), dateSeparator(locale));
         };
-        EXPECT_EQ(Texts(r.prepared().pages[0]).value(0), expected(QStringLiteral("10D50|02S01S2024|Áno|1D0|11G041D27|2D5|05S03S2024")))
+        EXPECT_EQ(Texts(r.prepared().pages[0]).value(0), expected(QStringLiteral("10D50|02S01S2024|Áno|1D0|11G041D27|2D5|05S03S2024|7: 1G234D50 x   2D3%")))
             << r.warnings().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(Texts(r.prepared().pages[0]).value(1), expected(QStringLiteral("3G580D50")));
     }
