@@ -115,9 +115,13 @@ QString pictureSection(const QString& f, double value, const NumberSeparators& s
     };
     if (first < 0)
         return literal(0, n);
+    if (!std::isfinite(value))
+        return literal(0, first) + QString::number(value) + literal(last + 1, n);
+    maxDec = std::min(maxDec, 18);
+    minDec = std::min(minDec, maxDec);
     double v = std::fabs(value);
     QString exponent;
-    if (scientific && v != 0) {
+    if (scientific && v >= 1e-300) {
         int e = int(std::floor(std::log10(v)));
         const int intDigits = std::max(1, minInt);
         e -= intDigits - 1;

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace borvik::report;
@@ -51,6 +52,17 @@ struct Prepared {
     Report report;
     Status status;
 };
+
+// Loads the bands over a source and prepares them.
+::testing::AssertionResult PrepareOver(Report& r, const QString& bands, TableDataSource& source)
+{
+    if (const Status s = r.loadFromBytes(Fr3(bands)); !s)
+        return ::testing::AssertionFailure() << s.error.toStdString();
+    r.addDataSource(&source);
+    if (const Status s = r.prepare(); !s)
+        return ::testing::AssertionFailure() << s.error.toStdString();
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace
 
@@ -693,6 +705,8 @@ TEST(ReportFormats, PicturesAndSeparatorsThatNeverClash)
         {"0.00;(0.00);'nula'", "", 0, c, QStringLiteral("nula")},
         {"0.00E+00", "", 12345, c, QStringLiteral("1.23E+04")},
         {"000", "", 7, c, QStringLiteral("007")},
+        {"0.00E+00", "", 0, c, QStringLiteral("0.00E+00")},
+        {"#,##0.00 Sk", "", std::numeric_limits<double>::infinity(), c, QStringLiteral("inf Sk")},
         // A decimal comma of the format's own with a locale grouping by
         // commas: the thousands take another separator.
         {"%2.2n", ",", 178200, c, QStringLiteral("178") + nb + QStringLiteral("200,00")},
@@ -711,13 +725,16 @@ TEST(ReportFormats, ExpressionSuffixesAndScriptFunctionsFollowTheReportsSettings
 {
     // One page: expression suffixes, a display format and the script's
     // number and date functions, printed with the report's locale.
-    const QString script = QStringLiteral("begin\nend.");
+    const QString script = QStringLiteral("function Formatted(N: Integer): String;\nbegin\n"
+                                          "  Result := Format('%d: %.2n %s %5.1f%%', [N, 1234.5, 'x', 2.26]);\nend;\n"
+                                          "begin\nend.");
     const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>)")
                               .arg(Memo(QStringLiteral("M"), 0, 0, 700, 20,
                                         QStringLiteral("[<Companies.\"amount\"> #n%2,2f]|[<Companies.\"created\"> #ddd/mm/yyyy]|"
                                                        "[<Companies.\"id\"> = 1 #bNie,Áno]|[Companies.\"id\" #n%3.1n]|"
                                                        "[FormatFloat('#,##0.00', 11041.27)]|[FloatToStr(2.5)]|"
-                                                       "[FormatDateTime('dd/mm/yyyy', EncodeDate(2024, 3, 5))]"))
+                                                       "[FormatDateTime('dd/mm/yyyy', EncodeDate(2024, 3, 5))]|"
+                                                       "[Formatted(7)]"))
                                    + Memo(QStringLiteral("N"), 0, 30, 700, 20, QStringLiteral("[<Companies.\"amount\"> * 341]"),
                                           QStringLiteral(R"(DisplayFormat.FormatStr="#,##0.00" DisplayFormat.Kind="fkNumeric")")));
     for (const QLocale& locale : {QLocale(QLocale::Slovak, QLocale::Slovakia), QLocale::c()}) {
@@ -733,7 +750,7 @@ TEST(ReportFormats, ExpressionSuffixesAndScriptFunctionsFollowTheReportsSettings
                 .replace(QLatin1Char('G'), numberSeparators(locale).thousand)
                 .replace(QLatin1Char('S'), dateSeparator(locale));
         };
-        EXPECT_EQ(Texts(r.prepared().pages[0]).value(0), expected(QStringLiteral("10D50|02S01S2024|Áno|1D0|11G041D27|2D5|05S03S2024")))
+        EXPECT_EQ(Texts(r.prepared().pages[0]).value(0), expected(QStringLiteral("10D50|02S01S2024|Áno|1D0|11G041D27|2D5|05S03S2024|7: 1G234D50 x   2D3%")))
             << r.warnings().join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(Texts(r.prepared().pages[0]).value(1), expected(QStringLiteral("3G580D50")));
     }
@@ -754,10 +771,8 @@ TEST(ReportLayout, HighlightsColourTheRowsTheirConditionHolds)
       </TfrxMemoView>
     </TfrxMasterData>)");
     Report r;
-    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     TableDataSource companies = Companies(3);
-    r.addDataSource(&companies);
-    ASSERT_TRUE(r.prepare());
+    ASSERT_TRUE(PrepareOver(r, bands, companies));
     EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
     QMap<QString, const Primitive*> byText;
     for (const Primitive& p : r.prepared().pages[0].items)
@@ -788,10 +803,8 @@ TEST(ReportLayout, ObjectsOnThePageItselfPrintOnEveryPage)
                               .arg(Memo(QStringLiteral("N"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")),
                                    Memo(QStringLiteral("Stamp"), 400, 950, 300, 20, QStringLiteral("Strana [Page#] z [TotalPages#]")));
     Report r;
-    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     TableDataSource companies = Companies(60);
-    r.addDataSource(&companies);
-    ASSERT_TRUE(r.prepare());
+    ASSERT_TRUE(PrepareOver(r, bands, companies));
     EXPECT_TRUE(r.warnings().filter(QStringLiteral("not supported")).isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
     ASSERT_GE(r.pageCount(), 2);
     const double top = 10 * kPixelsPerMm, left = 10 * kPixelsPerMm;
@@ -825,10 +838,8 @@ TEST(ReportLayout, WhatTheReportDoesNotHavePrintsNothingAndIsSaid)
                                    Memo(QStringLiteral("T"), 0, 0, 300, 20, QStringLiteral("[SUM(<Companies.\"amount\">, MasterDataX)]"),
                                         QStringLiteral(R"(DisplayFormat.FormatStr="%2.2n" DisplayFormat.Kind="fkNumeric")")));
     Report r;
-    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     TableDataSource companies = Companies(3);
-    r.addDataSource(&companies);
-    ASSERT_TRUE(r.prepare());
+    ASSERT_TRUE(PrepareOver(r, bands, companies));
     const QStringList t = Texts(r.prepared().pages[0]);
     EXPECT_EQ(t, (QStringList{QStringLiteral("<|||Company 1>"), QStringLiteral("<|||Company 2>"), QStringLiteral("<|||Company 3>")}));
     const QStringList said = r.missingTexts({});

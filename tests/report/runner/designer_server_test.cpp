@@ -133,10 +133,14 @@ TEST(ReportDesignerServer, TheGridActionDesignsWithTheDataAndSavesIntoTheReportW
         // The preview prepares with that data, without saving.
         ASSERT_TRUE(designer->RefreshPreview());
         EXPECT_GT(designer->Preview()->pageCount(), 0);
-        // The title's text changed in the inspector.
+        // The title's text changed in the inspector; a field the data does
+        // not have is said in the status line.
         DesignModel* m = designer->Model();
         designer->Canvas()->select({m->findByName(QStringLiteral("Title"))});
         QCoreApplication::processEvents();
+        designer->Inspector()->commit(QStringLiteral("Text"), QStringLiteral("[Company.\"phone\"]"));
+        ASSERT_TRUE(designer->RefreshPreview());
+        EXPECT_EQ(designer->StatusText(), QStringLiteral("Zdroj údajov Company nemá pole phone"));
         designer->Inspector()->commit(QStringLiteral("Text"), QStringLiteral("Firmy spolu"));
         EXPECT_TRUE(designer->IsModified());
         EXPECT_TRUE(designer->windowTitle().endsWith(u'*'));

@@ -402,3 +402,27 @@ TEST(PrintForm, AFailedQueryLeavesItsSourceEmptyAndTheRestIsFetched)
         EXPECT_EQ(S(form.Report().variable(QStringLiteral("Title"))), "'Napoly'");
     }
 }
+
+TEST(PrintForm, WhatTheTemplateNamesAndTheReportLacksIsSaidAfterTheView)
+{
+    // A field the query does not give and a band an aggregate names print
+    // nothing, and the window says so once each, in the person's words.
+    ReportSession R;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+    ASSERT_TRUE(form.Report().loadFromBytes(QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.15"><TfrxReportPage Name="Page1">
+  <TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Company">
+    <TfrxMemoView Name="M" Left="0" Top="0" Width="600" Height="20" Text="[Company.&#34;name&#34;]|[Company.&#34;phone&#34;]|[SUM(&#60;Company.&#34;turnover&#34;&#62;, MasterDataX)]"/>
+  </TfrxMasterData></TfrxReportPage></TfrxReport>)")));
+    R.Messages.clear();
+    form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
+    ASSERT_EQ(R.Messages.size(), 1) << S(R.Messages.join(u'\n'));
+    EXPECT_EQ(R.Messages[0], QStringLiteral("Zostava nemá pás MasterDataX\nZdroj údajov Company nemá pole phone"));
+    const QString first = R.F.S.FirstRow(QStringLiteral("SELECT name FROM crm_company ORDER BY name LIMIT 1"))["name"].toString();
+    QStringList texts;
+    for (const auto& item : form.Preview()->report().pages.front().items)
+        texts << item.text;
+    EXPECT_TRUE(texts.contains(first + QStringLiteral("||"))) << S(texts.mid(0, 3).join(u'/'));
+}
