@@ -169,9 +169,12 @@ procedure Header1OnBeforePrint(Sender: TfrxComponent);
 begin
   Header1.Child := Child1;
   Header1.Child.Visible := True;
+  H.Text := Report.Variables.Variables['Greeting'] + ' ' + Report.Variables['Who'];
 end;
 
 begin
+  Report.Variables.Variables['Greeting'] := '''Ahoj''';
+  OnThePage.Memo.Text := 'outside any band';
 end.)")
                                .arg(logo);
     const QString bands =
@@ -188,13 +191,17 @@ end.)")
     TableDataSource companies = Companies(3);
     Report r;
     r.setLocale(QLocale::c());
-    ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
+    QByteArray xml = ScriptedFr3(script, bands);
+    xml.replace("</TfrxReportPage>", Memo(QStringLiteral("OnThePage"), 0, 0, 100, 18, QString()).toUtf8() + "</TfrxReportPage>");
+    ASSERT_TRUE(r.loadFromBytes(xml));
+    r.setVariable(QStringLiteral("Who"), QStringLiteral("'svet'"));
     r.addDataSource(&companies);
     ASSERT_TRUE(r.prepare());
     EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
     const QStringList texts = AllTexts(r);
     EXPECT_TRUE(texts.contains(QStringLiteral("3 rows, 37.8"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("dieťa")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ahoj svet")));
     int pictures = 0;
     for (const Primitive& p : r.prepared().pages.at(0).items)
         if (p.kind == Primitive::Kind::Image && !p.image.isNull())
