@@ -19,30 +19,12 @@ using namespace reporttest;
 
 namespace {
 
-QString Band(const QString& tag, const QString& name, double top, double height, const QString& content,
-             const QString& extra = {})
-{
-    return QStringLiteral(R"(<%1 Name="%2" Left="0" Top="%3" Width="718" Height="%4" %6>%5</%1>)")
-        .arg(tag, name)
-        .arg(top)
-        .arg(height)
-        .arg(content, extra);
-}
-
 QStringList AllTexts(const Report& r)
 {
     QStringList out;
     for (const PreparedPage& p : r.prepared().pages)
         out += Texts(p);
     return out;
-}
-
-QString Messages(const Report& r)
-{
-    QStringList out;
-    for (const ReportScriptMessage& m : r.scriptMessages())
-        out << m.toString();
-    return out.join(QLatin1Char('\n'));
 }
 
 QString PdfText(const Report& r)
@@ -97,7 +79,7 @@ TEST(TemplatesOfOthers, TextsInAnOlderCodePageAreReadInIt)
         const Status load = r.loadFromBytes(xml);
         ASSERT_TRUE(load) << load.error.toStdString();
         ASSERT_TRUE(r.prepare());
-        EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+        EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
         const QStringList texts = AllTexts(r);
         EXPECT_EQ(texts.value(0), c.expected);
         EXPECT_EQ(texts.value(1), c.expected.section(QLatin1String(" / "), 0, 0));
@@ -133,7 +115,7 @@ end.)");
     r.setLocale(QLocale::c());
     ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
     ASSERT_TRUE(r.prepare());
-    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
     const QString year = QString::number(QDate::currentDate().year());
     const QStringList texts = AllTexts(r);
     EXPECT_TRUE(texts.contains(QStringLiteral("Rok %1, 0").arg(year))) << texts.join(u'|').toStdString();
@@ -197,7 +179,7 @@ end.)")
     r.setVariable(QStringLiteral("Who"), QStringLiteral("'svet'"));
     r.addDataSource(&companies);
     ASSERT_TRUE(r.prepare());
-    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
     const QStringList texts = AllTexts(r);
     EXPECT_TRUE(texts.contains(QStringLiteral("3 rows, 37.8"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("dieťa")));
@@ -228,7 +210,7 @@ end.)");
     ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
     r.addDataSource(&companies);
     ASSERT_TRUE(r.prepare());
-    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
     EXPECT_TRUE(r.warnings().filter(QStringLiteral("Unknown name")).isEmpty()) << r.warnings().join(u'\n').toStdString();
     const QString year = QString::number(QDate::currentDate().year());
     const QStringList texts = AllTexts(r);
@@ -293,7 +275,7 @@ end.)");
         return closed == mrOk;
     });
     ASSERT_TRUE(r.prepare());
-    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
     EXPECT_EQ(seenTitle, QStringList{QStringLiteral("Zoznam")});
     const QStringList texts = AllTexts(r);
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Zoznam"), QStringLiteral("main activate click ok start")}));
