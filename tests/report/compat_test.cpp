@@ -87,6 +87,13 @@ TEST(TemplatesOfOthers, TextsInAnOlderCodePageAreReadInIt)
     // A template that is UTF-8 already is read as it is, byte for byte.
     const QByteArray utf8 = Fr3(Memo(QStringLiteral("M"), 0, 0, 100, 20, QStringLiteral("Žilina")));
     EXPECT_EQ(TemplateDocument::readableUtf8(utf8), utf8);
+    // So is one in UTF-16.
+    QByteArray utf16("\xFF\xFE");
+    const QString text = QString::fromUtf8(utf8).replace(QLatin1String("utf-8"), QLatin1String("utf-16"));
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    EXPECT_EQ(TemplateDocument::readableUtf8(utf16), utf16);
+    Report r16;
+    EXPECT_TRUE(r16.loadFromBytes(utf16));
 }
 
 TEST(TemplatesOfOthers, AnObjectNamedLikeARoutineIsTheObjectOnlyWhereOneIsUsed)
