@@ -203,13 +203,15 @@ TEST(TemplatesOfOthers, TheFormatsNamesAndFunctionsPrint)
 {
     const QString script = QStringLiteral(R"(begin
   Set('Cnpj', '''' + FormatMaskText('00.000.000/0000-00;0;_', '12345678000190') + '''');
+  Set('Bigger', FloatToStr(Max(1.5, 2.25) + Min(3, 4)));
 end.)");
     const QString bands =
         Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 100, 120,
              Memo(QStringLiteral("M1"), 0, 0, 300, 18, QStringLiteral("[Line] / [Page] / [TotalPages]"))
                  + Memo(QStringLiteral("M2"), 0, 20, 300, 18, QStringLiteral("[FormatDateTime('yyyy', Now)] [formatdatetime('yyyy', now)]"))
                  + Memo(QStringLiteral("M3"), 0, 40, 300, 18, QStringLiteral("[Cnpj] [FORMATMASKTEXT('(000) 000-0000;0', '4215550123')]"))
-                 + Memo(QStringLiteral("M4"), 0, 60, 300, 18, QStringLiteral("[FormatFloat('0.0000', Pi)] [FormatMaskText('>LL-0000;1;_', 'ab-12')]")),
+                 + Memo(QStringLiteral("M4"), 0, 60, 300, 18, QStringLiteral("[FormatFloat('0.0000', Pi)] [FormatMaskText('>LL-0000;1;_', 'ab-12')]"))
+                 + Memo(QStringLiteral("M5"), 0, 80, 300, 18, QStringLiteral("[Bigger]")),
              QStringLiteral(R"(DataSet="Companies" DataSetName="Companies")"));
     TableDataSource companies = Companies(2);
     Report r;
@@ -226,6 +228,7 @@ end.)");
     EXPECT_TRUE(texts.contains(year + QLatin1Char(' ') + year));
     EXPECT_TRUE(texts.contains(QStringLiteral("12.345.678/0001-90 (421) 555-0123")));
     EXPECT_TRUE(texts.contains(QStringLiteral("3.1416 AB-12__")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("5.25"))) << texts.join(u'|').toStdString();
 }
 
 namespace {
