@@ -839,6 +839,17 @@ bool ReportScript::name(const QString& name, Value& out)
     return false;
 }
 
+bool ReportScript::scriptVariable(const QString& name, Value& out)
+{
+    if (m_components.contains(name.toUpper()) || !m_exec->hasGlobal(name))
+        return false;
+    const sv::Value v = m_exec->global(name);
+    if (v.k == sv::VK::Object)
+        return false;
+    out = fromScriptValue(v);
+    return true;
+}
+
 bool ReportScript::member(const QString& path, Value& out)
 {
     const QStringList parts = path.split(QLatin1Char('.'));
