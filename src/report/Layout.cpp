@@ -204,10 +204,13 @@ public:
     {
         QString up = name.toUpper();
         // The format's own names read without '#' as well ([Page], [Line],
-        // [Now]) unless the report has a variable of that name.
+        // [Now]) unless the report or its script has a variable of that name.
         static const QSet<QString> bare{QStringLiteral("PAGE"), QStringLiteral("LINE"), QStringLiteral("TOTALPAGES"),
                                         QStringLiteral("NOW")};
         if (bare.contains(up) && !hasVariable(up, name)) {
+            Value own;
+            if (m_script && m_script->scriptVariable(name, own))
+                return own;
             if (up == QLatin1String("NOW"))
                 return Value(QDateTime::currentDateTime());
             up += QLatin1Char('#');

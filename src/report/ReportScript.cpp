@@ -416,6 +416,20 @@ ReportScript::ReportScript(Template& tmpl, QMap<QString, QString>& variables, co
     });
     fn("function Tan(X: Extended): Extended", [](NativeCall& c) { c.setResult(std::tan(c.realArg(0))); });
     fn("function Pi: Extended", [](NativeCall& c) { c.setResult(M_PI); });
+    // The format's Max and Min take any two numbers (or texts), not only
+    // whole ones, and give the larger or smaller as it was.
+    auto pick = [](bool larger) {
+        return [larger](NativeCall& c) {
+            const sv::Value& a = c.arg(0);
+            const sv::Value& b = c.arg(1);
+            auto number = [](const sv::Value& v) { return v.k == sv::VK::Int || v.k == sv::VK::Bool ? double(v.i) : v.d; };
+            const bool texts = (a.k == sv::VK::Str || a.k == sv::VK::Char) && (b.k == sv::VK::Str || b.k == sv::VK::Char);
+            const bool aFirst = texts ? (a.text() >= b.text()) == larger : (number(a) >= number(b)) == larger;
+            c.result = aFirst ? a : b;
+        };
+    };
+    fn("function Max(const A, B: Variant): Variant", pick(true));
+    fn("function Min(const A, B: Variant): Variant", pick(false));
     fn("function FormatMaskText(const EditMask: String; const Value: String): String",
        [](NativeCall& c) { c.setResult(formatMaskText(c.strArg(0), c.strArg(1))); });
     fn("function NameCase(const S: String): String", [](NativeCall& c) {
@@ -828,6 +842,17 @@ bool ReportScript::name(const QString& name, Value& out)
     if ((r && m_exec->routineArity(r) == 0) || (!r && libraryValue))
         return call(name, {}, out);
     return false;
+}
+
+bool ReportScript::scriptVariable(const QString& name, Value& out)
+{
+    if (m_components.contains(name.toUpper()) || !m_exec->hasGlobal(name))
+        return false;
+    const sv::Value v = m_exec->global(name);
+    if (v.k == sv::VK::Object)
+        return false;
+    out = fromScriptValue(v);
+    return true;
 }
 
 bool ReportScript::member(const QString& path, Value& out)

@@ -73,6 +73,8 @@ public:
     bool call(const QString& name, const std::vector<Value>& args, Value& out);
     bool member(const QString& path, Value& out);
     bool name(const QString& name, Value& out);
+    // A variable the script declares itself (no element of the report).
+    bool scriptVariable(const QString& name, Value& out);
 
     // ReportScriptContext
     Template& templ() override { return m_tmpl; }

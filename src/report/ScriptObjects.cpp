@@ -107,6 +107,7 @@ public:
     std::shared_ptr<sv::ScriptObject> frame;
     std::shared_ptr<sv::ScriptObject> fillObject;
     std::shared_ptr<sv::ScriptObject> picture;
+    std::shared_ptr<TemplateObject> own; // the object, when the layout has none
 };
 
 // Memo1.Font
@@ -283,6 +284,7 @@ class ReportObject : public ReportComponent {
 public:
     explicit ReportObject(ReportScriptContext& ctx) : ReportComponent(QStringLiteral("TfrxReport"), QStringLiteral("Report")), context(ctx) {}
     ReportScriptContext& context;
+    std::shared_ptr<sv::ScriptObject> variables;
 };
 
 class EngineObject : public sv::ScriptObject {
@@ -587,15 +589,34 @@ void dataBandMembers(ClassBuilder& b)
                [](NativeCall& c) { bandSelf(c).bandRef.rowCount = int(std::clamp<qint64>(c.intArg(0), 0, 1000000)); });
 }
 
-void reportMembers(ClassBuilder& b)
+// Report.Variables: the report's variables, by name through its default
+// property (Report.Variables['x']) or by its own (Report.Variables.Variables['x']).
+class VariablesObject : public sv::ScriptObject {
+public:
+    explicit VariablesObject(ReportScriptContext& ctx) : context(ctx) {}
+    QString scriptClassName() const override { return QStringLiteral("TfrxVariables"); }
+    ReportScriptContext& context;
+};
+
+void variablesMembers(ClassBuilder& b)
 {
     // Reading a variable calculates it; a text written is an expression,
     // so a text value is written in quotes ('''' + 'text' + '''').
-    b.property(QStringLiteral("property Variables[Index: String]: Variant read write"),
-               [](NativeCall& c) { c.result = toScriptValue(c.self<ReportObject>().context.variableValue(c.strArg(0))); },
+    b.property(QStringLiteral("property Variables[Index: String]: Variant read write; default"),
+               [](NativeCall& c) { c.result = toScriptValue(c.self<VariablesObject>().context.variableValue(c.strArg(0))); },
                [](NativeCall& c) {
-                   c.self<ReportObject>().context.setVariable(c.strArg(0), variableExpression(c.arg(1)));
+                   c.self<VariablesObject>().context.setVariable(c.strArg(0), variableExpression(c.arg(1)));
                });
+}
+
+void reportMembers(ClassBuilder& b)
+{
+    b.property(QStringLiteral("property Variables: TfrxVariables read"), [](NativeCall& c) {
+        ReportObject& r = c.self<ReportObject>();
+        if (!r.variables)
+            r.variables = std::make_shared<VariablesObject>(r.context);
+        c.result = sv::objectValue(r.variables);
+    });
     b.method(QStringLiteral("function Calc(const Expr: String): Variant"),
              [](NativeCall& c) { c.result = toScriptValue(c.self<ReportObject>().context.evaluateText(c.strArg(0))); });
 }
@@ -644,10 +665,15 @@ ScriptObjectKind viewKind(const QString& cls, const QString& parent, QStringList
     k.elements = std::move(elements);
     k.members = std::move(members);
     k.make = [cls](ReportScriptContext& ctx, const TemplateNode& node) -> std::shared_ptr<ReportComponent> {
-        TemplateObject* o = ctx.objectOf(node);
-        if (!o)
-            return nullptr;
-        return std::make_shared<Component>(cls, *o, ctx);
+        if (TemplateObject* o = ctx.objectOf(node))
+            return std::make_shared<Component>(cls, *o, ctx);
+        // An object the layout does not place (one outside any band) is
+        // still of its class: the script compiles, its changes reach nothing.
+        auto own = std::make_shared<TemplateObject>();
+        own->name = node.attr(u"Name");
+        auto c = std::make_shared<Component>(cls, *own, ctx);
+        c->own = std::move(own);
+        return c;
     };
     return k;
 }
@@ -796,6 +822,8 @@ void declareReportScriptClasses(script::Environment& env)
     pictureObjectMembers(picture);
     ClassBuilder dataSet = env.addClass(QStringLiteral("TfrxDataSet"), QStringLiteral("TObject"));
     dataSetMembers(dataSet);
+    ClassBuilder variables = env.addClass(QStringLiteral("TfrxVariables"), QStringLiteral("TObject"));
+    variablesMembers(variables);
     for (const ScriptObjectKind& k : scriptObjectKinds()) {
         ClassBuilder b = env.addClass(k.scriptClass, k.parentClass);
         if (k.members)

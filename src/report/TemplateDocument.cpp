@@ -84,6 +84,9 @@ QByteArray templateCodePage(const QByteArray& xml)
 
 QByteArray TemplateDocument::readableUtf8(const QByteArray& xml)
 {
+    // UTF-16 (with its byte-order mark) is the XML reader's own to decode.
+    if (xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF"))
+        return xml;
     qsizetype first = -1;
     for (qsizetype i = 0; i < xml.size();) {
         if (uchar(xml[i]) < 0x80) {

@@ -1,5 +1,6 @@
 #include "ReportTestSupport.h"
 
+#include "report/Report.h"
 #include "support/ChildProgram.h"
 #include "support/QtTestMain.h"
 
@@ -52,6 +53,24 @@ QByteArray ScriptedFr3(const QString& script, const QString& bands, const QStrin
 )")
         .arg(text, rootAttrs, bands)
         .toUtf8();
+}
+
+QString Band(const QString& tag, const QString& name, double top, double height, const QString& content,
+             const QString& extra)
+{
+    return QStringLiteral(R"(<%1 Name="%2" Left="0" Top="%3" Width="718" Height="%4" %6>%5</%1>)")
+        .arg(tag, name)
+        .arg(top)
+        .arg(height)
+        .arg(content, extra);
+}
+
+QString ScriptMessages(const Report& report)
+{
+    QStringList out;
+    for (const ReportScriptMessage& m : report.scriptMessages())
+        out << m.toString();
+    return out.join(QLatin1Char('\n'));
 }
 
 QString Memo(const QString& name, double left, double top, double width, double height, const QString& text,

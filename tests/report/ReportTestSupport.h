@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace borvik::report {
+class Report;
+}
+
 namespace reporttest {
 
 // A template around the given page content (bands), with the usual
@@ -21,6 +25,13 @@ QByteArray ScriptedFr3(const QString& script, const QString& bands, const QStrin
 // A memo element.
 QString Memo(const QString& name, double left, double top, double width, double height, const QString& text,
              const QString& extra = {});
+
+// A band element holding the given objects (extra: more attributes).
+QString Band(const QString& tag, const QString& name, double top, double height, const QString& content,
+             const QString& extra = {});
+
+// The report's script messages, one a line.
+QString ScriptMessages(const borvik::report::Report& report);
 
 // Texts of a page, top to bottom then left to right.
 QStringList Texts(const borvik::report::PreparedPage& page);

@@ -19,30 +19,12 @@ using namespace reporttest;
 
 namespace {
 
-QString Band(const QString& tag, const QString& name, double top, double height, const QString& content,
-             const QString& extra = {})
-{
-    return QStringLiteral(R"(<%1 Name="%2" Left="0" Top="%3" Width="718" Height="%4" %6>%5</%1>)")
-        .arg(tag, name)
-        .arg(top)
-        .arg(height)
-        .arg(content, extra);
-}
-
 QStringList AllTexts(const Report& r)
 {
     QStringList out;
     for (const PreparedPage& p : r.prepared().pages)
         out += Texts(p);
     return out;
-}
-
-QString Messages(const Report& r)
-{
-    QStringList out;
-    for (const ReportScriptMessage& m : r.scriptMessages())
-        out << m.toString();
-    return out.join(QLatin1Char('\n'));
 }
 
 QString PdfText(const Report& r)
@@ -97,7 +79,7 @@ TEST(TemplatesOfOthers, TextsInAnOlderCodePageAreReadInIt)
         const Status load = r.loadFromBytes(xml);
         ASSERT_TRUE(load) << load.error.toStdString();
         ASSERT_TRUE(r.prepare());
-        EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+        EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
         const QStringList texts = AllTexts(r);
         EXPECT_EQ(texts.value(0), c.expected);
         EXPECT_EQ(texts.value(1), c.expected.section(QLatin1String(" / "), 0, 0));
@@ -105,6 +87,13 @@ TEST(TemplatesOfOthers, TextsInAnOlderCodePageAreReadInIt)
     // A template that is UTF-8 already is read as it is, byte for byte.
     const QByteArray utf8 = Fr3(Memo(QStringLiteral("M"), 0, 0, 100, 20, QStringLiteral("Žilina")));
     EXPECT_EQ(TemplateDocument::readableUtf8(utf8), utf8);
+    // So is one in UTF-16.
+    QByteArray utf16("\xFF\xFE");
+    const QString text = QString::fromUtf8(utf8).replace(QLatin1String("utf-8"), QLatin1String("utf-16"));
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    EXPECT_EQ(TemplateDocument::readableUtf8(utf16), utf16);
+    Report r16;
+    EXPECT_TRUE(r16.loadFromBytes(utf16));
 }
 
 TEST(TemplatesOfOthers, AnObjectNamedLikeARoutineIsTheObjectOnlyWhereOneIsUsed)
@@ -133,7 +122,7 @@ end.)");
     r.setLocale(QLocale::c());
     ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
     ASSERT_TRUE(r.prepare());
-    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
     const QString year = QString::number(QDate::currentDate().year());
     const QStringList texts = AllTexts(r);
     EXPECT_TRUE(texts.contains(QStringLiteral("Rok %1, 0").arg(year))) << texts.join(u'|').toStdString();
@@ -169,9 +158,12 @@ procedure Header1OnBeforePrint(Sender: TfrxComponent);
 begin
   Header1.Child := Child1;
   Header1.Child.Visible := True;
+  H.Text := Report.Variables.Variables['Greeting'] + ' ' + Report.Variables['Who'];
 end;
 
 begin
+  Report.Variables.Variables['Greeting'] := '''Ahoj''';
+  OnThePage.Memo.Text := 'outside any band';
 end.)")
                                .arg(logo);
     const QString bands =
@@ -188,13 +180,17 @@ end.)")
     TableDataSource companies = Companies(3);
     Report r;
     r.setLocale(QLocale::c());
-    ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
+    QByteArray xml = ScriptedFr3(script, bands);
+    xml.replace("</TfrxReportPage>", Memo(QStringLiteral("OnThePage"), 0, 0, 100, 18, QString()).toUtf8() + "</TfrxReportPage>");
+    ASSERT_TRUE(r.loadFromBytes(xml));
+    r.setVariable(QStringLiteral("Who"), QStringLiteral("'svet'"));
     r.addDataSource(&companies);
     ASSERT_TRUE(r.prepare());
-    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
     const QStringList texts = AllTexts(r);
     EXPECT_TRUE(texts.contains(QStringLiteral("3 rows, 37.8"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("dieťa")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ahoj svet")));
     int pictures = 0;
     for (const Primitive& p : r.prepared().pages.at(0).items)
         if (p.kind == Primitive::Kind::Image && !p.image.isNull())
@@ -207,13 +203,15 @@ TEST(TemplatesOfOthers, TheFormatsNamesAndFunctionsPrint)
 {
     const QString script = QStringLiteral(R"(begin
   Set('Cnpj', '''' + FormatMaskText('00.000.000/0000-00;0;_', '12345678000190') + '''');
+  Set('Bigger', FloatToStr(Max(1.5, 2.25) + Min(3, 4)));
 end.)");
     const QString bands =
         Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 100, 120,
              Memo(QStringLiteral("M1"), 0, 0, 300, 18, QStringLiteral("[Line] / [Page] / [TotalPages]"))
                  + Memo(QStringLiteral("M2"), 0, 20, 300, 18, QStringLiteral("[FormatDateTime('yyyy', Now)] [formatdatetime('yyyy', now)]"))
                  + Memo(QStringLiteral("M3"), 0, 40, 300, 18, QStringLiteral("[Cnpj] [FORMATMASKTEXT('(000) 000-0000;0', '4215550123')]"))
-                 + Memo(QStringLiteral("M4"), 0, 60, 300, 18, QStringLiteral("[FormatFloat('0.0000', Pi)] [FormatMaskText('>LL-0000;1;_', 'ab-12')]")),
+                 + Memo(QStringLiteral("M4"), 0, 60, 300, 18, QStringLiteral("[FormatFloat('0.0000', Pi)] [FormatMaskText('>LL-0000;1;_', 'ab-12')]"))
+                 + Memo(QStringLiteral("M5"), 0, 80, 300, 18, QStringLiteral("[Bigger]")),
              QStringLiteral(R"(DataSet="Companies" DataSetName="Companies")"));
     TableDataSource companies = Companies(2);
     Report r;
@@ -221,7 +219,7 @@ end.)");
     ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
     r.addDataSource(&companies);
     ASSERT_TRUE(r.prepare());
-    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
     EXPECT_TRUE(r.warnings().filter(QStringLiteral("Unknown name")).isEmpty()) << r.warnings().join(u'\n').toStdString();
     const QString year = QString::number(QDate::currentDate().year());
     const QStringList texts = AllTexts(r);
@@ -230,6 +228,7 @@ end.)");
     EXPECT_TRUE(texts.contains(year + QLatin1Char(' ') + year));
     EXPECT_TRUE(texts.contains(QStringLiteral("12.345.678/0001-90 (421) 555-0123")));
     EXPECT_TRUE(texts.contains(QStringLiteral("3.1416 AB-12__")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("5.25"))) << texts.join(u'|').toStdString();
 }
 
 namespace {
@@ -286,7 +285,7 @@ end.)");
         return closed == mrOk;
     });
     ASSERT_TRUE(r.prepare());
-    EXPECT_TRUE(r.scriptMessages().empty()) << Messages(r).toStdString();
+    EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
     EXPECT_EQ(seenTitle, QStringList{QStringLiteral("Zoznam")});
     const QStringList texts = AllTexts(r);
     EXPECT_EQ(texts, (QStringList{QStringLiteral("Zoznam"), QStringLiteral("main activate click ok start")}));

@@ -18,16 +18,6 @@ using namespace reporttest;
 
 namespace {
 
-QString Band(const QString& tag, const QString& name, double top, double height, const QString& content,
-             const QString& extra = {})
-{
-    return QStringLiteral(R"(<%1 Name="%2" Left="0" Top="%3" Width="718" Height="%4" %6>%5</%1>)")
-        .arg(tag, name)
-        .arg(top)
-        .arg(height)
-        .arg(content, extra);
-}
-
 struct Run {
     Report report;
     Status status;
@@ -50,14 +40,6 @@ std::unique_ptr<Run> Prepare(const QByteArray& xml, TableDataSource* source,
     for (const PreparedPage& p : r->report.prepared().pages)
         r->all += Texts(p);
     return r;
-}
-
-QString Messages(const Report& r)
-{
-    QStringList out;
-    for (const ReportScriptMessage& m : r.scriptMessages())
-        out << m.toString();
-    return out.join(QLatin1Char('\n'));
 }
 
 const Primitive* FindText(const Report& r, const QString& text)
@@ -127,7 +109,7 @@ TEST(ReportScript, TotalsComputedByTheScriptPrintInTheFootersAndThePdf)
     TableDataSource companies = Companies(100);
     auto r = Prepare(ScriptTotalsTemplate(), &companies);
     ASSERT_TRUE(r->status) << r->status.error.toStdString();
-    EXPECT_TRUE(r->report.scriptMessages().empty()) << Messages(r->report).toStdString();
+    EXPECT_TRUE(r->report.scriptMessages().empty()) << ScriptMessages(r->report).toStdString();
     // 10.5 * (1 + ... + 50) and 10.5 * (51 + ... + 100), in the report's locale as its display formats.
     EXPECT_TRUE(r->all.contains(QStringLiteral("Spolu Bratislava: 13,387.50"))) << r->all.join(u'|').toStdString();
     EXPECT_TRUE(r->all.contains(QStringLiteral("Spolu Košice: 39,637.50")));
@@ -195,7 +177,7 @@ end.)")
     report.addDataSource(&companies);
     report.addDataSource(&items);
     ASSERT_TRUE(report.prepare());
-    EXPECT_TRUE(report.scriptMessages().empty()) << Messages(report).toStdString();
+    EXPECT_TRUE(report.scriptMessages().empty()) << ScriptMessages(report).toStdString();
     QFile f(traceFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList trace = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -263,7 +245,7 @@ end.)");
     TableDataSource companies = Companies(3);
     auto r = Prepare(ScriptedFr3(script, bands), &companies);
     ASSERT_TRUE(r->status) << r->status.error.toStdString();
-    EXPECT_TRUE(r->report.scriptMessages().empty()) << Messages(r->report).toStdString();
+    EXPECT_TRUE(r->report.scriptMessages().empty()) << ScriptMessages(r->report).toStdString();
 
     EXPECT_EQ(FindText(r->report, QStringLiteral("hidden text")), nullptr);
     const Primitive* styled = FindText(r->report, QStringLiteral("styled"));
@@ -324,7 +306,7 @@ end.)");
     TableDataSource companies = Companies(2);
     auto r = Prepare(ScriptedFr3(script, bands), &companies, {{QStringLiteral("Heading"), QStringLiteral("'First'")}});
     ASSERT_TRUE(r->status) << r->status.error.toStdString();
-    EXPECT_TRUE(r->report.scriptMessages().empty()) << Messages(r->report).toStdString();
+    EXPECT_TRUE(r->report.scriptMessages().empty()) << ScriptMessages(r->report).toStdString();
     ASSERT_EQ(r->all.size(), 2);
     EXPECT_EQ(r->all[0], QStringLiteral("1|21|10.500|Com|5|2|7|2024-1-2|Hello First|1|x|1.75|Row"));
     EXPECT_EQ(r->all[1], QStringLiteral("2|42|21.000|Com|5|2|7|2024-1-3|Hello Second|2|x|1.75|Row"));
@@ -379,7 +361,7 @@ begin end.)");
     TableDataSource companies = Companies(5);
     auto r = Prepare(ScriptedFr3(script, bands), &companies);
     ASSERT_TRUE(r->status) << r->status.error.toStdString();
-    EXPECT_TRUE(r->report.scriptMessages().empty()) << Messages(r->report).toStdString();
+    EXPECT_TRUE(r->report.scriptMessages().empty()) << ScriptMessages(r->report).toStdString();
     EXPECT_EQ(r->all, QStringList({QStringLiteral("first row"), QStringLiteral("other"), QStringLiteral("Company 2"),
                                    QStringLiteral("other"), QStringLiteral("other"), QStringLiteral("Company 4"),
                                    QStringLiteral("from row 4"), QStringLiteral("Company 5"),
@@ -427,7 +409,7 @@ begin end.)");
     TableDataSource companies = Companies(4);
     auto r = Prepare(ScriptedFr3(script, bands, QStringLiteral(R"(EngineOptions.DoublePass="True")")), &companies);
     ASSERT_TRUE(r->status) << r->status.error.toStdString();
-    EXPECT_TRUE(r->report.scriptMessages().empty()) << Messages(r->report).toStdString();
+    EXPECT_TRUE(r->report.scriptMessages().empty()) << ScriptMessages(r->report).toStdString();
     ASSERT_EQ(r->report.pageCount(), 2);
     const QStringList first = Texts(r->report.prepared().pages[0]);
     EXPECT_EQ(first.mid(0, 2), QStringList({QStringLiteral("Strana 1 z 2"), QStringLiteral("1 of 2")}));
@@ -521,8 +503,8 @@ begin end.)");
     EXPECT_EQ(r->report.pageCount(), 1);
     EXPECT_EQ(r->all, QStringList({QStringLiteral("Company 1"), QStringLiteral("b"), QStringLiteral("Company 2"),
                                    QStringLiteral("b"), QStringLiteral("Company 3"), QStringLiteral("b")}));
-    EXPECT_TRUE(Messages(r->report).contains(QStringLiteral("cannot be shown while it prints")))
-        << Messages(r->report).toStdString();
+    EXPECT_TRUE(ScriptMessages(r->report).contains(QStringLiteral("cannot be shown while it prints")))
+        << ScriptMessages(r->report).toStdString();
 }
 
 struct FaultCase {
@@ -548,7 +530,7 @@ TEST_P(ReportScriptFaults, ReportedOnceAndTheReportStillPrints)
     auto r = Prepare(ScriptedFr3(QString::fromUtf8(c.script), bands), &companies);
     ASSERT_TRUE(r->status) << r->status.error.toStdString();
     EXPECT_EQ(r->all.size(), 30) << c.name;
-    ASSERT_EQ(r->report.scriptMessages().size(), 1u) << c.name << ": " << Messages(r->report).toStdString();
+    ASSERT_EQ(r->report.scriptMessages().size(), 1u) << c.name << ": " << ScriptMessages(r->report).toStdString();
     const ReportScriptMessage& m = r->report.scriptMessages().front();
     EXPECT_EQ(m.kind, c.kind) << c.name;
     EXPECT_EQ(m.line, c.line) << c.name;
@@ -628,7 +610,7 @@ begin end.)");
     TableDataSource companies = Companies(100);
     auto r = Prepare(ScriptedFr3(script, bands), &companies);
     ASSERT_TRUE(r->status) << r->status.error.toStdString();
-    EXPECT_TRUE(r->report.scriptMessages().empty()) << Messages(r->report).toStdString();
+    EXPECT_TRUE(r->report.scriptMessages().empty()) << ScriptMessages(r->report).toStdString();
     // 10.5 * (1 + ... + 50) and 10.5 * (51 + ... + 100), in the report's locale as its display formats.
     EXPECT_TRUE(r->all.contains(QStringLiteral("Bratislava: 13,387.50 / 50"))) << r->all.join(u'|').toStdString();
     EXPECT_TRUE(r->all.contains(QStringLiteral("Košice: 39,637.50 / 50")));

@@ -55,6 +55,8 @@ public:
     // unreadable), everything else as text. Null for an unknown field.
     borvik::report::Value value(const QString& Field) const override;
     QString displayText(const QString& Field) const override;
+    // The rows of the fetched data; a detail source's depend on its master's row.
+    int recordCount() const override { return FMasterSource ? -1 : RowCount(); }
 
 private:
     borvik::report::Status TakeRows();
