@@ -362,7 +362,7 @@ void RegisterControlScriptClasses(Environment& Env)
         [](NativeCall& C) {
             QWidget& Widget = W(C);
             auto* Parent = C.objArg<TScriptControl>(0);
-            if (Widget.isWindow() && qobject_cast<QDialog*>(&Widget))
+            if (Parent && qobject_cast<QDialog*>(&Widget))
                 throw NativeError(QStringLiteral("A window has no parent control"));
             const QRect Geometry = Widget.geometry();
             Widget.setParent(Parent ? &Parent->Checked() : nullptr);
