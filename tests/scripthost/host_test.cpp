@@ -5,6 +5,7 @@
 
 #include "HostTestSupport.h"
 
+#include "core/CrmMain.h"
 #include "script/host/ScriptLibrary.h"
 #include "script/host/ScriptObjects.h"
 
@@ -474,6 +475,43 @@ TEST(ScriptLibrary, RoutinesWithBehaviourOfTheirOwn)
         EXPECT_FALSE(Host->RunCode()) << Expr;
         EXPECT_TRUE(Rec.Messages.isEmpty()) << Expr;
     }
+}
+
+TEST(ScriptLibrary, NumbersFollowTheUserSettings)
+{
+    // The same rule as forms and grids; SQL text keeps its point, and a
+    // server value read as text is still its own number.
+    const QLocale Before = UserNumberLocale();
+    const struct {
+        QLocale Settings;
+        const char* Expr;
+        const char* Expected;
+    } Cases[] = {
+        {QLocale(QLocale::Slovak, QLocale::Slovakia), "FloatToStr(1234.5)", "1 234,50"},
+        {QLocale(QLocale::Slovak, QLocale::Slovakia), "FloatToDBStr(StrToFloat('1 234,5'))", "1234.5"},
+        {QLocale(QLocale::Slovak, QLocale::Slovakia), "FloatToDBStr(StrToFloatDef('1,5', 0))", "1.5"},
+        {QLocale(QLocale::Slovak, QLocale::Slovakia), "FloatToDBStr(StrToFloatDef('149.900', 0))", "149.9"},
+        {QLocale(QLocale::Slovak, QLocale::Slovakia), "FloatToDBStr(StrToFloatDef('1.234,50', -1))", "-1"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "FloatToStr(1234.5)", "1 234.50"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "FloatToDBStr(StrToFloatDef('1,5', -1))", "-1"},
+        {QLocale(QLocale::German, QLocale::Germany), "FloatToDBStr(StrToFloatDef('1.234,5', 0))", "1234.5"},
+    };
+    TMessageRecorder Rec;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Expr);
+        SetUserNumberLocale(C.Settings);
+        auto Host = Compiled(QStringLiteral("begin ShowMessage(%1); end.").arg(QString::fromUtf8(C.Expr)));
+        Rec.Messages.clear();
+        ASSERT_TRUE(Host->RunCode()) << Host->LastError().toString().toStdString();
+        EXPECT_EQ(Rec.Messages.value(0), QString::fromUtf8(C.Expected));
+    }
+    // Text that is no number is an error, never another number.
+    SetUserNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto Host = Compiled(QStringLiteral("begin try StrToFloat('1,5') except ShowMessage(ExceptionMessage) end; end."));
+    Rec.Messages.clear();
+    EXPECT_TRUE(Host->RunCode());
+    EXPECT_EQ(Rec.Messages, QStringList{QStringLiteral("'1,5' is not a valid floating point value")});
+    SetUserNumberLocale(Before);
 }
 
 TEST(ScriptLibrary, MessageDlgIsTrueForYesOnly)

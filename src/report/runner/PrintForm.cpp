@@ -8,6 +8,7 @@
 #include "core/CrmComboBox.h"
 #include "core/CrmCore.h"
 #include "core/CrmEdit.h"
+#include "core/CrmEditLogic.h"
 #include "core/CrmMain.h"
 #include "forms/DataForm.h"
 #include "forms/DatePopup.h"
@@ -534,6 +535,15 @@ void TPrintForm::ViewReportButtonClick()
 {
     if (!FReport.hasTemplate() || DataBusy())
         return;
+    // A number parameter whose text is no number would run the report for
+    // another value than the one shown.
+    for (QWidget* control : FParameterControls) {
+        const auto* edit = qobject_cast<TCrmEdit*>(control);
+        if (edit && !edit->IsValueOk()) {
+            ShowMessage(TranslateText(NoNumberText()) + QStringLiteral(": ") + edit->Text());
+            return;
+        }
+    }
     PrepareDataThen([this](const Status& fetched) {
         // A query that failed still leaves a report of what the sources
         // hold (the failed one holds nothing): it is shown, then the error.

@@ -145,33 +145,70 @@ void TextProperty(ClassBuilder& Class, const char* QtProperty)
         [QtProperty](NativeCall& C) { W(C).setProperty(QtProperty, C.strArg(0)); });
 }
 
-void CheckedProperty(ClassBuilder& Class)
+template <class T>
+using TWire = std::function<void(T*, const std::weak_ptr<TScriptControl>&)>;
+
+// A standard control class with its constructor; Event, when given, is the
+// event property that Wire raises.
+template <class T>
+ClassBuilder ControlClass(Environment& Env, const QString& Name, const QString& Parent, const TWire<T>& Wire = {},
+                          const QString& Event = {})
+{
+    auto Class = Env.addClass(Name, Parent);
+    Class.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
+                 [Name, Wire](NativeCall& C) { Construct<T>(C, Name, Wire); });
+    if (!Event.isEmpty())
+        EventProperty(Class, Event);
+    return Class;
+}
+
+template <class T, class Owner = T>
+void BoolProperty(ClassBuilder& Class, const char* Name, bool (Owner::*Get)() const, void (Owner::*Set)(bool))
 {
     Class.property(
-        QStringLiteral("property Checked: Boolean read write"),
-        [](NativeCall& C) { C.setResult(As<QAbstractButton>(C).isChecked()); },
-        [](NativeCall& C) { As<QAbstractButton>(C).setChecked(C.boolArg(0)); });
+        QStringLiteral("property %1: Boolean read write").arg(QLatin1String(Name)),
+        [Get](NativeCall& C) { C.setResult((As<T>(C).*Get)()); },
+        [Set](NativeCall& C) { (As<T>(C).*Set)(C.boolArg(0)); });
+}
+
+// Lists take their items one by one (AddItem) and are chosen by ItemIndex.
+template <class T>
+void ListMembers(ClassBuilder& Class, int (T::*Current)() const, void (T::*SetCurrent)(int))
+{
+    Class.property(
+        QStringLiteral("property ItemIndex: Integer read write"), [Current](NativeCall& C) { C.setResult((As<T>(C).*Current)()); },
+        [SetCurrent](NativeCall& C) { (As<T>(C).*SetCurrent)(int(std::clamp<int64_t>(C.intArg(0), -1, INT32_MAX))); });
+    Class.method(QStringLiteral("procedure AddItem(const Item: String; AObject: TObject)"),
+                 [](NativeCall& C) { As<T>(C).addItem(C.strArg(0)); });
+    Class.method(QStringLiteral("procedure Clear"), [](NativeCall& C) { As<T>(C).clear(); });
+}
+
+// A button with a modal result ends its dialog's modal run with it, after
+// its OnClick.
+void WireButton(QPushButton* B, const std::weak_ptr<TScriptControl>& Weak)
+{
+    QObject::connect(B, &QPushButton::clicked, B, [B, Weak] {
+        if (const auto Object = Weak.lock())
+            Object->Fire(QStringLiteral("OnClick"));
+        const int Result = B->property("modalResult").toInt();
+        if (auto* Dialog = qobject_cast<QDialog*>(B->window()); Dialog && Result != 0)
+            Dialog->done(Result);
+    });
 }
 
 void RegisterStandardControls(Environment& Env)
 {
-    auto Label = Env.addClass(QStringLiteral("TLabel"), QStringLiteral("TControl"));
-    Label.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
-                 [](NativeCall& C) { Construct<QLabel>(C, QStringLiteral("TLabel")); });
-    Label.property(
-        QStringLiteral("property WordWrap: Boolean read write"),
-        [](NativeCall& C) { C.setResult(As<QLabel>(C).wordWrap()); },
-        [](NativeCall& C) { As<QLabel>(C).setWordWrap(C.boolArg(0)); });
+    const QString Win = QStringLiteral("TWinControl");
+    const QString OnClick = QStringLiteral("OnClick");
+    const QString OnChange = QStringLiteral("OnChange");
 
-    auto Edit = Env.addClass(QStringLiteral("TEdit"), QStringLiteral("TWinControl"));
-    Edit.method(QStringLiteral("constructor Create(AOwner: TComponent)"), [](NativeCall& C) {
-        Construct<QLineEdit>(C, QStringLiteral("TEdit"), FireOn<QLineEdit>(&QLineEdit::textChanged, QStringLiteral("OnChange")));
-    });
+    auto Label = ControlClass<QLabel>(Env, QStringLiteral("TLabel"), QStringLiteral("TControl"));
+    BoolProperty<QLabel>(Label, "WordWrap", &QLabel::wordWrap, &QLabel::setWordWrap);
+
+    auto Edit = ControlClass<QLineEdit>(Env, QStringLiteral("TEdit"), Win, FireOn<QLineEdit>(&QLineEdit::textChanged, OnChange),
+                                        OnChange);
     TextProperty(Edit, "text");
-    Edit.property(
-        QStringLiteral("property ReadOnly: Boolean read write"),
-        [](NativeCall& C) { C.setResult(As<QLineEdit>(C).isReadOnly()); },
-        [](NativeCall& C) { As<QLineEdit>(C).setReadOnly(C.boolArg(0)); });
+    BoolProperty<QLineEdit>(Edit, "ReadOnly", &QLineEdit::isReadOnly, &QLineEdit::setReadOnly);
     Edit.property(
         QStringLiteral("property MaxLength: Integer read write"),
         [](NativeCall& C) { C.setResult(As<QLineEdit>(C).maxLength()); },
@@ -185,49 +222,24 @@ void RegisterStandardControls(Environment& Env)
             As<QLineEdit>(C).setEchoMode(C.intArg(0) != 0 ? QLineEdit::Password : QLineEdit::Normal);
         });
     Edit.method(QStringLiteral("procedure SelectAll"), [](NativeCall& C) { As<QLineEdit>(C).selectAll(); });
-    EventProperty(Edit, QStringLiteral("OnChange"));
 
-    auto Memo = Env.addClass(QStringLiteral("TMemo"), QStringLiteral("TWinControl"));
-    Memo.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
-                [](NativeCall& C) {
-                    Construct<QPlainTextEdit>(C, QStringLiteral("TMemo"),
-                                              FireOn<QPlainTextEdit>(&QPlainTextEdit::textChanged, QStringLiteral("OnChange")));
-                });
+    auto Memo = ControlClass<QPlainTextEdit>(Env, QStringLiteral("TMemo"), Win,
+                                             FireOn<QPlainTextEdit>(&QPlainTextEdit::textChanged, OnChange), OnChange);
     TextProperty(Memo, "plainText");
-    Memo.property(
-        QStringLiteral("property ReadOnly: Boolean read write"),
-        [](NativeCall& C) { C.setResult(As<QPlainTextEdit>(C).isReadOnly()); },
-        [](NativeCall& C) { As<QPlainTextEdit>(C).setReadOnly(C.boolArg(0)); });
+    BoolProperty<QPlainTextEdit>(Memo, "ReadOnly", &QPlainTextEdit::isReadOnly, &QPlainTextEdit::setReadOnly);
     Memo.property(
         QStringLiteral("property WordWrap: Boolean read write"),
         [](NativeCall& C) { C.setResult(As<QPlainTextEdit>(C).lineWrapMode() != QPlainTextEdit::NoWrap); },
         [](NativeCall& C) {
             As<QPlainTextEdit>(C).setLineWrapMode(C.boolArg(0) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         });
-    EventProperty(Memo, QStringLiteral("OnChange"));
 
-    auto Button = Env.addClass(QStringLiteral("TButton"), QStringLiteral("TWinControl"));
-    Button.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
-                  [](NativeCall& C) {
-                      Construct<QPushButton>(C, QStringLiteral("TButton"), [](QPushButton* B, const std::weak_ptr<TScriptControl>& Weak) {
-                          QObject::connect(B, &QPushButton::clicked, B, [B, Weak] {
-                              if (const auto Object = Weak.lock())
-                                  Object->Fire(QStringLiteral("OnClick"));
-                              const int Result = B->property("modalResult").toInt();
-                              if (auto* Dialog = qobject_cast<QDialog*>(B->window()); Dialog && Result != 0)
-                                  Dialog->done(Result);
-                          });
-                      });
-                  });
-    // A button with a modal result ends its dialog's modal run with it.
+    auto Button = ControlClass<QPushButton>(Env, QStringLiteral("TButton"), Win, WireButton, OnClick);
     Button.property(
         QStringLiteral("property ModalResult: Integer read write"),
         [](NativeCall& C) { C.setResult(W(C).property("modalResult").toInt()); },
         [](NativeCall& C) { W(C).setProperty("modalResult", int(C.intArg(0))); });
-    Button.property(
-        QStringLiteral("property Default: Boolean read write"),
-        [](NativeCall& C) { C.setResult(As<QPushButton>(C).isDefault()); },
-        [](NativeCall& C) { As<QPushButton>(C).setDefault(C.boolArg(0)); });
+    BoolProperty<QPushButton>(Button, "Default", &QPushButton::isDefault, &QPushButton::setDefault);
     Button.property(
         QStringLiteral("property Cancel: Boolean read write"),
         [](NativeCall& C) { C.setResult(W(C).property("cancelButton").toBool()); },
@@ -237,31 +249,16 @@ void RegisterStandardControls(Environment& Env)
             B.setShortcut(C.boolArg(0) ? QKeySequence(Qt::Key_Escape) : QKeySequence());
         });
     Button.method(QStringLiteral("procedure Click"), [](NativeCall& C) { As<QPushButton>(C).click(); });
-    EventProperty(Button, QStringLiteral("OnClick"));
 
-    auto CheckBox = Env.addClass(QStringLiteral("TCheckBox"), QStringLiteral("TWinControl"));
-    CheckBox.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
-                    [](NativeCall& C) {
-                        Construct<QCheckBox>(C, QStringLiteral("TCheckBox"), FireOn<QCheckBox>(&QCheckBox::clicked, QStringLiteral("OnClick")));
-                    });
-    CheckedProperty(CheckBox);
-    EventProperty(CheckBox, QStringLiteral("OnClick"));
+    auto CheckBox = ControlClass<QCheckBox>(Env, QStringLiteral("TCheckBox"), Win,
+                                            FireOn<QCheckBox>(&QCheckBox::clicked, OnClick), OnClick);
+    BoolProperty<QAbstractButton>(CheckBox, "Checked", &QAbstractButton::isChecked, &QAbstractButton::setChecked);
+    auto Radio = ControlClass<QRadioButton>(Env, QStringLiteral("TRadioButton"), Win,
+                                            FireOn<QRadioButton>(&QRadioButton::clicked, OnClick), OnClick);
+    BoolProperty<QAbstractButton>(Radio, "Checked", &QAbstractButton::isChecked, &QAbstractButton::setChecked);
 
-    auto Radio = Env.addClass(QStringLiteral("TRadioButton"), QStringLiteral("TWinControl"));
-    Radio.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
-                 [](NativeCall& C) {
-                     Construct<QRadioButton>(C, QStringLiteral("TRadioButton"),
-                                             FireOn<QRadioButton>(&QRadioButton::clicked, QStringLiteral("OnClick")));
-                 });
-    CheckedProperty(Radio);
-    EventProperty(Radio, QStringLiteral("OnClick"));
-
-    // Lists: items are added one by one (AddItem), chosen by ItemIndex.
-    auto Combo = Env.addClass(QStringLiteral("TComboBox"), QStringLiteral("TWinControl"));
-    Combo.method(QStringLiteral("constructor Create(AOwner: TComponent)"), [](NativeCall& C) {
-        Construct<QComboBox>(C, QStringLiteral("TComboBox"),
-                             FireOn<QComboBox>(&QComboBox::currentIndexChanged, QStringLiteral("OnChange")));
-    });
+    auto Combo = ControlClass<QComboBox>(Env, QStringLiteral("TComboBox"), Win,
+                                         FireOn<QComboBox>(&QComboBox::currentIndexChanged, OnChange), OnChange);
     Combo.property(
         QStringLiteral("property Text: String read write"), [](NativeCall& C) { C.setResult(As<QComboBox>(C).currentText()); },
         [](NativeCall& C) {
@@ -272,29 +269,12 @@ void RegisterStandardControls(Environment& Env)
             else
                 Box.setEditText(C.strArg(0));
         });
-    Combo.property(
-        QStringLiteral("property ItemIndex: Integer read write"),
-        [](NativeCall& C) { C.setResult(As<QComboBox>(C).currentIndex()); },
-        [](NativeCall& C) { As<QComboBox>(C).setCurrentIndex(int(std::clamp<int64_t>(C.intArg(0), -1, INT32_MAX))); });
-    Combo.method(QStringLiteral("procedure AddItem(const Item: String; AObject: TObject)"),
-                 [](NativeCall& C) { As<QComboBox>(C).addItem(C.strArg(0)); });
-    Combo.method(QStringLiteral("procedure Clear"), [](NativeCall& C) { As<QComboBox>(C).clear(); });
-    EventProperty(Combo, QStringLiteral("OnChange"));
+    ListMembers<QComboBox>(Combo, &QComboBox::currentIndex, &QComboBox::setCurrentIndex);
 
-    auto List = Env.addClass(QStringLiteral("TListBox"), QStringLiteral("TWinControl"));
-    List.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
-                [](NativeCall& C) { Construct<QListWidget>(C, QStringLiteral("TListBox")); });
-    List.property(
-        QStringLiteral("property ItemIndex: Integer read write"),
-        [](NativeCall& C) { C.setResult(As<QListWidget>(C).currentRow()); },
-        [](NativeCall& C) { As<QListWidget>(C).setCurrentRow(int(std::clamp<int64_t>(C.intArg(0), -1, INT32_MAX))); });
-    List.method(QStringLiteral("procedure AddItem(const Item: String; AObject: TObject)"),
-                [](NativeCall& C) { As<QListWidget>(C).addItem(C.strArg(0)); });
-    List.method(QStringLiteral("procedure Clear"), [](NativeCall& C) { As<QListWidget>(C).clear(); });
+    auto List = ControlClass<QListWidget>(Env, QStringLiteral("TListBox"), Win);
+    ListMembers<QListWidget>(List, &QListWidget::currentRow, &QListWidget::setCurrentRow);
 
-    auto Group = Env.addClass(QStringLiteral("TGroupBox"), QStringLiteral("TWinControl"));
-    Group.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
-                 [](NativeCall& C) { Construct<QGroupBox>(C, QStringLiteral("TGroupBox")); });
+    ControlClass<QGroupBox>(Env, QStringLiteral("TGroupBox"), Win);
 }
 
 using IntGet = int (QWidget::*)() const;
@@ -362,7 +342,7 @@ void RegisterControlScriptClasses(Environment& Env)
         [](NativeCall& C) {
             QWidget& Widget = W(C);
             auto* Parent = C.objArg<TScriptControl>(0);
-            if (Widget.isWindow() && qobject_cast<QDialog*>(&Widget))
+            if (Parent && qobject_cast<QDialog*>(&Widget))
                 throw NativeError(QStringLiteral("A window has no parent control"));
             const QRect Geometry = Widget.geometry();
             Widget.setParent(Parent ? &Parent->Checked() : nullptr);

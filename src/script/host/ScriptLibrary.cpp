@@ -85,6 +85,16 @@ void SyncFtp(const QString& Path, bool Upload)
         Sync(Path, Upload);
 }
 
+// Scripts read number text by the user's number settings. A text those do
+// not read but that is a number as the server writes it ("149.900", from a
+// row set) is read that way: scripts that read server values keep their
+// numbers, and no text becomes another number (where "." groups digits, as
+// in German, the user's reading wins).
+bool ScriptTextToFloat(const QString& Text, double& Value)
+{
+    return TryStrToFloat(Text, Value) || TryStrToFloat(Text, Value, QLocale::c());
+}
+
 } // namespace
 
 // ---- Library routines ------------------------------------------------------
@@ -348,8 +358,18 @@ void RegisterScriptFunctions(Environment& Env)
             S.replace(Old, C.strArg(2), Qt::CaseSensitive);
         C.setResult(S);
     });
-    Fn("function StrToFloatDef(const S: string; const Default: Extended): Extended",
-       [](NativeCall& C) { C.setResult(StrToFloatDef(C.strArg(0), C.realArg(1))); });
+    Fn("function StrToFloatDef(const S: string; const Default: Extended): Extended", [](NativeCall& C) {
+        double Value = C.realArg(1);
+        ScriptTextToFloat(C.strArg(0), Value);
+        C.setResult(Value);
+    });
+    Fn("function StrToFloat(const S: string): Extended", [](NativeCall& C) {
+        double Value = 0;
+        if (!ScriptTextToFloat(C.strArg(0), Value))
+            throw NativeError(QStringLiteral("'%1' is not a valid floating point value").arg(C.strArg(0)),
+                              QStringLiteral("EConvertError"));
+        C.setResult(Value);
+    });
     Fn("function DBStrToFloatDef(const S: string; const Default: Extended): Extended",
        [](NativeCall& C) { C.setResult(DBStrToFloatDef(C.strArg(0), C.realArg(1))); });
     Fn("function FloatToStr(Value: Extended): string", [](NativeCall& C) { C.setResult(FloatToStr(C.realArg(0))); });

@@ -121,6 +121,21 @@ TEST(PrintForm, ParametersGoInSingleQuotedAlsoInsideTheQuerysQuotes)
     EXPECT_EQ(S(form.Report().variable(QStringLiteral("Title"))), "'Prehľad aktivít'");
 }
 
+TEST(PrintForm, ANumberParameterThatIsNoNumberIsRefused)
+{
+    ReportSession R;
+    TPrintForm form;
+    form.SetupReport(QStringLiteral("activity_overview"), QString(), QString(), false);
+    auto* amount = qobject_cast<TCrmEdit*>(form.ParameterControls().value(0));
+    ASSERT_TRUE(amount);
+    amount->SetCrmKind(ekCurrency);
+    amount->SetText(QStringLiteral("1.234,50"));  // "." decimals here: no number
+    R.F.S.ClearLog();
+    form.ViewReportButtonClick();
+    EXPECT_EQ(R.Messages, QStringList{QString::fromUtf8("Neplatné číslo: 1.234,50")});
+    EXPECT_TRUE(LastQueryWith(R, QStringLiteral("FROM crm_activity")).isEmpty()) << "nothing was asked";
+}
+
 TEST(PrintForm, SetupWithAnIdAndMasterDetail)
 {
     ReportSession R;
