@@ -67,7 +67,6 @@ public:
     TScriptWatchWindow() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     {
         setObjectName(QStringLiteral("ScriptWatch"));
-        setAttribute(Qt::WA_ShowWithoutActivating, false);
         setWindowTitle(QApplication::applicationDisplayName());
         auto* Layout = new QHBoxLayout(this);
         FLabel = new QLabel(this);
