@@ -151,9 +151,7 @@ TEST(ActionEditorServer, AClickOpensAnActionAndAddActionMakesOne)
 
     // "ADD ACTION": the name asked for in the program's own input box, the
     // row written, the action open.
-    const auto Recorded = ScriptServices().Message;
     InstallScriptDialogs();
-    ScriptServices().Message = Recorded;
     QStringList Asked;
     QString Typed = QStringLiteral("DEMO.\"NEW\" \\ ACTION");
     auto TypeName = [&] {

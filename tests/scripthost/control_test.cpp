@@ -181,3 +181,37 @@ TEST(ScriptControl, MemoryHasACeiling)
     EXPECT_EQ(Caught->LastError().className, kScriptOutOfMemory);
     EXPECT_FALSE(C.Rec->Messages.contains(QStringLiteral("caught")));
 }
+
+TEST(ScriptControl, NoWindowGoesWhileAScriptRuns)
+{
+    Controlled C;
+    QWidget Form, Other;
+    Form.show();
+    Other.show();
+    // A run of Form: closing another window does not stop it, and that
+    // window waits for the run's end.
+    auto Owned = Host(EndlessLoop(), QStringLiteral("company_form"), &Form);
+    bool OtherOpenMeanwhile = false;
+    WhenWatched([&](QWidget& Watch) {
+        Other.close();
+        QTimer::singleShot(100, &Watch, [&Watch, &Other, &OtherOpenMeanwhile] {
+            OtherOpenMeanwhile = Other.isVisible();
+            Watch.findChild<QPushButton*>(QStringLiteral("ScriptStop"))->click();
+        });
+    });
+    EXPECT_FALSE(Owned->RunCode());
+    EXPECT_TRUE(OtherOpenMeanwhile);
+    QApplication::processEvents();
+    EXPECT_FALSE(Other.isVisible());
+    EXPECT_TRUE(Form.isVisible());
+
+    // A run that names no window (a report's handler) ends with any window
+    // closed.
+    Other.show();
+    auto Unowned = Host(EndlessLoop(), QStringLiteral("ReportScript"));
+    WhenWatched([&](QWidget&) { Other.close(); });
+    EXPECT_FALSE(Unowned->RunCode());
+    EXPECT_EQ(Unowned->LastError().className, kScriptStopped);
+    QApplication::processEvents();
+    EXPECT_FALSE(Other.isVisible());
+}

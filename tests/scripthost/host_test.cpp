@@ -6,11 +6,15 @@
 #include "HostTestSupport.h"
 
 #include "core/CrmMain.h"
+#include "script/host/ScriptDialogs.h"
 #include "script/host/ScriptLibrary.h"
+#include "support/WhenShown.h"
 #include "script/host/ScriptObjects.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -564,4 +568,42 @@ TEST(ScriptObjects, UniObjectBuildsInsertParts)
     U.SetField(QStringLiteral("parent"), QStringLiteral("7"));
     EXPECT_EQ(U.Field(QStringLiteral("parent")), QStringLiteral("7"));
     EXPECT_EQ(U.SQLInsertValues(), QStringLiteral("(\"Say \"\"hi\"\"\",\"7\",\"C:\\\\x\")"));
+}
+
+TEST(ScriptLibrary, InputQueryAndSelectFileAskTheUserInTheProgramsDialogs)
+{
+    InstallScriptDialogs();  // what the program's start-up installs
+    TMessageRecorder Rec;
+    QTemporaryDir Dir;
+    const QString Chosen = Dir.filePath(QStringLiteral("import.csv"));
+    QFile File(Chosen);
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.close();
+
+    QStringList Filters;
+    WhenShown<QFileDialog>([&](QFileDialog& D) {
+        Filters = D.nameFilters();
+        D.selectFile(Chosen);
+        QMetaObject::invokeMethod(&D, "accept");  // the dialog's Open button
+    });
+    auto Pick = Compiled(QStringLiteral("begin ShowMessage(SelectFile('')); end."));
+    ASSERT_TRUE(Pick->RunCode());
+    EXPECT_EQ(Filters, (QStringList{QStringLiteral("Any file (*.*)"), QStringLiteral("Text file (*.txt)"),
+                                    QStringLiteral("CSV file (*.csv)")}));
+    EXPECT_EQ(Rec.Messages.value(0), Chosen);
+
+    auto Ask = Compiled(QStringLiteral("var s: String; begin s := 'Borvik'; if InputQuery('Firma', 'Názov:', s) then "
+                                       "ShowMessage('ok ' + s) else ShowMessage('no ' + s); end."));
+    for (const bool Accept : {true, false}) {
+        QString Prompt;
+        WhenShown<QInputDialog>([&](QInputDialog& D) {
+            Prompt = D.windowTitle() + u'|' + D.labelText() + u'|' + D.textValue();
+            D.setTextValue(QStringLiteral("Borvik s.r.o."));
+            Accept ? D.accept() : D.reject();
+        });
+        Rec.Messages.clear();
+        ASSERT_TRUE(Ask->RunCode());
+        EXPECT_EQ(Prompt, QStringLiteral("Firma|Názov:|Borvik"));
+        EXPECT_EQ(Rec.Messages.value(0), Accept ? QStringLiteral("ok Borvik s.r.o.") : QStringLiteral("no Borvik"));
+    }
 }

@@ -24,6 +24,7 @@
 #include "exchange/UploadPicture.h"
 #include "support/WaitForRequests.h"
 #include "platform/HandOver.h"
+#include "shell/Startup.h"
 #include "shell/GridHooks.h"
 #include "shell/MainTabItem.h"
 #include "shell/NavigationTree.h"
@@ -116,10 +117,7 @@ protected:
         Reader.Texts = Texts.get();
         qApp->installEventFilter(&Reader);
 
-        InstallReportActions(Data.get());
-        InstallGridHooks(Data.get());
-        InstallDesigners(Data.get());
-        InstallExchange();
+        InstallProgramHooks(Data.get());
         CrmAppFolder = BORVIK_PROGRAM_DIR;
         NewLoginForm();  // made again, now that the lookup is watched
     }

@@ -29,6 +29,7 @@
 #include "shell/FormMain.h"
 #include "shell/GridHooks.h"
 #include "shell/Quit.h"
+#include "shell/Startup.h"
 #include "support/WaitForRequests.h"
 
 #include <QLabel>
@@ -72,13 +73,7 @@ struct Session {
             F.S.Sql(QStringLiteral("INSERT INTO crm_acl_roles_users (role_id, user_id) VALUES ('RT', '%1')").arg(F.S.Api.UserID));
         }
         F.S.Api.LoadACL();
-        InstallGridHooks(&F.Data);
-        InstallDesigners(&F.Data);
-        InstallExchange();
-        ScriptServices().OpenRecordForm = [](const QString& FormName, const QString& ParentID, const QString& ParentType,
-                                             const QString& OpenID) -> QWidget* {
-            return OpenRecordForm(FormName, ParentID, ParentType, QString(), OpenID);
-        };
+        InstallProgramHooks(&F.Data);
     }
     QString Value(const QString& Sql) const
     {

@@ -21,7 +21,16 @@ struct TMessageRecorder {
     std::deque<TScriptAnswer> Answers;
     TScriptAnswer Answer = TScriptAnswer::Yes;
     std::function<void()> WhileAsked;
-    TScopedScriptServices Scope{Make(this)};
+    // The services in place stay (the program's start-up installs them);
+    // only the message box is recorded.
+    TScopedScriptServices Scope{Recording(this)};
+
+    static TScriptServices Recording(TMessageRecorder* Self)
+    {
+        TScriptServices S = ScriptServices();
+        S.Message = Make(Self).Message;
+        return S;
+    }
 
     static TScriptServices Make(TMessageRecorder* Self)
     {

@@ -28,9 +28,6 @@ QString FileDialogFilter(const QString& ScriptFilter)
 void InstallScriptDialogs()
 {
     TScriptServices& Services = ScriptServices();
-    Services.Message = [](TScriptMessageKind Kind, const QString& Text) {
-        return OnGuiThread([&] { return ScriptMessageBox(Kind, Text); });
-    };
     Services.InputQuery = [](const QString& Caption, const QString& Prompt, QString& Value) {
         return OnGuiThread([&] {
             bool Ok = false;
@@ -58,7 +55,8 @@ QStringList MissingScriptServices()
     // Every member, by name: a new service that is not listed here fails
     // the size check below and so is not forgotten.
     const std::pair<const char*, bool> Members[] = {
-        {"Message", bool(S.Message)},
+        // The host's own message box serves when none is installed.
+        {"Message", true},
         {"InputQuery", bool(S.InputQuery)},
         {"SelectFile", bool(S.SelectFile)},
         {"OpenRecordForm", bool(S.OpenRecordForm)},

@@ -1,12 +1,12 @@
 #pragma once
-// The dialogs scripts open themselves (ShowMessage, MessageDlg, InputQuery,
-// SelectFile) and the watch over long runs: installed by the program's
-// start-up like every other script service.
+// The dialogs scripts open themselves (InputQuery, SelectFile; ShowMessage
+// and MessageDlg use the host's own box) and the watch over long runs:
+// installed by the program's start-up like every other script service.
 
 #include <QStringList>
 
-// Installs the message box, the input box, the file picker and the watch
-// (ScriptWatch.h). Call once on the GUI thread.
+// Installs the input box, the file picker, the desktop's URL handler and
+// the watch (ScriptWatch.h). Call once on the GUI thread.
 void InstallScriptDialogs();
 
 // The script services left empty (their member names): the program's

@@ -67,7 +67,6 @@ public:
     TScriptWatchWindow() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     {
         setObjectName(QStringLiteral("ScriptWatch"));
-        setAttribute(Qt::WA_ShowWithoutActivating, false);
         setWindowTitle(QApplication::applicationDisplayName());
         auto* Layout = new QHBoxLayout(this);
         FLabel = new QLabel(this);
@@ -111,7 +110,8 @@ private:
 QPointer<TScriptWatchWindow> Window;
 
 // While the GUI thread waits in the watch: input reaches only the watch
-// window; a window asked to close stops its scripts and closes later.
+// window; a window asked to close stops its scripts and closes once the
+// outermost run has ended.
 class TScriptWatchFilter : public QObject {
 public:
     int Pumping = 0;
@@ -138,7 +138,13 @@ protected:
         case QEvent::Drop:
             return !Window || Widget->window() != Window.data();
         case QEvent::Close:
-            if (Widget->isWindow() && Widget != Window.data() && StopRunsOf(Widget)) {
+            // No window goes while a script runs: it may be the script's
+            // own, or hold what the script works on. A run that names no
+            // window (a report's handler) ends with any window closed.
+            if (Widget->isWindow() && Widget != Window.data()) {
+                if (!StopRunsOf(Widget) && !AnyGuiRun([](const ScriptRun& Run) { return Run.owner() != nullptr; }))
+                    if (ScriptRun* Run = currentScriptRun())
+                        Run->outermost()->requestStop();
                 CloseLater.emplace_back(Widget);
                 Event->ignore();
                 return true;
