@@ -419,7 +419,7 @@ private:
         if (!m_in.progress || r.m_slice.elapsed() < kSliceMs)
             return;
         if (!m_in.progress(int(r.m_pages.size()) - r.m_firstPage))
-            stop(Stop::Cancelled);
+            stop(borvik::ShutdownRequested() ? Stop::Shutdown : Stop::Cancelled);
         r.m_slice.restart();
     }
 
