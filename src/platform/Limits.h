@@ -102,6 +102,9 @@ inline constexpr int ReportPages = 20000;
 // The bands one run may print and the data rows it may pass: a band of no
 // height fills no page, so the pages alone do not bound it.
 inline constexpr std::int64_t ReportBands = 1'000'000;
+// What those bands may draw in all (texts, lines, pictures...): some 4 GB at
+// most; a 20000-page list of 100 texts a page needs half of it.
+inline constexpr std::int64_t ReportItems = 4'000'000;
 // A chart's component stream, the points of one chart series and the
 // cells of one cross-tab.
 inline constexpr std::int64_t ChartStreamBytes = 4 * MiB;

@@ -39,6 +39,7 @@ constexpr int kMaxPages = borvik::limits::ReportPages;
 // Bands printed and data rows passed in one run: a band of no height never
 // fills a page, so the page limit alone does not end it.
 constexpr qint64 kMaxBands = borvik::limits::ReportBands;
+constexpr qint64 kMaxItems = borvik::limits::ReportItems;
 // The longest stretch of work between two calls of the progress callback
 // (which keeps the window that prepares responsive).
 constexpr qint64 kSliceMs = 10;
@@ -87,7 +88,7 @@ QFont makeFont(const QString& family, double px, int style)
 
 class Layout : public ExprContext, public ObjectReader, private ScriptEngineSite {
 public:
-    enum class Stop { None, Pages, Bands, Cancelled, Shutdown };
+    enum class Stop { None, Pages, Bands, Items, Cancelled, Shutdown };
 
     Layout(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
         : m_in(in), m_pages(pages), m_warnings(warnings), m_script(in.script)
@@ -139,6 +140,9 @@ public:
         case Stop::Bands:
             return Status::fail(engineText(QStringLiteral("Zostava tlačí viac ako %1 pásov a riadkov; jej príprava bola zastavená"))
                                     .arg(kMaxBands));
+        case Stop::Items:
+            return Status::fail(QStringLiteral("Zostava kreslí viac ako %1 prvkov; jej príprava bola zastavená")
+                                    .arg(kMaxItems));
         }
         // Second pass: now the pages are counted.
         const QString total = QString::number(int(m_pages.size()) - m_firstPage);
@@ -457,6 +461,15 @@ private:
         poll();
     }
 
+    // Texts, lines, pictures... drawn.
+    void drew(qsizetype items)
+    {
+        Layout& r = root();
+        r.m_items += items;
+        if (r.m_items > kMaxItems)
+            stop(Stop::Items);
+    }
+
     // Quitting ends the run; the progress callback is asked at most every
     // slice whether to go on.
     void poll()
@@ -467,7 +480,7 @@ private:
         if (!m_in.progress || r.m_slice.elapsed() < kSliceMs)
             return;
         if (!m_in.progress(int(r.m_pages.size()) - r.m_firstPage))
-            stop(Stop::Cancelled);
+            stop(borvik::ShutdownRequested() ? Stop::Shutdown : Stop::Cancelled);
         r.m_slice.restart();
     }
 
@@ -1309,7 +1322,10 @@ private:
             if (part > 0)
                 newPage();
             auto row = [&](int r) {
-                crossRowPrimitives(g, r, first, last, QPointF(x(), m_y), m_bandOnPage++, m_pages.back().items);
+                QList<Primitive>& items = m_pages.back().items;
+                const qsizetype before = items.size();
+                crossRowPrimitives(g, r, first, last, QPointF(x(), m_y), m_bandOnPage++, items);
+                drew(items.size() - before);
                 m_y += g.rowHeights[std::size_t(r)];
             };
             for (int r = 0; r < g.headerRows; ++r)
@@ -1488,6 +1504,7 @@ private:
         if (placed)
             placed();
         PreparedPage& page = m_pages.back();
+        const qsizetype itemsBefore = page.items.size();
         const int pageIndex = int(m_pages.size()) - 1;
         const int bandIndex = m_bandOnPage++;
         const double bandTop = m_y;
@@ -1527,6 +1544,7 @@ private:
                     m_totalPageItems.push_back({pageIndex, k});
             }
         }
+        drew(page.items.size() - itemsBefore);
         if (across) {
             m_across.height = std::max(m_across.height, height);
             if (++m_across.column >= b->columns)
@@ -1598,9 +1616,11 @@ private:
     bool m_usedTotalPages = false;
     bool m_stopped = false;
     // Kept by the outermost layout: why the run stopped, the bands and
-    // rows counted, the time since the progress callback was last called.
+    // rows counted, the items drawn, the time since the progress callback
+    // was last called.
     Stop m_stop = Stop::None;
     qint64 m_steps = 0;
+    qint64 m_items = 0;
     QElapsedTimer m_slice;
     const Value* m_highlightValue = nullptr; // "Value" while a highlight's condition is evaluated
     std::vector<std::pair<int, int>> m_totalPageItems;

@@ -32,7 +32,7 @@ constexpr int kRows = 4;
 // every Source."field" in its texts, expressions and script.
 void collectSources(const TemplateNode& node, QHash<QString, QStringList>& sources)
 {
-    static const QRegularExpression fieldRef(QStringLiteral(R"(([A-Za-z_][A-Za-z0-9_ ]{0,40})\."([^"\]>]{1,40})")"));
+    static const QRegularExpression fieldRef(QStringLiteral(R"re(([A-Za-z_][A-Za-z0-9_ ]{0,40})\."([^"\]>]{1,40})")re"));
     auto source = [&](const QString& name) -> QStringList* {
         const QString n = name.trimmed();
         if (n.isEmpty() || (!sources.contains(n) && sources.size() >= kMaxSources))

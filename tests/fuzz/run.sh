@@ -26,6 +26,9 @@ done
 /usr/bin/python3 "$here/seeds.py" "$root" "$work/seeds"
 
 export QT_QPA_PLATFORM=offscreen
+# The engines' informational lines (one per warning of every input) would
+# fill the logs and slow the runs down.
+export QT_LOGGING_RULES="${QT_LOGGING_RULES:-*.info=false}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 mkdir -p "$work"
 cat "$root/cmake/lsan.supp" "$here/lsan-fuzz.supp" >"$work/lsan.supp"

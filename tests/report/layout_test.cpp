@@ -619,12 +619,13 @@ TEST(ReportLayout, ACrossTabWithoutCellFieldsCountsTheRows)
 TEST(ReportLayout, BandsThatFillNoPageStopAtTheBandLimit)
 {
     // A band of no height (or less) never fills a page: printed two billion
-    // times, it made no new page and took all memory.
-    const QString rows = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="%1" Top="100" Width="700" RowCount="2000000000">%2</TfrxMasterData>)");
+    // times, it made no new page and took all memory. (Empty here, to keep
+    // the test small: the bands count, whatever they hold.)
+    const QString rows = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="%1" Top="100" Width="700" RowCount="2000000000"/>)");
     for (const char* height : {"0", "-5", "0,00001"}) {
         SCOPED_TRACE(height);
         Report r;
-        ASSERT_TRUE(r.loadFromBytes(Fr3(rows.arg(QLatin1String(height), Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("[Line#]"))))));
+        ASSERT_TRUE(r.loadFromBytes(Fr3(rows.arg(QLatin1String(height)))));
         const Status s = r.prepare();
         EXPECT_FALSE(s);
         EXPECT_TRUE(s.error.contains(QLatin1String("1000000"))) << s.error.toStdString();
@@ -643,8 +644,7 @@ begin
 end.)");
     const QString bands = QStringLiteral(R"(
     <TfrxReportTitle Name="Title" Height="20" Top="0" Width="700" OnBeforePrint="TitleOnBeforePrint"/>
-    <TfrxChild Name="Flat" Height="0" Top="40" Width="700">%1</TfrxChild>)")
-                              .arg(Memo(QStringLiteral("D"), 0, 0, 300, 20, QStringLiteral("x")));
+    <TfrxChild Name="Flat" Height="0" Top="40" Width="700"/>)");
     Report r;
     ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
     const Status s = r.prepare();

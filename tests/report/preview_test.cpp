@@ -1,6 +1,7 @@
 // The preview widget, offscreen: pages, zoom bounds, page signals, locking.
 #include "ReportTestSupport.h"
 
+#include "platform/Cancellation.h"
 #include "report/Report.h"
 #include "report/view/PreparationProgress.h"
 #include "report/view/ReportPreview.h"
@@ -136,8 +137,8 @@ end.)"),
 
 TEST(ReportPreparation, EscAndClosingTheWindowCancelItAndTheCloseIsDoneAfterwards)
 {
-    enum class Ask { Esc, Close, CancelButton };
-    for (const Ask ask : {Ask::Esc, Ask::Close, Ask::CancelButton}) {
+    enum class Ask { Esc, Close, CancelButton, Quit };
+    for (const Ask ask : {Ask::Esc, Ask::Close, Ask::CancelButton, Ask::Quit}) {
         SCOPED_TRACE(int(ask));
         QWidget window;
         auto* button = new QPushButton(QStringLiteral("Zobraziť"), &window);
@@ -157,6 +158,7 @@ TEST(ReportPreparation, EscAndClosingTheWindowCancelItAndTheCloseIsDoneAfterward
                 case Ask::Esc: QTest::keyClick(&window, Qt::Key_Escape); break;
                 case Ask::Close: window.close(); break;
                 case Ask::CancelButton: break;
+                case Ask::Quit: borvik::RequestShutdown(); break;
                 }
             });
             if (ask == Ask::CancelButton)
@@ -172,9 +174,14 @@ TEST(ReportPreparation, EscAndClosingTheWindowCancelItAndTheCloseIsDoneAfterward
                     (*tryCancel)();
                 });
             const Status s = r.prepare();
+            borvik::ResetShutdownForTests();
             EXPECT_FALSE(s);
-            EXPECT_TRUE(progress.cancelled());
-            EXPECT_TRUE(r.wasInterrupted());
+            if (ask == Ask::Quit) {
+                EXPECT_TRUE(s.error.contains(QStringLiteral("ukončuje"))) << s.error.toStdString();
+            } else {
+                EXPECT_TRUE(progress.cancelled());
+                EXPECT_TRUE(r.wasInterrupted());
+            }
             EXPECT_EQ(progress.closeRequested(), ask == Ask::Close);
             EXPECT_TRUE(window.isVisible());
             closed = progress.closeRequested();
