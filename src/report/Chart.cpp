@@ -1015,15 +1015,43 @@ private:
             m_out.append(a);
         }
         const double slot = (horizontal ? plot.height() : plot.width()) / n;
-        for (int i = 0; i < n; ++i) {
-            if (horizontal)
-                label(categories[i], QRectF(area.left(), plot.top() + slot * i, plot.left() - area.left() - 4, slot),
+        // Names that do not fit their place are thinned: every k-th one is
+        // named, over k places, so no two run into each other.
+        int every = 1;
+        if (horizontal) {
+            every = std::max(1, int(std::ceil(lineH / std::max(slot, 1e-6))));
+        } else {
+            double needed = 0;
+            for (const QString& c : categories) {
+                // On two lines at most: half its width, or its longest word.
+                double word = 0;
+                for (const QString& w : c.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    word = std::max(word, textWidth(m_font, w));
+                needed = std::max(needed, std::max(word, textWidth(m_font, c) / 2) + 4);
+            }
+            every = std::max(1, int(std::ceil(needed / std::max(slot, 1e-6))));
+        }
+        double taken = -1e18; // the right edge of the last name placed
+        for (int i = 0; i < n; i += every) {
+            if (horizontal) {
+                label(categories[i],
+                      QRectF(area.left(), plot.top() + slot * (i + 0.5) - slot * every / 2.0, plot.left() - area.left() - 4,
+                             slot * every),
                       m_font, HAlign::Right, VAlign::Center);
-            else
-                {
+            } else {
                 // Names wider than their place wrap onto a second line.
-                Primitive p = textPrimitive(categories[i], QRectF(plot.left() + slot * i, plot.bottom() + 1, slot, lineH * 2),
-                                            m_font, HAlign::Center, VAlign::Top);
+                const double w = slot * every;
+                QRectF r(plot.left() + slot * (i + 0.5) - w / 2, plot.bottom() + 1, w, lineH * 2);
+                if (r.left() < area.left())
+                    r.moveLeft(area.left());
+                if (r.right() > area.right())
+                    r.moveRight(area.right());
+                // Kept inside the chart, a name at its edge may reach its
+                // neighbour's place: then it is left out as well.
+                if (r.left() < taken - 0.5)
+                    continue;
+                taken = r.right();
+                Primitive p = textPrimitive(categories[i], r, m_font, HAlign::Center, VAlign::Top);
                 p.sheetSkip = true;
                 m_out.append(p);
             }

@@ -134,9 +134,9 @@ DialogPage readDialogPage(const TemplateNode& a, QStringList& warnings)
         c.caption = attr(n, "Caption");
         c.visible = flag(n, "Visible", true);
         c.enabled = flag(n, "Enabled", true);
+        // Without a font of its own a control shows the designer's default.
         const QString family = attr(n, "Font.Name");
-        if (!family.isEmpty())
-            c.font.family = family;
+        c.font.family = family.isEmpty() ? QStringLiteral("Tahoma") : family;
         const double fh = templateNumber(attr(n, "Font.Height"), -11);
         c.font.pixels = std::clamp(fh < 0 ? -fh : fh * 0.85, 6.0, 72.0);
         c.font.style = attr(n, "Font.Style").contains(QLatin1String("fsBold")) || attr(n, "Font.Style") == QLatin1String("1")

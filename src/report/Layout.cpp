@@ -1064,6 +1064,18 @@ private:
         if (exprParts == 1 && o.parts.size() == 1 && single.isNumber()) {
             out.isNumber = true;
             out.number = single.toDouble();
+        } else if (exprParts == 1 && o.parts.size() == 1
+                   && (single.type() == Value::Type::Date || single.type() == Value::Type::DateTime)
+                   && (o.format.kind == DisplayFormat::Kind::Text || o.format.kind == DisplayFormat::Kind::DateTime)) {
+            // Spreadsheets get a date cell in the format the report shows.
+            const QDateTime dt = single.toDateTime();
+            if (dt.isValid()) {
+                out.isDate = true;
+                out.number = double(QDate(1899, 12, 30).daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+                out.dateFormat = o.format.kind == DisplayFormat::Kind::DateTime ? o.format.format : QString();
+                if (out.dateFormat.isEmpty() && dt.time() != QTime(0, 0))
+                    out.dateFormat = QStringLiteral("d.m.yyyy h:nn:ss");
+            }
         }
         out.value = single;
         return out;
@@ -1525,6 +1537,8 @@ private:
                 c.isNumber = t.isNumber;
                 c.number = t.number;
                 c.highlight = highlights[i];
+                c.isDate = t.isDate;
+                c.dateFormat = t.dateFormat;
             } else if (o.kind == TemplateObject::Kind::Picture) {
                 c.image = loadImage(pictureSource(o));
             } else if (o.kind == TemplateObject::Kind::Subreport) {

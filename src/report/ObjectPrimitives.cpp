@@ -42,6 +42,8 @@ int objectPrimitives(const TemplateObject& o, const ObjectContent& c, const QPoi
         p.wordWrap = o.wordWrap;
         p.isNumber = c.isNumber;
         p.number = c.number;
+        p.isDate = c.isDate;
+        p.dateFormat = c.dateFormat;
         break;
     }
     case TemplateObject::Kind::Picture:

@@ -44,6 +44,11 @@ struct Primitive {
     // Set when the text shows a number, so spreadsheets get a number cell.
     bool isNumber = false;
     double number = 0;
+    // Set when the text shows one date, so spreadsheets get a date cell:
+    // number holds it as days since 30.12.1899, dateFormat the report's
+    // format of it (as templates write it; empty: the default short date).
+    bool isDate = false;
+    QString dateFormat;
 
     // Fill and frame (text, rect, ellipse); line colour and width for lines.
     QColor fill; // invalid: no fill

@@ -173,6 +173,7 @@ public:
             // After its data was filled in, the memo prints what it is told.
             object.printed->text = t;
             object.printed->isNumber = false;
+            object.printed->isDate = false;
             object.printed->totalPages = false;
         } else if (t != object.rawText) {
             context.replaceText(object, t);

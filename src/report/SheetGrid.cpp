@@ -40,6 +40,38 @@ double sheetNumber(double v)
     return QByteArray::number(v, 'g', 15).toDouble();
 }
 
+// A date format as templates write it in a spreadsheet's words: the
+// minutes are m there (after an hour), literal text goes in double quotes,
+// the default is the short date the report prints.
+QString sheetDateFormat(const QString& format)
+{
+    if (format.isEmpty() || format.compare(QLatin1String("c"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("d.m.yyyy");
+    QString out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = format.indexOf(c, i + 1);
+            out += QLatin1Char('"') + format.mid(i + 1, (end < 0 ? format.size() : end) - i - 1) + QLatin1Char('"');
+            i = end < 0 ? format.size() : end;
+        } else if (format.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+            out += QStringLiteral("AM/PM");
+            i += 4;
+        } else if (c.toLower() == QLatin1Char('n')) {
+            out += QLatin1Char('m');
+        } else if (c.toLower() == QLatin1Char('z')) {
+            out += QLatin1Char('0');
+        } else if (QStringLiteral("dmyhs").contains(c.toLower())) {
+            out += c.toLower();
+        } else if (c.isLetter()) {
+            out += QLatin1Char('\\') + c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QString numberFormatOf(const QString& text)
 {
     // Digits after the last decimal mark, and whether digits are grouped.
@@ -118,6 +150,12 @@ SheetGrid buildSheetGrid(const std::vector<PreparedPage>& pages, int first, int 
             cell.number = sheetNumber(it.number);
             if (cell.isNumber)
                 cell.numberFormat = numberFormatOf(it.text);
+            if (it.kind == Primitive::Kind::Text && it.isDate) {
+                // A date cell: its day number in the report's date format.
+                cell.isNumber = true;
+                cell.number = it.number;
+                cell.numberFormat = sheetDateFormat(it.dateFormat);
+            }
             cell.bold = it.fontStyle & FontBold;
             cell.italic = it.fontStyle & FontItalic;
             cell.hAlign = it.hAlign;

@@ -16,7 +16,8 @@ struct SheetCell {
     QString text;
     bool isNumber = false;
     double number = 0;
-    // Built-in number format matching the text: "", "0", "0.00", "#,##0", "#,##0.00"...
+    // Built-in number format matching the text: "", "0", "0.00", "#,##0", "#,##0.00"...;
+    // a date's format ("d.m.yyyy"...) for a date cell (number: its day serial).
     QString numberFormat;
     bool bold = false;
     bool italic = false;

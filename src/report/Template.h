@@ -51,6 +51,11 @@ struct PrintedMemo {
     QString text;
     bool isNumber = false;
     double number = 0;
+    // The text shows one date: number holds it as days since 30.12.1899
+    // (the time the fraction), dateFormat the format it is shown in (empty:
+    // the default short date).
+    bool isDate = false;
+    QString dateFormat;
     bool totalPages = false;
     Value value; // of the memo's last expression
 };

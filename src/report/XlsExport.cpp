@@ -257,10 +257,22 @@ Status exportXls(const PreparedReport& report, const QString& fileName, const Sh
         xfs.record(0x00E0, xf(0, 0, true, 0));
     xfs.record(0x00E0, xf(0, 0, false, 0));
     quint16 nextXf = 16;
+    // Formats of their own (dates): FORMAT records from index 164 on.
+    QStringList customFormats;
+    auto formatIndex = [&](const QString& format) -> int {
+        if (const quint16 builtin = builtinFormat(format); builtin || format.isEmpty())
+            return builtin;
+        qsizetype i = customFormats.indexOf(format);
+        if (i < 0) {
+            i = customFormats.size();
+            customFormats << format;
+        }
+        return 164 + int(i);
+    };
     auto cellXf = [&](const SheetCell& c) -> quint16 {
         const int f = (c.bold ? 1 : 0) | (c.italic ? 2 : 0);
         const int align = c.hAlign == HAlign::Right ? 3 : c.hAlign == HAlign::Center ? 2 : 0;
-        const int fmt = c.isNumber ? builtinFormat(c.numberFormat) : 0;
+        const int fmt = c.isNumber ? formatIndex(c.numberFormat) : 0;
         if (f == 0 && align == 0 && fmt == 0)
             return 15;
         const auto key = std::make_tuple(f, align, fmt);
@@ -405,6 +417,12 @@ Status exportXls(const PreparedReport& report, const QString& fileName, const Sh
         b.record(0x0031, font(true, false));
         b.record(0x0031, font(false, true));
         b.record(0x0031, font(true, true));
+        for (int i = 0; i < customFormats.size(); ++i) {
+            QByteArray format;
+            Biff::u16(format, quint16(164 + i));
+            Biff::str(format, customFormats[i], true);
+            b.record(0x041E, format);
+        }
         b.data += xfs.data;
         QByteArray style;
         Biff::u16(style, 0x8000); // built-in style "Normal" on XF 0

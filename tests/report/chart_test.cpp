@@ -8,6 +8,8 @@
 #include "report/Export.h"
 #include "report/Report.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -431,5 +433,49 @@ TEST(ReportCharts, OlderCrossTabsKeepTheirCellStylesInPropData)
         EXPECT_NEAR(cell->fontPixels, 20, 0.5);
         EXPECT_TRUE(cell->fontStyle & FontBold);
         EXPECT_EQ(cell->hAlign, HAlign::Right);
+    }
+}
+
+TEST(ReportCharts, CategoryNamesThatDoNotFitAreThinnedNotRunTogether)
+{
+    ChartSpec spec;
+    ChartSeries bars;
+    bars.kind = ChartSeries::Kind::Bar;
+    spec.series.push_back(bars);
+    spec.legend = false;
+    ChartPoints points;
+    for (int i = 0; i < 24; ++i) {
+        points.labels << QStringLiteral("Spoločnosť%1").arg(i);
+        points.values.push_back(10 + i);
+    }
+    struct Case {
+        const char* name;
+        double width;
+        bool thinned;
+    };
+    for (const Case& c : {Case{"wide enough", 2400, false}, Case{"narrow", 360, true}}) {
+        SCOPED_TRACE(c.name);
+        QList<Primitive> out;
+        chartPrimitives(spec, {points}, QRectF(0, 0, c.width, 240), out);
+        QList<QRectF> shown;
+        QStringList names;
+        for (const Primitive& p : out)
+            if (p.kind == Primitive::Kind::Text && points.labels.contains(p.text)) {
+                shown << p.rect;
+                names << p.text;
+            }
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_EQ(names.front(), points.labels.front());
+        EXPECT_EQ(shown.size() < points.labels.size(), c.thinned) << shown.size();
+        // Each name fits its place, and no two places overlap.
+        QFont font(spec.font.family);
+        font.setPixelSize(int(spec.font.pixels));
+        const QFontMetricsF fm(font);
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_LE(fm.horizontalAdvance(names[i]), shown[i].width() + 0.5) << names[i].toStdString();
+            if (i > 0) {
+                EXPECT_LE(shown[i - 1].right(), shown[i].left() + 0.5) << i;
+            }
+        }
     }
 }

@@ -619,3 +619,59 @@ TEST(SheetExport, NumbersAreWrittenWithoutTheNoiseOfTheirSums)
     EXPECT_TRUE(err.isEmpty()) << err.toStdString();
     EXPECT_EQ(fromXlsx.trimmed(), expected);
 }
+
+TEST(SheetExport, DatesAreDateCellsInTheReportsDateFormat)
+{
+    // A date field shown plainly, one with the template's date format,
+    // one with a time: date cells in XLS and XLSX, in the format the
+    // report prints them in.
+    TableDataSource rows(QStringLiteral("Rows"), {QStringLiteral("day"), QStringLiteral("at")});
+    rows.addRow({Value(QDate(2024, 3, 5)), Value(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0)))});
+    const QString bands = QStringLiteral(R"(
+    <TfrxMasterData Name="M" Height="20" Top="20" Width="718" DataSetName="Rows">%1%2%3</TfrxMasterData>)")
+                              .arg(Memo(QStringLiteral("A"), 0, 0, 150, 20, QStringLiteral("[Rows.\"day\"]")),
+                                   Memo(QStringLiteral("B"), 200, 0, 150, 20, QStringLiteral("[Rows.\"day\"]"),
+                                        QStringLiteral(R"(DisplayFormat.Kind="fkDateTime" DisplayFormat.FormatStr="dd.mm.yyyy")")),
+                                   Memo(QStringLiteral("C"), 400, 0, 200, 20, QStringLiteral("[Rows.\"at\"]"),
+                                        QStringLiteral(R"(DisplayFormat.Kind="fkDateTime" DisplayFormat.FormatStr="d.m.yyyy hh:nn")")));
+    Report report;
+    ASSERT_TRUE(report.loadFromBytes(Fr3(bands)));
+    report.setLocale(QLocale::c());
+    report.addDataSource(&rows);
+    ASSERT_TRUE(report.prepare());
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("d.xls")), xlsx = dir.filePath(QStringLiteral("d.xlsx"));
+    ASSERT_TRUE(exportXls(report.prepared(), xls));
+    ASSERT_TRUE(exportXlsx(report.prepared(), xlsx));
+    QString err;
+    const QString fromXls = RunTool(QStringLiteral("/usr/bin/python3"),
+                                    {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, xlrd
+wb = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sh = wb.sheet_by_index(0)
+for r in range(sh.nrows):
+    for c in range(sh.ncols):
+        cell = sh.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_EMPTY: continue
+        fmt = wb.format_map[wb.xf_list[cell.xf_index].format_key].format_str
+        print(cell.ctype == xlrd.XL_CELL_DATE, xlrd.xldate_as_datetime(cell.value, wb.datemode).isoformat(), fmt)
+)"), xls},
+                                    &err);
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(fromXls.trimmed().split(u'\n'),
+              (QStringList{"True 2024-03-05T00:00:00 d.m.yyyy", "True 2024-03-05T00:00:00 dd.mm.yyyy",
+                           "True 2024-03-05T14:30:00 d.m.yyyy hh:mm"}));
+    const QString fromXlsx = RunTool(QStringLiteral("/usr/bin/python3"),
+                                     {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is not None: print(c.is_date, c.value.isoformat(), c.number_format)
+)"), xlsx},
+                                     &err);
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    EXPECT_EQ(fromXlsx.trimmed().split(u'\n'),
+              (QStringList{"True 2024-03-05T00:00:00 d.m.yyyy", "True 2024-03-05T00:00:00 dd.mm.yyyy",
+                           "True 2024-03-05T14:30:00 d.m.yyyy hh:mm"}));
+}

@@ -3,6 +3,7 @@
 #include "api/CrmApi.h"
 #include "report/designer/DesignCanvas.h"
 
+#include <QContextMenuEvent>
 #include <QMimeData>
 
 namespace borvik::report {
@@ -20,6 +21,23 @@ TDataTree::TDataTree(QWidget* parent) : QTreeWidget(parent)
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QPair<QString, QString> TDataTree::currentField() const
+{
+    const QTreeWidgetItem* item = currentItem();
+    if (!item || item->data(0, KindRole).toInt() != FieldItem)
+        return {};
+    return {item->data(0, SourceRole).toString(), item->data(0, NameRole).toString()};
+}
+
+void TDataTree::contextMenuEvent(QContextMenuEvent* event)
+{
+    QTreeWidgetItem* item = itemAt(event->pos());
+    if (!item || item->data(0, KindRole).toInt() != FieldItem)
+        return;
+    setCurrentItem(item);
+    emit fieldMenuRequested(event->globalPos());
 }
 
 QStringList TDataTree::systemVariables()

@@ -16,10 +16,17 @@ public:
     void setData(const QMap<QString, QStringList>& sources, const QStringList& variables);
     // The system variables every report knows.
     static QStringList systemVariables();
+    // The data source and field of the current item; empty when it is no field.
+    QPair<QString, QString> currentField() const;
+
+signals:
+    // A right click on a field.
+    void fieldMenuRequested(const QPoint& globalPos);
 
 protected:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 } // namespace borvik::report

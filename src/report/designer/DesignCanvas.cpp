@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QKeyEvent>
@@ -1240,13 +1241,39 @@ void DesignCanvas::dropEvent(QDropEvent* e)
         e->ignore();
         return;
     }
-    const bool alt = e->modifiers() & Qt::AltModifier;
-    const QString& ds = parts[0];
-    const QString& field = parts[1];
+    insertFieldAt(b, s - b->area().topLeft(), parts[0], parts[1], e->modifiers() & Qt::AltModifier);
+    e->acceptProposedAction();
+}
+
+TemplateNode* DesignCanvas::insertField(const QString& dataSet, const QString& field)
+{
+    // Into the band worked on, or the first data band of that source.
+    TemplateNode* band = nullptr;
+    for (TemplateNode* n : m_selection)
+        band = band ? band : m_bands.contains(n) ? n : m_objects.contains(n) ? n->parent : nullptr;
+    if (!band)
+        for (TemplateNode* b : m_model->bands(m_page))
+            if (!band && bandKindInfo(b->tag) && bandKindInfo(b->tag)->dataBand
+                && DesignModel::dataSetOf(b).compare(dataSet, Qt::CaseInsensitive) == 0)
+                band = b;
+    if (!band)
+        band = targetBand();
+    BandItem* b = band ? m_bands.value(band) : nullptr;
+    if (!b)
+        return nullptr;
+    // After the last object of the band's first line.
+    double right = 0;
+    for (const TemplateNode* o : DesignModel::objects(band))
+        if (DesignModel::objectRect(o).top() < 1)
+            right = std::max(right, DesignModel::objectRect(o).right());
+    return insertFieldAt(b, QPointF(right > 0 ? right + m_gridStep : 0, 0), dataSet, field, false);
+}
+
+TemplateNode* DesignCanvas::insertFieldAt(BandItem* b, const QPointF& at, const QString& ds, const QString& field, bool alt)
+{
     const double width = m_fieldWidth ? m_fieldWidth(ds, field) : 100;
     const double height = 18.89765; // half a centimetre: one line of the default font
-    QRectF r(QPointF(snap(s.x() - b->area().left(), alt), snap(std::max(0.0, s.y() - b->area().top()), alt)),
-             QSizeF(width, height));
+    QRectF r(QPointF(snap(at.x(), alt), snap(std::max(0.0, at.y()), alt)), QSizeF(width, height));
     r = keptInBand(r, b, alt);
     TemplateNode* header = nullptr;
     QRectF headerRect;
@@ -1255,9 +1282,26 @@ void DesignCanvas::dropEvent(QDropEvent* e)
         if (header)
             headerRect = QRectF(r.left(), std::max(0.0, DesignModel::number(header, u"Height") - height), width, height);
     }
-    if (TemplateNode* memo = m_model->insertFieldMemo(b->node(), ds, field, r, header, headerRect))
+    TemplateNode* memo = m_model->insertFieldMemo(b->node(), ds, field, r, header, headerRect);
+    if (memo)
         select({memo});
-    e->acceptProposedAction();
+    return memo;
+}
+
+void DesignCanvas::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The menu works on what was clicked: an object not selected yet is
+    // selected first, a click on a band's empty part selects the band.
+    const QPointF s = mapToScene(e->pos());
+    if (ObjectItem* o = objectAt(s)) {
+        if (!m_selection.contains(o->node()))
+            select({o->node()});
+    } else if (BandItem* b = bandAt(s, false)) {
+        if (!m_selection.contains(b->node()))
+            select({b->node()});
+    }
+    emit contextMenuRequested(e->globalPos());
+    e->accept();
 }
 
 } // namespace borvik::report

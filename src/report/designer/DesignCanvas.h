@@ -87,6 +87,11 @@ public:
     void cutSelection();
     void pasteClipboard();
     void deleteSelection();
+    // A memo of a field (with its header's name memo), as a field dropped
+    // from the data tree: into the selected band (or the selected object's),
+    // else the first data band of that source; selected. Null when there is
+    // no band.
+    TemplateNode* insertField(const QString& dataSet, const QString& field);
 
 signals:
     void selectionChanged();
@@ -96,6 +101,8 @@ signals:
     void message(const QString& text);
     // The insert tool did its insert (or was cancelled).
     void insertFinished();
+    // A right click: the selection is what was clicked.
+    void contextMenuRequested(const QPoint& globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -107,6 +114,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -134,6 +142,7 @@ private:
     void setSelectionQuietly(const QList<TemplateNode*>& nodes);
     void updateRulers();
     TemplateNode* targetBand() const;
+    TemplateNode* insertFieldAt(BandItem* band, const QPointF& at, const QString& dataSet, const QString& field, bool alt);
 
     DesignModel* m_model;
     QGraphicsScene* m_scene;

@@ -1,6 +1,7 @@
 #include "report/designer/DesignerUi.h"
 
 #include "api/CrmApi.h"
+#include "report/DesignCatalog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -203,6 +204,25 @@ QStringList ReportFontFamilies(const QString& Current)
     out.removeDuplicates();
     std::sort(out.begin(), out.end(), [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
     return out;
+}
+
+std::optional<QString> ChooseFontValue(QWidget* Parent, const QString& Value)
+{
+    const auto& choose = ReportDesignerUi().ChooseFont;
+    if (!choose)
+        return std::nullopt;
+    const QFont current = borvik::report::fontOfValue(Value.isEmpty() ? QStringLiteral("Arial|13|0") : Value);
+    const std::optional<QFont> f = choose(Parent, current);
+    if (!f)
+        return std::nullopt;
+    QFont plain = *f;
+    plain.setFamily(PlainFontFamily(f->family()));
+    // OK without a change changes nothing (objects whose fonts differ keep
+    // their own).
+    const QString chosen = borvik::report::fontValueOf(plain);
+    if (chosen == borvik::report::fontValueOf(current))
+        return std::nullopt;
+    return chosen;
 }
 
 TReportDesignerUi& ReportDesignerUi()

@@ -35,6 +35,10 @@ QString PlainFontFamily(const QString& Family);
 // installed ones and Current, plain and sorted.
 QStringList ReportFontFamilies(const QString& Current);
 
+// A template font value ("Name|pixels|style") through the font hook: the
+// new value, or nullopt when cancelled or nothing changed.
+std::optional<QString> ChooseFontValue(QWidget* Parent, const QString& Value);
+
 // The installed hooks (the defaults until a scope replaces them).
 TReportDesignerUi& ReportDesignerUi();
 

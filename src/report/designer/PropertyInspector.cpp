@@ -293,18 +293,8 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
         auto* button = new QPushButton;
         button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 4px"));
         connect(button, &QPushButton::clicked, this, [this, d, button] {
-            const QString value = button->property("value").toString();
-            const QFont current = fontOfValue(value.isEmpty() ? QStringLiteral("Arial|13|0") : value);
-            if (!ReportDesignerUi().ChooseFont)
-                return;
-            // OK without a change changes nothing (several objects that
-            // differ keep their own fonts).
-            if (const std::optional<QFont> f = ReportDesignerUi().ChooseFont(this, current)) {
-                QFont plain = *f;
-                plain.setFamily(PlainFontFamily(f->family()));
-                if (const QString chosen = fontValueOf(plain); chosen != fontValueOf(current))
-                    set(d, chosen);
-            }
+            if (const std::optional<QString> chosen = ChooseFontValue(this, button->property("value").toString()))
+                set(d, *chosen);
         });
         return button;
     }

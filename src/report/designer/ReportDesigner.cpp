@@ -45,6 +45,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,6 +95,59 @@ QChar KindGlyph(const QString& Tag)
 
 const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
 
+// The interpreter and the engine say what went wrong in English with the
+// names they mean in it: looked up as their pattern, %1, %2... in place of
+// the names (quoted ones by the interpreter, the engine's by its pattern),
+// and the names put back into the translation.
+QString TranslatedMessage(const QString& Text)
+{
+    if (const QString whole = TranslateText(Text); whole != Text)
+        return whole;
+    static const QStringList enginePatterns{
+        QStringLiteral("Band %1 of an aggregate is not known"),
+        QStringLiteral("Data source %1 is not known"),
+        QStringLiteral("Unknown name %1 printed as nothing"),
+        QStringLiteral("Function %1 is not known; its part of the text is left out"),
+        QStringLiteral("Data source %1 of band %2 is not known; the band is skipped"),
+        QStringLiteral("Group footer %1 has no group header; skipped"),
+        QStringLiteral("Picture %1 could not be read"),
+        QStringLiteral("Sub-report %1 names the page %2, which the template does not have"),
+    };
+    QString key;
+    QStringList names;
+    for (const QString& pattern : enginePatterns) {
+        QString re = QRegularExpression::escape(pattern);
+        // escape() leaves "\\%1" for "%1".
+        re.replace(QRegularExpression(QStringLiteral("\\\\?%\\d")), QStringLiteral("(.+?)"));
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^") + re + QStringLiteral("$")).match(Text);
+        if (m.hasMatch()) {
+            key = pattern;
+            for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+                names << m.captured(i);
+            break;
+        }
+    }
+    if (key.isEmpty()) {
+        static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+        qsizetype last = 0;
+        for (auto it = quoted.globalMatch(Text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            names << m.captured(1);
+            key += Text.mid(last, m.capturedStart() - last) + QStringLiteral("'%%1'").arg(names.size());
+            last = m.capturedEnd();
+        }
+        if (names.isEmpty())
+            return Text;
+        key += Text.mid(last);
+    }
+    QString out = TranslateText(key);
+    if (out == key)
+        return Text;
+    for (const QString& n : std::as_const(names))
+        out = out.arg(n);
+    return out;
+}
+
 } // namespace
 
 TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const QString& Caption, QWidget* Parent)
@@ -112,6 +166,10 @@ TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const 
     FCanvas->setObjectName(QStringLiteral("Canvas"));
     FInspector = new TPropertyInspector(&FModel, this);
     FDataTree = new TDataTree(this);
+    FObjects = new QTreeWidget(this);
+    FObjects->setObjectName(QStringLiteral("objectTree"));
+    FObjects->setHeaderHidden(true);
+    FObjects->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FPreview = new ReportPreview(this);
     FScript = new TCodeEditor(TCodeLanguage::Pascal, 2, this);
     FXml = new TCodeEditor(TCodeLanguage::Xml, 2, this);
@@ -122,11 +180,20 @@ TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const 
     FillData();
     LoadTemplate();
 
-    connect(&FModel, &DesignModel::changed, this, [this](const QSet<const TemplateNode*>&, bool Structure) {
-        if (Structure)
+    connect(&FModel, &DesignModel::changed, this, [this](const QSet<const TemplateNode*>& Nodes, bool Structure) {
+        if (Structure) {
             UpdatePages();
+        } else {
+            // A renamed element: only its line.
+            for (const TemplateNode* n : Nodes)
+                if (QTreeWidgetItem* item = FObjectItems.value(n); item && item->text(0) != n->attr(u"Name"))
+                    item->setText(0, n->attr(u"Name"));
+        }
         UpdateTitle();
     });
+    connect(FObjects, &QTreeWidget::itemSelectionChanged, this, &TReportDesigner::OnObjectTreeSelection);
+    connect(FCanvas, &DesignCanvas::contextMenuRequested, this, [this](const QPoint& At) { FObjectMenu->popup(At); });
+    connect(FDataTree, &TDataTree::fieldMenuRequested, this, [this](const QPoint& At) { FFieldMenu->popup(At); });
     connect(&FModel, &DesignModel::modifiedChanged, this, [this] { UpdateTitle(); });
     connect(FModel.undoStack(), &QUndoStack::canUndoChanged, Action(QStringLiteral("undo")), &QAction::setEnabled);
     connect(FModel.undoStack(), &QUndoStack::canRedoChanged, Action(QStringLiteral("redo")), &QAction::setEnabled);
@@ -203,6 +270,16 @@ void TReportDesigner::BuildActions()
         };
     };
     AddAction(QStringLiteral("save"), Tr("Uložiť"), QChar(0xf0c7), QKeySequence::Save, [this] { Save(); });
+    AddAction(QStringLiteral("editText"), Tr("Upraviť text…"), QChar(0xf044), QKeySequence(), [this] {
+        if (FCanvas->selection().size() == 1)
+            EditMemoText(FCanvas->selection().front());
+    });
+    AddAction(QStringLiteral("format"), Tr("Písmo…"), QChar(0xf031), QKeySequence(), [this] { ChooseFontOfSelection(); });
+    AddAction(QStringLiteral("insertField"), Tr("Vložiť pole"), QChar(0xf067), QKeySequence(), [this] {
+        const auto [source, field] = FDataTree->currentField();
+        if (!field.isEmpty() && !FCanvas->insertField(source, field))
+            ShowMessage(Tr("Objekt sa vkladá do pásma: kliknite do pásma."));
+    });
     AddAction(QStringLiteral("close"), Tr("Zavrieť"), QChar(0xf00d), QKeySequence(Qt::CTRL | Qt::Key_W),
               [this] { close(); });
     AddAction(QStringLiteral("preview"), Tr("Náhľad"), QChar(0xf06e), QKeySequence(Qt::Key_F5),
@@ -440,8 +517,12 @@ void TReportDesigner::BuildLayout()
     middleLayout->setSpacing(0);
     middleLayout->addWidget(FPages);
     middleLayout->addWidget(FCanvas, 1);
+    auto* left = new QTabWidget(design);
+    left->setObjectName(QStringLiteral("leftTabs"));
+    left->addTab(FDataTree, Tr("Údaje"));
+    left->addTab(FObjects, Tr("Objekty"));
     auto* split = new QSplitter(Qt::Horizontal, design);
-    split->addWidget(FDataTree);
+    split->addWidget(left);
     split->addWidget(middle);
     split->addWidget(FInspector);
     split->setStretchFactor(0, 0);
@@ -459,7 +540,11 @@ void TReportDesigner::BuildLayout()
     connect(FMessages, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* Item) {
         const int line = Item->data(Qt::UserRole).toInt();
         if (line > 0) {
+            // The preview's messages are listed there too: the script first.
+            if (FTabs->currentIndex() != ScriptTab)
+                FTabs->setCurrentIndex(ScriptTab);
             FScript->Editor()->setCursorPosition(line - 1, 0);
+            FScript->Editor()->ensureLineVisible(line - 1);
             FScript->Editor()->setFocus();
         }
     });
@@ -474,6 +559,18 @@ void TReportDesigner::BuildLayout()
     scriptTools->addStretch(1);
     scriptLayout->addLayout(scriptTools);
     scriptLayout->addWidget(scriptSplit, 1);
+
+    FObjectMenu = new QMenu(this);
+    FObjectMenu->setObjectName(QStringLiteral("objectMenu"));
+    for (const char* name : {"cut", "copy", "paste", "delete", "|", "front", "back", "|", "editText", "format"}) {
+        if (QByteArray(name) == "|")
+            FObjectMenu->addSeparator();
+        else
+            FObjectMenu->addAction(Action(QString::fromLatin1(name)));
+    }
+    FFieldMenu = new QMenu(this);
+    FFieldMenu->setObjectName(QStringLiteral("fieldMenu"));
+    FFieldMenu->addAction(Action(QStringLiteral("insertField")));
 
     FTabs = new QTabWidget(this);
     FTabs->addTab(design, Tr("Návrh"));
@@ -597,6 +694,7 @@ void TReportDesigner::UpdatePages()
             current = i;
     }
     FPages->setVisible(pages.size() > 1);
+    UpdateObjectTree();
     // Tabs added while the window was not shown yet leave a stale size.
     FPages->updateGeometry();
     if (pages.isEmpty()) {
@@ -637,6 +735,22 @@ void TReportDesigner::UpdateSelection()
         Action(QString::fromLatin1(name))->setEnabled(objects && count >= 2);
     for (const char* name : {"spreadH", "spreadV"})
         Action(QString::fromLatin1(name))->setEnabled(objects && count >= 3);
+    const TemplateNode* first = count > 0 ? FCanvas->selection().front() : nullptr;
+    Action(QStringLiteral("editText"))->setEnabled(count == 1 && first->tag != u"TfrxDialogPage"
+                                                   && (first->tag == u"TfrxRichView" || [first] {
+                                                          for (const PropertyDef& d : propertiesOf(*first))
+                                                              if (d.type == PropertyDef::Type::Memo)
+                                                                  return true;
+                                                          return false;
+                                                      }()));
+    Action(QStringLiteral("format"))->setEnabled(objects);
+    SelectInObjectTree();
+    if (count == 0) {
+        // The status follows the selection: what it said of one gone goes.
+        if (std::exchange(FSelectionStatus, false) && !FXmlErrorShown)
+            SetStatus(QString());
+        return;
+    }
     if (count == 1) {
         const TemplateNode* n = FCanvas->selection().front();
         QString text = TranslateText(kindCaption(*n)) + QStringLiteral(" ") + n->attr(u"Name");
@@ -652,6 +766,95 @@ void TReportDesigner::UpdateSelection()
     } else if (count > 1) {
         SetStatus(Tr("Vybrané objekty: ") + QString::number(count));
     }
+    FSelectionStatus = true;
+}
+
+void TReportDesigner::UpdateObjectTree()
+{
+    const QSignalBlocker block(FObjects);
+    FObjects->clear();
+    FObjectItems.clear();
+    auto add = [this](QTreeWidgetItem* Item, const TemplateNode* Node) {
+        Item->setText(0, Node->attr(u"Name"));
+        Item->setToolTip(0, TranslateText(kindCaption(*Node)));
+        Item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(const_cast<TemplateNode*>(Node))));
+        FObjectItems.insert(Node, Item);
+    };
+    for (TemplateNode* page : FModel.pages()) {
+        auto* pageItem = new QTreeWidgetItem(FObjects);
+        add(pageItem, page);
+        const QList<TemplateNode*> bands =
+            page->tag == u"TfrxDialogPage" ? QList<TemplateNode*>{} : FModel.bands(page);
+        for (const TemplateNode* band : bands) {
+            auto* bandItem = new QTreeWidgetItem(pageItem);
+            add(bandItem, band);
+            for (const TemplateNode* o : DesignModel::objects(band))
+                add(new QTreeWidgetItem(bandItem), o);
+        }
+        if (page->tag == u"TfrxDialogPage")
+            for (const TemplateNode* o : DesignModel::objects(page))
+                add(new QTreeWidgetItem(pageItem), o);
+    }
+    FObjects->expandAll();
+    SelectInObjectTree();
+}
+
+void TReportDesigner::SelectInObjectTree()
+{
+    if (FTreeSyncing || !FObjects)
+        return;
+    const QSignalBlocker block(FObjects);
+    FObjects->clearSelection();
+    QList<TemplateNode*> nodes = FCanvas->selection();
+    if (nodes.isEmpty() && FCanvas->page())
+        nodes = {FCanvas->page()};
+    QTreeWidgetItem* current = nullptr;
+    for (const TemplateNode* n : nodes)
+        if (QTreeWidgetItem* item = FObjectItems.value(n)) {
+            item->setSelected(true);
+            current = current ? current : item;
+        }
+    if (current)
+        FObjects->scrollToItem(current);
+}
+
+void TReportDesigner::OnObjectTreeSelection()
+{
+    QList<TemplateNode*> nodes;
+    TemplateNode* page = nullptr;
+    for (QTreeWidgetItem* item : FObjects->selectedItems()) {
+        auto* n = static_cast<TemplateNode*>(item->data(0, Qt::UserRole).value<void*>());
+        if (!n)
+            continue;
+        TemplateNode* itsPage = FModel.kindOf(n) == DesignModel::NodeKind::Page ? n : FModel.pageOf(n);
+        // What is selected together lies on one page: the first one's.
+        if (!page)
+            page = itsPage;
+        if (itsPage == page && n != page)
+            nodes << n;
+    }
+    if (!page)
+        return;
+    FTreeSyncing = true;
+    ShowPage(page);
+    FCanvas->select(nodes);
+    FTreeSyncing = false;
+}
+
+void TReportDesigner::ChooseFontOfSelection()
+{
+    const QList<TemplateNode*> nodes = FCanvas->selection();
+    if (nodes.isEmpty())
+        return;
+    PropertyDef font;
+    for (const PropertyDef& d : propertiesOf(*nodes.front()))
+        if (d.type == PropertyDef::Type::Font)
+            font = d;
+    if (font.key.isEmpty())
+        return;
+    const QString value = DesignModel::sharedValue(nodes, font).value_or(propertyValue(*nodes.front(), font));
+    if (const std::optional<QString> chosen = ChooseFontValue(this, value))
+        FModel.setProperty(nodes, font, *chosen);
 }
 
 bool TReportDesigner::IsModified() const
@@ -666,6 +869,7 @@ QString TReportDesigner::StatusText() const
 
 void TReportDesigner::SetStatus(const QString& Text)
 {
+    FSelectionStatus = false;
     FStatus->setText(Text);
 }
 
@@ -677,6 +881,10 @@ void TReportDesigner::ShowMessage(const QString& Text)
 
 void TReportDesigner::OnTabChanged(int Index)
 {
+    // The code editors save on Ctrl+S themselves: the window's key beside
+    // theirs would make it ambiguous, and neither would save.
+    Action(QStringLiteral("save"))->setShortcut(Index == ScriptTab || Index == XmlTab ? QKeySequence()
+                                                                                    : QKeySequence(QKeySequence::Save));
     if (FSwitching)
         return;
     const int from = FLastTab;
@@ -716,10 +924,16 @@ bool TReportDesigner::ApplyEditors()
         if (!s) {
             const QString text = Tr("XML sa nedá prečítať: ") + s.error;
             SetStatus(text);
+            FXmlErrorShown = true;
             ShowMessage(text);
             return false;
         }
         FXml->SetModified(false);
+        if (FXmlErrorShown) {
+            // It reads now: the reason it did not goes from the status.
+            FXmlErrorShown = false;
+            SetStatus(QString());
+        }
         if (FLoadFailed) {
             FLoadFailed = false;
             FTabs->setTabEnabled(DesignTab, true);
@@ -826,14 +1040,25 @@ bool TReportDesigner::RefreshPreview()
     QStringList lines;
     QList<int> numbers;
     for (const ReportScriptMessage& m : FPreviewReport.scriptMessages()) {
-        lines << m.toString();
+        lines << (m.line > 0 ? Tr("Riadok %1: ").arg(m.line) : QString())
+                     + (m.routine.isEmpty() ? QString() : m.routine + QStringLiteral(": ")) + TranslatedMessage(m.text);
         numbers << m.line;
     }
+    // The engine's own findings; the script's are listed above already.
+    QStringList said, warnings;
+    for (const ReportScriptMessage& m : FPreviewReport.scriptMessages())
+        said << m.toString();
+    for (const QString& w : FPreviewReport.warnings())
+        if (!said.contains(w)) {
+            warnings << TranslatedMessage(w);
+            lines << warnings.back();
+            numbers << 0;
+        }
     if (!lines.isEmpty())
         ShowScriptMessages(lines, numbers);
-    const QStringList said = FPreviewReport.missingTexts(TranslateText) + FPreviewReport.warnings();
-    SetStatus(said.isEmpty() ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
-                             : Tr("Šablóna %1: %2").arg(FFileName, said.join(QStringLiteral("; "))));
+    const QStringList status = FPreviewReport.missingTexts(TranslateText) + warnings;
+    SetStatus(status.isEmpty() ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
+                               : Tr("Šablóna %1: %2").arg(FFileName, status.join(QStringLiteral("; "))));
     if (FTabs->currentIndex() != PreviewTab) {
         FSwitching = true;
         FTabs->setCurrentIndex(PreviewTab);
@@ -867,8 +1092,13 @@ bool TReportDesigner::CheckScript()
             variables.insert(name.toUpper(), FSource.variable(name));
         ReportScript script(t, variables, FSource.locale());
         for (const ReportScriptMessage& m : script.messages()) {
-            lines << (m.line > 0 ? Tr("Riadok %1: ").arg(m.line) : QString()) + m.text;
+            lines << (m.line > 0 ? Tr("Riadok %1: ").arg(m.line) : QString()) + TranslatedMessage(m.text);
             numbers << m.line;
+        }
+        // What the engine found in the template goes with them.
+        for (const QString& w : t.warnings) {
+            lines << TranslatedMessage(w);
+            numbers << 0;
         }
     }
     ShowScriptMessages(lines, numbers);

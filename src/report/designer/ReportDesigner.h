@@ -15,10 +15,14 @@
 #include "report/Report.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QMap>
 
 class QAction;
 class QLabel;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QListWidget;
 class QTabBar;
 class QTabWidget;
@@ -51,6 +55,12 @@ public:
     TCodeEditor* XmlEditor() const { return FXml; }
     QTabWidget* Tabs() const { return FTabs; }
     QListWidget* ScriptMessages() const { return FMessages; }
+    // The report's pages, bands and objects; selecting there selects on
+    // the canvas and the other way round.
+    QTreeWidget* ObjectTree() const { return FObjects; }
+    // The right-click menus of the canvas and of the data tree's fields.
+    QMenu* ObjectMenu() const { return FObjectMenu; }
+    QMenu* FieldMenu() const { return FFieldMenu; }
     QString FileName() const { return FFileName; }
     bool IsNewReport() const { return FNew; }
     QString StatusText() const;
@@ -102,6 +112,10 @@ private:
     void UpdatePages();
     void UpdateTitle();
     void UpdateSelection();
+    void UpdateObjectTree();
+    void SelectInObjectTree();
+    void OnObjectTreeSelection();
+    void ChooseFontOfSelection();
     void UpdateTools();
     void OnTabChanged(int Index);
     void SetStatus(const QString& Text);
@@ -137,5 +151,14 @@ private:
     TCodeEditor* FXml = nullptr;
     QListWidget* FMessages = nullptr;
     QLabel* FStatus = nullptr;
+    QTreeWidget* FObjects = nullptr;
+    QHash<const borvik::report::TemplateNode*, QTreeWidgetItem*> FObjectItems;
+    bool FTreeSyncing = false;
+    QMenu* FObjectMenu = nullptr;
+    QMenu* FFieldMenu = nullptr;
+    // The status shows why the XML did not read (dropped once it reads).
+    bool FXmlErrorShown = false;
+    // The status describes the selection (and goes when it is emptied).
+    bool FSelectionStatus = false;
     QToolButton* FBandButton = nullptr;
 };

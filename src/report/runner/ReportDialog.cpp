@@ -29,9 +29,14 @@ QWidget* MakeControl(QDialog* d, const DialogControl& c, std::map<int, QButtonGr
 {
     QWidget* w = nullptr;
     switch (c.kind) {
-    case Kind::Label:
-        w = new QLabel(TranslateText(c.caption), d);
+    case Kind::Label: {
+        auto* l = new QLabel(TranslateText(c.caption), d);
+        // Wrapped within its width, as the designer draws it.
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        w = l;
         break;
+    }
     case Kind::Edit: {
         auto* e = new QLineEdit(c.text, d);
         w = e;
@@ -98,19 +103,24 @@ QWidget* MakeControl(QDialog* d, const DialogControl& c, std::map<int, QButtonGr
         break;
     }
     }
-    if (c.font.family != QLatin1String("Arial") || c.font.pixels != 11 || c.font.style) {
-        QFont f = w->font();
-        f.setPixelSize(std::max(6, int(std::lround(c.font.pixels))));
-        f.setBold(c.font.style & FontBold);
-        w->setFont(f);
-    }
+    // The control's own font, as the designer draws it: the platform's
+    // would set the texts wider than the template's places for them.
+    QFont f(c.font.family);
+    f.setPixelSize(std::max(6, int(std::lround(c.font.pixels))));
+    f.setBold(c.font.style & FontBold);
+    w->setFont(f);
     w->setObjectName(c.name);
-    w->setGeometry(c.rect.toRect());
-    if (c.kind == Kind::Label && w->sizeHint().width() > w->width()) {
-        // Labels grow to their caption, as the designer's labels size
-        // themselves.
-        w->resize(w->sizeHint().width(), w->height());
+    QRect r = c.rect.toRect();
+    if (c.kind == Kind::Label) {
+        // A caption wrapped onto more lines than the label is high keeps
+        // its middle, as the designer centres it.
+        const int needed = w->heightForWidth(r.width());
+        if (needed > r.height()) {
+            r.setTop(r.center().y() - needed / 2);
+            r.setHeight(needed);
+        }
     }
+    w->setGeometry(r);
     w->setVisible(c.visible);
     w->setEnabled(c.enabled);
     return w;

@@ -21,6 +21,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QTreeWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -815,4 +817,90 @@ TEST(ReportDesignerCanvas, F5RunsTheReportsDialogPagesAsTheReportWindowDoes)
     EXPECT_EQ(shown.size(), 2);
     EXPECT_EQ(f.designer->StatusText(), QStringLiteral("Náhľad bol zrušený v dialógu zostavy."));
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
+}
+
+TEST(ReportDesignerCanvas, RightClickMenusTheObjectTreeAndTheStatusBarFollowTheSelection)
+{
+    Fixture f;
+    TemplateNode* header = f.node("PageHeader1");
+    TemplateNode* a = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"), QRectF(8, 2, 80, 18));
+    TemplateNode* b = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"), QRectF(200, 2, 80, 18));
+    QApplication::processEvents();
+
+    // A right click on an object selects it and offers the object's commands.
+    const QPoint onB = f.at(f.canvas()->objectSceneRect(b).center());
+    QContextMenuEvent click(QContextMenuEvent::Mouse, onB, f.viewport()->mapToGlobal(onB));
+    QApplication::sendEvent(f.viewport(), &click);
+    EXPECT_EQ(f.canvas()->selection(), QList<TemplateNode*>{b});
+    QStringList offered;
+    for (QAction* action : f.designer->ObjectMenu()->actions())
+        if (!action->isSeparator() && action->isEnabled())
+            offered << action->objectName();
+    EXPECT_EQ(offered, (QStringList{"cut", "copy", "paste", "delete", "front", "back", "editText", "format"}));
+    f.designer->ObjectMenu()->hide();
+    f.designer->Action(QStringLiteral("back"))->trigger();
+    EXPECT_EQ(DesignModel::objects(header).front(), b);
+
+    // The object tree: pages, bands, objects; selecting goes both ways.
+    QTreeWidget* tree = f.designer->ObjectTree();
+    const QList<QTreeWidgetItem*> found = tree->findItems(a->attr(u"Name"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->parent()->text(0), QStringLiteral("PageHeader1"));
+    EXPECT_EQ(found[0]->parent()->parent()->text(0), f.canvas()->page()->attr(u"Name"));
+    tree->setCurrentItem(found[0]);
+    EXPECT_EQ(f.canvas()->selection(), QList<TemplateNode*>{a});
+    f.canvas()->select({b});
+    ASSERT_EQ(tree->selectedItems().size(), 1);
+    EXPECT_EQ(tree->selectedItems()[0]->text(0), b->attr(u"Name"));
+    // A renamed object is renamed there too; a new band shows.
+    f.model()->setAttribute({b}, QStringLiteral("Name"), QStringLiteral("Heading"));
+    EXPECT_EQ(tree->findItems(QStringLiteral("Heading"), Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+
+    // The status bar follows the selection, also when undo empties it.
+    f.canvas()->select({a, b});
+    EXPECT_EQ(f.designer->StatusText(), QStringLiteral("Vybrané objekty: 2"));
+    f.model()->undo(); // the rename
+    f.model()->undo(); // to back
+    f.model()->undo(); // b
+    f.model()->undo(); // a
+    EXPECT_TRUE(f.canvas()->selection().isEmpty());
+    EXPECT_FALSE(f.designer->StatusText().contains(QStringLiteral("Vybrané objekty")));
+
+    // The data tree's field: "insert the field" puts its memo into the data band.
+    QTreeWidget* data = f.designer->DataTree();
+    const QList<QTreeWidgetItem*> city = data->findItems(QStringLiteral("city"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(city.size(), 1);
+    data->setCurrentItem(city[0]);
+    ASSERT_EQ(f.designer->FieldMenu()->actions().size(), 1);
+    f.canvas()->select({});
+    f.designer->FieldMenu()->actions()[0]->trigger();
+    const QList<TemplateNode*> rows = DesignModel::objects(f.node("MasterData1"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->attr(u"Text"), QStringLiteral("[Companies.\"city\"]"));
+    EXPECT_EQ(f.canvas()->selection(), rows);
+}
+
+TEST(ReportDesignerCanvas, CtrlSInTheXmlTabSaysWhyAndTheReasonGoesOnceItReads)
+{
+    Fixture f;
+    QTabWidget* tabs = f.designer->Tabs();
+    tabs->setCurrentIndex(2);
+    const QString good = f.designer->XmlEditor()->Text();
+    f.designer->XmlEditor()->Editor()->setText(QStringLiteral("<TfrxReport><broken"));
+    f.designer->XmlEditor()->Editor()->setFocus();
+    QTest::keyClick(f.designer->XmlEditor()->Editor()->viewport(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_TRUE(f.messages[0].startsWith(QStringLiteral("XML sa nedá prečítať: "))) << f.messages[0].toStdString();
+    EXPECT_TRUE(f.designer->StatusText().startsWith(QStringLiteral("XML sa nedá prečítať: ")));
+    EXPECT_FALSE(QFile::exists(f.dir.filePath(QStringLiteral("list.fr3"))));
+    // Mended: the status no longer shows the reason.
+    f.designer->XmlEditor()->Editor()->setText(good);
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_FALSE(f.designer->StatusText().contains(QStringLiteral("XML"))) << f.designer->StatusText().toStdString();
+    // Escape does not close the window; Ctrl+W does.
+    QTest::keyClick(f.designer.get(), Qt::Key_Escape);
+    EXPECT_TRUE(f.designer->isVisible());
+    QTest::keyClick(f.designer.get(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(f.designer->isVisible());
 }

@@ -18,6 +18,9 @@
 #include "support/ChildProgram.h"
 #include "support/WaitForRequests.h"
 
+#include <Qsci/qsciscintilla.h>
+
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -365,4 +368,38 @@ TEST(ReportDesignerServer, ATemplateThatDoesNotReadOpensInTheXmlTabAndIsKept)
     ASSERT_TRUE(designer.Save());
     EXPECT_TRUE(designer.Tabs()->isTabEnabled(0));
     EXPECT_EQ(designer.Model()->pages().size(), 1);
+}
+
+TEST(ReportDesignerServer, TheInterpretersAndTheEnginesMessagesAreListedInTheUsersLanguage)
+{
+    ReportSession R;
+    R.F.S.Api.LoadLangTexts();
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true));
+    ASSERT_TRUE(form.PrepareData());
+    TReportDesigner designer(form.Report(), form.TemplateFileName(), form.ReportCaption());
+    DesignModel* m = designer.Model();
+    // A memo summing over a band the template does not have.
+    TemplateNode* memo = m->insertObject(m->findByName(QStringLiteral("Title")) ? m->findByName(QStringLiteral("Title"))->parent
+                                                                                 : m->bands(m->pages().back()).front(),
+                                         QStringLiteral("TfrxMemoView"), QRectF(400, 0, 200, 18));
+    m->setAttribute({memo}, QStringLiteral("Text"), QStringLiteral("[SUM(<Company.\"turnover\">, MasterDataX)]"));
+    m->setScriptText(QStringLiteral("begin\r\n  UnknownProc;\r\nend."));
+    EXPECT_FALSE(designer.CheckScript());
+    QListWidget* list = designer.ScriptMessages();
+    ASSERT_GE(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Riadok 2: Neznámy identifikátor 'UnknownProc'"));
+    // A double click leads to its line.
+    emit list->itemDoubleClicked(list->item(0));
+    int line = -1, index = -1;
+    designer.ScriptEditor()->Editor()->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+    // The preview lists the engine's findings with the script's.
+    m->setScriptText(QStringLiteral("begin\r\nend."));
+    ASSERT_TRUE(designer.RefreshPreview());
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Pásmo MasterDataX agregačnej funkcie nie je známe"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(designer.StatusText().contains(QStringLiteral("Pásmo MasterDataX"))) << designer.StatusText().toStdString();
 }
