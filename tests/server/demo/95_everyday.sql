@@ -35,3 +35,8 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
 INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Riadok %1, stĺpec %2: %3', 'Řádek %1, sloupec %2: %3'),
   (5, 'Riadok %1, stĺpec %2: %3', 'Line %1, column %2: %3');
+
+-- A record form saving on close names itself while the server answers.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Ukladám „%1“ ...', 'Ukládám „%1“ ...'),
+  (5, 'Ukladám „%1“ ...', 'Saving "%1" ...');
