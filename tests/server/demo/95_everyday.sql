@@ -40,3 +40,8 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
 INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Ukladám „%1“ ...', 'Ukládám „%1“ ...'),
   (5, 'Ukladám „%1“ ...', 'Saving "%1" ...');
+
+-- The grid export names the file it wrote.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Export je uložený v súbore %1', 'Export je uložen v souboru %1'),
+  (5, 'Export je uložený v súbore %1', 'The export was saved to %1');
