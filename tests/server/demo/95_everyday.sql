@@ -45,3 +45,13 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
 INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Export je uložený v súbore %1', 'Export je uložen v souboru %1'),
   (5, 'Export je uložený v súbore %1', 'The export was saved to %1');
+
+-- Printing a report without pages says why nothing happens; the preview's
+-- "Word" button and its tip name the format it writes (RTF).
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Zostava nemá žiadnu stranu na tlač.', 'Sestava nemá žádnou stránku k tisku.'),
+  (5, 'Zostava nemá žiadnu stranu na tlač.', 'The report has no page to print.'),
+  (1, 'Word', 'Word (RTF)'), (2, 'Word', 'Word (RTF)'), (5, 'Word', 'Word (RTF)'),
+  (1, 'Export do Word-u', 'Export do formátu RTF (Word)');
+UPDATE crm_lang_text SET t = 'Export do formátu RTF (Word)' WHERE language_id = 2 AND s = 'Export do Word-u';
+UPDATE crm_lang_text SET t = 'Export to RTF (Word)' WHERE language_id = 5 AND s = 'Export do Word-u';
