@@ -55,3 +55,14 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (1, 'Export do Word-u', 'Export do formátu RTF (Word)');
 UPDATE crm_lang_text SET t = 'Export do formátu RTF (Word)' WHERE language_id = 2 AND s = 'Export do Word-u';
 UPDATE crm_lang_text SET t = 'Export to RTF (Word)' WHERE language_id = 5 AND s = 'Export do Word-u';
+
+-- "Vymazať" in the calendar names the activity it asks about.
+UPDATE sys_actions SET script =
+'begin
+  if crm.ID = '''' then Exit;
+  if not MessageDlg(''Naozaj vymazať aktivitu?'' + #10 +
+    SQL(''SELECT subject FROM crm_activity WHERE id = "'' + SafeString(crm.ID) + ''"'')) then Exit;
+  if ExecSQL(''DELETE FROM crm_activity WHERE id = "'' + SafeString(crm.ID) + ''"'') <> ''OK'' then
+    ShowMessage(''Aktivitu sa nepodarilo vymazať'');
+end.'
+WHERE name = 'Activity.Delete';
