@@ -54,6 +54,32 @@ TEST(InterfaceLanguage, StandardButtonsAndMonthNamesFollowTheLanguage)
     EXPECT_EQ(FloatToStr(1234.5), QStringLiteral("1 234.50"));
 }
 
+TEST(InterfaceLanguage, FileAndPrintDialogsSpeakSlovakWhereQtsCatalogueIsSilent)
+{
+    struct Case {
+        const char* context;
+        const char* source;
+        const char* slovak;
+    } cases[] = {
+        {"QPrintSettingsOutput", "Page Set:", "Strany na tlač:"},
+        {"QPrintSettingsOutput", "Pages", "Strany"},
+        {"QPrintSettingsOutput", "Double Sided Printing", "Obojstranná tlač"},
+        {"QPrintPropertiesDialog", "Printer Properties", "Vlastnosti tlačiarne"},
+        {"QPrintPropertiesWidget", "Job Options", "Možnosti úlohy"},
+        {"QAbstractFileIconProvider", "Folder", "Priečinok"},
+        // Qt's own Slovak stays where it has one.
+        {"QFileDialog", "Look in:", "Hľadať v:"},
+    };
+    ApplyInterfaceLanguage(1);
+    for (const Case& c : cases)
+        EXPECT_EQ(QCoreApplication::translate(c.context, c.source), QString::fromUtf8(c.slovak)) << c.source;
+    // Other contexts, and other languages, are left to Qt.
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "Folder"), QStringLiteral("Folder"));
+    ApplyInterfaceLanguage(5);
+    EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Page Set:"), QStringLiteral("Page Set:"));
+    ApplyInterfaceLanguage(1);
+}
+
 TEST(InterfaceLanguage, MessageBoxIsWideEnoughForItsTitle)
 {
     InstallMessageBoxTitleFit(*qApp);
