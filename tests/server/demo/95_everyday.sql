@@ -66,3 +66,10 @@ UPDATE sys_actions SET script =
     ShowMessage(''Aktivitu sa nepodarilo vymazať'');
 end.'
 WHERE name = 'Activity.Delete';
+
+-- The upload window's server folder, in words.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Priečinok na serveri:', 'Složka na serveru:'), (5, 'Priečinok na serveri:', 'Server folder:'),
+  (2, 'Obrázok', 'Obrázek'), (5, 'Obrázok', 'Image'),
+  (2, 'Banner', 'Banner'), (5, 'Banner', 'Banner'),
+  (2, 'Ikona', 'Ikona'), (5, 'Ikona', 'Icon');
