@@ -106,6 +106,10 @@ public:
     QString translate(const char* context, const char* sourceText, const char* disambiguation,
                       int n) const override
     {
+        // A text area's context menu says what a one-line field's says.
+        if (FSlovak && context && sourceText && qstrcmp(context, "QWidgetTextControl") == 0
+            && qstrcmp(sourceText, "Delete") == 0)
+            return QString::fromUtf8("Odstrániť");
         QString text = QTranslator::translate(context, sourceText, disambiguation, n);
         if (text.isEmpty() && qstrcmp(context, "QPlatformTheme") == 0)
             text = QTranslator::translate("QDialogButtonBox", sourceText, disambiguation, n);

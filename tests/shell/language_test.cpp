@@ -69,6 +69,9 @@ TEST(InterfaceLanguage, FileAndPrintDialogsSpeakSlovakWhereQtsCatalogueIsSilent)
         {"QAbstractFileIconProvider", "Folder", "Priečinok"},
         // Qt's own Slovak stays where it has one.
         {"QFileDialog", "Look in:", "Hľadať v:"},
+        // One word for one command in one-line fields and text areas.
+        {"QLineEdit", "Delete", "Odstrániť"},
+        {"QWidgetTextControl", "Delete", "Odstrániť"},
     };
     ApplyInterfaceLanguage(1);
     for (const Case& c : cases)

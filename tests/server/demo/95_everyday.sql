@@ -73,3 +73,11 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Obrázok', 'Obrázek'), (5, 'Obrázok', 'Image'),
   (2, 'Banner', 'Banner'), (5, 'Banner', 'Banner'),
   (2, 'Ikona', 'Ikona'), (5, 'Ikona', 'Icon');
+
+-- One form per command across windows: the infinitive, as "Uložiť a zatvoriť"
+-- and "Zavrieť" have it.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (1, 'Ulož a nový', 'Uložiť a nový'),
+  (1, 'Zatvor', 'Zavrieť'),
+  (1, 'Pridaj', 'Pridať'),
+  (1, 'Filtruj', 'Filtrovať');
