@@ -78,6 +78,9 @@ TNewListDialog::TNewListDialog(QWidget* Owner) : QDialog(Owner)
     Root->setSpacing(0);
     auto* Fields = new QGridLayout;
     Fields->setContentsMargins(12, 12, 12, 12);
+    // Room between the fields: framed white on white they would run together.
+    Fields->setHorizontalSpacing(10);
+    Fields->setVerticalSpacing(8);
     NameEdit = new QLineEdit(this);
     DescriptionEdit = new QLineEdit(this);
     SelectEdit = new QPlainTextEdit(this);

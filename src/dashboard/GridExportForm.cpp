@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QDir>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -241,5 +242,12 @@ void TGridExportForm::finished(const QString& error)
         message(error);
         return;
     }
+    // Where the file went, so that it can be found.
+    const QString written =
+        TranslateText(QStringLiteral("Export je uložený v súbore %1")).arg(QDir::toNativeSeparators(m_fileName));
+    if (OnMessage)
+        OnMessage(written);
+    else
+        QMessageBox::information(this, windowTitle(), written);
     accept();
 }

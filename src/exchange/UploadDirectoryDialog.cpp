@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TUploadDirectoryDialog::TUploadDirectoryDialog(QWidget* Parent) : QDialog(Parent)
 {
     setWindowTitle(TranslateText(QStringLiteral("Sync...")));
@@ -106,6 +108,12 @@ void TUploadDirectoryDialog::Start(bool Upload)
                 if (FThread.joinable())
                     FThread.join();
                 FReport = Report;
+                // A run that got through is shown whole, also when it had
+                // nothing to transfer (no progress was reported then).
+                if (!Report.Aborted) {
+                    ProgressBar->setRange(0, std::max(1, ProgressBar->maximum()));
+                    ProgressBar->setValue(ProgressBar->maximum());
+                }
                 SetStatus(Report.Summary());
                 OkButton->setEnabled(true);
                 FRunning = false;

@@ -52,10 +52,18 @@ TDialogUploadPicture::TDialogUploadPicture(QWidget* Parent) : QDialog(Parent), U
     ListBox1 = new QListWidget;
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Layout->addWidget(ListBox1, 1);
+    // The server folder of an image upload: the entries show the folder in
+    // words, the folder's own name is what is sent.
     CategoryComboBox = new QComboBox;
-    CategoryComboBox->addItems({QStringLiteral("image"), QStringLiteral("product"), QStringLiteral("banner"),
-                                QStringLiteral("icon")});
-    Layout->addWidget(CategoryComboBox);
+    for (const auto& [Caption, Folder] : {std::pair{"Obrázok", "image"}, std::pair{"Produkt", "product"},
+                                          std::pair{"Banner", "banner"}, std::pair{"Ikona", "icon"}})
+        CategoryComboBox->addItem(TranslateText(QString::fromUtf8(Caption)), QString::fromLatin1(Folder));
+    CategoryLabel = new QLabel(TranslateText(QStringLiteral("Priečinok na serveri:")));
+    CategoryLabel->setBuddy(CategoryComboBox);
+    auto* Category = new QHBoxLayout;
+    Category->addWidget(CategoryLabel);
+    Category->addWidget(CategoryComboBox, 1);
+    Layout->addLayout(Category);
     InfoLabel = new QLabel(TranslateText(QStringLiteral("Processing ...")));
     InfoLabel->hide();
     Layout->addWidget(InfoLabel);
@@ -109,6 +117,7 @@ void TDialogUploadPicture::showEvent(QShowEvent* Event)
     ListBox1->clear();
     ListBox1->addItems(FileList);
     CategoryComboBox->setVisible(!IsDocument);
+    CategoryLabel->setVisible(!IsDocument);
     setWindowTitle(IsDocument ? TranslateText(QStringLiteral("Document upload")) : TranslateText(QStringLiteral("Image upload")));
 }
 
@@ -151,7 +160,7 @@ void TDialogUploadPicture::UploadFile(int Index)
     };
     FRequests->Write(
         [Type = IsDocument ? TUploadType::utDocuments : TUploadType::utImages,
-         ServerPath = CategoryComboBox->currentText(), File = FileList[Index], Send = Upload] {
+         ServerPath = CategoryComboBox->currentData().toString(), File = FileList[Index], Send = Upload] {
             const QFileInfo Info(File);
             TSent Sent;
             // The file goes into the request whole: its size is known first.
@@ -262,7 +271,8 @@ void ShowUploadFiles(bool Documents)
     const QStringList Files = Documents
                                   ? QFileDialog::getOpenFileNames(nullptr, QString(), QString())
                                   : QFileDialog::getOpenFileNames(nullptr, QString(), QString(),
-                                                                  QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp)"));
+                                                                  TranslateText(QStringLiteral("Obrázky"))
+                                                                      + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.bmp)"));
     if (Files.isEmpty())
         return;
     auto* Window = new TDialogUploadPicture;

@@ -49,7 +49,8 @@ public:
     TUploadFunction Upload;
 
     QListWidget* ListBox1;
-    QComboBox* CategoryComboBox;
+    QComboBox* CategoryComboBox;  // item data: the server folder sent
+    QLabel* CategoryLabel;
     QCheckBox* CloseCheck;
     QLabel* InfoLabel;
     QProgressBar* ProgressBar;

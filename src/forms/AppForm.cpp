@@ -1189,10 +1189,14 @@ bool TAppForm::FormCloseQuery()
     if (!FClosingAnswered && SaveRefusal().isEmpty()) {
         if (HasUnsavedChanges()) {
             switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
-            case TScriptAnswer::Yes:
+            case TScriptAnswer::Yes: {
+                // A slow server keeps the save waiting: the window says at
+                // once that it saves, and which record.
+                const std::unique_ptr<QLabel> saving(ShowSavingNotice());
                 if (!SaveRecord())
                     return false;
                 break;
+            }
             case TScriptAnswer::No: break;
             default: return false;
             }
@@ -1200,6 +1204,23 @@ bool TAppForm::FormCloseQuery()
     }
     FClosingAnswered = false;
     return FCompiler->RunBooleanFunction(QStringLiteral("CanCloseForm"), false, true);
+}
+
+QLabel* TAppForm::ShowSavingNotice()
+{
+    auto* label = new QLabel(TranslateText(QStringLiteral("Ukladám „%1“ ...")).arg(windowTitle()), this);
+    label->setObjectName(QStringLiteral("SavingNotice"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("background: #FFF8D8; color: #262626; border: 1px solid #C9B458; padding: 10px 16px;"));
+    label->adjustSize();
+    label->move((width() - label->width()) / 2, (height() - label->height()) / 2);
+    label->show();
+    label->raise();
+    // The question's box has gone: the window under it and the notice are
+    // drawn now, before the save keeps the program waiting.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    label->repaint();
+    return label;
 }
 
 bool TAppForm::HasUnsavedChanges()

@@ -223,6 +223,8 @@ private:
     void WireFields();
     void RunAfterShow();
     bool FormCloseQuery();
+    // "Ukladám „<title>“ ..." over the window while the close's save runs.
+    QLabel* ShowSavingNotice();
     // After a record is read or started: the grids follow it, the active page
     // gets the focus and opens its grids, the caption follows the record.
     void ShowRecordPages();

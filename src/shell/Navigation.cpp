@@ -32,12 +32,14 @@ std::vector<std::unique_ptr<TApiGrid>> BuiltInGrids()
     forms->BaseName = QStringLiteral("Forms");
     forms->XML = QStringLiteral(
         "<columnset><column field=\"name\" width=\"200\" icon=\"application\">Name</column>"
-        "<column field=\"is_system\">System form</column><column field=\"id\">ID</column></columnset>"
+        "<column field=\"is_system\" width=\"130\">System form</column><column field=\"id\" width=\"260\">ID</column></columnset>"
         "<buttons><button icon=\"application--pencil\" action=\"SYS_EDITFORM\" default=\"yes\">Edit</button>"
         "<button icon=\"application--plus\" action=\"SYS_NEWFORM\">New</button></buttons>"
         "<select>SELECT * FROM sys_forms\t[%crm_where%]</select><filter field=\"name\"></filter>");
     forms->BaseButtons = forms->XML;
     forms->IconIndex = ImageIndexByName(QStringLiteral("form"));
+    // The navigation draws an entry with the icon its grid names.
+    forms->Icon = QStringLiteral("form");
     grids.push_back(std::move(forms));
 
     // Named like "Forms": without a name the tab and the view button of
@@ -61,6 +63,7 @@ std::vector<std::unique_ptr<TApiGrid>> BuiltInGrids()
         "[%crm_where%]\r"
         "GROUP BY g.id");
     list->IconIndex = 0;
+    list->Icon = QStringLiteral("table");
     grids.push_back(std::move(list));
     return grids;
 }

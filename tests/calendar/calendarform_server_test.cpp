@@ -127,7 +127,7 @@ TEST(CalendarForm, WeekCaptions)
 {
     CalendarSession c;
     const QLocale l;
-    EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("27. týždeň"));
+    EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("27.Týždeň"));
     // The caption ends on the last day shown (Friday of a five-day week).
     EXPECT_EQ(c.Form->CaptionLabel->text(), "1. - 5." + l.standaloneMonthName(7) + " 2019");
     c.Go(QDate(2019, 7, 29));
@@ -135,7 +135,7 @@ TEST(CalendarForm, WeekCaptions)
     c.Go(QDate(2018, 12, 31));
     EXPECT_EQ(c.Form->CaptionLabel->text(),
               "31." + l.standaloneMonthName(12) + " 2018 - 4." + l.standaloneMonthName(1) + " 2019");
-    EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("1. týždeň"));
+    EXPECT_EQ(c.Form->WeekLabel->text(), QStringLiteral("1.Týždeň"));
     // The day after the week is the first of the next month: still one month.
     c.Go(QDate(2020, 1, 27));
     EXPECT_EQ(c.Form->CaptionLabel->text(), "27. - 31." + l.standaloneMonthName(1) + " 2020");
@@ -526,7 +526,7 @@ TEST(CalendarForm, DeleteAsksThenRunsTheStoredActionAndReloads)
         QTest::mouseClick(del, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         ASSERT_TRUE(WaitForRequests(c.Form));
         // The demo's stored action asks first.
-        EXPECT_EQ(c.S.Messages, QStringList{"Naozaj vymazať aktivitu?"});
+        EXPECT_EQ(c.S.Messages, QStringList{"Naozaj vymazať aktivitu?\nŠkolenie"});
         EXPECT_EQ(c.S.Row(QStringLiteral("SELECT id FROM crm_activity WHERE id = 'J2'")).isEmpty(), k.deleted);
         EXPECT_EQ(c.ItemTitled("Školenie") == nullptr, k.deleted);
     }
@@ -573,7 +573,7 @@ TEST(CalendarForm, DemoOpensTheCurrentWeek)
     ASSERT_TRUE(WaitForRequests(&form));
     const QDate today = QDate::currentDate();
     EXPECT_EQ(form.StartDate, QDateTime(today.addDays(1 - today.dayOfWeek()), QTime(0, 0)));
-    EXPECT_EQ(form.WeekLabel->text(), QString::number(form.StartDate.date().weekNumber()) + ". týždeň");
+    EXPECT_EQ(form.WeekLabel->text(), QString::number(form.StartDate.date().weekNumber()) + ".Týždeň");
     TWeekCalendar* cal = form.WeekCalendar;
     auto find = [&](const QString& Title) -> const TCalendarItem* {
         for (int i = 0; i < cal->ItemCount(); ++i)

@@ -93,6 +93,8 @@ TEST(GridExport, WorkbookReadBackByOpenpyxl)
     ASSERT_TRUE(f.error.isEmpty()) << f.error.toStdString();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_FALSE(form.isVisible()) << "success closes the window";
+    // It says where the file was written.
+    EXPECT_EQ(f.messages, QStringList{"Export je uložený v súbore " + QDir::toNativeSeparators(file)});
 
     const QJsonObject x = ReadXlsx(file);
     ASSERT_FALSE(x.contains("error")) << x["error"].toString().toStdString();

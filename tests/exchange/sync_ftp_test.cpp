@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QProgressBar>
 #include <QTest>
 
 namespace {
@@ -297,4 +298,13 @@ TEST(FolderSyncFtp, WindowRunsOnAWorkerAndShowsTheOutcome)
     EXPECT_FALSE(W.Running());
     EXPECT_EQ(W.InfoLabel->text(), QStringLiteral("Finished"));
     EXPECT_EQ(ReadAll(Ftp.Remote() + QStringLiteral("/directory.xml")), Declaration + IndexA1407);
+
+    // Nothing left to transfer: finished, and the bar says so too.
+    W.SyncFromWeb();
+    T.restart();
+    while (W.Running() && T.elapsed() < 15000)
+        QTest::qWait(10);
+    EXPECT_EQ(W.InfoLabel->text(), QStringLiteral("Finished"));
+    EXPECT_GT(W.ProgressBar->maximum(), 0);
+    EXPECT_EQ(W.ProgressBar->value(), W.ProgressBar->maximum());
 }

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QProgressBar>
@@ -55,7 +56,13 @@ TEST(UploadServer, ThreeBannersThreeRequestsAndTheWindowClosesItself)
     W->FileList = Files.Make({QStringLiteral("a.png"), QStringLiteral("b.jpg"), QStringLiteral("c.png")});
     W->show();
     EXPECT_EQ(W->windowTitle(), QStringLiteral("Image upload"));
-    W->CategoryComboBox->setCurrentText(QStringLiteral("banner"));
+    // Slovak entries; the folder sent is the stored name.
+    QStringList Entries;
+    for (int i = 0; i < W->CategoryComboBox->count(); ++i)
+        Entries << W->CategoryComboBox->itemText(i);
+    EXPECT_EQ(Entries, (QStringList{"Obrázok", "Produkt", "Banner", "Ikona"}));
+    EXPECT_EQ(W->CategoryLabel->text(), "Priečinok na serveri:");
+    W->CategoryComboBox->setCurrentIndex(W->CategoryComboBox->findData(QStringLiteral("banner")));
     W->OkButtonClick();
     ASSERT_TRUE(WaitFor([&] { return !Guard; })) << "the window did not close itself";
     const QJsonArray Rows = Session.Sql(

@@ -145,6 +145,35 @@ TEST(InterfaceLanguage, OneUsersNumbersLookTheSameInGridsEditsAndReports)
     CrmDecimals = decimals;
 }
 
+TEST(InterfaceLanguage, FileAndPrintDialogsSpeakSlovakWhereQtsCatalogueIsSilent)
+{
+    struct Case {
+        const char* context;
+        const char* source;
+        const char* slovak;
+    } cases[] = {
+        {"QPrintSettingsOutput", "Page Set:", "Strany na tlač:"},
+        {"QPrintSettingsOutput", "Pages", "Strany"},
+        {"QPrintSettingsOutput", "Double Sided Printing", "Obojstranná tlač"},
+        {"QPrintPropertiesDialog", "Printer Properties", "Vlastnosti tlačiarne"},
+        {"QPrintPropertiesWidget", "Job Options", "Možnosti úlohy"},
+        {"QAbstractFileIconProvider", "Folder", "Priečinok"},
+        // Qt's own Slovak stays where it has one.
+        {"QFileDialog", "Look in:", "Hľadať v:"},
+        // One word for one command in one-line fields and text areas.
+        {"QLineEdit", "Delete", "Odstrániť"},
+        {"QWidgetTextControl", "Delete", "Odstrániť"},
+    };
+    ApplyInterfaceLanguage(1);
+    for (const Case& c : cases)
+        EXPECT_EQ(QCoreApplication::translate(c.context, c.source), QString::fromUtf8(c.slovak)) << c.source;
+    // Other contexts, and other languages, are left to Qt.
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "Folder"), QStringLiteral("Folder"));
+    ApplyInterfaceLanguage(5);
+    EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Page Set:"), QStringLiteral("Page Set:"));
+    ApplyInterfaceLanguage(1);
+}
+
 TEST(InterfaceLanguage, MessageBoxIsWideEnoughForItsTitle)
 {
     InstallMessageBoxTitleFit(*qApp);

@@ -533,6 +533,42 @@ TEST(Rights, AFormReadsItsRecordAgainAfterAnAction)
     EXPECT_EQ(Edit(F, "name")->Text(), "Napísané");
 }
 
+// "Áno" on closing against a slow server: the form says at once that it
+// saves, naming itself, and closes once the server holds the change.
+TEST(Rights, ClosingWithYesSaysAtOnceThatItSaves)
+{
+    Session S(QStringLiteral("admin"));
+    QPointer<TAppForm> F = OpenForm(QStringLiteral("crm_company"), Plain);
+    ASSERT_TRUE(F);
+    F->show();
+    Edit(F, "name")->SetText(QStringLiteral("Uložená pri zatvorení"));
+    borvik::test::Fault Slow;
+    Slow.endpoint = QStringLiteral("execsql/");
+    Slow.delayMs = 600;
+    S.F.S.setFault(Slow);
+    S.F.Answers = {TScriptAnswer::Yes};
+    // Seen when it shows, before the save starts.
+    struct TNoticeWatch : QObject {
+        QString Text;
+        bool eventFilter(QObject* O, QEvent* E) override
+        {
+            if (E->type() == QEvent::Show && O->objectName() == u"SavingNotice")
+                if (auto* L = qobject_cast<QLabel*>(O))
+                    Text = L->text();
+            return false;
+        }
+    } Watch;
+    qApp->installEventFilter(&Watch);
+    const QString Title = F->windowTitle();
+    F->close();
+    qApp->removeEventFilter(&Watch);
+    const QString Notice = Watch.Text;
+    Pump(20);
+    EXPECT_TRUE(F.isNull());
+    EXPECT_EQ(Notice, QStringLiteral("Ukladám „%1“ ...").arg(Title));
+    EXPECT_EQ(S.Value(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(Plain)), "Uložená pri zatvorení");
+}
+
 // ---- editors asking before they lose changes ----------------------------------------------
 
 struct Editor {

@@ -585,6 +585,11 @@ void TPrintForm::Finish(const Status& S, const QString& FileName, bool Open, boo
 
 void TPrintForm::PrintReport()
 {
+    // Before "Zobraziť", or for a report without data, there is nothing to print.
+    if (FPreview->pageCount() == 0) {
+        ShowMessage(Tr("Zostava nemá žiadnu stranu na tlač."));
+        return;
+    }
     FPreview->print();
 }
 

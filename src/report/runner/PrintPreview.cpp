@@ -80,7 +80,8 @@ TPrintPreview::TPrintPreview(QWidget* Parent)
     // The same formats as the report window's export menu.
     tip(AddButton(QStringLiteral("XLSX"), QStringLiteral("document-excel-table"), &TPrintPreview::XLSXExportActionExecute),
         "Export do Excel 2007 +");
-    tip(AddButton(QStringLiteral("Word"), QStringLiteral("document-word-text"), &TPrintPreview::WordExportActionExecute),
+    // "Word" writes RTF: the translation names the format.
+    tip(AddButton(TranslateText(QStringLiteral("Word")), QStringLiteral("document-word-text"), &TPrintPreview::WordExportActionExecute),
         "Export do Word-u");
     tip(AddButton(QString(), QStringLiteral("magnifier-zoom-actual"), nullptr), "Skutočná veľkosť");
     tools->addStretch(1);
@@ -126,6 +127,12 @@ QToolButton* TPrintPreview::AddButton(const QString& Caption, const QString& Ico
 
 void TPrintPreview::PrintActionExecute()
 {
+    // An empty report would print nothing without a word.
+    if (FPreview->pageCount() == 0) {
+        if (const auto& show = ReportUi().ShowMessage)
+            show(this, TranslateText(QStringLiteral("Zostava nemá žiadnu stranu na tlač.")));
+        return;
+    }
     FPreview->print();
 }
 

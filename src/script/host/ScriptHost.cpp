@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -134,11 +135,21 @@ TScriptAnswer ScriptMessageBox(TScriptMessageKind Kind, const QString& Text)
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return Kind == TScriptMessageKind::Question ? TScriptAnswer::Cancel : TScriptAnswer::Ok;
     const QString Title = QApplication::applicationDisplayName();
-    if (Kind == TScriptMessageKind::Information) {
-        QMessageBox::information(nullptr, Title, Text);
+    // Over the window the user works in (a dialog, a record form), not in
+    // the middle of the screen. The box is held by a guard: a window that
+    // goes while the box is open takes the box with it.
+    QWidget* Over = QApplication::activeModalWidget();
+    if (!Over)
+        Over = QApplication::activeWindow();
+    const bool Question = Kind != TScriptMessageKind::Information;
+    const QPointer<QMessageBox> Box =
+        new QMessageBox(Question ? QMessageBox::Warning : QMessageBox::Information, Title, Text,
+                        Question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok, Over);
+    const int Answer = Box->exec();
+    delete Box.data();
+    if (!Question)
         return TScriptAnswer::Ok;
-    }
-    switch (QMessageBox::warning(nullptr, Title, Text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    switch (Answer) {
     case QMessageBox::Yes: return TScriptAnswer::Yes;
     case QMessageBox::No: return TScriptAnswer::No;
     default: return TScriptAnswer::Cancel;

@@ -23,9 +23,21 @@ using namespace borvik::script;
 namespace {
 
 // The translation of a message text (unchanged without a server object).
+// A text of several lines without a translation of its own is translated
+// line by line: a known question followed by the record it is about (data,
+// left as it is) reads in the user's language too.
 QString Translated(const QString& Text)
 {
-    return CrmApi ? CrmApi->GetText(Text) : Text;
+    if (!CrmApi)
+        return Text;
+    const QString Whole = CrmApi->GetText(Text);
+    if (Whole != Text || !Text.contains(u'\n'))
+        return Whole;
+    QStringList Lines = Text.split(u'\n');
+    for (QString& Line : Lines)
+        if (!Line.trimmed().isEmpty())
+            Line = CrmApi->GetText(Line);
+    return Lines.join(u'\n');
 }
 
 ICrmScriptForm* RecordFormOf(NativeCall& C)

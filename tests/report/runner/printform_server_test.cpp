@@ -252,6 +252,16 @@ TEST(PrintForm, ASecondSetupReplacesTheFirst)
     EXPECT_EQ(form.ViewReportButton()->geometry(), QRect(63, 10, 120, 21));
 }
 
+TEST(PrintForm, PrintingBeforeThereArePagesSaysSo)
+{
+    ReportSession R;
+    TPrintForm form;
+    form.SetupReport(QStringLiteral("activity_overview"), QString(), QString(), false);
+    R.Messages.clear();
+    form.PrintReport();
+    EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Zostava nemá žiadnu stranu na tlač.")});
+}
+
 TEST(PrintForm, ZoomButtonsStayInBounds)
 {
     ReportSession R;

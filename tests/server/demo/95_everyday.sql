@@ -35,3 +35,49 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
 INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Riadok %1, stĺpec %2: %3', 'Řádek %1, sloupec %2: %3'),
   (5, 'Riadok %1, stĺpec %2: %3', 'Line %1, column %2: %3');
+
+-- A record form saving on close names itself while the server answers.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Ukladám „%1“ ...', 'Ukládám „%1“ ...'),
+  (5, 'Ukladám „%1“ ...', 'Saving "%1" ...');
+
+-- The grid export names the file it wrote.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Export je uložený v súbore %1', 'Export je uložen v souboru %1'),
+  (5, 'Export je uložený v súbore %1', 'The export was saved to %1');
+
+-- Printing a report without pages says why nothing happens; the preview's
+-- "Word" button and its tip name the format it writes (RTF).
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Zostava nemá žiadnu stranu na tlač.', 'Sestava nemá žádnou stránku k tisku.'),
+  (5, 'Zostava nemá žiadnu stranu na tlač.', 'The report has no page to print.'),
+  (1, 'Word', 'Word (RTF)'), (2, 'Word', 'Word (RTF)'), (5, 'Word', 'Word (RTF)'),
+  (1, 'Export do Word-u', 'Export do formátu RTF (Word)');
+UPDATE crm_lang_text SET t = 'Export do formátu RTF (Word)' WHERE language_id = 2 AND s = 'Export do Word-u';
+UPDATE crm_lang_text SET t = 'Export to RTF (Word)' WHERE language_id = 5 AND s = 'Export do Word-u';
+
+-- "Vymazať" in the calendar names the activity it asks about.
+UPDATE sys_actions SET script =
+'begin
+  if crm.ID = '''' then Exit;
+  if not MessageDlg(''Naozaj vymazať aktivitu?'' + #10 +
+    SQL(''SELECT subject FROM crm_activity WHERE id = "'' + SafeString(crm.ID) + ''"'')) then Exit;
+  if ExecSQL(''DELETE FROM crm_activity WHERE id = "'' + SafeString(crm.ID) + ''"'') <> ''OK'' then
+    ShowMessage(''Aktivitu sa nepodarilo vymazať'');
+end.'
+WHERE name = 'Activity.Delete';
+
+-- The upload window's server folder, in words.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Priečinok na serveri:', 'Složka na serveru:'), (5, 'Priečinok na serveri:', 'Server folder:'),
+  (2, 'Obrázok', 'Obrázek'), (5, 'Obrázok', 'Image'),
+  (2, 'Banner', 'Banner'), (5, 'Banner', 'Banner'),
+  (2, 'Ikona', 'Ikona'), (5, 'Ikona', 'Icon');
+
+-- One form per command across windows: the infinitive, as "Uložiť a zatvoriť"
+-- and "Zavrieť" have it.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (1, 'Ulož a nový', 'Uložiť a nový'),
+  (1, 'Zatvor', 'Zavrieť'),
+  (1, 'Pridaj', 'Pridať'),
+  (1, 'Filtruj', 'Filtrovať');
