@@ -49,7 +49,9 @@ struct ModalReader : QObject {
     {
         if (Event->type() == QEvent::Show) {
             auto* Dialog = qobject_cast<QDialog*>(Watched);
-            if (Texts && Dialog && Dialog->isWindow() && Dialog->isModal() && !(Handle && Handle(Dialog))) {
+            // Windows of their own beside the program (the report designer)
+            // are not modal: the check that reads one is asked for every window.
+            if (Texts && Dialog && Dialog->isWindow() && !(Handle && Handle(Dialog)) && Dialog->isModal()) {
                 if (auto* Box = qobject_cast<QMessageBox*>(Dialog))
                     Texts->AddMessageBox(Box, Where);
                 else

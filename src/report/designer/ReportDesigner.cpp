@@ -1045,7 +1045,11 @@ bool TReportDesigner::RefreshPreview()
         numbers << m.line;
     }
     // The engine's own findings; the script's are listed above already.
-    QStringList said, warnings;
+    QStringList said, warnings = FPreviewReport.missingTexts(TranslateText);
+    for (const QString& w : warnings) {
+        lines << w;
+        numbers << 0;
+    }
     for (const ReportScriptMessage& m : FPreviewReport.scriptMessages())
         said << m.toString();
     for (const QString& w : FPreviewReport.warnings())
@@ -1056,9 +1060,8 @@ bool TReportDesigner::RefreshPreview()
         }
     if (!lines.isEmpty())
         ShowScriptMessages(lines, numbers);
-    const QStringList status = FPreviewReport.missingTexts(TranslateText) + warnings;
-    SetStatus(status.isEmpty() ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
-                               : Tr("Šablóna %1: %2").arg(FFileName, status.join(QStringLiteral("; "))));
+    SetStatus(warnings.isEmpty() ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
+                                 : Tr("Šablóna %1: %2").arg(FFileName, warnings.join(QStringLiteral("; "))));
     if (FTabs->currentIndex() != PreviewTab) {
         FSwitching = true;
         FTabs->setCurrentIndex(PreviewTab);

@@ -1,5 +1,7 @@
 #include "script/host/ScriptDialogs.h"
 
+#include "api/CrmApi.h"
+
 #include "script/host/GuiThread.h"
 #include "script/host/ScriptHost.h"
 #include "script/host/ScriptWatch.h"
@@ -30,12 +32,17 @@ void InstallScriptDialogs()
     TScriptServices& Services = ScriptServices();
     Services.InputQuery = [](const QString& Caption, const QString& Prompt, QString& Value) {
         return OnGuiThread([&] {
-            bool Ok = false;
-            const QString Text =
-                QInputDialog::getText(QApplication::activeWindow(), Caption, Prompt, QLineEdit::Normal, Value, &Ok);
-            if (Ok)
-                Value = Text;
-            return Ok;
+            // The buttons in the user's language: Qt's own words are English.
+            QInputDialog Dialog(QApplication::activeWindow());
+            Dialog.setWindowTitle(Caption);
+            Dialog.setLabelText(Prompt);
+            Dialog.setTextValue(Value);
+            Dialog.setOkButtonText(TranslateText(QStringLiteral("OK")));
+            Dialog.setCancelButtonText(TranslateText(QStringLiteral("Zrušiť")));
+            if (Dialog.exec() != QDialog::Accepted)
+                return false;
+            Value = Dialog.textValue();
+            return true;
         });
     };
     Services.SelectFile = [](const QString& Filter) {

@@ -274,6 +274,7 @@ TEST(ReportActions, TheEngineWarningsSpeakTheUsersLanguage)
         R"(<TfrxMemoView Name="T" Left="0" Top="20" Width="100" Height="20" Text="[Nic.x]"/>)"
         R"(</TfrxMasterData></TfrxReportPage></TfrxReport>)")));
     ASSERT_TRUE(R.prepare());
-    EXPECT_EQ(R.warnings(), QStringList({QStringLiteral("Function Nic.x is not known; its part of the text is left out"),
-                                         QStringLiteral("Sub-report S includes its own page Page1; skipped")}));
+    EXPECT_EQ(R.warnings(), QStringList{QStringLiteral("Sub-report S includes its own page Page1; skipped")});
+    // What the template names and the report lacks is said apart, in the same language.
+    EXPECT_EQ(R.missingTexts(TranslateText), QStringList{QStringLiteral("The report does not know the function Nic.x")});
 }

@@ -143,7 +143,7 @@ TEST(ReportDesignerServer, TheGridActionDesignsWithTheDataAndSavesIntoTheReportW
         QCoreApplication::processEvents();
         designer->Inspector()->commit(QStringLiteral("Text"), QStringLiteral("[Company.\"phone\"]"));
         ASSERT_TRUE(designer->RefreshPreview());
-        EXPECT_EQ(designer->StatusText(), QStringLiteral("Zdroj údajov Company nemá pole phone"));
+        EXPECT_TRUE(designer->StatusText().endsWith(QStringLiteral(": Zdroj údajov Company nemá pole phone"))) << designer->StatusText().toStdString();
         designer->Inspector()->commit(QStringLiteral("Text"), QStringLiteral("Firmy spolu"));
         EXPECT_TRUE(designer->IsModified());
         EXPECT_TRUE(designer->windowTitle().endsWith(u'*'));
@@ -400,6 +400,6 @@ TEST(ReportDesignerServer, TheInterpretersAndTheEnginesMessagesAreListedInTheUse
     QStringList texts;
     for (int i = 0; i < list->count(); ++i)
         texts << list->item(i)->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Pásmo MasterDataX agregačnej funkcie nie je známe"))) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(designer.StatusText().contains(QStringLiteral("Pásmo MasterDataX"))) << designer.StatusText().toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Zostava nemá pás MasterDataX"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(designer.StatusText().contains(QStringLiteral("Zostava nemá pás MasterDataX"))) << designer.StatusText().toStdString();
 }
