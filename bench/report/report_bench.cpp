@@ -145,6 +145,9 @@ int main(int argc, char** argv)
 
     const QByteArray scriptedXml = ScriptedListTemplate();
     std::vector<double> engine, direct, prepareOnly, preview, scripted;
+    // The longest the scripted list's preparation keeps the GUI thread from
+    // its events: the stretches between calls of the progress callback.
+    qint64 longestStretch = 0;
     int pages = 0;
     double perPage = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -182,7 +185,16 @@ int main(int argc, char** argv)
         Report withScript;
         withScript.loadFromBytes(scriptedXml);
         withScript.addDataSource(&companies);
-        if (!withScript.prepare() || !withScript.scriptMessages().empty() || withScript.pageCount() != pages) {
+        QElapsedTimer stretch;
+        stretch.start();
+        withScript.setProgress([&](int) {
+            longestStretch = std::max(longestStretch, stretch.elapsed());
+            stretch.restart();
+            return true;
+        });
+        const bool prepared = bool(withScript.prepare());
+        longestStretch = std::max(longestStretch, stretch.elapsed());
+        if (!prepared || !withScript.scriptMessages().empty() || withScript.pageCount() != pages) {
             std::fprintf(stderr, "the scripted list did not prepare as the plain one\n");
             return 1;
         }
@@ -215,6 +227,7 @@ int main(int argc, char** argv)
     std::printf("  prepared memory          %8.1f KiB per page\n", perPage / 1024.0);
     std::printf("template script (handler per row, function per memo): %8.1f ms\n", sc);
     std::printf("  ratio to the list without script %8.2f x (goal <= 1.5)\n", sc / e);
+    std::printf("  longest stretch without events %5lld ms (goal <= 16)\n", static_cast<long long>(longestStretch));
     std::printf("preview, data to page 1:   %8.1f ms; preparing alone %.1f ms\n", v, p);
     std::printf("  ratio                    %8.2f x (goal <= 1.2)\n", v / p);
     return 0;

@@ -161,18 +161,15 @@ TEST(ReportPreparation, EscAndClosingTheWindowCancelItAndTheCloseIsDoneAfterward
                 case Ask::Quit: borvik::RequestShutdown(); break;
                 }
             });
+            // The progress window appears after a while: cancelled then.
+            QTimer cancelButton;
+            cancelButton.setInterval(20);
+            QObject::connect(&cancelButton, &QTimer::timeout, [&window] {
+                if (auto* d = window.findChild<QProgressDialog*>())
+                    d->cancel();
+            });
             if (ask == Ask::CancelButton)
-                QTimer::singleShot(0, [&] {
-                    // The progress window appears after a while: cancel it then.
-                    auto tryCancel = std::make_shared<std::function<void()>>();
-                    *tryCancel = [&window, tryCancel] {
-                        if (auto* d = window.findChild<QProgressDialog*>())
-                            d->cancel();
-                        else
-                            QTimer::singleShot(20, *tryCancel);
-                    };
-                    (*tryCancel)();
-                });
+                cancelButton.start();
             const Status s = r.prepare();
             borvik::ResetShutdownForTests();
             EXPECT_FALSE(s);
