@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -471,7 +472,9 @@ void TPropertyInspector::showValue(const PropertyDef& d, QWidget* editor)
             break;
         }
         const QFont f = fontOfValue(*value);
-        QString text = QStringLiteral("%1, %2 pt").arg(f.family()).arg(std::lround(f.pixelSize() * 72.0 / kPixelsPerInch));
+        // The size as the font dialog shows it, to a tenth of a point.
+        QString text = QStringLiteral("%1, %2 pt")
+                           .arg(f.family(), QLocale().toString(std::round(f.pixelSize() * 72.0 / kPixelsPerInch * 10) / 10));
         if (f.bold())
             text += QStringLiteral(", ") + Tr(QStringLiteral("tučné"));
         if (f.italic())

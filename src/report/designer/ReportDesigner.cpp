@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -1093,8 +1094,53 @@ bool TReportDesigner::CheckScript()
         QMap<QString, QString> variables;
         for (const QString& name : FSource.variableNames())
             variables.insert(name.toUpper(), FSource.variable(name));
-        ReportScript script(t, variables, FSource.locale());
-        for (const ReportScriptMessage& m : script.messages()) {
+        auto compile = [&](const QString* Source) {
+            Template again;
+            readTemplate(FModel.document(), again);
+            numberAggregates(again);
+            if (Source)
+                again.scriptText = *Source;
+            ReportScript script(again, variables, FSource.locale());
+            return script.messages();
+        };
+        std::vector<ReportScriptMessage> messages;
+        {
+            ReportScript script(t, variables, FSource.locale());
+            messages = script.messages();
+        }
+        // The interpreter stops at its first error. An error inside one
+        // line (a name it does not know, types that do not match) leaves
+        // the rest of the script readable: that line is left out and the
+        // script compiled again for the next one, as long as the errors
+        // are of that kind (a syntax error after it may be the gap's own).
+        static const QStringList withinALine{
+            QStringLiteral("Unknown identifier"), QStringLiteral("Undeclared identifier"),
+            QStringLiteral("Unknown member"),     QStringLiteral("Unknown field"),
+            QStringLiteral("Incompatible types"), QStringLiteral("Duplicate identifier"),
+            QStringLiteral("Operator not applicable"), QStringLiteral("Not enough parameters"),
+            QStringLiteral("Too many parameters"), QStringLiteral("Wrong number of parameters")};
+        auto oneLine = [](const ReportScriptMessage& M) {
+            return M.kind == ReportScriptMessage::Kind::Compile && M.line > 0
+                   && std::any_of(withinALine.begin(), withinALine.end(),
+                                  [&](const QString& K) { return M.text.startsWith(K); });
+        };
+        QStringList source = t.scriptText.split(QLatin1Char('\n'));
+        const ReportScriptMessage* last = messages.size() == 1 && oneLine(messages.front()) ? &messages.front() : nullptr;
+        std::vector<ReportScriptMessage> more;
+        QSet<int> left;
+        for (int round = 0; last && round < 50 && last->line <= source.size(); ++round) {
+            left.insert(last->line);
+            source[last->line - 1] = source[last->line - 1].endsWith(QLatin1Char('\r')) ? QStringLiteral("\r") : QString();
+            const QString text = source.join(QLatin1Char('\n'));
+            const std::vector<ReportScriptMessage> next = compile(&text);
+            last = nullptr;
+            if (next.size() == 1 && oneLine(next.front()) && !left.contains(next.front().line)) {
+                more.push_back(next.front());
+                last = &more.back();
+            }
+        }
+        messages.insert(messages.end(), more.begin(), more.end());
+        for (const ReportScriptMessage& m : messages) {
             lines << (m.line > 0 ? Tr("Riadok %1: ").arg(m.line) : QString()) + TranslatedMessage(m.text);
             numbers << m.line;
         }

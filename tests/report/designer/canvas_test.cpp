@@ -637,16 +637,8 @@ TEST(ReportDesignerCanvas, TheFontDialogOpensOnTheObjectsFontAndChangesOnlyWhatT
     ASSERT_TRUE(button);
     // The program's own dialog, answered as the author would.
     auto throughDialog = [&](std::function<void(QDialog*)> Answer) {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            seen = true;
-            Answer(dialog);
-        });
+        OnNextDialog(std::move(Answer));
         button->click();
-        EXPECT_TRUE(seen);
     };
     const int steps = f.model()->undoStack()->count();
     throughDialog([](QDialog* D) {

@@ -384,11 +384,16 @@ TEST(ReportDesignerServer, TheInterpretersAndTheEnginesMessagesAreListedInTheUse
                                                                                  : m->bands(m->pages().back()).front(),
                                          QStringLiteral("TfrxMemoView"), QRectF(400, 0, 200, 18));
     m->setAttribute({memo}, QStringLiteral("Text"), QStringLiteral("[SUM(<Company.\"turnover\">, MasterDataX)]"));
-    m->setScriptText(QStringLiteral("begin\r\n  UnknownProc;\r\nend."));
+    // Every error of its kind is listed, not only the first.
+    m->setScriptText(QStringLiteral("begin\r\n  UnknownProc;\r\n  Title.Text := 'ok';\r\n  OtherUnknown(1);\r\nend."));
     EXPECT_FALSE(designer.CheckScript());
     QListWidget* list = designer.ScriptMessages();
-    ASSERT_GE(list->count(), 1);
+    QStringList listed;
+    for (int i = 0; i < list->count(); ++i)
+        listed << list->item(i)->text();
+    ASSERT_EQ(list->count(), 2) << listed.join(u'|').toStdString();
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Riadok 2: Neznámy identifikátor 'UnknownProc'"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("Riadok 4: Neznámy identifikátor 'OtherUnknown'"));
     // A double click leads to its line.
     emit list->itemDoubleClicked(list->item(0));
     int line = -1, index = -1;
