@@ -620,9 +620,14 @@ void TWeekCalendar::paintItem(QPainter& P, TCalendarItem* Piece, const QRect& R)
         f.setBold(true);
         f.setStrikeOut(Item->StrikeOut);
         P.setFont(f);
-        drawWrapped(P, QRect(QPoint(L + 8, T + 1), QPoint(Rt - 1, T + 16)), Item->Title);
+        // The later day of an overnight item starts at midnight, usually
+        // scrolled away: its title goes to the top of what is shown.
+        int TT = T;
+        if (Piece->Owner && !Item->AllDay)
+            TT = std::clamp(FLayout.Cache().TotalHeaderHeight, T, std::max(T, B - 19));
+        drawWrapped(P, QRect(QPoint(L + 8, TT + 1), QPoint(Rt - 1, TT + 16)), Item->Title);
         P.setFont(font());
-        drawWrapped(P, QRect(QPoint(L + 8, T + 17), QPoint(Rt - 1, B - 3)), Item->Body);
+        drawWrapped(P, QRect(QPoint(L + 8, TT + 17), QPoint(Rt - 1, B - 3)), Item->Body);
     }
     if ((Item->States & csHot) && Item->CanMove()) {
         const int m = (Rt - L - 4) / 2 - 5;

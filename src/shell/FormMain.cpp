@@ -465,6 +465,8 @@ void TFormMain::ShowSystemGrid(const QString& BaseType)
     const QModelIndex entry = entryOfBaseType(BaseType);
     const TNavigationData* section = entry.isValid() ? NavigationTree->Model()->Section(entry) : nullptr;
     grid->RootCaption = section ? section->Caption : TranslateText(QStringLiteral("Administrácia"));
+    if (section)
+        item->SetIconChar(section->IconText);
     item->NavigationEntry = entry;
     grid->SetupGrid(BaseType);
     grid->SetPage(0);
