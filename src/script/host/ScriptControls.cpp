@@ -315,7 +315,11 @@ void RegisterStandardControls(Environment& Env)
     Edit.property(
         QStringLiteral("property MaxLength: Integer read write"),
         [](NativeCall& C) { C.setResult(As<QLineEdit>(C).maxLength()); },
-        [](NativeCall& C) { As<QLineEdit>(C).setMaxLength(int(std::clamp<int64_t>(C.intArg(0), 0, 32767)) ?: 32767); });
+        [](NativeCall& C) {
+            // 0 is no limit; the line edit's own limit is 32767.
+            const int64_t Length = C.intArg(0);
+            As<QLineEdit>(C).setMaxLength(Length <= 0 || Length > 32767 ? 32767 : int(Length));
+        });
     Edit.property(
         QStringLiteral("property PasswordChar: Char read write"),
         [](NativeCall& C) {
