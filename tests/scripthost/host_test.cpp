@@ -16,6 +16,9 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QFile>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -407,35 +410,40 @@ var f: TForm; l: TLabel; e: TEdit; b: TButton; c: TCheckBox; r: TRadioButton; m:
 procedure Clicked(Sender: TObject);
 begin
   ShowMessage('klik ' + TButton(Sender).Caption);
+  lb.Items.Add('q');
 end;
 begin
   f := TForm.Create(nil); f.Caption := 'Dialóg';
   g := TGroupBox.Create(f); g.Parent := f; g.Caption := 'Skupina'; g.SetBounds(4, 4, 200, 120);
   l := TLabel.Create(f); l.Parent := g; l.Caption := 'Meno:';
   e := TEdit.Create(f); e.Parent := g; e.Text := 'Novák'; e.Top := 20;
-  m := TMemo.Create(f); m.Parent := f; m.Text := 'poznámka';
+  m := TMemo.Create(f); m.Parent := f; m.Text := 'poznámka'; m.Lines.Add('druhý riadok');
   c := TCheckBox.Create(f); c.Parent := f; c.Caption := 'Áno'; c.Checked := True;
   r := TRadioButton.Create(f); r.Parent := f; r.Checked := True;
-  cb := TComboBox.Create(f); cb.Parent := f; cb.AddItem('x', nil); cb.AddItem('y', nil); cb.ItemIndex := 1;
-  lb := TListBox.Create(f); lb.Parent := f; lb.AddItem('p', nil); lb.ItemIndex := 0;
+  cb := TComboBox.Create(f); cb.Parent := f; cb.AddItem('x', nil); cb.Items.Add('y'); cb.ItemIndex := 1;
+  lb := TListBox.Create(f); lb.Parent := f; lb.Items.Add('p'); lb.ItemIndex := 0;
   b := TButton.Create(f); b.Parent := f; b.Caption := 'OK'; b.ModalResult := mrOk; b.Default := True;
   b.OnClick := @Clicked;
   if f.ShowModal = mrOk then
-    ShowMessage(l.Caption + ' ' + e.Text + ' ' + m.Text + ' ' + g.Caption + ' ' + BoolToStr(c.Checked, True) + ' '
-      + BoolToStr(r.Checked, True) + ' ' + cb.Text + ' ' + IntToStr(lb.ItemIndex));
+    ShowMessage(l.Caption + ' ' + e.Text + ' ' + m.Lines[1] + ' ' + g.Caption + ' ' + BoolToStr(c.Checked, True) + ' '
+      + BoolToStr(r.Checked, True) + ' ' + cb.Text + ' ' + IntToStr(lb.ItemIndex) + ' ' + lb.Items.Text);
   e := TEdit.Create(nil);
 end.)"));
-    // The user presses the dialog's OK button.
-    QTimer::singleShot(0, [] {
+    // What the dialog shows when it opens; then the user presses OK.
+    QStringList Shown;
+    QTimer::singleShot(0, [&Shown] {
         QWidget* Dialog = QApplication::activeModalWidget();
         ASSERT_TRUE(Dialog);
+        Shown << Dialog->findChild<QComboBox*>()->currentText() << Dialog->findChild<QPlainTextEdit*>()->toPlainText();
         for (auto* Button : Dialog->findChildren<QPushButton*>())
             if (Button->text() == QStringLiteral("OK"))
                 Button->click();
+        Shown << QString::number(Dialog->findChild<QListWidget*>()->count());  // the handler's item is shown
     });
     EXPECT_TRUE(Host->RunCode()) << Host->LastError().message.toStdString();
+    EXPECT_EQ(Shown, QStringList({QStringLiteral("y"), QString::fromUtf8("poznámka\ndruhý riadok"), QStringLiteral("2")}));
     EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("klik OK"),
-                                         QString::fromUtf8("Meno: Novák poznámka Skupina True True y 0")}));
+                                         QString::fromUtf8("Meno: Novák druhý riadok Skupina True True y 0 p\r\nq\r\n")}));
     EXPECT_EQ(QApplication::topLevelWidgets().size(), Before);  // the window and the edit went with the run
 }
 

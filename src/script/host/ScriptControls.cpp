@@ -13,11 +13,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QVariant>
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
+#include <vector>
 
 using namespace borvik::script;
 
@@ -42,11 +45,55 @@ TScriptControl::~TScriptControl()
         delete FWidget.data();
 }
 
+// The controls with item lists; windows and their scripts live on the GUI
+// thread only.
+static std::vector<std::weak_ptr<TScriptControl>>& StringControls()
+{
+    static std::vector<std::weak_ptr<TScriptControl>> Controls;
+    return Controls;
+}
+
 void TScriptControl::Fire(const QString& Event)
 {
     const auto It = Events.find(Event);
-    if (It != Events.end() && It->second.second.isAssigned())
+    if (It != Events.end() && It->second.second.isAssigned()) {
         It->second.second.call({Self});
+        SyncAllStrings();
+    }
+}
+
+void TScriptControl::SyncStrings()
+{
+    const auto List = Strings.lock();
+    if (!List || !FWidget || List->items == SyncedStrings)
+        return;
+    const QStringList Items = List->items;
+    SyncedStrings = Items;
+    const int Last = int(Items.size()) - 1;
+    if (auto* Box = qobject_cast<QComboBox*>(FWidget.data())) {
+        const int Index = Box->currentIndex();
+        const QSignalBlocker Quiet(Box);  // a new list is no choice of the user
+        Box->clear();
+        Box->addItems(Items);
+        Box->setCurrentIndex(std::min(Index, Last));
+    } else if (auto* ListBox = qobject_cast<QListWidget*>(FWidget.data())) {
+        const int Row = ListBox->currentRow();
+        const QSignalBlocker Quiet(ListBox);
+        ListBox->clear();
+        ListBox->addItems(Items);
+        ListBox->setCurrentRow(std::min(Row, Last));
+    } else if (auto* Memo = qobject_cast<QPlainTextEdit*>(FWidget.data())) {
+        Memo->setPlainText(Items.join(QLatin1Char('\n')));
+    }
+}
+
+void TScriptControl::SyncAllStrings()
+{
+    auto& Controls = StringControls();
+    std::erase_if(Controls, [](const std::weak_ptr<TScriptControl>& Control) { return Control.expired(); });
+    for (const auto& Control : std::vector(Controls))
+        if (const auto Live = Control.lock())
+            Live->SyncStrings();
 }
 
 QWidget& TScriptControl::Checked() const
@@ -109,8 +156,51 @@ void Construct(NativeCall& C, const QString& ScriptClass,
     TScriptControl* Raw = Object.get();
     C.construct(std::move(Object));
     Raw->Self = C.result;
+    if constexpr (std::is_same_v<T, QComboBox> || std::is_same_v<T, QListWidget> || std::is_same_v<T, QPlainTextEdit>) {
+        auto Strings = std::make_shared<StringListObject>();
+        Raw->Strings = Strings;
+        Raw->StringsValue = C.adopt(std::move(Strings));
+        StringControls().push_back(Weak);
+    }
+    if constexpr (std::is_same_v<T, QPlainTextEdit>) {
+        // What the user types is the script's Lines.
+        QObject::connect(Widget, &QPlainTextEdit::textChanged, Widget, [Widget, Weak] {
+            const auto Object = Weak.lock();
+            const auto List = Object ? Object->Strings.lock() : nullptr;
+            if (!List)
+                return;
+            const QString Text = Widget->toPlainText();
+            List->items = Text.isEmpty() ? QStringList() : Text.split(QLatin1Char('\n'));
+            Object->SyncedStrings = List->items;
+        });
+    }
     if (Wire)
         Wire(Widget, Weak);
+}
+
+// The widget's state as the script last left its item list.
+QWidget& Synced(NativeCall& C)
+{
+    C.self<TScriptControl>().SyncStrings();
+    return W(C);
+}
+
+// Items or Lines: the script's list of a list control or memo.
+void StringsProperty(ClassBuilder& Class, const char* Name)
+{
+    Class.property(QStringLiteral("property %1: TStrings read").arg(QLatin1String(Name)), [](NativeCall& C) {
+        W(C);
+        C.result = C.self<TScriptControl>().StringsValue;
+    });
+}
+
+// The script's list of a list control (AddItem and Clear change it).
+StringListObject& ListOf(NativeCall& C)
+{
+    const auto List = C.self<TScriptControl>().Strings.lock();
+    if (!List)
+        throw NativeError(QStringLiteral("Access to a nil object"));
+    return *List;
 }
 
 template <class T, class Sig>
@@ -141,8 +231,8 @@ void TextProperty(ClassBuilder& Class, const char* QtProperty)
 {
     Class.property(
         QStringLiteral("property Text: String read write"),
-        [QtProperty](NativeCall& C) { C.setResult(W(C).property(QtProperty).toString()); },
-        [QtProperty](NativeCall& C) { W(C).setProperty(QtProperty, C.strArg(0)); });
+        [QtProperty](NativeCall& C) { C.setResult(Synced(C).property(QtProperty).toString()); },
+        [QtProperty](NativeCall& C) { Synced(C).setProperty(QtProperty, C.strArg(0)); });
 }
 
 template <class T>
@@ -171,16 +261,29 @@ void BoolProperty(ClassBuilder& Class, const char* Name, bool (Owner::*Get)() co
         [Set](NativeCall& C) { (As<T>(C).*Set)(C.boolArg(0)); });
 }
 
-// Lists take their items one by one (AddItem) and are chosen by ItemIndex.
+// Lists hold the script's Items and are chosen by ItemIndex.
 template <class T>
 void ListMembers(ClassBuilder& Class, int (T::*Current)() const, void (T::*SetCurrent)(int))
 {
     Class.property(
-        QStringLiteral("property ItemIndex: Integer read write"), [Current](NativeCall& C) { C.setResult((As<T>(C).*Current)()); },
-        [SetCurrent](NativeCall& C) { (As<T>(C).*SetCurrent)(int(std::clamp<int64_t>(C.intArg(0), -1, INT32_MAX))); });
-    Class.method(QStringLiteral("procedure AddItem(const Item: String; AObject: TObject)"),
-                 [](NativeCall& C) { As<T>(C).addItem(C.strArg(0)); });
-    Class.method(QStringLiteral("procedure Clear"), [](NativeCall& C) { As<T>(C).clear(); });
+        QStringLiteral("property ItemIndex: Integer read write"),
+        [Current](NativeCall& C) {
+            Synced(C);
+            C.setResult((As<T>(C).*Current)());
+        },
+        [SetCurrent](NativeCall& C) {
+            Synced(C);
+            (As<T>(C).*SetCurrent)(int(std::clamp<int64_t>(C.intArg(0), -1, INT32_MAX)));
+        });
+    Class.method(QStringLiteral("procedure AddItem(const Item: String; AObject: TObject)"), [](NativeCall& C) {
+        ListOf(C).items.append(C.strArg(0));
+        Synced(C);
+    });
+    Class.method(QStringLiteral("procedure Clear"), [](NativeCall& C) {
+        ListOf(C).items.clear();
+        Synced(C);
+    });
+    StringsProperty(Class, "Items");
 }
 
 // A button with a modal result ends its dialog's modal run with it, after
@@ -212,7 +315,11 @@ void RegisterStandardControls(Environment& Env)
     Edit.property(
         QStringLiteral("property MaxLength: Integer read write"),
         [](NativeCall& C) { C.setResult(As<QLineEdit>(C).maxLength()); },
-        [](NativeCall& C) { As<QLineEdit>(C).setMaxLength(int(std::clamp<int64_t>(C.intArg(0), 0, 32767)) ?: 32767); });
+        [](NativeCall& C) {
+            // 0 is no limit; the line edit's own limit is 32767.
+            const int64_t Length = C.intArg(0);
+            As<QLineEdit>(C).setMaxLength(Length <= 0 || Length > 32767 ? 32767 : int(Length));
+        });
     Edit.property(
         QStringLiteral("property PasswordChar: Char read write"),
         [](NativeCall& C) {
@@ -226,6 +333,7 @@ void RegisterStandardControls(Environment& Env)
     auto Memo = ControlClass<QPlainTextEdit>(Env, QStringLiteral("TMemo"), Win,
                                              FireOn<QPlainTextEdit>(&QPlainTextEdit::textChanged, OnChange), OnChange);
     TextProperty(Memo, "plainText");
+    StringsProperty(Memo, "Lines");
     BoolProperty<QPlainTextEdit>(Memo, "ReadOnly", &QPlainTextEdit::isReadOnly, &QPlainTextEdit::setReadOnly);
     Memo.property(
         QStringLiteral("property WordWrap: Boolean read write"),
@@ -260,8 +368,13 @@ void RegisterStandardControls(Environment& Env)
     auto Combo = ControlClass<QComboBox>(Env, QStringLiteral("TComboBox"), Win,
                                          FireOn<QComboBox>(&QComboBox::currentIndexChanged, OnChange), OnChange);
     Combo.property(
-        QStringLiteral("property Text: String read write"), [](NativeCall& C) { C.setResult(As<QComboBox>(C).currentText()); },
+        QStringLiteral("property Text: String read write"),
         [](NativeCall& C) {
+            Synced(C);
+            C.setResult(As<QComboBox>(C).currentText());
+        },
+        [](NativeCall& C) {
+            Synced(C);
             QComboBox& Box = As<QComboBox>(C);
             const int Index = Box.findText(C.strArg(0));
             if (Index >= 0 || !Box.isEditable())
@@ -321,7 +434,10 @@ void RegisterControlScriptClasses(Environment& Env)
     Control.property(
         QStringLiteral("property Enabled: Boolean read write"), [](NativeCall& C) { C.setResult(W(C).isEnabled()); },
         [](NativeCall& C) { W(C).setEnabled(C.boolArg(0)); });
-    Control.method(QStringLiteral("procedure Show"), [](NativeCall& C) { W(C).show(); });
+    Control.method(QStringLiteral("procedure Show"), [](NativeCall& C) {
+        TScriptControl::SyncAllStrings();
+        W(C).show();
+    });
     Control.method(QStringLiteral("procedure SetBounds(ALeft, ATop, AWidth, AHeight: Integer)"), [](NativeCall& C) {
         W(C).setGeometry(int(C.intArg(0)), int(C.intArg(1)), int(C.intArg(2)), int(C.intArg(3)));
     });
@@ -360,6 +476,7 @@ void RegisterControlScriptClasses(Environment& Env)
     // A dialog's modal run answers the result it was ended with; any other
     // window is shown and answers mrNone.
     Form.method(QStringLiteral("function ShowModal: Integer"), [](NativeCall& C) {
+        TScriptControl::SyncAllStrings();
         QWidget& Window = W(C);
         if (auto* Dialog = qobject_cast<QDialog*>(&Window)) {
             C.setResult(Dialog->exec());

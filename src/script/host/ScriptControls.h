@@ -34,7 +34,18 @@ public:
     borvik::script::Value ParentValue;
     // Event handlers of the standard controls, by event name.
     std::map<QString, std::pair<borvik::script::Value, borvik::script::ScriptCallback>> Events;
+    // Runs the event's handler, then shows what it changed in item lists.
     void Fire(const QString& Event);
+
+    // The item list of a list control or memo (Items, Lines): the script's
+    // own list, shown by the widget. The script changes the list; the
+    // widget takes the change before the script reads the widget's state,
+    // before a window is shown and after every event handler.
+    std::weak_ptr<borvik::script::StringListObject> Strings;
+    borvik::script::Value StringsValue;
+    QStringList SyncedStrings;  // what the list and the widget last agreed on
+    void SyncStrings();
+    static void SyncAllStrings();
 
 private:
     QPointer<QWidget> FWidget;
