@@ -450,8 +450,10 @@ DesignModel::NodeKind DesignModel::kindOf(const TemplateNode* n) const
     if ((n->tag == u"TfrxReportPage" || n->tag == u"TfrxDialogPage") && n->parent == root())
         return NodeKind::Page;
     const TemplateNode* p = n->parent;
+    // What stands on a report page outside any band is an object of the
+    // page, as the engine prints it.
     if (p && p->tag == u"TfrxReportPage" && p->parent == root())
-        return isBandTag(*n) || n->has(u"Height") ? NodeKind::Band : NodeKind::Other;
+        return isBandTag(*n) ? NodeKind::Band : isPageObject(n) ? NodeKind::Object : NodeKind::Other;
     // The controls of a dialog page stand on it as objects stand in a band.
     if (p && (kindOf(p) == NodeKind::Band || (p->tag == u"TfrxDialogPage" && p->parent == root())))
         return NodeKind::Object;
@@ -461,7 +463,14 @@ DesignModel::NodeKind DesignModel::kindOf(const TemplateNode* n) const
 bool DesignModel::isContainer(const TemplateNode* n) const
 {
     const NodeKind k = kindOf(n);
-    return k == NodeKind::Band || (k == NodeKind::Page && n->tag == u"TfrxDialogPage");
+    // A report page holds the objects placed on it outside any band.
+    return k == NodeKind::Band || k == NodeKind::Page;
+}
+
+bool DesignModel::isPageObject(const TemplateNode* n)
+{
+    return n && n->parent && n->parent->tag == u"TfrxReportPage" && !isBandTag(*n)
+           && (objectKind(n->tag) || n->has(u"Width") || n->has(u"Height"));
 }
 
 QList<TemplateNode*> DesignModel::pages() const
@@ -483,7 +492,7 @@ QList<TemplateNode*> DesignModel::bands(const TemplateNode* page) const
     if (page->tag == u"TfrxDialogPage")
         return {const_cast<TemplateNode*>(page)};
     for (const auto& c : page->children)
-        if (isBandTag(*c) || c->has(u"Height"))
+        if (isBandTag(*c))
             all << c.get();
     auto rankOf = [](const TemplateNode* b) {
         const BandKindInfo* info = bandKindInfo(b->tag);
@@ -532,7 +541,8 @@ QList<TemplateNode*> DesignModel::objects(const TemplateNode* band)
     QList<TemplateNode*> out;
     if (band)
         for (const auto& c : band->children)
-            out << c.get();
+            if (band->tag != u"TfrxReportPage" || isPageObject(c.get()))
+                out << c.get();
     return out;
 }
 
@@ -590,6 +600,13 @@ double DesignModel::bandHeight(const TemplateNode* band)
 {
     if (band && band->tag == u"TfrxDialogPage")
         return number(band, band->has(u"ClientHeight") || !band->has(u"Height") ? u"ClientHeight" : u"Height", 200);
+    // The objects of a report page reach as low as the lowest of them.
+    if (band && band->tag == u"TfrxReportPage") {
+        double bottom = 0;
+        for (const TemplateNode* o : objects(band))
+            bottom = std::max(bottom, objectRect(o).normalized().bottom());
+        return bottom;
+    }
     return number(band, u"Height");
 }
 

@@ -791,9 +791,10 @@ void TReportDesigner::UpdateObjectTree()
             for (const TemplateNode* o : DesignModel::objects(band))
                 add(new QTreeWidgetItem(bandItem), o);
         }
-        if (page->tag == u"TfrxDialogPage")
-            for (const TemplateNode* o : DesignModel::objects(page))
-                add(new QTreeWidgetItem(pageItem), o);
+        // A dialog's controls, and the objects placed on a report page
+        // outside any band, stand on the page itself.
+        for (const TemplateNode* o : DesignModel::objects(page))
+            add(new QTreeWidgetItem(pageItem), o);
     }
     FObjects->expandAll();
     SelectInObjectTree();
