@@ -95,6 +95,9 @@ QChar KindGlyph(const QString& Tag)
 
 const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
 
+
+} // namespace
+
 // The interpreter and the engine say what went wrong in English with the
 // names they mean in it: looked up as their pattern, %1, %2... in place of
 // the names (quoted ones by the interpreter, the engine's by its pattern),
@@ -147,8 +150,6 @@ QString TranslatedMessage(const QString& Text)
         out = out.arg(n);
     return out;
 }
-
-} // namespace
 
 TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const QString& Caption, QWidget* Parent)
     : QDialog(Parent)
