@@ -23,6 +23,16 @@ using script::NativeError;
 
 namespace {
 
+// A run that ran out of its budget, was stopped by the person (the script
+// watch's "Zastaviť", quitting) or reached the memory ceiling ends the
+// script for the rest of the preparation: the next row would only start it
+// again.
+bool endsScript(const script::RunResult& r)
+{
+    return r.error.message.contains(QLatin1String("instruction budget")) || r.error.className == script::kScriptStopped
+           || r.error.className == script::kScriptOutOfMemory;
+}
+
 // What one entry of the script may do before it is stopped: far more than
 // any handler of a real template needs, little enough that a template
 // that loops for ever ends its preparation in moments.
@@ -717,7 +727,7 @@ void ReportScript::runMain()
         c->afterScript();
     if (r.status == sv::RunResult::Error) {
         report({ReportScriptMessage::Kind::Run, r.error.line, QStringLiteral("begin ... end."), r.error.message});
-        if (r.error.message.contains(QLatin1String("instruction budget")))
+        if (endsScript(r))
             m_running = false;
     }
 }
@@ -750,7 +760,7 @@ void ReportScript::runHandler(const QString& handler, const QString& sender)
     if (r.status == sv::RunResult::Ok)
         return;
     report({ReportScriptMessage::Kind::Run, r.error.line, handler, r.error.message});
-    if (r.error.message.contains(QLatin1String("instruction budget")))
+    if (endsScript(r))
         m_running = false;
 }
 
@@ -777,7 +787,7 @@ void ReportScript::run(const ScriptEvents& events, ScriptEvents::Event event)
     if (r.status == sv::RunResult::Ok)
         return;
     report({ReportScriptMessage::Kind::Run, r.error.line, h.name, r.error.message});
-    if (r.error.message.contains(QLatin1String("instruction budget")))
+    if (endsScript(r))
         m_running = false;
 }
 
@@ -865,7 +875,7 @@ bool ReportScript::call(const QString& name, const std::vector<Value>& args, Val
         return false;
     if (r.status != sv::RunResult::Ok) {
         report({ReportScriptMessage::Kind::Run, r.error.line, name, r.error.message});
-        if (r.error.message.contains(QLatin1String("instruction budget")))
+        if (endsScript(r))
             m_running = false;
         out = {};
         return true;

@@ -19,6 +19,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 TEST(Startup, FillsEveryHook)
 {
@@ -131,6 +132,68 @@ TEST(Startup, TemplateScriptsAskThePerson)
     for (const auto& P : Report.prepared().pages.front().items)
         Printed << P.text;
     EXPECT_TRUE(Printed.contains(QStringLiteral("áno|Jana|zrušené"))) << Printed.join(u'/').toStdString();
+
+    delete Data.data();
+    DataForm = nullptr;
+}
+
+// A stop asked for while a template's prompt is open (the script watch's
+// "Zastaviť") closes the prompt and ends the script for the rest of the
+// preparation: no further prompt, no further handler.
+TEST(Startup, AStoppedTemplateScriptClosesItsPromptAndAsksNoMore)
+{
+    TScopedScriptServices Clean{TScriptServices{}};
+    TCrmApi Api;
+    ScopedCrmApi Installed(&Api);
+    QPointer<TDataForm> Data = new TDataForm();
+    DataForm = Data;
+    InstallProgramHooks(Data);
+
+    const QString Script = QStringLiteral(
+        "var I: Integer;\n"
+        "procedure TitleBeforePrint(Sender: TfrxComponent);\n"
+        "begin\n"
+        "  ShowMessage('Pásmo');\n"
+        "end;\n"
+        "begin\n"
+        "  for I := 1 to 3 do ShowMessage('Znova ' + IntToStr(I));\n"
+        "end.");
+    const QString Xml = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.9" ScriptLanguage="PascalScript" ScriptText.Text="%1">
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297">
+    <TfrxReportTitle Name="Title" Left="0" Top="0" Width="718" Height="40" OnBeforePrint="TitleBeforePrint">
+      <TfrxMemoView Name="M" Left="0" Top="0" Width="400" Height="20" Text="Zostava"/>
+    </TfrxReportTitle>
+  </TfrxReportPage>
+</TfrxReport>)")
+                            .arg(Script.toHtmlEscaped().replace(QLatin1String("\n"), QLatin1String("&#13;&#10;")));
+    QStringList Seen;
+    QPointer<QMessageBox> Last;
+    // Every prompt is recorded; the first is stopped, later ones (there
+    // should be none) are answered so that the test ends either way.
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        // The stopped prompt closes at its next look at its script.
+        if (!Box || !Box->isVisible() || Last == Box)
+            return;
+        Last = Box;
+        Seen << Box->text();
+        if (Seen.size() == 1) {
+            ASSERT_TRUE(borvik::script::currentScriptRun());
+            borvik::script::currentScriptRun()->requestStop();
+        } else {
+            Box->buttons().value(0)->click();
+        }
+    });
+    Poll.start(10);
+    borvik::report::Report Report;
+    ASSERT_TRUE(Report.loadFromBytes(Xml.toUtf8()).isOk());
+    ASSERT_TRUE(Report.prepare().isOk());
+    EXPECT_EQ(Seen, QStringList{QStringLiteral("Znova 1")});
+    ASSERT_EQ(Report.scriptMessages().size(), 1u);
+    EXPECT_EQ(Report.scriptMessages().front().text, QStringLiteral("Script stopped"));
+    EXPECT_EQ(Report.pageCount(), 1);
 
     delete Data.data();
     DataForm = nullptr;
