@@ -63,16 +63,50 @@ TEST(Startup, ScriptFileFiltersBecomeDialogFilters)
     EXPECT_EQ(FileDialogFilter(QStringLiteral("Obrázky|*.png;*.jpg")), QStringLiteral("Obrázky (*.png *.jpg)"));
 }
 
+namespace {
+
+// The program's start-up on a data module of its own, gone with the test.
+struct StartedProgram {
+    TScopedScriptServices Clean{TScriptServices{}};
+    TCrmApi Api;
+    ScopedCrmApi Installed{&Api};
+    QPointer<TDataForm> Data = new TDataForm();
+    StartedProgram()
+    {
+        DataForm = Data;
+        InstallProgramHooks(Data);
+    }
+    ~StartedProgram()
+    {
+        delete Data.data();
+        DataForm = nullptr;
+    }
+};
+
+// A template whose title band (with titleAttrs) holds one memo of text,
+// with the given script.
+QByteArray ScriptedTemplate(const QString& Script, const QString& TitleAttrs, const QString& Text)
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.9" ScriptLanguage="PascalScript" ScriptText.Text="%1">
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297">
+    <TfrxReportTitle Name="Title" Left="0" Top="0" Width="718" Height="40" %2>
+      <TfrxMemoView Name="M" Left="0" Top="0" Width="400" Height="20" Text="%3"/>
+    </TfrxReportTitle>
+  </TfrxReportPage>
+</TfrxReport>)")
+        .arg(QString(Script).toHtmlEscaped().replace(QLatin1String("\n"), QLatin1String("&#13;&#10;")), TitleAttrs,
+             Text)
+        .toUtf8();
+}
+
+} // namespace
+
 // A template's script asks the person through the windows the start-up
 // installs: Slovak captions and buttons, the answers back in the script.
 TEST(Startup, TemplateScriptsAskThePerson)
 {
-    TScopedScriptServices Clean{TScriptServices{}};
-    TCrmApi Api;
-    ScopedCrmApi Installed(&Api);
-    QPointer<TDataForm> Data = new TDataForm();
-    DataForm = Data;
-    InstallProgramHooks(Data);
+    StartedProgram Program;
 
     const QString Script = QStringLiteral(
         "var Answer, Name, Code: String;\n"
@@ -84,15 +118,7 @@ TEST(Startup, TemplateScriptsAskThePerson)
         "  if not InputQuery('Kód', 'Zadajte kód', Code) then Code := 'zrušené';\n"
         "  Set('Said', '''' + Answer + '|' + Name + '|' + Code + '''');\n"
         "end.");
-    const QString Xml = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
-<TfrxReport Version="4.9" ScriptLanguage="PascalScript" ScriptText.Text="%1">
-  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297">
-    <TfrxReportTitle Name="Title" Left="0" Top="0" Width="718" Height="40">
-      <TfrxMemoView Name="Said" Left="0" Top="0" Width="400" Height="20" Text="[Said]"/>
-    </TfrxReportTitle>
-  </TfrxReportPage>
-</TfrxReport>)")
-                            .arg(Script.toHtmlEscaped().replace(QLatin1String("\n"), QLatin1String("&#13;&#10;")));
+    const QByteArray Xml = ScriptedTemplate(Script, QString(), QStringLiteral("[Said]"));
 
     QStringList Seen;
     WhenShown<QMessageBox>([&](QMessageBox& Box) {
@@ -122,7 +148,7 @@ TEST(Startup, TemplateScriptsAskThePerson)
         });
     });
     borvik::report::Report Report;
-    ASSERT_TRUE(Report.loadFromBytes(Xml.toUtf8()).isOk());
+    ASSERT_TRUE(Report.loadFromBytes(Xml).isOk());
     ASSERT_TRUE(Report.prepare().isOk());
     EXPECT_TRUE(Report.scriptMessages().empty()) << Report.scriptMessages().front().text.toStdString();
     EXPECT_EQ(Seen, QStringList({QStringLiteral("Pozor na sumy"), QStringLiteral("Potvrdenie: Nie,Áno"),
@@ -133,8 +159,6 @@ TEST(Startup, TemplateScriptsAskThePerson)
         Printed << P.text;
     EXPECT_TRUE(Printed.contains(QStringLiteral("áno|Jana|zrušené"))) << Printed.join(u'/').toStdString();
 
-    delete Data.data();
-    DataForm = nullptr;
 }
 
 // A stop asked for while a template's prompt is open (the script watch's
@@ -142,12 +166,7 @@ TEST(Startup, TemplateScriptsAskThePerson)
 // preparation: no further prompt, no further handler.
 TEST(Startup, AStoppedTemplateScriptClosesItsPromptAndAsksNoMore)
 {
-    TScopedScriptServices Clean{TScriptServices{}};
-    TCrmApi Api;
-    ScopedCrmApi Installed(&Api);
-    QPointer<TDataForm> Data = new TDataForm();
-    DataForm = Data;
-    InstallProgramHooks(Data);
+    StartedProgram Program;
 
     const QString Script = QStringLiteral(
         "var I: Integer;\n"
@@ -158,15 +177,7 @@ TEST(Startup, AStoppedTemplateScriptClosesItsPromptAndAsksNoMore)
         "begin\n"
         "  for I := 1 to 3 do ShowMessage('Znova ' + IntToStr(I));\n"
         "end.");
-    const QString Xml = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
-<TfrxReport Version="4.9" ScriptLanguage="PascalScript" ScriptText.Text="%1">
-  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297">
-    <TfrxReportTitle Name="Title" Left="0" Top="0" Width="718" Height="40" OnBeforePrint="TitleBeforePrint">
-      <TfrxMemoView Name="M" Left="0" Top="0" Width="400" Height="20" Text="Zostava"/>
-    </TfrxReportTitle>
-  </TfrxReportPage>
-</TfrxReport>)")
-                            .arg(Script.toHtmlEscaped().replace(QLatin1String("\n"), QLatin1String("&#13;&#10;")));
+    const QByteArray Xml = ScriptedTemplate(Script, QStringLiteral(R"(OnBeforePrint="TitleBeforePrint")"), QStringLiteral("Zostava"));
     QStringList Seen;
     QPointer<QMessageBox> Last;
     // Every prompt is recorded; the first is stopped, later ones (there
@@ -188,13 +199,11 @@ TEST(Startup, AStoppedTemplateScriptClosesItsPromptAndAsksNoMore)
     });
     Poll.start(10);
     borvik::report::Report Report;
-    ASSERT_TRUE(Report.loadFromBytes(Xml.toUtf8()).isOk());
+    ASSERT_TRUE(Report.loadFromBytes(Xml).isOk());
     ASSERT_TRUE(Report.prepare().isOk());
     EXPECT_EQ(Seen, QStringList{QStringLiteral("Znova 1")});
     ASSERT_EQ(Report.scriptMessages().size(), 1u);
     EXPECT_EQ(Report.scriptMessages().front().text, QStringLiteral("Script stopped"));
     EXPECT_EQ(Report.pageCount(), 1);
 
-    delete Data.data();
-    DataForm = nullptr;
 }
