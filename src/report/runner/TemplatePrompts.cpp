@@ -14,6 +14,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 QString Tr(const char* Text)
