@@ -453,7 +453,11 @@ DesignModel::NodeKind DesignModel::kindOf(const TemplateNode* n) const
     // What stands on a report page outside any band is an object of the
     // page, as the engine prints it.
     if (p && p->tag == u"TfrxReportPage" && p->parent == root())
-        return isBandTag(*n) ? NodeKind::Band : isPageObject(n) ? NodeKind::Object : NodeKind::Other;
+        // A band of a kind not known here stays a band (it has a height).
+        return isBandTag(*n)       ? NodeKind::Band
+               : isPageObject(n)   ? NodeKind::Object
+               : n->has(u"Height") ? NodeKind::Band
+                                   : NodeKind::Other;
     // The controls of a dialog page stand on it as objects stand in a band.
     if (p && (kindOf(p) == NodeKind::Band || (p->tag == u"TfrxDialogPage" && p->parent == root())))
         return NodeKind::Object;
@@ -469,8 +473,10 @@ bool DesignModel::isContainer(const TemplateNode* n) const
 
 bool DesignModel::isPageObject(const TemplateNode* n)
 {
+    // The object kinds by their element names (the format's are "...View",
+    // and the sub-report), also those the designer offers no tool for.
     return n && n->parent && n->parent->tag == u"TfrxReportPage" && !isBandTag(*n)
-           && (objectKind(n->tag) || n->has(u"Width") || n->has(u"Height"));
+           && (objectKind(n->tag) || n->tag.endsWith(u"View") || n->tag == u"TfrxSubreport");
 }
 
 QList<TemplateNode*> DesignModel::pages() const
@@ -492,7 +498,7 @@ QList<TemplateNode*> DesignModel::bands(const TemplateNode* page) const
     if (page->tag == u"TfrxDialogPage")
         return {const_cast<TemplateNode*>(page)};
     for (const auto& c : page->children)
-        if (isBandTag(*c))
+        if (isBandTag(*c) || (c->has(u"Height") && !isPageObject(c.get())))
             all << c.get();
     auto rankOf = [](const TemplateNode* b) {
         const BandKindInfo* info = bandKindInfo(b->tag);

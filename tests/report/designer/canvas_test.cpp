@@ -921,6 +921,7 @@ TEST(ReportDesignerCanvas, ObjectsOnThePageItselfAreShownSelectedMovedAndKept)
     <TfrxReportTitle Name="Title" Left="0" Top="20" Width="718" Height="30">
       <TfrxMemoView Name="Head" Left="0" Top="0" Width="200" Height="20" Text="Hlavička"/>
     </TfrxReportTitle>
+    <TfrxDataBand4 Name="Cells" Left="0" Top="80" Width="718" Height="20"/>
   </TfrxReportPage>
 </TfrxReport>
 )")
@@ -945,7 +946,9 @@ TEST(ReportDesignerCanvas, ObjectsOnThePageItselfAreShownSelectedMovedAndKept)
     TemplateNode* page = model->findByName(QStringLiteral("Page1"));
     ASSERT_TRUE(stamp && page);
     EXPECT_EQ(model->kindOf(stamp), DesignModel::NodeKind::Object);
-    EXPECT_EQ(model->bands(page), QList<TemplateNode*>{model->findByName(QStringLiteral("Title"))});
+    // A band of a kind the designer does not know stays a band.
+    EXPECT_EQ(model->bands(page), (QList<TemplateNode*>{model->findByName(QStringLiteral("Title")),
+                                                        model->findByName(QStringLiteral("Cells"))}));
 
     // Shown where it stands on the page's own area, above the bands.
     const QRectF area = canvas->bandArea(page);
