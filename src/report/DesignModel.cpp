@@ -450,8 +450,14 @@ DesignModel::NodeKind DesignModel::kindOf(const TemplateNode* n) const
     if ((n->tag == u"TfrxReportPage" || n->tag == u"TfrxDialogPage") && n->parent == root())
         return NodeKind::Page;
     const TemplateNode* p = n->parent;
+    // What stands on a report page outside any band is an object of the
+    // page, as the engine prints it.
     if (p && p->tag == u"TfrxReportPage" && p->parent == root())
-        return isBandTag(*n) || n->has(u"Height") ? NodeKind::Band : NodeKind::Other;
+        // A band of a kind not known here stays a band (it has a height).
+        return isBandTag(*n)       ? NodeKind::Band
+               : isPageObject(n)   ? NodeKind::Object
+               : n->has(u"Height") ? NodeKind::Band
+                                   : NodeKind::Other;
     // The controls of a dialog page stand on it as objects stand in a band.
     if (p && (kindOf(p) == NodeKind::Band || (p->tag == u"TfrxDialogPage" && p->parent == root())))
         return NodeKind::Object;
@@ -461,7 +467,16 @@ DesignModel::NodeKind DesignModel::kindOf(const TemplateNode* n) const
 bool DesignModel::isContainer(const TemplateNode* n) const
 {
     const NodeKind k = kindOf(n);
-    return k == NodeKind::Band || (k == NodeKind::Page && n->tag == u"TfrxDialogPage");
+    // A report page holds the objects placed on it outside any band.
+    return k == NodeKind::Band || k == NodeKind::Page;
+}
+
+bool DesignModel::isPageObject(const TemplateNode* n)
+{
+    // The object kinds by their element names (the format's are "...View",
+    // and the sub-report), also those the designer offers no tool for.
+    return n && n->parent && n->parent->tag == u"TfrxReportPage" && !isBandTag(*n)
+           && (objectKind(n->tag) || n->tag.endsWith(u"View") || n->tag == u"TfrxSubreport");
 }
 
 QList<TemplateNode*> DesignModel::pages() const
@@ -483,7 +498,7 @@ QList<TemplateNode*> DesignModel::bands(const TemplateNode* page) const
     if (page->tag == u"TfrxDialogPage")
         return {const_cast<TemplateNode*>(page)};
     for (const auto& c : page->children)
-        if (isBandTag(*c) || c->has(u"Height"))
+        if (isBandTag(*c) || (c->has(u"Height") && !isPageObject(c.get())))
             all << c.get();
     auto rankOf = [](const TemplateNode* b) {
         const BandKindInfo* info = bandKindInfo(b->tag);
@@ -532,7 +547,8 @@ QList<TemplateNode*> DesignModel::objects(const TemplateNode* band)
     QList<TemplateNode*> out;
     if (band)
         for (const auto& c : band->children)
-            out << c.get();
+            if (band->tag != u"TfrxReportPage" || isPageObject(c.get()))
+                out << c.get();
     return out;
 }
 
@@ -590,6 +606,13 @@ double DesignModel::bandHeight(const TemplateNode* band)
 {
     if (band && band->tag == u"TfrxDialogPage")
         return number(band, band->has(u"ClientHeight") || !band->has(u"Height") ? u"ClientHeight" : u"Height", 200);
+    // The objects of a report page reach as low as the lowest of them.
+    if (band && band->tag == u"TfrxReportPage") {
+        double bottom = 0;
+        for (const TemplateNode* o : objects(band))
+            bottom = std::max(bottom, objectRect(o).normalized().bottom());
+        return bottom;
+    }
     return number(band, u"Height");
 }
 

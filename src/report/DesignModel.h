@@ -54,13 +54,18 @@ public:
     // The pages: report pages (with bands) and dialog pages (with
     // controls), in order.
     QList<TemplateNode*> pages() const;
-    // What objects stand on: a band, or a dialog page (its own only area).
+    // What objects stand on: a band, a dialog page (its own only area), or
+    // a report page (the objects placed on it outside any band).
     bool isContainer(const TemplateNode* node) const;
+    // An object placed on a report page itself, outside any band.
+    static bool isPageObject(const TemplateNode* node);
     // The bands of a page in the order they print: report title, page
     // header, column header, then data bands with their headers, group
     // headers and footers in the order of their Top, the summary, column
     // footer, page footer; a child band right after the band naming it.
     QList<TemplateNode*> bands(const TemplateNode* page) const; // a dialog page: itself
+    // The objects of a band or dialog page; of a report page, those placed
+    // on it outside any band.
     static QList<TemplateNode*> objects(const TemplateNode* band);
     TemplateNode* pageOf(const TemplateNode* node) const;
     TemplateNode* bandOf(const TemplateNode* node) const;
@@ -74,7 +79,8 @@ public:
     // The page's printable width in pixels (paper less the side margins;
     // a dialog's client width).
     static double printableWidth(const TemplateNode* page);
-    // A band's height (a dialog's client height).
+    // A band's height (a dialog's client height; a report page: down to
+    // the lowest object placed on it).
     static double bandHeight(const TemplateNode* band);
     // The data source of a band or object ("" when none).
     static QString dataSetOf(const TemplateNode* node);

@@ -439,8 +439,13 @@ private:
             e->args = std::move(args);
             return e;
         }
-        if (up == QLatin1String("SUM") || up == QLatin1String("AVG") || up == QLatin1String("MIN")
-            || up == QLatin1String("MAX") || up == QLatin1String("COUNT")) {
+        // MAX and MIN of two plain values are the functions (Max(2, 7)); with
+        // a band as the second argument, or over one value (a data field),
+        // they are the aggregates.
+        const bool minMax = up == QLatin1String("MIN") || up == QLatin1String("MAX");
+        const bool twoValues = minMax && args.size() == 2 && args[1]->kind != Expr::Kind::Name;
+        if (!twoValues
+            && (minMax || up == QLatin1String("SUM") || up == QLatin1String("AVG") || up == QLatin1String("COUNT"))) {
             // COUNT(Band) counts rows; the others read (expr, Band).
             e->kind = Expr::Kind::Aggregate;
             e->name = up;

@@ -3,6 +3,8 @@
 #include "report/DialogPage.h"
 #include "report/Expression.h"
 #include "report/ScriptFormats.h"
+#include "report/ScriptPrompts.h"
+#include "script/Supervision.h"
 #include "script/Executor.h"
 #include "script/StdLib.h"
 
@@ -20,6 +22,16 @@ using script::NativeCall;
 using script::NativeError;
 
 namespace {
+
+// A run that ran out of its budget, was stopped by the person (the script
+// watch's "Zastaviť", quitting) or reached the memory ceiling ends the
+// script for the rest of the preparation: the next row would only start it
+// again.
+bool endsScript(const script::RunResult& r)
+{
+    return r.error.message.contains(QLatin1String("instruction budget")) || r.error.className == script::kScriptStopped
+           || r.error.className == script::kScriptOutOfMemory;
+}
 
 // What one entry of the script may do before it is stopped: far more than
 // any handler of a real template needs, little enough that a template
@@ -459,6 +471,51 @@ ReportScript::ReportScript(Template& tmpl, QMap<QString, QString>& variables, co
         }
     });
 
+    // What the script asks of the person goes to the program's windows; a
+    // run stopped while one was open (the watch's "Zastaviť") ends there,
+    // and a prompt opened in a loop still hands the run to the watch.
+    auto settle = [] {
+        if (sv::ScriptRun* run = sv::currentScriptRun())
+            run->checkpoint(run->line());
+    };
+    fn("procedure ShowMessage(const Msg: String)", [settle](NativeCall& c) {
+        settle();
+        if (const auto show = scriptPrompts().message)
+            show(c.strArg(0));
+        else
+            qCWarning(lcReportScript).noquote() << "message:" << c.strArg(0);
+        settle();
+    });
+    fn("function MessageDlg(const Msg: String; DlgType: Integer; const Buttons: array of const; HelpCtx: Integer): Integer",
+       [settle](NativeCall& c) {
+           settle();
+           QList<int> buttons;
+           if (c.arg(2).k == sv::VK::Array && c.arg(2).h)
+               for (const sv::Value& b : static_cast<sv::ArrayObj*>(c.arg(2).h.get())->items)
+                   buttons << int(b.i);
+           const auto ask = scriptPrompts().question;
+           c.setResult(ask ? ask(c.strArg(0), int(c.intArg(1)), buttons) : int(mrCancel));
+           settle();
+       });
+    auto input = [settle](const QString& caption, const QString& prompt, QString& value) {
+        settle();
+        const auto ask = scriptPrompts().input;
+        const bool ok = ask && ask(caption, prompt, value);
+        settle();
+        return ok;
+    };
+    fn("function InputBox(const ACaption, APrompt, ADefault: String): String", [input](NativeCall& c) {
+        QString value = c.strArg(2);
+        c.setResult(input(c.strArg(0), c.strArg(1), value) ? value : c.strArg(2));
+    });
+    fn("function InputQuery(const ACaption, APrompt: String; var Value: String): Boolean", [input](NativeCall& c) {
+        QString value = c.strArg(2);
+        const bool ok = input(c.strArg(0), c.strArg(1), value);
+        if (ok)
+            c.arg(2) = sv::Value::string(value);
+        c.setResult(ok);
+    });
+
     m_env->addVariable(QStringLiteral("Report"), QStringLiteral("TfrxReport"));
     m_env->addVariable(QStringLiteral("Engine"), QStringLiteral("TfrxEngine"));
     declareElements(*m_env);
@@ -670,7 +727,7 @@ void ReportScript::runMain()
         c->afterScript();
     if (r.status == sv::RunResult::Error) {
         report({ReportScriptMessage::Kind::Run, r.error.line, QStringLiteral("begin ... end."), r.error.message});
-        if (r.error.message.contains(QLatin1String("instruction budget")))
+        if (endsScript(r))
             m_running = false;
     }
 }
@@ -703,7 +760,7 @@ void ReportScript::runHandler(const QString& handler, const QString& sender)
     if (r.status == sv::RunResult::Ok)
         return;
     report({ReportScriptMessage::Kind::Run, r.error.line, handler, r.error.message});
-    if (r.error.message.contains(QLatin1String("instruction budget")))
+    if (endsScript(r))
         m_running = false;
 }
 
@@ -730,7 +787,7 @@ void ReportScript::run(const ScriptEvents& events, ScriptEvents::Event event)
     if (r.status == sv::RunResult::Ok)
         return;
     report({ReportScriptMessage::Kind::Run, r.error.line, h.name, r.error.message});
-    if (r.error.message.contains(QLatin1String("instruction budget")))
+    if (endsScript(r))
         m_running = false;
 }
 
@@ -818,7 +875,7 @@ bool ReportScript::call(const QString& name, const std::vector<Value>& args, Val
         return false;
     if (r.status != sv::RunResult::Ok) {
         report({ReportScriptMessage::Kind::Run, r.error.line, name, r.error.message});
-        if (r.error.message.contains(QLatin1String("instruction budget")))
+        if (endsScript(r))
             m_running = false;
         out = {};
         return true;

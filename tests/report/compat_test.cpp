@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -211,7 +212,10 @@ end.)");
                  + Memo(QStringLiteral("M2"), 0, 20, 300, 18, QStringLiteral("[FormatDateTime('yyyy', Now)] [formatdatetime('yyyy', now)]"))
                  + Memo(QStringLiteral("M3"), 0, 40, 300, 18, QStringLiteral("[Cnpj] [FORMATMASKTEXT('(000) 000-0000;0', '4215550123')]"))
                  + Memo(QStringLiteral("M4"), 0, 60, 300, 18, QStringLiteral("[FormatFloat('0.0000', Pi)] [FormatMaskText('>LL-0000;1;_', 'ab-12')]"))
-                 + Memo(QStringLiteral("M5"), 0, 80, 300, 18, QStringLiteral("[Bigger]")),
+                 + Memo(QStringLiteral("M5"), 0, 80, 300, 18, QStringLiteral("[Bigger]"))
+                 // The functions beside the aggregates of the same names.
+                 + Memo(QStringLiteral("M6"), 0, 100, 300, 18,
+                        QStringLiteral("[Max(2, 7)] [MIN(2.5, <Companies.\"amount\">)] [max(<Companies.\"amount\">, MasterData1)] [Min(<Companies.\"amount\">)]")),
              QStringLiteral(R"(DataSet="Companies" DataSetName="Companies")"));
     TableDataSource companies = Companies(2);
     Report r;
@@ -229,6 +233,20 @@ end.)");
     EXPECT_TRUE(texts.contains(QStringLiteral("12.345.678/0001-90 (421) 555-0123")));
     EXPECT_TRUE(texts.contains(QStringLiteral("3.1416 AB-12__")));
     EXPECT_TRUE(texts.contains(QStringLiteral("5.25"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.filter(QRegularExpression(QStringLiteral("^7 2\\.5 "))).size() == 2) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("7 2.5 10.5 10.5")));
+
+    // Without a script of the template's own, too.
+    Report plain;
+    plain.setLocale(QLocale::c());
+    ASSERT_TRUE(plain.loadFromBytes(QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport><TfrxReportPage Name="Page1">
+  <TfrxReportTitle Name="T" Left="0" Top="0" Width="700" Height="20">
+    <TfrxMemoView Name="M" Left="0" Top="0" Width="300" Height="18" Text="[Max(2, 7)] [Min(-1, 3 * 2)]"/>
+  </TfrxReportTitle>
+</TfrxReportPage></TfrxReport>)")));
+    ASSERT_TRUE(plain.prepare());
+    EXPECT_EQ(AllTexts(plain), QStringList{QStringLiteral("7 -1")}) << plain.warnings().join(u'\n').toStdString();
 }
 
 namespace {

@@ -441,7 +441,7 @@ void DesignCanvas::rebuild()
 {
     if (!m_page)
         return;
-    const QList<TemplateNode*> bands = m_model->bands(m_page);
+    const QList<TemplateNode*> bands = areas();
     QSet<const TemplateNode*> live;
     for (TemplateNode* b : bands) {
         live.insert(b);
@@ -489,6 +489,16 @@ void DesignCanvas::rebuild()
     layoutBands();
 }
 
+QList<TemplateNode*> DesignCanvas::areas() const
+{
+    QList<TemplateNode*> out = m_model->bands(m_page);
+    // The objects placed on the page itself, outside any band, above the
+    // bands (they print at the page's top left, over whatever is there).
+    if (m_page && m_page->tag == u"TfrxReportPage" && !DesignModel::objects(m_page).isEmpty())
+        out.prepend(m_page);
+    return out;
+}
+
 void DesignCanvas::layoutBands(const TemplateNode* override, double overrideHeight)
 {
     if (!m_page || !m_pageItem)
@@ -510,7 +520,7 @@ void DesignCanvas::layoutBands(const TemplateNode* override, double overrideHeig
                        (override == m_page ? overrideHeight : DesignModel::bandHeight(m_page)) + kStrip + 40);
     }
     double y = top;
-    for (TemplateNode* b : m_model->bands(m_page)) {
+    for (TemplateNode* b : areas()) {
         BandItem* bi = m_bands.value(b);
         if (!bi)
             continue;
@@ -547,6 +557,11 @@ void DesignCanvas::onModelChanged(const QSet<const TemplateNode*>& nodes, bool s
             layout = true;
         } else if (ObjectItem* o = m_objects.value(n)) {
             o->refresh();
+            // The page's own objects make their area as high as they need.
+            if (BandItem* b = m_bands.value(n->parent); b && n->parent == m_page) {
+                b->refresh();
+                layout = true;
+            }
         }
     }
     if (layout)
@@ -569,7 +584,7 @@ void DesignCanvas::setSelectionQuietly(const QList<TemplateNode*>& nodes)
     QList<TemplateNode*> before = m_selection;
     m_selection.clear();
     for (TemplateNode* n : nodes)
-        if ((m_objects.contains(n) || m_bands.contains(n)) && !m_selection.contains(n))
+        if ((m_objects.contains(n) || (m_bands.contains(n) && n->tag != u"TfrxReportPage")) && !m_selection.contains(n))
             m_selection << n;
     // A band is selected alone.
     for (TemplateNode* n : m_selection)
@@ -707,6 +722,9 @@ ObjectItem* DesignCanvas::objectAt(const QPointF& s) const
 BandItem* DesignCanvas::bandEdgeAt(const QPoint& v) const
 {
     for (BandItem* b : std::as_const(m_bands)) {
+        // The page's own objects have no height to drag.
+        if (b->node()->tag == u"TfrxReportPage")
+            continue;
         const QRectF a = b->area();
         const QPoint left = mapFromScene(a.bottomLeft()), right = mapFromScene(a.bottomRight());
         if (v.x() >= left.x() && v.x() <= right.x() && v.y() >= left.y() - kEdgePx && v.y() <= left.y() + kEdgePx)
@@ -996,7 +1014,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
     case Mode::Rubber: {
         if (m_clickSelects) {
             BandItem* b = bandAt(m_pressScene, false);
-            select(b ? QList<TemplateNode*>{b->node()} : QList<TemplateNode*>{});
+            select(b && b->node()->tag != u"TfrxReportPage" ? QList<TemplateNode*>{b->node()} : QList<TemplateNode*>{});
         } else {
             QList<TemplateNode*> s;
             if (m_pressModifiers & Qt::ShiftModifier)

@@ -128,6 +128,9 @@ private:
 
     void onModelChanged(const QSet<const TemplateNode*>& nodes, bool structure);
     void rebuild();
+    // The areas shown: the page's own objects (the page) when it has any,
+    // then its bands.
+    QList<TemplateNode*> areas() const;
     void layoutBands(const TemplateNode* override = nullptr, double overrideHeight = 0);
     BandItem* bandAt(const QPointF& scenePoint, bool nearest) const;
     ObjectItem* objectAt(const QPointF& scenePoint) const;

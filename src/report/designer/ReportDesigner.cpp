@@ -96,51 +96,30 @@ QChar KindGlyph(const QString& Tag)
 
 const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
 
-// The interpreter and the engine say what went wrong in English with the
-// names they mean in it: looked up as their pattern, %1, %2... in place of
-// the names (quoted ones by the interpreter, the engine's by its pattern),
-// and the names put back into the translation.
+
+} // namespace
+
+// The interpreter says what went wrong in English with the names it means
+// quoted: looked up as its pattern, '%1', '%2'... in place of the names,
+// and the names put back into the translation. The engine's own messages
+// are translated already.
 QString TranslatedMessage(const QString& Text)
 {
     if (const QString whole = TranslateText(Text); whole != Text)
         return whole;
-    static const QStringList enginePatterns{
-        QStringLiteral("Band %1 of an aggregate is not known"),
-        QStringLiteral("Data source %1 is not known"),
-        QStringLiteral("Unknown name %1 printed as nothing"),
-        QStringLiteral("Function %1 is not known; its part of the text is left out"),
-        QStringLiteral("Data source %1 of band %2 is not known; the band is skipped"),
-        QStringLiteral("Group footer %1 has no group header; skipped"),
-        QStringLiteral("Picture %1 could not be read"),
-        QStringLiteral("Sub-report %1 names the page %2, which the template does not have"),
-    };
     QString key;
     QStringList names;
-    for (const QString& pattern : enginePatterns) {
-        QString re = QRegularExpression::escape(pattern);
-        // escape() leaves "\\%1" for "%1".
-        re.replace(QRegularExpression(QStringLiteral("\\\\?%\\d")), QStringLiteral("(.+?)"));
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^") + re + QStringLiteral("$")).match(Text);
-        if (m.hasMatch()) {
-            key = pattern;
-            for (int i = 1; i <= m.lastCapturedIndex(); ++i)
-                names << m.captured(i);
-            break;
-        }
+    static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    qsizetype last = 0;
+    for (auto it = quoted.globalMatch(Text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        names << m.captured(1);
+        key += Text.mid(last, m.capturedStart() - last) + QStringLiteral("'%%1'").arg(names.size());
+        last = m.capturedEnd();
     }
-    if (key.isEmpty()) {
-        static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
-        qsizetype last = 0;
-        for (auto it = quoted.globalMatch(Text); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            names << m.captured(1);
-            key += Text.mid(last, m.capturedStart() - last) + QStringLiteral("'%%1'").arg(names.size());
-            last = m.capturedEnd();
-        }
-        if (names.isEmpty())
-            return Text;
-        key += Text.mid(last);
-    }
+    if (names.isEmpty())
+        return Text;
+    key += Text.mid(last);
     QString out = TranslateText(key);
     if (out == key)
         return Text;
@@ -148,8 +127,6 @@ QString TranslatedMessage(const QString& Text)
         out = out.arg(n);
     return out;
 }
-
-} // namespace
 
 TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const QString& Caption, QWidget* Parent)
     : QDialog(Parent)
@@ -792,9 +769,10 @@ void TReportDesigner::UpdateObjectTree()
             for (const TemplateNode* o : DesignModel::objects(band))
                 add(new QTreeWidgetItem(bandItem), o);
         }
-        if (page->tag == u"TfrxDialogPage")
-            for (const TemplateNode* o : DesignModel::objects(page))
-                add(new QTreeWidgetItem(pageItem), o);
+        // A dialog's controls, and the objects placed on a report page
+        // outside any band, stand on the page itself.
+        for (const TemplateNode* o : DesignModel::objects(page))
+            add(new QTreeWidgetItem(pageItem), o);
     }
     FObjects->expandAll();
     SelectInObjectTree();

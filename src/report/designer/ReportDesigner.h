@@ -36,6 +36,10 @@ class TDataTree;
 class TPropertyInspector;
 } // namespace borvik::report
 
+// A message of the template's script or of the engine in the person's
+// language (the interpreter's English with the names it quotes put back).
+QString TranslatedMessage(const QString& Text);
+
 class TReportDesigner : public QDialog {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include "forms/DatePopup.h"
 #include "report/Export.h"
 #include "report/ReportScript.h"
+#include "report/designer/ReportDesigner.h"
 #include "report/runner/ReportActions.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
@@ -206,6 +207,24 @@ void TPrintForm::ShowScriptMessages()
     QStringList lines = FReport.missingTexts(TranslateText);
     if (const QString text = ReportScriptMessagesText(FReport.scriptMessages()); !text.isEmpty())
         lines << text;
+    // The engine's own findings (a barcode too wide for its frame, a
+    // picture it could not read): each once, the script's are above, and a
+    // template that finds much says the first few and how many more.
+    QStringList said;
+    for (const auto& m : FReport.scriptMessages())
+        said << m.toString();
+    QStringList warnings;
+    for (const QString& w : FReport.warnings())
+        if (!said.contains(w))
+            if (const QString line = TranslatedMessage(w); !warnings.contains(line) && !lines.contains(line))
+                warnings << line;
+    constexpr int Shown = 10;
+    if (warnings.size() > Shown + 1) {
+        const qsizetype more = warnings.size() - Shown;
+        warnings.resize(Shown);
+        warnings << Tr("… a ďalšie upozornenia (%1)").arg(more);
+    }
+    lines << warnings;
     if (!lines.isEmpty())
         ShowMessage(lines.join(QLatin1Char('\n')));
 }

@@ -13,6 +13,7 @@
 #include "report/runner/PrintPreview.h"
 #include "report/designer/ReportDesigner.h"
 #include "report/runner/ReportUi.h"
+#include "report/runner/TemplatePrompts.h"
 #include "report/view/ReportPreview.h"
 #include "script/host/ScriptHost.h"
 
@@ -223,6 +224,8 @@ void InstallReportActions(TDataForm* Data)
 {
     // The engine's warnings and reasons speak the user's language.
     borvik::report::setTextLookup(&TranslateText);
+    // What a template's script asks of the person while it is prepared.
+    InstallTemplatePrompts();
     if (Data) {
         Data->RunReportById = [](const QString& ID) { RunReportById(ID); };
         Data->DesignReportById = [](const QString& ID) { DesignReportById(ID); };

@@ -896,3 +896,92 @@ TEST(ReportDesignerCanvas, CtrlSInTheXmlTabSaysWhyAndTheReasonGoesOnceItReads)
     QTest::keyClick(f.designer.get(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(f.designer->isVisible());
 }
+
+TEST(ReportDesignerCanvas, ObjectsOnThePageItselfAreShownSelectedMovedAndKept)
+{
+    // A stamp placed on the page outside any band prints on every page; the
+    // designer shows it above the bands and keeps it on the page.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stamp.fr3"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.9">
+  <TfrxReportPage Name="Page1">
+    <TfrxMemoView Name="Stamp" Left="400" Top="40" Width="150" Height="20" Text="DÔVERNÉ"/>
+    <TfrxReportTitle Name="Title" Left="0" Top="20" Width="718" Height="30">
+      <TfrxMemoView Name="Head" Left="0" Top="0" Width="200" Height="20" Text="Hlavička"/>
+    </TfrxReportTitle>
+    <TfrxDataBand4 Name="Cells" Left="0" Top="80" Width="718" Height="20"/>
+  </TfrxReportPage>
+</TfrxReport>
+)")
+                       .toUtf8());
+    }
+    QStringList messages;
+    TReportDesignerUi u;
+    u.ShowMessage = [&messages](QWidget*, const QString& t) { messages << t; };
+    TScopedReportDesignerUi ui{u};
+    TMessageRecorder recorder;
+    Report source;
+    source.setLocale(QLocale::c());
+    TReportDesigner designer(source, path, QStringLiteral("Pečiatka"));
+    designer.resize(1400, 900);
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    DesignCanvas* canvas = designer.Canvas();
+    canvas->setZoom(1.0);
+    QApplication::processEvents();
+    DesignModel* model = designer.Model();
+    TemplateNode* stamp = model->findByName(QStringLiteral("Stamp"));
+    TemplateNode* page = model->findByName(QStringLiteral("Page1"));
+    ASSERT_TRUE(stamp && page);
+    EXPECT_EQ(model->kindOf(stamp), DesignModel::NodeKind::Object);
+    // A band of a kind the designer does not know stays a band.
+    EXPECT_EQ(model->bands(page), (QList<TemplateNode*>{model->findByName(QStringLiteral("Title")),
+                                                        model->findByName(QStringLiteral("Cells"))}));
+
+    // Shown where it stands on the page's own area, above the bands.
+    const QRectF area = canvas->bandArea(page);
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_EQ(canvas->objectSceneRect(stamp), QRectF(area.topLeft() + QPointF(400, 40), QSizeF(150, 20)));
+    EXPECT_LT(area.bottom(), canvas->bandArea(model->findByName(QStringLiteral("Title"))).top());
+
+    // A click selects it and the inspector shows it.
+    const QPoint at = canvas->viewPoint(canvas->objectSceneRect(stamp).center());
+    QTest::mouseClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(canvas->selection(), QList<TemplateNode*>{stamp});
+    QApplication::processEvents();
+    auto* left = qobject_cast<QLineEdit*>(designer.Inspector()->editor(QStringLiteral("Left")));
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->text(), QStringLiteral("105.83")); // 400 px in millimetres
+
+    // Moved by the keys it stays on the page; a band inserted restacks the
+    // bands and leaves it where it is.
+    canvas->setFocus();
+    QTest::keyClick(canvas->viewport(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(DesignModel::objectRect(stamp), QRectF(400, 41, 150, 20));
+    EXPECT_EQ(stamp->parent, page);
+    designer.InsertBand(QStringLiteral("TfrxPageFooter"));
+    EXPECT_EQ(DesignModel::objectRect(stamp), QRectF(400, 41, 150, 20));
+    EXPECT_EQ(stamp->parent, page);
+    EXPECT_FALSE(page->has(u"Height"));
+
+    // Saved, it is still on the page and prints there.
+    ASSERT_TRUE(designer.Save());
+    Report saved;
+    saved.setLocale(QLocale::c());
+    ASSERT_TRUE(saved.loadFromFile(path));
+    const TemplateNode* kept = saved.document().root()->findByName(QStringLiteral("Stamp"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->parent->tag, QStringLiteral("TfrxReportPage"));
+    EXPECT_EQ(kept->attr(u"Top"), QStringLiteral("41"));
+    ASSERT_TRUE(saved.prepare());
+    QStringList texts;
+    for (const Primitive& p : saved.prepared().pages.at(0).items)
+        if (p.kind == Primitive::Kind::Text)
+            texts << p.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("DÔVERNÉ"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}

@@ -451,3 +451,35 @@ TEST(PrintForm, WhatTheTemplateNamesAndTheReportLacksIsSaidAfterTheView)
         texts << item.text;
     EXPECT_TRUE(texts.contains(first + QStringLiteral("||"))) << S(texts.mid(0, 3).join(u'/'));
 }
+
+TEST(PrintForm, TheEnginesWarningsAreSaidOncePerViewAndAFloodIsCut)
+{
+    // A barcode that does not fit its frame and a logo that cannot be read,
+    // on every row: said once each after "Zobraziť". A scan per row that
+    // cannot be read: the first few and how many more.
+    ReportSession R;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+    ASSERT_TRUE(form.Report().loadFromBytes(QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.15"><TfrxReportPage Name="Page1">
+  <TfrxMasterData Name="MasterData1" Height="60" Top="100" Width="700" DataSetName="Company">
+    <TfrxMemoView Name="M" Left="0" Top="0" Width="200" Height="20" Text="[Company.&#34;name&#34;]"/>
+    <TfrxBarCodeView Name="Slip" Left="220" Top="0" Width="79" Height="50" BarType="bcCode_2_5_interleaved" ShowText="False" AutoSize="False" Text="23793381286000000001234567890123456789012345"/>
+    <TfrxPictureView Name="Logo" Left="320" Top="0" Width="40" Height="40" FileLink="/no_such_folder/logo.png"/>
+  </TfrxMasterData>
+  <TfrxMasterData Name="Scans" Height="20" Top="200" Width="700" RowCount="25">
+    <TfrxPictureView Name="Scan" Left="0" Top="0" Width="20" Height="20" FileLink="scan_[Line].png"/>
+  </TfrxMasterData></TfrxReportPage></TfrxReport>)")));
+    for (int view = 0; view < 2; ++view) {
+        R.Messages.clear();
+        form.ViewReportButtonClick();
+        ASSERT_TRUE(WaitForRequests(&form));
+        ASSERT_EQ(R.Messages.size(), 1) << S(R.Messages.join(u'\n'));
+        const QStringList lines = R.Messages[0].split(u'\n');
+        ASSERT_EQ(lines.size(), 11) << S(R.Messages[0]);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Čiarový kód Slip sa nezmestí do šírky 79 px"))) << S(lines[0]);
+        EXPECT_EQ(lines[1], QStringLiteral("Obrázok /no_such_folder/logo.png sa nedá načítať"));
+        EXPECT_EQ(lines[2], QStringLiteral("Obrázok scan_1.png sa nedá načítať"));
+        EXPECT_EQ(lines[10], QStringLiteral("… a ďalšie upozornenia (17)"));
+    }
+}

@@ -14,3 +14,8 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (5, 'Zostava nemá premennú %1', 'The report has no variable %1'),
   (2, 'Zostava nepozná funkciu %1', 'Sestava nezná funkci %1'),
   (5, 'Zostava nepozná funkciu %1', 'The report does not know the function %1');
+
+-- The report window says the first few of many engine warnings and how many more.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, '… a ďalšie upozornenia (%1)', '… a další upozornění (%1)'),
+  (5, '… a ďalšie upozornenia (%1)', '… and %1 more warnings');
