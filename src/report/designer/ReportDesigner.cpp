@@ -97,8 +97,8 @@ const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
 
 // The interpreter and the engine say what went wrong in English with the
 // names they mean in it: looked up as their pattern, %1, %2... in place of
-// the names (quoted ones by the interpreter, the engine's by its pattern),
-// and the names put back into the translation.
+// the names (the engine's by its pattern, the interpreter's quoted ones as
+// every quoted message), and the names put back into the translation.
 QString TranslatedMessage(const QString& Text)
 {
     if (const QString whole = TranslateText(Text); whole != Text)
@@ -127,19 +127,8 @@ QString TranslatedMessage(const QString& Text)
             break;
         }
     }
-    if (key.isEmpty()) {
-        static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
-        qsizetype last = 0;
-        for (auto it = quoted.globalMatch(Text); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            names << m.captured(1);
-            key += Text.mid(last, m.capturedStart() - last) + QStringLiteral("'%%1'").arg(names.size());
-            last = m.capturedEnd();
-        }
-        if (names.isEmpty())
-            return Text;
-        key += Text.mid(last);
-    }
+    if (key.isEmpty())
+        return TranslateQuotedMessage(Text);
     QString out = TranslateText(key);
     if (out == key)
         return Text;
