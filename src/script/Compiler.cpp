@@ -142,6 +142,7 @@ private:
     bool m_nonConst = false;
     int m_errors = 0;
     mutable size_t m_lexReported = size_t(-1);  // the lexical fault reported last
+    bool m_poisoned = false;     // the current statement holds an unknown name
     QSet<QString> m_broken;      // names whose declaration failed
     QSet<QString> m_unknownHere; // unknown names reported in the current routine
     QStringList m_declaring;     // names of the declaration being parsed
@@ -177,9 +178,14 @@ private:
         }
         // The text ended inside a comment or string, which is reported.
         if (at(Tok::End) && m_p > 0 && m_toks[m_p - 1].kind == Tok::Error) failSilently(tok().line, tok().col);
+        if (m_poisoned) failSilently(tok().line, tok().col);
         throw CompileError{tok().line, tok().col, msg};
     }
-    [[noreturn]] void failAt(int line, int col, const QString &msg) const { throw CompileError{line, col, msg}; }
+    [[noreturn]] void failAt(int line, int col, const QString &msg) const
+    {
+        if (m_poisoned) failSilently(line, col);
+        throw CompileError{line, col, msg};
+    }
     void expect(Tok k)
     {
         if (at(Tok::Error)) fail(tok().text);
@@ -395,6 +401,7 @@ private:
     {
         while (at(Tok::Ident)) {
             m_declaring.clear();
+            m_poisoned = false;
             try {
                 parseOne();
             } catch (const CompileError &e) {
@@ -406,6 +413,7 @@ private:
                 skipTo({Tok::Semi, Tok::Begin, Tok::Procedure, Tok::Function, Tok::Var, Tok::Const, Tok::Type}, true);
             }
             m_declaring.clear();
+            m_poisoned = false;
         }
     }
     void parseDeclSections(bool topLevel);
@@ -977,12 +985,14 @@ void Parser::parseStatementList(std::vector<StmtP> &out, std::initializer_list<T
         try {
             if (accept(Tok::Semi)) continue;
             StmtP s = parseStatement();
+            m_poisoned = false;
             if (s) out.push_back(std::move(s));
             if (!isEnder()) {
                 if (!at(Tok::Semi)) fail(QStringLiteral("';' expected but %1 found").arg(describe(tok())));
                 next();
             }
         } catch (const CompileError &e) {
+            m_poisoned = false;
             report(e);
             // A lexical fault (an unterminated string takes the rest of its
             // line) resumes at a statement that starts a later line no
@@ -1021,6 +1031,7 @@ bool Parser::startsStatement(Tok k)
 StmtP Parser::parseStatement()
 {
     Nest n(*this);
+    m_poisoned = false;
     switch (tok().kind) {
     case Tok::Begin: return parseBlock();
     case Tok::If: return parseIf();
@@ -1770,10 +1781,20 @@ ExprP Parser::parseName(bool assignTarget)
         }
         failAt(line, col, QStringLiteral("Type '%1' used as a value").arg(name));
     }
-    // Reported once in a routine: its other uses are the same fault.
-    if (m_broken.contains(key) || m_unknownHere.contains(key)) failSilently(line, col);
-    m_unknownHere.insert(key);
-    failAt(line, col, QStringLiteral("Unknown identifier '%1'").arg(name));
+    if (m_envBuild) failAt(line, col, QStringLiteral("Unknown identifier '%1'").arg(name));
+    // Reported once in a routine: its other uses are the same fault. The
+    // name stands for a value that fits anywhere, its arguments are still
+    // checked, and what its statement fails at after it is not reported.
+    if (!m_broken.contains(key) && !m_unknownHere.contains(key)) {
+        m_unknownHere.insert(key);
+        error(line, col, QStringLiteral("Unknown identifier '%1'").arg(name));
+    }
+    m_poisoned = true;
+    if (accept(Tok::LParen) && !accept(Tok::RParen)) {
+        do parseExpr(); while (accept(Tok::Comma));
+        expect(Tok::RParen);
+    }
+    return constNode(Value(), m_bt.Variant, line);
 }
 
 ExprP Parser::selectors(ExprP e)

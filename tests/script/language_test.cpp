@@ -294,6 +294,13 @@ TEST(Language, EveryErrorListedOnce)
         {"broken routine body, main block still checked",
          "procedure A;\nvar k: Integer\nbegin\n  k := 1;\nend;\nbegin\n  Print(Zz);\nend.",
          {{3, "';' expected but 'begin' found"}, {7, "Unknown identifier 'Zz'"}}},
+        {"unknown name in a condition, the block under it still checked",
+         "var i: Integer;\nbegin\n  if Foo > 1 then\n  begin\n    i := 'xy';\n  end;\n  while Foo do Print(i + True);\nend.",
+         {{3, "Unknown identifier 'Foo'"}, {5, "Incompatible types: 'Integer' and 'String'"},
+          {7, "Operator not applicable to 'Integer' and 'Boolean'"}}},
+        {"unknown routine, its arguments still checked",
+         "begin\n  UnknownProc(1, Bar);\n  UnknownProc(2).Field := 3;\nend.",
+         {{2, "Unknown identifier 'UnknownProc'"}, {2, "Unknown identifier 'Bar'"}}},
         {"unterminated comment ends the text", "begin\n  Print(Y);\n  { note\nend.",
          {{2, "Unknown identifier 'Y'"}, {3, "Unterminated comment"}}},
     };
