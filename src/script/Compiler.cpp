@@ -233,6 +233,16 @@ private:
         if (!e.silent) error(e.line, e.col, e.text);
     }
     [[noreturn]] void failSilently(int line, int col) const { throw CompileError{line, col, QString(), true}; }
+    // A type fault in an expression: reported (unless its statement has
+    // one already) and replaced by a constant of the type wanted, so that
+    // the statement and the blocks under it are still checked.
+    ExprP standIn(int line, int col, const QString &msg, const Type *t)
+    {
+        if (m_envBuild) failAt(line, col, msg);
+        if (!m_poisoned) error(line, col, msg);
+        m_poisoned = true;
+        return constNode(t->kind == TK::Variant ? Value() : defaultValue(t), t, line);
+    }
     // Steps over a token while resynchronising; a lexical fault skipped
     // over is a fault of its own.
     void skipOne()
@@ -2284,7 +2294,7 @@ ExprP Parser::coerce(ExprP e, const Type *to, int line, int col)
     const Type *from = e->type;
     if (from == to) return e;
     auto mismatch = [&]() -> ExprP {
-        failAt(line, col, QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(to), typeName(from)));
+        return standIn(line, col, QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(to), typeName(from)), to);
     };
     if (from->kind == TK::Void) failAt(line, col, QStringLiteral("Expression has no value"));
     if (from->kind == TK::Variant && to->kind != TK::Variant) {
@@ -2442,7 +2452,8 @@ ExprP Parser::binary(Tok op, ExprP a, ExprP b, int line, int col)
         return n;
     };
     auto bad = [&]() -> ExprP {
-        failAt(line, col, QStringLiteral("Operator not applicable to '%1' and '%2'").arg(typeName(ta), typeName(tb)));
+        return standIn(line, col, QStringLiteral("Operator not applicable to '%1' and '%2'").arg(typeName(ta), typeName(tb)),
+                       m_bt.Variant);
     };
     const bool va = ta->kind == TK::Variant, vb = tb->kind == TK::Variant;
     const bool ia = ta->kind == TK::Integer, ib = tb->kind == TK::Integer;
