@@ -42,3 +42,7 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Expression has no value', 'Výraz nemá hodnotu'),
   (1, 'Text after the end of the script', 'Text za koncom skriptu'),
   (2, 'Text after the end of the script', 'Text za koncem skriptu');
+
+-- More faults than a message lists.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, '… a ďalšie chyby: %1', '… a další chyby: %1'), (5, '… a ďalšie chyby: %1', '… and more errors: %1');
