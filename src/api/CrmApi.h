@@ -322,6 +322,11 @@ std::optional<TCrmSession> JobSession();
 
 // `CrmApi->GetText(text)`, or the text unchanged when there is no server object.
 QString TranslateText(const QString& text);
+// A message that names things in quotes ("Unknown identifier 'Foo'"): the
+// whole text's row, else the row of its pattern with the quoted names as
+// '%1', '%2'... ("Unknown identifier '%1'") and the names put back; the
+// text unchanged when neither has a row.
+QString TranslateQuotedMessage(const QString& text);
 
 // The API host: env BORVIK_API_HOST, else the build's ApiHost.
 QString ApiHostName();

@@ -5,6 +5,8 @@
 #include "api/CrmDataSet.h"
 #include "api/OffGuiThread.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -29,6 +31,31 @@ constexpr qint64 ACLFreshMinutes = 45;
 QString TranslateText(const QString& text)
 {
     return CrmApi ? CrmApi->GetText(text) : text;
+}
+
+QString TranslateQuotedMessage(const QString& text)
+{
+    if (const QString whole = TranslateText(text); whole != text)
+        return whole;
+    static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    QString key;
+    QStringList names;
+    qsizetype last = 0;
+    for (auto it = quoted.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        names << m.captured(1);
+        key += text.mid(last, m.capturedStart() - last) + QStringLiteral("'%%1'").arg(names.size());
+        last = m.capturedEnd();
+    }
+    if (names.isEmpty())
+        return text;
+    key += text.mid(last);
+    QString out = TranslateText(key);
+    if (out == key)
+        return text;
+    for (const QString& n : std::as_const(names))
+        out = out.arg(n);
+    return out;
 }
 
 // ---- Translations ------------------------------------------------------------

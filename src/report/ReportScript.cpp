@@ -628,12 +628,9 @@ void ReportScript::compileScript(const std::shared_ptr<sv::Environment>& env)
     }
     sv::CompileResult c = sv::compile(code, env, kScriptName);
     if (!c.ok()) {
-        for (const sv::CompileMessage& m : c.messages) {
-            if (m.kind == sv::CompileMessage::Error) {
-                report({ReportScriptMessage::Kind::Compile, m.line, {}, m.text});
-                break;
-            }
-        }
+        // Every fault, so that the designer's check lists them all.
+        for (const sv::CompileMessage& m : c.errors())
+            report({ReportScriptMessage::Kind::Compile, m.line, {}, m.text});
         // The report goes on without the script; the function library
         // still serves the expressions.
         c = sv::compile(QString(), env, kScriptName);

@@ -11,11 +11,14 @@ namespace {
 
 constexpr int kMaxNesting = 200;    // parser recursion (statements, expressions, types)
 constexpr int kMaxHeight = 1000;    // depth of any expression tree (left-deep chains too)
-constexpr int kMaxMessages = 25;
+constexpr int kMaxMessages = 100;
 
 struct CompileError {
     int line, col;
     QString text;
+    // Follows from a fault already reported (a name whose declaration
+    // failed, an unknown name met again): abandons the statement unheard.
+    bool silent = false;
     QString located() const { return QStringLiteral("(%1:%2): %3").arg(line).arg(col).arg(text); }
 };
 struct TooManyErrors {};
@@ -138,6 +141,11 @@ private:
     int m_nesting = 0;
     bool m_nonConst = false;
     int m_errors = 0;
+    mutable size_t m_lexReported = size_t(-1);  // the lexical fault reported last
+    bool m_poisoned = false;     // the current statement holds an unknown name
+    QSet<QString> m_broken;      // names whose declaration failed
+    QSet<QString> m_unknownHere; // unknown names reported in the current routine
+    QStringList m_declaring;     // names of the declaration being parsed
     Routine *m_mainRoutine = nullptr;
     int64_t m_globalCells = 0, m_localCells = 0;
     static int64_t cellsOf(const Type *t)
@@ -161,8 +169,23 @@ private:
     bool at(Tok k) const { return tok().kind == k; }
     void next() { if (m_p + 1 < m_toks.size()) ++m_p; }
     bool accept(Tok k) { if (at(k)) { next(); return true; } return false; }
-    [[noreturn]] void fail(const QString &msg) const { throw CompileError{tok().line, tok().col, msg}; }
-    [[noreturn]] void failAt(int line, int col, const QString &msg) const { throw CompileError{line, col, msg}; }
+    // A fault met at a lexical fault is that one.
+    [[noreturn]] void fail(const QString &msg) const
+    {
+        if (at(Tok::Error)) {
+            m_lexReported = m_p;
+            throw CompileError{tok().line, tok().col, tok().text};
+        }
+        // The text ended inside a comment or string, which is reported.
+        if (at(Tok::End) && m_p > 0 && m_toks[m_p - 1].kind == Tok::Error) failSilently(tok().line, tok().col);
+        if (m_poisoned) failSilently(tok().line, tok().col);
+        throw CompileError{tok().line, tok().col, msg};
+    }
+    [[noreturn]] void failAt(int line, int col, const QString &msg) const
+    {
+        if (m_poisoned) failSilently(line, col);
+        throw CompileError{line, col, msg};
+    }
     void expect(Tok k)
     {
         if (at(Tok::Error)) fail(tok().text);
@@ -205,6 +228,31 @@ private:
         if (m_msgs) m_msgs->push_back({CompileMessage::Error, line, col, text});
         if (++m_errors >= kMaxMessages) throw TooManyErrors{};
     }
+    void report(const CompileError &e)
+    {
+        if (!e.silent) error(e.line, e.col, e.text);
+    }
+    [[noreturn]] void failSilently(int line, int col) const { throw CompileError{line, col, QString(), true}; }
+    // A type fault in an expression: reported (unless its statement has
+    // one already) and replaced by a constant of the type wanted, so that
+    // the statement and the blocks under it are still checked.
+    ExprP standIn(int line, int col, const QString &msg, const Type *t)
+    {
+        if (m_envBuild) failAt(line, col, msg);
+        if (!m_poisoned) error(line, col, msg);
+        m_poisoned = true;
+        return constNode(t->kind == TK::Variant ? Value() : defaultValue(t), t, line);
+    }
+    // Steps over a token while resynchronising; a lexical fault skipped
+    // over is a fault of its own.
+    void skipOne()
+    {
+        if (at(Tok::Error) && m_p != m_lexReported) {
+            m_lexReported = m_p;
+            error(tok().line, tok().col, tok().text);
+        }
+        next();
+    }
     void skipTo(std::initializer_list<Tok> stops, bool consumeSemi)
     {
         int depth = 0;
@@ -219,8 +267,7 @@ private:
             }
             if (k == Tok::Begin || k == Tok::Case || k == Tok::Try || k == Tok::Record || k == Tok::Repeat) ++depth;
             else if ((k == Tok::EndKw || k == Tok::Until) && depth > 0) --depth;
-            if (k == Tok::Error) { next(); return; }
-            next();
+            skipOne();
         }
     }
 
@@ -363,16 +410,37 @@ private:
     template <class F> void eachDeclaration(F &&parseOne)
     {
         while (at(Tok::Ident)) {
+            m_declaring.clear();
+            m_poisoned = false;
             try {
                 parseOne();
             } catch (const CompileError &e) {
                 if (m_envBuild) throw;
-                error(e.line, e.col, e.text);
-                skipTo({Tok::Semi}, true);
+                report(e);
+                // Uses of what it declared would only repeat the fault.
+                for (const QString &n : std::as_const(m_declaring)) m_broken.insert(n.toUpper());
+                // A missing ';' must not take the routine's body with it.
+                skipTo({Tok::Semi, Tok::Begin, Tok::Procedure, Tok::Function, Tok::Var, Tok::Const, Tok::Type}, true);
             }
+            m_declaring.clear();
+            m_poisoned = false;
         }
     }
     void parseDeclSections(bool topLevel);
+    // Passes the rest of a routine whose heading failed: its local
+    // declarations and its block (none when it is a forward declaration).
+    void skipRoutineBody()
+    {
+        while (!at(Tok::End) && !at(Tok::Begin) && !at(Tok::Procedure) && !at(Tok::Function)) {
+            if (at(Tok::Forward)) { skipTo({Tok::Semi}, true); return; }
+            skipOne();
+        }
+        if (!at(Tok::Begin)) return;
+        skipOne();
+        skipTo({Tok::EndKw}, false);
+        if (accept(Tok::EndKw)) accept(Tok::Semi);
+    }
+    static bool startsStatement(Tok k);
     void parseVarSection(bool topLevel);
     void parseConstSection();
     // "(1, 2, 3)" for a static array type (nested for more dimensions).
@@ -593,6 +661,7 @@ const Type *Parser::parseType(const QString &declName)
     }
     if (at(Tok::Ident) && peek().kind != Tok::DotDot) {
         const Type *t = findType(tok().text);
+        if (!t && !m_envBuild && m_broken.contains(tok().text.toUpper())) failSilently(tok().line, tok().col);
         if (!t) fail(QStringLiteral("Unknown type '%1'").arg(tok().text));
         next();
         return t;
@@ -694,6 +763,7 @@ void Parser::parseVarSection(bool topLevel)
 {
     eachDeclaration([&] {
         const auto names = parseNameList();
+        for (const auto &n : names) m_declaring << n.first;
         expect(Tok::Colon);
         const Type *t = parseType();
         ExprP init;
@@ -734,6 +804,7 @@ void Parser::parseConstSection()
     eachDeclaration([&] {
         int l = tok().line, c = tok().col;
         QString name = ident();
+        m_declaring << name;
         const Type *t = nullptr;
         if (accept(Tok::Colon)) t = parseType();
         expect(Tok::Eq);
@@ -761,6 +832,7 @@ void Parser::parseTypeSection()
     eachDeclaration([&] {
         int l = tok().line, c = tok().col;
         QString name = ident();
+        m_declaring << name;
         expect(Tok::Eq);
         accept(Tok::Type);
         const Type *t = parseType(name);
@@ -782,6 +854,7 @@ void Parser::parseRoutine()
     next();
     const int line = tok().line, col = tok().col;
     QString name = ident();
+    m_declaring = {name};
     Signature sig;
     parseParams(sig);
     if (isFunc) {
@@ -789,6 +862,8 @@ void Parser::parseRoutine()
         sig.result = parseType();
     }
     expect(Tok::Semi);
+    m_declaring.clear();
+    m_unknownHere.clear();
     Routine *r = nullptr;
     QString key = name.toUpper();
     auto it = m_globals.find(key);
@@ -858,11 +933,12 @@ void Parser::parseRoutine()
         }
         expect(Tok::Semi);
     } catch (const CompileError &e) {
-        error(e.line, e.col, e.text);
-        // resynchronise at the next top-level routine or the main block
-        while (!at(Tok::End) && !at(Tok::Procedure) && !at(Tok::Function)
-               && !(at(Tok::Begin) && m_nesting == 0 && false))
-            next();
+        report(e);
+        // Resynchronise at the next routine or at the main block (a
+        // 'begin' at the start of a line after a ';').
+        while (!at(Tok::End) && !at(Tok::Procedure) && !at(Tok::Function) && !at(Tok::Constructor)
+               && !(at(Tok::Begin) && tok().col == 1 && m_p > 0 && m_toks[m_p - 1].kind == Tok::Semi))
+            skipOne();
     }
     r->defined = true;
     finishRoutine(r);
@@ -915,18 +991,24 @@ void Parser::parseStatementList(std::vector<StmtP> &out, std::initializer_list<T
         return at(Tok::End);
     };
     while (!isEnder()) {
+        const int stmtCol = tok().col;
         try {
             if (accept(Tok::Semi)) continue;
             StmtP s = parseStatement();
+            m_poisoned = false;
             if (s) out.push_back(std::move(s));
             if (!isEnder()) {
                 if (!at(Tok::Semi)) fail(QStringLiteral("';' expected but %1 found").arg(describe(tok())));
                 next();
             }
         } catch (const CompileError &e) {
-            error(e.line, e.col, e.text);
-            std::vector<Tok> stops(enders);
-            stops.push_back(Tok::Semi);
+            m_poisoned = false;
+            report(e);
+            // A lexical fault (an unterminated string takes the rest of its
+            // line) resumes at a statement that starts a later line no
+            // deeper than the broken one, not at the next ';' after it.
+            const bool lexical = at(Tok::Error);
+            const int faultLine = tok().line;
             int depth = 0;
             while (!at(Tok::End)) {
                 Tok k = tok().kind;
@@ -934,19 +1016,32 @@ void Parser::parseStatementList(std::vector<StmtP> &out, std::initializer_list<T
                     bool stop = k == Tok::Semi;
                     for (Tok t : enders) stop = stop || k == t;
                     if (stop) break;
+                    if (lexical && tok().line > faultLine && tok().col <= stmtCol && startsStatement(k)) break;
                 }
                 if (k == Tok::Begin || k == Tok::Case || k == Tok::Try || k == Tok::Repeat) ++depth;
                 else if ((k == Tok::EndKw || k == Tok::Until) && depth > 0) --depth;
-                next();
+                skipOne();
             }
             accept(Tok::Semi);
         }
     }
 }
 
+bool Parser::startsStatement(Tok k)
+{
+    switch (k) {
+    case Tok::Ident: case Tok::Begin: case Tok::If: case Tok::While: case Tok::For: case Tok::Repeat:
+    case Tok::Case: case Tok::Try: case Tok::With: case Tok::Raise: case Tok::Exit_: case Tok::Inherited:
+        return true;
+    default:
+        return false;
+    }
+}
+
 StmtP Parser::parseStatement()
 {
     Nest n(*this);
+    m_poisoned = false;
     switch (tok().kind) {
     case Tok::Begin: return parseBlock();
     case Tok::If: return parseIf();
@@ -1696,7 +1791,20 @@ ExprP Parser::parseName(bool assignTarget)
         }
         failAt(line, col, QStringLiteral("Type '%1' used as a value").arg(name));
     }
-    failAt(line, col, QStringLiteral("Unknown identifier '%1'").arg(name));
+    if (m_envBuild) failAt(line, col, QStringLiteral("Unknown identifier '%1'").arg(name));
+    // Reported once in a routine: its other uses are the same fault. The
+    // name stands for a value that fits anywhere, its arguments are still
+    // checked, and what its statement fails at after it is not reported.
+    if (!m_broken.contains(key) && !m_unknownHere.contains(key)) {
+        m_unknownHere.insert(key);
+        error(line, col, QStringLiteral("Unknown identifier '%1'").arg(name));
+    }
+    m_poisoned = true;
+    if (accept(Tok::LParen) && !accept(Tok::RParen)) {
+        do parseExpr(); while (accept(Tok::Comma));
+        expect(Tok::RParen);
+    }
+    return constNode(Value(), m_bt.Variant, line);
 }
 
 ExprP Parser::selectors(ExprP e)
@@ -2186,7 +2294,7 @@ ExprP Parser::coerce(ExprP e, const Type *to, int line, int col)
     const Type *from = e->type;
     if (from == to) return e;
     auto mismatch = [&]() -> ExprP {
-        failAt(line, col, QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(to), typeName(from)));
+        return standIn(line, col, QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(to), typeName(from)), to);
     };
     if (from->kind == TK::Void) failAt(line, col, QStringLiteral("Expression has no value"));
     if (from->kind == TK::Variant && to->kind != TK::Variant) {
@@ -2344,7 +2452,8 @@ ExprP Parser::binary(Tok op, ExprP a, ExprP b, int line, int col)
         return n;
     };
     auto bad = [&]() -> ExprP {
-        failAt(line, col, QStringLiteral("Operator not applicable to '%1' and '%2'").arg(typeName(ta), typeName(tb)));
+        return standIn(line, col, QStringLiteral("Operator not applicable to '%1' and '%2'").arg(typeName(ta), typeName(tb)),
+                       m_bt.Variant);
     };
     const bool va = ta->kind == TK::Variant, vb = tb->kind == TK::Variant;
     const bool ia = ta->kind == TK::Integer, ib = tb->kind == TK::Integer;
@@ -2518,7 +2627,7 @@ void Parser::compileUnit()
                 ident();
                 expect(Tok::Semi);
             } catch (const CompileError &e) {
-                error(e.line, e.col, e.text);
+                report(e);
                 skipTo({Tok::Semi}, true);
             }
             if (isUnit) accept(Tok::Interface);
@@ -2530,6 +2639,7 @@ void Parser::compileUnit()
                 parseDeclSections(true);
                 if (at(Tok::Begin)) {
                     m_cur = m_mainRoutine;
+                    m_unknownHere.clear();
                     auto b = parseBlock();
                     m_mainRoutine->body = std::move(b);
                     hasMain = true;
@@ -2547,13 +2657,21 @@ void Parser::compileUnit()
                 if (at(Tok::End)) break;
                 fail(QStringLiteral("Declaration or 'begin' expected but %1 found").arg(describe(tok())));
             } catch (const CompileError &e) {
-                error(e.line, e.col, e.text);
+                report(e);
+                if (!m_declaring.isEmpty()) {
+                    // A routine whose heading failed: its calls are not more
+                    // faults, and its body is not the main block.
+                    for (const QString &n : std::as_const(m_declaring)) m_broken.insert(n.toUpper());
+                    m_declaring.clear();
+                    skipRoutineBody();
+                    continue;
+                }
                 if (at(Tok::Uses)) { skipTo({Tok::Semi}, true); continue; }
                 // skip to the next declaration keyword
-                next();
+                skipOne();
                 while (!at(Tok::End) && !at(Tok::Procedure) && !at(Tok::Function) && !at(Tok::Var) && !at(Tok::Const)
                        && !at(Tok::Type) && !at(Tok::Begin))
-                    next();
+                    skipOne();
             }
         }
     } catch (const TooManyErrors &) {

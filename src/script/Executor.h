@@ -48,8 +48,18 @@ struct CompileMessage {
 
 struct CompileResult {
     std::shared_ptr<const Unit> unit;  // null when compiling failed
+    // Every fault in text order as the parser met them (at most 100), the
+    // first one first; follow-ups of a fault already listed are left out.
     std::vector<CompileMessage> messages;
     bool ok() const { return unit != nullptr; }
+    // The messages that are errors.
+    std::vector<CompileMessage> errors() const
+    {
+        std::vector<CompileMessage> out;
+        for (const CompileMessage &m : messages)
+            if (m.kind == CompileMessage::Error) out.push_back(m);
+        return out;
+    }
 };
 
 // Compiles `source` against `env` (null: an empty environment with only

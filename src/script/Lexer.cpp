@@ -93,12 +93,12 @@ std::vector<Token> tokenize(const QString &src)
     const int n = int(src.size());
     int pos = 0, line = 1, lineStart = 0;
     auto col = [&](int p) { return p - lineStart + 1; };
+    // The text goes on after a fault, so that the parser can report what
+    // follows it too.
     auto error = [&](int p, int l, int c, const QString &msg) {
         Token t; t.kind = Tok::Error; t.text = msg; t.line = l; t.col = c;
         Q_UNUSED(p);
         out.push_back(t);
-        Token e; e.kind = Tok::End; e.line = l; e.col = c;
-        out.push_back(e);  // the parser always finds the end
     };
     auto newline = [&](int p) { ++line; lineStart = p + 1; };
 
@@ -122,7 +122,10 @@ std::vector<Token> tokenize(const QString &src)
                 if (!brace && src[pos] == u'*' && pos + 1 < n && src[pos + 1] == u')') { pos += 2; closed = true; break; }
                 ++pos;
             }
-            if (!closed) { error(pos, tl, tc, QStringLiteral("Unterminated comment")); return out; }
+            if (!closed) {
+                error(pos, tl, tc, QStringLiteral("Unterminated comment"));
+                break;  // it took the rest of the text
+            }
             continue;
         }
         Token t; t.line = tl; t.col = tc;
@@ -144,7 +147,7 @@ std::vector<Token> tokenize(const QString &src)
                     v = v * 16 + uint64_t(hexVal(src[pos]));
                     ++pos;
                 }
-                if (overflow) { error(s, tl, tc, QStringLiteral("Number too large")); return out; }
+                if (overflow) { error(s, tl, tc, QStringLiteral("Number too large")); continue; }
                 t.kind = Tok::IntLit; t.ival = int64_t(v); t.text = src.mid(s, pos - s);
                 out.push_back(t);
                 continue;
@@ -171,13 +174,13 @@ std::vector<Token> tokenize(const QString &src)
                 t.kind = Tok::IntLit; t.ival = t.text.toLongLong(&ok);
                 if (!ok) { t.kind = Tok::RealLit; t.rval = t.text.toDouble(&ok); }
             }
-            if (!ok || (t.kind == Tok::RealLit && !std::isfinite(t.rval))) { error(s, tl, tc, QStringLiteral("Invalid number")); return out; }
+            if (!ok || (t.kind == Tok::RealLit && !std::isfinite(t.rval))) { error(s, tl, tc, QStringLiteral("Invalid number")); continue; }
             out.push_back(t);
             continue;
         }
         if (c == u'\'' || c == u'#') {
             QString v;
-            bool any = false;
+            bool any = false, bad = false;
             while (pos < n && (src[pos] == u'\'' || src[pos] == u'#')) {
                 if (src[pos] == u'\'') {
                     ++pos;
@@ -190,7 +193,7 @@ std::vector<Token> tokenize(const QString &src)
                         if (src[pos] == u'\n') break;
                         v += src[pos++];
                     }
-                    if (!closed) { error(pos, tl, tc, QStringLiteral("Unterminated string")); return out; }
+                    if (!closed) { error(pos, tl, tc, QStringLiteral("Unterminated string")); bad = true; break; }
                 } else {
                     ++pos;
                     uint32_t code = 0; int digits = 0;
@@ -206,12 +209,13 @@ std::vector<Token> tokenize(const QString &src)
                             if (code > 0xFFFF) break;
                         }
                     }
-                    if (!digits || code > 0xFFFF) { error(pos, tl, tc, QStringLiteral("Invalid character code")); return out; }
+                    if (!digits || code > 0xFFFF) { error(pos, tl, tc, QStringLiteral("Invalid character code")); bad = true; break; }
                     v += QChar(char16_t(code));
                 }
                 any = true;
             }
             Q_UNUSED(any);
+            if (bad) continue;
             t.kind = Tok::StrLit; t.text = v;
             out.push_back(t);
             continue;
@@ -238,7 +242,7 @@ std::vector<Token> tokenize(const QString &src)
         case '@': t.kind = Tok::At; break;
         default:
             error(pos, tl, tc, QStringLiteral("Unexpected character '%1'").arg(c));
-            return out;
+            continue;
         }
         out.push_back(t);
     }

@@ -32,8 +32,10 @@ struct Token {
 };
 
 // Splits the whole text into tokens up front; an unterminated comment or
-// string or a stray character yields one `Tok::Error` token carrying the
-// message, so the parser reports it with its position.
+// string or a stray character yields a `Tok::Error` token carrying the
+// message, so the parser reports it with its position, and the tokens
+// after it follow (an unterminated string ends at its line's end, an
+// unterminated comment takes the rest of the text).
 std::vector<Token> tokenize(const QString &text);
 
 QString tokenName(Tok t);

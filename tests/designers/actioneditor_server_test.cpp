@@ -211,6 +211,24 @@ TEST(ActionEditorServer, TheStartingSampleRunsAgainstTheDemo)
     E->close();
 }
 
+TEST(ActionEditorServer, CompilingNamesEveryFaultWithItsLineInTheUsersLanguage)
+{
+    FormSession F;
+    F.S.Api.LoadLangTexts();
+    QPointer<TActionEditor> E = OpenAsAdministrator(F);
+    ASSERT_TRUE(E);
+    E->ScriptEdit()->SetText(QStringLiteral("var i: Integer;\nbegin\n  i := Foo;\n  i := 'text';\n"
+                                            "  ShowMessage('abc);\n  i := Foo + 1;\nend."));
+    F.Messages.clear();
+    EXPECT_FALSE(E->CompileButtonClick());
+    // One message; the second use of Foo is the same fault.
+    EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Nesprávny kód!\n"
+                                                     "Riadok 3, stĺpec 8: Neznámy identifikátor 'Foo'\n"
+                                                     "Riadok 4, stĺpec 3: Nekompatibilné typy: 'Integer' a 'String'\n"
+                                                     "Riadok 5, stĺpec 15: Neukončený reťazec")});
+    E->close();
+}
+
 TEST(ActionEditorServer, AReloadedListKeepsTheActionBeingEdited)
 {
     FormSession F;

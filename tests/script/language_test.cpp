@@ -251,6 +251,88 @@ TEST(Language, CompileMessagesCarryPosition)
     EXPECT_EQ(r.messages[0].toString().toStdString(), "[Error] (2:3): Unknown identifier 'x'");
 }
 
+// A broken script lists every fault with its line, once: each case is a
+// script and the (line, message) list it must give.
+struct ErrorsCase {
+    const char *name;
+    const char *source;
+    std::vector<std::pair<int, const char *>> errors;
+};
+
+TEST(Language, EveryErrorListedOnce)
+{
+    const ErrorsCase cases[] = {
+        {"syntax errors in two routines",
+         "procedure A;\nbegin\n  Print(1)\n  Print(2);\nend;\nprocedure B;\nvar i: Integer;\nbegin\n  i := (1 + ;\nend;\n"
+         "begin\n  A;\n  B;\nend.",
+         {{4, "';' expected but 'Print' found"}, {9, "Expression expected but ';' found"}}},
+        {"unknown identifier and a type error",
+         "var i: Integer;\nbegin\n  i := Foo;\n  i := 'text';\nend.",
+         {{3, "Unknown identifier 'Foo'"}, {4, "Incompatible types: 'Integer' and 'String'"}}},
+        {"error inside a nested block, then one after it",
+         "var i: Integer;\nbegin\n  for i := 1 to 3 do\n  begin\n    if i > 1 then\n    begin\n      Print(i +);\n"
+         "    end;\n  end;\n  Print(Bar);\nend.",
+         {{7, "Expression expected but ')' found"}, {10, "Unknown identifier 'Bar'"}}},
+        {"unterminated string, the next line still checked",
+         "begin\n  Print('abc);\n  Print(Nope);\nend.",
+         {{2, "Unterminated string"}, {3, "Unknown identifier 'Nope'"}}},
+        {"stray character, the next line still checked",
+         "begin\n  Print(1 ? 2);\n  Print(X);\nend.",
+         {{2, "Unexpected character '?'"}, {3, "Unknown identifier 'X'"}}},
+        {"missing end.", "begin\n  Print(1);\n", {{3, "'end' expected but end of text found"}}},
+        {"wrong parameter count, no value, wrong type",
+         "procedure P(a: Integer); begin end;\nvar s: String;\nbegin\n  P(1, 2);\n  s := P(1) + 'a';\n  s := 1;\nend.",
+         {{4, "Too many parameters"}, {5, "Expression has no value"}, {6, "Incompatible types: 'String' and 'Integer'"}}},
+        // One mistake, one message: its consequences are not listed.
+        {"variable of an unknown type used later",
+         "var x: TNothing;\nbegin\n  x := 1;\n  Print(x + 2);\nend.", {{1, "Unknown type 'TNothing'"}}},
+        {"unknown name used twice in a routine",
+         "var i: Integer;\nbegin\n  i := Length(Foo) + 1 * 2;\n  Print(Foo + i);\nend.", {{3, "Unknown identifier 'Foo'"}}},
+        {"routine with a broken heading called later",
+         "procedure P(a: TNothing);\nbegin\nend;\nbegin\n  P(1);\n  Print(Q);\nend.",
+         {{1, "Unknown type 'TNothing'"}, {6, "Unknown identifier 'Q'"}}},
+        {"broken routine body, main block still checked",
+         "procedure A;\nvar k: Integer\nbegin\n  k := 1;\nend;\nbegin\n  Print(Zz);\nend.",
+         {{3, "';' expected but 'begin' found"}, {7, "Unknown identifier 'Zz'"}}},
+        {"unknown name in a condition, the block under it still checked",
+         "var i: Integer;\nbegin\n  if Foo > 1 then\n  begin\n    i := 'xy';\n  end;\n  while Foo do Print(i + True);\nend.",
+         {{3, "Unknown identifier 'Foo'"}, {5, "Incompatible types: 'Integer' and 'String'"},
+          {7, "Operator not applicable to 'Integer' and 'Boolean'"}}},
+        {"type errors in a condition and an assignment, the block under them still checked",
+         "var i: Integer; s: String;\nbegin\n  if i = 'ab' then\n  begin\n    s := i + 1;\n    i := s + 1 + Zz;\n  end;\nend.",
+         {{3, "Operator not applicable to 'Integer' and 'String'"}, {5, "Incompatible types: 'String' and 'Integer'"},
+          {6, "Operator not applicable to 'String' and 'Integer'"}, {6, "Unknown identifier 'Zz'"}}},
+        {"unknown routine, its arguments still checked",
+         "begin\n  UnknownProc(1, Bar);\n  UnknownProc(2).Field := 3;\nend.",
+         {{2, "Unknown identifier 'UnknownProc'"}, {2, "Unknown identifier 'Bar'"}}},
+        {"unterminated comment ends the text", "begin\n  Print(Y);\n  { note\nend.",
+         {{2, "Unknown identifier 'Y'"}, {3, "Unterminated comment"}}},
+    };
+    for (const ErrorsCase &c : cases) {
+        QStringList out;
+        const CompileResult r = compile(QString::fromUtf8(c.source), testEnvironment(&out), QStringLiteral("t"));
+        EXPECT_FALSE(r.ok()) << c.name;
+        std::vector<std::pair<int, std::string>> got, want;
+        for (const CompileMessage &m : r.errors()) got.push_back({m.line, m.text.toStdString()});
+        for (const auto &[line, text] : c.errors) want.push_back({line, text});
+        EXPECT_EQ(got, want) << c.name;
+    }
+}
+
+// The list stops at 100 messages, however broken the text.
+TEST(Language, ErrorListIsCapped)
+{
+    QString src = QStringLiteral("begin\n");
+    for (int i = 0; i < 500; ++i) src += QStringLiteral("  Print(Unknown%1);\n").arg(i);
+    src += QStringLiteral("end.");
+    QStringList out;
+    const CompileResult r = compile(src, testEnvironment(&out), QStringLiteral("t"));
+    EXPECT_FALSE(r.ok());
+    ASSERT_EQ(r.errors().size(), 100u);
+    EXPECT_EQ(r.errors().front().line, 2);
+    EXPECT_EQ(r.errors().back().line, 101);
+}
+
 } // namespace
 
 #define SCRIPT_TABLE(Suite, table)                                   \

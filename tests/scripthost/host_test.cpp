@@ -66,6 +66,19 @@ TEST(ScriptHost, CompileFailureShowsOneMessageNamingEveryLineAndError)
     EXPECT_TRUE(Lines[2].startsWith(QStringLiteral("Riadok 4, stĺpec ")) && Lines[2].contains(QLatin1String("'y'")))
         << Lines[2].toStdString();
 
+    // A message box does not scroll: past 25 faults the rest is counted.
+    QString Many = QStringLiteral("begin\n");
+    for (int i = 0; i < 30; ++i)
+        Many += QStringLiteral("  X%1 := 1;\n").arg(i);
+    TCompiler Broken;
+    Broken.Code = Many + QStringLiteral("end.");
+    EXPECT_FALSE(Broken.CompileCode());
+    ASSERT_EQ(Rec.Messages.size(), 2);
+    const QStringList ManyLines = Rec.Messages[1].split(u'\n');
+    ASSERT_EQ(ManyLines.size(), 27);
+    EXPECT_TRUE(ManyLines[25].startsWith(QStringLiteral("Riadok 26, stĺpec 3: "))) << ManyLines[25].toStdString();
+    EXPECT_EQ(ManyLines[26], QStringLiteral("… a ďalšie chyby: 5"));
+
     // The form's hooks then behave as for an empty script.
     EXPECT_TRUE(Host.CallScript(QStringLiteral("NEW")));
     EXPECT_TRUE(Host.RunBooleanFunction(QStringLiteral("CanSave"), false, true));

@@ -105,27 +105,7 @@ const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
 // are translated already.
 QString TranslatedMessage(const QString& Text)
 {
-    if (const QString whole = TranslateText(Text); whole != Text)
-        return whole;
-    QString key;
-    QStringList names;
-    static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
-    qsizetype last = 0;
-    for (auto it = quoted.globalMatch(Text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        names << m.captured(1);
-        key += Text.mid(last, m.capturedStart() - last) + QStringLiteral("'%%1'").arg(names.size());
-        last = m.capturedEnd();
-    }
-    if (names.isEmpty())
-        return Text;
-    key += Text.mid(last);
-    QString out = TranslateText(key);
-    if (out == key)
-        return Text;
-    for (const QString& n : std::as_const(names))
-        out = out.arg(n);
-    return out;
+    return TranslateQuotedMessage(Text);
 }
 
 TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const QString& Caption, QWidget* Parent)

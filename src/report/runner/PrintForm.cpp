@@ -185,6 +185,10 @@ QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptM
     for (const auto& m : Messages) {
         QString line;
         if (m.kind == Kind::Compile && m.line > 0) {
+            // The person printing learns that the script has faults; the
+            // designer's check lists them all.
+            if (compile)
+                continue;
             line = Tr("Skript šablóny má chybu na riadku %1: %2").arg(m.line).arg(m.text);
             compile = true;
         } else if (m.kind == Kind::Compile) {

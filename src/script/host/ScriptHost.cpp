@@ -236,11 +236,16 @@ bool TCompiler::CompileCode()
         return true;
     }
     // One message: what is wrong and where, each compiler message on a line
-    // of its own (its wording is the compiler's).
+    // of its own in the user's language.
+    // A message box does not scroll: the rest is counted.
+    constexpr size_t MaxListed = 25;
     QString Text = TranslateText(QStringLiteral("Wrong code!"));
-    for (const CompileMessage& Message : FMessages)
+    for (size_t i = 0; i < FMessages.size() && i < MaxListed; ++i)
         Text += u'\n' + TranslateText(QStringLiteral("Riadok %1, stĺpec %2: %3"))
-                            .arg(QString::number(Message.line), QString::number(Message.col), Message.text);
+                            .arg(QString::number(FMessages[i].line), QString::number(FMessages[i].col),
+                                 TranslateQuotedMessage(FMessages[i].text));
+    if (FMessages.size() > MaxListed)
+        Text += u'\n' + TranslateText(QStringLiteral("… a ďalšie chyby: %1")).arg(FMessages.size() - MaxListed);
     ScriptMessage(TScriptMessageKind::Information, Text);
     return false;
 }

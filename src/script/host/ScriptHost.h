@@ -199,8 +199,9 @@ public:
     bool LoadSystemAction(const QString& ActionName);
 
     // Compiles Code. Empty code succeeds at once (nothing will run). A
-    // failure shows "Wrong code!" and then "Compiler:" followed by one
-    // CR + message per compiler message, and answers false.
+    // failure shows "Wrong code!" and under it the compiler messages (the first
+    // 25, then how many more) with line and column in the user's language,
+    // and answers false.
     bool CompileCode();
     bool IsCompiled() const { return FUnit != nullptr; }
     // The compiler's messages of the last CompileCode.

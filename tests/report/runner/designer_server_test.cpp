@@ -384,21 +384,31 @@ TEST(ReportDesignerServer, TheInterpretersAndTheEnginesMessagesAreListedInTheUse
                                                                                  : m->bands(m->pages().back()).front(),
                                          QStringLiteral("TfrxMemoView"), QRectF(400, 0, 200, 18));
     m->setAttribute({memo}, QStringLiteral("Text"), QStringLiteral("[SUM(<Company.\"turnover\">, MasterDataX)]"));
-    // Every error of its kind is listed, not only the first.
-    m->setScriptText(QStringLiteral("begin\r\n  UnknownProc;\r\n  Title.Text := 'ok';\r\n  OtherUnknown(1);\r\nend."));
+    // Faults in two routines and in the main block: each is listed once,
+    // with its line.
+    m->setScriptText(QStringLiteral("procedure ProcA;\r\nbegin\r\n  UnknownProc;\r\n  UnknownProc;\r\nend;\r\n"
+                                    "procedure ProcB;\r\nvar i: Integer;\r\nbegin\r\n  i := 'text';\r\n"
+                                    "  i := (1 + ;\r\nend;\r\nbegin\r\n  ProcA\r\n  ProcB;\r\nend."));
     EXPECT_FALSE(designer.CheckScript());
     QListWidget* list = designer.ScriptMessages();
-    QStringList listed;
+    const QStringList want{
+        QStringLiteral("Riadok 3: Neznámy identifikátor 'UnknownProc'"),
+        QStringLiteral("Riadok 9: Nekompatibilné typy: 'Integer' a 'String'"),
+        QStringLiteral("Riadok 10: Očakáva sa výraz, no je tu ';'"),
+        QStringLiteral("Riadok 14: Očakáva sa ';', no je tu 'ProcB'"),
+    };
+    QStringList got;
     for (int i = 0; i < list->count(); ++i)
-        listed << list->item(i)->text();
-    ASSERT_EQ(list->count(), 2) << listed.join(u'|').toStdString();
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Riadok 2: Neznámy identifikátor 'UnknownProc'"));
-    EXPECT_EQ(list->item(1)->text(), QStringLiteral("Riadok 4: Neznámy identifikátor 'OtherUnknown'"));
-    // A double click leads to its line.
-    emit list->itemDoubleClicked(list->item(0));
-    int line = -1, index = -1;
-    designer.ScriptEditor()->Editor()->getCursorPosition(&line, &index);
-    EXPECT_EQ(line, 1);
+        got << list->item(i)->text();
+    EXPECT_EQ(got, want);
+    // A double click leads to each one's line.
+    const int lines[] = {3, 9, 10, 14};
+    for (int i = 0; i < 4 && i < list->count(); ++i) {
+        emit list->itemDoubleClicked(list->item(i));
+        int line = -1, index = -1;
+        designer.ScriptEditor()->Editor()->getCursorPosition(&line, &index);
+        EXPECT_EQ(line + 1, lines[i]) << i;
+    }
     // The preview lists the engine's findings with the script's.
     m->setScriptText(QStringLiteral("begin\r\nend."));
     ASSERT_TRUE(designer.RefreshPreview());
