@@ -9,6 +9,7 @@
 #include "report/ReportObjects.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -1123,8 +1124,11 @@ private:
         if (it != m_images.end())
             return *it;
         QImage img;
-        if (QFileInfo::exists(pathOrData)) {
-            QImageReader r(pathOrData);
+        QString path = pathOrData;
+        if (!m_in.templateFolder.isEmpty() && QFileInfo(path).isRelative())
+            path = QDir(m_in.templateFolder).filePath(path);
+        if (QFileInfo::exists(path)) {
+            QImageReader r(path);
             img = r.read();
         }
         if (img.isNull())

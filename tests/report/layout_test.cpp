@@ -494,6 +494,44 @@ TEST(ReportLayout, PicturesFromAFileExpressionAndFromADataField)
     EXPECT_EQ(r.warnings().filter(QStringLiteral("missing.png")).size(), 1);
 }
 
+TEST(ReportLayout, APlainFileLinkIsAFileBesideTheTemplate)
+{
+    // Real templates name their logo as "logo.png"; read as an expression it
+    // was an unknown function and the logo was missing.
+    QTemporaryDir dir;
+    QImage logo(8, 4, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    const QString bands = QStringLiteral(R"(
+    <TfrxReportTitle Name="T" Height="40" Top="10" Width="700">
+      <TfrxPictureView Name="P1" Left="0" Top="0" Width="80" Height="40" FileLink="logo.png"/>
+      <TfrxPictureView Name="P2" Left="100" Top="0" Width="80" Height="40" FileLink=" logo.png "/>
+    </TfrxReportTitle>
+    <TfrxMasterData Name="MasterData1" Height="40" Top="100" Width="700" DataSetName="Files">
+      <TfrxPictureView Name="P3" Left="0" Top="0" Width="40" Height="40" FileLink="[&lt;Files.&quot;name&quot;&gt;]"/>
+    </TfrxMasterData>)");
+    const QString file = dir.filePath(QStringLiteral("list.fr3"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Fr3(bands));
+    }
+    Report r;
+    ASSERT_TRUE(r.loadFromFile(file));
+    TableDataSource files(QStringLiteral("Files"), {QStringLiteral("name")});
+    files.addRow({Value(QStringLiteral("logo.png"))});
+    r.addDataSource(&files);
+    ASSERT_TRUE(r.prepare());
+    int images = 0;
+    for (const Primitive& p : r.prepared().pages[0].items)
+        if (p.kind == Primitive::Kind::Image) {
+            ++images;
+            EXPECT_EQ(QColor(p.image.pixel(1, 1)), QColor(Qt::blue));
+        }
+    EXPECT_EQ(images, 3);
+    EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(ReportLayout, DamagedTemplatesNeverCrash)
 {
     // Every cut of a real-looking template, and hostile expressions: each
