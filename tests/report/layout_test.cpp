@@ -198,6 +198,46 @@ TEST(ReportLayout, GroupHeadersAndFootersWithTheirOwnTotals)
     EXPECT_EQ(Texts(r.prepared().pages[0]), expected);
 }
 
+TEST(ReportLayout, AnAggregateCountsTheRowsUpToTheBandThatPrintsIt)
+{
+    // In a data band it is a running total that includes the row printed;
+    // it once lagged a row behind (0 on the first).
+    struct Case {
+        const char* band;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"MasterData1", {QStringLiteral("10.5"), QStringLiteral("21"), QStringLiteral("22")}},
+        {"GroupFooter1", {QStringLiteral("21"), QStringLiteral("1")}},
+        {"PageFooter1", {QStringLiteral("22")}},
+        {"ReportSummary1", {QStringLiteral("22")}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.band);
+        const QString total = Memo(QStringLiteral("Total"), 400, 0, 200, 20,
+                                   QStringLiteral("[SUM(<Items.\"price\">, MasterData1)]"));
+        const auto in = [&](const char* band) { return QLatin1String(band) == QLatin1String(k.band) ? total : QString(); };
+        const QString bands =
+            Band(QStringLiteral("TfrxGroupHeader"), QStringLiteral("GroupHeader1"), 100, 20, QString(),
+                 QStringLiteral(R"(Condition="Items.&#34;kind&#34;")"))
+            + Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 200, 20, in("MasterData1"),
+                   QStringLiteral(R"(DataSetName="Items")"))
+            + Band(QStringLiteral("TfrxGroupFooter"), QStringLiteral("GroupFooter1"), 300, 20, in("GroupFooter1"))
+            + Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("ReportSummary1"), 400, 20, in("ReportSummary1"))
+            + Band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 500, 20, in("PageFooter1"));
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+        TableDataSource items(QStringLiteral("Items"), {QStringLiteral("kind"), QStringLiteral("price")});
+        items.addRow({Value(QStringLiteral("a")), Value(10.5)});
+        items.addRow({Value(QStringLiteral("a")), Value(10.5)});
+        items.addRow({Value(QStringLiteral("b")), Value(1.0)});
+        r.addDataSource(&items);
+        ASSERT_TRUE(r.prepare());
+        ASSERT_EQ(r.pageCount(), 1);
+        EXPECT_EQ(Texts(r.prepared().pages[0]), k.expected);
+    }
+}
+
 namespace {
 
 // A detail source that finds its rows by the master's current company id,
