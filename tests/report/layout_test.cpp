@@ -498,12 +498,22 @@ TEST(ReportFormats, NumbersDatesAndBooleans)
     EXPECT_EQ(applyFormat(f, Value(3.14159), c), QStringLiteral("3,14"));
 }
 
+namespace {
+
+// A one-colour logo.png in the folder.
+bool SaveLogo(const QTemporaryDir& dir, QSize size, Qt::GlobalColor colour)
+{
+    QImage logo(size, QImage::Format_RGB32);
+    logo.fill(colour);
+    return logo.save(dir.filePath(QStringLiteral("logo.png")));
+}
+
+} // namespace
+
 TEST(ReportLayout, PicturesFromAFileExpressionAndFromADataField)
 {
     QTemporaryDir dir;
-    QImage logo(40, 20, QImage::Format_RGB32);
-    logo.fill(Qt::red);
-    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    ASSERT_TRUE(SaveLogo(dir, QSize(40, 20), Qt::red));
     const QString bands = QStringLiteral(R"(
     <TfrxReportTitle Name="T" Height="40" Top="10" Width="700">
       <TfrxPictureView Name="P1" Left="0" Top="0" Width="80" Height="40" FileLink="[ImagePath] + 'logo.png'"/>
@@ -539,9 +549,7 @@ TEST(ReportLayout, APlainFileLinkIsAFileBesideTheTemplate)
     // Real templates name their logo as "logo.png"; read as an expression it
     // was an unknown function and the logo was missing.
     QTemporaryDir dir;
-    QImage logo(8, 4, QImage::Format_RGB32);
-    logo.fill(Qt::blue);
-    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    ASSERT_TRUE(SaveLogo(dir, QSize(8, 4), Qt::blue));
     const QString bands = QStringLiteral(R"(
     <TfrxReportTitle Name="T" Height="40" Top="10" Width="700">
       <TfrxPictureView Name="P1" Left="0" Top="0" Width="80" Height="40" FileLink="logo.png"/>
