@@ -9,6 +9,7 @@
 #include "report/ReportObjects.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -920,7 +921,7 @@ private:
             }
             m_line = ++printed;
             // The row counts for the page it lands on (page footer totals).
-            printBand(n->band, [&] { accumulate(n->band); });
+            printBand(n->band, [&] { accumulate(n->band, Rows::OfOthers); });
             m_outlineLevel = rowLevel + (n->band->outlineText ? 1 : 0);
             for (DataNode* c : n->children) {
                 runNode(c);
@@ -1009,13 +1010,26 @@ private:
         int m_row;
     };
 
-    void accumulate(const TemplateBand* dataBand)
+    // An aggregate a data band prints over its own rows is a running total
+    // that includes the row being printed: it counts the row before the
+    // band's texts are made. Every other one counts the row where it is
+    // placed (a page footer's total takes the row on the page it lands on).
+    enum class Rows { OfItself, OfOthers };
+
+    bool countsOwnRow(const Aggregate& a, const TemplateBand* dataBand) const
+    {
+        return !a.script && a.host == dataBand && a.data == dataBand;
+    }
+
+    void accumulate(const TemplateBand* dataBand, Rows which)
     {
         const auto it = m_bandAggregates.constFind(dataBand);
         if (it == m_bandAggregates.constEnd())
             return;
         for (int id : *it) {
             Aggregate& a = m_aggregates[id];
+            if (countsOwnRow(a, dataBand) != (which == Rows::OfItself))
+                continue;
             if (a.expr->name == QLatin1String("COUNT") || a.expr->args.empty()) {
                 ++a.count;
                 continue;
@@ -1123,8 +1137,11 @@ private:
         if (it != m_images.end())
             return *it;
         QImage img;
-        if (QFileInfo::exists(pathOrData)) {
-            QImageReader r(pathOrData);
+        QString path = pathOrData;
+        if (!m_in.templateFolder.isEmpty() && QFileInfo(path).isRelative())
+            path = QDir(m_in.templateFolder).filePath(path);
+        if (QFileInfo::exists(path)) {
+            QImageReader r(path);
             img = r.read();
         }
         if (img.isNull())
@@ -1443,6 +1460,19 @@ private:
 
     void layBand(const TemplateBand* b, const std::function<void()>& placed)
     {
+        // A data row's own totals include it; a row that ends up not
+        // printed takes its part back.
+        std::vector<std::pair<int, Aggregate>> ownTotals;
+        if (placed && isDataBand(b)) {
+            for (int id : m_bandAggregates.value(b))
+                if (countsOwnRow(m_aggregates[id], b))
+                    ownTotals.emplace_back(id, m_aggregates[id]);
+            accumulate(b, Rows::OfItself);
+        }
+        const auto takeBack = [&] {
+            for (const auto& [id, before] : ownTotals)
+                m_aggregates[id] = before;
+        };
         BandScript script(m_script, *b);
         // Evaluate once, then measure and place.
         std::vector<PrintedMemo> texts(b->objects.size());
@@ -1483,8 +1513,10 @@ private:
             }
         }
         height = script.heightCalculated(height);
-        if (!b->visible)
+        if (!b->visible) {
+            takeBack();
             return;
+        }
         // Aggregates printed by a footer start again after it.
         for (std::size_t id = 0; id < m_aggregates.size(); ++id) {
             Aggregate& a = m_aggregates[id];

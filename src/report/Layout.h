@@ -30,6 +30,9 @@ struct LayoutInput {
     const QMap<QString, QString>* variables = nullptr; // upper-case name -> expression
     const std::vector<DataSource*>* sources = nullptr;
     QLocale locale;
+    // The folder of the template's file; relative picture files are found
+    // there. Empty for a template read from memory (they stay as given).
+    QString templateFolder;
     // The template's script, when the preparation runs one (it changes
     // the template it was made for, which must be tmpl).
     ReportScript* script = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/Limits.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -169,6 +170,8 @@ Status Report::prepare(bool clearPrevious)
     in.variables = &m_variables;
     in.sources = &m_sources;
     in.locale = m_locale;
+    if (!m_fileName.isEmpty())
+        in.templateFolder = QFileInfo(m_fileName).absolutePath();
     if (m_progress)
         in.progress = [this](int pages) {
             if (m_progress(pages))

@@ -165,8 +165,14 @@ void setFileLink(TemplateObject& o, const QString& link)
     const QString t = link.trimmed();
     if (t.isEmpty())
         return;
-    // "[ImagePath] + 'logo.png'" is an expression; "C:\x.png" or
-    // "[ImagePath]logo.png" is text with [parts].
+    // A plain name such as "logo.png" is a file name, though it would parse
+    // as an expression. "[ImagePath] + 'logo.png'" and a quoted name are
+    // expressions; "C:\x.png" or "[ImagePath]logo.png" is text with [parts].
+    const bool quoted = t.size() > 1 && t.startsWith(QLatin1Char('\'')) && t.endsWith(QLatin1Char('\''));
+    if (!t.contains(QLatin1Char('[')) && !quoted) {
+        o.fileLiteral = t;
+        return;
+    }
     QString err;
     o.fileExpr = parseExpression(t, &err);
     if (!o.fileExpr)

@@ -198,6 +198,46 @@ TEST(ReportLayout, GroupHeadersAndFootersWithTheirOwnTotals)
     EXPECT_EQ(Texts(r.prepared().pages[0]), expected);
 }
 
+TEST(ReportLayout, AnAggregateCountsTheRowsUpToTheBandThatPrintsIt)
+{
+    // In a data band it is a running total that includes the row printed;
+    // it once lagged a row behind (0 on the first).
+    struct Case {
+        const char* band;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"MasterData1", {QStringLiteral("10.5"), QStringLiteral("21"), QStringLiteral("22")}},
+        {"GroupFooter1", {QStringLiteral("21"), QStringLiteral("1")}},
+        {"PageFooter1", {QStringLiteral("22")}},
+        {"ReportSummary1", {QStringLiteral("22")}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.band);
+        const QString total = Memo(QStringLiteral("Total"), 400, 0, 200, 20,
+                                   QStringLiteral("[SUM(<Items.\"price\">, MasterData1)]"));
+        const auto in = [&](const char* band) { return QLatin1String(band) == QLatin1String(k.band) ? total : QString(); };
+        const QString bands =
+            Band(QStringLiteral("TfrxGroupHeader"), QStringLiteral("GroupHeader1"), 100, 20, QString(),
+                 QStringLiteral(R"(Condition="Items.&#34;kind&#34;")"))
+            + Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 200, 20, in("MasterData1"),
+                   QStringLiteral(R"(DataSetName="Items")"))
+            + Band(QStringLiteral("TfrxGroupFooter"), QStringLiteral("GroupFooter1"), 300, 20, in("GroupFooter1"))
+            + Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("ReportSummary1"), 400, 20, in("ReportSummary1"))
+            + Band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 500, 20, in("PageFooter1"));
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+        TableDataSource items(QStringLiteral("Items"), {QStringLiteral("kind"), QStringLiteral("price")});
+        items.addRow({Value(QStringLiteral("a")), Value(10.5)});
+        items.addRow({Value(QStringLiteral("a")), Value(10.5)});
+        items.addRow({Value(QStringLiteral("b")), Value(1.0)});
+        r.addDataSource(&items);
+        ASSERT_TRUE(r.prepare());
+        ASSERT_EQ(r.pageCount(), 1);
+        EXPECT_EQ(Texts(r.prepared().pages[0]), k.expected);
+    }
+}
+
 namespace {
 
 // A detail source that finds its rows by the master's current company id,
@@ -458,12 +498,22 @@ TEST(ReportFormats, NumbersDatesAndBooleans)
     EXPECT_EQ(applyFormat(f, Value(3.14159), c), QStringLiteral("3,14"));
 }
 
+namespace {
+
+// A one-colour logo.png in the folder.
+bool SaveLogo(const QTemporaryDir& dir, QSize size, Qt::GlobalColor colour)
+{
+    QImage logo(size, QImage::Format_RGB32);
+    logo.fill(colour);
+    return logo.save(dir.filePath(QStringLiteral("logo.png")));
+}
+
+} // namespace
+
 TEST(ReportLayout, PicturesFromAFileExpressionAndFromADataField)
 {
     QTemporaryDir dir;
-    QImage logo(40, 20, QImage::Format_RGB32);
-    logo.fill(Qt::red);
-    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+    ASSERT_TRUE(SaveLogo(dir, QSize(40, 20), Qt::red));
     const QString bands = QStringLiteral(R"(
     <TfrxReportTitle Name="T" Height="40" Top="10" Width="700">
       <TfrxPictureView Name="P1" Left="0" Top="0" Width="80" Height="40" FileLink="[ImagePath] + 'logo.png'"/>
@@ -492,6 +542,42 @@ TEST(ReportLayout, PicturesFromAFileExpressionAndFromADataField)
         EXPECT_EQ(QColor(p->image.pixel(5, 5)), QColor(Qt::red));
     }
     EXPECT_EQ(r.warnings().filter(QStringLiteral("missing.png")).size(), 1);
+}
+
+TEST(ReportLayout, APlainFileLinkIsAFileBesideTheTemplate)
+{
+    // Real templates name their logo as "logo.png"; read as an expression it
+    // was an unknown function and the logo was missing.
+    QTemporaryDir dir;
+    ASSERT_TRUE(SaveLogo(dir, QSize(8, 4), Qt::blue));
+    const QString bands = QStringLiteral(R"(
+    <TfrxReportTitle Name="T" Height="40" Top="10" Width="700">
+      <TfrxPictureView Name="P1" Left="0" Top="0" Width="80" Height="40" FileLink="logo.png"/>
+      <TfrxPictureView Name="P2" Left="100" Top="0" Width="80" Height="40" FileLink=" logo.png "/>
+    </TfrxReportTitle>
+    <TfrxMasterData Name="MasterData1" Height="40" Top="100" Width="700" DataSetName="Files">
+      <TfrxPictureView Name="P3" Left="0" Top="0" Width="40" Height="40" FileLink="[&lt;Files.&quot;name&quot;&gt;]"/>
+    </TfrxMasterData>)");
+    const QString file = dir.filePath(QStringLiteral("list.fr3"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Fr3(bands));
+    }
+    Report r;
+    ASSERT_TRUE(r.loadFromFile(file));
+    TableDataSource files(QStringLiteral("Files"), {QStringLiteral("name")});
+    files.addRow({Value(QStringLiteral("logo.png"))});
+    r.addDataSource(&files);
+    ASSERT_TRUE(r.prepare());
+    int images = 0;
+    for (const Primitive& p : r.prepared().pages[0].items)
+        if (p.kind == Primitive::Kind::Image) {
+            ++images;
+            EXPECT_EQ(QColor(p.image.pixel(1, 1)), QColor(Qt::blue));
+        }
+    EXPECT_EQ(images, 3);
+    EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ReportLayout, DamagedTemplatesNeverCrash)
