@@ -68,6 +68,9 @@ public:
     // Font.Charset names, else windows-1250.
     static QByteArray readableUtf8(const QByteArray& xml);
     // UTF-8 with an XML declaration, two blanks of indentation per level.
+    // A template read from UTF-8 is written in its own way: its
+    // declaration, its line breaks and its character references (&#34; or
+    // &quot;), so that saving an unchanged template changes no byte.
     QByteArray serialize() const;
 
     bool isEmpty() const { return !m_root; }
@@ -78,7 +81,17 @@ public:
     TemplateDocument clone() const;
 
 private:
+    // How the file read spelled what the tree does not hold.
+    struct Style {
+        QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
+        QString lineBreak = QStringLiteral("\n");
+        bool numericReferences = false;
+        bool finalBreak = true;
+    };
+    static Style styleOf(const QByteArray& xml);
+
     std::unique_ptr<TemplateNode> m_root;
+    Style m_style;
 };
 
 } // namespace borvik::report
