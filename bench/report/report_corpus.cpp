@@ -197,7 +197,7 @@ int main(int argc, char** argv)
         for (const ReportScriptMessage& m : report.scriptMessages()) {
             // A handler the template names and its script lacks is told but
             // is no compile error.
-            if (m.kind == ReportScriptMessage::Kind::Compile && !m.text.contains(QLatin1String("is not in the script")))
+            if (m.kind == ReportScriptMessage::Kind::Compile && !m.text.contains(QStringLiteral("v skripte nie je")))
                 ok = false;
             messages << m.toString();
         }

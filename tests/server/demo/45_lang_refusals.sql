@@ -91,4 +91,6 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Šablóna zostavy je väčšia ako %1 MB', 'Šablona sestavy je větší než %1 MB'), (5, 'Šablóna zostavy je väčšia ako %1 MB', 'The report template is larger than %1 MB'),
   (2, 'Šablóna zostavy má viac ako %1 výrazov', 'Šablona sestavy má více než %1 výrazů'), (5, 'Šablóna zostavy má viac ako %1 výrazov', 'The report template has more than %1 expressions'),
   (2, 'Šablóna zostavy nemá žiadnu stranu', 'Šablona sestavy nemá žádnou stranu'), (5, 'Šablóna zostavy nemá žiadnu stranu', 'The report template has no page'),
-  (2, 'Šablóna zostavy sa nenašla: %1', 'Šablona sestavy nebyla nalezena: %1'), (5, 'Šablóna zostavy sa nenašla: %1', 'The report template was not found: %1');
+  (2, 'Šablóna zostavy sa nenašla: %1', 'Šablona sestavy nebyla nalezena: %1'), (5, 'Šablóna zostavy sa nenašla: %1', 'The report template was not found: %1'),
+  (2, 'procedúra %1 udalosti %2.%3 v skripte nie je', 'procedura %1 události %2.%3 ve skriptu není'), (5, 'procedúra %1 udalosti %2.%3 v skripte nie je', 'the procedure %1 of %2.%3 is not in the script'),
+  (2, 'procedúra %1 udalosti %2 v skripte nie je', 'procedura %1 události %2 ve skriptu není'), (5, 'procedúra %1 udalosti %2 v skripte nie je', 'the procedure %1 of %2 is not in the script');
