@@ -93,4 +93,8 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Šablóna zostavy nemá žiadnu stranu', 'Šablona sestavy nemá žádnou stranu'), (5, 'Šablóna zostavy nemá žiadnu stranu', 'The report template has no page'),
   (2, 'Šablóna zostavy sa nenašla: %1', 'Šablona sestavy nebyla nalezena: %1'), (5, 'Šablóna zostavy sa nenašla: %1', 'The report template was not found: %1'),
   (2, 'procedúra %1 udalosti %2.%3 v skripte nie je', 'procedura %1 události %2.%3 ve skriptu není'), (5, 'procedúra %1 udalosti %2.%3 v skripte nie je', 'the procedure %1 of %2.%3 is not in the script'),
-  (2, 'procedúra %1 udalosti %2 v skripte nie je', 'procedura %1 události %2 ve skriptu není'), (5, 'procedúra %1 udalosti %2 v skripte nie je', 'the procedure %1 of %2 is not in the script');
+  (2, 'procedúra %1 udalosti %2 v skripte nie je', 'procedura %1 události %2 ve skriptu není'), (5, 'procedúra %1 udalosti %2 v skripte nie je', 'the procedure %1 of %2 is not in the script'),
+  (2, 'údaje „%1“ majú pre tento druh kódu nesprávnu dĺžku', 'data „%1“ mají pro tento druh kódu nesprávnou délku'), (5, 'údaje „%1“ majú pre tento druh kódu nesprávnu dĺžku', 'the data "%1" have the wrong length for this kind of code'),
+  (2, 'údaje „%1“ obsahujú znaky, ktoré tento druh kódu nepripúšťa', 'data „%1“ obsahují znaky, které tento druh kódu nepřipouští'), (5, 'údaje „%1“ obsahujú znaky, ktoré tento druh kódu nepripúšťa', 'the data "%1" hold characters this kind of code does not allow'),
+  (2, 'kontrolná číslica v údajoch „%1“ nesedí', 'kontrolní číslice v datech „%1“ nesedí'), (5, 'kontrolná číslica v údajoch „%1“ nesedí', 'the check digit in the data "%1" is wrong'),
+  (2, 'údaje „%1“ sa nedajú zakódovať (chyba %2)', 'data „%1“ nelze zakódovat (chyba %2)'), (5, 'údaje „%1“ sa nedajú zakódovať (chyba %2)', 'the data "%1" cannot be encoded (error %2)');
