@@ -96,11 +96,13 @@ QChar KindGlyph(const QString& Tag)
 
 const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
 
+} // namespace
+
 // The interpreter and the engine say what went wrong in English with the
 // names they mean in it: looked up as their pattern, %1, %2... in place of
 // the names (quoted ones by the interpreter, the engine's by its pattern),
 // and the names put back into the translation.
-QString TranslatedMessage(const QString& Text)
+QString TranslatedScriptMessage(const QString& Text)
 {
     if (const QString whole = TranslateText(Text); whole != Text)
         return whole;
@@ -148,8 +150,6 @@ QString TranslatedMessage(const QString& Text)
         out = out.arg(n);
     return out;
 }
-
-} // namespace
 
 TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const QString& Caption, QWidget* Parent)
     : QDialog(Parent)
@@ -1042,7 +1042,7 @@ bool TReportDesigner::RefreshPreview()
     QList<int> numbers;
     for (const ReportScriptMessage& m : FPreviewReport.scriptMessages()) {
         lines << (m.line > 0 ? Tr("Riadok %1: ").arg(m.line) : QString())
-                     + (m.routine.isEmpty() ? QString() : m.routine + QStringLiteral(": ")) + TranslatedMessage(m.text);
+                     + (m.routine.isEmpty() ? QString() : m.routine + QStringLiteral(": ")) + TranslatedScriptMessage(m.text);
         numbers << m.line;
     }
     // The engine's own findings; the script's are listed above already.
@@ -1055,7 +1055,7 @@ bool TReportDesigner::RefreshPreview()
         said << m.toString();
     for (const QString& w : FPreviewReport.warnings())
         if (!said.contains(w)) {
-            warnings << TranslatedMessage(w);
+            warnings << TranslatedScriptMessage(w);
             lines << warnings.back();
             numbers << 0;
         }
@@ -1141,12 +1141,12 @@ bool TReportDesigner::CheckScript()
         }
         messages.insert(messages.end(), more.begin(), more.end());
         for (const ReportScriptMessage& m : messages) {
-            lines << (m.line > 0 ? Tr("Riadok %1: ").arg(m.line) : QString()) + TranslatedMessage(m.text);
+            lines << (m.line > 0 ? Tr("Riadok %1: ").arg(m.line) : QString()) + TranslatedScriptMessage(m.text);
             numbers << m.line;
         }
         // What the engine found in the template goes with them.
         for (const QString& w : t.warnings) {
-            lines << TranslatedMessage(w);
+            lines << TranslatedScriptMessage(w);
             numbers << 0;
         }
     }

@@ -36,6 +36,11 @@ class TDataTree;
 class TPropertyInspector;
 } // namespace borvik::report
 
+// A message of the interpreter or of the engine in the user's language,
+// the names it mentions kept (the designer's script tab and the report
+// window show them alike).
+QString TranslatedScriptMessage(const QString& Text);
+
 class TReportDesigner : public QDialog {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "report/runner/ReportDialog.h"
 #include "report/runner/PageNavigator.h"
+#include "report/designer/ReportDesigner.h"
 
 #include "api/CrmApi.h"
 #include "api/RequestRunner.h"
@@ -184,12 +185,12 @@ QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptM
     for (const auto& m : Messages) {
         QString line;
         if (m.kind == Kind::Compile && m.line > 0) {
-            line = Tr("Skript šablóny má chybu na riadku %1: %2").arg(m.line).arg(m.text);
+            line = Tr("Skript šablóny má chybu na riadku %1: %2").arg(m.line).arg(TranslatedScriptMessage(m.text));
             compile = true;
         } else if (m.kind == Kind::Compile) {
-            line = Tr("Skript šablóny: %1").arg(m.text);
+            line = Tr("Skript šablóny: %1").arg(TranslatedScriptMessage(m.text));
         } else {
-            line = Tr("Chyba skriptu šablóny v %1 (riadok %2): %3").arg(m.routine).arg(m.line).arg(m.text);
+            line = Tr("Chyba skriptu šablóny v %1 (riadok %2): %3").arg(m.routine).arg(m.line).arg(TranslatedScriptMessage(m.text));
         }
         if (!lines.contains(line))
             lines << line;
