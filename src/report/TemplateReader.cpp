@@ -304,6 +304,8 @@ void readHighlights(const Attrs& a, TemplateObject& o, QStringList& warnings)
         if (fill.isEmpty())
             fill = attr(a, "Highlight.Color");
         h.fill = templateColor(fill, QColor());
+        h.applyFont = flag(a, "Highlight.ApplyFont", true);
+        h.applyFill = flag(a, "Highlight.ApplyFill", true);
         h.visible = flag(a, "Highlight.Visible", true);
         if (h.condition)
             o.highlights.push_back(std::move(h));
