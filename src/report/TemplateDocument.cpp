@@ -332,6 +332,16 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
     return Status::ok();
 }
 
+Status checkReportRoot(const TemplateNode& root)
+{
+    if (root.tag == u"TfrxReport")
+        return Status::ok();
+    if (root.tag == u"inherited")
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je odvodená od šablóny %1 a obsahuje len to, čím sa od nej líši; odvodené šablóny sa nedajú použiť"))
+                                .arg(root.attr(u"ParentReport")));
+    return Status::fail(engineText(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>")).arg(root.tag));
+}
+
 TemplateDocument::Style TemplateDocument::styleOf(const QByteArray& xml)
 {
     Style style;

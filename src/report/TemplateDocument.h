@@ -50,6 +50,11 @@ struct TemplateNode {
 // names and values (attribute order aside) and the same text.
 bool sameTree(const TemplateNode& a, const TemplateNode& b, QString* difference = nullptr);
 
+// Whether root is a report template's: a template derived from another
+// (its root <inherited>, naming its parent file) is told as such, since
+// it holds only what differs from a parent that is not at hand.
+Status checkReportRoot(const TemplateNode& root);
+
 class TemplateDocument {
 public:
     TemplateDocument() = default;

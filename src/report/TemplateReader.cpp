@@ -424,8 +424,8 @@ public:
 
     Status read(const TemplateNode& root)
     {
-        if (root.tag != QLatin1String("TfrxReport"))
-            return Status::fail(engineText(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>")).arg(root.tag));
+        if (Status s = checkReportRoot(root); !s)
+            return s;
         readScript(root);
         for (const auto& child : root.children) {
             const QString& tag = child->tag;

@@ -5,6 +5,7 @@
 
 #include "ReportTestSupport.h"
 
+#include "report/DesignModel.h"
 #include "report/Report.h"
 #include "report/Template.h"
 #include "report/TemplateDocument.h"
@@ -195,6 +196,28 @@ TEST(TemplateDocument, HostileFilesAreRefusedWithAReason)
         EXPECT_FALSE(s) << c.name;
         EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.reason))) << c.name << ": " << s.error.toStdString();
         EXPECT_TRUE(d.isEmpty()) << c.name;
+    }
+}
+
+TEST(TemplateDocument, ADerivedTemplateIsToldAsSuchByTheEngineAndTheDesigner)
+{
+    const struct {
+        const char* xml;
+        const char* reason;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><inherited ParentReport=\"C:\\Reports\\Base.fr3\"><inherited Name=\"Page1\"/></inherited>",
+         "Šablóna zostavy je odvodená od šablóny C:\\Reports\\Base.fr3 a obsahuje len to, čím sa od nej líši"},
+        {"<Workbook/>", "Nie je to šablóna zostavy: koreňový prvok je <Workbook>"},
+    };
+    for (const auto& c : cases) {
+        Report r;
+        const Status engine = r.loadFromBytes(c.xml);
+        EXPECT_FALSE(engine);
+        EXPECT_TRUE(engine.error.contains(QString::fromUtf8(c.reason))) << engine.error.toStdString();
+        DesignModel m;
+        const Status designer = m.load(c.xml);
+        EXPECT_FALSE(designer);
+        EXPECT_EQ(designer.error, engine.error);
     }
 }
 
