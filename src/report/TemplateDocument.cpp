@@ -262,12 +262,14 @@ bool sameTree(const TemplateNode& a, const TemplateNode& b, QString* difference)
 Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
 {
     out.m_root.reset();
+    out.m_style = Style();
     if (xml.size() > limits::TemplateFileBytes)
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy je väčšia ako %1 MB"))
                                 .arg(limits::InMiB(limits::TemplateFileBytes)));
     if (xml.trimmed().isEmpty())
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
-    QXmlStreamReader reader(readableUtf8(xml));
+    const QByteArray readable = readableUtf8(xml);
+    QXmlStreamReader reader(readable);
     std::unique_ptr<TemplateNode> root;
     TemplateNode* current = nullptr;
     int depth = 0;
@@ -328,7 +330,10 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
     if (!root)
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
     out.m_root = std::move(root);
-    out.m_style = styleOf(xml);
+    // A template in an 8-bit code page is written as UTF-8 anyway: its
+    // bytes change, and so must its declaration.
+    if (readable.constData() == xml.constData() || readable == xml)
+        out.m_style = styleOf(xml);
     return Status::ok();
 }
 
@@ -345,10 +350,6 @@ Status checkReportRoot(const TemplateNode& root)
 TemplateDocument::Style TemplateDocument::styleOf(const QByteArray& xml)
 {
     Style style;
-    // A template in an 8-bit code page is written as UTF-8 anyway: its
-    // bytes change, and so must its declaration.
-    if (readableUtf8(xml) != xml)
-        return style;
     if (xml.startsWith("<?xml")) {
         const qsizetype end = xml.indexOf("?>");
         const QString declaration = QString::fromUtf8(xml.left(end + 2));

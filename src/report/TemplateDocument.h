@@ -93,6 +93,7 @@ private:
         bool numericReferences = false;
         bool finalBreak = true;
     };
+    // Of a template read from UTF-8.
     static Style styleOf(const QByteArray& xml);
 
     std::unique_ptr<TemplateNode> m_root;
