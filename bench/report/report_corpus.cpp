@@ -3,11 +3,18 @@
 // names, compiled and prepared. One line per template: whether it loaded,
 // whether its script compiled, the script's messages and the pages.
 //
-//   report_corpus DIR [DIR...]
+//   report_corpus [-o OUTDIR] DIR [DIR...]
+//
+// With -o each prepared report is also written as OUTDIR/<name>.pdf. Each
+// template also goes through the designer's model: saved unchanged it must
+// give the same bytes, and after moving one object and reading the result
+// back nothing but that object may differ.
 //
 // The templates stay outside the repository; this program only reports.
 
 #include "report/DataSource.h"
+#include "report/DesignModel.h"
+#include "report/Export.h"
 #include "report/Report.h"
 
 #include <QApplication>
@@ -67,14 +74,82 @@ Value Sample(const QString& field, int row)
     return Value(QStringLiteral("%1 %2").arg(field).arg(row + 1));
 }
 
+// Lines of a and b that differ, compared position by position.
+int DifferingLines(const QByteArray& a, const QByteArray& b)
+{
+    const auto la = a.split('\n');
+    const auto lb = b.split('\n');
+    int n = int(std::abs(la.size() - lb.size()));
+    for (qsizetype i = 0; i < std::min(la.size(), lb.size()); ++i)
+        n += la[i] == lb[i] ? 0 : 1;
+    return n;
+}
+
+TemplateNode* FirstObject(DesignModel& model)
+{
+    for (TemplateNode* page : model.pages())
+        for (TemplateNode* band : model.bands(page))
+            for (TemplateNode* object : DesignModel::objects(band))
+                if (object->has(u"Left"))
+                    return object;
+    return nullptr;
+}
+
+QString RoundTrip(const QByteArray& bytes, const QString& savedPath)
+{
+    DesignModel model;
+    if (!model.load(bytes))
+        return QStringLiteral("not loaded");
+    const QByteArray saved = model.serialize();
+    if (!savedPath.isEmpty()) {
+        QFile out(savedPath);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(saved);
+    }
+    TemplateDocument savedTree;
+    QString difference;
+    if (!TemplateDocument::parse(saved, savedTree) || !sameTree(*model.root(), *savedTree.root(), &difference))
+        return QStringLiteral("unchanged save loses: %1").arg(difference);
+    const QString bytesNote = saved == bytes ? QStringLiteral("same bytes")
+                                             : QStringLiteral("bytes differ in %1 lines").arg(DifferingLines(saved, bytes));
+    TemplateNode* object = FirstObject(model);
+    if (!object)
+        return bytesNote + QStringLiteral(", no object to move");
+    const QString name = object->attr(u"Name");
+    const QString originalLeft = object->attr(u"Left");
+    const QString left = QString::number(DesignModel::number(object, u"Left") + 8);
+    model.setAttribute({object}, QStringLiteral("Left"), left);
+    const QByteArray edited = model.serialize();
+    DesignModel again;
+    if (!again.load(edited))
+        return QStringLiteral("edited not loaded");
+    if (again.serialize() != edited)
+        return QStringLiteral("edited save not stable");
+    const int lines = DifferingLines(edited, saved);
+    TemplateNode* moved = again.findByName(name);
+    if (!moved || moved->attr(u"Left") != left)
+        return QStringLiteral("edit lost");
+    // Put back by hand, everything else must be as saved unchanged.
+    moved->setAttr(QStringLiteral("Left"), originalLeft);
+    if (!sameTree(*again.root(), *savedTree.root(), &difference))
+        return QStringLiteral("edit loses: %1").arg(difference);
+    return bytesNote + (lines == 1 ? QStringLiteral(", edit ok") : QStringLiteral(", edit changed %1 lines").arg(lines));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QStringList files;
+    QString outDir;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("-o") && i + 1 < argc) {
+            outDir = QString::fromLocal8Bit(argv[++i]);
+            QDir().mkpath(outDir);
+            continue;
+        }
         if (QFileInfo(arg).isDir()) {
             const QDir dir(arg);
             for (const QString& f : dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name))
@@ -122,13 +197,19 @@ int main(int argc, char** argv)
         for (const ReportScriptMessage& m : report.scriptMessages()) {
             // A handler the template names and its script lacks is told but
             // is no compile error.
-            if (m.kind == ReportScriptMessage::Kind::Compile && !m.text.contains(QLatin1String("is not in the script")))
+            if (m.kind == ReportScriptMessage::Kind::Compile && !m.text.contains(QStringLiteral("v skripte nie je")))
                 ok = false;
             messages << m.toString();
         }
         compiled += ok ? 1 : 0;
         line += QStringLiteral("loaded: yes\tscript: %1\tpages: %2").arg(ok ? QStringLiteral("compiled") : QStringLiteral("FAILED"))
                     .arg(prepared ? QString::number(report.pageCount()) : QStringLiteral("none (%1)").arg(prepared.error));
+        if (prepared && !outDir.isEmpty()) {
+            const Status pdf = exportPdf(report.prepared(), QDir(outDir).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".pdf")));
+            if (!pdf)
+                line += QStringLiteral("\tpdf: %1").arg(pdf.error);
+        }
+        line += QStringLiteral("\tround trip: ") + RoundTrip(bytes, outDir.isEmpty() ? QString() : QDir(outDir).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".saved.fr3")));
         if (!messages.isEmpty())
             line += QStringLiteral("\tmessages: ") + messages.join(QStringLiteral(" | "));
         std::printf("%s\n", qPrintable(line));

@@ -35,6 +35,24 @@ bool allDigits(const QString& s)
     return !s.isEmpty();
 }
 
+// zint explains itself in English; the author reading the report's
+// warnings gets the reason in the program's words and the data at fault.
+QString zintReason(int code, const QString& data)
+{
+    switch (code) {
+    case ZINT_ERROR_TOO_LONG:
+        return engineText(QStringLiteral("údaje „%1“ majú pre tento druh kódu nesprávnu dĺžku")).arg(data);
+    case ZINT_ERROR_INVALID_DATA:
+        return engineText(QStringLiteral("údaje „%1“ obsahujú znaky, ktoré tento druh kódu nepripúšťa")).arg(data);
+    case ZINT_ERROR_INVALID_CHECK:
+        return engineText(QStringLiteral("kontrolná číslica v údajoch „%1“ nesedí")).arg(data);
+    case ZINT_ERROR_MEMORY:
+        return engineText(QStringLiteral("nedostatok pamäte"));
+    default:
+        return engineText(QStringLiteral("údaje „%1“ sa nedajú zakódovať (chyba %2)")).arg(data).arg(code);
+    }
+}
+
 } // namespace
 
 int barcodeSymbology(const QString& barType, bool* twoD)
@@ -129,9 +147,9 @@ Status barcodePrimitives(const BarcodeSpec& spec, const QString& data, QRectF& r
     const QByteArray utf8 = text.toUtf8();
     const int rc = ZBarcode_Encode(sym.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
     if (rc >= ZINT_ERROR)
-        return Status::fail(QString::fromUtf8(sym->errtxt));
-    if (ZBarcode_Buffer_Vector(sym.get(), 0) >= ZINT_ERROR || !sym->vector)
-        return Status::fail(QString::fromUtf8(sym->errtxt));
+        return Status::fail(zintReason(rc, text));
+    if (const int drawn = ZBarcode_Buffer_Vector(sym.get(), 0); drawn >= ZINT_ERROR || !sym->vector)
+        return Status::fail(zintReason(drawn >= ZINT_ERROR ? drawn : ZINT_ERROR_MEMORY, text));
     const zint_vector* v = sym->vector;
     if (v->width <= 0 || v->height <= 0)
         return Status::fail(engineText(QStringLiteral("čiarový kód nemá rozmery")));

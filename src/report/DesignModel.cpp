@@ -397,8 +397,8 @@ Status DesignModel::setDocument(TemplateDocument document)
 {
     if (document.isEmpty())
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
-    if (document.root()->tag != u"TfrxReport")
-        return Status::fail(engineText(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>")).arg(document.root()->tag));
+    if (Status s = checkReportRoot(*document.root()); !s)
+        return s;
     m_undo.clear();
     m_doc = std::move(document);
     m_touched.clear();

@@ -1,6 +1,7 @@
 #include "report/ReportScript.h"
 
 #include "report/DialogPage.h"
+#include "report/EngineText.h"
 #include "report/Expression.h"
 #include "report/ScriptFormats.h"
 #include "report/ScriptPrompts.h"
@@ -687,7 +688,7 @@ void ReportScript::bindEvents(ScriptEvents& events, const QString& owner, const 
         const sv::Routine* r = m_exec->findRoutine(handler);
         if (!r) {
             report({ReportScriptMessage::Kind::Compile, 0, {},
-                    QStringLiteral("the procedure %1 of %2.%3 is not in the script")
+                    engineText(QStringLiteral("procedúra %1 udalosti %2.%3 v skripte nie je"))
                         .arg(handler, owner, QLatin1String(eventName(ScriptEvents::Event(e))))});
             continue;
         }
@@ -743,7 +744,7 @@ void ReportScript::runHandler(const QString& handler, const QString& sender)
     const sv::Routine* routine = m_exec->findRoutine(handler);
     if (!routine) {
         report({ReportScriptMessage::Kind::Compile, 0, {},
-                QStringLiteral("the procedure %1 of %2 is not in the script").arg(handler, sender)});
+                engineText(QStringLiteral("procedúra %1 udalosti %2 v skripte nie je")).arg(handler, sender)});
         return;
     }
     ++m_depth;

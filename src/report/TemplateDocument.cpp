@@ -262,12 +262,14 @@ bool sameTree(const TemplateNode& a, const TemplateNode& b, QString* difference)
 Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
 {
     out.m_root.reset();
+    out.m_style = Style();
     if (xml.size() > limits::TemplateFileBytes)
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy je väčšia ako %1 MB"))
                                 .arg(limits::InMiB(limits::TemplateFileBytes)));
     if (xml.trimmed().isEmpty())
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
-    QXmlStreamReader reader(readableUtf8(xml));
+    const QByteArray readable = readableUtf8(xml);
+    QXmlStreamReader reader(readable);
     std::unique_ptr<TemplateNode> root;
     TemplateNode* current = nullptr;
     int depth = 0;
@@ -328,20 +330,56 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
     if (!root)
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
     out.m_root = std::move(root);
+    // A template in an 8-bit code page is written as UTF-8 anyway: its
+    // bytes change, and so must its declaration.
+    if (readable.constData() == xml.constData() || readable == xml)
+        out.m_style = styleOf(xml);
     return Status::ok();
+}
+
+Status checkReportRoot(const TemplateNode& root)
+{
+    if (root.tag == u"TfrxReport")
+        return Status::ok();
+    if (root.tag == u"inherited")
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je odvodená od šablóny %1 a obsahuje len to, čím sa od nej líši; odvodené šablóny sa nedajú použiť"))
+                                .arg(root.attr(u"ParentReport")));
+    return Status::fail(engineText(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>")).arg(root.tag));
+}
+
+TemplateDocument::Style TemplateDocument::styleOf(const QByteArray& xml)
+{
+    Style style;
+    if (xml.startsWith("<?xml")) {
+        const qsizetype end = xml.indexOf("?>");
+        const QString declaration = QString::fromUtf8(xml.left(end + 2));
+        static const QRegularExpression encoding(QStringLiteral(R"(encoding\s*=\s*["']([^"']*)["'])"));
+        const auto m = encoding.match(declaration);
+        if (end > 0 && !declaration.contains(QLatin1Char('\n'))
+            && (!m.hasMatch() || m.captured(1).compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0))
+            style.declaration = declaration;
+    }
+    const qsizetype firstBreak = xml.indexOf('\n');
+    if (firstBreak > 0 && xml.at(firstBreak - 1) == '\r')
+        style.lineBreak = QStringLiteral("\r\n");
+    style.finalBreak = xml.endsWith('\n');
+    const bool numeric = xml.contains("&#34;") || xml.contains("&#60;") || xml.contains("&#62;") || xml.contains("&#38;");
+    const bool named = xml.contains("&quot;") || xml.contains("&lt;") || xml.contains("&gt;") || xml.contains("&amp;");
+    style.numericReferences = numeric && !named;
+    return style;
 }
 
 namespace {
 
-void escape(QString& out, const QString& value, bool attribute)
+void escape(QString& out, const QString& value, bool attribute, bool numeric)
 {
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
+        case '&': out += numeric ? QLatin1String("&#38;") : QLatin1String("&amp;"); break;
+        case '<': out += numeric ? QLatin1String("&#60;") : QLatin1String("&lt;"); break;
+        case '>': out += numeric ? QLatin1String("&#62;") : QLatin1String("&gt;"); break;
         case '"':
-            out += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+            out += !attribute ? QLatin1String("\"") : numeric ? QLatin1String("&#34;") : QLatin1String("&quot;");
             break;
         // Line breaks and tabs inside an attribute would be read back as
         // blanks; written as references they survive.
@@ -356,7 +394,7 @@ void escape(QString& out, const QString& value, bool attribute)
     }
 }
 
-void write(QString& out, const TemplateNode& node, int level)
+void write(QString& out, const TemplateNode& node, int level, const QString& lineBreak, bool numeric)
 {
     out += QString(level * 2, QLatin1Char(' '));
     out += QLatin1Char('<');
@@ -365,33 +403,37 @@ void write(QString& out, const TemplateNode& node, int level)
         out += QLatin1Char(' ');
         out += a.first;
         out += QLatin1String("=\"");
-        escape(out, a.second, true);
+        escape(out, a.second, true, numeric);
         out += QLatin1Char('"');
     }
     if (node.children.empty() && node.text.isEmpty()) {
-        out += QLatin1String("/>\n");
+        out += QLatin1String("/>");
+        out += lineBreak;
         return;
     }
     out += QLatin1Char('>');
-    escape(out, node.text, false);
+    escape(out, node.text, false, numeric);
     if (!node.children.empty()) {
-        out += QLatin1Char('\n');
+        out += lineBreak;
         for (const auto& c : node.children)
-            write(out, *c, level + 1);
+            write(out, *c, level + 1, lineBreak, numeric);
         out += QString(level * 2, QLatin1Char(' '));
     }
     out += QLatin1String("</");
     out += node.tag;
-    out += QLatin1String(">\n");
+    out += QLatin1Char('>');
+    out += lineBreak;
 }
 
 } // namespace
 
 QByteArray TemplateDocument::serialize() const
 {
-    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n");
+    QString out = m_style.declaration + m_style.lineBreak;
     if (m_root)
-        write(out, *m_root, 0);
+        write(out, *m_root, 0, m_style.lineBreak, m_style.numericReferences);
+    if (!m_style.finalBreak && out.endsWith(m_style.lineBreak))
+        out.chop(m_style.lineBreak.size());
     return out.toUtf8();
 }
 
@@ -407,6 +449,7 @@ TemplateDocument TemplateDocument::clone() const
     TemplateDocument out;
     if (m_root)
         out.m_root = m_root->clone();
+    out.m_style = m_style;
     return out;
 }
 

@@ -50,6 +50,11 @@ struct TemplateNode {
 // names and values (attribute order aside) and the same text.
 bool sameTree(const TemplateNode& a, const TemplateNode& b, QString* difference = nullptr);
 
+// Whether root is a report template's: a template derived from another
+// (its root <inherited>, naming its parent file) is told as such, since
+// it holds only what differs from a parent that is not at hand.
+Status checkReportRoot(const TemplateNode& root);
+
 class TemplateDocument {
 public:
     TemplateDocument() = default;
@@ -68,6 +73,9 @@ public:
     // Font.Charset names, else windows-1250.
     static QByteArray readableUtf8(const QByteArray& xml);
     // UTF-8 with an XML declaration, two blanks of indentation per level.
+    // A template read from UTF-8 is written in its own way: its
+    // declaration, its line breaks and its character references (&#34; or
+    // &quot;), so that saving an unchanged template changes no byte.
     QByteArray serialize() const;
 
     bool isEmpty() const { return !m_root; }
@@ -78,7 +86,18 @@ public:
     TemplateDocument clone() const;
 
 private:
+    // How the file read spelled what the tree does not hold.
+    struct Style {
+        QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
+        QString lineBreak = QStringLiteral("\n");
+        bool numericReferences = false;
+        bool finalBreak = true;
+    };
+    // Of a template read from UTF-8.
+    static Style styleOf(const QByteArray& xml);
+
     std::unique_ptr<TemplateNode> m_root;
+    Style m_style;
 };
 
 } // namespace borvik::report

@@ -310,6 +310,8 @@ void readHighlights(const Attrs& a, TemplateObject& o, QStringList& warnings)
         if (fill.isEmpty())
             fill = attr(a, "Highlight.Color");
         h.fill = templateColor(fill, QColor());
+        h.applyFont = flag(a, "Highlight.ApplyFont", true);
+        h.applyFill = flag(a, "Highlight.ApplyFill", true);
         h.visible = flag(a, "Highlight.Visible", true);
         if (h.condition)
             o.highlights.push_back(std::move(h));
@@ -428,8 +430,8 @@ public:
 
     Status read(const TemplateNode& root)
     {
-        if (root.tag != QLatin1String("TfrxReport"))
-            return Status::fail(engineText(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>")).arg(root.tag));
+        if (Status s = checkReportRoot(root); !s)
+            return s;
         readScript(root);
         for (const auto& child : root.children) {
             const QString& tag = child->tag;

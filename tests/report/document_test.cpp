@@ -5,6 +5,7 @@
 
 #include "ReportTestSupport.h"
 
+#include "report/DesignModel.h"
 #include "report/Report.h"
 #include "report/Template.h"
 #include "report/TemplateDocument.h"
@@ -91,6 +92,52 @@ TEST(TemplateDocument, UnknownPartsValuesWithMarkupAndLineBreaksAreKept)
     EXPECT_EQ(t.pages[0].bands[0].objects[0].node, memo);
 }
 
+TEST(TemplateDocument, AnUnchangedTemplateIsSavedByteForByte)
+{
+    // Written in the ways templates come: CRLF with character references
+    // and no final break, LF with named references, and indented already
+    // as we indent.
+    const std::vector<std::pair<const char*, QByteArray>> cases{
+        {"CRLF, &#34;",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+         "<TfrxReport Version=\"4.10.1\" ScriptText.Text=\"begin&#13;&#10;  if a &#60;&#62; &#34;x&#34; then&#13;&#10;end.\">\r\n"
+         "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"210\">\r\n"
+         "    <TfrxMasterData Name=\"MasterData1\" Height=\"20\" DataSetName=\"DS\">\r\n"
+         "      <TfrxMemoView Name=\"Memo1\" Left=\"0\" Text=\"[DS.&#34;a&#34;] &#38; \xc5\xa0\"/>\r\n"
+         "    </TfrxMasterData>\r\n"
+         "  </TfrxReportPage>\r\n"
+         "</TfrxReport>"},
+        {"LF, &quot;",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+         "<TfrxReport Version=\"6.9\">\n"
+         "  <TfrxReportPage Name=\"Page1\">\n"
+         "    <TfrxMasterData Name=\"MasterData1\" Height=\"20\">\n"
+         "      <TfrxMemoView Name=\"Memo1\" Left=\"0\" Text=\"[DS.&quot;a&quot;] &lt; 2\"/>\n"
+         "    </TfrxMasterData>\n"
+         "  </TfrxReportPage>\n"
+         "</TfrxReport>\n"},
+    };
+    for (const auto& [name, xml] : cases) {
+        const TemplateDocument d = Parsed(xml);
+        ASSERT_FALSE(d.isEmpty()) << name;
+        EXPECT_EQ(d.serialize(), xml) << name;
+        // An edit changes its own line and no other.
+        TemplateDocument edited = d.clone();
+        edited.root()->findByName(u"Memo1")->setAttr(QStringLiteral("Left"), QStringLiteral("8"));
+        const QList<QByteArray> before = xml.split('\n');
+        const QList<QByteArray> after = edited.serialize().split('\n');
+        ASSERT_EQ(after.size(), before.size()) << name;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after[i] == before[i], !before[i].contains("Memo1")) << name << " line " << i;
+    }
+    // A template in an 8-bit code page is saved as UTF-8 and says so.
+    const TemplateDocument cp = Parsed("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
+                                       "<TfrxReport><TfrxReportPage Name=\"P\" Caption=\"\x8a\"/></TfrxReport>");
+    const QByteArray saved = cp.serialize();
+    EXPECT_TRUE(saved.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"")) << saved.constData();
+    EXPECT_TRUE(saved.contains("Caption=\"\xc5\xa0\"")) << saved.constData();
+}
+
 TEST(TemplateDocument, EditsChangeOnlyWhatTheyTouch)
 {
     const TemplateDocument d = Parsed(TitleWith(QStringLiteral("x")));
@@ -149,6 +196,28 @@ TEST(TemplateDocument, HostileFilesAreRefusedWithAReason)
         EXPECT_FALSE(s) << c.name;
         EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.reason))) << c.name << ": " << s.error.toStdString();
         EXPECT_TRUE(d.isEmpty()) << c.name;
+    }
+}
+
+TEST(TemplateDocument, ADerivedTemplateIsToldAsSuchByTheEngineAndTheDesigner)
+{
+    const struct {
+        const char* xml;
+        const char* reason;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><inherited ParentReport=\"C:\\Reports\\Base.fr3\"><inherited Name=\"Page1\"/></inherited>",
+         "Šablóna zostavy je odvodená od šablóny C:\\Reports\\Base.fr3 a obsahuje len to, čím sa od nej líši"},
+        {"<Workbook/>", "Nie je to šablóna zostavy: koreňový prvok je <Workbook>"},
+    };
+    for (const auto& c : cases) {
+        Report r;
+        const Status engine = r.loadFromBytes(c.xml);
+        EXPECT_FALSE(engine);
+        EXPECT_TRUE(engine.error.contains(QString::fromUtf8(c.reason))) << engine.error.toStdString();
+        DesignModel m;
+        const Status designer = m.load(c.xml);
+        EXPECT_FALSE(designer);
+        EXPECT_EQ(designer.error, engine.error);
     }
 }
 

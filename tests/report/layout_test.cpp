@@ -850,6 +850,9 @@ TEST(ReportLayout, HighlightsColourTheRowsTheirConditionHolds)
       <TfrxMemoView Name="Old" Left="0" Top="0" Width="100" Height="20" Text="[Companies.&#34;amount&#34;]"
         Highlight.Font.Color="255" Highlight.Font.Height="-13" Highlight.Font.Name="Arial" Highlight.Font.Style="1"
         Highlight.Color="65535" Highlight.Condition="Value &#62; 20"/>
+      <TfrxMemoView Name="OldFillOnly" Left="400" Top="0" Width="100" Height="20" Text="No [Companies.&#34;id&#34;]"
+        Highlight.ApplyFont="False" Highlight.Font.Color="255" Highlight.Font.Height="-20" Highlight.Font.Style="1"
+        Highlight.Fill.BackColor="65535" Highlight.Condition="&#60;Line&#62; mod 2 = 0"/>
       <TfrxMemoView Name="New" Left="200" Top="0" Width="100" Height="20" Text="[Companies.&#34;id&#34;]">
         <TfrxHighlight ApplyFont="False" Fill.BackColor="16711680" Condition="&#60;Companies.&#34;id&#34;&#62; = 1"/>
         <TfrxHighlight Visible="False" Condition="&#60;Companies.&#34;id&#34;&#62; = 2"/>
@@ -876,6 +879,13 @@ TEST(ReportLayout, HighlightsColourTheRowsTheirConditionHolds)
     EXPECT_EQ(byText[QStringLiteral("1")]->fill, QColor(0, 0, 255));
     EXPECT_EQ(byText[QStringLiteral("1")]->textColor, QColor(Qt::black));
     EXPECT_EQ(byText[QStringLiteral("3")]->textColor, QColor(0, 128, 0));
+    // An older highlight that keeps the font: every second row only on yellow.
+    ASSERT_TRUE(byText.contains(QStringLiteral("No 1")) && byText.contains(QStringLiteral("No 2")));
+    EXPECT_FALSE(byText[QStringLiteral("No 1")]->fill.isValid());
+    EXPECT_EQ(byText[QStringLiteral("No 2")]->fill, QColor(255, 255, 0));
+    EXPECT_EQ(byText[QStringLiteral("No 2")]->textColor, byText[QStringLiteral("No 1")]->textColor);
+    EXPECT_EQ(byText[QStringLiteral("No 2")]->fontStyle, byText[QStringLiteral("No 1")]->fontStyle);
+    EXPECT_EQ(byText[QStringLiteral("No 2")]->fontPixels, byText[QStringLiteral("No 1")]->fontPixels);
 }
 
 TEST(ReportLayout, ObjectsOnThePageItselfPrintOnEveryPage)

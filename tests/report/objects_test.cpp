@@ -122,7 +122,9 @@ TEST(ReportBarcodes, MatrixCodesTurnedCodesTextAndBadData)
     Report r;
     ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     ASSERT_TRUE(r.prepare());
-    EXPECT_EQ(r.warnings().filter(QStringLiteral("Čiarový kód Bad sa netlačí")).size(), 1) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    // In the program's words, not zint's English.
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("Čiarový kód Bad sa netlačí: údaje „ABC“ obsahujú znaky, ktoré tento druh kódu nepripúšťa")).size(), 1)
+        << r.warnings().join(QLatin1Char('\n')).toStdString();
     const PreparedPage& page = r.prepared().pages[0];
     QStringList sheet;
     for (const Primitive& p : page.items)

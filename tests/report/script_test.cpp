@@ -550,7 +550,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ReportScriptMessage::Kind::Run, 4, "zero"},
         FaultCase{"endless loop", "procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\nbegin\n  while True do ;\nend;\nbegin end.",
                   ReportScriptMessage::Kind::Run, 3, "budget"},
-        FaultCase{"missing handler", "begin end.", ReportScriptMessage::Kind::Compile, 0, "MasterData1OnBeforePrint"},
+        FaultCase{"missing handler", "begin end.", ReportScriptMessage::Kind::Compile, 0,
+                  "procedúra MasterData1OnBeforePrint udalosti MasterData1.OnBeforePrint v skripte nie je"},
         // A template's script writes only into the client's own folders.
         FaultCase{"file written elsewhere",
                   "procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\nvar L: TStringList;\nbegin\n"

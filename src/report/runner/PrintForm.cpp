@@ -2,6 +2,7 @@
 
 #include "report/runner/ReportDialog.h"
 #include "report/runner/PageNavigator.h"
+#include "report/designer/ReportDesigner.h"
 
 #include "api/CrmApi.h"
 #include "api/RequestRunner.h"
@@ -189,12 +190,12 @@ QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptM
             // designer's check lists them all.
             if (compile)
                 continue;
-            line = Tr("Skript šablóny má chybu na riadku %1: %2").arg(m.line).arg(m.text);
+            line = Tr("Skript šablóny má chybu na riadku %1: %2").arg(m.line).arg(TranslatedMessage(m.text));
             compile = true;
         } else if (m.kind == Kind::Compile) {
-            line = Tr("Skript šablóny: %1").arg(m.text);
+            line = Tr("Skript šablóny: %1").arg(TranslatedMessage(m.text));
         } else {
-            line = Tr("Chyba skriptu šablóny v %1 (riadok %2): %3").arg(m.routine).arg(m.line).arg(m.text);
+            line = Tr("Chyba skriptu šablóny v %1 (riadok %2): %3").arg(m.routine).arg(m.line).arg(TranslatedMessage(m.text));
         }
         if (!lines.contains(line))
             lines << line;

@@ -135,6 +135,7 @@ TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
 TEST(ReportScripts, AScriptThatDoesNotCompileIsReportedOnceAndTheReportShows)
 {
     ReportSession R;
+    R.F.S.Api.LoadLangTexts();
     // The company list, its script spoiled in its fourth line.
     const QString file = R.F.S.Api.AppDBPath(QStringLiteral("Reports")) + QStringLiteral("company_list.fr3");
     QFile f(file);
@@ -153,7 +154,8 @@ TEST(ReportScripts, AScriptThatDoesNotCompileIsReportedOnceAndTheReportShows)
     form.ViewReportButtonClick();
     ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_EQ(R.Messages.size(), 1) << S(R.Messages.join(u';'));
-    EXPECT_EQ(S(R.Messages[0]), "Skript šablóny má chybu na riadku 4: Unknown identifier 'Nonsense'\n"
+    // The interpreter's words in the user's language, as the designer shows them.
+    EXPECT_EQ(S(R.Messages[0]), "Skript šablóny má chybu na riadku 4: Neznámy identifikátor 'Nonsense'\n"
                                 "Zostava sa pripravila bez skriptu.");
     EXPECT_GT(form.Report().pageCount(), 1);
 }
