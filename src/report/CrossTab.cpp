@@ -3,6 +3,7 @@
 
 #include "platform/Limits.h"
 #include "report/Chart.h"
+#include "report/TemplateAttributes.h"
 
 #include <QCollator>
 #include <QFontMetricsF>
@@ -34,14 +35,6 @@ QStringList fieldList(const TemplateNode& a, const char* name)
     return out;
 }
 
-bool flagOf(const TemplateNode& a, const char* name, bool fallback)
-{
-    const QString v = a.attr(QString::fromLatin1(name)).trimmed();
-    if (v.isEmpty())
-        return fallback;
-    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
-}
-
 int sortOf(const QString& v)
 {
     if (v == QLatin1String("soDescending"))
@@ -71,23 +64,8 @@ CrossTabSpec::Function functionOf(const QString& name)
 CrossCellStyle styleOf(const TemplateNode& m, CrossCellStyle s)
 {
     auto attr = [&](const char* n) { return m.attr(QString::fromLatin1(n)); };
-    if (!attr("Font.Name").isEmpty())
-        s.font.family = attr("Font.Name");
-    if (!attr("Font.Height").isEmpty()) {
-        const double h = templateNumber(attr("Font.Height"), -13);
-        s.font.pixels = std::clamp(h < 0 ? -h : h * 0.85, 1.0, 500.0);
-    }
-    if (!attr("Font.Style").isEmpty()) {
-        bool ok = false;
-        s.font.style = attr("Font.Style").toInt(&ok);
-        if (!ok)
-            s.font.style = (attr("Font.Style").contains(QLatin1String("fsBold")) ? FontBold : 0)
-                           | (attr("Font.Style").contains(QLatin1String("fsItalic")) ? FontItalic : 0);
-    }
-    if (!attr("Font.Color").isEmpty()) {
-        const QColor c = templateColor(attr("Font.Color"), Qt::black);
-        s.font.color = c.isValid() ? c : QColor(Qt::black);
-    }
+    readTemplateFont(m, s.font);
+    s.font.pixels = std::clamp(s.font.pixels, 1.0, 500.0);
     const QString ha = attr("HAlign");
     if (!ha.isEmpty())
         s.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
@@ -100,15 +78,8 @@ CrossCellStyle styleOf(const TemplateNode& m, CrossCellStyle s)
         fill = attr("Color");
     if (!fill.isEmpty())
         s.fill = templateColor(fill, QColor());
-    if (!attr("Frame.Typ").isEmpty()) {
-        bool ok = false;
-        s.frameLines = attr("Frame.Typ").toInt(&ok);
-        if (!ok)
-            s.frameLines = (attr("Frame.Typ").contains(QLatin1String("ftLeft")) ? FrameLeft : 0)
-                           | (attr("Frame.Typ").contains(QLatin1String("ftRight")) ? FrameRight : 0)
-                           | (attr("Frame.Typ").contains(QLatin1String("ftTop")) ? FrameTop : 0)
-                           | (attr("Frame.Typ").contains(QLatin1String("ftBottom")) ? FrameBottom : 0);
-    }
+    if (!attr("Frame.Typ").isEmpty())
+        s.frameLines = templateFrameLines(attr("Frame.Typ"));
     if (!attr("Frame.Width").isEmpty())
         s.frameWidth = templateNumber(attr("Frame.Width"), 1);
     if (!attr("Frame.Color").isEmpty())
@@ -262,11 +233,11 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
         s->functions.push_back(functionOf(f));
     while (s->functions.size() < std::size_t(s->cellFields.size()))
         s->functions.push_back(CrossTabSpec::Function::Sum);
-    s->showRowTotal = flagOf(a, "ShowRowTotal", true);
-    s->showColumnTotal = flagOf(a, "ShowColumnTotal", true);
-    s->showRowHeader = flagOf(a, "ShowRowHeader", true);
-    s->showColumnHeader = flagOf(a, "ShowColumnHeader", true);
-    s->showCorner = flagOf(a, "ShowCorner", true);
+    s->showRowTotal = attrFlag(a, "ShowRowTotal", true);
+    s->showColumnTotal = attrFlag(a, "ShowColumnTotal", true);
+    s->showRowHeader = attrFlag(a, "ShowRowHeader", true);
+    s->showColumnHeader = attrFlag(a, "ShowColumnHeader", true);
+    s->showCorner = attrFlag(a, "ShowCorner", true);
     s->rowSort = sortOf(a.attr(QStringLiteral("RowSort")));
     s->columnSort = sortOf(a.attr(QStringLiteral("ColumnSort")));
 

@@ -1,6 +1,7 @@
 #include "report/DesignCatalog.h"
 
 #include "report/ChartStream.h"
+#include "report/TemplateAttributes.h"
 
 #include <QRegularExpression>
 
@@ -74,34 +75,6 @@ void addData(QList<PropertyDef>& out)
 bool isDataBand(QStringView tag)
 {
     return tag == u"TfrxMasterData" || tag == u"TfrxDetailData" || tag == u"TfrxSubdetailData";
-}
-
-int frameBits(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok)
-        return v;
-    static const char* const names[] = {"ftLeft", "ftRight", "ftTop", "ftBottom"};
-    int out = 0;
-    for (int i = 0; i < 4; ++i)
-        if (text.contains(QLatin1String(names[i]), Qt::CaseInsensitive))
-            out |= 1 << i;
-    return out;
-}
-
-int styleBits(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok)
-        return v;
-    static const char* const names[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
-    int out = 0;
-    for (int i = 0; i < 4; ++i)
-        if (text.contains(QLatin1String(names[i]), Qt::CaseInsensitive))
-            out |= 1 << i;
-    return out;
 }
 
 // The attribute a memo keeps its text in (templates of older designers
@@ -528,15 +501,12 @@ QString propertyValue(const TemplateNode& node, const PropertyDef& d)
     }
     switch (d.type) {
     case Type::Font: {
-        const double h = templateNumber(node.attr(u"Font.Height"), -13);
-        double px = h < 0 ? -h : h * 0.85;
-        if (px <= 0)
-            px = 13;
+        const double px = templateFontPixels(node.attr(u"Font.Height"), 13);
         const QString family = node.attr(u"Font.Name");
-        return fontValue(family.isEmpty() ? QStringLiteral("Arial") : family, px, styleBits(node.attr(u"Font.Style")));
+        return fontValue(family.isEmpty() ? QStringLiteral("Arial") : family, px, templateFontStyle(node.attr(u"Font.Style")));
     }
     case Type::Frame:
-        return QString::number(frameBits(node.attr(u"Frame.Typ")));
+        return QString::number(templateFrameLines(node.attr(u"Frame.Typ")));
     case Type::Memo:
         return node.attr(memoTextAttribute(node));
     case Type::DataSet:

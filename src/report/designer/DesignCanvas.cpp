@@ -2,8 +2,10 @@
 
 #include "api/CrmApi.h"
 #include "report/ObjectPrimitives.h"
+#include "report/ReportObjects.h"
 #include "report/Renderer.h"
 #include "report/Template.h"
+#include "report/TemplateAttributes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -322,15 +324,20 @@ public:
     void paintControl(QPainter* p, const QRectF& r)
     {
         const QString& tag = m_node->tag;
-        QFont f(m_node->attr(u"Font.Name").isEmpty() ? QStringLiteral("Tahoma") : m_node->attr(u"Font.Name"));
-        const double h = DesignModel::number(m_node, u"Font.Height", -11);
-        f.setPixelSize(std::max(1, int(std::lround(h < 0 ? -h : h * 0.85))));
+        // The same font and state the dialog shows when the report runs.
+        ObjectFont font;
+        font.family = QStringLiteral("Tahoma");
+        font.pixels = 11;
+        readTemplateFont(*m_node, font);
+        QFont f(font.family);
+        f.setPixelSize(int(std::lround(std::clamp(font.pixels, 6.0, 72.0))));
+        f.setBold(font.style & FontBold);
         p->setFont(f);
         const QString caption = m_node->attr(u"Caption");
         QString text = m_node->attr(u"Text");
         if (tag == u"TfrxDateEditControl" && text.isEmpty())
             text = m_node->attr(u"Date");
-        const bool checked = m_node->attr(u"Checked").compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        const bool checked = attrFlag(*m_node, "Checked", false);
         const QColor frame(0x7A, 0x7A, 0x7A);
         auto field = [&](const QString& t) {
             p->fillRect(r, Qt::white);

@@ -1,0 +1,83 @@
+#include "report/TemplateAttributes.h"
+
+#include "report/ReportObjects.h"
+#include "report/Template.h"
+
+namespace borvik::report {
+
+namespace {
+
+// Bit masks may also be written as Delphi sets: "[fsBold,fsItalic]".
+int setBits(const QString& text, std::initializer_list<const char*> names)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (ok)
+        return v;
+    int out = 0;
+    int bit = 0;
+    for (const char* name : names) {
+        if (text.contains(QLatin1String(name), Qt::CaseInsensitive))
+            out |= 1 << bit;
+        ++bit;
+    }
+    return out;
+}
+
+} // namespace
+
+QString attrText(const TemplateNode& node, const char* name) { return node.attr(QString::fromLatin1(name)); }
+
+double attrNumber(const TemplateNode& node, const char* name, double fallback)
+{
+    return templateNumber(attrText(node, name), fallback);
+}
+
+bool templateFlag(const QString& text, bool fallback)
+{
+    const QString v = text.trimmed();
+    if (v.isEmpty())
+        return fallback;
+    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
+bool attrFlag(const TemplateNode& node, const char* name, bool fallback)
+{
+    return templateFlag(attrText(node, name), fallback);
+}
+
+QColor attrColor(const TemplateNode& node, const char* name, const QColor& fallback)
+{
+    return templateColor(attrText(node, name), fallback);
+}
+
+double templateFontPixels(const QString& height, double fallback)
+{
+    const double h = templateNumber(height, 0);
+    const double pixels = h < 0 ? -h : h * 0.85;
+    return pixels > 0 ? pixels : fallback;
+}
+
+int templateFontStyle(const QString& text) { return setBits(text, {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}); }
+
+int templateFrameLines(const QString& text) { return setBits(text, {"ftLeft", "ftRight", "ftTop", "ftBottom"}); }
+
+void readTemplateFont(const TemplateNode& node, const char* prefix, QString& family, double& pixels, int& style,
+                      QColor& color)
+{
+    const auto get = [&](const char* name) { return node.attr(QString::fromLatin1(prefix) + QString::fromLatin1(name)); };
+    if (const QString name = get("Font.Name"); !name.isEmpty())
+        family = name;
+    pixels = templateFontPixels(get("Font.Height"), pixels);
+    if (const QString styles = get("Font.Style"); !styles.isEmpty())
+        style = templateFontStyle(styles);
+    if (const QColor c = templateColor(get("Font.Color"), color); c.isValid())
+        color = c;
+}
+
+void readTemplateFont(const TemplateNode& node, ObjectFont& font, const char* prefix)
+{
+    readTemplateFont(node, prefix, font.family, font.pixels, font.style, font.color);
+}
+
+} // namespace borvik::report
