@@ -1,6 +1,7 @@
 #include "report/DesignCatalog.h"
 
 #include "report/ChartStream.h"
+#include "report/Kinds.h"
 #include "report/TemplateAttributes.h"
 
 #include <QRegularExpression>
@@ -74,7 +75,8 @@ void addData(QList<PropertyDef>& out)
 
 bool isDataBand(QStringView tag)
 {
-    return tag == u"TfrxMasterData" || tag == u"TfrxDetailData" || tag == u"TfrxSubdetailData";
+    const BandKind* k = bandKind(tag);
+    return k && k->dataBand;
 }
 
 // The attribute a memo keeps its text in (templates of older designers
@@ -246,26 +248,13 @@ const ObjectKindInfo* objectKind(QStringView tag)
 
 const QList<BandKindInfo>& bandKindInfos()
 {
-    // rank: 0 title, 1 page header, 2 column header, 3 data and its
-    // headers and footers, 4 summary, 5 column footer, 6 page footer,
-    // 7 overlay.
-    static const QList<BandKindInfo> kinds{
-        {QStringLiteral("TfrxReportTitle"), QStringLiteral("Titulok zostavy"), QStringLiteral("ReportTitle"), 40, false, true, 0},
-        {QStringLiteral("TfrxPageHeader"), QStringLiteral("Hlavička stránky"), QStringLiteral("PageHeader"), 40, false, true, 1},
-        {QStringLiteral("TfrxColumnHeader"), QStringLiteral("Hlavička stĺpca"), QStringLiteral("ColumnHeader"), 24, false, true, 2},
-        {QStringLiteral("TfrxHeader"), QStringLiteral("Hlavička údajov"), QStringLiteral("Header"), 24, false, false, 3},
-        {QStringLiteral("TfrxGroupHeader"), QStringLiteral("Hlavička skupiny"), QStringLiteral("GroupHeader"), 24, false, false, 3},
-        {QStringLiteral("TfrxMasterData"), QStringLiteral("Hlavné údaje"), QStringLiteral("MasterData"), 20, true, false, 3},
-        {QStringLiteral("TfrxDetailData"), QStringLiteral("Podrobné údaje"), QStringLiteral("DetailData"), 20, true, false, 3},
-        {QStringLiteral("TfrxSubdetailData"), QStringLiteral("Vnorené podrobné údaje"), QStringLiteral("SubdetailData"), 20, true, false, 3},
-        {QStringLiteral("TfrxGroupFooter"), QStringLiteral("Päta skupiny"), QStringLiteral("GroupFooter"), 24, false, false, 3},
-        {QStringLiteral("TfrxFooter"), QStringLiteral("Päta údajov"), QStringLiteral("Footer"), 24, false, false, 3},
-        {QStringLiteral("TfrxChild"), QStringLiteral("Podradené pásmo"), QStringLiteral("Child"), 20, false, false, 3},
-        {QStringLiteral("TfrxReportSummary"), QStringLiteral("Súhrn zostavy"), QStringLiteral("ReportSummary"), 40, false, true, 4},
-        {QStringLiteral("TfrxColumnFooter"), QStringLiteral("Päta stĺpca"), QStringLiteral("ColumnFooter"), 24, false, true, 5},
-        {QStringLiteral("TfrxPageFooter"), QStringLiteral("Päta stránky"), QStringLiteral("PageFooter"), 24, false, true, 6},
-        {QStringLiteral("TfrxOverlay"), QStringLiteral("Podklad stránky"), QStringLiteral("Overlay"), 100, false, true, 7},
-    };
+    static const QList<BandKindInfo> kinds = [] {
+        QList<BandKindInfo> out;
+        for (const BandKind& k : bandKinds())
+            out << BandKindInfo{k.tagName(), QString::fromUtf8(k.caption), QString::fromLatin1(k.namePrefix),
+                                k.height, k.dataBand, k.singleton, k.rank};
+        return out;
+    }();
     return kinds;
 }
 

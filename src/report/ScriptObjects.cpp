@@ -2,6 +2,7 @@
 
 #include "report/DataSource.h"
 #include "report/Expression.h"
+#include "report/Kinds.h"
 #include "script/Executor.h"
 #include "script/StdLib.h"
 
@@ -679,7 +680,7 @@ ScriptObjectKind viewKind(const QString& cls, const QString& parent, QStringList
     return k;
 }
 
-ScriptObjectKind bandKind(const QString& cls, const QString& parent = QStringLiteral("TfrxBand"))
+ScriptObjectKind bandClass(const QString& cls, const QString& parent)
 {
     ScriptObjectKind k;
     k.scriptClass = cls;
@@ -724,13 +725,9 @@ void addCoreKinds(std::vector<ScriptObjectKind>& kinds)
         kinds.push_back(viewKind<ViewComponent>(QLatin1String(v), view, {QLatin1String(v)}));
 
     kinds.push_back(abstractKind(QStringLiteral("TfrxBand"), QStringLiteral("TfrxReportComponent"), bandMembers));
-    for (const char* b : {"TfrxReportTitle", "TfrxReportSummary", "TfrxPageHeader", "TfrxPageFooter", "TfrxColumnHeader",
-                          "TfrxColumnFooter", "TfrxHeader", "TfrxFooter", "TfrxGroupHeader", "TfrxGroupFooter",
-                          "TfrxChild", "TfrxOverlay"})
-        kinds.push_back(bandKind(QLatin1String(b)));
     kinds.push_back(abstractKind(QStringLiteral("TfrxDataBand"), QStringLiteral("TfrxBand"), dataBandMembers));
-    for (const char* b : {"TfrxMasterData", "TfrxDetailData", "TfrxSubdetailData"})
-        kinds.push_back(bandKind(QLatin1String(b), QStringLiteral("TfrxDataBand")));
+    for (const BandKind& b : bandKinds())
+        kinds.push_back(bandClass(b.tagName(), b.scriptParent()));
 
     kinds.push_back(abstractKind(QStringLiteral("TfrxPage"), QStringLiteral("TfrxComponent")));
     ScriptObjectKind page = abstractKind(QStringLiteral("TfrxReportPage"), QStringLiteral("TfrxPage"));

@@ -2,6 +2,7 @@
 #include "report/EngineText.h"
 
 #include "report/DialogPage.h"
+#include "report/Kinds.h"
 #include "report/ReportObjects.h"
 #include "report/TemplateAttributes.h"
 #include "platform/Limits.h"
@@ -177,29 +178,6 @@ void setFileLink(TemplateObject& o, const QString& link)
 namespace {
 
 using Attrs = TemplateNode;
-
-const QMap<QString, TemplateBand::Kind>& bandKinds()
-{
-    using K = TemplateBand::Kind;
-    static const QMap<QString, K> kinds{
-        {QStringLiteral("TfrxReportTitle"), K::ReportTitle},
-        {QStringLiteral("TfrxReportSummary"), K::ReportSummary},
-        {QStringLiteral("TfrxPageHeader"), K::PageHeader},
-        {QStringLiteral("TfrxPageFooter"), K::PageFooter},
-        {QStringLiteral("TfrxColumnHeader"), K::ColumnHeader},
-        {QStringLiteral("TfrxColumnFooter"), K::ColumnFooter},
-        {QStringLiteral("TfrxMasterData"), K::MasterData},
-        {QStringLiteral("TfrxDetailData"), K::DetailData},
-        {QStringLiteral("TfrxSubdetailData"), K::SubdetailData},
-        {QStringLiteral("TfrxHeader"), K::Header},
-        {QStringLiteral("TfrxFooter"), K::Footer},
-        {QStringLiteral("TfrxGroupHeader"), K::GroupHeader},
-        {QStringLiteral("TfrxGroupFooter"), K::GroupFooter},
-        {QStringLiteral("TfrxChild"), K::Child},
-        {QStringLiteral("TfrxOverlay"), K::Overlay},
-    };
-    return kinds;
-}
 
 // The event attributes of an element, named as the designer names them.
 void readEvents(const TemplateNode& a, ScriptEvents& events)
@@ -675,10 +653,10 @@ bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warn
 
 bool bandKindOf(QStringView tag, TemplateBand::Kind& kind)
 {
-    const auto it = bandKinds().constFind(tag.toString());
-    if (it == bandKinds().constEnd())
+    const BandKind* k = bandKind(tag);
+    if (!k)
         return false;
-    kind = *it;
+    kind = k->kind;
     return true;
 }
 
