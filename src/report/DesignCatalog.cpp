@@ -14,15 +14,6 @@ namespace {
 
 using Type = PropertyDef::Type;
 
-AttributeList fontAttributes(int pixels = 13)
-{
-    return {{QStringLiteral("Font.Charset"), QStringLiteral("1")},
-            {QStringLiteral("Font.Color"), QStringLiteral("0")},
-            {QStringLiteral("Font.Height"), QString::number(-pixels)},
-            {QStringLiteral("Font.Name"), QStringLiteral("Arial")},
-            {QStringLiteral("Font.Style"), QStringLiteral("0")}};
-}
-
 PropertyDef def(const char* key, const char* caption, Type type, const char* group, const char* fallback = "")
 {
     PropertyDef d;
@@ -94,93 +85,13 @@ QString memoTextAttribute(const TemplateNode& node)
 const QList<ObjectKindInfo>& objectKinds()
 {
     static const QList<ObjectKindInfo> kinds = [] {
-        QList<ObjectKindInfo> k;
-        AttributeList memo = fontAttributes();
-        memo << std::pair{QStringLiteral("ParentFont"), QStringLiteral("False")}
-             << std::pair{QStringLiteral("Text"), QStringLiteral("")};
-        k << ObjectKindInfo{QStringLiteral("TfrxMemoView"), QStringLiteral("Text"), QStringLiteral("Memo"),
-                            QSizeF(100, 20), memo, {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxPictureView"), QStringLiteral("Obrázok"), QStringLiteral("Picture"),
-                            QSizeF(100, 100),
-                            {{QStringLiteral("KeepAspectRatio"), QStringLiteral("True")},
-                             {QStringLiteral("HightQuality"), QStringLiteral("False")},
-                             {QStringLiteral("Transparent"), QStringLiteral("False")},
-                             {QStringLiteral("TransparentColor"), QStringLiteral("16777215")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxLineView"), QStringLiteral("Čiara"), QStringLiteral("Line"),
-                            QSizeF(100, 0),
-                            {{QStringLiteral("Color"), QStringLiteral("0")},
-                             {QStringLiteral("Diagonal"), QStringLiteral("False")},
-                             {QStringLiteral("Frame.Typ"), QStringLiteral("4")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxShapeView"), QStringLiteral("Tvar"), QStringLiteral("Shape"),
-                            QSizeF(100, 50), {{QStringLiteral("Shape"), QStringLiteral("skRectangle")}}, {}};
-        AttributeList barcode = fontAttributes(12);
-        barcode << std::pair{QStringLiteral("BarType"), QStringLiteral("bcCode128")}
-                << std::pair{QStringLiteral("Expression"), QStringLiteral("")}
-                << std::pair{QStringLiteral("Rotation"), QStringLiteral("0")}
-                << std::pair{QStringLiteral("ShowText"), QStringLiteral("True")}
-                << std::pair{QStringLiteral("Text"), QStringLiteral("12345678")}
-                << std::pair{QStringLiteral("WideBarRatio"), QStringLiteral("2")}
-                << std::pair{QStringLiteral("Zoom"), QStringLiteral("1")};
-        k << ObjectKindInfo{QStringLiteral("TfrxBarCodeView"), QStringLiteral("Čiarový kód"),
-                            QStringLiteral("BarCode"), QSizeF(120, 50), barcode, {}};
-        AttributeList qr = fontAttributes(12);
-        qr << std::pair{QStringLiteral("BarType"), QStringLiteral("bcCodeQR")}
-           << std::pair{QStringLiteral("Expression"), QStringLiteral("")} << std::pair{QStringLiteral("Rotation"), QStringLiteral("0")}
-           << std::pair{QStringLiteral("ShowText"), QStringLiteral("False")}
-           << std::pair{QStringLiteral("Text"), QStringLiteral("12345678")}
-           << std::pair{QStringLiteral("Zoom"), QStringLiteral("1")};
-        k << ObjectKindInfo{QStringLiteral("TfrxBarcode2DView"), QStringLiteral("2D kód"), QStringLiteral("Barcode2D"),
-                            QSizeF(80, 80), qr, {}};
-        ObjectKindInfo chart{QStringLiteral("TfrxChartView"), QStringLiteral("Graf"), QStringLiteral("Chart"),
-                             QSizeF(300, 200),
-                             {{QStringLiteral("Chart"), newChartHex(QStringLiteral("TBarSeries"), QStringLiteral("Graf"),
-                                                                    QStringLiteral("Séria 1"))}},
-                             {}};
-        chart.children << std::pair{QStringLiteral("TfrxSeriesItem"),
-                                    AttributeList{{QStringLiteral("DataType"), QStringLiteral("dtDBData")},
-                                                  {QStringLiteral("DataSet"), QStringLiteral("")},
-                                                  {QStringLiteral("DataSetName"), QStringLiteral("")},
-                                                  {QStringLiteral("SortOrder"), QStringLiteral("soNone")},
-                                                  {QStringLiteral("TopN"), QStringLiteral("0")},
-                                                  {QStringLiteral("XType"), QStringLiteral("xtText")},
-                                                  {QStringLiteral("XSource"), QStringLiteral("")},
-                                                  {QStringLiteral("YSource"), QStringLiteral("")}}};
-        k << chart;
-        k << ObjectKindInfo{QStringLiteral("TfrxCheckBoxView"), QStringLiteral("Zaškrtávacie pole"),
-                            QStringLiteral("CheckBox"), QSizeF(18.89765, 18.89765),
-                            {{QStringLiteral("CheckColor"), QStringLiteral("0")},
-                             {QStringLiteral("Checked"), QStringLiteral("True")},
-                             {QStringLiteral("CheckStyle"), QStringLiteral("csCheck")},
-                             {QStringLiteral("Expression"), QStringLiteral("")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxRichView"), QStringLiteral("Formátovaný text"), QStringLiteral("Rich"),
-                            QSizeF(200, 60),
-                            {{QStringLiteral("AllowExpressions"), QStringLiteral("True")},
-                             {QStringLiteral("GapX"), QStringLiteral("2")},
-                             {QStringLiteral("GapY"), QStringLiteral("1")},
-                             {QStringLiteral("RichEdit"),
-                              QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Text\\par}")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxDBCrossView"), QStringLiteral("Krížová tabuľka"),
-                            QStringLiteral("DBCross"), QSizeF(200, 100),
-                            {{QStringLiteral("CellFields.Text"), QStringLiteral("")},
-                             {QStringLiteral("ColumnFields.Text"), QStringLiteral("")},
-                             {QStringLiteral("RowFields.Text"), QStringLiteral("")},
-                             {QStringLiteral("CellFunctions"), QStringLiteral("cfSum")},
-                             {QStringLiteral("ShowColumnTotal"), QStringLiteral("True")},
-                             {QStringLiteral("ShowRowTotal"), QStringLiteral("True")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxGradientView"), QStringLiteral("Prechod farieb"),
-                            QStringLiteral("Gradient"), QSizeF(200, 40),
-                            {{QStringLiteral("BeginColor"), QStringLiteral("16777215")},
-                             {QStringLiteral("EndColor"), QStringLiteral("12615680")},
-                             {QStringLiteral("Style"), QStringLiteral("gsHorizontal")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxSubreport"), QStringLiteral("Podzostava"), QStringLiteral("Subreport"),
-                            QSizeF(200, 40), {{QStringLiteral("PrintOnParent"), QStringLiteral("False")}}, {}};
-        return k;
+        QList<ObjectKindInfo> out;
+        for (const ObjectKind& k : reportObjectKinds())
+            if (k.caption)
+                out << ObjectKindInfo{k.tagName(), QString::fromUtf8(k.caption), QString::fromLatin1(k.namePrefix), k.size,
+                                      k.attributes ? k.attributes() : AttributeList{},
+                                      k.children ? k.children() : QList<std::pair<QString, AttributeList>>{}};
+        return out;
     }();
     return kinds;
 }

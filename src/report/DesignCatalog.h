@@ -4,9 +4,10 @@
 // new one starts with), the properties its inspector edits per element, and
 // how numbers, colours, fonts and frames are written into attributes.
 // Captions are the Slovak source texts; the windows translate them.
-// A new object kind of the engine joins the designer by a line in
-// objectKinds() and its properties in propertiesOf().
+// A new object kind of the engine joins the designer by its entry in
+// reportObjectKinds() (Kinds.cpp) and its properties in propertiesOf().
 
+#include "report/Kinds.h"
 #include "report/Template.h"
 
 #include <QColor>
@@ -18,8 +19,6 @@
 #include <utility>
 
 namespace borvik::report {
-
-using AttributeList = QList<std::pair<QString, QString>>;
 
 struct ObjectKindInfo {
     QString tag;        // element, e.g. "TfrxMemoView"

@@ -1,5 +1,10 @@
 #include "report/Kinds.h"
 
+#include "report/Chart.h"
+#include "report/ChartStream.h"
+#include "report/CrossTab.h"
+#include "report/ReportObjects.h"
+
 namespace borvik::report {
 
 QString BandKind::scriptParent() const
@@ -36,6 +41,162 @@ const QList<BandKind>& bandKinds()
 const BandKind* bandKind(QStringView tag)
 {
     for (const BandKind& k : bandKinds())
+        if (QLatin1String(k.tag) == tag)
+            return &k;
+    return nullptr;
+}
+
+namespace {
+
+template <std::shared_ptr<ObjectSpec> (*Spec)(const TemplateNode&, QStringList&)>
+void readSpec(const TemplateNode& node, TemplateObject& object, QStringList& warnings)
+{
+    object.spec = Spec(node, warnings);
+}
+
+AttributeList fontAttributes(int pixels)
+{
+    return {{QStringLiteral("Font.Charset"), QStringLiteral("1")},
+            {QStringLiteral("Font.Color"), QStringLiteral("0")},
+            {QStringLiteral("Font.Height"), QString::number(-pixels)},
+            {QStringLiteral("Font.Name"), QStringLiteral("Arial")},
+            {QStringLiteral("Font.Style"), QStringLiteral("0")}};
+}
+
+AttributeList newMemo()
+{
+    return fontAttributes(13) + AttributeList{{QStringLiteral("ParentFont"), QStringLiteral("False")},
+                                              {QStringLiteral("Text"), QStringLiteral("")}};
+}
+
+AttributeList newPicture()
+{
+    return {{QStringLiteral("KeepAspectRatio"), QStringLiteral("True")},
+            {QStringLiteral("HightQuality"), QStringLiteral("False")},
+            {QStringLiteral("Transparent"), QStringLiteral("False")},
+            {QStringLiteral("TransparentColor"), QStringLiteral("16777215")}};
+}
+
+AttributeList newLine()
+{
+    return {{QStringLiteral("Color"), QStringLiteral("0")},
+            {QStringLiteral("Diagonal"), QStringLiteral("False")},
+            {QStringLiteral("Frame.Typ"), QStringLiteral("4")}};
+}
+
+AttributeList newShape() { return {{QStringLiteral("Shape"), QStringLiteral("skRectangle")}}; }
+
+AttributeList newBarcode()
+{
+    return fontAttributes(12) + AttributeList{{QStringLiteral("BarType"), QStringLiteral("bcCode128")},
+                                              {QStringLiteral("Expression"), QStringLiteral("")},
+                                              {QStringLiteral("Rotation"), QStringLiteral("0")},
+                                              {QStringLiteral("ShowText"), QStringLiteral("True")},
+                                              {QStringLiteral("Text"), QStringLiteral("12345678")},
+                                              {QStringLiteral("WideBarRatio"), QStringLiteral("2")},
+                                              {QStringLiteral("Zoom"), QStringLiteral("1")}};
+}
+
+AttributeList newBarcode2D()
+{
+    return fontAttributes(12) + AttributeList{{QStringLiteral("BarType"), QStringLiteral("bcCodeQR")},
+                                              {QStringLiteral("Expression"), QStringLiteral("")},
+                                              {QStringLiteral("Rotation"), QStringLiteral("0")},
+                                              {QStringLiteral("ShowText"), QStringLiteral("False")},
+                                              {QStringLiteral("Text"), QStringLiteral("12345678")},
+                                              {QStringLiteral("Zoom"), QStringLiteral("1")}};
+}
+
+AttributeList newChart()
+{
+    return {{QStringLiteral("Chart"), newChartHex(QStringLiteral("TBarSeries"), QStringLiteral("Graf"), QStringLiteral("Séria 1"))}};
+}
+
+QList<std::pair<QString, AttributeList>> newChartSeries()
+{
+    return {{QStringLiteral("TfrxSeriesItem"),
+             AttributeList{{QStringLiteral("DataType"), QStringLiteral("dtDBData")},
+                           {QStringLiteral("DataSet"), QStringLiteral("")},
+                           {QStringLiteral("DataSetName"), QStringLiteral("")},
+                           {QStringLiteral("SortOrder"), QStringLiteral("soNone")},
+                           {QStringLiteral("TopN"), QStringLiteral("0")},
+                           {QStringLiteral("XType"), QStringLiteral("xtText")},
+                           {QStringLiteral("XSource"), QStringLiteral("")},
+                           {QStringLiteral("YSource"), QStringLiteral("")}}}};
+}
+
+AttributeList newCheckBox()
+{
+    return {{QStringLiteral("CheckColor"), QStringLiteral("0")},
+            {QStringLiteral("Checked"), QStringLiteral("True")},
+            {QStringLiteral("CheckStyle"), QStringLiteral("csCheck")},
+            {QStringLiteral("Expression"), QStringLiteral("")}};
+}
+
+AttributeList newRich()
+{
+    return {{QStringLiteral("AllowExpressions"), QStringLiteral("True")},
+            {QStringLiteral("GapX"), QStringLiteral("2")},
+            {QStringLiteral("GapY"), QStringLiteral("1")},
+            {QStringLiteral("RichEdit"), QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Text\\par}")}};
+}
+
+AttributeList newCrossTab()
+{
+    return {{QStringLiteral("CellFields.Text"), QStringLiteral("")},
+            {QStringLiteral("ColumnFields.Text"), QStringLiteral("")},
+            {QStringLiteral("RowFields.Text"), QStringLiteral("")},
+            {QStringLiteral("CellFunctions"), QStringLiteral("cfSum")},
+            {QStringLiteral("ShowColumnTotal"), QStringLiteral("True")},
+            {QStringLiteral("ShowRowTotal"), QStringLiteral("True")}};
+}
+
+AttributeList newGradient()
+{
+    return {{QStringLiteral("BeginColor"), QStringLiteral("16777215")},
+            {QStringLiteral("EndColor"), QStringLiteral("12615680")},
+            {QStringLiteral("Style"), QStringLiteral("gsHorizontal")}};
+}
+
+AttributeList newSubreport() { return {{QStringLiteral("PrintOnParent"), QStringLiteral("False")}}; }
+
+} // namespace
+
+const QList<ObjectKind>& reportObjectKinds()
+{
+    using K = TemplateObject::Kind;
+    using S = ScriptShape;
+    const char* const view = "TfrxView";
+    static const QList<ObjectKind> kinds{
+        {"TfrxMemoView", K::Memo, readMemoObject, S::Memo, view, "Text", "Memo", {100, 20}, newMemo},
+        {"TfrxPictureView", K::Picture, readPictureObject, S::Picture, view, "Obrázok", "Picture", {100, 100}, newPicture},
+        {"TfrxLineView", K::Line, readLineObject, S::View, view, "Čiara", "Line", {100, 0}, newLine},
+        {"TfrxShapeView", K::Shape, readShapeObject, S::View, view, "Tvar", "Shape", {100, 50}, newShape},
+        {"TfrxBarCodeView", K::Barcode, readSpec<readBarcodeSpec>, S::View, view, "Čiarový kód", "BarCode", {120, 50},
+         newBarcode},
+        {"TfrxBarcode2DView", K::Barcode, readSpec<readBarcode2DSpec>, S::View, view, "2D kód", "Barcode2D", {80, 80},
+         newBarcode2D},
+        {"TfrxChartView", K::Chart, readSpec<readChartSpec>, S::View, view, "Graf", "Chart", {300, 200}, newChart,
+         newChartSeries},
+        {"TfrxCheckBoxView", K::CheckBox, readSpec<readCheckBoxSpec>, S::View, view, "Zaškrtávacie pole", "CheckBox",
+         {18.89765, 18.89765}, newCheckBox},
+        {"TfrxRichView", K::RichText, readSpec<readRichSpec>, S::View, view, "Formátovaný text", "Rich", {200, 60}, newRich},
+        {"TfrxDBCrossView", K::CrossTab, readSpec<readCrossTabSpec>, S::View, view, "Krížová tabuľka", "DBCross",
+         {200, 100}, newCrossTab},
+        {"TfrxGradientView", K::Gradient, readSpec<readGradientSpec>, S::View, view, "Prechod farieb", "Gradient",
+         {200, 40}, newGradient},
+        {"TfrxSubreport", K::Subreport, readSpec<readSubreportSpec>, S::View, view, "Podzostava", "Subreport", {200, 40},
+         newSubreport},
+        // Read and scripted, inserted by the designer as the kinds above.
+        {"TfrxSysMemoView", K::Memo, readMemoObject, S::Memo, "TfrxMemoView"},
+        {"TfrxCrossView", K::CrossTab, readSpec<readCrossTabSpec>, S::CrossTab, view},
+    };
+    return kinds;
+}
+
+const ObjectKind* reportObjectKind(QStringView tag)
+{
+    for (const ObjectKind& k : reportObjectKinds())
         if (QLatin1String(k.tag) == tag)
             return &k;
     return nullptr;

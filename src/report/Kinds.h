@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
+
 #include <utility>
 
 namespace borvik::report {
@@ -35,5 +37,48 @@ struct BandKind {
 const QList<BandKind>& bandKinds();
 // The kind of a band element; null for an element that is no band.
 const BandKind* bandKind(QStringView tag);
+
+using AttributeList = QList<std::pair<QString, QString>>;
+
+// How the script sees an object of a kind.
+enum class ScriptShape {
+    View,    // what every view has: visibility, geometry, fill, frame
+    Memo,    // and text, font, alignment
+    Picture, // and the picture
+    CrossTab // and the values added by the script (ObjectScript.cpp)
+};
+
+// Reads what an object of the kind holds beyond the common attributes
+// (name, geometry, frame, fill, events, data), which are read before.
+using ObjectKindReader = void (*)(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
+
+struct ObjectKind {
+    const char* tag; // element, also the script's class
+    TemplateObject::Kind kind;
+    ObjectKindReader read;
+    ScriptShape script;
+    const char* scriptParent;
+    // The designer's tool bar entry; no caption for a kind it reads but
+    // does not insert.
+    const char* caption = nullptr; // Slovak (UTF-8)
+    const char* namePrefix = nullptr;
+    QSizeF size{};
+    AttributeList (*attributes)() = nullptr; // a new object's, beside Name and geometry
+    QList<std::pair<QString, AttributeList>> (*children)() = nullptr; // elements a new object holds
+
+    QString tagName() const { return QString::fromLatin1(tag); }
+};
+
+// In the order of the designer's tool bar; the kinds it does not insert last.
+const QList<ObjectKind>& reportObjectKinds();
+// The kind of an object element; null for an element that is no object the engine prints.
+const ObjectKind* reportObjectKind(QStringView tag);
+
+// The readers of the engine's own kinds (TemplateReader.cpp); the others
+// read a spec (ReportObjects.h, Chart.h, CrossTab.h).
+void readMemoObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
+void readPictureObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
+void readLineObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
+void readShapeObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
 
 } // namespace borvik::report

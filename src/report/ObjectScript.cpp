@@ -7,6 +7,7 @@
 
 #include "report/CrossTab.h"
 #include "report/DialogPage.h"
+#include "report/Kinds.h"
 #include "report/ScriptObjects.h"
 #include "script/Executor.h"
 #include "script/StdLib.h"
@@ -186,17 +187,21 @@ void crossMembers(ClassBuilder& b)
 
 void addObjectKinds(std::vector<ScriptObjectKind>& kinds)
 {
-    ScriptObjectKind cross;
-    cross.scriptClass = QStringLiteral("TfrxCrossView");
-    cross.parentClass = QStringLiteral("TfrxView");
-    cross.elements = {cross.scriptClass};
-    cross.members = crossMembers;
-    cross.make = [](ReportScriptContext& ctx, const TemplateNode& node) -> std::shared_ptr<ReportComponent> {
-        TemplateObject* o = ctx.objectOf(node);
-        return o && o->kind == TemplateObject::Kind::CrossTab ? std::make_shared<CrossComponent>(QStringLiteral("TfrxCrossView"), *o)
-                                                              : nullptr;
-    };
-    kinds.push_back(std::move(cross));
+    for (const ObjectKind& o : reportObjectKinds()) {
+        if (o.script != ScriptShape::CrossTab)
+            continue;
+        ScriptObjectKind cross;
+        cross.scriptClass = o.tagName();
+        cross.parentClass = QLatin1String(o.scriptParent);
+        cross.elements = {cross.scriptClass};
+        cross.members = crossMembers;
+        const QString cls = cross.scriptClass;
+        cross.make = [cls](ReportScriptContext& ctx, const TemplateNode& node) -> std::shared_ptr<ReportComponent> {
+            TemplateObject* t = ctx.objectOf(node);
+            return t && t->kind == TemplateObject::Kind::CrossTab ? std::make_shared<CrossComponent>(cls, *t) : nullptr;
+        };
+        kinds.push_back(std::move(cross));
+    }
 
     ScriptObjectKind page;
     page.scriptClass = QStringLiteral("TfrxDialogPage");

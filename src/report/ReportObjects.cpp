@@ -266,41 +266,31 @@ Primitive fillPrimitive(const QPainterPath& path, const QBrush& brush)
     return p;
 }
 
-bool readObjectSpec(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
+std::shared_ptr<ObjectSpec> readBarcodeSpec(const TemplateNode& a, QStringList& warnings)
 {
-    using K = TemplateObject::Kind;
-    const QString& tag = a.tag;
-    if (tag == QLatin1String("TfrxBarCodeView")) {
-        o.kind = K::Barcode;
-        o.spec = readBarcode(a, false, warnings);
-    } else if (tag == QLatin1String("TfrxBarcode2DView")) {
-        o.kind = K::Barcode;
-        o.spec = readBarcode(a, true, warnings);
-    } else if (tag == QLatin1String("TfrxCheckBoxView")) {
-        o.kind = K::CheckBox;
-        o.spec = readCheckBox(a, warnings);
-    } else if (tag == QLatin1String("TfrxGradientView")) {
-        o.kind = K::Gradient;
-        o.spec = readGradient(a);
-    } else if (tag == QLatin1String("TfrxRichView")) {
-        o.kind = K::RichText;
-        o.spec = readRich(a);
-    } else if (tag == QLatin1String("TfrxChartView")) {
-        o.kind = K::Chart;
-        o.spec = readChartSpec(a, warnings);
-    } else if (tag == QLatin1String("TfrxSubreport")) {
-        o.kind = K::Subreport;
-        auto s = std::make_shared<SubreportSpec>();
-        s->pageName = attrText(a, "Page");
-        s->printOnParent = attrFlag(a, "PrintOnParent", false);
-        o.spec = s;
-    } else if (tag == QLatin1String("TfrxCrossView") || tag == QLatin1String("TfrxDBCrossView")) {
-        o.kind = K::CrossTab;
-        o.spec = readCrossTabSpec(a, warnings);
-    } else {
-        return false;
-    }
-    return true;
+    return readBarcode(a, false, warnings);
+}
+
+std::shared_ptr<ObjectSpec> readBarcode2DSpec(const TemplateNode& a, QStringList& warnings)
+{
+    return readBarcode(a, true, warnings);
+}
+
+std::shared_ptr<ObjectSpec> readCheckBoxSpec(const TemplateNode& a, QStringList& warnings)
+{
+    return readCheckBox(a, warnings);
+}
+
+std::shared_ptr<ObjectSpec> readGradientSpec(const TemplateNode& a, QStringList&) { return readGradient(a); }
+
+std::shared_ptr<ObjectSpec> readRichSpec(const TemplateNode& a, QStringList&) { return readRich(a); }
+
+std::shared_ptr<ObjectSpec> readSubreportSpec(const TemplateNode& a, QStringList&)
+{
+    auto s = std::make_shared<SubreportSpec>();
+    s->pageName = attrText(a, "Page");
+    s->printOnParent = attrFlag(a, "PrintOnParent", false);
+    return s;
 }
 
 void markSubreportPages(Template& t)

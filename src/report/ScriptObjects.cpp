@@ -710,19 +710,25 @@ void addCoreKinds(std::vector<ScriptObjectKind>& kinds)
     kinds.push_back(abstractKind(QStringLiteral("TfrxComponent"), QStringLiteral("TObject"), componentMembers));
     kinds.push_back(abstractKind(QStringLiteral("TfrxReportComponent"), QStringLiteral("TfrxComponent")));
     kinds.push_back(abstractKind(view, QStringLiteral("TfrxReportComponent"), viewMembers));
-    kinds.push_back(viewKind<MemoComponent>(QStringLiteral("TfrxMemoView"), view, {QStringLiteral("TfrxMemoView")}, memoMembers));
-    kinds.push_back(viewKind<MemoComponent>(QStringLiteral("TfrxSysMemoView"), QStringLiteral("TfrxMemoView"),
-                                            {QStringLiteral("TfrxSysMemoView")}));
-    kinds.push_back(viewKind<ViewComponent>(QStringLiteral("TfrxPictureView"), view, {QStringLiteral("TfrxPictureView")},
-                                              pictureMembers));
-    kinds.push_back(viewKind<ViewComponent>(QStringLiteral("TfrxLineView"), view, {QStringLiteral("TfrxLineView")}));
-    kinds.push_back(viewKind<ViewComponent>(QStringLiteral("TfrxShapeView"), view, {QStringLiteral("TfrxShapeView")}));
-
-    // The other objects a band holds: what every view has (visibility,
-    // geometry, fill, frame) acts on them too.
-    for (const char* v : {"TfrxBarCodeView", "TfrxBarcode2DView", "TfrxCheckBoxView", "TfrxGradientView", "TfrxRichView",
-                          "TfrxChartView", "TfrxSubreport", "TfrxDBCrossView"})
-        kinds.push_back(viewKind<ViewComponent>(QLatin1String(v), view, {QLatin1String(v)}));
+    // A kind's members are declared on the class that brings them; a class
+    // derived from another kind's (TfrxSysMemoView) inherits them.
+    for (const ObjectKind& o : reportObjectKinds()) {
+        const QString parent = QLatin1String(o.scriptParent);
+        const bool own = parent == view;
+        switch (o.script) {
+        case ScriptShape::Memo:
+            kinds.push_back(viewKind<MemoComponent>(o.tagName(), parent, {o.tagName()}, own ? memoMembers : nullptr));
+            break;
+        case ScriptShape::Picture:
+            kinds.push_back(viewKind<ViewComponent>(o.tagName(), parent, {o.tagName()}, own ? pictureMembers : nullptr));
+            break;
+        case ScriptShape::View:
+            kinds.push_back(viewKind<ViewComponent>(o.tagName(), parent, {o.tagName()}));
+            break;
+        case ScriptShape::CrossTab:
+            break; // with the script's own values (ObjectScript.cpp)
+        }
+    }
 
     kinds.push_back(abstractKind(QStringLiteral("TfrxBand"), QStringLiteral("TfrxReportComponent"), bandMembers));
     kinds.push_back(abstractKind(QStringLiteral("TfrxDataBand"), QStringLiteral("TfrxBand"), dataBandMembers));

@@ -275,11 +275,10 @@ void readHighlights(const Attrs& a, TemplateObject& o, QStringList& warnings)
     }
 }
 
-TemplateObject readMemo(const TemplateNode& a, QStringList& warnings)
+} // namespace
+
+void readMemoObject(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
 {
-    TemplateObject o;
-    o.kind = TemplateObject::Kind::Memo;
-    readCommon(a, o);
     readTemplateFont(a, "", o.fontFamily, o.fontPixels, o.fontStyle, o.textColor);
     const QString ha = attrText(a, "HAlign");
     o.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
@@ -310,41 +309,29 @@ TemplateObject readMemo(const TemplateNode& a, QStringList& warnings)
     o.allowExpressions = attrFlag(a, "AllowExpressions", true);
     setMemoText(o, text, &warnings);
     readHighlights(a, o, warnings);
-    return o;
 }
 
-TemplateObject readPicture(const TemplateNode& a)
+void readPictureObject(const TemplateNode& a, TemplateObject& o, QStringList&)
 {
-    TemplateObject o;
-    o.kind = TemplateObject::Kind::Picture;
-    readCommon(a, o);
     o.keepAspect = attrFlag(a, "KeepAspectRatio", true);
     setFileLink(o, attrText(a, "FileLink"));
-    return o;
 }
 
-TemplateObject readLine(const TemplateNode& a)
+void readLineObject(const TemplateNode& a, TemplateObject& o, QStringList&)
 {
-    TemplateObject o;
-    o.kind = TemplateObject::Kind::Line;
-    readCommon(a, o);
     o.diagonal = attrFlag(a, "Diagonal", false);
     QString color = attrText(a, "Frame.Color");
     if (color.isEmpty())
         color = attrText(a, "Color");
     o.frameColor = templateColor(color, Qt::black);
-    return o;
 }
 
-TemplateObject readShape(const TemplateNode& a)
+void readShapeObject(const TemplateNode& a, TemplateObject& o, QStringList&)
 {
-    TemplateObject o;
-    o.kind = TemplateObject::Kind::Shape;
-    readCommon(a, o);
     o.ellipse = attrText(a, "Shape") == QLatin1String("skEllipse");
-    return o;
 }
 
+namespace {
 
 class Reader {
 public:
@@ -632,22 +619,14 @@ Status readTemplate(const QByteArray& xml, Template& out)
 
 bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warnings)
 {
-    const QString& tag = node.tag;
-    if (tag == QLatin1String("TfrxMemoView") || tag == QLatin1String("TfrxSysMemoView"))
-        out = readMemo(node, warnings);
-    else if (tag == QLatin1String("TfrxPictureView"))
-        out = readPicture(node);
-    else if (tag == QLatin1String("TfrxLineView"))
-        out = readLine(node);
-    else if (tag == QLatin1String("TfrxShapeView"))
-        out = readShape(node);
-    else if (TemplateObject o; readObjectSpec(node, o, warnings)) {
-        // Barcodes, check boxes, gradients, rich text, charts, sub-reports
-        // and cross-tabs: their own reader, the common attributes here.
-        readCommon(node, o);
-        out = std::move(o);
-    } else
+    const ObjectKind* kind = reportObjectKind(node.tag);
+    if (!kind)
         return false;
+    TemplateObject o;
+    o.kind = kind->kind;
+    readCommon(node, o);
+    kind->read(node, o, warnings);
+    out = std::move(o);
     return true;
 }
 
