@@ -104,42 +104,12 @@ const QList<ObjectKindInfo>& dialogControlKinds()
                                  {QStringLiteral("Font.Height"), QStringLiteral("-11")},
                                  {QStringLiteral("Font.Name"), QStringLiteral("Tahoma")},
                                  {QStringLiteral("Font.Style"), QStringLiteral("0")}};
-        auto with = [&font](AttributeList more) { return font + more; };
-        QList<ObjectKindInfo> k;
-        k << ObjectKindInfo{QStringLiteral("TfrxLabelControl"), QStringLiteral("Popis"), QStringLiteral("Label"),
-                            QSizeF(80, 16), with({{QStringLiteral("Caption"), QStringLiteral("Popis")}}), {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxEditControl"), QStringLiteral("Textové pole"), QStringLiteral("Edit"),
-                            QSizeF(140, 21), with({{QStringLiteral("Text"), QStringLiteral("")}}), {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxMemoControl"), QStringLiteral("Viacriadkové pole"),
-                            QStringLiteral("Memo"), QSizeF(180, 60), with({{QStringLiteral("Text"), QStringLiteral("")}}), {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxCheckBoxControl"), QStringLiteral("Zaškrtávacie políčko"),
-                            QStringLiteral("CheckBox"), QSizeF(140, 17),
-                            with({{QStringLiteral("Caption"), QStringLiteral("Voľba")},
-                                  {QStringLiteral("Checked"), QStringLiteral("False")}}),
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxRadioButtonControl"), QStringLiteral("Prepínač"),
-                            QStringLiteral("RadioButton"), QSizeF(140, 17),
-                            with({{QStringLiteral("Caption"), QStringLiteral("Možnosť")},
-                                  {QStringLiteral("Checked"), QStringLiteral("False")}}),
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxComboBoxControl"), QStringLiteral("Rozbaľovací zoznam"),
-                            QStringLiteral("ComboBox"), QSizeF(140, 21),
-                            with({{QStringLiteral("Items.Text"), QStringLiteral("")},
-                                  {QStringLiteral("ItemIndex"), QStringLiteral("-1")}}),
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxListBoxControl"), QStringLiteral("Zoznam"), QStringLiteral("ListBox"),
-                            QSizeF(140, 80),
-                            with({{QStringLiteral("Items.Text"), QStringLiteral("")},
-                                  {QStringLiteral("ItemIndex"), QStringLiteral("-1")}}),
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxDateEditControl"), QStringLiteral("Dátum"), QStringLiteral("DateEdit"),
-                            QSizeF(110, 21), with({}), {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxButtonControl"), QStringLiteral("Tlačidlo"), QStringLiteral("Button"),
-                            QSizeF(75, 25),
-                            with({{QStringLiteral("Caption"), QStringLiteral("OK")},
-                                  {QStringLiteral("ModalResult"), QStringLiteral("1")}}),
-                            {}};
-        return k;
+        QList<ObjectKindInfo> out;
+        for (const DialogControlKind& k : dialogControlKindTable())
+            if (k.caption)
+                out << ObjectKindInfo{k.tagName(), QString::fromUtf8(k.caption), QString::fromLatin1(k.namePrefix), k.size,
+                                      font + (k.attributes ? k.attributes() : AttributeList{}), {}};
+        return out;
     }();
     return kinds;
 }

@@ -1,5 +1,6 @@
 #include "report/DialogPage.h"
 #include "report/EngineText.h"
+#include "report/Kinds.h"
 #include "report/TemplateAttributes.h"
 
 #include <QHash>
@@ -32,19 +33,6 @@ int modalResultOf(const QString& v)
                                            {QStringLiteral("mrignore"), mrIgnore}, {QStringLiteral("mryes"), mrYes},
                                            {QStringLiteral("mrno"), mrNo}};
     return names.value(v.trimmed().toLower(), mrNone);
-}
-
-const QHash<QString, DialogControl::Kind>& controlKinds()
-{
-    using K = DialogControl::Kind;
-    static const QHash<QString, K> kinds{
-        {QStringLiteral("TfrxLabelControl"), K::Label},       {QStringLiteral("TfrxEditControl"), K::Edit},
-        {QStringLiteral("TfrxMemoControl"), K::Memo},         {QStringLiteral("TfrxCheckBoxControl"), K::CheckBox},
-        {QStringLiteral("TfrxRadioButtonControl"), K::RadioButton}, {QStringLiteral("TfrxComboBoxControl"), K::ComboBox},
-        {QStringLiteral("TfrxListBoxControl"), K::ListBox},   {QStringLiteral("TfrxDateEditControl"), K::DateEdit},
-        {QStringLiteral("TfrxButtonControl"), K::Button},     {QStringLiteral("TfrxBitBtnControl"), K::Button},
-    };
-    return kinds;
 }
 
 } // namespace
@@ -106,8 +94,8 @@ DialogPage readDialogPage(const TemplateNode& a, QStringList& warnings)
         page.onActivate = attrText(a, "OnShow").trimmed();
     QSet<QString> skipped;
     for (const auto& child : a.children) {
-        const auto kind = controlKinds().constFind(child->tag);
-        if (kind == controlKinds().constEnd()) {
+        const DialogControlKind* kind = dialogControlKind(child->tag);
+        if (!kind) {
             if (!skipped.contains(child->tag)) {
                 skipped.insert(child->tag);
                 warnings.append(engineText(QStringLiteral("Dialóg %1: prvok %2 nie je podporovaný a vynecháva sa"))
@@ -117,7 +105,7 @@ DialogPage readDialogPage(const TemplateNode& a, QStringList& warnings)
         }
         const TemplateNode& n = *child;
         DialogControl c;
-        c.kind = *kind;
+        c.kind = kind->kind;
         c.node = &n;
         c.name = attrText(n, "Name");
         c.rect = QRectF(templateNumber(attrText(n, "Left")), templateNumber(attrText(n, "Top")),

@@ -158,6 +158,13 @@ AttributeList newGradient()
             {QStringLiteral("Style"), QStringLiteral("gsHorizontal")}};
 }
 
+AttributeList newLabel() { return {{QStringLiteral("Caption"), QStringLiteral("Popis")}}; }
+AttributeList newText() { return {{QStringLiteral("Text"), QStringLiteral("")}}; }
+AttributeList newCheck() { return {{QStringLiteral("Caption"), QStringLiteral("Voľba")}, {QStringLiteral("Checked"), QStringLiteral("False")}}; }
+AttributeList newRadio() { return {{QStringLiteral("Caption"), QStringLiteral("Možnosť")}, {QStringLiteral("Checked"), QStringLiteral("False")}}; }
+AttributeList newList() { return {{QStringLiteral("Items.Text"), QStringLiteral("")}, {QStringLiteral("ItemIndex"), QStringLiteral("-1")}}; }
+AttributeList newButton() { return {{QStringLiteral("Caption"), QStringLiteral("OK")}, {QStringLiteral("ModalResult"), QStringLiteral("1")}}; }
+
 AttributeList newSubreport() { return {{QStringLiteral("PrintOnParent"), QStringLiteral("False")}}; }
 
 } // namespace
@@ -192,6 +199,32 @@ const QList<ObjectKind>& reportObjectKinds()
         {"TfrxCrossView", K::CrossTab, readSpec<readCrossTabSpec>, S::CrossTab, view},
     };
     return kinds;
+}
+
+const QList<DialogControlKind>& dialogControlKindTable()
+{
+    using K = DialogControl::Kind;
+    static const QList<DialogControlKind> kinds{
+        {"TfrxLabelControl", K::Label, "Popis", "Label", {80, 16}, newLabel},
+        {"TfrxEditControl", K::Edit, "Textové pole", "Edit", {140, 21}, newText},
+        {"TfrxMemoControl", K::Memo, "Viacriadkové pole", "Memo", {180, 60}, newText},
+        {"TfrxCheckBoxControl", K::CheckBox, "Zaškrtávacie políčko", "CheckBox", {140, 17}, newCheck},
+        {"TfrxRadioButtonControl", K::RadioButton, "Prepínač", "RadioButton", {140, 17}, newRadio},
+        {"TfrxComboBoxControl", K::ComboBox, "Rozbaľovací zoznam", "ComboBox", {140, 21}, newList},
+        {"TfrxListBoxControl", K::ListBox, "Zoznam", "ListBox", {140, 80}, newList},
+        {"TfrxDateEditControl", K::DateEdit, "Dátum", "DateEdit", {110, 21}},
+        {"TfrxButtonControl", K::Button, "Tlačidlo", "Button", {75, 25}, newButton},
+        {"TfrxBitBtnControl", K::Button},
+    };
+    return kinds;
+}
+
+const DialogControlKind* dialogControlKind(QStringView tag)
+{
+    for (const DialogControlKind& k : dialogControlKindTable())
+        if (QLatin1String(k.tag) == tag)
+            return &k;
+    return nullptr;
 }
 
 const ObjectKind* reportObjectKind(QStringView tag)

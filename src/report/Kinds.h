@@ -5,6 +5,7 @@
 // script's classes all take their kinds from here, so a kind added later
 // is one entry (and its reader and drawing).
 
+#include "report/DialogPage.h"
 #include "report/Template.h"
 
 #include <QList>
@@ -73,6 +74,22 @@ struct ObjectKind {
 const QList<ObjectKind>& reportObjectKinds();
 // The kind of an object element; null for an element that is no object the engine prints.
 const ObjectKind* reportObjectKind(QStringView tag);
+
+// The controls of dialog pages; the script's class is the element, derived
+// from TfrxDialogControl with the members of its DialogControl::Kind.
+struct DialogControlKind {
+    const char* tag;
+    DialogControl::Kind kind;
+    const char* caption = nullptr; // the designer's tool bar entry, Slovak (UTF-8); none: not inserted
+    const char* namePrefix = nullptr;
+    QSizeF size{};
+    AttributeList (*attributes)() = nullptr; // beside the designer's default font
+
+    QString tagName() const { return QString::fromLatin1(tag); }
+};
+
+const QList<DialogControlKind>& dialogControlKindTable();
+const DialogControlKind* dialogControlKind(QStringView tag);
 
 // The readers of the engine's own kinds (TemplateReader.cpp); the others
 // read a spec (ReportObjects.h, Chart.h, CrossTab.h).

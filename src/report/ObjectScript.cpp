@@ -131,10 +131,28 @@ void dialogMembers(ClassBuilder& b)
     });
 }
 
-ScriptObjectKind controlKind(const char* cls, std::vector<std::function<void(ClassBuilder&)>> members)
+// What each kind of control adds to TfrxDialogControl.
+std::vector<std::function<void(ClassBuilder&)>> controlMembersOf(DialogControl::Kind kind)
+{
+    using K = DialogControl::Kind;
+    switch (kind) {
+    case K::Label: return {};
+    case K::Edit:
+    case K::Memo: return {textMembers};
+    case K::CheckBox:
+    case K::RadioButton: return {checkedMembers};
+    case K::ComboBox:
+    case K::ListBox: return {textMembers, listMembers};
+    case K::DateEdit: return {textMembers, dateMembers};
+    case K::Button: return {buttonMembers};
+    }
+    return {};
+}
+
+ScriptObjectKind controlKind(const QString& cls, std::vector<std::function<void(ClassBuilder&)>> members)
 {
     ScriptObjectKind k;
-    k.scriptClass = QLatin1String(cls);
+    k.scriptClass = cls;
     k.parentClass = QStringLiteral("TfrxDialogControl");
     k.elements = {k.scriptClass};
     k.members = [members](ClassBuilder& b) {
@@ -219,16 +237,8 @@ void addObjectKinds(std::vector<ScriptObjectKind>& kinds)
     base.parentClass = QStringLiteral("TfrxReportComponent");
     base.members = controlMembers;
     kinds.push_back(std::move(base));
-    kinds.push_back(controlKind("TfrxLabelControl", {}));
-    kinds.push_back(controlKind("TfrxEditControl", {textMembers}));
-    kinds.push_back(controlKind("TfrxMemoControl", {textMembers}));
-    kinds.push_back(controlKind("TfrxCheckBoxControl", {checkedMembers}));
-    kinds.push_back(controlKind("TfrxRadioButtonControl", {checkedMembers}));
-    kinds.push_back(controlKind("TfrxComboBoxControl", {textMembers, listMembers}));
-    kinds.push_back(controlKind("TfrxListBoxControl", {textMembers, listMembers}));
-    kinds.push_back(controlKind("TfrxDateEditControl", {textMembers, dateMembers}));
-    kinds.push_back(controlKind("TfrxButtonControl", {buttonMembers}));
-    kinds.push_back(controlKind("TfrxBitBtnControl", {buttonMembers}));
+    for (const DialogControlKind& k : dialogControlKindTable())
+        kinds.push_back(controlKind(k.tagName(), controlMembersOf(k.kind)));
 }
 
 } // namespace borvik::report
