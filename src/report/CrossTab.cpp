@@ -63,40 +63,36 @@ CrossTabSpec::Function functionOf(const QString& name)
 
 CrossCellStyle styleOf(const TemplateNode& m, CrossCellStyle s)
 {
-    auto attr = [&](const char* n) { return m.attr(QString::fromLatin1(n)); };
     readTemplateFont(m, s.font);
     s.font.pixels = std::clamp(s.font.pixels, 1.0, 500.0);
-    const QString ha = attr("HAlign");
-    if (!ha.isEmpty())
-        s.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
-                   : ha == QLatin1String("haCenter") ? HAlign::Center : HAlign::Left;
-    const QString va = attr("VAlign");
-    if (!va.isEmpty())
-        s.vAlign = va == QLatin1String("vaTop") ? VAlign::Top : va == QLatin1String("vaBottom") ? VAlign::Bottom : VAlign::Center;
-    QString fill = attr("Fill.BackColor");
+    if (const QString ha = attrText(m, "HAlign"); !ha.isEmpty())
+        s.hAlign = templateHAlign(ha, HAlign::Left);
+    if (const QString va = attrText(m, "VAlign"); !va.isEmpty())
+        s.vAlign = templateVAlign(va, VAlign::Center);
+    QString fill = attrText(m, "Fill.BackColor");
     if (fill.isEmpty())
-        fill = attr("Color");
+        fill = attrText(m, "Color");
     if (!fill.isEmpty())
         s.fill = templateColor(fill, QColor());
-    if (!attr("Frame.Typ").isEmpty())
-        s.frameLines = templateFrameLines(attr("Frame.Typ"));
-    if (!attr("Frame.Width").isEmpty())
-        s.frameWidth = templateNumber(attr("Frame.Width"), 1);
-    if (!attr("Frame.Color").isEmpty())
-        s.frameColor = templateColor(attr("Frame.Color"), Qt::black);
-    const QString kind = attr("DisplayFormat.Kind");
+    if (!attrText(m, "Frame.Typ").isEmpty())
+        s.frameLines = templateFrameLines(attrText(m, "Frame.Typ"));
+    if (!attrText(m, "Frame.Width").isEmpty())
+        s.frameWidth = templateNumber(attrText(m, "Frame.Width"), 1);
+    if (!attrText(m, "Frame.Color").isEmpty())
+        s.frameColor = templateColor(attrText(m, "Frame.Color"), Qt::black);
+    const QString kind = attrText(m, "DisplayFormat.Kind");
     if (!kind.isEmpty())
         s.format.kind = kind == QLatin1String("fkNumeric") ? DisplayFormat::Kind::Numeric
                         : kind == QLatin1String("fkDateTime") ? DisplayFormat::Kind::DateTime
                         : kind == QLatin1String("fkBoolean") ? DisplayFormat::Kind::Boolean
                                                              : DisplayFormat::Kind::Text;
-    if (!attr("DisplayFormat.FormatStr").isEmpty())
-        s.format.format = attr("DisplayFormat.FormatStr");
-    if (!attr("DisplayFormat.DecimalSeparator").isEmpty())
-        s.format.decimalSeparator = attr("DisplayFormat.DecimalSeparator");
-    s.width = std::clamp(templateNumber(attr("Width")), 0.0, 5000.0);
-    s.height = std::clamp(templateNumber(attr("Height")), 0.0, 5000.0);
-    QString text = m.has(QStringLiteral("Text")) ? attr("Text") : attr("Memo.Text");
+    if (!attrText(m, "DisplayFormat.FormatStr").isEmpty())
+        s.format.format = attrText(m, "DisplayFormat.FormatStr");
+    if (!attrText(m, "DisplayFormat.DecimalSeparator").isEmpty())
+        s.format.decimalSeparator = attrText(m, "DisplayFormat.DecimalSeparator");
+    s.width = std::clamp(templateNumber(attrText(m, "Width")), 0.0, 5000.0);
+    s.height = std::clamp(templateNumber(attrText(m, "Height")), 0.0, 5000.0);
+    QString text = m.has(QStringLiteral("Text")) ? attrText(m, "Text") : attrText(m, "Memo.Text");
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
@@ -279,7 +275,7 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
         // Filled by the script: as many levels as the template says, the
         // values come with AddValue.
         auto levels = [&](const char* name, QStringList& fields) {
-            const int n = std::clamp(int(templateNumber(a.attr(QString::fromLatin1(name)), 1)), fields.isEmpty() ? 1 : 0, 16);
+            const int n = std::clamp(int(attrNumber(a, name, 1)), fields.isEmpty() ? 1 : 0, 16);
             while (fields.size() < n)
                 fields << QString();
         };

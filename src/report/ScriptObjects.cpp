@@ -3,6 +3,7 @@
 #include "report/DataSource.h"
 #include "report/Expression.h"
 #include "report/Kinds.h"
+#include "report/TemplateAttributes.h"
 #include "script/Executor.h"
 #include "script/StdLib.h"
 
@@ -486,7 +487,7 @@ void fontMembers(ClassBuilder& b)
                [](NativeCall& c) { c.result = sv::Value::integer(-std::lround(fontSelf(c).object.fontPixels)); },
                [](NativeCall& c) {
                    const qint64 h = std::clamp<qint64>(c.intArg(0), -700, 700);
-                   fontSelf(c).object.fontPixels = h < 0 ? double(-h) : std::max(1.0, double(h) * 0.85);
+                   fontSelf(c).object.fontPixels = std::max(1.0, fontPixelsOfHeight(double(h)));
                });
     b.property(QStringLiteral("property Color: Integer read write"),
                [](NativeCall& c) { c.result = sv::Value::integer(colorToScript(fontSelf(c).object.textColor)); },

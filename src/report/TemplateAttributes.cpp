@@ -51,16 +51,34 @@ QColor attrColor(const TemplateNode& node, const char* name, const QColor& fallb
     return templateColor(attrText(node, name), fallback);
 }
 
+double fontPixelsOfHeight(double height) { return height < 0 ? -height : height * 0.85; }
+
 double templateFontPixels(const QString& height, double fallback)
 {
-    const double h = templateNumber(height, 0);
-    const double pixels = h < 0 ? -h : h * 0.85;
+    const double pixels = fontPixelsOfHeight(templateNumber(height, 0));
     return pixels > 0 ? pixels : fallback;
 }
 
 int templateFontStyle(const QString& text) { return setBits(text, {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}); }
 
 int templateFrameLines(const QString& text) { return setBits(text, {"ftLeft", "ftRight", "ftTop", "ftBottom"}); }
+
+HAlign templateHAlign(const QString& text, HAlign fallback)
+{
+    return text == QLatin1String("haLeft")     ? HAlign::Left
+           : text == QLatin1String("haRight")  ? HAlign::Right
+           : text == QLatin1String("haCenter") ? HAlign::Center
+           : text == QLatin1String("haBlock")  ? HAlign::Block
+                                               : fallback;
+}
+
+VAlign templateVAlign(const QString& text, VAlign fallback)
+{
+    return text == QLatin1String("vaTop")       ? VAlign::Top
+           : text == QLatin1String("vaBottom")  ? VAlign::Bottom
+           : text == QLatin1String("vaCenter")  ? VAlign::Center
+                                                : fallback;
+}
 
 void readTemplateFont(const TemplateNode& node, const char* prefix, QString& family, double& pixels, int& style,
                       QColor& color)

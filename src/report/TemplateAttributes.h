@@ -4,6 +4,7 @@
 // a value such as Checked="1" or Font.Style="[fsBold,fsItalic]" means the
 // same wherever it is read.
 
+#include "report/PreparedPage.h"
 #include "report/TemplateDocument.h"
 
 #include <QColor>
@@ -27,10 +28,15 @@ QColor attrColor(const TemplateNode& node, const char* name, const QColor& fallb
 // positive the cell height, which is a little larger. Fallback when there
 // is none or it is not positive.
 double templateFontPixels(const QString& height, double fallback);
+double fontPixelsOfHeight(double height);
 // Font.Style: a number or a Delphi set ("[fsBold,fsItalic]"), as FontStyle bits.
 int templateFontStyle(const QString& text);
 // Frame.Typ: a number or a set ("[ftLeft,ftTop]"), as FrameLine bits.
 int templateFrameLines(const QString& text);
+
+// HAlign / VAlign ("haRight", "vaCenter"...); fallback for any other text.
+HAlign templateHAlign(const QString& text, HAlign fallback);
+VAlign templateVAlign(const QString& text, VAlign fallback);
 
 // The Font.* attributes of an element (prefix "Highlight." reads a
 // highlight's); the ones it lacks leave what font held.

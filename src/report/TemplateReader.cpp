@@ -280,13 +280,8 @@ void readHighlights(const Attrs& a, TemplateObject& o, QStringList& warnings)
 void readMemoObject(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
 {
     readTemplateFont(a, "", o.fontFamily, o.fontPixels, o.fontStyle, o.textColor);
-    const QString ha = attrText(a, "HAlign");
-    o.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
-               : ha == QLatin1String("haCenter") ? HAlign::Center
-               : ha == QLatin1String("haBlock") ? HAlign::Block : HAlign::Left;
-    const QString va = attrText(a, "VAlign");
-    o.vAlign = va == QLatin1String("vaBottom") ? VAlign::Bottom
-               : va == QLatin1String("vaCenter") ? VAlign::Center : VAlign::Top;
+    o.hAlign = templateHAlign(attrText(a, "HAlign"), HAlign::Left);
+    o.vAlign = templateVAlign(attrText(a, "VAlign"), VAlign::Top);
     o.wordWrap = attrFlag(a, "WordWrap", true);
     const QString stretch = attrText(a, "StretchMode");
     o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");

@@ -180,6 +180,31 @@ TEST(ReportCrossTabs, RowsColumnsAggregatesAndTotals)
     }
 }
 
+TEST(ReportCrossTabs, CellsReadTheirFontAndAlignmentAsMemosDo)
+{
+    // A style set beyond bold and italic, and justified text, as a memo of
+    // a band reads them.
+    const QString memos = QStringLiteral(R"(<cellmemos><TfrxMemoView Name="C" Font.Style="[fsBold,fsUnderline]" HAlign="haBlock" VAlign="vaBottom"/></cellmemos>)");
+    QString cross = Cross(QString());
+    cross.replace(QStringLiteral("/>"), QStringLiteral(">") + memos + QStringLiteral("</TfrxDBCrossView>"));
+    TableDataSource sales = Sales();
+    Report r;
+    r.setLocale(QLocale::c());
+    ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxReportSummary Name="S" Height="80" Top="100">%1</TfrxReportSummary>)").arg(cross))));
+    r.addDataSource(&sales);
+    ASSERT_TRUE(r.prepare());
+    bool seen = false;
+    for (const Primitive& p : r.prepared().pages[0].items) {
+        if (p.kind != Primitive::Kind::Text || p.text != QStringLiteral("37"))
+            continue;
+        seen = true;
+        EXPECT_EQ(p.fontStyle, FontBold | FontUnderline);
+        EXPECT_EQ(p.hAlign, HAlign::Block);
+        EXPECT_EQ(p.vAlign, VAlign::Bottom);
+    }
+    EXPECT_TRUE(seen);
+}
+
 TEST(ReportCrossTabs, ALargeTableContinuesDownAndAcrossWithItsHeaders)
 {
     // 60 regions by 40 years: more rows than a page holds and more
