@@ -636,6 +636,8 @@ void TReportDesigner::LoadTemplate()
         // No template yet: a new report over the first data source.
         FNew = true;
         FReadState.clear();
+        FReadBytes.clear();
+        FReadIndex = -1;
         const std::vector<DataSource*>& sources = FSource.dataSources();
         FModel.setDocument(DesignModel::newReport(sources.empty() ? QString() : sources.front()->name()));
         SetStatus(Tr("Nová zostava"));
@@ -645,6 +647,8 @@ void TReportDesigner::LoadTemplate()
         FReadState = error.isEmpty() ? QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) : QByteArray("?");
         if (error.isEmpty())
             error = FModel.load(bytes).error;
+        FReadBytes = error.isEmpty() ? bytes : QByteArray();
+        FReadIndex = error.isEmpty() ? FModel.undoStack()->index() : -1;
         if (!error.isEmpty()) {
             // Nothing is lost: the text waits in the XML tab until it reads.
             FLoadFailed = true;
@@ -978,7 +982,14 @@ bool TReportDesigner::Save()
         }
     }
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
-    const QByteArray bytes = FModel.serialize();
+    // Changes undone back to the template as read: the file read, with its
+    // code page, line ends and references, so version control shows nothing.
+    bool asRead = FReadIndex >= 0 && FModel.undoStack()->index() == FReadIndex && FModel.root();
+    if (asRead) {
+        TemplateDocument read;
+        asRead = TemplateDocument::parse(FReadBytes, read) && read.root() && sameTree(*read.root(), *FModel.root());
+    }
+    const QByteArray bytes = asRead ? FReadBytes : FModel.serialize();
     QSaveFile f(FFileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         const QString text = Tr("Šablónu sa nepodarilo uložiť: ") + f.errorString();

@@ -701,6 +701,58 @@ TEST(ReportDesignerCanvas, AnUnchangedTemplateIsNotRewrittenAChangedOneIsSavedAs
     EXPECT_EQ(TemplateDocument::readableUtf8(saved), saved); // UTF-8 throughout
 }
 
+TEST(ReportDesignerCanvas, AChangeUndoneLeavesTheFileAsItWasRead)
+{
+    // Windows line ends, references in attributes, the designer's own
+    // declaration and a windows-1250 text: all of it stays when every
+    // change is undone, whether or not it was saved in between.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.fr3"));
+    const QByteArray old = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport Version=\"6.9\" ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\">\r\n"
+                           "  <TfrxReportPage Name=\"Page1\">\r\n    <TfrxReportTitle Name=\"T\" Top=\"20\" Width=\"718\" Height=\"30\">\r\n"
+                           "      <TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"a&#13;&#10;\x8a\x9d" "astn\xe1\"/>\r\n"
+                           "    </TfrxReportTitle>\r\n  </TfrxReportPage>\r\n</TfrxReport>\r\n";
+    auto fileBytes = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    TMessageRecorder recorder;
+    Report source;
+    TReportDesigner designer(source, path, QStringLiteral("Zachovaná"));
+    TemplateNode* memo = designer.Model()->findByName(QStringLiteral("M"));
+    ASSERT_TRUE(memo);
+
+    // Changed and undone before a save.
+    ASSERT_TRUE(designer.Model()->setAttribute({memo}, QStringLiteral("Left"), QStringLiteral("10")));
+    designer.Model()->undo();
+    ASSERT_TRUE(designer.Save());
+    EXPECT_EQ(fileBytes(), old);
+
+    // Saved changed, then undone and saved again.
+    ASSERT_TRUE(designer.Model()->setAttribute({memo}, QStringLiteral("Left"), QStringLiteral("10")));
+    ASSERT_TRUE(designer.Save());
+    EXPECT_NE(fileBytes(), old);
+    designer.Model()->undo();
+    ASSERT_TRUE(designer.Save());
+    EXPECT_EQ(fileBytes(), old);
+
+    // The script typed over with what it was.
+    designer.ScriptEditor()->Editor()->setText(QStringLiteral("begin\r\n  x\r\nend."));
+    designer.ScriptEditor()->Editor()->setText(designer.Model()->scriptText());
+    ASSERT_TRUE(designer.Save());
+    EXPECT_EQ(fileBytes(), old);
+
+    // A change after the undo is saved as a change.
+    ASSERT_TRUE(designer.Model()->setAttribute({memo}, QStringLiteral("Top"), QStringLiteral("2")));
+    ASSERT_TRUE(designer.Save());
+    EXPECT_TRUE(fileBytes().contains("Top=\"2\""));
+}
+
 TEST(ReportDesignerCanvas, TheFontDialogOpensOnTheObjectsFontAndChangesOnlyWhatTheAuthorChanges)
 {
     Fixture f;
