@@ -154,6 +154,18 @@ struct Fixture {
     }
 };
 
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 double Snapped(double v)
 {
     const double step = 2 * kPixelsPerMm;
@@ -670,15 +682,8 @@ TEST(ReportDesignerCanvas, AnUnchangedTemplateIsNotRewrittenAChangedOneIsSavedAs
                            "<TfrxReportPage Name=\"Page1\">\r\n<TfrxReportTitle Name=\"T\" Top=\"20\" Width=\"718\" Height=\"30\">"
                            "<TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"\x8a\x9d" "astn\xe1\"/>"
                            "</TfrxReportTitle>\r\n</TfrxReportPage>\r\n</TfrxReport>\r\n";
-    auto fileBytes = [&path] {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(old);
-    }
+    auto fileBytes = [&path] { return FileBytes(path); };
+    ASSERT_TRUE(WriteFile(path, old));
     QStringList messages;
     TReportDesignerUi u;
     u.ShowMessage = [&messages](QWidget*, const QString& t) { messages << t; };
@@ -712,15 +717,8 @@ TEST(ReportDesignerCanvas, AChangeUndoneLeavesTheFileAsItWasRead)
                            "  <TfrxReportPage Name=\"Page1\">\r\n    <TfrxReportTitle Name=\"T\" Top=\"20\" Width=\"718\" Height=\"30\">\r\n"
                            "      <TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"a&#13;&#10;\x8a\x9d" "astn\xe1\"/>\r\n"
                            "    </TfrxReportTitle>\r\n  </TfrxReportPage>\r\n</TfrxReport>\r\n";
-    auto fileBytes = [&path] {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(old);
-    }
+    auto fileBytes = [&path] { return FileBytes(path); };
+    ASSERT_TRUE(WriteFile(path, old));
     TMessageRecorder recorder;
     Report source;
     TReportDesigner designer(source, path, QStringLiteral("Zachovaná"));
