@@ -69,10 +69,7 @@ CrossCellStyle styleOf(const TemplateNode& m, CrossCellStyle s)
         s.hAlign = templateHAlign(ha, HAlign::Left);
     if (const QString va = attrText(m, "VAlign"); !va.isEmpty())
         s.vAlign = templateVAlign(va, VAlign::Center);
-    QString fill = attrText(m, "Fill.BackColor");
-    if (fill.isEmpty())
-        fill = attrText(m, "Color");
-    if (!fill.isEmpty())
+    if (const QString fill = attrFillText(m); !fill.isEmpty())
         s.fill = templateColor(fill, QColor());
     if (!attrText(m, "Frame.Typ").isEmpty())
         s.frameLines = templateFrameLines(attrText(m, "Frame.Typ"));
@@ -218,9 +215,7 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
 {
     auto s = std::make_shared<CrossTabSpec>();
     s->fromDataSet = a.tag == QLatin1String("TfrxDBCrossView");
-    s->dataSet = a.attr(QStringLiteral("DataSetName"));
-    if (s->dataSet.isEmpty())
-        s->dataSet = a.attr(QStringLiteral("DataSet"));
+    s->dataSet = attrDataSet(a);
     s->rowFields = fieldList(a, "RowFields");
     s->columnFields = fieldList(a, "ColumnFields");
     s->cellFields = fieldList(a, "CellFields");

@@ -2,6 +2,7 @@
 #include "report/EngineText.h"
 
 #include "report/Template.h"
+#include "report/TemplateAttributes.h"
 
 #include <QRegularExpression>
 
@@ -608,8 +609,7 @@ QString DesignModel::dataSetOf(const TemplateNode* node)
 {
     if (!node)
         return {};
-    const QString name = node->attr(u"DataSetName");
-    return name.isEmpty() ? node->attr(u"DataSet") : name;
+    return attrDataSet(*node);
 }
 
 QString DesignModel::scriptText() const { return root() ? root()->attr(u"ScriptText.Text") : QString(); }

@@ -46,6 +46,19 @@ bool attrFlag(const TemplateNode& node, const char* name, bool fallback)
     return templateFlag(attrText(node, name), fallback);
 }
 
+QString attrDataSet(const TemplateNode& node)
+{
+    const QString name = attrText(node, "DataSetName");
+    return name.isEmpty() ? attrText(node, "DataSet") : name;
+}
+
+QString attrFillText(const TemplateNode& node, const char* prefix)
+{
+    const QString p = QString::fromLatin1(prefix);
+    const QString fill = node.attr(p + QStringLiteral("Fill.BackColor"));
+    return fill.isEmpty() ? node.attr(p + QStringLiteral("Color")) : fill;
+}
+
 QColor attrColor(const TemplateNode& node, const char* name, const QColor& fallback)
 {
     return templateColor(attrText(node, name), fallback);

@@ -21,6 +21,11 @@ double attrNumber(const TemplateNode& node, const char* name, double fallback = 
 // "True" (any case) or "1"; fallback when the attribute is missing or blank.
 bool attrFlag(const TemplateNode& node, const char* name, bool fallback);
 bool templateFlag(const QString& text, bool fallback);
+// The data source an element names: DataSetName, else the older DataSet.
+QString attrDataSet(const TemplateNode& node);
+// The background colour's text: Fill.BackColor, else the older Color
+// (prefix "Highlight." reads a highlight's).
+QString attrFillText(const TemplateNode& node, const char* prefix = "");
 // A colour (see templateColor); fallback when it does not read.
 QColor attrColor(const TemplateNode& node, const char* name, const QColor& fallback);
 

@@ -201,13 +201,8 @@ void readCommon(const Attrs& a, TemplateObject& o)
     o.frameColor = templateColor(attrText(a, "Frame.Color"), Qt::black);
     if (!o.frameColor.isValid())
         o.frameLines = 0;
-    QString fill = attrText(a, "Fill.BackColor");
-    if (fill.isEmpty())
-        fill = attrText(a, "Color");
-    o.fill = templateColor(fill, QColor());
-    o.dataSet = attrText(a, "DataSetName");
-    if (o.dataSet.isEmpty())
-        o.dataSet = attrText(a, "DataSet");
+    o.fill = templateColor(attrFillText(a), QColor());
+    o.dataSet = attrDataSet(a);
     o.dataField = attrText(a, "DataField");
 }
 
@@ -231,10 +226,7 @@ void readHighlights(const Attrs& a, TemplateObject& o, QStringList& warnings)
         h.fontPixels = o.fontPixels;
         h.fontStyle = o.fontStyle;
         readTemplateFont(a, "Highlight.", h.fontFamily, h.fontPixels, h.fontStyle, h.textColor);
-        QString fill = attrText(a, "Highlight.Fill.BackColor");
-        if (fill.isEmpty())
-            fill = attrText(a, "Highlight.Color");
-        h.fill = templateColor(fill, QColor());
+        h.fill = templateColor(attrFillText(a, "Highlight."), QColor());
         h.visible = attrFlag(a, "Highlight.Visible", true);
         if (h.condition)
             o.highlights.push_back(std::move(h));
@@ -264,10 +256,7 @@ void readHighlights(const Attrs& a, TemplateObject& o, QStringList& warnings)
         h.fontPixels = o.fontPixels;
         h.fontStyle = o.fontStyle;
         readTemplateFont(*n, "", h.fontFamily, h.fontPixels, h.fontStyle, h.textColor);
-        QString fill = attrText(*n, "Fill.BackColor");
-        if (fill.isEmpty())
-            fill = attrText(*n, "Color");
-        h.fill = templateColor(fill, QColor());
+        h.fill = templateColor(attrFillText(*n), QColor());
         h.frameLines = templateFrameLines(attrText(*n, "Frame.Typ"));
         h.frameWidth = attrNumber(*n, "Frame.Width", 1);
         h.frameColor = templateColor(attrText(*n, "Frame.Color"), Qt::black);
@@ -507,9 +496,7 @@ private:
         band.reprintOnNewPage = attrFlag(a, "ReprintOnNewPage", false);
         band.keepTogether = attrFlag(a, "KeepTogether", false);
         band.printIfDetailEmpty = attrFlag(a, "PrintIfDetailEmpty", false);
-        band.dataSet = attrText(a, "DataSetName");
-        if (band.dataSet.isEmpty())
-            band.dataSet = attrText(a, "DataSet");
+        band.dataSet = attrDataSet(a);
         band.rowCount = int(attrNumber(a, "RowCount"));
         band.childName = attrText(a, "Child");
         band.visible = attrFlag(a, "Visible", true);
