@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace borvik::report {
@@ -90,7 +91,7 @@ const QList<ObjectKindInfo>& objectKinds()
             if (k.caption)
                 out << ObjectKindInfo{k.tagName(), QString::fromUtf8(k.caption), QString::fromLatin1(k.namePrefix), k.size,
                                       k.attributes ? k.attributes() : AttributeList{},
-                                      k.children ? k.children() : QList<std::pair<QString, AttributeList>>{}};
+                                      k.children ? k.children() : QList<std::pair<QString, AttributeList>>{}, k.glyph};
         return out;
     }();
     return kinds;
@@ -108,7 +109,7 @@ const QList<ObjectKindInfo>& dialogControlKinds()
         for (const DialogControlKind& k : dialogControlKindTable())
             if (k.caption)
                 out << ObjectKindInfo{k.tagName(), QString::fromUtf8(k.caption), QString::fromLatin1(k.namePrefix), k.size,
-                                      font + (k.attributes ? k.attributes() : AttributeList{}), {}};
+                                      font + (k.attributes ? k.attributes() : AttributeList{}), {}, k.glyph};
         return out;
     }();
     return kinds;
@@ -205,23 +206,25 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
         // Controls of dialog pages.
         out << def("Name", "Názov", Type::Text, kGeneral);
         addPosition(out);
-        const bool captioned = tag == u"TfrxLabelControl" || tag == u"TfrxCheckBoxControl"
-                               || tag == u"TfrxRadioButtonControl" || tag == u"TfrxButtonControl"
-                               || tag == u"TfrxBitBtnControl";
-        if (captioned)
+        using K = DialogControl::Kind;
+        const DialogControlKind* known = dialogControlKind(tag);
+        const auto is = [known](std::initializer_list<K> kinds) {
+            return known && std::find(kinds.begin(), kinds.end(), known->kind) != kinds.end();
+        };
+        if (is({K::Label, K::CheckBox, K::RadioButton, K::Button}))
             out << def("Caption", "Nadpis", Type::Text, kGeneral);
-        if (tag == u"TfrxEditControl" || tag == u"TfrxMemoControl" || tag == u"TfrxComboBoxControl")
+        if (is({K::Edit, K::Memo, K::ComboBox}))
             out << def("Text", "Text", Type::Text, kGeneral);
-        if (tag == u"TfrxComboBoxControl" || tag == u"TfrxListBoxControl")
+        if (is({K::ComboBox, K::ListBox}))
             out << def("Items.Text", "Položky", Type::Lines, kGeneral)
                 << def("ItemIndex", "Vybraná položka", Type::Text, kGeneral, "-1");
-        if (tag == u"TfrxCheckBoxControl" || tag == u"TfrxRadioButtonControl")
+        if (is({K::CheckBox, K::RadioButton}))
             out << def("Checked", "Zaškrtnuté", Type::Bool, kGeneral, "False");
-        if (tag == u"TfrxRadioButtonControl")
+        if (is({K::RadioButton}))
             out << def("GroupIndex", "Skupina", Type::Integer, kGeneral, "0");
-        if (tag == u"TfrxDateEditControl")
+        if (is({K::DateEdit}))
             out << def("Date", "Dátum", Type::Text, kGeneral);
-        if (tag == u"TfrxButtonControl" || tag == u"TfrxBitBtnControl")
+        if (is({K::Button}))
             out << choice("ModalResult", "Výsledok", kGeneral, "0",
                           {{"0", "Žiadny"}, {"1", "OK"}, {"2", "Zrušiť"}, {"6", "Áno"}, {"7", "Nie"}})
                 << def("Default", "Predvolené", Type::Bool, kGeneral, "False")

@@ -27,6 +27,7 @@ struct ObjectKindInfo {
     QSizeF size;        // template pixels
     AttributeList attributes; // a new object's attributes beside Name and geometry
     QList<std::pair<QString, AttributeList>> children; // elements a new object holds
+    char16_t glyph = 0; // its FontAwesome 4.7 icon
 };
 
 // Every object kind the engine prints, in the order of the tool bar.

@@ -62,6 +62,7 @@ struct ObjectKind {
     // The designer's tool bar entry; no caption for a kind it reads but
     // does not insert.
     const char* caption = nullptr; // Slovak (UTF-8)
+    char16_t glyph = 0;            // its FontAwesome 4.7 icon
     const char* namePrefix = nullptr;
     QSizeF size{};
     AttributeList (*attributes)() = nullptr; // a new object's, beside Name and geometry
@@ -81,6 +82,7 @@ struct DialogControlKind {
     const char* tag;
     DialogControl::Kind kind;
     const char* caption = nullptr; // the designer's tool bar entry, Slovak (UTF-8); none: not inserted
+    char16_t glyph = 0;            // its FontAwesome 4.7 icon
     const char* namePrefix = nullptr;
     QSizeF size{};
     AttributeList (*attributes)() = nullptr; // beside the designer's default font

@@ -74,24 +74,8 @@ QIcon GlyphIcon(QChar Glyph)
     return QIcon(pixmap);
 }
 
-// FontAwesome 4.7 glyphs of the object kinds, in the tool bar's order.
-QChar KindGlyph(const QString& Tag)
-{
-    static const QMap<QString, ushort> glyphs{
-        {QStringLiteral("TfrxMemoView"), 0xf031},     {QStringLiteral("TfrxPictureView"), 0xf03e},
-        {QStringLiteral("TfrxLineView"), 0xf068},     {QStringLiteral("TfrxShapeView"), 0xf096},
-        {QStringLiteral("TfrxBarCodeView"), 0xf02a},  {QStringLiteral("TfrxBarcode2DView"), 0xf029},
-        {QStringLiteral("TfrxChartView"), 0xf080},    {QStringLiteral("TfrxCheckBoxView"), 0xf046},
-        {QStringLiteral("TfrxRichView"), 0xf15c},     {QStringLiteral("TfrxDBCrossView"), 0xf0ce},
-        {QStringLiteral("TfrxSubreport"), 0xf0f6},    {QStringLiteral("TfrxGradientView"), 0xf042},
-        {QStringLiteral("TfrxLabelControl"), 0xf031}, {QStringLiteral("TfrxEditControl"), 0xf246},
-        {QStringLiteral("TfrxMemoControl"), 0xf0f6},  {QStringLiteral("TfrxCheckBoxControl"), 0xf046},
-        {QStringLiteral("TfrxRadioButtonControl"), 0xf192}, {QStringLiteral("TfrxComboBoxControl"), 0xf150},
-        {QStringLiteral("TfrxListBoxControl"), 0xf03a}, {QStringLiteral("TfrxDateEditControl"), 0xf073},
-        {QStringLiteral("TfrxButtonControl"), 0xf0c8},
-    };
-    return QChar(glyphs.value(Tag, 0xf128));
-}
+// The kind's FontAwesome 4.7 glyph; a question mark for one without.
+QChar KindGlyph(const ObjectKindInfo& Kind) { return QChar(Kind.glyph ? Kind.glyph : char16_t(0xf128)); }
 
 const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
 
@@ -327,7 +311,7 @@ void TReportDesigner::BuildActions()
     auto* group = new QActionGroup(this);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const ObjectKindInfo& k : objectKinds() + dialogControlKinds()) {
-        QAction* a = AddAction(QStringLiteral("insert:") + k.tag, TranslateText(k.caption), KindGlyph(k.tag),
+        QAction* a = AddAction(QStringLiteral("insert:") + k.tag, TranslateText(k.caption), KindGlyph(k),
                                QKeySequence(), [] {});
         a->setCheckable(true);
         group->addAction(a);
