@@ -68,7 +68,7 @@ void addData(QList<PropertyDef>& out)
 bool isDataBand(QStringView tag)
 {
     const BandKind* k = bandKind(tag);
-    return k && k->dataBand;
+    return k && k->dataBand();
 }
 
 // The attribute a memo keeps its text in (templates of older designers
@@ -134,7 +134,7 @@ const QList<BandKindInfo>& bandKindInfos()
         QList<BandKindInfo> out;
         for (const BandKind& k : bandKinds())
             out << BandKindInfo{k.tagName(), QString::fromUtf8(k.caption), QString::fromLatin1(k.namePrefix),
-                                k.height, k.dataBand, k.singleton, k.rank};
+                                k.height, k.dataBand(), k.singleton, k.rank};
         return out;
     }();
     return kinds;

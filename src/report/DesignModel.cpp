@@ -168,13 +168,8 @@ bool isBandTag(const TemplateNode& n) { return bandKindInfo(n.tag) != nullptr; }
 
 int dataLevel(const TemplateNode* n)
 {
-    if (n->tag == u"TfrxMasterData")
-        return 0;
-    if (n->tag == u"TfrxDetailData")
-        return 1;
-    if (n->tag == u"TfrxSubdetailData")
-        return 2;
-    return -1;
+    const BandKind* k = bandKind(n->tag);
+    return k ? k->dataLevel : -1;
 }
 
 std::optional<QString> attrOf(const TemplateNode* n, const QString& name)

@@ -25,11 +25,13 @@ struct BandKind {
     const char* caption;    // the designer's, Slovak (UTF-8)
     const char* namePrefix; // new bands are named prefix + number
     double height;          // a new band's, template pixels
-    bool dataBand;          // asks for its data source; the script's TfrxDataBand
+    int dataLevel;          // master 0, detail 1, sub-detail 2; -1 for a band of no data source
     bool singleton;         // one per page
     int rank;               // where it stands on the page (see DesignModel::bands)
 
     QString tagName() const { return QString::fromLatin1(tag); }
+    // Asks for its data source; the script's TfrxDataBand.
+    bool dataBand() const { return dataLevel >= 0; }
     // The class the script derives this band's class from.
     QString scriptParent() const;
 };
