@@ -77,16 +77,18 @@ CrossCellStyle styleOf(const TemplateNode& m, CrossCellStyle s)
         s.frameWidth = templateNumber(attrText(m, "Frame.Width"), 1);
     if (!attrText(m, "Frame.Color").isEmpty())
         s.frameColor = templateColor(attrText(m, "Frame.Color"), Qt::black);
-    const QString kind = attrText(m, "DisplayFormat.Kind");
-    if (!kind.isEmpty())
-        s.format.kind = kind == QLatin1String("fkNumeric") ? DisplayFormat::Kind::Numeric
-                        : kind == QLatin1String("fkDateTime") ? DisplayFormat::Kind::DateTime
-                        : kind == QLatin1String("fkBoolean") ? DisplayFormat::Kind::Boolean
-                                                             : DisplayFormat::Kind::Text;
-    if (!attrText(m, "DisplayFormat.FormatStr").isEmpty())
-        s.format.format = attrText(m, "DisplayFormat.FormatStr");
-    if (!attrText(m, "DisplayFormat.DecimalSeparator").isEmpty())
-        s.format.decimalSeparator = attrText(m, "DisplayFormat.DecimalSeparator");
+    // What a cell memo sets of its display format, read as a memo's.
+    const DisplayFormat own = displayFormat(attrText(m, "DisplayFormat.Kind"), attrText(m, "DisplayFormat.FormatStr"),
+                                            attrText(m, "DisplayFormat.DecimalSeparator"),
+                                            attrText(m, "DisplayFormat.ThousandSeparator"));
+    if (!attrText(m, "DisplayFormat.Kind").isEmpty())
+        s.format.kind = own.kind;
+    if (!own.format.isEmpty())
+        s.format.format = own.format;
+    if (!own.decimalSeparator.isEmpty())
+        s.format.decimalSeparator = own.decimalSeparator;
+    if (!own.thousandSeparator.isEmpty())
+        s.format.thousandSeparator = own.thousandSeparator;
     s.width = std::clamp(templateNumber(attrText(m, "Width")), 0.0, 5000.0);
     s.height = std::clamp(templateNumber(attrText(m, "Height")), 0.0, 5000.0);
     QString text = m.has(QStringLiteral("Text")) ? attrText(m, "Text") : attrText(m, "Memo.Text");

@@ -206,6 +206,18 @@ TEST(ReportCrossTabs, CellsReadTheirFontAndAlignmentAsMemosDo)
         EXPECT_EQ(p.vAlign, VAlign::Bottom);
     }
     EXPECT_TRUE(seen);
+
+    // Both separators a cell memo names are used.
+    TableDataSource large(QStringLiteral("Sales"), {QStringLiteral("region"), QStringLiteral("year"), QStringLiteral("amount")});
+    large.addRow({Value(QStringLiteral("Západ")), Value(qint64(2024)), Value(1234567.5)});
+    Report formatted;
+    ASSERT_TRUE(PrepareCross(formatted, large, QString(),
+                             QStringLiteral(R"(<TfrxMemoView Name="C" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" DisplayFormat.DecimalSeparator="," DisplayFormat.ThousandSeparator="."/>)")));
+    QStringList texts;
+    for (const Primitive& p : formatted.prepared().pages[0].items)
+        if (p.kind == Primitive::Kind::Text)
+            texts << p.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("1.234.567,50"))) << texts.join(u'|').toStdString();
 }
 
 TEST(ReportCrossTabs, ALargeTableContinuesDownAndAcrossWithItsHeaders)
