@@ -3,6 +3,7 @@
 
 #include "platform/Limits.h"
 #include "report/DataSource.h"
+#include "report/TemplateAttributes.h"
 #include "report/TemplateDocument.h"
 
 #include <QFontMetricsF>
@@ -624,9 +625,7 @@ std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& wa
             s.fixedLabels = s.fixedLabels.mid(0, qsizetype(s.fixedValues.size()));
         } else {
             s.data = ChartSeries::Data::DataSource;
-            s.dataSet = item->attr(QStringLiteral("DataSetName"));
-            if (s.dataSet.isEmpty())
-                s.dataSet = item->attr(QStringLiteral("DataSet"));
+            s.dataSet = attrDataSet(*item);
             s.dataBand = item->attr(QStringLiteral("DataBand"));
             s.labelExpr = sourceExpression(x);
             s.valueExpr = sourceExpression(y);

@@ -3,6 +3,7 @@
 
 #include "platform/Limits.h"
 #include "report/Chart.h"
+#include "report/TemplateAttributes.h"
 
 #include <QCollator>
 #include <QFontMetricsF>
@@ -34,14 +35,6 @@ QStringList fieldList(const TemplateNode& a, const char* name)
     return out;
 }
 
-bool flagOf(const TemplateNode& a, const char* name, bool fallback)
-{
-    const QString v = a.attr(QString::fromLatin1(name)).trimmed();
-    if (v.isEmpty())
-        return fallback;
-    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
-}
-
 int sortOf(const QString& v)
 {
     if (v == QLatin1String("soDescending"))
@@ -70,62 +63,35 @@ CrossTabSpec::Function functionOf(const QString& name)
 
 CrossCellStyle styleOf(const TemplateNode& m, CrossCellStyle s)
 {
-    auto attr = [&](const char* n) { return m.attr(QString::fromLatin1(n)); };
-    if (!attr("Font.Name").isEmpty())
-        s.font.family = attr("Font.Name");
-    if (!attr("Font.Height").isEmpty()) {
-        const double h = templateNumber(attr("Font.Height"), -13);
-        s.font.pixels = std::clamp(h < 0 ? -h : h * 0.85, 1.0, 500.0);
-    }
-    if (!attr("Font.Style").isEmpty()) {
-        bool ok = false;
-        s.font.style = attr("Font.Style").toInt(&ok);
-        if (!ok)
-            s.font.style = (attr("Font.Style").contains(QLatin1String("fsBold")) ? FontBold : 0)
-                           | (attr("Font.Style").contains(QLatin1String("fsItalic")) ? FontItalic : 0);
-    }
-    if (!attr("Font.Color").isEmpty()) {
-        const QColor c = templateColor(attr("Font.Color"), Qt::black);
-        s.font.color = c.isValid() ? c : QColor(Qt::black);
-    }
-    const QString ha = attr("HAlign");
-    if (!ha.isEmpty())
-        s.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
-                   : ha == QLatin1String("haCenter") ? HAlign::Center : HAlign::Left;
-    const QString va = attr("VAlign");
-    if (!va.isEmpty())
-        s.vAlign = va == QLatin1String("vaTop") ? VAlign::Top : va == QLatin1String("vaBottom") ? VAlign::Bottom : VAlign::Center;
-    QString fill = attr("Fill.BackColor");
-    if (fill.isEmpty())
-        fill = attr("Color");
-    if (!fill.isEmpty())
+    readTemplateFont(m, s.font);
+    s.font.pixels = std::clamp(s.font.pixels, 1.0, 500.0);
+    if (const QString ha = attrText(m, "HAlign"); !ha.isEmpty())
+        s.hAlign = templateHAlign(ha, HAlign::Left);
+    if (const QString va = attrText(m, "VAlign"); !va.isEmpty())
+        s.vAlign = templateVAlign(va, VAlign::Center);
+    if (const QString fill = attrFillText(m); !fill.isEmpty())
         s.fill = templateColor(fill, QColor());
-    if (!attr("Frame.Typ").isEmpty()) {
-        bool ok = false;
-        s.frameLines = attr("Frame.Typ").toInt(&ok);
-        if (!ok)
-            s.frameLines = (attr("Frame.Typ").contains(QLatin1String("ftLeft")) ? FrameLeft : 0)
-                           | (attr("Frame.Typ").contains(QLatin1String("ftRight")) ? FrameRight : 0)
-                           | (attr("Frame.Typ").contains(QLatin1String("ftTop")) ? FrameTop : 0)
-                           | (attr("Frame.Typ").contains(QLatin1String("ftBottom")) ? FrameBottom : 0);
-    }
-    if (!attr("Frame.Width").isEmpty())
-        s.frameWidth = templateNumber(attr("Frame.Width"), 1);
-    if (!attr("Frame.Color").isEmpty())
-        s.frameColor = templateColor(attr("Frame.Color"), Qt::black);
-    const QString kind = attr("DisplayFormat.Kind");
-    if (!kind.isEmpty())
-        s.format.kind = kind == QLatin1String("fkNumeric") ? DisplayFormat::Kind::Numeric
-                        : kind == QLatin1String("fkDateTime") ? DisplayFormat::Kind::DateTime
-                        : kind == QLatin1String("fkBoolean") ? DisplayFormat::Kind::Boolean
-                                                             : DisplayFormat::Kind::Text;
-    if (!attr("DisplayFormat.FormatStr").isEmpty())
-        s.format.format = attr("DisplayFormat.FormatStr");
-    if (!attr("DisplayFormat.DecimalSeparator").isEmpty())
-        s.format.decimalSeparator = attr("DisplayFormat.DecimalSeparator");
-    s.width = std::clamp(templateNumber(attr("Width")), 0.0, 5000.0);
-    s.height = std::clamp(templateNumber(attr("Height")), 0.0, 5000.0);
-    QString text = m.has(QStringLiteral("Text")) ? attr("Text") : attr("Memo.Text");
+    if (!attrText(m, "Frame.Typ").isEmpty())
+        s.frameLines = templateFrameLines(attrText(m, "Frame.Typ"));
+    if (!attrText(m, "Frame.Width").isEmpty())
+        s.frameWidth = templateNumber(attrText(m, "Frame.Width"), 1);
+    if (!attrText(m, "Frame.Color").isEmpty())
+        s.frameColor = templateColor(attrText(m, "Frame.Color"), Qt::black);
+    // What a cell memo sets of its display format, read as a memo's.
+    const DisplayFormat own = displayFormat(attrText(m, "DisplayFormat.Kind"), attrText(m, "DisplayFormat.FormatStr"),
+                                            attrText(m, "DisplayFormat.DecimalSeparator"),
+                                            attrText(m, "DisplayFormat.ThousandSeparator"));
+    if (!attrText(m, "DisplayFormat.Kind").isEmpty())
+        s.format.kind = own.kind;
+    if (!own.format.isEmpty())
+        s.format.format = own.format;
+    if (!own.decimalSeparator.isEmpty())
+        s.format.decimalSeparator = own.decimalSeparator;
+    if (!own.thousandSeparator.isEmpty())
+        s.format.thousandSeparator = own.thousandSeparator;
+    s.width = std::clamp(templateNumber(attrText(m, "Width")), 0.0, 5000.0);
+    s.height = std::clamp(templateNumber(attrText(m, "Height")), 0.0, 5000.0);
+    QString text = m.has(QStringLiteral("Text")) ? attrText(m, "Text") : attrText(m, "Memo.Text");
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
@@ -251,9 +217,7 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
 {
     auto s = std::make_shared<CrossTabSpec>();
     s->fromDataSet = a.tag == QLatin1String("TfrxDBCrossView");
-    s->dataSet = a.attr(QStringLiteral("DataSetName"));
-    if (s->dataSet.isEmpty())
-        s->dataSet = a.attr(QStringLiteral("DataSet"));
+    s->dataSet = attrDataSet(a);
     s->rowFields = fieldList(a, "RowFields");
     s->columnFields = fieldList(a, "ColumnFields");
     s->cellFields = fieldList(a, "CellFields");
@@ -262,11 +226,11 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
         s->functions.push_back(functionOf(f));
     while (s->functions.size() < std::size_t(s->cellFields.size()))
         s->functions.push_back(CrossTabSpec::Function::Sum);
-    s->showRowTotal = flagOf(a, "ShowRowTotal", true);
-    s->showColumnTotal = flagOf(a, "ShowColumnTotal", true);
-    s->showRowHeader = flagOf(a, "ShowRowHeader", true);
-    s->showColumnHeader = flagOf(a, "ShowColumnHeader", true);
-    s->showCorner = flagOf(a, "ShowCorner", true);
+    s->showRowTotal = attrFlag(a, "ShowRowTotal", true);
+    s->showColumnTotal = attrFlag(a, "ShowColumnTotal", true);
+    s->showRowHeader = attrFlag(a, "ShowRowHeader", true);
+    s->showColumnHeader = attrFlag(a, "ShowColumnHeader", true);
+    s->showCorner = attrFlag(a, "ShowCorner", true);
     s->rowSort = sortOf(a.attr(QStringLiteral("RowSort")));
     s->columnSort = sortOf(a.attr(QStringLiteral("ColumnSort")));
 
@@ -308,7 +272,7 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
         // Filled by the script: as many levels as the template says, the
         // values come with AddValue.
         auto levels = [&](const char* name, QStringList& fields) {
-            const int n = std::clamp(int(templateNumber(a.attr(QString::fromLatin1(name)), 1)), fields.isEmpty() ? 1 : 0, 16);
+            const int n = std::clamp(int(attrNumber(a, name, 1)), fields.isEmpty() ? 1 : 0, 16);
             while (fields.size() < n)
                 fields << QString();
         };

@@ -1,9 +1,12 @@
 #include "report/DesignCatalog.h"
 
 #include "report/ChartStream.h"
+#include "report/Kinds.h"
+#include "report/TemplateAttributes.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace borvik::report {
@@ -11,15 +14,6 @@ namespace borvik::report {
 namespace {
 
 using Type = PropertyDef::Type;
-
-AttributeList fontAttributes(int pixels = 13)
-{
-    return {{QStringLiteral("Font.Charset"), QStringLiteral("1")},
-            {QStringLiteral("Font.Color"), QStringLiteral("0")},
-            {QStringLiteral("Font.Height"), QString::number(-pixels)},
-            {QStringLiteral("Font.Name"), QStringLiteral("Arial")},
-            {QStringLiteral("Font.Style"), QStringLiteral("0")}};
-}
 
 PropertyDef def(const char* key, const char* caption, Type type, const char* group, const char* fallback = "")
 {
@@ -73,35 +67,8 @@ void addData(QList<PropertyDef>& out)
 
 bool isDataBand(QStringView tag)
 {
-    return tag == u"TfrxMasterData" || tag == u"TfrxDetailData" || tag == u"TfrxSubdetailData";
-}
-
-int frameBits(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok)
-        return v;
-    static const char* const names[] = {"ftLeft", "ftRight", "ftTop", "ftBottom"};
-    int out = 0;
-    for (int i = 0; i < 4; ++i)
-        if (text.contains(QLatin1String(names[i]), Qt::CaseInsensitive))
-            out |= 1 << i;
-    return out;
-}
-
-int styleBits(const QString& text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok)
-        return v;
-    static const char* const names[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
-    int out = 0;
-    for (int i = 0; i < 4; ++i)
-        if (text.contains(QLatin1String(names[i]), Qt::CaseInsensitive))
-            out |= 1 << i;
-    return out;
+    const BandKind* k = bandKind(tag);
+    return k && k->dataBand();
 }
 
 // The attribute a memo keeps its text in (templates of older designers
@@ -119,93 +86,13 @@ QString memoTextAttribute(const TemplateNode& node)
 const QList<ObjectKindInfo>& objectKinds()
 {
     static const QList<ObjectKindInfo> kinds = [] {
-        QList<ObjectKindInfo> k;
-        AttributeList memo = fontAttributes();
-        memo << std::pair{QStringLiteral("ParentFont"), QStringLiteral("False")}
-             << std::pair{QStringLiteral("Text"), QStringLiteral("")};
-        k << ObjectKindInfo{QStringLiteral("TfrxMemoView"), QStringLiteral("Text"), QStringLiteral("Memo"),
-                            QSizeF(100, 20), memo, {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxPictureView"), QStringLiteral("Obrázok"), QStringLiteral("Picture"),
-                            QSizeF(100, 100),
-                            {{QStringLiteral("KeepAspectRatio"), QStringLiteral("True")},
-                             {QStringLiteral("HightQuality"), QStringLiteral("False")},
-                             {QStringLiteral("Transparent"), QStringLiteral("False")},
-                             {QStringLiteral("TransparentColor"), QStringLiteral("16777215")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxLineView"), QStringLiteral("Čiara"), QStringLiteral("Line"),
-                            QSizeF(100, 0),
-                            {{QStringLiteral("Color"), QStringLiteral("0")},
-                             {QStringLiteral("Diagonal"), QStringLiteral("False")},
-                             {QStringLiteral("Frame.Typ"), QStringLiteral("4")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxShapeView"), QStringLiteral("Tvar"), QStringLiteral("Shape"),
-                            QSizeF(100, 50), {{QStringLiteral("Shape"), QStringLiteral("skRectangle")}}, {}};
-        AttributeList barcode = fontAttributes(12);
-        barcode << std::pair{QStringLiteral("BarType"), QStringLiteral("bcCode128")}
-                << std::pair{QStringLiteral("Expression"), QStringLiteral("")}
-                << std::pair{QStringLiteral("Rotation"), QStringLiteral("0")}
-                << std::pair{QStringLiteral("ShowText"), QStringLiteral("True")}
-                << std::pair{QStringLiteral("Text"), QStringLiteral("12345678")}
-                << std::pair{QStringLiteral("WideBarRatio"), QStringLiteral("2")}
-                << std::pair{QStringLiteral("Zoom"), QStringLiteral("1")};
-        k << ObjectKindInfo{QStringLiteral("TfrxBarCodeView"), QStringLiteral("Čiarový kód"),
-                            QStringLiteral("BarCode"), QSizeF(120, 50), barcode, {}};
-        AttributeList qr = fontAttributes(12);
-        qr << std::pair{QStringLiteral("BarType"), QStringLiteral("bcCodeQR")}
-           << std::pair{QStringLiteral("Expression"), QStringLiteral("")} << std::pair{QStringLiteral("Rotation"), QStringLiteral("0")}
-           << std::pair{QStringLiteral("ShowText"), QStringLiteral("False")}
-           << std::pair{QStringLiteral("Text"), QStringLiteral("12345678")}
-           << std::pair{QStringLiteral("Zoom"), QStringLiteral("1")};
-        k << ObjectKindInfo{QStringLiteral("TfrxBarcode2DView"), QStringLiteral("2D kód"), QStringLiteral("Barcode2D"),
-                            QSizeF(80, 80), qr, {}};
-        ObjectKindInfo chart{QStringLiteral("TfrxChartView"), QStringLiteral("Graf"), QStringLiteral("Chart"),
-                             QSizeF(300, 200),
-                             {{QStringLiteral("Chart"), newChartHex(QStringLiteral("TBarSeries"), QStringLiteral("Graf"),
-                                                                    QStringLiteral("Séria 1"))}},
-                             {}};
-        chart.children << std::pair{QStringLiteral("TfrxSeriesItem"),
-                                    AttributeList{{QStringLiteral("DataType"), QStringLiteral("dtDBData")},
-                                                  {QStringLiteral("DataSet"), QStringLiteral("")},
-                                                  {QStringLiteral("DataSetName"), QStringLiteral("")},
-                                                  {QStringLiteral("SortOrder"), QStringLiteral("soNone")},
-                                                  {QStringLiteral("TopN"), QStringLiteral("0")},
-                                                  {QStringLiteral("XType"), QStringLiteral("xtText")},
-                                                  {QStringLiteral("XSource"), QStringLiteral("")},
-                                                  {QStringLiteral("YSource"), QStringLiteral("")}}};
-        k << chart;
-        k << ObjectKindInfo{QStringLiteral("TfrxCheckBoxView"), QStringLiteral("Zaškrtávacie pole"),
-                            QStringLiteral("CheckBox"), QSizeF(18.89765, 18.89765),
-                            {{QStringLiteral("CheckColor"), QStringLiteral("0")},
-                             {QStringLiteral("Checked"), QStringLiteral("True")},
-                             {QStringLiteral("CheckStyle"), QStringLiteral("csCheck")},
-                             {QStringLiteral("Expression"), QStringLiteral("")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxRichView"), QStringLiteral("Formátovaný text"), QStringLiteral("Rich"),
-                            QSizeF(200, 60),
-                            {{QStringLiteral("AllowExpressions"), QStringLiteral("True")},
-                             {QStringLiteral("GapX"), QStringLiteral("2")},
-                             {QStringLiteral("GapY"), QStringLiteral("1")},
-                             {QStringLiteral("RichEdit"),
-                              QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Text\\par}")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxDBCrossView"), QStringLiteral("Krížová tabuľka"),
-                            QStringLiteral("DBCross"), QSizeF(200, 100),
-                            {{QStringLiteral("CellFields.Text"), QStringLiteral("")},
-                             {QStringLiteral("ColumnFields.Text"), QStringLiteral("")},
-                             {QStringLiteral("RowFields.Text"), QStringLiteral("")},
-                             {QStringLiteral("CellFunctions"), QStringLiteral("cfSum")},
-                             {QStringLiteral("ShowColumnTotal"), QStringLiteral("True")},
-                             {QStringLiteral("ShowRowTotal"), QStringLiteral("True")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxGradientView"), QStringLiteral("Prechod farieb"),
-                            QStringLiteral("Gradient"), QSizeF(200, 40),
-                            {{QStringLiteral("BeginColor"), QStringLiteral("16777215")},
-                             {QStringLiteral("EndColor"), QStringLiteral("12615680")},
-                             {QStringLiteral("Style"), QStringLiteral("gsHorizontal")}},
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxSubreport"), QStringLiteral("Podzostava"), QStringLiteral("Subreport"),
-                            QSizeF(200, 40), {{QStringLiteral("PrintOnParent"), QStringLiteral("False")}}, {}};
-        return k;
+        QList<ObjectKindInfo> out;
+        for (const ObjectKind& k : reportObjectKinds())
+            if (k.caption)
+                out << ObjectKindInfo{k.tagName(), QString::fromUtf8(k.caption), QString::fromLatin1(k.namePrefix), k.size,
+                                      k.attributes ? k.attributes() : AttributeList{},
+                                      k.children ? k.children() : QList<std::pair<QString, AttributeList>>{}, k.glyph};
+        return out;
     }();
     return kinds;
 }
@@ -218,42 +105,12 @@ const QList<ObjectKindInfo>& dialogControlKinds()
                                  {QStringLiteral("Font.Height"), QStringLiteral("-11")},
                                  {QStringLiteral("Font.Name"), QStringLiteral("Tahoma")},
                                  {QStringLiteral("Font.Style"), QStringLiteral("0")}};
-        auto with = [&font](AttributeList more) { return font + more; };
-        QList<ObjectKindInfo> k;
-        k << ObjectKindInfo{QStringLiteral("TfrxLabelControl"), QStringLiteral("Popis"), QStringLiteral("Label"),
-                            QSizeF(80, 16), with({{QStringLiteral("Caption"), QStringLiteral("Popis")}}), {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxEditControl"), QStringLiteral("Textové pole"), QStringLiteral("Edit"),
-                            QSizeF(140, 21), with({{QStringLiteral("Text"), QStringLiteral("")}}), {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxMemoControl"), QStringLiteral("Viacriadkové pole"),
-                            QStringLiteral("Memo"), QSizeF(180, 60), with({{QStringLiteral("Text"), QStringLiteral("")}}), {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxCheckBoxControl"), QStringLiteral("Zaškrtávacie políčko"),
-                            QStringLiteral("CheckBox"), QSizeF(140, 17),
-                            with({{QStringLiteral("Caption"), QStringLiteral("Voľba")},
-                                  {QStringLiteral("Checked"), QStringLiteral("False")}}),
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxRadioButtonControl"), QStringLiteral("Prepínač"),
-                            QStringLiteral("RadioButton"), QSizeF(140, 17),
-                            with({{QStringLiteral("Caption"), QStringLiteral("Možnosť")},
-                                  {QStringLiteral("Checked"), QStringLiteral("False")}}),
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxComboBoxControl"), QStringLiteral("Rozbaľovací zoznam"),
-                            QStringLiteral("ComboBox"), QSizeF(140, 21),
-                            with({{QStringLiteral("Items.Text"), QStringLiteral("")},
-                                  {QStringLiteral("ItemIndex"), QStringLiteral("-1")}}),
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxListBoxControl"), QStringLiteral("Zoznam"), QStringLiteral("ListBox"),
-                            QSizeF(140, 80),
-                            with({{QStringLiteral("Items.Text"), QStringLiteral("")},
-                                  {QStringLiteral("ItemIndex"), QStringLiteral("-1")}}),
-                            {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxDateEditControl"), QStringLiteral("Dátum"), QStringLiteral("DateEdit"),
-                            QSizeF(110, 21), with({}), {}};
-        k << ObjectKindInfo{QStringLiteral("TfrxButtonControl"), QStringLiteral("Tlačidlo"), QStringLiteral("Button"),
-                            QSizeF(75, 25),
-                            with({{QStringLiteral("Caption"), QStringLiteral("OK")},
-                                  {QStringLiteral("ModalResult"), QStringLiteral("1")}}),
-                            {}};
-        return k;
+        QList<ObjectKindInfo> out;
+        for (const DialogControlKind& k : dialogControlKindTable())
+            if (k.caption)
+                out << ObjectKindInfo{k.tagName(), QString::fromUtf8(k.caption), QString::fromLatin1(k.namePrefix), k.size,
+                                      font + (k.attributes ? k.attributes() : AttributeList{}), {}, k.glyph};
+        return out;
     }();
     return kinds;
 }
@@ -273,26 +130,13 @@ const ObjectKindInfo* objectKind(QStringView tag)
 
 const QList<BandKindInfo>& bandKindInfos()
 {
-    // rank: 0 title, 1 page header, 2 column header, 3 data and its
-    // headers and footers, 4 summary, 5 column footer, 6 page footer,
-    // 7 overlay.
-    static const QList<BandKindInfo> kinds{
-        {QStringLiteral("TfrxReportTitle"), QStringLiteral("Titulok zostavy"), QStringLiteral("ReportTitle"), 40, false, true, 0},
-        {QStringLiteral("TfrxPageHeader"), QStringLiteral("Hlavička stránky"), QStringLiteral("PageHeader"), 40, false, true, 1},
-        {QStringLiteral("TfrxColumnHeader"), QStringLiteral("Hlavička stĺpca"), QStringLiteral("ColumnHeader"), 24, false, true, 2},
-        {QStringLiteral("TfrxHeader"), QStringLiteral("Hlavička údajov"), QStringLiteral("Header"), 24, false, false, 3},
-        {QStringLiteral("TfrxGroupHeader"), QStringLiteral("Hlavička skupiny"), QStringLiteral("GroupHeader"), 24, false, false, 3},
-        {QStringLiteral("TfrxMasterData"), QStringLiteral("Hlavné údaje"), QStringLiteral("MasterData"), 20, true, false, 3},
-        {QStringLiteral("TfrxDetailData"), QStringLiteral("Podrobné údaje"), QStringLiteral("DetailData"), 20, true, false, 3},
-        {QStringLiteral("TfrxSubdetailData"), QStringLiteral("Vnorené podrobné údaje"), QStringLiteral("SubdetailData"), 20, true, false, 3},
-        {QStringLiteral("TfrxGroupFooter"), QStringLiteral("Päta skupiny"), QStringLiteral("GroupFooter"), 24, false, false, 3},
-        {QStringLiteral("TfrxFooter"), QStringLiteral("Päta údajov"), QStringLiteral("Footer"), 24, false, false, 3},
-        {QStringLiteral("TfrxChild"), QStringLiteral("Podradené pásmo"), QStringLiteral("Child"), 20, false, false, 3},
-        {QStringLiteral("TfrxReportSummary"), QStringLiteral("Súhrn zostavy"), QStringLiteral("ReportSummary"), 40, false, true, 4},
-        {QStringLiteral("TfrxColumnFooter"), QStringLiteral("Päta stĺpca"), QStringLiteral("ColumnFooter"), 24, false, true, 5},
-        {QStringLiteral("TfrxPageFooter"), QStringLiteral("Päta stránky"), QStringLiteral("PageFooter"), 24, false, true, 6},
-        {QStringLiteral("TfrxOverlay"), QStringLiteral("Podklad stránky"), QStringLiteral("Overlay"), 100, false, true, 7},
-    };
+    static const QList<BandKindInfo> kinds = [] {
+        QList<BandKindInfo> out;
+        for (const BandKind& k : bandKinds())
+            out << BandKindInfo{k.tagName(), QString::fromUtf8(k.caption), QString::fromLatin1(k.namePrefix),
+                                k.height, k.dataBand(), k.singleton, k.rank};
+        return out;
+    }();
     return kinds;
 }
 
@@ -362,23 +206,25 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
         // Controls of dialog pages.
         out << def("Name", "Názov", Type::Text, kGeneral);
         addPosition(out);
-        const bool captioned = tag == u"TfrxLabelControl" || tag == u"TfrxCheckBoxControl"
-                               || tag == u"TfrxRadioButtonControl" || tag == u"TfrxButtonControl"
-                               || tag == u"TfrxBitBtnControl";
-        if (captioned)
+        using K = DialogControl::Kind;
+        const DialogControlKind* known = dialogControlKind(tag);
+        const auto is = [known](std::initializer_list<K> kinds) {
+            return known && std::find(kinds.begin(), kinds.end(), known->kind) != kinds.end();
+        };
+        if (is({K::Label, K::CheckBox, K::RadioButton, K::Button}))
             out << def("Caption", "Nadpis", Type::Text, kGeneral);
-        if (tag == u"TfrxEditControl" || tag == u"TfrxMemoControl" || tag == u"TfrxComboBoxControl")
+        if (is({K::Edit, K::Memo, K::ComboBox}))
             out << def("Text", "Text", Type::Text, kGeneral);
-        if (tag == u"TfrxComboBoxControl" || tag == u"TfrxListBoxControl")
+        if (is({K::ComboBox, K::ListBox}))
             out << def("Items.Text", "Položky", Type::Lines, kGeneral)
                 << def("ItemIndex", "Vybraná položka", Type::Text, kGeneral, "-1");
-        if (tag == u"TfrxCheckBoxControl" || tag == u"TfrxRadioButtonControl")
+        if (is({K::CheckBox, K::RadioButton}))
             out << def("Checked", "Zaškrtnuté", Type::Bool, kGeneral, "False");
-        if (tag == u"TfrxRadioButtonControl")
+        if (is({K::RadioButton}))
             out << def("GroupIndex", "Skupina", Type::Integer, kGeneral, "0");
-        if (tag == u"TfrxDateEditControl")
+        if (is({K::DateEdit}))
             out << def("Date", "Dátum", Type::Text, kGeneral);
-        if (tag == u"TfrxButtonControl" || tag == u"TfrxBitBtnControl")
+        if (is({K::Button}))
             out << choice("ModalResult", "Výsledok", kGeneral, "0",
                           {{"0", "Žiadny"}, {"1", "OK"}, {"2", "Zrušiť"}, {"6", "Áno"}, {"7", "Nie"}})
                 << def("Default", "Predvolené", Type::Bool, kGeneral, "False")
@@ -528,15 +374,12 @@ QString propertyValue(const TemplateNode& node, const PropertyDef& d)
     }
     switch (d.type) {
     case Type::Font: {
-        const double h = templateNumber(node.attr(u"Font.Height"), -13);
-        double px = h < 0 ? -h : h * 0.85;
-        if (px <= 0)
-            px = 13;
+        const double px = templateFontPixels(node.attr(u"Font.Height"), 13);
         const QString family = node.attr(u"Font.Name");
-        return fontValue(family.isEmpty() ? QStringLiteral("Arial") : family, px, styleBits(node.attr(u"Font.Style")));
+        return fontValue(family.isEmpty() ? QStringLiteral("Arial") : family, px, templateFontStyle(node.attr(u"Font.Style")));
     }
     case Type::Frame:
-        return QString::number(frameBits(node.attr(u"Frame.Typ")));
+        return QString::number(templateFrameLines(node.attr(u"Frame.Typ")));
     case Type::Memo:
         return node.attr(memoTextAttribute(node));
     case Type::DataSet:

@@ -4,9 +4,10 @@
 // new one starts with), the properties its inspector edits per element, and
 // how numbers, colours, fonts and frames are written into attributes.
 // Captions are the Slovak source texts; the windows translate them.
-// A new object kind of the engine joins the designer by a line in
-// objectKinds() and its properties in propertiesOf().
+// A new object kind of the engine joins the designer by its entry in
+// reportObjectKinds() (Kinds.cpp) and its properties in propertiesOf().
 
+#include "report/Kinds.h"
 #include "report/Template.h"
 
 #include <QColor>
@@ -19,8 +20,6 @@
 
 namespace borvik::report {
 
-using AttributeList = QList<std::pair<QString, QString>>;
-
 struct ObjectKindInfo {
     QString tag;        // element, e.g. "TfrxMemoView"
     QString caption;    // Slovak
@@ -28,6 +27,7 @@ struct ObjectKindInfo {
     QSizeF size;        // template pixels
     AttributeList attributes; // a new object's attributes beside Name and geometry
     QList<std::pair<QString, AttributeList>> children; // elements a new object holds
+    char16_t glyph = 0; // its FontAwesome 4.7 icon
 };
 
 // Every object kind the engine prints, in the order of the tool bar.

@@ -2,6 +2,7 @@
 #include "report/EngineText.h"
 
 #include "report/Template.h"
+#include "report/TemplateAttributes.h"
 
 #include <QRegularExpression>
 
@@ -167,13 +168,8 @@ bool isBandTag(const TemplateNode& n) { return bandKindInfo(n.tag) != nullptr; }
 
 int dataLevel(const TemplateNode* n)
 {
-    if (n->tag == u"TfrxMasterData")
-        return 0;
-    if (n->tag == u"TfrxDetailData")
-        return 1;
-    if (n->tag == u"TfrxSubdetailData")
-        return 2;
-    return -1;
+    const BandKind* k = bandKind(n->tag);
+    return k ? k->dataLevel : -1;
 }
 
 std::optional<QString> attrOf(const TemplateNode* n, const QString& name)
@@ -631,8 +627,7 @@ QString DesignModel::dataSetOf(const TemplateNode* node)
 {
     if (!node)
         return {};
-    const QString name = node->attr(u"DataSetName");
-    return name.isEmpty() ? node->attr(u"DataSet") : name;
+    return attrDataSet(*node);
 }
 
 QString DesignModel::scriptText() const { return root() ? root()->attr(u"ScriptText.Text") : QString(); }

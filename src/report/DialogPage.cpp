@@ -1,5 +1,7 @@
 #include "report/DialogPage.h"
 #include "report/EngineText.h"
+#include "report/Kinds.h"
+#include "report/TemplateAttributes.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -10,16 +12,6 @@
 namespace borvik::report {
 
 namespace {
-
-QString attr(const TemplateNode& a, const char* name) { return a.attr(QString::fromLatin1(name)); }
-
-bool flag(const TemplateNode& a, const char* name, bool fallback)
-{
-    const QString v = attr(a, name).trimmed();
-    if (v.isEmpty())
-        return fallback;
-    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
-}
 
 QStringList lines(QString text)
 {
@@ -41,19 +33,6 @@ int modalResultOf(const QString& v)
                                            {QStringLiteral("mrignore"), mrIgnore}, {QStringLiteral("mryes"), mrYes},
                                            {QStringLiteral("mrno"), mrNo}};
     return names.value(v.trimmed().toLower(), mrNone);
-}
-
-const QHash<QString, DialogControl::Kind>& controlKinds()
-{
-    using K = DialogControl::Kind;
-    static const QHash<QString, K> kinds{
-        {QStringLiteral("TfrxLabelControl"), K::Label},       {QStringLiteral("TfrxEditControl"), K::Edit},
-        {QStringLiteral("TfrxMemoControl"), K::Memo},         {QStringLiteral("TfrxCheckBoxControl"), K::CheckBox},
-        {QStringLiteral("TfrxRadioButtonControl"), K::RadioButton}, {QStringLiteral("TfrxComboBoxControl"), K::ComboBox},
-        {QStringLiteral("TfrxListBoxControl"), K::ListBox},   {QStringLiteral("TfrxDateEditControl"), K::DateEdit},
-        {QStringLiteral("TfrxButtonControl"), K::Button},     {QStringLiteral("TfrxBitBtnControl"), K::Button},
-    };
-    return kinds;
 }
 
 } // namespace
@@ -101,22 +80,22 @@ DialogPage readDialogPage(const TemplateNode& a, QStringList& warnings)
 {
     DialogPage page;
     page.node = &a;
-    page.name = attr(a, "Name");
-    page.caption = attr(a, "Caption");
-    double w = templateNumber(attr(a, "ClientWidth"), 0), h = templateNumber(attr(a, "ClientHeight"), 0);
+    page.name = attrText(a, "Name");
+    page.caption = attrText(a, "Caption");
+    double w = templateNumber(attrText(a, "ClientWidth"), 0), h = templateNumber(attrText(a, "ClientHeight"), 0);
     if (w <= 0)
-        w = templateNumber(attr(a, "Width"), 300);
+        w = templateNumber(attrText(a, "Width"), 300);
     if (h <= 0)
-        h = templateNumber(attr(a, "Height"), 200);
+        h = templateNumber(attrText(a, "Height"), 200);
     page.size = QSizeF(std::clamp(w, 50.0, 4000.0), std::clamp(h, 30.0, 4000.0));
-    page.visible = flag(a, "Visible", true);
-    page.onActivate = attr(a, "OnActivate").trimmed();
+    page.visible = attrFlag(a, "Visible", true);
+    page.onActivate = attrText(a, "OnActivate").trimmed();
     if (page.onActivate.isEmpty())
-        page.onActivate = attr(a, "OnShow").trimmed();
+        page.onActivate = attrText(a, "OnShow").trimmed();
     QSet<QString> skipped;
     for (const auto& child : a.children) {
-        const auto kind = controlKinds().constFind(child->tag);
-        if (kind == controlKinds().constEnd()) {
+        const DialogControlKind* kind = dialogControlKind(child->tag);
+        if (!kind) {
             if (!skipped.contains(child->tag)) {
                 skipped.insert(child->tag);
                 warnings.append(engineText(QStringLiteral("Dialóg %1: prvok %2 nie je podporovaný a vynecháva sa"))
@@ -126,46 +105,43 @@ DialogPage readDialogPage(const TemplateNode& a, QStringList& warnings)
         }
         const TemplateNode& n = *child;
         DialogControl c;
-        c.kind = *kind;
+        c.kind = kind->kind;
         c.node = &n;
-        c.name = attr(n, "Name");
-        c.rect = QRectF(templateNumber(attr(n, "Left")), templateNumber(attr(n, "Top")),
-                        std::max(1.0, templateNumber(attr(n, "Width"), 80)), std::max(1.0, templateNumber(attr(n, "Height"), 21)));
-        c.caption = attr(n, "Caption");
-        c.visible = flag(n, "Visible", true);
-        c.enabled = flag(n, "Enabled", true);
+        c.name = attrText(n, "Name");
+        c.rect = QRectF(templateNumber(attrText(n, "Left")), templateNumber(attrText(n, "Top")),
+                        std::max(1.0, templateNumber(attrText(n, "Width"), 80)), std::max(1.0, templateNumber(attrText(n, "Height"), 21)));
+        c.caption = attrText(n, "Caption");
+        c.visible = attrFlag(n, "Visible", true);
+        c.enabled = attrFlag(n, "Enabled", true);
         // Without a font of its own a control shows the designer's default.
-        const QString family = attr(n, "Font.Name");
-        c.font.family = family.isEmpty() ? QStringLiteral("Tahoma") : family;
-        const double fh = templateNumber(attr(n, "Font.Height"), -11);
-        c.font.pixels = std::clamp(fh < 0 ? -fh : fh * 0.85, 6.0, 72.0);
-        c.font.style = attr(n, "Font.Style").contains(QLatin1String("fsBold")) || attr(n, "Font.Style") == QLatin1String("1")
-                           ? FontBold
-                           : 0;
-        c.color = templateColor(attr(n, "Color"), QColor());
-        QString text = n.has(QStringLiteral("Text")) ? attr(n, "Text") : attr(n, "Lines.Text");
+        c.font.family = QStringLiteral("Tahoma");
+        c.font.pixels = 11;
+        readTemplateFont(n, c.font);
+        c.font.pixels = std::clamp(c.font.pixels, 6.0, 72.0);
+        c.color = templateColor(attrText(n, "Color"), QColor());
+        QString text = n.has(QStringLiteral("Text")) ? attrText(n, "Text") : attrText(n, "Lines.Text");
         if (c.kind == DialogControl::Kind::Memo && text.isEmpty())
-            text = attr(n, "Memo.Text");
+            text = attrText(n, "Memo.Text");
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         c.text = text;
-        c.checked = flag(n, "Checked", false);
-        c.items = lines(attr(n, "Items.Text"));
+        c.checked = attrFlag(n, "Checked", false);
+        c.items = lines(attrText(n, "Items.Text"));
         bool ok = false;
-        c.itemIndex = attr(n, "ItemIndex").toInt(&ok);
+        c.itemIndex = attrText(n, "ItemIndex").toInt(&ok);
         if (!ok)
             c.itemIndex = -1;
         if (c.itemIndex >= c.items.size())
             c.itemIndex = -1;
         if (c.kind == DialogControl::Kind::ComboBox && c.text.isEmpty() && c.itemIndex >= 0)
             c.text = c.items[c.itemIndex];
-        c.date = templateDate(attr(n, "Date"));
+        c.date = templateDate(attrText(n, "Date"));
         if (c.kind == DialogControl::Kind::DateEdit && !c.date.isValid())
             c.date = QDate::currentDate();
-        c.modalResult = modalResultOf(attr(n, "ModalResult"));
-        c.onClick = attr(n, "OnClick").trimmed();
-        c.isDefault = flag(n, "Default", false);
-        c.isCancel = flag(n, "Cancel", false);
-        c.groupIndex = int(templateNumber(attr(n, "GroupIndex")));
+        c.modalResult = modalResultOf(attrText(n, "ModalResult"));
+        c.onClick = attrText(n, "OnClick").trimmed();
+        c.isDefault = attrFlag(n, "Default", false);
+        c.isCancel = attrFlag(n, "Cancel", false);
+        c.groupIndex = int(templateNumber(attrText(n, "GroupIndex")));
         page.controls.push_back(std::move(c));
     }
     return page;

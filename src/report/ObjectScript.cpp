@@ -7,6 +7,7 @@
 
 #include "report/CrossTab.h"
 #include "report/DialogPage.h"
+#include "report/Kinds.h"
 #include "report/ScriptObjects.h"
 #include "script/Executor.h"
 #include "script/StdLib.h"
@@ -130,10 +131,28 @@ void dialogMembers(ClassBuilder& b)
     });
 }
 
-ScriptObjectKind controlKind(const char* cls, std::vector<std::function<void(ClassBuilder&)>> members)
+// What each kind of control adds to TfrxDialogControl.
+std::vector<std::function<void(ClassBuilder&)>> controlMembersOf(DialogControl::Kind kind)
+{
+    using K = DialogControl::Kind;
+    switch (kind) {
+    case K::Label: return {};
+    case K::Edit:
+    case K::Memo: return {textMembers};
+    case K::CheckBox:
+    case K::RadioButton: return {checkedMembers};
+    case K::ComboBox:
+    case K::ListBox: return {textMembers, listMembers};
+    case K::DateEdit: return {textMembers, dateMembers};
+    case K::Button: return {buttonMembers};
+    }
+    return {};
+}
+
+ScriptObjectKind controlKind(const QString& cls, std::vector<std::function<void(ClassBuilder&)>> members)
 {
     ScriptObjectKind k;
-    k.scriptClass = QLatin1String(cls);
+    k.scriptClass = cls;
     k.parentClass = QStringLiteral("TfrxDialogControl");
     k.elements = {k.scriptClass};
     k.members = [members](ClassBuilder& b) {
@@ -186,17 +205,21 @@ void crossMembers(ClassBuilder& b)
 
 void addObjectKinds(std::vector<ScriptObjectKind>& kinds)
 {
-    ScriptObjectKind cross;
-    cross.scriptClass = QStringLiteral("TfrxCrossView");
-    cross.parentClass = QStringLiteral("TfrxView");
-    cross.elements = {cross.scriptClass};
-    cross.members = crossMembers;
-    cross.make = [](ReportScriptContext& ctx, const TemplateNode& node) -> std::shared_ptr<ReportComponent> {
-        TemplateObject* o = ctx.objectOf(node);
-        return o && o->kind == TemplateObject::Kind::CrossTab ? std::make_shared<CrossComponent>(QStringLiteral("TfrxCrossView"), *o)
-                                                              : nullptr;
-    };
-    kinds.push_back(std::move(cross));
+    for (const ObjectKind& o : reportObjectKinds()) {
+        if (o.script != ScriptShape::CrossTab)
+            continue;
+        ScriptObjectKind cross;
+        cross.scriptClass = o.tagName();
+        cross.parentClass = QLatin1String(o.scriptParent);
+        cross.elements = {cross.scriptClass};
+        cross.members = crossMembers;
+        const QString cls = cross.scriptClass;
+        cross.make = [cls](ReportScriptContext& ctx, const TemplateNode& node) -> std::shared_ptr<ReportComponent> {
+            TemplateObject* t = ctx.objectOf(node);
+            return t && t->kind == TemplateObject::Kind::CrossTab ? std::make_shared<CrossComponent>(cls, *t) : nullptr;
+        };
+        kinds.push_back(std::move(cross));
+    }
 
     ScriptObjectKind page;
     page.scriptClass = QStringLiteral("TfrxDialogPage");
@@ -214,16 +237,8 @@ void addObjectKinds(std::vector<ScriptObjectKind>& kinds)
     base.parentClass = QStringLiteral("TfrxReportComponent");
     base.members = controlMembers;
     kinds.push_back(std::move(base));
-    kinds.push_back(controlKind("TfrxLabelControl", {}));
-    kinds.push_back(controlKind("TfrxEditControl", {textMembers}));
-    kinds.push_back(controlKind("TfrxMemoControl", {textMembers}));
-    kinds.push_back(controlKind("TfrxCheckBoxControl", {checkedMembers}));
-    kinds.push_back(controlKind("TfrxRadioButtonControl", {checkedMembers}));
-    kinds.push_back(controlKind("TfrxComboBoxControl", {textMembers, listMembers}));
-    kinds.push_back(controlKind("TfrxListBoxControl", {textMembers, listMembers}));
-    kinds.push_back(controlKind("TfrxDateEditControl", {textMembers, dateMembers}));
-    kinds.push_back(controlKind("TfrxButtonControl", {buttonMembers}));
-    kinds.push_back(controlKind("TfrxBitBtnControl", {buttonMembers}));
+    for (const DialogControlKind& k : dialogControlKindTable())
+        kinds.push_back(controlKind(k.tagName(), controlMembersOf(k.kind)));
 }
 
 } // namespace borvik::report

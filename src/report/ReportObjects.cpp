@@ -5,6 +5,7 @@
 #include "report/Chart.h"
 #include "report/CrossTab.h"
 #include "report/RichText.h"
+#include "report/TemplateAttributes.h"
 
 #include <QGradient>
 #include <QTextDocument>
@@ -15,42 +16,12 @@ namespace borvik::report {
 
 namespace {
 
-QString attr(const TemplateNode& a, const char* name) { return a.attr(QString::fromLatin1(name)); }
-double num(const TemplateNode& a, const char* name, double fallback = 0)
-{
-    return templateNumber(attr(a, name), fallback);
-}
-bool flag(const TemplateNode& a, const char* name, bool fallback)
-{
-    const QString v = attr(a, name).trimmed();
-    if (v.isEmpty())
-        return fallback;
-    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
-}
-
 ObjectFont readFont(const TemplateNode& a)
 {
     ObjectFont f;
-    const QString family = attr(a, "Font.Name");
-    if (!family.isEmpty())
-        f.family = family;
-    const double h = num(a, "Font.Height", -13);
-    f.pixels = h < 0 ? -h : h * 0.85;
-    if (f.pixels <= 0 || f.pixels > 1000)
+    readTemplateFont(a, f);
+    if (f.pixels > 1000)
         f.pixels = 13;
-    const QString style = attr(a, "Font.Style");
-    bool ok = false;
-    f.style = style.toInt(&ok);
-    if (!ok) {
-        f.style = 0;
-        const char* names[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
-        for (int i = 0; i < 4; ++i)
-            if (style.contains(QLatin1String(names[i]), Qt::CaseInsensitive))
-                f.style |= 1 << i;
-    }
-    f.color = templateColor(attr(a, "Font.Color"), Qt::black);
-    if (!f.color.isValid())
-        f.color = Qt::black;
     return f;
 }
 
@@ -68,28 +39,28 @@ std::unique_ptr<Expr> optionalExpression(const QString& text, const QString& wha
 std::shared_ptr<ObjectSpec> readBarcode(const TemplateNode& a, bool twoD, QStringList& warnings)
 {
     auto s = std::make_shared<BarcodeSpec>();
-    s->typeName = attr(a, "BarType");
+    s->typeName = attrText(a, "BarType");
     if (s->typeName.isEmpty())
         s->typeName = twoD ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39");
     s->symbology = barcodeSymbology(s->typeName, &s->twoD);
     if (!s->symbology)
         warnings.append(engineText(QStringLiteral("Čiarový kód %1: typ %2 nie je podporovaný; tlačí sa prázdny rámik"))
-                            .arg(attr(a, "Name"), s->typeName));
-    const QString expression = attr(a, "Expression");
+                            .arg(attrText(a, "Name"), s->typeName));
+    const QString expression = attrText(a, "Expression");
     s->expression = optionalExpression(expression, engineText(QStringLiteral("Výraz čiarového kódu")), warnings);
-    s->text = parseMemoText(attr(a, "Text"), &warnings);
-    s->rawText = expression.isEmpty() ? attr(a, "Text") : expression;
-    const int rotation = int(num(a, "Rotation"));
+    s->text = parseMemoText(attrText(a, "Text"), &warnings);
+    s->rawText = expression.isEmpty() ? attrText(a, "Text") : expression;
+    const int rotation = int(attrNumber(a, "Rotation"));
     s->rotation = ((rotation % 360) + 360) % 360;
     if (s->rotation % 90 != 0)
         s->rotation = 0;
-    s->showText = flag(a, "ShowText", true);
-    s->zoom = std::clamp(num(a, "Zoom", 1), 0.1, 100.0);
-    s->autoSize = flag(a, "AutoSize", true);
-    s->checksum = flag(a, "CalcCheckSum", false);
+    s->showText = attrFlag(a, "ShowText", true);
+    s->zoom = std::clamp(attrNumber(a, "Zoom", 1), 0.1, 100.0);
+    s->autoSize = attrFlag(a, "AutoSize", true);
+    s->checksum = attrFlag(a, "CalcCheckSum", false);
     // The object's Color is its background; the bars have a colour of
     // their own only in later versions of the format.
-    s->color = templateColor(attr(a, "ColorBar"), Qt::black);
+    s->color = templateColor(attrText(a, "ColorBar"), Qt::black);
     if (!s->color.isValid())
         s->color = Qt::black;
     s->font = readFont(a);
@@ -99,11 +70,11 @@ std::shared_ptr<ObjectSpec> readBarcode(const TemplateNode& a, bool twoD, QStrin
 std::shared_ptr<ObjectSpec> readCheckBox(const TemplateNode& a, QStringList& warnings)
 {
     auto s = std::make_shared<CheckBoxSpec>();
-    s->expression = optionalExpression(attr(a, "Expression"), engineText(QStringLiteral("Výraz začiarkavacieho políčka")), warnings);
-    s->checked = flag(a, "Checked", true);
-    s->crossWhenChecked = attr(a, "CheckStyle").contains(QLatin1String("Cross"), Qt::CaseInsensitive);
-    s->crossWhenUnchecked = attr(a, "UncheckStyle").contains(QLatin1String("Cross"), Qt::CaseInsensitive);
-    s->checkColor = templateColor(attr(a, "CheckColor"), Qt::black);
+    s->expression = optionalExpression(attrText(a, "Expression"), engineText(QStringLiteral("Výraz začiarkavacieho políčka")), warnings);
+    s->checked = attrFlag(a, "Checked", true);
+    s->crossWhenChecked = attrText(a, "CheckStyle").contains(QLatin1String("Cross"), Qt::CaseInsensitive);
+    s->crossWhenUnchecked = attrText(a, "UncheckStyle").contains(QLatin1String("Cross"), Qt::CaseInsensitive);
+    s->checkColor = templateColor(attrText(a, "CheckColor"), Qt::black);
     if (!s->checkColor.isValid())
         s->checkColor = Qt::black;
     return s;
@@ -112,9 +83,9 @@ std::shared_ptr<ObjectSpec> readCheckBox(const TemplateNode& a, QStringList& war
 std::shared_ptr<ObjectSpec> readGradient(const TemplateNode& a)
 {
     auto s = std::make_shared<GradientSpec>();
-    s->begin = templateColor(attr(a, "BeginColor"), Qt::white);
-    s->end = templateColor(attr(a, "EndColor"), Qt::black);
-    const QString style = attr(a, "Style");
+    s->begin = templateColor(attrText(a, "BeginColor"), Qt::white);
+    s->end = templateColor(attrText(a, "EndColor"), Qt::black);
+    const QString style = attrText(a, "Style");
     using St = GradientSpec::Style;
     s->style = style == QLatin1String("gsVertical") ? St::Vertical
                : style == QLatin1String("gsElliptic") ? St::Elliptic
@@ -128,11 +99,11 @@ std::shared_ptr<ObjectSpec> readGradient(const TemplateNode& a)
 std::shared_ptr<ObjectSpec> readRich(const TemplateNode& a)
 {
     auto s = std::make_shared<RichTextSpec>();
-    QString stored = attr(a, "RichEdit");
+    QString stored = attrText(a, "RichEdit");
     if (stored.isEmpty())
-        stored = attr(a, "Text");
+        stored = attrText(a, "Text");
     s->rtf = QString::fromLatin1(decodeRichText(stored));
-    s->allowExpressions = flag(a, "AllowExpressions", true);
+    s->allowExpressions = attrFlag(a, "AllowExpressions", true);
     return s;
 }
 
@@ -295,41 +266,31 @@ Primitive fillPrimitive(const QPainterPath& path, const QBrush& brush)
     return p;
 }
 
-bool readObjectSpec(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
+std::shared_ptr<ObjectSpec> readBarcodeSpec(const TemplateNode& a, QStringList& warnings)
 {
-    using K = TemplateObject::Kind;
-    const QString& tag = a.tag;
-    if (tag == QLatin1String("TfrxBarCodeView")) {
-        o.kind = K::Barcode;
-        o.spec = readBarcode(a, false, warnings);
-    } else if (tag == QLatin1String("TfrxBarcode2DView")) {
-        o.kind = K::Barcode;
-        o.spec = readBarcode(a, true, warnings);
-    } else if (tag == QLatin1String("TfrxCheckBoxView")) {
-        o.kind = K::CheckBox;
-        o.spec = readCheckBox(a, warnings);
-    } else if (tag == QLatin1String("TfrxGradientView")) {
-        o.kind = K::Gradient;
-        o.spec = readGradient(a);
-    } else if (tag == QLatin1String("TfrxRichView")) {
-        o.kind = K::RichText;
-        o.spec = readRich(a);
-    } else if (tag == QLatin1String("TfrxChartView")) {
-        o.kind = K::Chart;
-        o.spec = readChartSpec(a, warnings);
-    } else if (tag == QLatin1String("TfrxSubreport")) {
-        o.kind = K::Subreport;
-        auto s = std::make_shared<SubreportSpec>();
-        s->pageName = attr(a, "Page");
-        s->printOnParent = flag(a, "PrintOnParent", false);
-        o.spec = s;
-    } else if (tag == QLatin1String("TfrxCrossView") || tag == QLatin1String("TfrxDBCrossView")) {
-        o.kind = K::CrossTab;
-        o.spec = readCrossTabSpec(a, warnings);
-    } else {
-        return false;
-    }
-    return true;
+    return readBarcode(a, false, warnings);
+}
+
+std::shared_ptr<ObjectSpec> readBarcode2DSpec(const TemplateNode& a, QStringList& warnings)
+{
+    return readBarcode(a, true, warnings);
+}
+
+std::shared_ptr<ObjectSpec> readCheckBoxSpec(const TemplateNode& a, QStringList& warnings)
+{
+    return readCheckBox(a, warnings);
+}
+
+std::shared_ptr<ObjectSpec> readGradientSpec(const TemplateNode& a, QStringList&) { return readGradient(a); }
+
+std::shared_ptr<ObjectSpec> readRichSpec(const TemplateNode& a, QStringList&) { return readRich(a); }
+
+std::shared_ptr<ObjectSpec> readSubreportSpec(const TemplateNode& a, QStringList&)
+{
+    auto s = std::make_shared<SubreportSpec>();
+    s->pageName = attrText(a, "Page");
+    s->printOnParent = attrFlag(a, "PrintOnParent", false);
+    return s;
 }
 
 void markSubreportPages(Template& t)

@@ -79,9 +79,14 @@ struct SubreportSpec : ObjectSpec {
     bool printOnParent = false;
 };
 
-// Reads the spec of one object of these kinds; false when the tag is not
-// one of them.
-bool readObjectSpec(const TemplateNode& node, TemplateObject& o, QStringList& warnings);
+// The specs of these kinds as their elements store them (see Kinds.cpp;
+// charts and cross-tabs have theirs in Chart.h and CrossTab.h).
+std::shared_ptr<ObjectSpec> readBarcodeSpec(const TemplateNode& node, QStringList& warnings);
+std::shared_ptr<ObjectSpec> readBarcode2DSpec(const TemplateNode& node, QStringList& warnings);
+std::shared_ptr<ObjectSpec> readCheckBoxSpec(const TemplateNode& node, QStringList& warnings);
+std::shared_ptr<ObjectSpec> readGradientSpec(const TemplateNode& node, QStringList& warnings);
+std::shared_ptr<ObjectSpec> readRichSpec(const TemplateNode& node, QStringList& warnings);
+std::shared_ptr<ObjectSpec> readSubreportSpec(const TemplateNode& node, QStringList& warnings);
 // The pages named by sub-reports are marked (printed only inside them).
 void markSubreportPages(Template& t);
 

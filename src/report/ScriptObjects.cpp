@@ -2,6 +2,8 @@
 
 #include "report/DataSource.h"
 #include "report/Expression.h"
+#include "report/Kinds.h"
+#include "report/TemplateAttributes.h"
 #include "script/Executor.h"
 #include "script/StdLib.h"
 
@@ -485,7 +487,7 @@ void fontMembers(ClassBuilder& b)
                [](NativeCall& c) { c.result = sv::Value::integer(-std::lround(fontSelf(c).object.fontPixels)); },
                [](NativeCall& c) {
                    const qint64 h = std::clamp<qint64>(c.intArg(0), -700, 700);
-                   fontSelf(c).object.fontPixels = h < 0 ? double(-h) : std::max(1.0, double(h) * 0.85);
+                   fontSelf(c).object.fontPixels = std::max(1.0, fontPixelsOfHeight(double(h)));
                });
     b.property(QStringLiteral("property Color: Integer read write"),
                [](NativeCall& c) { c.result = sv::Value::integer(colorToScript(fontSelf(c).object.textColor)); },
@@ -679,7 +681,7 @@ ScriptObjectKind viewKind(const QString& cls, const QString& parent, QStringList
     return k;
 }
 
-ScriptObjectKind bandKind(const QString& cls, const QString& parent = QStringLiteral("TfrxBand"))
+ScriptObjectKind bandClass(const QString& cls, const QString& parent)
 {
     ScriptObjectKind k;
     k.scriptClass = cls;
@@ -709,28 +711,30 @@ void addCoreKinds(std::vector<ScriptObjectKind>& kinds)
     kinds.push_back(abstractKind(QStringLiteral("TfrxComponent"), QStringLiteral("TObject"), componentMembers));
     kinds.push_back(abstractKind(QStringLiteral("TfrxReportComponent"), QStringLiteral("TfrxComponent")));
     kinds.push_back(abstractKind(view, QStringLiteral("TfrxReportComponent"), viewMembers));
-    kinds.push_back(viewKind<MemoComponent>(QStringLiteral("TfrxMemoView"), view, {QStringLiteral("TfrxMemoView")}, memoMembers));
-    kinds.push_back(viewKind<MemoComponent>(QStringLiteral("TfrxSysMemoView"), QStringLiteral("TfrxMemoView"),
-                                            {QStringLiteral("TfrxSysMemoView")}));
-    kinds.push_back(viewKind<ViewComponent>(QStringLiteral("TfrxPictureView"), view, {QStringLiteral("TfrxPictureView")},
-                                              pictureMembers));
-    kinds.push_back(viewKind<ViewComponent>(QStringLiteral("TfrxLineView"), view, {QStringLiteral("TfrxLineView")}));
-    kinds.push_back(viewKind<ViewComponent>(QStringLiteral("TfrxShapeView"), view, {QStringLiteral("TfrxShapeView")}));
-
-    // The other objects a band holds: what every view has (visibility,
-    // geometry, fill, frame) acts on them too.
-    for (const char* v : {"TfrxBarCodeView", "TfrxBarcode2DView", "TfrxCheckBoxView", "TfrxGradientView", "TfrxRichView",
-                          "TfrxChartView", "TfrxSubreport", "TfrxDBCrossView"})
-        kinds.push_back(viewKind<ViewComponent>(QLatin1String(v), view, {QLatin1String(v)}));
+    // A kind's members are declared on the class that brings them; a class
+    // derived from another kind's (TfrxSysMemoView) inherits them.
+    for (const ObjectKind& o : reportObjectKinds()) {
+        const QString parent = QLatin1String(o.scriptParent);
+        const bool own = parent == view;
+        switch (o.script) {
+        case ScriptShape::Memo:
+            kinds.push_back(viewKind<MemoComponent>(o.tagName(), parent, {o.tagName()}, own ? memoMembers : nullptr));
+            break;
+        case ScriptShape::Picture:
+            kinds.push_back(viewKind<ViewComponent>(o.tagName(), parent, {o.tagName()}, own ? pictureMembers : nullptr));
+            break;
+        case ScriptShape::View:
+            kinds.push_back(viewKind<ViewComponent>(o.tagName(), parent, {o.tagName()}));
+            break;
+        case ScriptShape::CrossTab:
+            break; // with the script's own values (ObjectScript.cpp)
+        }
+    }
 
     kinds.push_back(abstractKind(QStringLiteral("TfrxBand"), QStringLiteral("TfrxReportComponent"), bandMembers));
-    for (const char* b : {"TfrxReportTitle", "TfrxReportSummary", "TfrxPageHeader", "TfrxPageFooter", "TfrxColumnHeader",
-                          "TfrxColumnFooter", "TfrxHeader", "TfrxFooter", "TfrxGroupHeader", "TfrxGroupFooter",
-                          "TfrxChild", "TfrxOverlay"})
-        kinds.push_back(bandKind(QLatin1String(b)));
     kinds.push_back(abstractKind(QStringLiteral("TfrxDataBand"), QStringLiteral("TfrxBand"), dataBandMembers));
-    for (const char* b : {"TfrxMasterData", "TfrxDetailData", "TfrxSubdetailData"})
-        kinds.push_back(bandKind(QLatin1String(b), QStringLiteral("TfrxDataBand")));
+    for (const BandKind& b : bandKinds())
+        kinds.push_back(bandClass(b.tagName(), b.scriptParent()));
 
     kinds.push_back(abstractKind(QStringLiteral("TfrxPage"), QStringLiteral("TfrxComponent")));
     ScriptObjectKind page = abstractKind(QStringLiteral("TfrxReportPage"), QStringLiteral("TfrxPage"));

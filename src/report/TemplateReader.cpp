@@ -2,7 +2,9 @@
 #include "report/EngineText.h"
 
 #include "report/DialogPage.h"
+#include "report/Kinds.h"
 #include "report/ReportObjects.h"
+#include "report/TemplateAttributes.h"
 #include "platform/Limits.h"
 
 #include <QLoggingCategory>
@@ -183,53 +185,6 @@ namespace {
 
 using Attrs = TemplateNode;
 
-QString attr(const Attrs& a, const char* name) { return a.attr(QString::fromLatin1(name)); }
-double num(const Attrs& a, const char* name, double fallback = 0) { return templateNumber(attr(a, name), fallback); }
-bool flag(const Attrs& a, const char* name, bool fallback)
-{
-    const QString v = attr(a, name).trimmed();
-    if (v.isEmpty())
-        return fallback;
-    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
-}
-
-// Bit masks may also be written as Delphi sets: "[fsBold,fsItalic]".
-int bits(const QString& text, const QStringList& names)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok)
-        return v;
-    int out = 0;
-    for (int i = 0; i < names.size(); ++i)
-        if (text.contains(names[i], Qt::CaseInsensitive))
-            out |= 1 << i;
-    return out;
-}
-
-const QMap<QString, TemplateBand::Kind>& bandKinds()
-{
-    using K = TemplateBand::Kind;
-    static const QMap<QString, K> kinds{
-        {QStringLiteral("TfrxReportTitle"), K::ReportTitle},
-        {QStringLiteral("TfrxReportSummary"), K::ReportSummary},
-        {QStringLiteral("TfrxPageHeader"), K::PageHeader},
-        {QStringLiteral("TfrxPageFooter"), K::PageFooter},
-        {QStringLiteral("TfrxColumnHeader"), K::ColumnHeader},
-        {QStringLiteral("TfrxColumnFooter"), K::ColumnFooter},
-        {QStringLiteral("TfrxMasterData"), K::MasterData},
-        {QStringLiteral("TfrxDetailData"), K::DetailData},
-        {QStringLiteral("TfrxSubdetailData"), K::SubdetailData},
-        {QStringLiteral("TfrxHeader"), K::Header},
-        {QStringLiteral("TfrxFooter"), K::Footer},
-        {QStringLiteral("TfrxGroupHeader"), K::GroupHeader},
-        {QStringLiteral("TfrxGroupFooter"), K::GroupFooter},
-        {QStringLiteral("TfrxChild"), K::Child},
-        {QStringLiteral("TfrxOverlay"), K::Overlay},
-    };
-    return kinds;
-}
-
 // The event attributes of an element, named as the designer names them.
 void readEvents(const TemplateNode& a, ScriptEvents& events)
 {
@@ -243,47 +198,18 @@ void readEvents(const TemplateNode& a, ScriptEvents& events)
 void readCommon(const Attrs& a, TemplateObject& o)
 {
     o.node = &a;
-    o.name = attr(a, "Name");
-    o.rect = QRectF(num(a, "Left"), num(a, "Top"), num(a, "Width"), num(a, "Height"));
-    o.visible = flag(a, "Visible", true);
+    o.name = attrText(a, "Name");
+    o.rect = QRectF(attrNumber(a, "Left"), attrNumber(a, "Top"), attrNumber(a, "Width"), attrNumber(a, "Height"));
+    o.visible = attrFlag(a, "Visible", true);
     readEvents(a, o.events);
-    o.frameLines = bits(attr(a, "Frame.Typ"), {QStringLiteral("ftLeft"), QStringLiteral("ftRight"),
-                                                QStringLiteral("ftTop"), QStringLiteral("ftBottom")});
-    o.frameWidth = num(a, "Frame.Width", 1);
-    o.frameColor = templateColor(attr(a, "Frame.Color"), Qt::black);
+    o.frameLines = templateFrameLines(attrText(a, "Frame.Typ"));
+    o.frameWidth = attrNumber(a, "Frame.Width", 1);
+    o.frameColor = templateColor(attrText(a, "Frame.Color"), Qt::black);
     if (!o.frameColor.isValid())
         o.frameLines = 0;
-    QString fill = attr(a, "Fill.BackColor");
-    if (fill.isEmpty())
-        fill = attr(a, "Color");
-    o.fill = templateColor(fill, QColor());
-    o.dataSet = attr(a, "DataSetName");
-    if (o.dataSet.isEmpty())
-        o.dataSet = attr(a, "DataSet");
-    o.dataField = attr(a, "DataField");
-}
-
-// A font as objects store it; prefix "Highlight." reads a highlight's.
-// Missing attributes leave what the caller set.
-void readFont(const Attrs& a, const char* prefix, QString& family, double& pixels, int& style, QColor& color)
-{
-    const auto get = [&](const char* name) { return a.attr(QString::fromLatin1(prefix) + QString::fromLatin1(name)); };
-    const QString name = get("Font.Name");
-    if (!name.isEmpty())
-        family = name;
-    // A negative height is the character height in pixels; a positive
-    // one the cell height, which is a little larger.
-    const double h = templateNumber(get("Font.Height"), -pixels);
-    pixels = h < 0 ? -h : h * 0.85;
-    if (pixels <= 0)
-        pixels = 13;
-    const QString styles = get("Font.Style");
-    if (!styles.isEmpty())
-        style = bits(styles, {QStringLiteral("fsBold"), QStringLiteral("fsItalic"), QStringLiteral("fsUnderline"),
-                              QStringLiteral("fsStrikeOut")});
-    const QColor c = templateColor(get("Font.Color"), color);
-    if (c.isValid())
-        color = c;
+    o.fill = templateColor(attrFillText(a), QColor());
+    o.dataSet = attrDataSet(a);
+    o.dataField = attrText(a, "DataField");
 }
 
 // Highlights of a memo: the older single one in Highlight.* attributes,
@@ -298,21 +224,18 @@ void readHighlights(const Attrs& a, TemplateObject& o, QStringList& warnings)
             warnings.append(QStringLiteral("Podmienka zvýraznenia %1 (%2) sa nedá prečítať: %3").arg(o.name, text, err));
         return e;
     };
-    const QString old = attr(a, "Highlight.Condition").trimmed();
+    const QString old = attrText(a, "Highlight.Condition").trimmed();
     if (!old.isEmpty()) {
         Highlight h;
         h.condition = condition(old);
         h.fontFamily = o.fontFamily;
         h.fontPixels = o.fontPixels;
         h.fontStyle = o.fontStyle;
-        readFont(a, "Highlight.", h.fontFamily, h.fontPixels, h.fontStyle, h.textColor);
-        QString fill = attr(a, "Highlight.Fill.BackColor");
-        if (fill.isEmpty())
-            fill = attr(a, "Highlight.Color");
-        h.fill = templateColor(fill, QColor());
-        h.applyFont = flag(a, "Highlight.ApplyFont", true);
-        h.applyFill = flag(a, "Highlight.ApplyFill", true);
-        h.visible = flag(a, "Highlight.Visible", true);
+        readTemplateFont(a, "Highlight.", h.fontFamily, h.fontPixels, h.fontStyle, h.textColor);
+        h.fill = templateColor(attrFillText(a, "Highlight."), QColor());
+        h.applyFont = attrFlag(a, "Highlight.ApplyFont", true);
+        h.applyFill = attrFlag(a, "Highlight.ApplyFill", true);
+        h.visible = attrFlag(a, "Highlight.Visible", true);
         if (h.condition)
             o.highlights.push_back(std::move(h));
     }
@@ -326,58 +249,48 @@ void readHighlights(const Attrs& a, TemplateObject& o, QStringList& warnings)
                     nodes.push_back(cc.get());
     }
     for (const TemplateNode* n : nodes) {
-        const QString text = attr(*n, "Condition").trimmed();
-        if (text.isEmpty() || !flag(*n, "Active", true))
+        const QString text = attrText(*n, "Condition").trimmed();
+        if (text.isEmpty() || !attrFlag(*n, "Active", true))
             continue;
         Highlight h;
         h.condition = condition(text);
         if (!h.condition)
             continue;
-        h.applyFont = flag(*n, "ApplyFont", true);
-        h.applyFill = flag(*n, "ApplyFill", true);
-        h.applyFrame = flag(*n, "ApplyFrame", false);
-        h.visible = flag(*n, "Visible", true);
+        h.applyFont = attrFlag(*n, "ApplyFont", true);
+        h.applyFill = attrFlag(*n, "ApplyFill", true);
+        h.applyFrame = attrFlag(*n, "ApplyFrame", false);
+        h.visible = attrFlag(*n, "Visible", true);
         h.fontFamily = o.fontFamily;
         h.fontPixels = o.fontPixels;
         h.fontStyle = o.fontStyle;
-        readFont(*n, "", h.fontFamily, h.fontPixels, h.fontStyle, h.textColor);
-        QString fill = attr(*n, "Fill.BackColor");
-        if (fill.isEmpty())
-            fill = attr(*n, "Color");
-        h.fill = templateColor(fill, QColor());
-        h.frameLines = bits(attr(*n, "Frame.Typ"), {QStringLiteral("ftLeft"), QStringLiteral("ftRight"),
-                                                     QStringLiteral("ftTop"), QStringLiteral("ftBottom")});
-        h.frameWidth = num(*n, "Frame.Width", 1);
-        h.frameColor = templateColor(attr(*n, "Frame.Color"), Qt::black);
+        readTemplateFont(*n, "", h.fontFamily, h.fontPixels, h.fontStyle, h.textColor);
+        h.fill = templateColor(attrFillText(*n), QColor());
+        h.frameLines = templateFrameLines(attrText(*n, "Frame.Typ"));
+        h.frameWidth = attrNumber(*n, "Frame.Width", 1);
+        h.frameColor = templateColor(attrText(*n, "Frame.Color"), Qt::black);
         o.highlights.push_back(std::move(h));
     }
 }
 
-TemplateObject readMemo(const TemplateNode& a, QStringList& warnings)
+} // namespace
+
+void readMemoObject(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
 {
-    TemplateObject o;
-    o.kind = TemplateObject::Kind::Memo;
-    readCommon(a, o);
-    readFont(a, "", o.fontFamily, o.fontPixels, o.fontStyle, o.textColor);
-    const QString ha = attr(a, "HAlign");
-    o.hAlign = ha == QLatin1String("haRight") ? HAlign::Right
-               : ha == QLatin1String("haCenter") ? HAlign::Center
-               : ha == QLatin1String("haBlock") ? HAlign::Block : HAlign::Left;
-    const QString va = attr(a, "VAlign");
-    o.vAlign = va == QLatin1String("vaBottom") ? VAlign::Bottom
-               : va == QLatin1String("vaCenter") ? VAlign::Center : VAlign::Top;
-    o.wordWrap = flag(a, "WordWrap", true);
-    const QString stretch = attr(a, "StretchMode");
+    readTemplateFont(a, "", o.fontFamily, o.fontPixels, o.fontStyle, o.textColor);
+    o.hAlign = templateHAlign(attrText(a, "HAlign"), HAlign::Left);
+    o.vAlign = templateVAlign(attrText(a, "VAlign"), VAlign::Top);
+    o.wordWrap = attrFlag(a, "WordWrap", true);
+    const QString stretch = attrText(a, "StretchMode");
     o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
     o.stretchToBand = stretch == QLatin1String("smMaxHeight");
-    o.format = displayFormat(attr(a, "DisplayFormat.Kind"), attr(a, "DisplayFormat.FormatStr"),
-                             attr(a, "DisplayFormat.DecimalSeparator"), attr(a, "DisplayFormat.ThousandSeparator"));
+    o.format = displayFormat(attrText(a, "DisplayFormat.Kind"), attrText(a, "DisplayFormat.FormatStr"),
+                             attrText(a, "DisplayFormat.DecimalSeparator"), attrText(a, "DisplayFormat.ThousandSeparator"));
 
-    QString text = a.has(QStringLiteral("Text")) ? attr(a, "Text") : attr(a, "Memo.Text");
+    QString text = a.has(QStringLiteral("Text")) ? attrText(a, "Text") : attrText(a, "Memo.Text");
     if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8W")))
-        text = attr(a, "Memo.UTF8W");
+        text = attrText(a, "Memo.UTF8W");
     if (text.isEmpty() && a.has(QStringLiteral("Memo.UTF8")))
-        text = QString::fromUtf8(attr(a, "Memo.UTF8").toLatin1());
+        text = QString::fromUtf8(attrText(a, "Memo.UTF8").toLatin1());
     // A memo bound to a field without text shows the field.
     if (text.isEmpty() && !o.dataField.isEmpty() && !o.dataSet.isEmpty())
         text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
@@ -385,44 +298,32 @@ TemplateObject readMemo(const TemplateNode& a, QStringList& warnings)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
-    o.allowExpressions = flag(a, "AllowExpressions", true);
+    o.allowExpressions = attrFlag(a, "AllowExpressions", true);
     setMemoText(o, text, &warnings);
     readHighlights(a, o, warnings);
-    return o;
 }
 
-TemplateObject readPicture(const TemplateNode& a)
+void readPictureObject(const TemplateNode& a, TemplateObject& o, QStringList&)
 {
-    TemplateObject o;
-    o.kind = TemplateObject::Kind::Picture;
-    readCommon(a, o);
-    o.keepAspect = flag(a, "KeepAspectRatio", true);
-    setFileLink(o, attr(a, "FileLink"));
-    return o;
+    o.keepAspect = attrFlag(a, "KeepAspectRatio", true);
+    setFileLink(o, attrText(a, "FileLink"));
 }
 
-TemplateObject readLine(const TemplateNode& a)
+void readLineObject(const TemplateNode& a, TemplateObject& o, QStringList&)
 {
-    TemplateObject o;
-    o.kind = TemplateObject::Kind::Line;
-    readCommon(a, o);
-    o.diagonal = flag(a, "Diagonal", false);
-    QString color = attr(a, "Frame.Color");
+    o.diagonal = attrFlag(a, "Diagonal", false);
+    QString color = attrText(a, "Frame.Color");
     if (color.isEmpty())
-        color = attr(a, "Color");
+        color = attrText(a, "Color");
     o.frameColor = templateColor(color, Qt::black);
-    return o;
 }
 
-TemplateObject readShape(const TemplateNode& a)
+void readShapeObject(const TemplateNode& a, TemplateObject& o, QStringList&)
 {
-    TemplateObject o;
-    o.kind = TemplateObject::Kind::Shape;
-    readCommon(a, o);
-    o.ellipse = attr(a, "Shape") == QLatin1String("skEllipse");
-    return o;
+    o.ellipse = attrText(a, "Shape") == QLatin1String("skEllipse");
 }
 
+namespace {
 
 class Reader {
 public:
@@ -442,7 +343,7 @@ public:
             } else if (tag == QLatin1String("ScriptText")) {
                 // Some designers write the script as an element of its own.
                 if (m_out.scriptText.isEmpty())
-                    m_out.scriptText = child->has(QStringLiteral("Text")) ? attr(*child, "Text") : child->text;
+                    m_out.scriptText = child->has(QStringLiteral("Text")) ? attrText(*child, "Text") : child->text;
             } else if (tag == QLatin1String("TfrxDialogPage")) {
                 m_out.dialogs.push_back(std::make_shared<DialogPage>(readDialogPage(*child, m_out.warnings)));
                 m_out.needsScript = m_out.needsScript || dialogHasEvents(*m_out.dialogs.back());
@@ -464,9 +365,9 @@ public:
 private:
     void readScript(const TemplateNode& root)
     {
-        m_out.scriptText = attr(root, "ScriptText.Text");
-        m_out.scriptLanguage = attr(root, "ScriptLanguage");
-        m_out.doublePass = flag(root, "EngineOptions.DoublePass", false);
+        m_out.scriptText = attrText(root, "ScriptText.Text");
+        m_out.scriptLanguage = attrText(root, "ScriptLanguage");
+        m_out.doublePass = attrFlag(root, "EngineOptions.DoublePass", false);
         readEvents(root, m_out.events);
         noteEvents(m_out.events);
     }
@@ -533,10 +434,10 @@ private:
     void readVariables(const TemplateNode& variables)
     {
         for (const auto& item : variables.children) {
-            const QString name = attr(*item, "Name");
+            const QString name = attrText(*item, "Name");
             // Names with a leading blank are the designer's categories.
             if (!name.isEmpty() && !name.startsWith(QLatin1Char(' ')))
-                m_out.variables.push_back({name, attr(*item, "Value")});
+                m_out.variables.push_back({name, attrText(*item, "Value")});
         }
     }
 
@@ -544,25 +445,25 @@ private:
     {
         TemplatePage page;
         page.node = &a;
-        page.name = attr(a, "Name");
-        page.widthMm = num(a, "PaperWidth", 210);
-        page.heightMm = num(a, "PaperHeight", 297);
-        page.leftMm = num(a, "LeftMargin", 10);
-        page.rightMm = num(a, "RightMargin", 10);
-        page.topMm = num(a, "TopMargin", 10);
-        page.bottomMm = num(a, "BottomMargin", 10);
-        page.landscape = attr(a, "Orientation") == QLatin1String("poLandscape");
+        page.name = attrText(a, "Name");
+        page.widthMm = attrNumber(a, "PaperWidth", 210);
+        page.heightMm = attrNumber(a, "PaperHeight", 297);
+        page.leftMm = attrNumber(a, "LeftMargin", 10);
+        page.rightMm = attrNumber(a, "RightMargin", 10);
+        page.topMm = attrNumber(a, "TopMargin", 10);
+        page.bottomMm = attrNumber(a, "BottomMargin", 10);
+        page.landscape = attrText(a, "Orientation") == QLatin1String("poLandscape");
         if (page.landscape && page.widthMm < page.heightMm)
             std::swap(page.widthMm, page.heightMm);
-        page.visible = flag(a, "Visible", true);
+        page.visible = attrFlag(a, "Visible", true);
         readEvents(a, page.events);
         noteEvents(page.events);
-        page.columns = std::clamp(int(num(a, "Columns", 1)), 1, 100);
+        page.columns = std::clamp(int(attrNumber(a, "Columns", 1)), 1, 100);
         if (page.columns > 1) {
             const double body = page.widthMm - page.leftMm - page.rightMm;
-            page.columnWidthMm = num(a, "ColumnWidth", body / page.columns);
+            page.columnWidthMm = attrNumber(a, "ColumnWidth", body / page.columns);
             // Column positions, when given, tell the gap.
-            const QStringList positions = attr(a, "ColumnPositions.Text").split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+            const QStringList positions = attrText(a, "ColumnPositions.Text").split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
             if (positions.size() >= 2)
                 page.columnGapMm = std::max(0.0, templateNumber(positions[1]) - templateNumber(positions[0]) - page.columnWidthMm);
             if (page.columnWidthMm <= 0 || page.columnWidthMm > body)
@@ -593,29 +494,27 @@ private:
         TemplateBand band;
         band.node = &a;
         band.kind = kind;
-        band.name = attr(a, "Name");
-        band.top = num(a, "Top");
-        band.height = num(a, "Height");
-        band.stretched = flag(a, "Stretched", false);
-        band.startNewPage = flag(a, "StartNewPage", false);
-        band.printOnFirstPage = flag(a, "PrintOnFirstPage", true);
-        band.printOnLastPage = flag(a, "PrintOnLastPage", true);
-        band.reprintOnNewPage = flag(a, "ReprintOnNewPage", false);
-        band.keepTogether = flag(a, "KeepTogether", false);
-        band.printIfDetailEmpty = flag(a, "PrintIfDetailEmpty", false);
-        band.dataSet = attr(a, "DataSetName");
-        if (band.dataSet.isEmpty())
-            band.dataSet = attr(a, "DataSet");
-        band.rowCount = int(num(a, "RowCount"));
-        band.childName = attr(a, "Child");
-        band.visible = flag(a, "Visible", true);
+        band.name = attrText(a, "Name");
+        band.top = attrNumber(a, "Top");
+        band.height = attrNumber(a, "Height");
+        band.stretched = attrFlag(a, "Stretched", false);
+        band.startNewPage = attrFlag(a, "StartNewPage", false);
+        band.printOnFirstPage = attrFlag(a, "PrintOnFirstPage", true);
+        band.printOnLastPage = attrFlag(a, "PrintOnLastPage", true);
+        band.reprintOnNewPage = attrFlag(a, "ReprintOnNewPage", false);
+        band.keepTogether = attrFlag(a, "KeepTogether", false);
+        band.printIfDetailEmpty = attrFlag(a, "PrintIfDetailEmpty", false);
+        band.dataSet = attrDataSet(a);
+        band.rowCount = int(attrNumber(a, "RowCount"));
+        band.childName = attrText(a, "Child");
+        band.visible = attrFlag(a, "Visible", true);
         readEvents(a, band.events);
         noteEvents(band.events);
-        band.columns = std::clamp(int(num(a, "Columns", 1)), 1, 100);
-        band.columnWidth = std::max(0.0, num(a, "ColumnWidth"));
-        band.columnGap = std::max(0.0, num(a, "ColumnGap"));
-        band.printOnTop = flag(a, "PrintOnTop", false);
-        if (const QString outline = attr(a, "OutlineText"); !outline.trimmed().isEmpty()) {
+        band.columns = std::clamp(int(attrNumber(a, "Columns", 1)), 1, 100);
+        band.columnWidth = std::max(0.0, attrNumber(a, "ColumnWidth"));
+        band.columnGap = std::max(0.0, attrNumber(a, "ColumnGap"));
+        band.printOnTop = attrFlag(a, "PrintOnTop", false);
+        if (const QString outline = attrText(a, "OutlineText"); !outline.trimmed().isEmpty()) {
             QString err;
             band.outlineText = parseExpression(outline, &err);
             if (band.outlineText)
@@ -624,7 +523,7 @@ private:
                 m_out.warnings.append(engineText(QStringLiteral("Text osnovy pásma %1 sa vynecháva: %2")).arg(band.name, err));
         }
         if (kind == TemplateBand::Kind::GroupHeader) {
-            const QString cond = attr(a, "Condition");
+            const QString cond = attrText(a, "Condition");
             QString err;
             band.condition = parseExpression(cond, &err);
             if (band.condition)
@@ -710,31 +609,23 @@ Status readTemplate(const QByteArray& xml, Template& out)
 
 bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warnings)
 {
-    const QString& tag = node.tag;
-    if (tag == QLatin1String("TfrxMemoView") || tag == QLatin1String("TfrxSysMemoView"))
-        out = readMemo(node, warnings);
-    else if (tag == QLatin1String("TfrxPictureView"))
-        out = readPicture(node);
-    else if (tag == QLatin1String("TfrxLineView"))
-        out = readLine(node);
-    else if (tag == QLatin1String("TfrxShapeView"))
-        out = readShape(node);
-    else if (TemplateObject o; readObjectSpec(node, o, warnings)) {
-        // Barcodes, check boxes, gradients, rich text, charts, sub-reports
-        // and cross-tabs: their own reader, the common attributes here.
-        readCommon(node, o);
-        out = std::move(o);
-    } else
+    const ObjectKind* kind = reportObjectKind(node.tag);
+    if (!kind)
         return false;
+    TemplateObject o;
+    o.kind = kind->kind;
+    readCommon(node, o);
+    kind->read(node, o, warnings);
+    out = std::move(o);
     return true;
 }
 
 bool bandKindOf(QStringView tag, TemplateBand::Kind& kind)
 {
-    const auto it = bandKinds().constFind(tag.toString());
-    if (it == bandKinds().constEnd())
+    const BandKind* k = bandKind(tag);
+    if (!k)
         return false;
-    kind = *it;
+    kind = k->kind;
     return true;
 }
 

@@ -41,6 +41,19 @@ QString Cross(const QString& attrs)
         .arg(attrs);
 }
 
+// Prepares a cross-tab over sales in the report's summary, its cells drawn
+// by the given memos.
+bool PrepareCross(Report& r, TableDataSource& sales, const QString& attrs, const QString& cellMemos)
+{
+    QString cross = Cross(attrs);
+    cross.replace(QStringLiteral("/>"), QStringLiteral("><cellmemos>") + cellMemos + QStringLiteral("</cellmemos></TfrxDBCrossView>"));
+    r.setLocale(QLocale::c());
+    if (!r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxReportSummary Name="S" Height="80" Top="100">%1</TfrxReportSummary>)").arg(cross))))
+        return false;
+    r.addDataSource(&sales);
+    return bool(r.prepare());
+}
+
 // The texts of a page as a table: rows by top edge, cells left to right.
 QList<QStringList> Rows(const PreparedPage& page)
 {
@@ -155,15 +168,10 @@ TEST(ReportCrossTabs, RowsColumnsAggregatesAndTotals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
-        const QString memos = QStringLiteral(R"(<cellmemos><TfrxMemoView Name="C" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%g" HAlign="haRight"/></cellmemos>)");
-        QString cross = Cross(QStringLiteral(R"(CellFunctions="%1")").arg(QLatin1String(c.function)));
-        cross.replace(QStringLiteral("/>"), QStringLiteral(">") + memos + QStringLiteral("</TfrxDBCrossView>"));
         TableDataSource sales = Sales();
         Report r;
-        r.setLocale(QLocale::c());
-        ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxReportSummary Name="S" Height="80" Top="100">%1</TfrxReportSummary>)").arg(cross))));
-        r.addDataSource(&sales);
-        ASSERT_TRUE(r.prepare());
+        ASSERT_TRUE(PrepareCross(r, sales, QStringLiteral(R"(CellFunctions="%1")").arg(QLatin1String(c.function)),
+                                 QStringLiteral(R"(<TfrxMemoView Name="C" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%g" HAlign="haRight"/>)")));
         const QList<QStringList> rows = Rows(r.prepared().pages[0]);
         ASSERT_EQ(rows.size(), 5);
         EXPECT_EQ(rows[0], (QStringList{QStringLiteral("region"), QStringLiteral("2023"), QStringLiteral("2024"), t}));
@@ -178,6 +186,38 @@ TEST(ReportCrossTabs, RowsColumnsAggregatesAndTotals)
             EXPECT_EQ(got, expected) << i;
         }
     }
+}
+
+TEST(ReportCrossTabs, CellsReadTheirFontAndAlignmentAsMemosDo)
+{
+    // A style set beyond bold and italic, and justified text, as a memo of
+    // a band reads them.
+    TableDataSource sales = Sales();
+    Report r;
+    ASSERT_TRUE(PrepareCross(r, sales, QString(),
+                             QStringLiteral(R"(<TfrxMemoView Name="C" Font.Style="[fsBold,fsUnderline]" HAlign="haBlock" VAlign="vaBottom"/>)")));
+    bool seen = false;
+    for (const Primitive& p : r.prepared().pages[0].items) {
+        if (p.kind != Primitive::Kind::Text || p.text != QStringLiteral("37"))
+            continue;
+        seen = true;
+        EXPECT_EQ(p.fontStyle, FontBold | FontUnderline);
+        EXPECT_EQ(p.hAlign, HAlign::Block);
+        EXPECT_EQ(p.vAlign, VAlign::Bottom);
+    }
+    EXPECT_TRUE(seen);
+
+    // Both separators a cell memo names are used.
+    TableDataSource large(QStringLiteral("Sales"), {QStringLiteral("region"), QStringLiteral("year"), QStringLiteral("amount")});
+    large.addRow({Value(QStringLiteral("Západ")), Value(qint64(2024)), Value(1234567.5)});
+    Report formatted;
+    ASSERT_TRUE(PrepareCross(formatted, large, QString(),
+                             QStringLiteral(R"(<TfrxMemoView Name="C" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2n" DisplayFormat.DecimalSeparator="," DisplayFormat.ThousandSeparator="."/>)")));
+    QStringList texts;
+    for (const Primitive& p : formatted.prepared().pages[0].items)
+        if (p.kind == Primitive::Kind::Text)
+            texts << p.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("1.234.567,50"))) << texts.join(u'|').toStdString();
 }
 
 TEST(ReportCrossTabs, ALargeTableContinuesDownAndAcrossWithItsHeaders)

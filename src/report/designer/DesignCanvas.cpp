@@ -1,9 +1,12 @@
 #include "report/designer/DesignCanvas.h"
 
 #include "api/CrmApi.h"
+#include "report/Kinds.h"
 #include "report/ObjectPrimitives.h"
+#include "report/ReportObjects.h"
 #include "report/Renderer.h"
 #include "report/Template.h"
+#include "report/TemplateAttributes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,7 +35,11 @@ constexpr char kObjectsMimeType[] = "application/x-borvik-report-objects";
 
 QString Tr(const char* text) { return TranslateText(QString::fromUtf8(text)); }
 
-bool isMemo(const TemplateNode* n) { return n->tag == u"TfrxMemoView" || n->tag == u"TfrxSysMemoView"; }
+bool isMemo(const TemplateNode* n)
+{
+    const ObjectKind* k = reportObjectKind(n->tag);
+    return k && k->kind == TemplateObject::Kind::Memo;
+}
 bool isLine(const TemplateNode* n) { return n->tag == u"TfrxLineView"; }
 
 QColor stripColor(const TemplateNode* band)
@@ -321,16 +328,23 @@ public:
     // The controls of dialog pages, drawn as the dialog will show them.
     void paintControl(QPainter* p, const QRectF& r)
     {
-        const QString& tag = m_node->tag;
-        QFont f(m_node->attr(u"Font.Name").isEmpty() ? QStringLiteral("Tahoma") : m_node->attr(u"Font.Name"));
-        const double h = DesignModel::number(m_node, u"Font.Height", -11);
-        f.setPixelSize(std::max(1, int(std::lround(h < 0 ? -h : h * 0.85))));
+        using K = DialogControl::Kind;
+        const DialogControlKind* known = dialogControlKind(m_node->tag);
+        const K kind = known ? known->kind : K::Edit;
+        // The same font and state the dialog shows when the report runs.
+        ObjectFont font;
+        font.family = QStringLiteral("Tahoma");
+        font.pixels = 11;
+        readTemplateFont(*m_node, font);
+        QFont f(font.family);
+        f.setPixelSize(int(std::lround(std::clamp(font.pixels, 6.0, 72.0))));
+        f.setBold(font.style & FontBold);
         p->setFont(f);
         const QString caption = m_node->attr(u"Caption");
         QString text = m_node->attr(u"Text");
-        if (tag == u"TfrxDateEditControl" && text.isEmpty())
+        if (kind == K::DateEdit && text.isEmpty())
             text = m_node->attr(u"Date");
-        const bool checked = m_node->attr(u"Checked").compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        const bool checked = attrFlag(*m_node, "Checked", false);
         const QColor frame(0x7A, 0x7A, 0x7A);
         auto field = [&](const QString& t) {
             p->fillRect(r, Qt::white);
@@ -339,40 +353,40 @@ public:
             p->setPen(Qt::black);
             p->drawText(r.adjusted(3, 1, -3, -1), Qt::AlignLeft | Qt::AlignVCenter, t);
         };
-        if (tag == u"TfrxLabelControl") {
+        if (kind == K::Label) {
             p->setPen(Qt::black);
             p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, caption);
             p->setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 0, Qt::DotLine));
             p->drawRect(r);
-        } else if (tag == u"TfrxButtonControl" || tag == u"TfrxBitBtnControl") {
+        } else if (kind == K::Button) {
             p->setPen(QPen(frame, 0));
             p->setBrush(QColor(0xE8, 0xE8, 0xE8));
             p->drawRoundedRect(r, 2, 2);
             p->setPen(Qt::black);
             p->drawText(r, Qt::AlignCenter, caption);
-        } else if (tag == u"TfrxCheckBoxControl" || tag == u"TfrxRadioButtonControl") {
+        } else if (kind == K::CheckBox || kind == K::RadioButton) {
             const QRectF box(r.left() + 1, r.center().y() - 6, 12, 12);
             p->setPen(QPen(frame, 0));
             p->setBrush(Qt::white);
-            if (tag == u"TfrxRadioButtonControl")
+            if (kind == K::RadioButton)
                 p->drawEllipse(box);
             else
                 p->drawRect(box);
             if (checked) {
                 p->setBrush(Qt::black);
-                if (tag == u"TfrxRadioButtonControl")
+                if (kind == K::RadioButton)
                     p->drawEllipse(box.adjusted(3, 3, -3, -3));
                 else
                     p->drawText(box, Qt::AlignCenter, QStringLiteral("✓"));
             }
             p->setPen(Qt::black);
             p->drawText(r.adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, caption);
-        } else if (tag == u"TfrxComboBoxControl" || tag == u"TfrxDateEditControl") {
+        } else if (kind == K::ComboBox || kind == K::DateEdit) {
             field(text);
             const QRectF arrow(r.right() - 16, r.top() + 1, 15, r.height() - 2);
             p->fillRect(arrow, QColor(0xE8, 0xE8, 0xE8));
-            p->drawText(arrow, Qt::AlignCenter, tag == u"TfrxDateEditControl" ? QStringLiteral("…") : QStringLiteral("▾"));
-        } else if (tag == u"TfrxListBoxControl") {
+            p->drawText(arrow, Qt::AlignCenter, kind == K::DateEdit ? QStringLiteral("…") : QStringLiteral("▾"));
+        } else if (kind == K::ListBox) {
             field(QString());
             QString items = m_node->attr(u"Items.Text");
             items.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -2,6 +2,7 @@
 
 #include "api/CrmApi.h"
 #include "report/designer/DesignerUi.h"
+#include "report/TemplateAttributes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -439,8 +440,7 @@ void TPropertyInspector::showValue(const PropertyDef& d, QWidget* editor)
         const QSignalBlocker block(box);
         box->setTristate(!value);
         box->setCheckState(!value ? Qt::PartiallyChecked
-                                  : value->compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || *value == u"1"
-                                      ? Qt::Checked
+                                  : templateFlag(*value, false) ? Qt::Checked
                                       : Qt::Unchecked);
         break;
     }

@@ -75,24 +75,8 @@ QIcon GlyphIcon(QChar Glyph)
     return QIcon(pixmap);
 }
 
-// FontAwesome 4.7 glyphs of the object kinds, in the tool bar's order.
-QChar KindGlyph(const QString& Tag)
-{
-    static const QMap<QString, ushort> glyphs{
-        {QStringLiteral("TfrxMemoView"), 0xf031},     {QStringLiteral("TfrxPictureView"), 0xf03e},
-        {QStringLiteral("TfrxLineView"), 0xf068},     {QStringLiteral("TfrxShapeView"), 0xf096},
-        {QStringLiteral("TfrxBarCodeView"), 0xf02a},  {QStringLiteral("TfrxBarcode2DView"), 0xf029},
-        {QStringLiteral("TfrxChartView"), 0xf080},    {QStringLiteral("TfrxCheckBoxView"), 0xf046},
-        {QStringLiteral("TfrxRichView"), 0xf15c},     {QStringLiteral("TfrxDBCrossView"), 0xf0ce},
-        {QStringLiteral("TfrxSubreport"), 0xf0f6},    {QStringLiteral("TfrxGradientView"), 0xf042},
-        {QStringLiteral("TfrxLabelControl"), 0xf031}, {QStringLiteral("TfrxEditControl"), 0xf246},
-        {QStringLiteral("TfrxMemoControl"), 0xf0f6},  {QStringLiteral("TfrxCheckBoxControl"), 0xf046},
-        {QStringLiteral("TfrxRadioButtonControl"), 0xf192}, {QStringLiteral("TfrxComboBoxControl"), 0xf150},
-        {QStringLiteral("TfrxListBoxControl"), 0xf03a}, {QStringLiteral("TfrxDateEditControl"), 0xf073},
-        {QStringLiteral("TfrxButtonControl"), 0xf0c8},
-    };
-    return QChar(glyphs.value(Tag, 0xf128));
-}
+// The kind's FontAwesome 4.7 glyph; a question mark for one without.
+QChar KindGlyph(const ObjectKindInfo& Kind) { return QChar(Kind.glyph ? Kind.glyph : char16_t(0xf128)); }
 
 const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
 
@@ -285,7 +269,7 @@ void TReportDesigner::BuildActions()
     auto* group = new QActionGroup(this);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const ObjectKindInfo& k : objectKinds() + dialogControlKinds()) {
-        QAction* a = AddAction(QStringLiteral("insert:") + k.tag, TranslateText(k.caption), KindGlyph(k.tag),
+        QAction* a = AddAction(QStringLiteral("insert:") + k.tag, TranslateText(k.caption), KindGlyph(k),
                                QKeySequence(), [] {});
         a->setCheckable(true);
         group->addAction(a);
@@ -594,6 +578,8 @@ void TReportDesigner::LoadTemplate()
         // No template yet: a new report over the first data source.
         FNew = true;
         FReadState.clear();
+        FReadBytes.clear();
+        FReadIndex = -1;
         const std::vector<DataSource*>& sources = FSource.dataSources();
         FModel.setDocument(DesignModel::newReport(sources.empty() ? QString() : sources.front()->name()));
         SetStatus(Tr("Nová zostava"));
@@ -603,6 +589,8 @@ void TReportDesigner::LoadTemplate()
         FReadState = error.isEmpty() ? QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) : QByteArray("?");
         if (error.isEmpty())
             error = FModel.load(bytes).error;
+        FReadBytes = error.isEmpty() ? bytes : QByteArray();
+        FReadIndex = error.isEmpty() ? FModel.undoStack()->index() : -1;
         if (!error.isEmpty()) {
             // Nothing is lost: the text waits in the XML tab until it reads.
             FLoadFailed = true;
@@ -937,7 +925,14 @@ bool TReportDesigner::Save()
         }
     }
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
-    const QByteArray bytes = FModel.serialize();
+    // Changes undone back to the template as read: the file read, with its
+    // code page, line ends and references, so version control shows nothing.
+    bool asRead = FReadIndex >= 0 && FModel.undoStack()->index() == FReadIndex && FModel.root();
+    if (asRead) {
+        TemplateDocument read;
+        asRead = TemplateDocument::parse(FReadBytes, read) && read.root() && sameTree(*read.root(), *FModel.root());
+    }
+    const QByteArray bytes = asRead ? FReadBytes : FModel.serialize();
     QSaveFile f(FFileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         const QString text = Tr("Šablónu sa nepodarilo uložiť: ") + f.errorString();

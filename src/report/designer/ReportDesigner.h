@@ -140,6 +140,10 @@ private:
     bool FClosed = false;
     // The file as it was read or last saved here (see FileState).
     QByteArray FReadState;
+    // The file as read and the history's step it was read at: a change
+    // undone back to that step saves the file as it was, byte for byte.
+    QByteArray FReadBytes;
+    int FReadIndex = -1;
     QMap<QString, QStringList> FFields;
     QMap<QString, QAction*> FActions;
     int FLastTab = 0;

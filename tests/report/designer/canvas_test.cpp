@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QTabWidget>
@@ -152,6 +153,18 @@ struct Fixture {
         QApplication::processEvents();
     }
 };
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
 
 double Snapped(double v)
 {
@@ -582,6 +595,83 @@ TEST(ReportDesignerCanvas, TheInspectorShowsWhatSeveralShareAndSetsItOnAll)
     f.designer.reset();
 }
 
+TEST(ReportDesignerCanvas, DialogControlsAreDrawnWithTheStateAndFontTheReportWindowShows)
+{
+    // Each pair of controls differs only in how a value is written; the
+    // report window reads both alike, so the designer must draw both alike.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ask.fr3"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray controls;
+        const char* const variants[] = {
+            R"(Checked="True")", R"(Checked="1")", R"(Checked="False")",
+            R"(Font.Style="3")", R"(Font.Style="[fsBold,fsItalic]")", R"(Font.Style="0")",
+        };
+        int i = 0;
+        for (const char* v : variants) {
+            controls += QStringLiteral(R"(<TfrxCheckBoxControl Name="C%1" Left="10" Top="%2" Width="140" Height="17" Caption="Voľba" %3/>)")
+                            .arg(i)
+                            .arg(10 + 30 * i)
+                            .arg(QString::fromLatin1(v))
+                            .toUtf8();
+            ++i;
+        }
+        f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>"
+                "<TfrxDialogPage Name=\"Ask\" Width=\"300\" Height=\"260\">" + controls + "</TfrxDialogPage>"
+                "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"MasterData1\" Height=\"20\" Top=\"20\"/></TfrxReportPage>"
+                "</TfrxReport>");
+    }
+    Report source;
+    TMessageRecorder recorder;
+    TReportDesigner designer(source, file, QStringLiteral("Otázka"));
+    designer.resize(1200, 800);
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    auto* tabs = designer.findChild<QTabBar*>(QStringLiteral("pages"));
+    ASSERT_TRUE(tabs);
+    for (int t = 0; t < tabs->count(); ++t)
+        if (tabs->tabText(t) == QStringLiteral("Ask"))
+            tabs->setCurrentIndex(t);
+    TemplateNode* dialog = designer.Canvas()->page();
+    ASSERT_EQ(dialog->tag, QStringLiteral("TfrxDialogPage"));
+    designer.Canvas()->setZoom(1.0);
+    designer.Canvas()->setGrid(10, false, false); // the dots would differ from row to row
+    designer.Canvas()->select({});
+    QApplication::processEvents();
+    const QRectF area = designer.Canvas()->bandArea(dialog);
+    // How much ink a control's box (left) or caption (right) takes: a check
+    // mark or a bold caption adds to it.
+    auto ink = [&](int i, bool caption) {
+        QImage image(140, 17, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        designer.Canvas()->designScene()->render(&painter, QRectF(0, 0, 140, 17),
+                                                 QRectF(area.topLeft() + QPointF(10, 10 + 30 * i), QSizeF(140, 17)));
+        int sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = caption ? 17 : 0; x < (caption ? image.width() : 16); ++x)
+                sum += 255 - qGray(image.pixel(x, y));
+        return sum;
+    };
+    const int unchecked = ink(2, false);
+    EXPECT_GT(ink(1, false), unchecked + 500) << "Checked=\"1\" is checked";
+    EXPECT_GT(ink(0, false), unchecked + 500);
+    const int regular = ink(5, true);
+    EXPECT_GT(ink(4, true), regular + 500) << "a style set holding fsBold is bold";
+    EXPECT_GT(ink(3, true), regular + 500);
+
+    Report run;
+    ASSERT_TRUE(run.loadFromFile(file));
+    ASSERT_EQ(run.dialogPages().size(), 1u);
+    const auto& c = run.dialogPages()[0]->controls;
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_TRUE(c[0].checked && c[1].checked && !c[2].checked);
+    EXPECT_TRUE((c[3].font.style & FontBold) && (c[4].font.style & FontBold) && !(c[5].font.style & FontBold));
+    designer.Model()->setSaved();
+}
+
 TEST(ReportDesignerCanvas, AnUnchangedTemplateIsNotRewrittenAChangedOneIsSavedAsUtf8)
 {
     // An older template: windows-1250 text under a UTF-8 declaration,
@@ -592,15 +682,8 @@ TEST(ReportDesignerCanvas, AnUnchangedTemplateIsNotRewrittenAChangedOneIsSavedAs
                            "<TfrxReportPage Name=\"Page1\">\r\n<TfrxReportTitle Name=\"T\" Top=\"20\" Width=\"718\" Height=\"30\">"
                            "<TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"\x8a\x9d" "astn\xe1\"/>"
                            "</TfrxReportTitle>\r\n</TfrxReportPage>\r\n</TfrxReport>\r\n";
-    auto fileBytes = [&path] {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(old);
-    }
+    auto fileBytes = [&path] { return FileBytes(path); };
+    ASSERT_TRUE(WriteFile(path, old));
     QStringList messages;
     TReportDesignerUi u;
     u.ShowMessage = [&messages](QWidget*, const QString& t) { messages << t; };
@@ -621,6 +704,51 @@ TEST(ReportDesignerCanvas, AnUnchangedTemplateIsNotRewrittenAChangedOneIsSavedAs
     EXPECT_NE(saved, old);
     EXPECT_TRUE(saved.contains(QStringLiteral("Text=\"Šťastná\"").toUtf8())) << saved.toStdString();
     EXPECT_EQ(TemplateDocument::readableUtf8(saved), saved); // UTF-8 throughout
+}
+
+TEST(ReportDesignerCanvas, AChangeUndoneLeavesTheFileAsItWasRead)
+{
+    // Windows line ends, references in attributes, the designer's own
+    // declaration and a windows-1250 text: all of it stays when every
+    // change is undone, whether or not it was saved in between.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.fr3"));
+    const QByteArray old = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TfrxReport Version=\"6.9\" ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\">\r\n"
+                           "  <TfrxReportPage Name=\"Page1\">\r\n    <TfrxReportTitle Name=\"T\" Top=\"20\" Width=\"718\" Height=\"30\">\r\n"
+                           "      <TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"a&#13;&#10;\x8a\x9d" "astn\xe1\"/>\r\n"
+                           "    </TfrxReportTitle>\r\n  </TfrxReportPage>\r\n</TfrxReport>\r\n";
+    auto fileBytes = [&path] { return FileBytes(path); };
+    ASSERT_TRUE(WriteFile(path, old));
+    TMessageRecorder recorder;
+    Report source;
+    TReportDesigner designer(source, path, QStringLiteral("Zachovaná"));
+    TemplateNode* memo = designer.Model()->findByName(QStringLiteral("M"));
+    ASSERT_TRUE(memo);
+
+    // Changed and undone before a save.
+    ASSERT_TRUE(designer.Model()->setAttribute({memo}, QStringLiteral("Left"), QStringLiteral("10")));
+    designer.Model()->undo();
+    ASSERT_TRUE(designer.Save());
+    EXPECT_EQ(fileBytes(), old);
+
+    // Saved changed, then undone and saved again.
+    ASSERT_TRUE(designer.Model()->setAttribute({memo}, QStringLiteral("Left"), QStringLiteral("10")));
+    ASSERT_TRUE(designer.Save());
+    EXPECT_NE(fileBytes(), old);
+    designer.Model()->undo();
+    ASSERT_TRUE(designer.Save());
+    EXPECT_EQ(fileBytes(), old);
+
+    // The script typed over with what it was.
+    designer.ScriptEditor()->Editor()->setText(QStringLiteral("begin\r\n  x\r\nend."));
+    designer.ScriptEditor()->Editor()->setText(designer.Model()->scriptText());
+    ASSERT_TRUE(designer.Save());
+    EXPECT_EQ(fileBytes(), old);
+
+    // A change after the undo is saved as a change.
+    ASSERT_TRUE(designer.Model()->setAttribute({memo}, QStringLiteral("Top"), QStringLiteral("2")));
+    ASSERT_TRUE(designer.Save());
+    EXPECT_TRUE(fileBytes().contains("Top=\"2\""));
 }
 
 TEST(ReportDesignerCanvas, TheFontDialogOpensOnTheObjectsFontAndChangesOnlyWhatTheAuthorChanges)

@@ -1,0 +1,105 @@
+#pragma once
+// The kinds of elements a template holds, each declared once: its element
+// (tag), what the engine reads it as, how the designer inserts it and which
+// class the script sees. The reader, the designer's catalogue and the
+// script's classes all take their kinds from here, so a kind added later
+// is one entry (and its reader and drawing).
+
+#include "report/DialogPage.h"
+#include "report/Template.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+#include <utility>
+
+namespace borvik::report {
+
+struct BandKind {
+    const char* tag; // element, also the script's class
+    TemplateBand::Kind kind;
+    const char* caption;    // the designer's, Slovak (UTF-8)
+    const char* namePrefix; // new bands are named prefix + number
+    double height;          // a new band's, template pixels
+    int dataLevel;          // master 0, detail 1, sub-detail 2; -1 for a band of no data source
+    bool singleton;         // one per page
+    int rank;               // where it stands on the page (see DesignModel::bands)
+
+    QString tagName() const { return QString::fromLatin1(tag); }
+    // Asks for its data source; the script's TfrxDataBand.
+    bool dataBand() const { return dataLevel >= 0; }
+    // The class the script derives this band's class from.
+    QString scriptParent() const;
+};
+
+// In the order the designer offers them.
+const QList<BandKind>& bandKinds();
+// The kind of a band element; null for an element that is no band.
+const BandKind* bandKind(QStringView tag);
+
+using AttributeList = QList<std::pair<QString, QString>>;
+
+// How the script sees an object of a kind.
+enum class ScriptShape {
+    View,    // what every view has: visibility, geometry, fill, frame
+    Memo,    // and text, font, alignment
+    Picture, // and the picture
+    CrossTab // and the values added by the script (ObjectScript.cpp)
+};
+
+// Reads what an object of the kind holds beyond the common attributes
+// (name, geometry, frame, fill, events, data), which are read before.
+using ObjectKindReader = void (*)(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
+
+struct ObjectKind {
+    const char* tag; // element, also the script's class
+    TemplateObject::Kind kind;
+    ObjectKindReader read;
+    ScriptShape script;
+    const char* scriptParent;
+    // The designer's tool bar entry; no caption for a kind it reads but
+    // does not insert.
+    const char* caption = nullptr; // Slovak (UTF-8)
+    char16_t glyph = 0;            // its FontAwesome 4.7 icon
+    const char* namePrefix = nullptr;
+    QSizeF size{};
+    AttributeList (*attributes)() = nullptr; // a new object's, beside Name and geometry
+    QList<std::pair<QString, AttributeList>> (*children)() = nullptr; // elements a new object holds
+
+    QString tagName() const { return QString::fromLatin1(tag); }
+};
+
+// In the order of the designer's tool bar; the kinds it does not insert last.
+const QList<ObjectKind>& reportObjectKinds();
+// The kind of an object element; null for an element that is no object the engine prints.
+const ObjectKind* reportObjectKind(QStringView tag);
+
+// The controls of dialog pages; the script's class is the element, derived
+// from TfrxDialogControl with the members of its DialogControl::Kind.
+struct DialogControlKind {
+    const char* tag;
+    DialogControl::Kind kind;
+    const char* caption = nullptr; // the designer's tool bar entry, Slovak (UTF-8); none: not inserted
+    char16_t glyph = 0;            // its FontAwesome 4.7 icon
+    const char* namePrefix = nullptr;
+    QSizeF size{};
+    AttributeList (*attributes)() = nullptr; // beside the designer's default font
+
+    QString tagName() const { return QString::fromLatin1(tag); }
+};
+
+const QList<DialogControlKind>& dialogControlKindTable();
+const DialogControlKind* dialogControlKind(QStringView tag);
+
+// The readers of the engine's own kinds (TemplateReader.cpp); the others
+// read a spec (ReportObjects.h, Chart.h, CrossTab.h).
+void readMemoObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
+void readPictureObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
+void readLineObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
+void readShapeObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
+
+} // namespace borvik::report
