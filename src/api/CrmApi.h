@@ -322,6 +322,9 @@ std::optional<TCrmSession> JobSession();
 
 // `CrmApi->GetText(text)`, or the text unchanged when there is no server object.
 QString TranslateText(const QString& text);
+// A message of the script interpreter or the report engine, English with
+// the names it means in it, looked up as its pattern with the names put back.
+QString TranslateMessage(const QString& Text);
 
 // The API host: env BORVIK_API_HOST, else the build's ApiHost.
 QString ApiHostName();

@@ -5,6 +5,8 @@
 #include "api/CrmDataSet.h"
 #include "api/OffGuiThread.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -29,6 +31,59 @@ constexpr qint64 ACLFreshMinutes = 45;
 QString TranslateText(const QString& text)
 {
     return CrmApi ? CrmApi->GetText(text) : text;
+}
+
+// The interpreter and the engine say what went wrong in English with the
+// names they mean in it: looked up as their pattern, %1, %2... in place of
+// the names (quoted ones by the interpreter, the engine's by its pattern),
+// and the names put back into the translation.
+QString TranslateMessage(const QString& Text)
+{
+    if (const QString whole = TranslateText(Text); whole != Text)
+        return whole;
+    static const QStringList enginePatterns{
+        QStringLiteral("Band %1 of an aggregate is not known"),
+        QStringLiteral("Data source %1 is not known"),
+        QStringLiteral("Unknown name %1 printed as nothing"),
+        QStringLiteral("Function %1 is not known; its part of the text is left out"),
+        QStringLiteral("Data source %1 of band %2 is not known; the band is skipped"),
+        QStringLiteral("Group footer %1 has no group header; skipped"),
+        QStringLiteral("Picture %1 could not be read"),
+        QStringLiteral("Sub-report %1 names the page %2, which the template does not have"),
+    };
+    QString key;
+    QStringList names;
+    for (const QString& pattern : enginePatterns) {
+        QString re = QRegularExpression::escape(pattern);
+        // escape() leaves "\\%1" for "%1".
+        re.replace(QRegularExpression(QStringLiteral("\\\\?%\\d")), QStringLiteral("(.+?)"));
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^") + re + QStringLiteral("$")).match(Text);
+        if (m.hasMatch()) {
+            key = pattern;
+            for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+                names << m.captured(i);
+            break;
+        }
+    }
+    if (key.isEmpty()) {
+        static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+        qsizetype last = 0;
+        for (auto it = quoted.globalMatch(Text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            names << m.captured(1);
+            key += Text.mid(last, m.capturedStart() - last) + QStringLiteral("'%%1'").arg(names.size());
+            last = m.capturedEnd();
+        }
+        if (names.isEmpty())
+            return Text;
+        key += Text.mid(last);
+    }
+    QString out = TranslateText(key);
+    if (out == key)
+        return Text;
+    for (const QString& n : std::as_const(names))
+        out = out.arg(n);
+    return out;
 }
 
 // ---- Translations ------------------------------------------------------------

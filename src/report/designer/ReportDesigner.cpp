@@ -96,59 +96,6 @@ QChar KindGlyph(const QString& Tag)
 
 const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
 
-// The interpreter and the engine say what went wrong in English with the
-// names they mean in it: looked up as their pattern, %1, %2... in place of
-// the names (quoted ones by the interpreter, the engine's by its pattern),
-// and the names put back into the translation.
-QString TranslatedMessage(const QString& Text)
-{
-    if (const QString whole = TranslateText(Text); whole != Text)
-        return whole;
-    static const QStringList enginePatterns{
-        QStringLiteral("Band %1 of an aggregate is not known"),
-        QStringLiteral("Data source %1 is not known"),
-        QStringLiteral("Unknown name %1 printed as nothing"),
-        QStringLiteral("Function %1 is not known; its part of the text is left out"),
-        QStringLiteral("Data source %1 of band %2 is not known; the band is skipped"),
-        QStringLiteral("Group footer %1 has no group header; skipped"),
-        QStringLiteral("Picture %1 could not be read"),
-        QStringLiteral("Sub-report %1 names the page %2, which the template does not have"),
-    };
-    QString key;
-    QStringList names;
-    for (const QString& pattern : enginePatterns) {
-        QString re = QRegularExpression::escape(pattern);
-        // escape() leaves "\\%1" for "%1".
-        re.replace(QRegularExpression(QStringLiteral("\\\\?%\\d")), QStringLiteral("(.+?)"));
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^") + re + QStringLiteral("$")).match(Text);
-        if (m.hasMatch()) {
-            key = pattern;
-            for (int i = 1; i <= m.lastCapturedIndex(); ++i)
-                names << m.captured(i);
-            break;
-        }
-    }
-    if (key.isEmpty()) {
-        static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
-        qsizetype last = 0;
-        for (auto it = quoted.globalMatch(Text); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            names << m.captured(1);
-            key += Text.mid(last, m.capturedStart() - last) + QStringLiteral("'%%1'").arg(names.size());
-            last = m.capturedEnd();
-        }
-        if (names.isEmpty())
-            return Text;
-        key += Text.mid(last);
-    }
-    QString out = TranslateText(key);
-    if (out == key)
-        return Text;
-    for (const QString& n : std::as_const(names))
-        out = out.arg(n);
-    return out;
-}
-
 } // namespace
 
 TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const QString& Caption, QWidget* Parent)
@@ -1042,7 +989,7 @@ bool TReportDesigner::RefreshPreview()
     QList<int> numbers;
     for (const ReportScriptMessage& m : FPreviewReport.scriptMessages()) {
         lines << (m.line > 0 ? Tr("Riadok %1: ").arg(m.line) : QString())
-                     + (m.routine.isEmpty() ? QString() : m.routine + QStringLiteral(": ")) + TranslatedMessage(m.text);
+                     + (m.routine.isEmpty() ? QString() : m.routine + QStringLiteral(": ")) + TranslateMessage(m.text);
         numbers << m.line;
     }
     // The engine's own findings; the script's are listed above already.
@@ -1055,7 +1002,7 @@ bool TReportDesigner::RefreshPreview()
         said << m.toString();
     for (const QString& w : FPreviewReport.warnings())
         if (!said.contains(w)) {
-            warnings << TranslatedMessage(w);
+            warnings << TranslateMessage(w);
             lines << warnings.back();
             numbers << 0;
         }
@@ -1141,12 +1088,12 @@ bool TReportDesigner::CheckScript()
         }
         messages.insert(messages.end(), more.begin(), more.end());
         for (const ReportScriptMessage& m : messages) {
-            lines << (m.line > 0 ? Tr("Riadok %1: ").arg(m.line) : QString()) + TranslatedMessage(m.text);
+            lines << (m.line > 0 ? Tr("Riadok %1: ").arg(m.line) : QString()) + TranslateMessage(m.text);
             numbers << m.line;
         }
         // What the engine found in the template goes with them.
         for (const QString& w : t.warnings) {
-            lines << TranslatedMessage(w);
+            lines << TranslateMessage(w);
             numbers << 0;
         }
     }

@@ -236,11 +236,11 @@ bool TCompiler::CompileCode()
         return true;
     }
     // One message: what is wrong and where, each compiler message on a line
-    // of its own (its wording is the compiler's).
+    // of its own, in the user's language where the translations know it.
     QString Text = TranslateText(QStringLiteral("Wrong code!"));
     for (const CompileMessage& Message : FMessages)
         Text += u'\n' + TranslateText(QStringLiteral("Riadok %1, stĺpec %2: %3"))
-                            .arg(QString::number(Message.line), QString::number(Message.col), Message.text);
+                            .arg(QString::number(Message.line), QString::number(Message.col), TranslateMessage(Message.text));
     ScriptMessage(TScriptMessageKind::Information, Text);
     return false;
 }
