@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QRect>
 #include <QTimer>
 
 #include <functional>
@@ -88,6 +89,25 @@ TEST(ScriptControl, TheEndlessLoopShowsItselfAndStopsAtTheButton)
     WhenWatched([](QWidget& Watch) { Watch.findChild<QPushButton*>(QStringLiteral("ScriptStop"))->click(); });
     EXPECT_FALSE(H->RunCode());
     EXPECT_EQ(C.Rec->Messages.size(), 2);
+}
+
+TEST(ScriptControl, TheWatchShowsOverTheWindowTheUserWorksIn)
+{
+    // A parentless window lands where the window manager puts it, a screen
+    // corner away from the grid whose action runs; the watch comes up over it.
+    Controlled C;
+    QWidget Main;
+    Main.setGeometry(400, 300, 800, 500);
+    Main.show();
+    QApplication::setActiveWindow(&Main);
+    auto H = Host(EndlessLoop(), QStringLiteral("COMPANY.IMPORT"));
+    QRect Shown;
+    WhenWatched([&](QWidget& Watch) {
+        Shown = Watch.frameGeometry();
+        Watch.findChild<QPushButton*>(QStringLiteral("ScriptStop"))->click();
+    });
+    EXPECT_FALSE(H->RunCode());
+    EXPECT_TRUE(Main.frameGeometry().contains(Shown.center())) << Shown.x() << "," << Shown.y();
 }
 
 TEST(ScriptControl, ClosingItsWindowStopsItAndTheWindowClosesAfterwards)

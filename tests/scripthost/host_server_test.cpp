@@ -171,6 +171,30 @@ TEST(ScriptHostServer, MissingActionIsRefusedAndItsNameIsQuotedSafely)
     EXPECT_EQ(Rec.Messages.size(), 1);
 }
 
+TEST(ScriptHostServer, BrokenCodeIsReportedInTheUsersLanguage)
+{
+    // The action editor's "PRELOŽIŤ" and a stored script that does not
+    // compile: the compiler's English wording comes through the translations.
+    Session S;
+    S.Api.LoadLangTexts();  // Slovak, the session's language
+    TMessageRecorder Rec;
+    const struct {
+        const char* Code;
+        const char* Shown;
+    } Cases[] = {
+        {"begin\nend. xx", "Nesprávny kód!\nRiadok 2, stĺpec 6: Text za koncom skriptu"},
+        {"begin\n  Foo;\nend.", "Nesprávny kód!\nRiadok 2, stĺpec 3: Neznámy identifikátor 'Foo'"},
+        {"var B: TKnopf;\nbegin\nend.", "Nesprávny kód!\nRiadok 1, stĺpec 8: Neznámy typ 'TKnopf'"},
+    };
+    for (const auto& Case : Cases) {
+        Rec.Messages.clear();
+        TCompiler Host;
+        Host.Code = QString::fromUtf8(Case.Code);
+        EXPECT_FALSE(Host.CompileCode());
+        EXPECT_EQ(Rec.Messages, QStringList{QString::fromUtf8(Case.Shown)}) << Case.Code;
+    }
+}
+
 TEST(ScriptHostServer, CallActionRunsTheStoredActionAndEndsAChainThatCallsItself)
 {
     Session S;

@@ -88,9 +88,29 @@ public:
         FLabel->setText(TranslateText(QStringLiteral("Skript %1 beží %2 s")).arg(Name).arg(Seconds));
         if (!isVisible()) {
             adjustSize();
+            PlaceOverWork();
             show();
             raise();
         }
+    }
+
+private:
+    // Without a parent the window manager puts the watch wherever it likes,
+    // often a screen corner far from the window whose script runs: centre it
+    // over the window the user works in, as a message box would be.
+    void PlaceOverWork()
+    {
+        QWidget* Over = QApplication::activeWindow();
+        if (!Over || Over == this) {
+            Over = nullptr;
+            for (QWidget* Top : QApplication::topLevelWidgets())
+                if (Top != this && Top->isVisible() && !(Top->windowType() == Qt::Popup || Top->windowType() == Qt::ToolTip)) {
+                    Over = Top;
+                    break;
+                }
+        }
+        if (Over)
+            move(Over->frameGeometry().center() - QPoint(width() / 2, height() / 2));
     }
 
 protected:

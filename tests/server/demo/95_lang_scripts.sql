@@ -15,3 +15,10 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
       'Skript šablony sestavy nesmí zapisovat do souboru %1: zapisovat smí jen do složek dat a mezipaměti programu.'),
   (5, 'Skript šablóny zostavy nesmie zapisovať do súboru %1: zapisovať smie len do priečinkov údajov a vyrovnávacej pamäte programu.',
       'A report template''s script may not write the file %1: it may write only into the program''s data and cache folders.');
+
+-- What the interpreter's compiler reports in English, as the action editor
+-- and the stored scripts' messages look it up (the rest of its messages are
+-- with the compiler's own rows).
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (1, 'Left side cannot be assigned to', 'Ľavej strane sa nedá priradiť'), (2, 'Left side cannot be assigned to', 'Levé straně nelze přiřadit'),
+  (1, 'Variable required', 'Očakáva sa premenná'), (2, 'Variable required', 'Očekává se proměnná');
