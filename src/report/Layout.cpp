@@ -7,6 +7,7 @@
 #include "report/ObjectPrimitives.h"
 #include "report/ReportScript.h"
 #include "report/ReportObjects.h"
+#include "script/Supervision.h"
 
 #include <QElapsedTimer>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcReportLayout, "borvik.report.layout")
 
@@ -115,6 +117,11 @@ public:
     Status run()
     {
         m_firstPage = int(m_pages.size());
+        // A handler that runs long still has the progress callback asked
+        // every slice; its "no" ends the handler and the run.
+        std::optional<script::ScopedScriptPump> pump;
+        if (m_script && m_in.progress)
+            pump.emplace([this] { return askProgress(); }, std::chrono::milliseconds(kSliceMs));
         if (m_script) {
             m_script->setSite(this);
             if (m_in.firstPass)
@@ -478,11 +485,23 @@ private:
         if (borvik::ShutdownRequested())
             stop(Stop::Shutdown);
         Layout& r = root();
+        // Cancelled inside a script handler this layout runs below.
+        if (r.m_stop != Stop::None && !m_stopped)
+            stop(r.m_stop);
         if (!m_in.progress || r.m_slice.elapsed() < kSliceMs)
             return;
-        if (!m_in.progress(int(r.m_pages.size()) - r.m_firstPage))
+        askProgress();
+    }
+
+    bool askProgress()
+    {
+        Layout& r = root();
+        if (!m_in.progress(int(r.m_pages.size()) - r.m_firstPage)) {
             stop(borvik::ShutdownRequested() ? Stop::Shutdown : Stop::Cancelled);
+            return false;
+        }
         r.m_slice.restart();
+        return true;
     }
 
     void missingOnce(const MissingName& m)

@@ -17,6 +17,7 @@ namespace borvik::script {
 namespace {
 
 thread_local ScriptRun *innermost = nullptr;
+thread_local ScopedScriptPump *pumpOfThread = nullptr;
 
 // Every run in progress, of every thread: a closing window stops its own.
 std::mutex runsMutex;
@@ -101,6 +102,23 @@ void ScriptRun::checkpoint(int line)
                 endRun(line, QStringLiteral("Out of memory"), kScriptOutOfMemory);
         }
     }
+    if (ScopedScriptPump *pump = pumpOfThread; pump && !pump->m_busy) {
+        if (!pump->m_stopped && now >= pump->m_next) {
+            pump->m_busy = true;
+            const bool go = [pump] {
+                struct Idle {
+                    ScopedScriptPump *p;
+                    ~Idle() { p->m_busy = false; }
+                } idle{pump};
+                return pump->m_pump();
+            }();
+            pump->m_next = ScriptClock::now() + pump->m_period;
+            if (!go) pump->m_stopped = true;
+        }
+        if (pump->m_stopped || stopRequested() || CancelRequested())
+            endRun(line, QStringLiteral("Script stopped"), kScriptStopped);
+        return;
+    }
     if (now >= m_nextWatch) {
         m_nextWatch = now + kScriptWatchPeriod;
         if (auto running = watchRunning.load()) {
@@ -110,6 +128,17 @@ void ScriptRun::checkpoint(int line)
                 endRun(line, QStringLiteral("Script stopped"), kScriptStopped);
         }
     }
+}
+
+ScopedScriptPump::ScopedScriptPump(std::function<bool()> pump, std::chrono::milliseconds period)
+    : m_pump(std::move(pump)), m_period(period), m_outer(pumpOfThread), m_next(ScriptClock::now() + period)
+{
+    pumpOfThread = this;
+}
+
+ScopedScriptPump::~ScopedScriptPump()
+{
+    pumpOfThread = m_outer;
 }
 
 ScriptRun *currentScriptRun()

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace borvik::script {
 
@@ -90,6 +91,29 @@ struct ScriptWatch {
 };
 void setScriptWatch(ScriptWatch watch);
 ScriptWatch scriptWatch();
+
+// Work on the calling thread that shows its own progress (a report being
+// prepared) keeps serving it while one of its scripts runs long: while
+// this lives, the checkpoints of the thread's runs call `pump` every
+// `period` in place of the watch; false stops those runs as the watch's
+// stop button does. A run started inside the pump's own call is left to
+// the watch.
+class ScopedScriptPump {
+public:
+    ScopedScriptPump(std::function<bool()> pump, std::chrono::milliseconds period);
+    ~ScopedScriptPump();
+    ScopedScriptPump(const ScopedScriptPump &) = delete;
+    ScopedScriptPump &operator=(const ScopedScriptPump &) = delete;
+
+private:
+    friend class ScriptRun;
+    std::function<bool()> m_pump;
+    std::chrono::milliseconds m_period;
+    ScopedScriptPump *m_outer;
+    ScriptClock::time_point m_next;
+    bool m_busy = false;
+    bool m_stopped = false;
+};
 
 // The memory the process may take while a script runs, counted from the
 // start of the outermost run of its thread (default: the limit of

@@ -5,6 +5,7 @@
 #include "report/Formats.h"
 #include "report/Report.h"
 #include "report/Template.h"
+#include "script/Supervision.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -764,6 +765,50 @@ TEST(ReportLayout, TheProgressCallbackFollowsAndCancelsThePreparation)
     r.setProgress([](int) { return true; });
     ASSERT_TRUE(r.prepare());
     EXPECT_FALSE(r.wasInterrupted());
+    EXPECT_EQ(r.pageCount(), 1);
+}
+
+TEST(ReportLayout, AHandlerThatRunsLongStillAsksTheProgressCallbackAndIsCancelledByIt)
+{
+    // The handler would run to the end of its instruction budget: the
+    // callback is asked from inside it, and its "no" ends the handler and
+    // the preparation with it.
+    const QString script = QStringLiteral(R"(procedure Title1OnBeforePrint(Sender: TfrxComponent);
+var I: Integer;
+begin
+  I := 0;
+  while True do I := I + 1;
+end;
+
+begin
+end.)");
+    const QString bands = Band(QStringLiteral("TfrxReportTitle"), QStringLiteral("Title1"), 20, 40,
+                               Memo(QStringLiteral("T"), 0, 0, 300, 20, QStringLiteral("Title")),
+                               QStringLiteral(R"(OnBeforePrint="Title1OnBeforePrint")"));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
+    int calls = 0;
+    int inHandler = 0;
+    r.setProgress([&](int) {
+        if (borvik::script::currentScriptRun())
+            ++inHandler;
+        return ++calls < 4;
+    });
+    const Status s = r.prepare();
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(r.wasInterrupted());
+    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(inHandler, 4);
+    EXPECT_EQ(r.pageCount(), 0);
+    const QString messages = ScriptMessages(r);
+    EXPECT_TRUE(messages.contains(QStringLiteral("Script stopped"))) << messages.toStdString();
+    EXPECT_FALSE(messages.contains(QStringLiteral("budget"))) << messages.toStdString();
+
+    // Without a callback the same handler ends at its budget, and the
+    // report is prepared without the script.
+    r.setProgress({});
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(ScriptMessages(r).contains(QStringLiteral("budget"))) << ScriptMessages(r).toStdString();
     EXPECT_EQ(r.pageCount(), 1);
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -360,6 +361,48 @@ TEST(Host, RunawayScriptsStop)
         EXPECT_EQ(r.status, RunResult::Error);
         EXPECT_TRUE(r.error.message.contains(QLatin1String("budget")));
     }
+}
+
+TEST(Host, APumpServesTheLongRunsOfItsThreadAndItsNoStopsThem)
+{
+    auto unit = compileOk(QStringLiteral("procedure Spin(N: Integer);\nvar I: Integer;\nbegin\n  I := 0;\n"
+                                         "  while I < N do I := I + 1;\nend;\nbegin end."),
+                          Environment::standard());
+    const std::vector<Value> longRun{Value::integer(2'000'000)};
+    const std::vector<Value> endless{Value::integer(std::numeric_limits<int>::max())};
+    Executor ex(unit);
+    int calls = 0;
+    int inside = 0;
+    {
+        // A run the pump starts itself is not pumped again.
+        Executor other(unit);
+        ScopedScriptPump pump(
+            [&] {
+                EXPECT_EQ(++inside, 1);
+                if (++calls == 1) {
+                    EXPECT_TRUE(other.call(QStringLiteral("Spin"), longRun).ok());
+                }
+                --inside;
+                return true;
+            },
+            std::chrono::milliseconds(0));
+        EXPECT_TRUE(ex.call(QStringLiteral("Spin"), longRun).ok());
+        EXPECT_GT(calls, 2);
+    }
+    {
+        calls = 0;
+        ScopedScriptPump pump([&] { return ++calls < 3; }, std::chrono::milliseconds(0));
+        RunResult r = ex.call(QStringLiteral("Spin"), endless);
+        EXPECT_EQ(r.status, RunResult::Error);
+        EXPECT_EQ(r.error.className, kScriptStopped);
+        EXPECT_EQ(calls, 3);
+        // The pump's no holds for every later run under it.
+        EXPECT_EQ(ex.call(QStringLiteral("Spin"), endless).error.className, kScriptStopped);
+        EXPECT_EQ(calls, 3);
+    }
+    // Gone with its scope.
+    EXPECT_TRUE(ex.call(QStringLiteral("Spin"), longRun).ok());
+    EXPECT_EQ(calls, 3);
 }
 
 TEST(Host, NativeAndStringWorkCountsBySize)
