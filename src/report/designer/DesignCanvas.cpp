@@ -129,7 +129,7 @@ private:
 
 class PageItem : public QGraphicsItem {
 public:
-    explicit PageItem(DesignCanvas* canvas) : m_canvas(canvas) { setZValue(-1); }
+    explicit PageItem(DesignCanvas*) { setZValue(-1); }
     void setGeometry(const QSizeF& paper, const QRectF& printable, double height)
     {
         prepareGeometryChange();
@@ -152,7 +152,6 @@ public:
     }
 
 private:
-    DesignCanvas* m_canvas;
     QSizeF m_paper;
     QRectF m_printable;
     double m_height = 0;
