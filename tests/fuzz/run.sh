@@ -16,6 +16,9 @@ shift || true
 build="${FUZZ_BUILD:-$root/build-fuzz}"
 work="${FUZZ_WORK:-$build/fuzz-work}"
 parallel="${FUZZ_PARALLEL:-2}"
+# Each target runs in its own directory, so relative paths must not leak in.
+build="$(realpath -m "$build")"
+work="$(realpath -m "$work")"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     targets=($(cd "$here" && ls fuzz_*.cpp | sed 's/\.cpp$//'))
