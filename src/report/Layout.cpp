@@ -1143,9 +1143,18 @@ private:
             return 0;
         QFontMetricsF fm(font(o));
         const double w = std::max(1.0, o.rect.width() - 2 * kGapX);
-        int flags = o.wordWrap ? Qt::TextWordWrap : 0;
+        int flags = o.wordWrap && !o.autoWidth ? Qt::TextWordWrap : 0;
         const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), flags, text);
         return r.height() + 2 * kGapY;
+    }
+
+    // A memo that takes its text's width: its longest line, unwrapped.
+    double textWidth(const TemplateObject& o, const QString& text)
+    {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return o.rect.width();
+        QFontMetricsF fm(font(o));
+        return fm.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, text).width() + 2 * kGapX;
     }
 
     QImage loadImage(const QString& pathOrData)
@@ -1584,6 +1593,8 @@ private:
                     c.height = height - o.rect.top();
                 else if (o.stretch && b->stretched)
                     c.height = std::max(o.rect.height(), textHeight(o, t.text));
+                if (o.autoWidth)
+                    c.width = textWidth(o, t.text);
                 c.text = t.text;
                 c.isNumber = t.isNumber;
                 c.number = t.number;

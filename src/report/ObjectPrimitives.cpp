@@ -12,6 +12,11 @@ int objectPrimitives(const TemplateObject& o, const ObjectContent& c, const QPoi
     p.rect = o.rect.translated(origin);
     if (c.height >= 0)
         p.rect.setHeight(c.height);
+    if (c.width >= 0) {
+        const double spare = p.rect.width() - c.width;
+        p.rect.translate(o.hAlign == HAlign::Right ? spare : o.hAlign == HAlign::Center ? spare / 2 : 0, 0);
+        p.rect.setWidth(c.width);
+    }
     p.fill = o.fill;
     p.frameLines = o.frameLines;
     p.frameWidth = o.frameWidth;
@@ -39,7 +44,8 @@ int objectPrimitives(const TemplateObject& o, const ObjectContent& c, const QPoi
         p.textColor = font ? h->textColor : o.textColor;
         p.hAlign = o.hAlign;
         p.vAlign = o.vAlign;
-        p.wordWrap = o.wordWrap;
+        // A memo as wide as its text must not wrap on a rounding.
+        p.wordWrap = o.wordWrap && !o.autoWidth;
         p.isNumber = c.isNumber;
         p.number = c.number;
         p.isDate = c.isDate;

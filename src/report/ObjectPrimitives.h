@@ -29,6 +29,9 @@ struct ObjectContent {
     QImage image; // a picture's image; null when none could be read
     // The object's height when its text stretched it; below 0: as designed.
     double height = -1;
+    // The memo's width when it takes its text's; below 0: as designed. It
+    // keeps the edge (or centre) its text is aligned to.
+    double width = -1;
     // Drawn in the designer: kinds that print data show their design face.
     bool design = false;
     // Barcodes, check boxes, gradients, rich text and charts read what

@@ -102,6 +102,7 @@ struct TemplateObject {
     bool wordWrap = true;
     bool stretch = false;    // grows to its text
     bool stretchToBand = false; // as tall as the band
+    bool autoWidth = false;     // as wide as its text, on one line a paragraph
     DisplayFormat format;
     std::vector<Highlight> highlights; // the first whose condition holds applies
     QString dataSet, dataField; // memo / picture bound to a field

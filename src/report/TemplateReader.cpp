@@ -283,6 +283,7 @@ void readMemoObject(const TemplateNode& a, TemplateObject& o, QStringList& warni
     const QString stretch = attrText(a, "StretchMode");
     o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
     o.stretchToBand = stretch == QLatin1String("smMaxHeight");
+    o.autoWidth = attrFlag(a, "AutoWidth", false);
     o.format = displayFormat(attrText(a, "DisplayFormat.Kind"), attrText(a, "DisplayFormat.FormatStr"),
                              attrText(a, "DisplayFormat.DecimalSeparator"), attrText(a, "DisplayFormat.ThousandSeparator"));
 

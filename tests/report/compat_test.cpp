@@ -332,3 +332,39 @@ TEST(TemplatesOfOthers, AScriptThatStillDoesNotCompileIsNamedAndTheReportPrints)
     EXPECT_TRUE(r.scriptMessages()[0].text.contains(QStringLiteral("NoSuchMember")));
     EXPECT_EQ(AllTexts(r), QStringList{QStringLiteral("tlačí sa")});
 }
+
+TEST(TemplatesOfOthers, AMemoThatTakesItsTextsWidthPrintsAllOfItOnOneLine)
+{
+    // Templates put "[Date] [Time]" in a memo of no width that takes its
+    // text's, and right-aligned captions in boxes too narrow for them: the
+    // text prints whole, on one line, from the edge it is aligned to.
+    const QString text = QStringLiteral("Vytlačené dňa 13.12.2026 o 14:30:00");
+    const QString bands = Band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 900, 30,
+                               Memo(QStringLiteral("Stamp"), 0, 5, 0, 20, text, QStringLiteral(R"(AutoWidth="True")"))
+                                   + Memo(QStringLiteral("Caption"), 500, 5, 60, 20, QStringLiteral("Potvrdenie o doručení"),
+                                          QStringLiteral(R"(AutoWidth="True" HAlign="haRight")"))
+                                   + Memo(QStringLiteral("Middle"), 200, 5, 100, 20, QStringLiteral("Stred"),
+                                          QStringLiteral(R"(AutoWidth="True" HAlign="haCenter")")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    ASSERT_TRUE(r.prepare());
+    const double left = 10 * kPixelsPerMm;
+    QHash<QString, Primitive> byText;
+    for (const Primitive& p : r.prepared().pages[0].items)
+        byText.insert(p.text, p);
+    ASSERT_TRUE(byText.contains(text));
+    const Primitive stamp = byText.value(text);
+    EXPECT_NEAR(stamp.rect.left(), left, 0.01);
+    EXPECT_GT(stamp.rect.width(), 150);
+    EXPECT_FALSE(stamp.wordWrap);
+    const Primitive caption = byText.value(QStringLiteral("Potvrdenie o doručení"));
+    EXPECT_NEAR(caption.rect.right(), left + 560, 0.01);
+    EXPECT_GT(caption.rect.width(), 60);
+    const Primitive middle = byText.value(QStringLiteral("Stred"));
+    EXPECT_NEAR(middle.rect.center().x(), left + 250, 0.01);
+    EXPECT_LT(middle.rect.width(), 100);
+
+    const QString pdf = PdfText(r);
+    EXPECT_TRUE(pdf.contains(text)) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Potvrdenie o doručení"))) << pdf.toStdString();
+}
