@@ -751,10 +751,13 @@ private:
             printOverlay(m_overlay);
         if (m_pageObjects)
             printOverlay(m_pageObjects);
-        if (first && m_title)
+        const bool titleFirst = m_tp->titleBeforeHeader;
+        if (first && m_title && titleFirst)
             printBand(m_title);
         if (m_pageHeader && (!first || m_pageHeader->printOnFirstPage))
             printBand(m_pageHeader);
+        if (first && m_title && !titleFirst)
+            printBand(m_title);
         m_columnTop = m_y;
         if (m_columnHeader)
             printBand(m_columnHeader);
@@ -1070,6 +1073,8 @@ private:
 
     // ---- one band -----------------------------------------------------
 
+    static bool isZero(const Value& v) { return v.isNumber() && v.toDouble() == 0; }
+
     PrintedMemo memoText(const TemplateObject& o)
     {
         PrintedMemo out;
@@ -1083,8 +1088,9 @@ private:
             ++exprParts;
             const Expr& e = *p.expr;
             if (e.kind == Expr::Kind::Field && o.format.kind == DisplayFormat::Kind::Text && !p.hasFormat) {
-                out.text += displayText(e.source, e.name);
                 single = field(e.source, e.name);
+                if (!(o.hideZeros && isZero(single)))
+                    out.text += displayText(e.source, e.name);
                 continue;
             }
             m_usedTotalPages = false;
@@ -1092,9 +1098,10 @@ private:
             if (m_usedTotalPages)
                 out.totalPages = true;
             single = v;
-            out.text += partText(p, o.format, v, m_in.locale);
+            if (!(o.hideZeros && isZero(v)))
+                out.text += partText(p, o.format, v, m_in.locale);
         }
-        if (exprParts == 1 && o.parts.size() == 1 && single.isNumber()) {
+        if (exprParts == 1 && o.parts.size() == 1 && single.isNumber() && !(o.hideZeros && isZero(single))) {
             out.isNumber = true;
             out.number = single.toDouble();
         } else if (exprParts == 1 && o.parts.size() == 1

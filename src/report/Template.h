@@ -103,6 +103,7 @@ struct TemplateObject {
     bool stretch = false;    // grows to its text
     bool stretchToBand = false; // as tall as the band
     bool autoWidth = false;     // as wide as its text, on one line a paragraph
+    bool hideZeros = false;     // a value of zero prints as nothing
     DisplayFormat format;
     std::vector<Highlight> highlights; // the first whose condition holds applies
     QString dataSet, dataField; // memo / picture bound to a field
@@ -171,6 +172,7 @@ struct TemplatePage {
     double widthMm = 210, heightMm = 297;
     double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
     bool landscape = false;
+    bool titleBeforeHeader = true; // on the first page, the report title above the page header
     bool visible = true;
     ScriptEvents events;
     // Columns of the page: the bands below the page header flow down one

@@ -284,6 +284,7 @@ void readMemoObject(const TemplateNode& a, TemplateObject& o, QStringList& warni
     o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
     o.stretchToBand = stretch == QLatin1String("smMaxHeight");
     o.autoWidth = attrFlag(a, "AutoWidth", false);
+    o.hideZeros = attrFlag(a, "HideZeros", false);
     o.format = displayFormat(attrText(a, "DisplayFormat.Kind"), attrText(a, "DisplayFormat.FormatStr"),
                              attrText(a, "DisplayFormat.DecimalSeparator"), attrText(a, "DisplayFormat.ThousandSeparator"));
 
@@ -454,6 +455,7 @@ private:
         page.topMm = attrNumber(a, "TopMargin", 10);
         page.bottomMm = attrNumber(a, "BottomMargin", 10);
         page.landscape = attrText(a, "Orientation") == QLatin1String("poLandscape");
+        page.titleBeforeHeader = attrFlag(a, "TitleBeforeHeader", true);
         if (page.landscape && page.widthMm < page.heightMm)
             std::swap(page.widthMm, page.heightMm);
         page.visible = attrFlag(a, "Visible", true);

@@ -368,3 +368,35 @@ TEST(TemplatesOfOthers, AMemoThatTakesItsTextsWidthPrintsAllOfItOnOneLine)
     EXPECT_TRUE(pdf.contains(text)) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("Potvrdenie o doručení"))) << pdf.toStdString();
 }
+
+TEST(TemplatesOfOthers, ZerosHiddenAndTheTitleBelowThePageHeaderWhereTheTemplateAsks)
+{
+    // HideZeros blanks a part whose value is zero (the rest of the memo
+    // prints); TitleBeforeHeader="False" puts the page header on top of the
+    // first page.
+    const QString bands
+        = Band(QStringLiteral("TfrxReportTitle"), QStringLiteral("Title"), 0, 20,
+               Memo(QStringLiteral("T"), 0, 0, 200, 20, QStringLiteral("Nadpis")))
+          + Band(QStringLiteral("TfrxPageHeader"), QStringLiteral("Header"), 30, 20,
+                 Memo(QStringLiteral("H"), 0, 0, 200, 20, QStringLiteral("Hlavička")))
+          + Band(QStringLiteral("TfrxMasterData"), QStringLiteral("Rows"), 60, 20,
+                 Memo(QStringLiteral("Z"), 0, 0, 200, 20, QStringLiteral("[Line - 1]"), QStringLiteral(R"(HideZeros="True")"))
+                     + Memo(QStringLiteral("S"), 200, 0, 200, 20, QStringLiteral("Spolu: [Line - 1] ks"),
+                            QStringLiteral(R"(HideZeros="True")"))
+                     + Memo(QStringLiteral("K"), 400, 0, 200, 20, QStringLiteral("[Line - 1]")),
+                 QStringLiteral(R"(RowCount="2")"));
+    const QString page = QStringLiteral(
+        R"(PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10" TitleBeforeHeader="%1")");
+    for (const bool titleFirst : {true, false}) {
+        SCOPED_TRACE(titleFirst);
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(Fr3(bands, page.arg(titleFirst ? QStringLiteral("True") : QStringLiteral("False")))));
+        ASSERT_TRUE(r.prepare());
+        const QStringList texts = Texts(r.prepared().pages[0]);
+        const QStringList expected = titleFirst ? QStringList{QStringLiteral("Nadpis"), QStringLiteral("Hlavička")}
+                                                : QStringList{QStringLiteral("Hlavička"), QStringLiteral("Nadpis")};
+        EXPECT_EQ(texts.mid(0, 2), expected);
+        EXPECT_EQ(texts.mid(2), (QStringList{QStringLiteral("Spolu:  ks"), QStringLiteral("0"), QStringLiteral("1"),
+                                             QStringLiteral("Spolu: 1 ks"), QStringLiteral("1")}));
+    }
+}
