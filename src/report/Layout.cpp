@@ -157,6 +157,7 @@ public:
         for (auto [page, item] : m_totalPageItems) {
             Primitive& p = m_pages[page].items[item];
             p.text.replace(kTotalPagesMark, total);
+            p.sheetText.replace(kTotalPagesMark, total);
         }
         return Status::ok();
     }
@@ -1151,7 +1152,7 @@ private:
         QFontMetricsF fm(font(o));
         const double w = std::max(1.0, o.rect.width() - 2 * kGapX);
         int flags = o.wordWrap && !o.autoWidth ? Qt::TextWordWrap : 0;
-        const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), flags, text);
+        const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), flags, measured(o, text));
         return r.height() + 2 * kGapY;
     }
 
@@ -1161,7 +1162,17 @@ private:
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return o.rect.width();
         QFontMetricsF fm(font(o));
-        return fm.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, text).width() + 2 * kGapX;
+        return fm.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, measured(o, text)).width() + 2 * kGapX;
+    }
+
+    // What of a memo's text takes room: not its tags.
+    static QString measured(const TemplateObject& o, const QString& text)
+    {
+        if (!o.htmlTags)
+            return text;
+        QString plain;
+        memoTagsToHtml(text, &plain);
+        return plain;
     }
 
     QImage loadImage(const QString& pathOrData)
@@ -1622,7 +1633,7 @@ private:
             for (int k = first; k < first + added; ++k) {
                 Primitive& q = page.items[k];
                 q.band = bandIndex;
-                if (q.kind == Primitive::Kind::Text && (o.kind == TemplateObject::Kind::Subreport || k == first)
+                if ((q.kind == Primitive::Kind::Text || q.kind == Primitive::Kind::RichText) && (o.kind == TemplateObject::Kind::Subreport || k == first)
                     && (o.kind == TemplateObject::Kind::Subreport ? q.text.contains(kTotalPagesMark) : texts[i].totalPages))
                     m_totalPageItems.push_back({pageIndex, k});
             }

@@ -2,9 +2,76 @@
 
 #include "report/ReportObjects.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace borvik::report {
+
+QString memoTagsToHtml(const QString& text, QString* plain)
+{
+    static const QRegularExpression tag(QStringLiteral(R"re(<(/?)(b|i|u|s|sub|sup|font|br)\b([^<>]*)>)re"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression color(QStringLiteral(R"re(color\s*=\s*["']?(#?[A-Za-z0-9]+))re"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString html, bare;
+    qsizetype at = 0;
+    const auto literal = [&](QStringView s) {
+        bare += s;
+        html += s.toString().toHtmlEscaped();
+    };
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        literal(QStringView(text).mid(at, m.capturedStart() - at));
+        at = m.capturedEnd();
+        const QString name = m.captured(2).toLower();
+        const bool closing = !m.captured(1).isEmpty();
+        if (name == u"br") {
+            bare += QLatin1Char('\n');
+            html += QLatin1String("<br>");
+        } else if (name == u"font" && !closing) {
+            const QRegularExpressionMatch c = color.match(m.captured(3));
+            // Delphi's colour names (clRed) are the same colours as the web's.
+            QString value = c.hasMatch() ? c.captured(1) : QString();
+            if (value.startsWith(QLatin1String("cl"), Qt::CaseInsensitive))
+                value = value.mid(2);
+            html += value.isEmpty() ? QStringLiteral("<font>") : QStringLiteral("<font color=\"%1\">").arg(value);
+        } else {
+            html += QLatin1Char('<') + m.captured(1) + name + QLatin1Char('>');
+        }
+    }
+    literal(QStringView(text).mid(at));
+    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    if (plain)
+        *plain = bare;
+    return html;
+}
+
+namespace {
+
+// The memo's font, colour and alignment around its tagged text, so the rich
+// text looks as the memo would without tags.
+QString memoRichText(const Primitive& p, QString* plain)
+{
+    const QString body = memoTagsToHtml(p.text, plain);
+    const char* align = p.hAlign == HAlign::Right ? "right" : p.hAlign == HAlign::Center ? "center"
+                        : p.hAlign == HAlign::Block                                      ? "justify"
+                                                                                         : "left";
+    QString style = QStringLiteral("font-family:'%1'; font-size:%2px; color:%3;")
+                        .arg(p.fontFamily.toHtmlEscaped(), QString::number(p.fontPixels), p.textColor.name());
+    if (p.fontStyle & FontBold)
+        style += QLatin1String(" font-weight:bold;");
+    if (p.fontStyle & FontItalic)
+        style += QLatin1String(" font-style:italic;");
+    if (p.fontStyle & (FontUnderline | FontStrikeOut))
+        style += QString(QLatin1String(" text-decoration:%1;"))
+                     .arg(QLatin1String(p.fontStyle & FontUnderline ? "underline" : "line-through"));
+    if (!p.wordWrap)
+        style += QLatin1String(" white-space:pre;");
+    return QStringLiteral("<div align=\"%1\" style=\"%2\">%3</div>").arg(QLatin1String(align), style, body);
+}
+
+} // namespace
 
 int objectPrimitives(const TemplateObject& o, const ObjectContent& c, const QPointF& origin, QList<Primitive>& out)
 {
@@ -50,6 +117,10 @@ int objectPrimitives(const TemplateObject& o, const ObjectContent& c, const QPoi
         p.number = c.number;
         p.isDate = c.isDate;
         p.dateFormat = c.dateFormat;
+        if (o.htmlTags) {
+            p.kind = Primitive::Kind::RichText;
+            p.text = memoRichText(p, &p.sheetText);
+        }
         break;
     }
     case TemplateObject::Kind::Picture:

@@ -54,6 +54,12 @@ struct ObjectContent {
 int objectPrimitives(const TemplateObject& o, const ObjectContent& content, const QPointF& origin,
                      QList<Primitive>& out);
 
+// A memo's text with the format's few HTML tags (b, i, u, s, sub, sup,
+// font color, br) as the rich text the renderer draws; every other
+// character, a stray "<" or "&" too, stands as written. *plain gets the text
+// without the tags, for spreadsheets and for measuring.
+QString memoTagsToHtml(const QString& text, QString* plain = nullptr);
+
 // The designer's content of an object: its raw text and no data.
 ObjectContent designContent(const TemplateObject& o);
 

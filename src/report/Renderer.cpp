@@ -163,8 +163,10 @@ void renderItems(QPainter& painter, const QList<Primitive>& items)
             doc.setDocumentMargin(0);
             doc.setHtml(p.text);
             doc.setTextWidth(std::max(1.0, p.rect.width() - 2 * kGapX));
+            const double spare = p.rect.height() - 2 * kGapY - doc.size().height();
+            const double down = p.vAlign == VAlign::Bottom ? spare : p.vAlign == VAlign::Center ? spare / 2 : 0;
             painter.save();
-            painter.translate(p.rect.left() + kGapX, p.rect.top() + kGapY);
+            painter.translate(p.rect.left() + kGapX, p.rect.top() + kGapY + std::max(0.0, down));
             doc.drawContents(&painter, QRectF(0, 0, p.rect.width() - 2 * kGapX, p.rect.height() - 2 * kGapY));
             painter.restore();
             drawFrame(painter, p);

@@ -91,6 +91,7 @@ struct TemplateObject {
     // Memo
     QString rawText; // as written, [expressions] unevaluated (the designer shows it)
     bool allowExpressions = true;
+    bool htmlTags = false; // the text carries <b>, <i>, <font color=...> and the like
     std::vector<TextPart> parts;
     bool hasTotalPages = false;
     QString fontFamily = QStringLiteral("Arial");

@@ -285,6 +285,7 @@ void readMemoObject(const TemplateNode& a, TemplateObject& o, QStringList& warni
     o.stretchToBand = stretch == QLatin1String("smMaxHeight");
     o.autoWidth = attrFlag(a, "AutoWidth", false);
     o.hideZeros = attrFlag(a, "HideZeros", false);
+    o.htmlTags = attrFlag(a, "AllowHTMLTags", false);
     o.format = displayFormat(attrText(a, "DisplayFormat.Kind"), attrText(a, "DisplayFormat.FormatStr"),
                              attrText(a, "DisplayFormat.DecimalSeparator"), attrText(a, "DisplayFormat.ThousandSeparator"));
 

@@ -400,3 +400,35 @@ TEST(TemplatesOfOthers, ZerosHiddenAndTheTitleBelowThePageHeaderWhereTheTemplate
                                              QStringLiteral("Spolu: 1 ks"), QStringLiteral("1")}));
     }
 }
+
+TEST(TemplatesOfOthers, AMemoThatAllowsTagsPrintsThemAsStyleNotAsText)
+{
+    // "<b>Total:</b> [COUNT(...)]": the tags style the text; a stray "<"
+    // or "&" stays a character; spreadsheets and the PDF's text get the
+    // words alone. Without AllowHTMLTags the same text prints as written.
+    const QString text = QStringLiteral("<b>Spolu:</b> [Line] & <font color=\"clRed\">viac</font> < 5<br>koniec");
+    const QString bands = Band(
+        QStringLiteral("TfrxMasterData"), QStringLiteral("Rows"), 60, 40,
+        Memo(QStringLiteral("Tagged"), 0, 0, 300, 40, text, QStringLiteral(R"(AllowHTMLTags="True" VAlign="vaCenter")"))
+            + Memo(QStringLiteral("Plain"), 300, 0, 300, 40, QStringLiteral("<b>[Line]</b>")),
+        QStringLiteral(R"(RowCount="1")"));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    ASSERT_TRUE(r.prepare());
+    const Primitive* tagged = nullptr;
+    const Primitive* plain = nullptr;
+    for (const Primitive& p : r.prepared().pages[0].items)
+        (p.kind == Primitive::Kind::RichText ? tagged : plain) = &p;
+    ASSERT_NE(tagged, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(exportedText(*tagged), QStringLiteral("Spolu: 1 & viac < 5\nkoniec"));
+    EXPECT_TRUE(tagged->text.contains(QStringLiteral("<b>Spolu:</b>"))) << tagged->text.toStdString();
+    EXPECT_TRUE(tagged->text.contains(QStringLiteral("<font color=\"Red\">viac</font>"))) << tagged->text.toStdString();
+    EXPECT_TRUE(tagged->text.contains(QStringLiteral("&lt; 5"))) << tagged->text.toStdString();
+    EXPECT_EQ(plain->text, QStringLiteral("<b>1</b>"));
+
+    const QString pdf = PdfText(r);
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Spolu: 1 & viac < 5"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("koniec"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("<b>1</b>"))) << pdf.toStdString();
+}
