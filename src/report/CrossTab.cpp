@@ -213,10 +213,12 @@ double measure(const ObjectFont& f, const QString& text)
 
 } // namespace
 
-std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList& warnings)
+namespace {
+
+std::shared_ptr<ObjectSpec> readCrossTab(const TemplateNode& a, bool fromDataSet, QStringList& warnings)
 {
     auto s = std::make_shared<CrossTabSpec>();
-    s->fromDataSet = a.tag == QLatin1String("TfrxDBCrossView");
+    s->fromDataSet = fromDataSet;
     s->dataSet = attrDataSet(a);
     s->rowFields = fieldList(a, "RowFields");
     s->columnFields = fieldList(a, "ColumnFields");
@@ -285,6 +287,18 @@ std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList&
         warnings.append(engineText(QStringLiteral("Krížová tabuľka %1 nemá polia riadkov ani stĺpcov")).arg(a.attr(QStringLiteral("Name"))));
     }
     return s;
+}
+
+} // namespace
+
+std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList& warnings)
+{
+    return readCrossTab(a, false, warnings);
+}
+
+std::shared_ptr<ObjectSpec> readDBCrossTabSpec(const TemplateNode& a, QStringList& warnings)
+{
+    return readCrossTab(a, true, warnings);
 }
 
 Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)

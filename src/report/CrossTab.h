@@ -30,7 +30,7 @@ struct CrossCellStyle {
 
 struct CrossTabSpec : ObjectSpec {
     enum class Function { None, Sum, Count, Min, Max, Average };
-    bool fromDataSet = false; // TfrxDBCrossView
+    bool fromDataSet = false; // TfrxDBCrossView (readDBCrossTabSpec)
     QString dataSet;
     QStringList rowFields, columnFields, cellFields;
     std::vector<Function> functions; // one per cell field
@@ -48,7 +48,10 @@ struct CrossTabSpec : ObjectSpec {
     mutable std::vector<Added> added;
 };
 
+// A cross-tab the script fills (TfrxCrossView) and one of a data source
+// (TfrxDBCrossView).
 std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& node, QStringList& warnings);
+std::shared_ptr<ObjectSpec> readDBCrossTabSpec(const TemplateNode& node, QStringList& warnings);
 
 struct CrossGrid {
     struct Cell {

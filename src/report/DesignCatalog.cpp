@@ -81,7 +81,200 @@ QString memoTextAttribute(const TemplateNode& node)
     return QStringLiteral("Text");
 }
 
+// A line keeps its colour as Frame.Color in some templates.
+PropertyDef aliased(PropertyDef d, const char* alias)
+{
+    d.alias = QString::fromLatin1(alias);
+    return d;
+}
+
+PropertyDef controlCaption() { return def("Caption", "Nadpis", Type::Text, kGeneral); }
+PropertyDef controlText() { return def("Text", "Text", Type::Text, kGeneral); }
+PropertyDef controlChecked() { return def("Checked", "Zaškrtnuté", Type::Bool, kGeneral, "False"); }
+
 } // namespace
+
+void memoProperties(QList<PropertyDef>& out)
+{
+    out << def("Text", "Text", Type::Memo, kText) << def("Font", "Písmo", Type::Font, kText)
+        << def("Font.Color", "Farba písma", Type::Color, kText, "0")
+        << choice("HAlign", "Vodorovné zarovnanie", kText, "haLeft",
+                  {{"haLeft", "Vľavo"}, {"haCenter", "Na stred"}, {"haRight", "Vpravo"}, {"haBlock", "Do bloku"}})
+        << choice("VAlign", "Zvislé zarovnanie", kText, "vaTop",
+                  {{"vaTop", "Hore"}, {"vaCenter", "Na stred"}, {"vaBottom", "Dole"}})
+        << def("WordWrap", "Zalamovať riadky", Type::Bool, kText, "True")
+        << choice("StretchMode", "Rast", kText, "smDontStretch",
+                  {{"smDontStretch", "Nerastie"}, {"smActualHeight", "Podľa textu"}, {"smMaxHeight", "Do výšky pásma"}})
+        << choice("DisplayFormat.Kind", "Formát zobrazenia", kText, "fkText",
+                  {{"fkText", "Text"}, {"fkNumeric", "Číslo"}, {"fkDateTime", "Dátum a čas"}, {"fkBoolean", "Áno/nie"}})
+        << def("DisplayFormat.FormatStr", "Maska formátu", Type::Text, kText)
+        << def("AllowExpressions", "Výrazy v texte", Type::Bool, kText, "True");
+    addFrame(out, true);
+    addData(out);
+}
+
+void pictureProperties(QList<PropertyDef>& out)
+{
+    out << def("FileLink", "Súbor (výraz)", Type::Text, kGeneral)
+        << def("KeepAspectRatio", "Zachovať pomer strán", Type::Bool, kGeneral, "True");
+    addFrame(out, true);
+    addData(out);
+}
+
+void lineProperties(QList<PropertyDef>& out)
+{
+    out << def("Frame.Width", "Hrúbka", Type::Number, kFrame, "1")
+        << aliased(def("Color", "Farba", Type::Color, kFrame, "0"), "Frame.Color")
+        << def("Diagonal", "Šikmá", Type::Bool, kGeneral, "False");
+}
+
+void shapeProperties(QList<PropertyDef>& out)
+{
+    out << choice("Shape", "Tvar", kGeneral, "skRectangle", {{"skRectangle", "Obdĺžnik"}, {"skEllipse", "Elipsa"}})
+        << def("Frame.Width", "Hrúbka rámika", Type::Number, kFrame, "1")
+        << def("Frame.Color", "Farba rámika", Type::Color, kFrame, "0")
+        << def("Fill.BackColor", "Výplň", Type::Color, kFrame, "536870911");
+}
+
+void barcodeProperties(QList<PropertyDef>& out)
+{
+    out << choice("BarType", "Druh kódu", kGeneral, "bcCode128",
+                  {{"bcCode39", "Code 39"}, {"bcCode128", "Code 128"}, {"bcCodeEAN8", "EAN-8"},
+                   {"bcCodeEAN13", "EAN-13"}, {"bcCodeUPC_A", "UPC-A"}, {"bcCode_2_5_interleaved", "2 z 5 prekladaný"}})
+        << def("Text", "Text", Type::Text, kGeneral) << def("Expression", "Výraz", Type::Expression, kGeneral)
+        << choice("Rotation", "Otočenie", kGeneral, "0", {{"0", "0°"}, {"90", "90°"}, {"180", "180°"}, {"270", "270°"}})
+        << def("ShowText", "Zobraziť text", Type::Bool, kGeneral, "True")
+        << def("Zoom", "Mierka", Type::Number, kGeneral, "1")
+        << def("CalcCheckSum", "Kontrolná číslica", Type::Bool, kGeneral, "False")
+        << def("ColorBar", "Farba čiar", Type::Color, kGeneral, "0");
+    addFrame(out, true);
+    addData(out);
+}
+
+void barcode2DProperties(QList<PropertyDef>& out)
+{
+    out << choice("BarType", "Druh kódu", kGeneral, "bcCodeQR",
+                  {{"bcCodeQR", "QR"}, {"bcCodeDataMatrix", "Data Matrix"}, {"bcCodePDF417", "PDF417"}})
+        << def("Text", "Text", Type::Text, kGeneral) << def("Expression", "Výraz", Type::Expression, kGeneral)
+        << choice("Rotation", "Otočenie", kGeneral, "0", {{"0", "0°"}, {"90", "90°"}, {"180", "180°"}, {"270", "270°"}})
+        << def("ShowText", "Zobraziť text", Type::Bool, kGeneral, "False")
+        << def("Zoom", "Mierka", Type::Number, kGeneral, "1");
+    addFrame(out, true);
+    addData(out);
+}
+
+void checkBoxProperties(QList<PropertyDef>& out)
+{
+    out << def("Checked", "Zaškrtnuté", Type::Bool, kGeneral, "True")
+        << def("Expression", "Výraz", Type::Expression, kGeneral)
+        << choice("CheckStyle", "Značka", kGeneral, "csCheck",
+                  {{"csCheck", "Fajka"}, {"csCross", "Krížik"}, {"csLineCross", "Preškrtnutie"}, {"csPlus", "Plus"}})
+        << choice("UncheckStyle", "Nezaškrtnuté", kGeneral, "usEmpty", {{"usEmpty", "Prázdne"}, {"usCross", "Krížik"}})
+        << def("CheckColor", "Farba značky", Type::Color, kGeneral, "0");
+    addFrame(out, true);
+    addData(out);
+}
+
+void subreportProperties(QList<PropertyDef>& out)
+{
+    out << def("Page", "Stránka podzostavy", Type::PageName, kGeneral)
+        << def("PrintOnParent", "Tlačiť v pásme rodiča", Type::Bool, kGeneral, "False");
+}
+
+void richTextProperties(QList<PropertyDef>& out)
+{
+    out << def("RichEdit", "Text", Type::RichText, kText)
+        << def("AllowExpressions", "Výrazy v texte", Type::Bool, kText, "True");
+    addFrame(out, true);
+    addData(out);
+}
+
+void gradientProperties(QList<PropertyDef>& out)
+{
+    out << choice("Style", "Smer", kGeneral, "gsHorizontal",
+                  {{"gsHorizontal", "Vodorovne"}, {"gsVertical", "Zvisle"}, {"gsElliptic", "Elipsa"},
+                   {"gsRectangle", "Obdĺžnik"}, {"gsVertCenter", "Zvisle od stredu"},
+                   {"gsHorizCenter", "Vodorovne od stredu"}})
+        << def("BeginColor", "Farba začiatku", Type::Color, kGeneral, "16777215")
+        << def("EndColor", "Farba konca", Type::Color, kGeneral, "0");
+}
+
+void chartProperties(QList<PropertyDef>& out)
+{
+    PropertyDef kind = def("Chart.Kind", "Druh grafu", Type::Choice, kGeneral, "TBarSeries");
+    for (const auto& [cls, caption] : chartSeriesKinds()) {
+        kind.choices << cls;
+        kind.choiceCaptions << caption;
+    }
+    out << kind << def("Chart.Title", "Nadpis", Type::Text, kGeneral)
+        << def("Chart.Legend", "Legenda", Type::Bool, kGeneral, "True");
+    PropertyDef ds = def("DataSet", "Zdroj údajov", Type::DataSet, kData);
+    PropertyDef x = def("XSource", "Popisy (výraz)", Type::Expression, kData);
+    PropertyDef y = def("YSource", "Hodnoty (výraz)", Type::Expression, kData);
+    for (PropertyDef* d : {&ds, &x, &y})
+        d->child = QStringLiteral("TfrxSeriesItem");
+    out << ds << x << y;
+    addFrame(out, true);
+}
+
+void dataCrossTabProperties(QList<PropertyDef>& out)
+{
+    out << def("DataSet", "Zdroj údajov", Type::DataSet, kData)
+        << def("RowFields.Text", "Polia riadkov", Type::Lines, kData)
+        << def("ColumnFields.Text", "Polia stĺpcov", Type::Lines, kData)
+        << def("CellFields.Text", "Polia buniek", Type::Lines, kData)
+        << choice("CellFunctions", "Funkcia buniek", kData, "cfSum",
+                  {{"cfSum", "Súčet"}, {"cfCount", "Počet"}, {"cfMin", "Minimum"}, {"cfMax", "Maximum"},
+                   {"cfAvg", "Priemer"}})
+        << def("ShowRowHeader", "Hlavička riadkov", Type::Bool, kGeneral, "True")
+        << def("ShowColumnHeader", "Hlavička stĺpcov", Type::Bool, kGeneral, "True")
+        << def("ShowRowTotal", "Súčty riadkov", Type::Bool, kGeneral, "True")
+        << def("ShowColumnTotal", "Súčty stĺpcov", Type::Bool, kGeneral, "True")
+        << def("ShowCorner", "Rohová bunka", Type::Bool, kGeneral, "True")
+        << choice("RowSort", "Poradie riadkov", kGeneral, "soAscending",
+                  {{"soAscending", "Vzostupne"}, {"soDescending", "Zostupne"}, {"soNone", "Bez triedenia"}})
+        << choice("ColumnSort", "Poradie stĺpcov", kGeneral, "soAscending",
+                  {{"soAscending", "Vzostupne"}, {"soDescending", "Zostupne"}, {"soNone", "Bez triedenia"}});
+    addFrame(out, true);
+}
+
+void crossTabProperties(QList<PropertyDef>& out)
+{
+    addFrame(out, true);
+}
+
+void labelControlProperties(QList<PropertyDef>& out) { out << controlCaption(); }
+
+void editControlProperties(QList<PropertyDef>& out) { out << controlText(); }
+
+void checkBoxControlProperties(QList<PropertyDef>& out) { out << controlCaption() << controlChecked(); }
+
+void radioButtonControlProperties(QList<PropertyDef>& out)
+{
+    out << controlCaption() << controlChecked() << def("GroupIndex", "Skupina", Type::Integer, kGeneral, "0");
+}
+
+void comboBoxControlProperties(QList<PropertyDef>& out)
+{
+    out << controlText();
+    listBoxControlProperties(out);
+}
+
+void listBoxControlProperties(QList<PropertyDef>& out)
+{
+    out << def("Items.Text", "Položky", Type::Lines, kGeneral) << def("ItemIndex", "Vybraná položka", Type::Text, kGeneral, "-1");
+}
+
+void dateEditControlProperties(QList<PropertyDef>& out) { out << def("Date", "Dátum", Type::Text, kGeneral); }
+
+void buttonControlProperties(QList<PropertyDef>& out)
+{
+    out << controlCaption()
+        << choice("ModalResult", "Výsledok", kGeneral, "0",
+                  {{"0", "Žiadny"}, {"1", "OK"}, {"2", "Zrušiť"}, {"6", "Áno"}, {"7", "Nie"}})
+        << def("Default", "Predvolené", Type::Bool, kGeneral, "False")
+        << def("Cancel", "Zrušenie (Esc)", Type::Bool, kGeneral, "False");
+}
 
 const QList<ObjectKindInfo>& objectKinds()
 {
@@ -123,8 +316,12 @@ const ObjectKindInfo* objectKind(QStringView tag)
     for (const ObjectKindInfo& k : dialogControlKinds())
         if (k.tag == tag)
             return &k;
-    if (tag == u"TfrxSysMemoView")
-        return &objectKinds().front();
+    // A kind the designer does not insert shows as the kind its script
+    // class derives from (TfrxSysMemoView as a memo).
+    if (const ObjectKind* k = reportObjectKind(tag); k && !k->caption)
+        for (const ObjectKindInfo& o : objectKinds())
+            if (o.tag == QLatin1String(k->scriptParent))
+                return &o;
     return nullptr;
 }
 
@@ -206,29 +403,8 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
         // Controls of dialog pages.
         out << def("Name", "Názov", Type::Text, kGeneral);
         addPosition(out);
-        using K = DialogControl::Kind;
-        const DialogControlKind* known = dialogControlKind(tag);
-        const auto is = [known](std::initializer_list<K> kinds) {
-            return known && std::find(kinds.begin(), kinds.end(), known->kind) != kinds.end();
-        };
-        if (is({K::Label, K::CheckBox, K::RadioButton, K::Button}))
-            out << def("Caption", "Nadpis", Type::Text, kGeneral);
-        if (is({K::Edit, K::Memo, K::ComboBox}))
-            out << def("Text", "Text", Type::Text, kGeneral);
-        if (is({K::ComboBox, K::ListBox}))
-            out << def("Items.Text", "Položky", Type::Lines, kGeneral)
-                << def("ItemIndex", "Vybraná položka", Type::Text, kGeneral, "-1");
-        if (is({K::CheckBox, K::RadioButton}))
-            out << def("Checked", "Zaškrtnuté", Type::Bool, kGeneral, "False");
-        if (is({K::RadioButton}))
-            out << def("GroupIndex", "Skupina", Type::Integer, kGeneral, "0");
-        if (is({K::DateEdit}))
-            out << def("Date", "Dátum", Type::Text, kGeneral);
-        if (is({K::Button}))
-            out << choice("ModalResult", "Výsledok", kGeneral, "0",
-                          {{"0", "Žiadny"}, {"1", "OK"}, {"2", "Zrušiť"}, {"6", "Áno"}, {"7", "Nie"}})
-                << def("Default", "Predvolené", Type::Bool, kGeneral, "False")
-                << def("Cancel", "Zrušenie (Esc)", Type::Bool, kGeneral, "False");
+        if (const DialogControlKind* known = dialogControlKind(tag))
+            known->properties(out);
         out << def("Font", "Písmo", Type::Font, kText) << def("Font.Color", "Farba písma", Type::Color, kText, "0")
             << def("Color", "Farba", Type::Color, kText, "536870911")
             << def("Visible", "Zobraziť", Type::Bool, kGeneral, "True")
@@ -237,117 +413,8 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
         // Objects, also those the designer only moves.
         out << def("Name", "Názov", Type::Text, kGeneral);
         addPosition(out);
-        if (tag == u"TfrxMemoView" || tag == u"TfrxSysMemoView") {
-            out << def("Text", "Text", Type::Memo, kText) << def("Font", "Písmo", Type::Font, kText)
-                << def("Font.Color", "Farba písma", Type::Color, kText, "0")
-                << choice("HAlign", "Vodorovné zarovnanie", kText, "haLeft",
-                          {{"haLeft", "Vľavo"}, {"haCenter", "Na stred"}, {"haRight", "Vpravo"}, {"haBlock", "Do bloku"}})
-                << choice("VAlign", "Zvislé zarovnanie", kText, "vaTop",
-                          {{"vaTop", "Hore"}, {"vaCenter", "Na stred"}, {"vaBottom", "Dole"}})
-                << def("WordWrap", "Zalamovať riadky", Type::Bool, kText, "True")
-                << choice("StretchMode", "Rast", kText, "smDontStretch",
-                          {{"smDontStretch", "Nerastie"}, {"smActualHeight", "Podľa textu"}, {"smMaxHeight", "Do výšky pásma"}})
-                << choice("DisplayFormat.Kind", "Formát zobrazenia", kText, "fkText",
-                          {{"fkText", "Text"}, {"fkNumeric", "Číslo"}, {"fkDateTime", "Dátum a čas"}, {"fkBoolean", "Áno/nie"}})
-                << def("DisplayFormat.FormatStr", "Maska formátu", Type::Text, kText)
-                << def("AllowExpressions", "Výrazy v texte", Type::Bool, kText, "True");
-            addFrame(out, true);
-            addData(out);
-        } else if (tag == u"TfrxPictureView") {
-            out << def("FileLink", "Súbor (výraz)", Type::Text, kGeneral)
-                << def("KeepAspectRatio", "Zachovať pomer strán", Type::Bool, kGeneral, "True");
-            addFrame(out, true);
-            addData(out);
-        } else if (tag == u"TfrxLineView") {
-            out << def("Frame.Width", "Hrúbka", Type::Number, kFrame, "1")
-                << def("Color", "Farba", Type::Color, kFrame, "0")
-                << def("Diagonal", "Šikmá", Type::Bool, kGeneral, "False");
-        } else if (tag == u"TfrxShapeView") {
-            out << choice("Shape", "Tvar", kGeneral, "skRectangle", {{"skRectangle", "Obdĺžnik"}, {"skEllipse", "Elipsa"}})
-                << def("Frame.Width", "Hrúbka rámika", Type::Number, kFrame, "1")
-                << def("Frame.Color", "Farba rámika", Type::Color, kFrame, "0")
-                << def("Fill.BackColor", "Výplň", Type::Color, kFrame, "536870911");
-        } else if (tag == u"TfrxBarCodeView") {
-            out << choice("BarType", "Druh kódu", kGeneral, "bcCode128",
-                          {{"bcCode39", "Code 39"}, {"bcCode128", "Code 128"}, {"bcCodeEAN8", "EAN-8"},
-                           {"bcCodeEAN13", "EAN-13"}, {"bcCodeUPC_A", "UPC-A"}, {"bcCode_2_5_interleaved", "2 z 5 prekladaný"}})
-                << def("Text", "Text", Type::Text, kGeneral) << def("Expression", "Výraz", Type::Expression, kGeneral)
-                << choice("Rotation", "Otočenie", kGeneral, "0", {{"0", "0°"}, {"90", "90°"}, {"180", "180°"}, {"270", "270°"}})
-                << def("ShowText", "Zobraziť text", Type::Bool, kGeneral, "True")
-                << def("Zoom", "Mierka", Type::Number, kGeneral, "1")
-                << def("CalcCheckSum", "Kontrolná číslica", Type::Bool, kGeneral, "False")
-                << def("ColorBar", "Farba čiar", Type::Color, kGeneral, "0");
-            addFrame(out, true);
-            addData(out);
-        } else if (tag == u"TfrxBarcode2DView") {
-            out << choice("BarType", "Druh kódu", kGeneral, "bcCodeQR",
-                          {{"bcCodeQR", "QR"}, {"bcCodeDataMatrix", "Data Matrix"}, {"bcCodePDF417", "PDF417"}})
-                << def("Text", "Text", Type::Text, kGeneral) << def("Expression", "Výraz", Type::Expression, kGeneral)
-                << choice("Rotation", "Otočenie", kGeneral, "0", {{"0", "0°"}, {"90", "90°"}, {"180", "180°"}, {"270", "270°"}})
-                << def("ShowText", "Zobraziť text", Type::Bool, kGeneral, "False")
-                << def("Zoom", "Mierka", Type::Number, kGeneral, "1");
-            addFrame(out, true);
-            addData(out);
-        } else if (tag == u"TfrxCheckBoxView") {
-            out << def("Checked", "Zaškrtnuté", Type::Bool, kGeneral, "True")
-                << def("Expression", "Výraz", Type::Expression, kGeneral)
-                << choice("CheckStyle", "Značka", kGeneral, "csCheck",
-                          {{"csCheck", "Fajka"}, {"csCross", "Krížik"}, {"csLineCross", "Preškrtnutie"}, {"csPlus", "Plus"}})
-                << choice("UncheckStyle", "Nezaškrtnuté", kGeneral, "usEmpty", {{"usEmpty", "Prázdne"}, {"usCross", "Krížik"}})
-                << def("CheckColor", "Farba značky", Type::Color, kGeneral, "0");
-            addFrame(out, true);
-            addData(out);
-        } else if (tag == u"TfrxSubreport") {
-            out << def("Page", "Stránka podzostavy", Type::PageName, kGeneral)
-                << def("PrintOnParent", "Tlačiť v pásme rodiča", Type::Bool, kGeneral, "False");
-        } else if (tag == u"TfrxRichView") {
-            out << def("RichEdit", "Text", Type::RichText, kText)
-                << def("AllowExpressions", "Výrazy v texte", Type::Bool, kText, "True");
-            addFrame(out, true);
-            addData(out);
-        } else if (tag == u"TfrxGradientView") {
-            out << choice("Style", "Smer", kGeneral, "gsHorizontal",
-                          {{"gsHorizontal", "Vodorovne"}, {"gsVertical", "Zvisle"}, {"gsElliptic", "Elipsa"},
-                           {"gsRectangle", "Obdĺžnik"}, {"gsVertCenter", "Zvisle od stredu"},
-                           {"gsHorizCenter", "Vodorovne od stredu"}})
-                << def("BeginColor", "Farba začiatku", Type::Color, kGeneral, "16777215")
-                << def("EndColor", "Farba konca", Type::Color, kGeneral, "0");
-        } else if (tag == u"TfrxChartView") {
-            PropertyDef kind = def("Chart.Kind", "Druh grafu", Type::Choice, kGeneral, "TBarSeries");
-            for (const auto& [cls, caption] : chartSeriesKinds()) {
-                kind.choices << cls;
-                kind.choiceCaptions << caption;
-            }
-            out << kind << def("Chart.Title", "Nadpis", Type::Text, kGeneral)
-                << def("Chart.Legend", "Legenda", Type::Bool, kGeneral, "True");
-            PropertyDef ds = def("DataSet", "Zdroj údajov", Type::DataSet, kData);
-            PropertyDef x = def("XSource", "Popisy (výraz)", Type::Expression, kData);
-            PropertyDef y = def("YSource", "Hodnoty (výraz)", Type::Expression, kData);
-            for (PropertyDef* d : {&ds, &x, &y})
-                d->child = QStringLiteral("TfrxSeriesItem");
-            out << ds << x << y;
-            addFrame(out, true);
-        } else if (tag == u"TfrxDBCrossView") {
-            out << def("DataSet", "Zdroj údajov", Type::DataSet, kData)
-                << def("RowFields.Text", "Polia riadkov", Type::Lines, kData)
-                << def("ColumnFields.Text", "Polia stĺpcov", Type::Lines, kData)
-                << def("CellFields.Text", "Polia buniek", Type::Lines, kData)
-                << choice("CellFunctions", "Funkcia buniek", kData, "cfSum",
-                          {{"cfSum", "Súčet"}, {"cfCount", "Počet"}, {"cfMin", "Minimum"}, {"cfMax", "Maximum"},
-                           {"cfAvg", "Priemer"}})
-                << def("ShowRowHeader", "Hlavička riadkov", Type::Bool, kGeneral, "True")
-                << def("ShowColumnHeader", "Hlavička stĺpcov", Type::Bool, kGeneral, "True")
-                << def("ShowRowTotal", "Súčty riadkov", Type::Bool, kGeneral, "True")
-                << def("ShowColumnTotal", "Súčty stĺpcov", Type::Bool, kGeneral, "True")
-                << def("ShowCorner", "Rohová bunka", Type::Bool, kGeneral, "True")
-                << choice("RowSort", "Poradie riadkov", kGeneral, "soAscending",
-                          {{"soAscending", "Vzostupne"}, {"soDescending", "Zostupne"}, {"soNone", "Bez triedenia"}})
-                << choice("ColumnSort", "Poradie stĺpcov", kGeneral, "soAscending",
-                          {{"soAscending", "Vzostupne"}, {"soDescending", "Zostupne"}, {"soNone", "Bez triedenia"}});
-            addFrame(out, true);
-        } else if (tag == u"TfrxCrossView") {
-            addFrame(out, true);
-        }
+        if (const ObjectKind* known = reportObjectKind(tag))
+            known->properties(out);
     }
     for (const QString& e : eventsOf(node))
         out << PropertyDef{e, e, Type::Event, QStringLiteral("Udalosti"), {}, {}, {}, {}};
@@ -396,8 +463,8 @@ QString propertyValue(const TemplateNode& node, const PropertyDef& d)
     case Type::Color:
         if (d.key == u"Fill.BackColor" && !node.has(u"Fill.BackColor") && node.has(u"Color"))
             return node.attr(u"Color");
-        if (d.key == u"Color" && node.tag == u"TfrxLineView" && node.has(u"Frame.Color"))
-            return node.attr(u"Frame.Color");
+        if (!d.alias.isEmpty() && node.has(d.alias))
+            return node.attr(d.alias);
         break;
     case Type::Choice:
         if (d.key == u"PaperSize" && !node.has(u"PaperSize")) {
@@ -469,8 +536,8 @@ AttributeList propertyAttributes(const TemplateNode& node, const PropertyDef& d,
     case Type::Color:
         if (d.key == u"Fill.BackColor" && !node.has(u"Fill.BackColor") && node.has(u"Color"))
             return {{QStringLiteral("Color"), value}};
-        if (d.key == u"Color" && node.tag == u"TfrxLineView" && node.has(u"Frame.Color"))
-            return {{QStringLiteral("Frame.Color"), value}};
+        if (!d.alias.isEmpty() && node.has(d.alias))
+            return {{d.alias, value}};
         break;
     case Type::Choice:
         if (d.key == u"PaperSize") {

@@ -5,7 +5,7 @@
 // how numbers, colours, fonts and frames are written into attributes.
 // Captions are the Slovak source texts; the windows translate them.
 // A new object kind of the engine joins the designer by its entry in
-// reportObjectKinds() (Kinds.cpp) and its properties in propertiesOf().
+// reportObjectKinds() (Kinds.cpp), which names its property list here.
 
 #include "report/Kinds.h"
 #include "report/Template.h"
@@ -81,6 +81,8 @@ struct PropertyDef {
     // The child element the attribute lives in (a chart's series item);
     // empty: the element itself.
     QString child;
+    // An attribute that stands for key where the element has it.
+    QString alias{};
 };
 
 // The properties of an element (report, page, band or object), grouped in

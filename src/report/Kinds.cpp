@@ -3,7 +3,10 @@
 #include "report/Chart.h"
 #include "report/ChartStream.h"
 #include "report/CrossTab.h"
+#include "report/ObjectPrimitives.h"
 #include "report/ReportObjects.h"
+
+#include <algorithm>
 
 namespace borvik::report {
 
@@ -175,28 +178,33 @@ const QList<ObjectKind>& reportObjectKinds()
     using S = ScriptShape;
     const char* const view = "TfrxView";
     static const QList<ObjectKind> kinds{
-        {"TfrxMemoView", K::Memo, readMemoObject, S::Memo, view, "Text", 0xf031, "Memo", {100, 20}, newMemo},
-        {"TfrxPictureView", K::Picture, readPictureObject, S::Picture, view, "Obrázok", 0xf03e, "Picture", {100, 100}, newPicture},
-        {"TfrxLineView", K::Line, readLineObject, S::View, view, "Čiara", 0xf068, "Line", {100, 0}, newLine},
-        {"TfrxShapeView", K::Shape, readShapeObject, S::View, view, "Tvar", 0xf096, "Shape", {100, 50}, newShape},
-        {"TfrxBarCodeView", K::Barcode, readSpec<readBarcodeSpec>, S::View, view, "Čiarový kód", 0xf02a, "BarCode", {120, 50},
-         newBarcode},
-        {"TfrxBarcode2DView", K::Barcode, readSpec<readBarcode2DSpec>, S::View, view, "2D kód", 0xf029, "Barcode2D", {80, 80},
-         newBarcode2D},
-        {"TfrxChartView", K::Chart, readSpec<readChartSpec>, S::View, view, "Graf", 0xf080, "Chart", {300, 200}, newChart,
-         newChartSeries},
-        {"TfrxCheckBoxView", K::CheckBox, readSpec<readCheckBoxSpec>, S::View, view, "Zaškrtávacie pole", 0xf046, "CheckBox",
-         {18.89765, 18.89765}, newCheckBox},
-        {"TfrxRichView", K::RichText, readSpec<readRichSpec>, S::View, view, "Formátovaný text", 0xf15c, "Rich", {200, 60}, newRich},
-        {"TfrxDBCrossView", K::CrossTab, readSpec<readCrossTabSpec>, S::View, view, "Krížová tabuľka", 0xf0ce, "DBCross",
-         {200, 100}, newCrossTab},
-        {"TfrxGradientView", K::Gradient, readSpec<readGradientSpec>, S::View, view, "Prechod farieb", 0xf042, "Gradient",
-         {200, 40}, newGradient},
-        {"TfrxSubreport", K::Subreport, readSpec<readSubreportSpec>, S::View, view, "Podzostava", 0xf0f6, "Subreport", {200, 40},
-         newSubreport},
+        {"TfrxMemoView", K::Memo, readMemoObject, drawMemo, memoProperties, S::Memo, view, "Text", 0xf031, "Memo",
+         {100, 20}, newMemo},
+        {"TfrxPictureView", K::Picture, readPictureObject, drawPicture, pictureProperties, S::Picture, view, "Obrázok",
+         0xf03e, "Picture", {100, 100}, newPicture},
+        {"TfrxLineView", K::Line, readLineObject, drawLine, lineProperties, S::View, view, "Čiara", 0xf068, "Line",
+         {100, 0}, newLine},
+        {"TfrxShapeView", K::Shape, readShapeObject, drawShape, shapeProperties, S::View, view, "Tvar", 0xf096, "Shape",
+         {100, 50}, newShape},
+        {"TfrxBarCodeView", K::Barcode, readSpec<readBarcodeSpec>, drawBarcode, barcodeProperties, S::View, view,
+         "Čiarový kód", 0xf02a, "BarCode", {120, 50}, newBarcode},
+        {"TfrxBarcode2DView", K::Barcode, readSpec<readBarcode2DSpec>, drawBarcode, barcode2DProperties, S::View, view,
+         "2D kód", 0xf029, "Barcode2D", {80, 80}, newBarcode2D},
+        {"TfrxChartView", K::Chart, readSpec<readChartSpec>, drawChart, chartProperties, S::View, view, "Graf", 0xf080,
+         "Chart", {300, 200}, newChart, newChartSeries},
+        {"TfrxCheckBoxView", K::CheckBox, readSpec<readCheckBoxSpec>, drawCheckBox, checkBoxProperties, S::View, view,
+         "Zaškrtávacie pole", 0xf046, "CheckBox", {18.89765, 18.89765}, newCheckBox},
+        {"TfrxRichView", K::RichText, readSpec<readRichSpec>, drawRichText, richTextProperties, S::View, view,
+         "Formátovaný text", 0xf15c, "Rich", {200, 60}, newRich},
+        {"TfrxDBCrossView", K::CrossTab, readSpec<readDBCrossTabSpec>, drawCrossTab, dataCrossTabProperties, S::View, view,
+         "Krížová tabuľka", 0xf0ce, "DBCross", {200, 100}, newCrossTab},
+        {"TfrxGradientView", K::Gradient, readSpec<readGradientSpec>, drawGradient, gradientProperties, S::View, view,
+         "Prechod farieb", 0xf042, "Gradient", {200, 40}, newGradient},
+        {"TfrxSubreport", K::Subreport, readSpec<readSubreportSpec>, drawSubreport, subreportProperties, S::View, view,
+         "Podzostava", 0xf0f6, "Subreport", {200, 40}, newSubreport},
         // Read and scripted; the designer does not insert them.
-        {"TfrxSysMemoView", K::Memo, readMemoObject, S::Memo, "TfrxMemoView"},
-        {"TfrxCrossView", K::CrossTab, readSpec<readCrossTabSpec>, S::CrossTab, view},
+        {"TfrxSysMemoView", K::Memo, readMemoObject, drawMemo, memoProperties, S::Memo, "TfrxMemoView"},
+        {"TfrxCrossView", K::CrossTab, readSpec<readCrossTabSpec>, drawCrossTab, crossTabProperties, S::CrossTab, view},
     };
     return kinds;
 }
@@ -205,16 +213,16 @@ const QList<DialogControlKind>& dialogControlKindTable()
 {
     using K = DialogControl::Kind;
     static const QList<DialogControlKind> kinds{
-        {"TfrxLabelControl", K::Label, "Popis", 0xf031, "Label", {80, 16}, newLabel},
-        {"TfrxEditControl", K::Edit, "Textové pole", 0xf246, "Edit", {140, 21}, newText},
-        {"TfrxMemoControl", K::Memo, "Viacriadkové pole", 0xf0f6, "Memo", {180, 60}, newText},
-        {"TfrxCheckBoxControl", K::CheckBox, "Zaškrtávacie políčko", 0xf046, "CheckBox", {140, 17}, newCheck},
-        {"TfrxRadioButtonControl", K::RadioButton, "Prepínač", 0xf192, "RadioButton", {140, 17}, newRadio},
-        {"TfrxComboBoxControl", K::ComboBox, "Rozbaľovací zoznam", 0xf150, "ComboBox", {140, 21}, newList},
-        {"TfrxListBoxControl", K::ListBox, "Zoznam", 0xf03a, "ListBox", {140, 80}, newList},
-        {"TfrxDateEditControl", K::DateEdit, "Dátum", 0xf073, "DateEdit", {110, 21}},
-        {"TfrxButtonControl", K::Button, "Tlačidlo", 0xf0c8, "Button", {75, 25}, newButton},
-        {"TfrxBitBtnControl", K::Button},
+        {"TfrxLabelControl", K::Label, labelControlProperties, "Popis", 0xf031, "Label", {80, 16}, newLabel},
+        {"TfrxEditControl", K::Edit, editControlProperties, "Textové pole", 0xf246, "Edit", {140, 21}, newText},
+        {"TfrxMemoControl", K::Memo, editControlProperties, "Viacriadkové pole", 0xf0f6, "Memo", {180, 60}, newText},
+        {"TfrxCheckBoxControl", K::CheckBox, checkBoxControlProperties, "Zaškrtávacie políčko", 0xf046, "CheckBox", {140, 17}, newCheck},
+        {"TfrxRadioButtonControl", K::RadioButton, radioButtonControlProperties, "Prepínač", 0xf192, "RadioButton", {140, 17}, newRadio},
+        {"TfrxComboBoxControl", K::ComboBox, comboBoxControlProperties, "Rozbaľovací zoznam", 0xf150, "ComboBox", {140, 21}, newList},
+        {"TfrxListBoxControl", K::ListBox, listBoxControlProperties, "Zoznam", 0xf03a, "ListBox", {140, 80}, newList},
+        {"TfrxDateEditControl", K::DateEdit, dateEditControlProperties, "Dátum", 0xf073, "DateEdit", {110, 21}},
+        {"TfrxButtonControl", K::Button, buttonControlProperties, "Tlačidlo", 0xf0c8, "Button", {75, 25}, newButton},
+        {"TfrxBitBtnControl", K::Button, buttonControlProperties},
     };
     return kinds;
 }
@@ -233,6 +241,16 @@ const ObjectKind* reportObjectKind(QStringView tag)
         if (QLatin1String(k.tag) == tag)
             return &k;
     return nullptr;
+}
+
+const ObjectKind& objectKindOf(const TemplateObject& object)
+{
+    if (object.kindEntry)
+        return *object.kindEntry;
+    const QList<ObjectKind>& kinds = reportObjectKinds();
+    const auto k = std::find_if(kinds.begin(), kinds.end(), [&](const ObjectKind& e) { return e.kind == object.kind; });
+    // Every TemplateObject::Kind has an entry (see the kinds test).
+    return k != kinds.end() ? *k : kinds.front();
 }
 
 } // namespace borvik::report

@@ -1,9 +1,10 @@
 #pragma once
 // The kinds of elements a template holds, each declared once: its element
-// (tag), what the engine reads it as, how the designer inserts it and which
-// class the script sees. The reader, the designer's catalogue and the
-// script's classes all take their kinds from here, so a kind added later
-// is one entry (and its reader and drawing).
+// (tag), what the engine reads it as, how it draws, how the designer inserts
+// it and lists its properties, and which class the script sees. The reader,
+// the drawing, the designer's catalogue and the script's classes all take
+// their kinds from here, so a kind added later is one entry (and its reader,
+// drawing and property list next to the others').
 
 #include "report/DialogPage.h"
 #include "report/Template.h"
@@ -43,6 +44,14 @@ const BandKind* bandKind(QStringView tag);
 
 using AttributeList = QList<std::pair<QString, QString>>;
 
+struct ObjectContent; // ObjectPrimitives.h
+struct Primitive;     // PreparedPage.h
+struct PropertyDef;   // DesignCatalog.h
+
+// The designer's inspector rows of a kind beside its name and position
+// (DesignCatalog.cpp).
+using KindProperties = void (*)(QList<PropertyDef>& out);
+
 // How the script sees an object of a kind.
 enum class ScriptShape {
     View,    // what every view has: visibility, geometry, fill, frame
@@ -55,10 +64,19 @@ enum class ScriptShape {
 // (name, geometry, frame, fill, events, data), which are read before.
 using ObjectKindReader = void (*)(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
 
+// Draws an object of the kind with what it shows (ObjectPrimitives.h): box
+// is the object where it is placed, with the frame and fill the template
+// gives it; what draws it is appended to out (box itself for the kinds that
+// are one primitive), nothing when it shows nothing.
+using ObjectKindDraw = void (*)(const TemplateObject& object, const ObjectContent& content, Primitive& box,
+                                QList<Primitive>& out);
+
 struct ObjectKind {
     const char* tag; // element, also the script's class
     TemplateObject::Kind kind;
     ObjectKindReader read;
+    ObjectKindDraw draw;
+    KindProperties properties; // also for the kinds the designer only moves
     ScriptShape script;
     const char* scriptParent;
     // The designer's tool bar entry; no caption for a kind it reads but
@@ -77,12 +95,16 @@ struct ObjectKind {
 const QList<ObjectKind>& reportObjectKinds();
 // The kind of an object element; null for an element that is no object the engine prints.
 const ObjectKind* reportObjectKind(QStringView tag);
+// The entry an object was read by; for an object made otherwise, the
+// first of its TemplateObject::Kind.
+const ObjectKind& objectKindOf(const TemplateObject& object);
 
 // The controls of dialog pages; the script's class is the element, derived
 // from TfrxDialogControl with the members of its DialogControl::Kind.
 struct DialogControlKind {
     const char* tag;
     DialogControl::Kind kind;
+    KindProperties properties; // beside what every control has
     const char* caption = nullptr; // the designer's tool bar entry, Slovak (UTF-8); none: not inserted
     char16_t glyph = 0;            // its FontAwesome 4.7 icon
     const char* namePrefix = nullptr;
@@ -101,5 +123,36 @@ void readMemoObject(const TemplateNode& node, TemplateObject& object, QStringLis
 void readPictureObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
 void readLineObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
 void readShapeObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
+
+// The drawing of the kinds that are one primitive (ObjectPrimitives.cpp);
+// the others draw by their own code (ReportObjects.h).
+void drawMemo(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out);
+void drawPicture(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out);
+void drawLine(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out);
+void drawShape(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out);
+
+// The inspector rows of the object kinds ...
+void memoProperties(QList<PropertyDef>& out);
+void pictureProperties(QList<PropertyDef>& out);
+void lineProperties(QList<PropertyDef>& out);
+void shapeProperties(QList<PropertyDef>& out);
+void barcodeProperties(QList<PropertyDef>& out);
+void barcode2DProperties(QList<PropertyDef>& out);
+void chartProperties(QList<PropertyDef>& out);
+void checkBoxProperties(QList<PropertyDef>& out);
+void richTextProperties(QList<PropertyDef>& out);
+void dataCrossTabProperties(QList<PropertyDef>& out);
+void crossTabProperties(QList<PropertyDef>& out);
+void gradientProperties(QList<PropertyDef>& out);
+void subreportProperties(QList<PropertyDef>& out);
+// ... and of the dialog controls (DesignCatalog.cpp).
+void labelControlProperties(QList<PropertyDef>& out);
+void editControlProperties(QList<PropertyDef>& out);
+void checkBoxControlProperties(QList<PropertyDef>& out);
+void radioButtonControlProperties(QList<PropertyDef>& out);
+void comboBoxControlProperties(QList<PropertyDef>& out);
+void listBoxControlProperties(QList<PropertyDef>& out);
+void dateEditControlProperties(QList<PropertyDef>& out);
+void buttonControlProperties(QList<PropertyDef>& out);
 
 } // namespace borvik::report

@@ -1,5 +1,6 @@
 #include "report/ObjectPrimitives.h"
 
+#include "report/Kinds.h"
 #include "report/ReportObjects.h"
 
 #include <QRegularExpression>
@@ -79,104 +80,92 @@ int objectPrimitives(const TemplateObject& o, const ObjectContent& c, const QPoi
     p.rect = o.rect.translated(origin);
     if (c.height >= 0)
         p.rect.setHeight(c.height);
+    p.fill = o.fill;
+    p.frameLines = o.frameLines;
+    p.frameWidth = o.frameWidth;
+    p.frameColor = o.frameColor;
+    const qsizetype first = out.size();
+    objectKindOf(o).draw(o, c, p, out);
+    return int(out.size() - first);
+}
+
+void drawMemo(const TemplateObject& o, const ObjectContent& c, Primitive& p, QList<Primitive>& out)
+{
+    const Highlight* h = c.highlight;
+    if (h && !h->visible)
+        return;
+    if (h && h->applyFill && h->fill.isValid())
+        p.fill = h->fill;
+    if (h && h->applyFrame) {
+        p.frameLines = h->frameLines;
+        p.frameWidth = h->frameWidth;
+        p.frameColor = h->frameColor;
+    }
+    if (c.text.isEmpty() && !p.fill.isValid() && p.frameLines == 0)
+        return;
     if (c.width >= 0) {
         const double spare = p.rect.width() - c.width;
         p.rect.translate(o.hAlign == HAlign::Right ? spare : o.hAlign == HAlign::Center ? spare / 2 : 0, 0);
         p.rect.setWidth(c.width);
     }
-    p.fill = o.fill;
-    p.frameLines = o.frameLines;
-    p.frameWidth = o.frameWidth;
-    p.frameColor = o.frameColor;
-    switch (o.kind) {
-    case TemplateObject::Kind::Memo: {
-        const Highlight* h = c.highlight;
-        if (h && !h->visible)
-            return 0;
-        if (h && h->applyFill && h->fill.isValid())
-            p.fill = h->fill;
-        if (h && h->applyFrame) {
-            p.frameLines = h->frameLines;
-            p.frameWidth = h->frameWidth;
-            p.frameColor = h->frameColor;
-        }
-        if (c.text.isEmpty() && !p.fill.isValid() && p.frameLines == 0)
-            return 0;
-        const bool font = h && h->applyFont;
-        p.kind = Primitive::Kind::Text;
-        p.text = c.text;
-        p.fontFamily = font ? h->fontFamily : o.fontFamily;
-        p.fontPixels = font ? h->fontPixels : o.fontPixels;
-        p.fontStyle = font ? h->fontStyle : o.fontStyle;
-        p.textColor = font ? h->textColor : o.textColor;
-        p.hAlign = o.hAlign;
-        p.vAlign = o.vAlign;
-        // A memo as wide as its text must not wrap on a rounding.
-        p.wordWrap = o.wordWrap && !o.autoWidth;
-        p.isNumber = c.isNumber;
-        p.number = c.number;
-        p.isDate = c.isDate;
-        p.dateFormat = c.dateFormat;
-        if (o.htmlTags) {
-            p.kind = Primitive::Kind::RichText;
-            p.text = memoRichText(p, &p.sheetText);
-        }
-        break;
-    }
-    case TemplateObject::Kind::Picture:
-        p.kind = Primitive::Kind::Image;
-        p.image = c.image;
-        p.keepAspect = o.keepAspect;
-        if (p.image.isNull() && p.frameLines == 0 && !p.fill.isValid())
-            return 0;
-        break;
-    case TemplateObject::Kind::Line:
-        p.kind = Primitive::Kind::Line;
-        p.fill = QColor();
-        // A line runs along the longer side of its box unless it is diagonal.
-        if (!o.diagonal) {
-            if (std::fabs(o.rect.height()) < std::fabs(o.rect.width()))
-                p.rect.setHeight(0);
-            else
-                p.rect.setWidth(0);
-        }
-        break;
-    case TemplateObject::Kind::Shape:
-        p.kind = o.ellipse ? Primitive::Kind::Ellipse : Primitive::Kind::Rect;
-        p.frameLines = FrameAll;
-        break;
-    case TemplateObject::Kind::Subreport:
-    case TemplateObject::Kind::CrossTab:
-    case TemplateObject::Kind::Barcode:
-    case TemplateObject::Kind::CheckBox:
-    case TemplateObject::Kind::Gradient:
-    case TemplateObject::Kind::RichText:
-    case TemplateObject::Kind::Chart: {
-        const qsizetype first = out.size();
-        if (c.design) {
-            designObject(o, p.rect, out);
-        } else if (o.kind == TemplateObject::Kind::Subreport) {
-            for (Primitive q : c.items) {
-                q.rect.translate(p.rect.topLeft());
-                q.path.translate(p.rect.topLeft());
-                out.push_back(std::move(q));
-            }
-        } else if (c.reader && o.kind != TemplateObject::Kind::CrossTab) {
-            printObject(o, p.rect, c.band, *c.reader, out);
-        }
-        return int(out.size() - first);
-    }
+    const bool font = h && h->applyFont;
+    p.kind = Primitive::Kind::Text;
+    p.text = c.text;
+    p.fontFamily = font ? h->fontFamily : o.fontFamily;
+    p.fontPixels = font ? h->fontPixels : o.fontPixels;
+    p.fontStyle = font ? h->fontStyle : o.fontStyle;
+    p.textColor = font ? h->textColor : o.textColor;
+    p.hAlign = o.hAlign;
+    p.vAlign = o.vAlign;
+    // A memo as wide as its text must not wrap on a rounding.
+    p.wordWrap = o.wordWrap && !o.autoWidth;
+    p.isNumber = c.isNumber;
+    p.number = c.number;
+    p.isDate = c.isDate;
+    p.dateFormat = c.dateFormat;
+    if (o.htmlTags) {
+        p.kind = Primitive::Kind::RichText;
+        p.text = memoRichText(p, &p.sheetText);
     }
     out.push_back(std::move(p));
-    return 1;
+}
+
+void drawPicture(const TemplateObject& o, const ObjectContent& c, Primitive& p, QList<Primitive>& out)
+{
+    p.kind = Primitive::Kind::Image;
+    p.image = c.image;
+    p.keepAspect = o.keepAspect;
+    if (p.image.isNull() && p.frameLines == 0 && !p.fill.isValid())
+        return;
+    out.push_back(std::move(p));
+}
+
+void drawLine(const TemplateObject& o, const ObjectContent&, Primitive& p, QList<Primitive>& out)
+{
+    p.kind = Primitive::Kind::Line;
+    p.fill = QColor();
+    // A line runs along the longer side of its box unless it is diagonal.
+    if (!o.diagonal) {
+        if (std::fabs(o.rect.height()) < std::fabs(o.rect.width()))
+            p.rect.setHeight(0);
+        else
+            p.rect.setWidth(0);
+    }
+    out.push_back(std::move(p));
+}
+
+void drawShape(const TemplateObject& o, const ObjectContent&, Primitive& p, QList<Primitive>& out)
+{
+    p.kind = o.ellipse ? Primitive::Kind::Ellipse : Primitive::Kind::Rect;
+    p.frameLines = FrameAll;
+    out.push_back(std::move(p));
 }
 
 ObjectContent designContent(const TemplateObject& o)
 {
     ObjectContent c;
     c.design = true;
-    if (o.kind == TemplateObject::Kind::Memo)
-        c.text = o.rawText;
+    c.text = o.rawText;
     return c;
 }
 

@@ -2,8 +2,8 @@
 // One template object -> the primitives that draw it. The layout calls it
 // with what it evaluated for the row being printed, the designer with the
 // object's raw text, so the page in the designer is drawn by the same code
-// as the preview, the printer and the PDF. A new object kind adds its case
-// here (and its reading in readObject), nowhere else.
+// as the preview, the printer and the PDF. Each kind draws by the function
+// its entry in reportObjectKinds() (Kinds.cpp) names.
 
 #include "report/PreparedPage.h"
 #include "report/Template.h"

@@ -1,5 +1,6 @@
 #include "report/ReportObjects.h"
 #include "report/EngineText.h"
+#include "report/ObjectPrimitives.h"
 
 #include "report/Barcode.h"
 #include "report/Chart.h"
@@ -305,175 +306,223 @@ void markSubreportPages(Template& t)
                                 target.isSubreport = true;
 }
 
-QString objectText(const TemplateObject& o, ObjectReader& r)
+namespace {
+
+// The text a barcode shows: its field, else its expression, else its text
+// with [expressions].
+QString barcodeText(const TemplateObject& o, const BarcodeSpec& s, ObjectReader& r)
 {
     if (!o.dataSet.isEmpty() && !o.dataField.isEmpty())
         return r.fieldText(o.dataSet, o.dataField);
-    if (o.kind == TemplateObject::Kind::Barcode) {
-        const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
-        if (s.expression)
-            return plainText(evaluate(*s.expression, r.context()), r.locale());
-        return evaluateParts(s.text, r);
-    }
-    return evaluateParts(o.parts, r);
+    if (s.expression)
+        return plainText(evaluate(*s.expression, r.context()), r.locale());
+    return evaluateParts(s.text, r);
 }
 
-void printObject(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out)
+// The kinds below draw from their spec: in the designer what the template
+// says, without data (a barcode of its raw text, a chart of its fixed values
+// or a sample); printed, the values of the current row.
+using Design = void (*)(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out);
+using Print = void (*)(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out);
+
+template <Design design, Print print>
+void drawSpec(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out)
 {
-    using K = TemplateObject::Kind;
     if (!o.spec)
         return;
-    const int first = int(out.size());
-    switch (o.kind) {
-    case K::Barcode: {
-        const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
-        QList<Primitive> bars;
-        QRectF grown = rect;
-        double needed = 0;
-        const Status st = barcodePrimitives(s, objectText(o, r), grown, bars, true, &needed);
-        background(o, grown, out);
-        out += bars;
-        if (!st)
-            r.warn(engineText(QStringLiteral("Čiarový kód %1 sa netlačí: %2")).arg(o.name, st.error));
-        else if (needed > 0)
-            r.warn(engineText(QStringLiteral("Čiarový kód %1 sa nezmestí do šírky %2 px (potrebuje %3 px); nemusí sa dať prečítať"))
-                       .arg(o.name)
-                       .arg(std::lround(grown.width()))
-                       .arg(std::lround(needed)));
-        frame(o, grown, band, out);
-        break;
+    if (c.design) {
+        design(o, box.rect, out);
+        return;
     }
-    case K::CheckBox: {
-        background(o, rect, out);
-        const auto& s = static_cast<const CheckBoxSpec&>(*o.spec);
-        bool checked = s.checked;
-        if (!o.dataSet.isEmpty() && !o.dataField.isEmpty())
-            checked = Value(r.fieldText(o.dataSet, o.dataField)).toBool();
-        else if (s.expression)
-            checked = evaluate(*s.expression, r.context()).toBool();
-        checkMark(s, checked, rect, out);
-        // Spreadsheets and RTF show the state as a ballot box; the
-        // primitive draws nothing.
-        Primitive state = fillPrimitive(QPainterPath(), Qt::NoBrush);
-        state.rect = rect;
-        state.sheetText = checked ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
-        out.append(state);
-        frame(o, rect, band, out);
-        break;
-    }
-    case K::Gradient: {
-        QPainterPath path;
-        path.addRect(rect);
-        out.append(fillPrimitive(path, gradientBrush(static_cast<const GradientSpec&>(*o.spec), rect)));
-        frame(o, rect, band, out);
-        break;
-    }
-    case K::RichText: {
-        background(o, rect, out);
-        const auto& s = static_cast<const RichTextSpec&>(*o.spec);
-        QByteArray rtf;
-        if (!o.dataSet.isEmpty() && !o.dataField.isEmpty()) {
-            rtf = decodeRichText(r.fieldText(o.dataSet, o.dataField));
-        } else if (s.allowExpressions) {
-            for (const TextPart& p : parseMemoText(s.rtf, nullptr))
-                rtf += p.expr ? rtfEscaped(partText(p, DisplayFormat{}, evaluate(*p.expr, r.context()), r.locale()))
-                              : p.literal.toLatin1();
-        } else {
-            rtf = s.rtf.toLatin1();
-        }
-        QString error;
-        richText(s, rtf, rect, out, &error);
-        if (!error.isEmpty())
-            r.warn(engineText(QStringLiteral("Formátovaný text %1 sa netlačí: %2")).arg(o.name, error));
-        frame(o, rect, band, out);
-        break;
-    }
-    case K::Chart: {
-        const auto& s = static_cast<const ChartSpec&>(*o.spec);
-        background(o, rect, out);
-        if (s.error.isEmpty())
-            chartPrimitives(s, chartData(s, r), rect, out);
-        else
-            r.warn(engineText(QStringLiteral("Graf %1 sa netlačí: %2")).arg(o.name, s.error));
-        frame(o, rect, band, out);
-        if (!s.error.isEmpty() && !o.frameLines) {
-            // Unreadable chart data: an empty frame.
-            Primitive p;
-            p.kind = Primitive::Kind::Text;
-            p.rect = rect;
-            p.frameLines = FrameAll;
-            out.append(p);
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    for (int i = first; i < out.size(); ++i)
-        out[i].band = band;
+    if (!c.reader)
+        return;
+    const qsizetype first = out.size();
+    print(o, box.rect, c.band, *c.reader, out);
+    for (qsizetype i = first; i < out.size(); ++i)
+        out[i].band = c.band;
 }
 
-void designObject(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out)
+void printBarcode(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out)
 {
-    using K = TemplateObject::Kind;
-    if (!o.spec)
+    const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
+    QList<Primitive> bars;
+    QRectF grown = rect;
+    double needed = 0;
+    const Status st = barcodePrimitives(s, barcodeText(o, s, r), grown, bars, true, &needed);
+    background(o, grown, out);
+    out += bars;
+    if (!st)
+        r.warn(engineText(QStringLiteral("Čiarový kód %1 sa netlačí: %2")).arg(o.name, st.error));
+    else if (needed > 0)
+        r.warn(engineText(QStringLiteral("Čiarový kód %1 sa nezmestí do šírky %2 px (potrebuje %3 px); nemusí sa dať prečítať"))
+                   .arg(o.name)
+                   .arg(std::lround(grown.width()))
+                   .arg(std::lround(needed)));
+    frame(o, grown, band, out);
+}
+
+void designBarcode(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out)
+{
+    const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
+    background(o, rect, out);
+    // The raw text stands for the data; an expression gets a sample.
+    const bool literal = !s.expression && !s.rawText.contains(QLatin1Char('[')) && o.dataField.isEmpty();
+    const QString data = literal ? s.rawText : s.twoD ? QStringLiteral("12345678") : QStringLiteral("12345670");
+    QRectF drawn = rect;
+    if (!barcodePrimitives(s, data, drawn, out))
+        labelledFrame(s.rawText, rect, out);
+    frame(o, rect, -1, out);
+}
+
+void printCheckBox(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out)
+{
+    background(o, rect, out);
+    const auto& s = static_cast<const CheckBoxSpec&>(*o.spec);
+    bool checked = s.checked;
+    if (!o.dataSet.isEmpty() && !o.dataField.isEmpty())
+        checked = Value(r.fieldText(o.dataSet, o.dataField)).toBool();
+    else if (s.expression)
+        checked = evaluate(*s.expression, r.context()).toBool();
+    checkMark(s, checked, rect, out);
+    // Spreadsheets and RTF show the state as a ballot box; the
+    // primitive draws nothing.
+    Primitive state = fillPrimitive(QPainterPath(), Qt::NoBrush);
+    state.rect = rect;
+    state.sheetText = checked ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
+    out.append(state);
+    frame(o, rect, band, out);
+}
+
+void designCheckBox(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out)
+{
+    background(o, rect, out);
+    const auto& s = static_cast<const CheckBoxSpec&>(*o.spec);
+    checkMark(s, s.checked, rect, out);
+    frame(o, rect, -1, out);
+}
+
+void gradient(const TemplateObject& o, const QRectF& rect, int band, QList<Primitive>& out)
+{
+    QPainterPath path;
+    path.addRect(rect);
+    out.append(fillPrimitive(path, gradientBrush(static_cast<const GradientSpec&>(*o.spec), rect)));
+    frame(o, rect, band, out);
+}
+
+void printGradient(const TemplateObject& o, const QRectF& rect, int band, ObjectReader&, QList<Primitive>& out)
+{
+    gradient(o, rect, band, out);
+}
+
+void designGradient(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out) { gradient(o, rect, -1, out); }
+
+void printRichText(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out)
+{
+    background(o, rect, out);
+    const auto& s = static_cast<const RichTextSpec&>(*o.spec);
+    QByteArray rtf;
+    if (!o.dataSet.isEmpty() && !o.dataField.isEmpty()) {
+        rtf = decodeRichText(r.fieldText(o.dataSet, o.dataField));
+    } else if (s.allowExpressions) {
+        for (const TextPart& p : parseMemoText(s.rtf, nullptr))
+            rtf += p.expr ? rtfEscaped(partText(p, DisplayFormat{}, evaluate(*p.expr, r.context()), r.locale()))
+                          : p.literal.toLatin1();
+    } else {
+        rtf = s.rtf.toLatin1();
+    }
+    QString error;
+    richText(s, rtf, rect, out, &error);
+    if (!error.isEmpty())
+        r.warn(engineText(QStringLiteral("Formátovaný text %1 sa netlačí: %2")).arg(o.name, error));
+    frame(o, rect, band, out);
+}
+
+void designRichText(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out)
+{
+    background(o, rect, out);
+    const auto& s = static_cast<const RichTextSpec&>(*o.spec);
+    QString error;
+    richText(s, s.rtf.toLatin1(), rect, out, &error);
+    if (!error.isEmpty())
+        labelledFrame(o.name, rect, out);
+    frame(o, rect, -1, out);
+}
+
+void printChart(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out)
+{
+    const auto& s = static_cast<const ChartSpec&>(*o.spec);
+    background(o, rect, out);
+    if (s.error.isEmpty())
+        chartPrimitives(s, chartData(s, r), rect, out);
+    else
+        r.warn(engineText(QStringLiteral("Graf %1 sa netlačí: %2")).arg(o.name, s.error));
+    frame(o, rect, band, out);
+    if (!s.error.isEmpty() && !o.frameLines) {
+        // Unreadable chart data: an empty frame.
+        Primitive p;
+        p.kind = Primitive::Kind::Text;
+        p.rect = rect;
+        p.frameLines = FrameAll;
+        out.append(p);
+    }
+}
+
+void designChart(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out)
+{
+    const auto& s = static_cast<const ChartSpec&>(*o.spec);
+    background(o, rect, out);
+    if (s.error.isEmpty())
+        chartPrimitives(s, sampleChartData(s), rect, out);
+    else
+        labelledFrame(o.name, rect, out);
+    frame(o, rect, -1, out);
+}
+
+} // namespace
+
+void drawBarcode(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out)
+{
+    drawSpec<designBarcode, printBarcode>(o, c, box, out);
+}
+
+void drawCheckBox(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out)
+{
+    drawSpec<designCheckBox, printCheckBox>(o, c, box, out);
+}
+
+void drawGradient(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out)
+{
+    drawSpec<designGradient, printGradient>(o, c, box, out);
+}
+
+void drawRichText(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out)
+{
+    drawSpec<designRichText, printRichText>(o, c, box, out);
+}
+
+void drawChart(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out)
+{
+    drawSpec<designChart, printChart>(o, c, box, out);
+}
+
+void drawSubreport(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out)
+{
+    if (c.design) {
+        if (o.spec)
+            labelledFrame(o.name + QStringLiteral(": ") + static_cast<const SubreportSpec&>(*o.spec).pageName, box.rect, out);
         return;
-    switch (o.kind) {
-    case K::Barcode: {
-        const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
-        background(o, rect, out);
-        // The raw text stands for the data; an expression gets a sample.
-        const bool literal = !s.expression && !s.rawText.contains(QLatin1Char('[')) && o.dataField.isEmpty();
-        const QString data = literal ? s.rawText : s.twoD ? QStringLiteral("12345678") : QStringLiteral("12345670");
-        QRectF drawn = rect;
-        if (!barcodePrimitives(s, data, drawn, out))
-            labelledFrame(s.rawText, rect, out);
-        frame(o, rect, -1, out);
-        break;
     }
-    case K::CheckBox: {
-        background(o, rect, out);
-        const auto& s = static_cast<const CheckBoxSpec&>(*o.spec);
-        checkMark(s, s.checked, rect, out);
-        frame(o, rect, -1, out);
-        break;
+    for (Primitive q : c.items) {
+        q.rect.translate(box.rect.topLeft());
+        q.path.translate(box.rect.topLeft());
+        out.push_back(std::move(q));
     }
-    case K::Gradient: {
-        QPainterPath path;
-        path.addRect(rect);
-        out.append(fillPrimitive(path, gradientBrush(static_cast<const GradientSpec&>(*o.spec), rect)));
-        frame(o, rect, -1, out);
-        break;
-    }
-    case K::RichText: {
-        background(o, rect, out);
-        const auto& s = static_cast<const RichTextSpec&>(*o.spec);
-        QString error;
-        richText(s, s.rtf.toLatin1(), rect, out, &error);
-        if (!error.isEmpty())
-            labelledFrame(o.name, rect, out);
-        frame(o, rect, -1, out);
-        break;
-    }
-    case K::Chart: {
-        const auto& s = static_cast<const ChartSpec&>(*o.spec);
-        background(o, rect, out);
-        if (s.error.isEmpty())
-            chartPrimitives(s, sampleChartData(s), rect, out);
-        else
-            labelledFrame(o.name, rect, out);
-        frame(o, rect, -1, out);
-        break;
-    }
-    case K::Subreport:
-        labelledFrame(o.name + QStringLiteral(": ") + static_cast<const SubreportSpec&>(*o.spec).pageName, rect, out);
-        break;
-    case K::CrossTab:
-        labelledFrame(crossTabDesignLabel(static_cast<const CrossTabSpec&>(*o.spec), o.name), rect, out);
-        break;
-    default:
-        break;
-    }
+}
+
+void drawCrossTab(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out)
+{
+    if (c.design && o.spec)
+        labelledFrame(crossTabDesignLabel(static_cast<const CrossTabSpec&>(*o.spec), o.name), box.rect, out);
 }
 
 } // namespace borvik::report

@@ -2,8 +2,9 @@
 // The template objects drawn by their own code: barcodes, check boxes,
 // gradients, rich text, charts, sub-reports and cross-tabs. Each kind has
 // a spec (what the template says) read once, and a function that turns
-// one object into primitives: the layout calls it with the values of the
-// current row, the designer with the object's raw text.
+// one object into primitives (its entry in Kinds.cpp names both): the
+// layout calls it with the values of the current row, the designer with
+// the object's raw text.
 
 #include "report/Expression.h"
 #include "report/Formats.h"
@@ -22,6 +23,7 @@
 namespace borvik::report {
 
 class DataSource;
+struct ObjectContent; // ObjectPrimitives.h
 
 struct ObjectSpec {
     virtual ~ObjectSpec() = default;
@@ -106,19 +108,19 @@ public:
     virtual void warn(const QString& line) = 0;
 };
 
-// The text an object shows: its field, else its expression, else its text
-// with [expressions].
-QString objectText(const TemplateObject& o, ObjectReader& r);
-
-// Appends the primitives of a barcode, check box, gradient, rich text or
-// chart placed at rect (page pixels), evaluated for the current row.
-// Sub-reports and cross-tabs are laid out by the layout itself.
-void printObject(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out);
-
-// The same objects as the designer shows them: drawn from what the
-// template says, without data (a barcode of its raw text, a chart of its
-// fixed values or a sample, a sub-report or cross-tab as a labelled frame).
-void designObject(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out);
+// The drawing of these kinds (see ObjectKindDraw in Kinds.h): in the
+// designer what the template says, without data (a barcode of its raw text,
+// a chart of its fixed values or a sample, a sub-report or cross-tab as a
+// labelled frame); printed, evaluated for the current row. A cross-tab and a
+// flowing sub-report are laid out by the layout below their band; a
+// sub-report printed on its parent band places what its page laid out.
+void drawBarcode(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out);
+void drawCheckBox(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out);
+void drawGradient(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out);
+void drawRichText(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out);
+void drawChart(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out);
+void drawSubreport(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out);
+void drawCrossTab(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out);
 
 // Pieces shared by the kinds.
 Primitive textPrimitive(const QString& text, const QRectF& rect, const ObjectFont& font, HAlign h = HAlign::Left,

@@ -79,9 +79,12 @@ struct Highlight {
 struct ObjectSpec; // ReportObjects.h
 struct DialogPage; // DialogPage.h
 
+struct ObjectKind; // Kinds.h
+
 struct TemplateObject {
     enum class Kind { Memo, Picture, Line, Shape, Barcode, CheckBox, Gradient, RichText, Chart, Subreport, CrossTab };
     Kind kind = Kind::Memo;
+    const ObjectKind* kindEntry = nullptr; // the table entry it was read by; it draws the object
     const TemplateNode* node = nullptr; // the element read, in the document the template was read from
     QString name;
     QRectF rect; // relative to the band; x from the left margin

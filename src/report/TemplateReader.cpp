@@ -618,6 +618,7 @@ bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warn
         return false;
     TemplateObject o;
     o.kind = kind->kind;
+    o.kindEntry = kind;
     readCommon(node, o);
     kind->read(node, o, warnings);
     out = std::move(o);

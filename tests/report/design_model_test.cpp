@@ -548,6 +548,108 @@ TEST(DesignModel, EveryObjectKindOfTheToolBarIsReadDrawnAndPrintedByTheEngine)
     }
 }
 
+TEST(DesignModel, EveryKindTheEngineReadsIsDrawnAndListsItsOwnProperties)
+{
+    struct Case {
+        const char* tag;
+        QStringList has, lacks; // beside Name, position and events
+    };
+    const QList<Case> cases{
+        {"TfrxMemoView", {"Text", "HAlign", "DataField"}, {}},
+        {"TfrxSysMemoView", {"Text", "HAlign", "DataField"}, {}},
+        {"TfrxPictureView", {"FileLink", "DataField"}, {"Text"}},
+        {"TfrxLineView", {"Color", "Diagonal"}, {"Frame.Typ", "Fill.BackColor"}},
+        {"TfrxShapeView", {"Shape", "Fill.BackColor"}, {"Frame.Typ"}},
+        {"TfrxBarCodeView", {"BarType", "CalcCheckSum"}, {}},
+        {"TfrxBarcode2DView", {"BarType", "Zoom"}, {"CalcCheckSum"}},
+        {"TfrxChartView", {"Chart.Kind", "XSource"}, {"DataField"}},
+        {"TfrxCheckBoxView", {"CheckStyle", "DataField"}, {}},
+        {"TfrxRichView", {"RichEdit", "DataField"}, {}},
+        {"TfrxDBCrossView", {"RowFields.Text", "Frame.Typ"}, {}},
+        {"TfrxGradientView", {"BeginColor"}, {"Frame.Typ"}},
+        {"TfrxSubreport", {"Page", "PrintOnParent"}, {"Frame.Typ"}},
+        {"TfrxCrossView", {"Frame.Typ"}, {"RowFields.Text"}},
+        {"TfrxLabelControl", {"Caption", "Font"}, {"Text", "Checked"}},
+        {"TfrxEditControl", {"Text"}, {"Caption", "Items.Text"}},
+        {"TfrxMemoControl", {"Text"}, {"Caption", "Items.Text"}},
+        {"TfrxCheckBoxControl", {"Caption", "Checked"}, {"GroupIndex"}},
+        {"TfrxRadioButtonControl", {"Caption", "Checked", "GroupIndex"}, {}},
+        {"TfrxComboBoxControl", {"Text", "Items.Text", "ItemIndex"}, {"Caption"}},
+        {"TfrxListBoxControl", {"Items.Text", "ItemIndex"}, {"Text"}},
+        {"TfrxDateEditControl", {"Date"}, {"Text"}},
+        {"TfrxButtonControl", {"Caption", "ModalResult", "Cancel"}, {"Checked"}},
+        {"TfrxBitBtnControl", {"Caption", "ModalResult", "Cancel"}, {"Checked"}},
+    };
+    const auto caseOf = [&](const char* tag) {
+        const auto c = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return qstrcmp(c.tag, tag) == 0; });
+        return c == cases.end() ? nullptr : &*c;
+    };
+    const auto check = [](const TemplateNode& node, const Case& c) {
+        QStringList keys;
+        for (const PropertyDef& d : propertiesOf(node))
+            keys << d.key;
+        for (const QString& k : c.has)
+            EXPECT_TRUE(keys.contains(k)) << k.toStdString();
+        for (const QString& k : c.lacks)
+            EXPECT_FALSE(keys.contains(k)) << k.toStdString();
+    };
+    for (const ObjectKind& kind : reportObjectKinds()) {
+        SCOPED_TRACE(kind.tag);
+        const Case* c = caseOf(kind.tag);
+        ASSERT_TRUE(c) << "a kind without its case here";
+        TemplateNode node(kind.tagName());
+        for (const auto& [name, value] : AttributeList{{QStringLiteral("Name"), QStringLiteral("X")},
+                                                       {QStringLiteral("Width"), QStringLiteral("100")},
+                                                       {QStringLiteral("Height"), QStringLiteral("40")},
+                                                       {QStringLiteral("Frame.Typ"), QStringLiteral("15")}})
+            node.setAttr(name, value);
+        check(node, *c);
+        TemplateObject o;
+        QStringList warnings;
+        ASSERT_TRUE(readObject(node, o, warnings));
+        EXPECT_EQ(&objectKindOf(o), &kind);
+        QList<Primitive> items;
+        EXPECT_GE(objectPrimitives(o, designContent(o), QPointF(), items), 1) << "nothing drawn in the designer";
+        // A kind the designer does not insert is shown as the kind its
+        // script class derives from, or by its element.
+        if (!kind.caption) {
+            EXPECT_EQ(kindCaption(node), kind.tag == std::string_view("TfrxSysMemoView") ? QStringLiteral("Text")
+                                                                                         : kind.tagName());
+        }
+    }
+    for (const DialogControlKind& kind : dialogControlKindTable()) {
+        SCOPED_TRACE(kind.tag);
+        const Case* c = caseOf(kind.tag);
+        ASSERT_TRUE(c) << "a control without its case here";
+        check(TemplateNode(kind.tagName()), *c);
+    }
+    // An object made without the reader still draws as its kind.
+    for (int k = 0; k <= int(TemplateObject::Kind::CrossTab); ++k) {
+        TemplateObject o;
+        o.kind = TemplateObject::Kind(k);
+        EXPECT_EQ(objectKindOf(o).kind, o.kind) << k;
+    }
+}
+
+TEST(DesignModel, ALinesColourIsItsFrameColourWhereTheTemplateKeepsItThere)
+{
+    DesignModel m;
+    ASSERT_TRUE(m.load(CompanyList()));
+    TemplateNode* master = m.findByName(QStringLiteral("MasterData1"));
+    TemplateNode* plain = m.insertObject(master, QStringLiteral("TfrxLineView"), QRectF(0, 2, 300, 0));
+    TemplateNode* framed = m.insertObject(master, QStringLiteral("TfrxLineView"), QRectF(0, 4, 300, 0));
+    ASSERT_TRUE(plain && framed);
+    m.setAttribute({framed}, QStringLiteral("Frame.Color"), QStringLiteral("255"));
+    const PropertyDef color = PropertyOf(*plain, QStringLiteral("Color"));
+    EXPECT_EQ(propertyValue(*plain, color), QStringLiteral("0"));
+    EXPECT_EQ(propertyValue(*framed, color), QStringLiteral("255"));
+    ASSERT_TRUE(m.setProperty({plain, framed}, color, QStringLiteral("65280")));
+    EXPECT_EQ(plain->attr(u"Color"), QStringLiteral("65280"));
+    EXPECT_FALSE(plain->has(u"Frame.Color"));
+    EXPECT_EQ(framed->attr(u"Frame.Color"), QStringLiteral("65280"));
+    EXPECT_EQ(framed->attr(u"Color"), QStringLiteral("0"));
+}
+
 TEST(DesignModel, AChartsKindTitleAndSeriesDataAreEditedInItsStreamAndSeriesItem)
 {
     DesignModel m;
