@@ -469,10 +469,10 @@ bool DesignModel::isContainer(const TemplateNode* n) const
 
 bool DesignModel::isPageObject(const TemplateNode* n)
 {
-    // The object kinds by their element names (the format's are "...View",
-    // and the sub-report), also those the designer offers no tool for.
+    // The object kinds the engine reads, also the format's other objects
+    // ("...View") it does not, which the designer still moves.
     return n && n->parent && n->parent->tag == u"TfrxReportPage" && !isBandTag(*n)
-           && (objectKind(n->tag) || n->tag.endsWith(u"View") || n->tag == u"TfrxSubreport");
+           && (reportObjectKind(n->tag) || objectKind(n->tag) || n->tag.endsWith(u"View"));
 }
 
 QList<TemplateNode*> DesignModel::pages() const
