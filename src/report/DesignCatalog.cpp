@@ -178,28 +178,28 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
             << def("ClientWidth", "Šírka", Type::Number, kGeneral, "300")
             << def("ClientHeight", "Výška", Type::Number, kGeneral, "200")
             << def("Visible", "Zobraziť", Type::Bool, kGeneral, "True");
-    } else if (const BandKindInfo* band = bandKindInfo(tag)) {
+    } else if (const BandKind* band = bandKind(tag)) {
         out << def("Name", "Názov", Type::Text, kGeneral) << def("Height", "Výška", Type::Number, kBand, "0");
-        if (band->dataBand)
+        if (band->dataBand())
             out << def("DataSet", "Zdroj údajov", Type::DataSet, kBand)
                 << def("RowCount", "Počet riadkov bez zdroja", Type::Integer, kBand, "0")
                 << def("PrintIfDetailEmpty", "Tlačiť aj bez podrobných údajov", Type::Bool, kBand, "False")
                 << def("Columns", "Počet stĺpcov", Type::Integer, kBand, "1")
                 << def("ColumnWidth", "Šírka stĺpca", Type::Number, kBand, "0")
                 << def("ColumnGap", "Medzera stĺpcov", Type::Number, kBand, "0");
-        if (tag == u"TfrxGroupHeader")
+        if (band->role == BandRole::GroupHeader)
             out << def("Condition", "Podmienka skupiny", Type::Expression, kBand);
-        if (tag == u"TfrxHeader" || tag == u"TfrxGroupHeader")
+        if (band->offers(ReprintsOnNewPage))
             out << def("ReprintOnNewPage", "Opakovať na novej stránke", Type::Bool, kBand, "False");
-        if (tag == u"TfrxPageHeader" || tag == u"TfrxPageFooter")
+        if (band->offers(SkipsFirstPage))
             out << def("PrintOnFirstPage", "Tlačiť na prvej stránke", Type::Bool, kBand, "True");
-        if (tag == u"TfrxPageFooter")
+        if (band->offers(SkipsLastPage))
             out << def("PrintOnLastPage", "Tlačiť na poslednej stránke", Type::Bool, kBand, "True");
-        if (band->rank == 0 || band->rank == 3 || band->rank == 4)
+        if (band->offers(StartsNewPage))
             out << def("StartNewPage", "Začať na novej stránke", Type::Bool, kBand, "False");
-        if (band->rank == 3 && tag != u"TfrxChild")
+        if (band->offers(KeepsTogether))
             out << def("KeepTogether", "Držať pohromade", Type::Bool, kBand, "False");
-        if (band->rank != 6 && band->rank != 7)
+        if (band->offers(Stretches))
             out << def("Stretched", "Rásť s obsahom", Type::Bool, kBand, "False")
                 << def("Child", "Podradené pásmo", Type::BandName, kBand);
     } else if (tag.endsWith(u"Control")) {
@@ -352,6 +352,14 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
     for (const QString& e : eventsOf(node))
         out << PropertyDef{e, e, Type::Event, QStringLiteral("Udalosti"), {}, {}, {}, {}};
     return out;
+}
+
+std::optional<PropertyDef> textProperty(const TemplateNode& node)
+{
+    for (const PropertyDef& d : propertiesOf(node))
+        if (d.type == PropertyDef::Type::Memo || d.type == PropertyDef::Type::RichText)
+            return d;
+    return std::nullopt;
 }
 
 QString propertyValue(const TemplateNode& node, const PropertyDef& d)

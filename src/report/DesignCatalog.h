@@ -16,6 +16,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 namespace borvik::report {
@@ -86,6 +87,9 @@ struct PropertyDef {
 // The properties of an element (report, page, band or object), grouped in
 // the order the inspector shows them.
 QList<PropertyDef> propertiesOf(const TemplateNode& node);
+// The property the designer's text editors edit (a Memo or a RichText
+// one); none for an element without such text.
+std::optional<PropertyDef> textProperty(const TemplateNode& node);
 
 // The value an attribute has for the inspector: the attribute, or the
 // property's fallback when it is missing. Fonts read as

@@ -683,12 +683,7 @@ void TReportDesigner::UpdateSelection()
         Action(QString::fromLatin1(name))->setEnabled(objects && count >= 3);
     const TemplateNode* first = count > 0 ? FCanvas->selection().front() : nullptr;
     Action(QStringLiteral("editText"))->setEnabled(count == 1 && first->tag != u"TfrxDialogPage"
-                                                   && (first->tag == u"TfrxRichView" || [first] {
-                                                          for (const PropertyDef& d : propertiesOf(*first))
-                                                              if (d.type == PropertyDef::Type::Memo)
-                                                                  return true;
-                                                          return false;
-                                                      }()));
+                                                   && textProperty(*first));
     Action(QStringLiteral("format"))->setEnabled(objects);
     SelectInObjectTree();
     if (count == 0) {
@@ -1146,7 +1141,7 @@ void TReportDesigner::InsertBand(const QString& Tag)
         if (!chosen->isEmpty())
             extra << std::pair{QStringLiteral("DataSet"), *chosen} << std::pair{QStringLiteral("DataSetName"), *chosen};
         extra << std::pair{QStringLiteral("RowCount"), QStringLiteral("0")};
-    } else if (Tag == u"TfrxGroupHeader") {
+    } else if (bandKind(Tag)->role == BandRole::GroupHeader) {
         // The group's condition: most often a field of the data band.
         QStringList conditions;
         TemplateNode* data = nullptr;
@@ -1193,16 +1188,14 @@ void TReportDesigner::EditMemoText(TemplateNode* Memo)
 {
     if (!Memo)
         return;
-    if (Memo->tag == u"TfrxRichView") {
+    const std::optional<PropertyDef> edited = textProperty(*Memo);
+    if (!edited)
+        return;
+    if (edited->type == PropertyDef::Type::RichText) {
         EditRichText(Memo);
         return;
     }
-    PropertyDef text;
-    for (const PropertyDef& d : propertiesOf(*Memo))
-        if (d.type == PropertyDef::Type::Memo)
-            text = d;
-    if (text.key.isEmpty())
-        return;
+    const PropertyDef& text = *edited;
     // Aggregates read the rows of the data band the memo's band belongs to.
     QString dataBand;
     for (const TemplateNode* b : FModel.bands(FModel.pageOf(Memo)))
