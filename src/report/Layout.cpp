@@ -33,7 +33,7 @@ namespace borvik::report {
 
 namespace {
 
-using Band = TemplateBand::Kind;
+using BandKind = TemplateBand::Kind;
 
 // Stands for the page count until the pages are counted.
 const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
@@ -582,28 +582,28 @@ private:
         };
         for (const TemplateBand* b : sorted) {
             switch (b->kind) {
-            case Band::ReportTitle: if (!m_title) m_title = b; break;
-            case Band::ReportSummary: if (!m_summary) m_summary = b; break;
-            case Band::PageHeader: if (!m_pageHeader) m_pageHeader = b; break;
-            case Band::PageFooter: if (!m_pageFooter) m_pageFooter = b; break;
-            case Band::ColumnHeader: if (!m_columnHeader) m_columnHeader = b; break;
-            case Band::ColumnFooter: if (!m_columnFooter) m_columnFooter = b; break;
-            case Band::Overlay: if (!m_overlay) m_overlay = b; break;
-            case Band::PageObjects: m_pageObjects = b; break;
-            case Band::Child: m_children.insert(b->name, b); break;
-            case Band::Header: pendingHeader = b; break;
-            case Band::GroupHeader: pendingGroups.push_back(b); break;
-            case Band::MasterData:
+            case BandKind::ReportTitle: if (!m_title) m_title = b; break;
+            case BandKind::ReportSummary: if (!m_summary) m_summary = b; break;
+            case BandKind::PageHeader: if (!m_pageHeader) m_pageHeader = b; break;
+            case BandKind::PageFooter: if (!m_pageFooter) m_pageFooter = b; break;
+            case BandKind::ColumnHeader: if (!m_columnHeader) m_columnHeader = b; break;
+            case BandKind::ColumnFooter: if (!m_columnFooter) m_columnFooter = b; break;
+            case BandKind::Overlay: if (!m_overlay) m_overlay = b; break;
+            case BandKind::PageObjects: m_pageObjects = b; break;
+            case BandKind::Child: m_children.insert(b->name, b); break;
+            case BandKind::Header: pendingHeader = b; break;
+            case BandKind::GroupHeader: pendingGroups.push_back(b); break;
+            case BandKind::MasterData:
                 last = lastMaster = makeNode(b, nullptr);
                 lastDetail = nullptr;
                 break;
-            case Band::DetailData:
+            case BandKind::DetailData:
                 last = lastDetail = makeNode(b, lastMaster);
                 break;
-            case Band::SubdetailData:
+            case BandKind::SubdetailData:
                 last = makeNode(b, lastDetail ? lastDetail : lastMaster);
                 break;
-            case Band::GroupFooter: {
+            case BandKind::GroupFooter: {
                 bool placed = false;
                 for (DataNode* n = last; n && !placed; n = n->parent) {
                     for (int g = int(n->groups.size()) - 1; g >= 0; --g) {
@@ -618,7 +618,7 @@ private:
                     warnOnce(engineText(QStringLiteral("Päta skupiny %1 nemá hlavičku skupiny; vynecháva sa")).arg(b->name));
                 break;
             }
-            case Band::Footer: {
+            case BandKind::Footer: {
                 bool placed = false;
                 for (DataNode* n = last; n && !placed; n = n->parent) {
                     if (!n->footer) {
@@ -1187,8 +1187,8 @@ private:
 
     static bool isDataBand(const TemplateBand* b)
     {
-        const BandKind* k = bandKind(b->kind);
-        return k && k->dataBand();
+        const auto* kind = bandKind(b->kind);
+        return kind && kind->dataBand();
     }
 
     // Bands below the page header flow in the page's columns.
@@ -1197,11 +1197,11 @@ private:
         if (m_columnStep <= 0)
             return 0;
         switch (b->kind) {
-        case Band::ReportTitle:
-        case Band::PageHeader:
-        case Band::PageFooter:
-        case Band::Overlay:
-        case Band::PageObjects:
+        case BandKind::ReportTitle:
+        case BandKind::PageHeader:
+        case BandKind::PageFooter:
+        case BandKind::Overlay:
+        case BandKind::PageObjects:
             return 0;
         default:
             return m_column * m_columnStep;
@@ -1549,7 +1549,7 @@ private:
 
         // A data band in columns prints its rows side by side.
         const bool across = isDataBand(b) && b->columns > 1 && !m_inHeaders;
-        if (m_across.band && m_across.band != b && b->kind != Band::Overlay && b->kind != Band::PageObjects
+        if (m_across.band && m_across.band != b && b->kind != BandKind::Overlay && b->kind != BandKind::PageObjects
             && !m_inHeaders)
             endLine();
         const bool continuing = across && m_across.band == b;
