@@ -65,12 +65,6 @@ void addData(QList<PropertyDef>& out)
     out << def("DataSet", "Zdroj údajov", Type::DataSet, kData) << def("DataField", "Pole", Type::DataField, kData);
 }
 
-bool isDataBand(QStringView tag)
-{
-    const BandKind* k = bandKind(tag);
-    return k && k->dataBand();
-}
-
 // The attribute a memo keeps its text in (templates of older designers
 // use Memo.Text or Memo.UTF8W); Text when it has none yet.
 QString memoTextAttribute(const TemplateNode& node)
@@ -125,26 +119,6 @@ const ObjectKindInfo* objectKind(QStringView tag)
             return &k;
     if (tag == u"TfrxSysMemoView")
         return &objectKinds().front();
-    return nullptr;
-}
-
-const QList<BandKindInfo>& bandKindInfos()
-{
-    static const QList<BandKindInfo> kinds = [] {
-        QList<BandKindInfo> out;
-        for (const BandKind& k : bandKinds())
-            out << BandKindInfo{k.tagName(), QString::fromUtf8(k.caption), QString::fromLatin1(k.namePrefix),
-                                k.height, k.dataBand(), k.singleton, k.rank};
-        return out;
-    }();
-    return kinds;
-}
-
-const BandKindInfo* bandKindInfo(QStringView tag)
-{
-    for (const BandKindInfo& k : bandKindInfos())
-        if (k.tag == tag)
-            return &k;
     return nullptr;
 }
 
@@ -577,7 +551,7 @@ QStringList eventsOf(const TemplateNode& node)
         return {QStringLiteral("OnStartReport"), QStringLiteral("OnStopReport")};
     if (tag == u"TfrxReportPage")
         return {QStringLiteral("OnBeforePrint"), QStringLiteral("OnAfterPrint")};
-    if (bandKindInfo(tag)) {
+    if (bandKind(tag)) {
         QStringList out{QStringLiteral("OnBeforePrint"), QStringLiteral("OnAfterPrint"),
                         QStringLiteral("OnAfterCalcHeight")};
         if (isDataBand(tag))
@@ -601,8 +575,8 @@ QString eventHandlerSkeleton(const TemplateNode&, const QString&, const QString&
 
 QString kindCaption(const TemplateNode& node)
 {
-    if (const BandKindInfo* b = bandKindInfo(node.tag))
-        return b->caption;
+    if (const BandKind* b = bandKind(node.tag))
+        return b->captionText();
     if (const ObjectKindInfo* o = objectKind(node.tag))
         return o->caption;
     if (node.tag == u"TfrxReportPage")

@@ -38,19 +38,6 @@ const QList<ObjectKindInfo>& dialogControlKinds();
 // Either list's kind of that element; null when none.
 const ObjectKindInfo* objectKind(QStringView tag);
 
-struct BandKindInfo {
-    QString tag;
-    QString caption;
-    QString namePrefix;
-    double height;
-    bool dataBand;   // asks for its data source
-    bool singleton;  // one per page
-    int rank;        // where it stands on the page (see DesignModel::bands)
-};
-
-const QList<BandKindInfo>& bandKindInfos();
-const BandKindInfo* bandKindInfo(QStringView tag);
-
 // Properties the inspector edits.
 struct PropertyDef {
     enum class Type {

@@ -50,6 +50,12 @@ const BandKind* bandKind(QStringView tag)
     return nullptr;
 }
 
+bool isDataBand(QStringView tag)
+{
+    const BandKind* k = bandKind(tag);
+    return k && k->dataBand();
+}
+
 const BandKind* bandKind(TemplateBand::Kind kind)
 {
     for (const BandKind& k : bandKinds())

@@ -54,6 +54,7 @@ struct BandKind {
     unsigned options; // BandOption bits
 
     QString tagName() const { return QString::fromLatin1(tag); }
+    QString captionText() const { return QString::fromUtf8(caption); }
     // Asks for its data source; the script's TfrxDataBand.
     bool dataBand() const { return dataLevel >= 0; }
     bool offers(BandOption option) const { return (options & option) != 0; }
@@ -69,6 +70,8 @@ const QList<BandKind>& bandKinds();
 const BandKind* bandKind(QStringView tag);
 // The entry of a band the engine read; null for the objects on the page itself.
 const BandKind* bandKind(TemplateBand::Kind kind);
+// Whether the element is a band printing the rows of a data source.
+bool isDataBand(QStringView tag);
 
 using AttributeList = QList<std::pair<QString, QString>>;
 

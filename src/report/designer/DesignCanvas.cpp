@@ -833,7 +833,7 @@ TemplateNode* DesignCanvas::targetBand() const
     if (BandItem* b = bandAt(mapToScene(cursor), false))
         return b->node();
     for (TemplateNode* b : m_model->bands(m_page))
-        if (bandKindInfo(b->tag) && bandKindInfo(b->tag)->dataBand)
+        if (isDataBand(b->tag))
             return b;
     const QList<TemplateNode*> all = m_model->bands(m_page);
     return all.isEmpty() ? nullptr : all.front();
@@ -1285,7 +1285,7 @@ TemplateNode* DesignCanvas::insertField(const QString& dataSet, const QString& f
         band = band ? band : m_bands.contains(n) ? n : m_objects.contains(n) ? n->parent : nullptr;
     if (!band)
         for (TemplateNode* b : m_model->bands(m_page))
-            if (!band && bandKindInfo(b->tag) && bandKindInfo(b->tag)->dataBand
+            if (!band && isDataBand(b->tag)
                 && DesignModel::dataSetOf(b).compare(dataSet, Qt::CaseInsensitive) == 0)
                 band = b;
     if (!band)
@@ -1309,7 +1309,7 @@ TemplateNode* DesignCanvas::insertFieldAt(BandItem* b, const QPointF& at, const 
     r = keptInBand(r, b, alt);
     TemplateNode* header = nullptr;
     QRectF headerRect;
-    if (const BandKindInfo* info = bandKindInfo(b->node()->tag); info && info->dataBand) {
+    if (isDataBand(b->node()->tag)) {
         header = m_model->headerOf(b->node());
         if (header)
             headerRect = QRectF(r.left(), std::max(0.0, attrNumber(*header, "Height") - height), width, height);

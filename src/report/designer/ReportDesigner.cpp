@@ -283,9 +283,9 @@ void TReportDesigner::BuildActions()
             }
         });
     }
-    for (const BandKindInfo& b : bandKindInfos())
-        AddAction(QStringLiteral("band:") + b.tag, TranslateText(b.caption), QChar(0xf009), QKeySequence(),
-                  [this, tag = b.tag] { InsertBand(tag); });
+    for (const BandKind& b : bandKinds())
+        AddAction(QStringLiteral("band:") + b.tagName(), TranslateText(b.captionText()), QChar(0xf009), QKeySequence(),
+                  [this, tag = b.tagName()] { InsertBand(tag); });
     AddAction(QStringLiteral("page:new"), Tr("Nová stránka"), QChar(0xf15b), QKeySequence(), [this] {
         if (TemplateNode* page = FModel.insertPage(false))
             ShowPage(page);
@@ -422,8 +422,8 @@ void TReportDesigner::BuildLayout()
     FBandButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     FBandButton->setPopupMode(QToolButton::InstantPopup);
     auto* bands = new QMenu(FBandButton);
-    for (const BandKindInfo& b : bandKindInfos())
-        bands->addAction(Action(QStringLiteral("band:") + b.tag));
+    for (const BandKind& b : bandKinds())
+        bands->addAction(Action(QStringLiteral("band:") + b.tagName()));
     FBandButton->setMenu(bands);
     insert->addWidget(FBandButton);
     auto* pageButton = new QToolButton(insert);
@@ -1119,7 +1119,7 @@ void TReportDesigner::InsertBand(const QString& Tag)
     TemplateNode* page = FCanvas->page();
     if (!page)
         return;
-    const BandKindInfo* info = bandKindInfo(Tag);
+    const BandKind* info = bandKind(Tag);
     if (!info)
         return;
     const QList<TemplateNode*> selection = FCanvas->selection();
@@ -1130,10 +1130,10 @@ void TReportDesigner::InsertBand(const QString& Tag)
         return;
     }
     AttributeList extra;
-    if (info->dataBand) {
+    if (info->dataBand()) {
         const QStringList names = FFields.keys();
         const auto chosen = ReportDesignerUi().ChooseItem
-                                ? ReportDesignerUi().ChooseItem(this, TranslateText(info->caption),
+                                ? ReportDesignerUi().ChooseItem(this, TranslateText(info->captionText()),
                                                                 Tr("Zdroj údajov pásma:"), names, names.isEmpty())
                                 : std::nullopt;
         if (!chosen)
@@ -1141,13 +1141,13 @@ void TReportDesigner::InsertBand(const QString& Tag)
         if (!chosen->isEmpty())
             extra << std::pair{QStringLiteral("DataSet"), *chosen} << std::pair{QStringLiteral("DataSetName"), *chosen};
         extra << std::pair{QStringLiteral("RowCount"), QStringLiteral("0")};
-    } else if (bandKind(Tag)->role == BandRole::GroupHeader) {
+    } else if (info->role == BandRole::GroupHeader) {
         // The group's condition: most often a field of the data band.
         QStringList conditions;
         TemplateNode* data = nullptr;
         const QList<TemplateNode*> order = FModel.bands(page);
         for (int i = place.index; i < order.size() && !data; ++i)
-            if (bandKindInfo(order[i]->tag) && bandKindInfo(order[i]->tag)->dataBand)
+            if (isDataBand(order[i]->tag))
                 data = order[i];
         const QString ds = DesignModel::dataSetOf(data);
         for (auto it = FFields.cbegin(); it != FFields.cend(); ++it)
@@ -1155,7 +1155,7 @@ void TReportDesigner::InsertBand(const QString& Tag)
                 for (const QString& f : it.value())
                     conditions << QStringLiteral("%1.\"%2\"").arg(it.key(), f);
         const auto chosen = ReportDesignerUi().ChooseItem
-                                ? ReportDesignerUi().ChooseItem(this, TranslateText(info->caption),
+                                ? ReportDesignerUi().ChooseItem(this, TranslateText(info->captionText()),
                                                                 Tr("Podmienka skupiny:"), conditions, true)
                                 : std::nullopt;
         if (!chosen)
@@ -1199,7 +1199,7 @@ void TReportDesigner::EditMemoText(TemplateNode* Memo)
     // Aggregates read the rows of the data band the memo's band belongs to.
     QString dataBand;
     for (const TemplateNode* b : FModel.bands(FModel.pageOf(Memo)))
-        if (bandKindInfo(b->tag) && bandKindInfo(b->tag)->dataBand) {
+        if (isDataBand(b->tag)) {
             dataBand = b->attr(u"Name");
             if (b == Memo->parent)
                 break;
