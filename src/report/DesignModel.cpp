@@ -489,10 +489,10 @@ bool DesignModel::isContainer(const TemplateNode* n) const
 
 bool DesignModel::isPageObject(const TemplateNode* n)
 {
-    // The object kinds by their element names (the format's are "...View",
-    // and the sub-report), also those the designer offers no tool for.
+    // The kinds the engine prints, and any other "...View" of the format
+    // the designer only moves.
     return n && n->parent && n->parent->tag == u"TfrxReportPage" && !isBandTag(*n)
-           && (objectKind(n->tag) || n->tag.endsWith(u"View") || n->tag == u"TfrxSubreport");
+           && (reportObjectKind(n->tag) || objectKind(n->tag) || n->tag.endsWith(u"View"));
 }
 
 QList<TemplateNode*> DesignModel::pages() const
@@ -950,7 +950,7 @@ DesignModel::BandPlace DesignModel::bandPlace(const TemplateNode* page, const QS
     if (info->singleton)
         for (const TemplateNode* b : order)
             if (b->tag == tag) {
-                out.error = QStringLiteral("Na stránke už je pásmo „%1“.").arg(QString::fromUtf8(info->caption));
+                out.error = QStringLiteral("Na stránke už je pásmo „%1“.").arg(info->captionText());
                 return out;
             }
     if (info->role == BandRole::Child) {
