@@ -58,7 +58,8 @@ struct BandKind {
     // Asks for its data source; the script's TfrxDataBand.
     bool dataBand() const { return dataLevel >= 0; }
     bool offers(BandOption option) const { return (options & option) != 0; }
-    // Headers and footers of data bands and the bands printed with them.
+    // Stands among the data bands rather than at a place of the page of its
+    // own: data bands, their headers and footers, and child bands.
     bool withData() const { return role != BandRole::Page; }
     // The class the script derives this band's class from.
     QString scriptParent() const;
