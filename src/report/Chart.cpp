@@ -438,7 +438,7 @@ Status readTpf0(const QByteArray& bytes, Tpf0Object& out)
 
 std::vector<Tpf0Property> readPropData(const TemplateNode& node)
 {
-    const QString hex = node.attr(QStringLiteral("PropData")).trimmed();
+    const QString hex = attrText(node, "PropData").trimmed();
     std::vector<Tpf0Property> out;
     if (hex.isEmpty() || hex.size() % 2 || hex.size() / 2 > limits::ChartStreamBytes)
         return out;
@@ -519,7 +519,7 @@ std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& wa
     font.pixels = 11;
     spec->font = font;
 
-    const QString hex = a.attr(QStringLiteral("Chart")).trimmed();
+    const QString hex = attrText(a, "Chart").trimmed();
     // Older templates keep the stream and the series in PropData.
     const std::vector<Tpf0Property> propData = hex.isEmpty() ? readPropData(a) : std::vector<Tpf0Property>{};
     auto propDataValue = [&propData](QStringView name) -> const Tpf0Value* {
@@ -610,13 +610,13 @@ std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& wa
         if (i >= spec->series.size())
             break;
         ChartSeries& s = spec->series[i++];
-        const QString type = item->attr(QStringLiteral("DataType"));
-        QString x = item->attr(QStringLiteral("XSource"));
+        const QString type = attrText(*item, "DataType");
+        QString x = attrText(*item, "XSource");
         if (x.isEmpty())
-            x = item->attr(QStringLiteral("Source1"));
-        QString y = item->attr(QStringLiteral("YSource"));
+            x = attrText(*item, "Source1");
+        QString y = attrText(*item, "YSource");
         if (y.isEmpty())
-            y = item->attr(QStringLiteral("Source2"));
+            y = attrText(*item, "Source2");
         if (type == QLatin1String("dtFixedData")) {
             s.data = ChartSeries::Data::Fixed;
             s.fixedLabels = fixedList(x);
@@ -626,16 +626,16 @@ std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& wa
         } else {
             s.data = ChartSeries::Data::DataSource;
             s.dataSet = attrDataSet(*item);
-            s.dataBand = item->attr(QStringLiteral("DataBand"));
+            s.dataBand = attrText(*item, "DataBand");
             s.labelExpr = sourceExpression(x);
             s.valueExpr = sourceExpression(y);
             if (!s.valueExpr || (s.dataSet.isEmpty() && s.dataBand.isEmpty()))
                 s.data = ChartSeries::Data::None;
         }
-        const QString sort = item->attr(QStringLiteral("SortOrder"));
+        const QString sort = attrText(*item, "SortOrder");
         s.sortOrder = sort == QLatin1String("soAscending") ? 1 : sort == QLatin1String("soDescending") ? 2 : 0;
-        s.topN = std::clamp(int(templateNumber(item->attr(QStringLiteral("TopN")))), 0, 1000);
-        s.topNCaption = item->attr(QStringLiteral("TopNCaption"));
+        s.topN = std::clamp(int(attrNumber(*item, "TopN")), 0, 1000);
+        s.topNCaption = attrText(*item, "TopNCaption");
     }
     if (spec->series.empty())
         spec->error = engineText(QStringLiteral("graf nemá žiadny rad údajov"));

@@ -223,7 +223,7 @@ std::shared_ptr<ObjectSpec> readCrossTab(const TemplateNode& a, bool fromDataSet
     s->rowFields = fieldList(a, "RowFields");
     s->columnFields = fieldList(a, "ColumnFields");
     s->cellFields = fieldList(a, "CellFields");
-    const QString functions = a.attr(QStringLiteral("CellFunctions"));
+    const QString functions = attrText(a, "CellFunctions");
     for (const QString& f : functions.split(QRegularExpression(QStringLiteral("[\\s,;\\[\\]]+")), Qt::SkipEmptyParts))
         s->functions.push_back(functionOf(f));
     while (s->functions.size() < std::size_t(s->cellFields.size()))
@@ -233,11 +233,11 @@ std::shared_ptr<ObjectSpec> readCrossTab(const TemplateNode& a, bool fromDataSet
     s->showRowHeader = attrFlag(a, "ShowRowHeader", true);
     s->showColumnHeader = attrFlag(a, "ShowColumnHeader", true);
     s->showCorner = attrFlag(a, "ShowCorner", true);
-    s->rowSort = sortOf(a.attr(QStringLiteral("RowSort")));
-    s->columnSort = sortOf(a.attr(QStringLiteral("ColumnSort")));
+    s->rowSort = sortOf(attrText(a, "RowSort"));
+    s->columnSort = sortOf(attrText(a, "ColumnSort"));
 
     TemplateDocument memos;
-    const QString hex = a.attr(QStringLiteral("Memos")).trimmed();
+    const QString hex = attrText(a, "Memos").trimmed();
     QByteArray xml = QByteArray::fromHex(hex.toLatin1());
     if (hex.isEmpty()) {
         // Older templates keep the cells' memos in PropData.
@@ -248,7 +248,7 @@ std::shared_ptr<ObjectSpec> readCrossTab(const TemplateNode& a, bool fromDataSet
     if (!xml.isEmpty()) {
         if (!TemplateDocument::parse(xml, memos))
             warnings.append(engineText(QStringLiteral("Krížová tabuľka %1: jej texty sa nedajú načítať; tlačia sa predvolené bunky"))
-                                .arg(a.attr(QStringLiteral("Name"))));
+                                .arg(attrText(a, "Name")));
     }
     CrossCellStyle base;
     base.font.pixels = 13;
@@ -284,7 +284,7 @@ std::shared_ptr<ObjectSpec> readCrossTab(const TemplateNode& a, bool fromDataSet
         while (s->functions.size() < std::size_t(s->cellFields.size()))
             s->functions.push_back(CrossTabSpec::Function::Sum);
     } else if (s->rowFields.isEmpty() && s->columnFields.isEmpty()) {
-        warnings.append(engineText(QStringLiteral("Krížová tabuľka %1 nemá polia riadkov ani stĺpcov")).arg(a.attr(QStringLiteral("Name"))));
+        warnings.append(engineText(QStringLiteral("Krížová tabuľka %1 nemá polia riadkov ani stĺpcov")).arg(attrText(a, "Name")));
     }
     return s;
 }

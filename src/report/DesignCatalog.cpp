@@ -65,12 +65,6 @@ void addData(QList<PropertyDef>& out)
     out << def("DataSet", "Zdroj údajov", Type::DataSet, kData) << def("DataField", "Pole", Type::DataField, kData);
 }
 
-bool isDataBand(QStringView tag)
-{
-    const BandKind* k = bandKind(tag);
-    return k && k->dataBand();
-}
-
 // The attribute a memo keeps its text in (templates of older designers
 // use Memo.Text or Memo.UTF8W); Text when it has none yet.
 QString memoTextAttribute(const TemplateNode& node)
@@ -325,26 +319,6 @@ const ObjectKindInfo* objectKind(QStringView tag)
     return nullptr;
 }
 
-const QList<BandKindInfo>& bandKindInfos()
-{
-    static const QList<BandKindInfo> kinds = [] {
-        QList<BandKindInfo> out;
-        for (const BandKind& k : bandKinds())
-            out << BandKindInfo{k.tagName(), QString::fromUtf8(k.caption), QString::fromLatin1(k.namePrefix),
-                                k.height, k.dataBand(), k.singleton, k.rank};
-        return out;
-    }();
-    return kinds;
-}
-
-const BandKindInfo* bandKindInfo(QStringView tag)
-{
-    for (const BandKindInfo& k : bandKindInfos())
-        if (k.tag == tag)
-            return &k;
-    return nullptr;
-}
-
 QList<PropertyDef> propertiesOf(const TemplateNode& node)
 {
     QList<PropertyDef> out;
@@ -375,28 +349,28 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
             << def("ClientWidth", "Šírka", Type::Number, kGeneral, "300")
             << def("ClientHeight", "Výška", Type::Number, kGeneral, "200")
             << def("Visible", "Zobraziť", Type::Bool, kGeneral, "True");
-    } else if (const BandKindInfo* band = bandKindInfo(tag)) {
+    } else if (const BandKind* band = bandKind(tag)) {
         out << def("Name", "Názov", Type::Text, kGeneral) << def("Height", "Výška", Type::Number, kBand, "0");
-        if (band->dataBand)
+        if (band->dataBand())
             out << def("DataSet", "Zdroj údajov", Type::DataSet, kBand)
                 << def("RowCount", "Počet riadkov bez zdroja", Type::Integer, kBand, "0")
                 << def("PrintIfDetailEmpty", "Tlačiť aj bez podrobných údajov", Type::Bool, kBand, "False")
                 << def("Columns", "Počet stĺpcov", Type::Integer, kBand, "1")
                 << def("ColumnWidth", "Šírka stĺpca", Type::Number, kBand, "0")
                 << def("ColumnGap", "Medzera stĺpcov", Type::Number, kBand, "0");
-        if (tag == u"TfrxGroupHeader")
+        if (band->role == BandRole::GroupHeader)
             out << def("Condition", "Podmienka skupiny", Type::Expression, kBand);
-        if (tag == u"TfrxHeader" || tag == u"TfrxGroupHeader")
+        if (band->offers(ReprintsOnNewPage))
             out << def("ReprintOnNewPage", "Opakovať na novej stránke", Type::Bool, kBand, "False");
-        if (tag == u"TfrxPageHeader" || tag == u"TfrxPageFooter")
+        if (band->offers(SkipsFirstPage))
             out << def("PrintOnFirstPage", "Tlačiť na prvej stránke", Type::Bool, kBand, "True");
-        if (tag == u"TfrxPageFooter")
+        if (band->offers(SkipsLastPage))
             out << def("PrintOnLastPage", "Tlačiť na poslednej stránke", Type::Bool, kBand, "True");
-        if (band->rank == 0 || band->rank == 3 || band->rank == 4)
+        if (band->offers(StartsNewPage))
             out << def("StartNewPage", "Začať na novej stránke", Type::Bool, kBand, "False");
-        if (band->rank == 3 && tag != u"TfrxChild")
+        if (band->offers(KeepsTogether))
             out << def("KeepTogether", "Držať pohromade", Type::Bool, kBand, "False");
-        if (band->rank != 6 && band->rank != 7)
+        if (band->offers(Stretches))
             out << def("Stretched", "Rásť s obsahom", Type::Bool, kBand, "False")
                 << def("Child", "Podradené pásmo", Type::BandName, kBand);
     } else if (tag.endsWith(u"Control")) {
@@ -419,6 +393,14 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
     for (const QString& e : eventsOf(node))
         out << PropertyDef{e, e, Type::Event, QStringLiteral("Udalosti"), {}, {}, {}, {}};
     return out;
+}
+
+std::optional<PropertyDef> textProperty(const TemplateNode& node)
+{
+    for (const PropertyDef& d : propertiesOf(node))
+        if (d.type == PropertyDef::Type::Memo || d.type == PropertyDef::Type::RichText)
+            return d;
+    return std::nullopt;
 }
 
 QString propertyValue(const TemplateNode& node, const PropertyDef& d)
@@ -636,7 +618,7 @@ QStringList eventsOf(const TemplateNode& node)
         return {QStringLiteral("OnStartReport"), QStringLiteral("OnStopReport")};
     if (tag == u"TfrxReportPage")
         return {QStringLiteral("OnBeforePrint"), QStringLiteral("OnAfterPrint")};
-    if (bandKindInfo(tag)) {
+    if (bandKind(tag)) {
         QStringList out{QStringLiteral("OnBeforePrint"), QStringLiteral("OnAfterPrint"),
                         QStringLiteral("OnAfterCalcHeight")};
         if (isDataBand(tag))
@@ -660,8 +642,8 @@ QString eventHandlerSkeleton(const TemplateNode&, const QString&, const QString&
 
 QString kindCaption(const TemplateNode& node)
 {
-    if (const BandKindInfo* b = bandKindInfo(node.tag))
-        return b->caption;
+    if (const BandKind* b = bandKind(node.tag))
+        return b->captionText();
     if (const ObjectKindInfo* o = objectKind(node.tag))
         return o->caption;
     if (node.tag == u"TfrxReportPage")

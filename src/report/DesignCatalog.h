@@ -16,6 +16,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 namespace borvik::report {
@@ -36,19 +37,6 @@ const QList<ObjectKindInfo>& objectKinds();
 const QList<ObjectKindInfo>& dialogControlKinds();
 // Either list's kind of that element; null when none.
 const ObjectKindInfo* objectKind(QStringView tag);
-
-struct BandKindInfo {
-    QString tag;
-    QString caption;
-    QString namePrefix;
-    double height;
-    bool dataBand;   // asks for its data source
-    bool singleton;  // one per page
-    int rank;        // where it stands on the page (see DesignModel::bands)
-};
-
-const QList<BandKindInfo>& bandKindInfos();
-const BandKindInfo* bandKindInfo(QStringView tag);
 
 // Properties the inspector edits.
 struct PropertyDef {
@@ -88,6 +76,9 @@ struct PropertyDef {
 // The properties of an element (report, page, band or object), grouped in
 // the order the inspector shows them.
 QList<PropertyDef> propertiesOf(const TemplateNode& node);
+// The property the designer's text editors edit (a Memo or a RichText
+// one); none for an element without such text.
+std::optional<PropertyDef> textProperty(const TemplateNode& node);
 
 // The value an attribute has for the inspector: the attribute, or the
 // property's fallback when it is missing. Fonts read as

@@ -164,12 +164,32 @@ private:
 
 // ---- helpers --------------------------------------------------------------
 
-bool isBandTag(const TemplateNode& n) { return bandKindInfo(n.tag) != nullptr; }
+bool isBandTag(const TemplateNode& n) { return bandKind(n.tag) != nullptr; }
 
 int dataLevel(const TemplateNode* n)
 {
     const BandKind* k = bandKind(n->tag);
     return k ? k->dataLevel : -1;
+}
+
+// A band-like element of no known kind stands on its own.
+BandRole roleOf(const TemplateNode* n)
+{
+    const BandKind* k = bandKind(n->tag);
+    return k ? k->role : BandRole::Page;
+}
+
+// What a missing element reads as: every attribute at its fallback.
+const TemplateNode& orEmpty(const TemplateNode* node)
+{
+    static const TemplateNode empty;
+    return node ? *node : empty;
+}
+
+int rankOf(const TemplateNode* n)
+{
+    const BandKind* k = bandKind(n->tag);
+    return k ? k->rank : 3;
 }
 
 std::optional<QString> attrOf(const TemplateNode* n, const QString& name)
@@ -211,14 +231,14 @@ struct BandRoles {
         QList<int> pending;
         int lastMaster = -1, lastDetail = -1, last = -1;
         for (int i = 0; i < n; ++i) {
-            const QString& tag = order[i]->tag;
+            const BandRole role = roleOf(order[i]);
             const int level = dataLevel(order[i]);
-            if (tag == u"TfrxHeader" || tag == u"TfrxGroupHeader") {
+            if (role == BandRole::Header || role == BandRole::GroupHeader) {
                 pending << i;
-            } else if (level >= 0) {
+            } else if (role == BandRole::Data) {
                 for (int p : pending) {
                     owner[p] = i;
-                    if (order[p]->tag == u"TfrxHeader")
+                    if (roleOf(order[p]) == BandRole::Header)
                         hasHeader[i] = true;
                     else
                         ++groups[i];
@@ -234,14 +254,14 @@ struct BandRoles {
                     parentData[i] = lastDetail >= 0 ? lastDetail : lastMaster;
                     last = i;
                 }
-            } else if (tag == u"TfrxGroupFooter") {
+            } else if (role == BandRole::GroupFooter) {
                 for (int d = last; d >= 0; d = parentData[d])
                     if (groupFooters[d] < groups[d]) {
                         ++groupFooters[d];
                         owner[i] = d;
                         break;
                     }
-            } else if (tag == u"TfrxFooter") {
+            } else if (role == BandRole::Footer) {
                 for (int d = last; d >= 0; d = parentData[d])
                     if (!hasFooter[d]) {
                         hasFooter[d] = true;
@@ -252,7 +272,7 @@ struct BandRoles {
         }
         // Child bands go with the band that names them.
         for (int i = 0; i < n; ++i) {
-            if (order[i]->tag != u"TfrxChild")
+            if (roleOf(order[i]) != BandRole::Child)
                 continue;
             int at = i;
             for (int guard = 0; guard < n; ++guard) {
@@ -297,7 +317,8 @@ struct BandRoles {
         const int o = owner[i];
         if (o < 0 || !descends(o, d))
             return false;
-        if (o == d && !ownFooters && (order[i]->tag == u"TfrxGroupFooter" || order[i]->tag == u"TfrxFooter"))
+        const BandRole role = roleOf(order[i]);
+        if (o == d && !ownFooters && (role == BandRole::GroupFooter || role == BandRole::Footer))
             return false;
         return true;
     }
@@ -306,7 +327,7 @@ struct BandRoles {
     {
         int start = d;
         for (int i = 0; i < d; ++i)
-            if (owner[i] == d && (order[i]->tag == u"TfrxHeader" || order[i]->tag == u"TfrxGroupHeader"))
+            if (owner[i] == d && (roleOf(order[i]) == BandRole::Header || roleOf(order[i]) == BandRole::GroupHeader))
                 start = std::min(start, i);
         return start;
     }
@@ -332,7 +353,7 @@ struct BandRoles {
 int effectiveRank(const QList<TemplateNode*>& order, int i)
 {
     const TemplateNode* n = order[i];
-    for (int guard = 0; guard <= int(order.size()) && n->tag == u"TfrxChild"; ++guard) {
+    for (int guard = 0; guard <= int(order.size()) && roleOf(n) == BandRole::Child; ++guard) {
         const QString name = n->attr(u"Name");
         const TemplateNode* parent = nullptr;
         for (const TemplateNode* b : order)
@@ -342,8 +363,7 @@ int effectiveRank(const QList<TemplateNode*>& order, int i)
             return 3;
         n = parent;
     }
-    const BandKindInfo* info = bandKindInfo(n->tag);
-    return info ? info->rank : 3;
+    return rankOf(n);
 }
 
 // A copy is named after its original ("CName" -> "CName1"), a new
@@ -496,10 +516,6 @@ QList<TemplateNode*> DesignModel::bands(const TemplateNode* page) const
     for (const auto& c : page->children)
         if (isBandTag(*c) || (c->has(u"Height") && !isPageObject(c.get())))
             all << c.get();
-    auto rankOf = [](const TemplateNode* b) {
-        const BandKindInfo* info = bandKindInfo(b->tag);
-        return info ? info->rank : 3;
-    };
     // Child bands named by another band are placed after it below.
     QSet<QString> named;
     for (const TemplateNode* b : all)
@@ -507,12 +523,12 @@ QList<TemplateNode*> DesignModel::bands(const TemplateNode* page) const
             named.insert(b->attr(u"Child").toUpper());
     QList<TemplateNode*> main, children;
     for (TemplateNode* b : all)
-        (b->tag == u"TfrxChild" && named.contains(b->attr(u"Name").toUpper()) ? children : main) << b;
+        (roleOf(b) == BandRole::Child && named.contains(b->attr(u"Name").toUpper()) ? children : main) << b;
     std::stable_sort(main.begin(), main.end(), [&](const TemplateNode* a, const TemplateNode* b) {
         const int ra = rankOf(a), rb = rankOf(b);
         if (ra != rb)
             return ra < rb;
-        return number(a, u"Top") < number(b, u"Top");
+        return attrNumber(*a, "Top") < attrNumber(*b, "Top");
     });
     QList<TemplateNode*> out;
     QSet<const TemplateNode*> placed;
@@ -588,39 +604,37 @@ QString DesignModel::uniqueName(const QString& prefix, const QSet<QString>& also
     }
 }
 
-double DesignModel::number(const TemplateNode* node, QStringView attribute, double fallback)
+QRectF DesignModel::objectRect(const TemplateNode* object)
 {
-    return node ? templateNumber(node->attr(attribute), fallback) : fallback;
-}
-
-QRectF DesignModel::objectRect(const TemplateNode* o)
-{
-    return QRectF(number(o, u"Left"), number(o, u"Top"), number(o, u"Width"), number(o, u"Height"));
+    const TemplateNode& o = orEmpty(object);
+    return QRectF(attrNumber(o, "Left"), attrNumber(o, "Top"), attrNumber(o, "Width"), attrNumber(o, "Height"));
 }
 
 double DesignModel::bandHeight(const TemplateNode* band)
 {
-    if (band && band->tag == u"TfrxDialogPage")
-        return number(band, band->has(u"ClientHeight") || !band->has(u"Height") ? u"ClientHeight" : u"Height", 200);
+    const TemplateNode& b = orEmpty(band);
+    if (b.tag == u"TfrxDialogPage")
+        return attrNumber(b, b.has(u"ClientHeight") || !b.has(u"Height") ? "ClientHeight" : "Height", 200);
     // The objects of a report page reach as low as the lowest of them.
-    if (band && band->tag == u"TfrxReportPage") {
+    if (b.tag == u"TfrxReportPage") {
         double bottom = 0;
         for (const TemplateNode* o : objects(band))
             bottom = std::max(bottom, objectRect(o).normalized().bottom());
         return bottom;
     }
-    return number(band, u"Height");
+    return attrNumber(b, "Height");
 }
 
 double DesignModel::printableWidth(const TemplateNode* page)
 {
-    if (page && page->tag == u"TfrxDialogPage")
-        return number(page, page->has(u"ClientWidth") || !page->has(u"Width") ? u"ClientWidth" : u"Width", 300);
-    double w = number(page, u"PaperWidth", 210);
-    const double h = number(page, u"PaperHeight", 297);
-    if (page && page->attr(u"Orientation") == u"poLandscape" && w < h)
+    const TemplateNode& p = orEmpty(page);
+    if (p.tag == u"TfrxDialogPage")
+        return attrNumber(p, p.has(u"ClientWidth") || !p.has(u"Width") ? "ClientWidth" : "Width", 300);
+    double w = attrNumber(p, "PaperWidth", 210);
+    const double h = attrNumber(p, "PaperHeight", 297);
+    if (p.attr(u"Orientation") == u"poLandscape" && w < h)
         w = h;
-    return (w - number(page, u"LeftMargin", 10) - number(page, u"RightMargin", 10)) * kPixelsPerMm;
+    return (w - attrNumber(p, "LeftMargin", 10) - attrNumber(p, "RightMargin", 10)) * kPixelsPerMm;
 }
 
 QString DesignModel::dataSetOf(const TemplateNode* node)
@@ -866,7 +880,7 @@ void DesignModel::growToHold(const QHash<TemplateNode*, double>& bottoms, QUndoC
     QList<SetAttributes::Item> items;
     for (auto it = bottoms.cbegin(); it != bottoms.cend(); ++it) {
         TemplateNode* band = it.key();
-        if (kindOf(band) != NodeKind::Band || it.value() <= number(band, height) + 0.005)
+        if (kindOf(band) != NodeKind::Band || it.value() <= attrNumber(*band, "Height") + 0.005)
             continue;
         items << SetAttributes::Item{band, height, attrOf(band, height),
                                      templateNumberText(it.value(), band->attr(height)), attrIndex(band, height)};
@@ -917,7 +931,7 @@ TemplateNode* DesignModel::headerOf(const TemplateNode* dataBand) const
     if (d < 0)
         return nullptr;
     for (int i = 0; i < d; ++i)
-        if (roles.owner[i] == d && roles.order[i]->tag == u"TfrxHeader")
+        if (roles.owner[i] == d && roleOf(roles.order[i]) == BandRole::Header)
             return roles.order[i];
     return nullptr;
 }
@@ -926,7 +940,7 @@ DesignModel::BandPlace DesignModel::bandPlace(const TemplateNode* page, const QS
                                               const TemplateNode* anchor) const
 {
     BandPlace out;
-    const BandKindInfo* info = bandKindInfo(tag);
+    const BandKind* info = bandKind(tag);
     if (!info || kindOf(page) != NodeKind::Page || page->tag != u"TfrxReportPage") {
         out.error = QStringLiteral("Pásmo sa nedá pridať.");
         return out;
@@ -936,10 +950,10 @@ DesignModel::BandPlace DesignModel::bandPlace(const TemplateNode* page, const QS
     if (info->singleton)
         for (const TemplateNode* b : order)
             if (b->tag == tag) {
-                out.error = QStringLiteral("Na stránke už je pásmo „%1“.").arg(info->caption);
+                out.error = QStringLiteral("Na stránke už je pásmo „%1“.").arg(info->captionText());
                 return out;
             }
-    if (tag == u"TfrxChild") {
+    if (info->role == BandRole::Child) {
         int at = int(order.indexOf(const_cast<TemplateNode*>(bandOf(anchor))));
         if (at < 0) {
             out.error = QStringLiteral("Vyberte pásmo, ku ktorému podradené pásmo patrí.");
@@ -960,7 +974,7 @@ DesignModel::BandPlace DesignModel::bandPlace(const TemplateNode* page, const QS
         out.childOf = order[at];
         return out;
     }
-    if (info->rank != 3) {
+    if (!info->withData()) {
         int i = 0;
         while (i < n && effectiveRank(order, i) <= info->rank)
             ++i;
@@ -968,7 +982,7 @@ DesignModel::BandPlace DesignModel::bandPlace(const TemplateNode* page, const QS
         return out;
     }
     const BandRoles roles(order);
-    if (tag == u"TfrxMasterData") {
+    if (info->role == BandRole::Data && info->dataLevel == 0) {
         int i = 0;
         while (i < n && effectiveRank(order, i) <= 3)
             ++i;
@@ -986,12 +1000,12 @@ DesignModel::BandPlace DesignModel::bandPlace(const TemplateNode* page, const QS
         out.error = QStringLiteral("Najprv pridajte pásmo hlavných údajov.");
         return out;
     }
-    if (tag == u"TfrxDetailData") {
+    if (info->role == BandRole::Data && info->dataLevel == 1) {
         int m = d;
         while (roles.parentData[m] >= 0)
             m = roles.parentData[m];
         out.index = roles.blockEnd(m, false) + 1;
-    } else if (tag == u"TfrxSubdetailData") {
+    } else if (info->role == BandRole::Data) {
         int detail = -1;
         if (dataLevel(order[d]) == 1)
             detail = d;
@@ -1006,25 +1020,25 @@ DesignModel::BandPlace DesignModel::bandPlace(const TemplateNode* page, const QS
             return out;
         }
         out.index = roles.blockEnd(detail, false) + 1;
-    } else if (tag == u"TfrxHeader") {
+    } else if (info->role == BandRole::Header) {
         if (roles.hasHeader[d]) {
             out.error = QStringLiteral("Pásmo údajov už má hlavičku.");
             return out;
         }
         out.index = roles.blockStart(d);
-    } else if (tag == u"TfrxGroupHeader") {
+    } else if (info->role == BandRole::GroupHeader) {
         out.index = d;
-    } else if (tag == u"TfrxGroupFooter") {
+    } else if (info->role == BandRole::GroupFooter) {
         if (roles.groupFooters[d] >= roles.groups[d]) {
             out.error = QStringLiteral("Každá skupina už má pätu; najprv pridajte hlavičku skupiny.");
             return out;
         }
         int last = -1;
         for (int i = d + 1; i < n; ++i)
-            if (roles.owner[i] == d && order[i]->tag == u"TfrxGroupFooter")
+            if (roles.owner[i] == d && roleOf(order[i]) == BandRole::GroupFooter)
                 last = i;
         out.index = (last >= 0 ? last : roles.blockEnd(d, false)) + 1;
-    } else if (tag == u"TfrxFooter") {
+    } else if (info->role == BandRole::Footer) {
         if (roles.hasFooter[d]) {
             out.error = QStringLiteral("Pásmo údajov už má pätu.");
             return out;
@@ -1041,10 +1055,10 @@ void DesignModel::restack(const QList<TemplateNode*>& order, double gap, QUndoCo
     QList<SetAttributes::Item> items;
     double y = gap;
     for (TemplateNode* b : order) {
-        if (std::fabs(number(b, u"Top") - y) > 0.01)
+        if (std::fabs(attrNumber(*b, "Top") - y) > 0.01)
             items << SetAttributes::Item{b, QStringLiteral("Top"), attrOf(b, QStringLiteral("Top")),
                                          templateNumberText(y, b->attr(u"Top")), attrIndex(b, QStringLiteral("Top"))};
-        y += number(b, u"Height") + gap;
+        y += attrNumber(*b, "Height") + gap;
     }
     if (!items.isEmpty())
         new SetAttributes(this, items, parent);
@@ -1059,10 +1073,10 @@ TemplateNode* DesignModel::insertBand(TemplateNode* page, const QString& tag, co
             *error = place.error;
         return nullptr;
     }
-    const BandKindInfo* info = bandKindInfo(tag);
+    const BandKind* info = bandKind(tag);
     QList<TemplateNode*> order = bands(page);
     auto node = std::make_unique<TemplateNode>(tag);
-    node->setAttr(QStringLiteral("Name"), uniqueName(info->namePrefix));
+    node->setAttr(QStringLiteral("Name"), uniqueName(QString::fromLatin1(info->namePrefix)));
     node->setAttr(QStringLiteral("Height"), templateNumberText(info->height));
     node->setAttr(QStringLiteral("Left"), QStringLiteral("0"));
     node->setAttr(QStringLiteral("Top"), QStringLiteral("0"));
@@ -1105,7 +1119,7 @@ bool DesignModel::remove(const QList<TemplateNode*>& nodes)
         return false;
     auto* step = new QUndoCommand(QStringLiteral("Vymazať"));
     for (TemplateNode* n : list) {
-        if (kindOf(n) == NodeKind::Band && n->tag == u"TfrxChild") {
+        if (kindOf(n) == NodeKind::Band && roleOf(n) == BandRole::Child) {
             for (TemplateNode* b : bands(pageOf(n)))
                 if (!list.contains(b) && b->attr(u"Child").compare(n->attr(u"Name"), Qt::CaseInsensitive) == 0)
                     new SetAttributes(this,
@@ -1296,11 +1310,11 @@ QList<TemplateNode*> DesignModel::paste(TemplateNode* band, const QByteArray& fr
     while (!d.root()->children.empty()) {
         std::unique_ptr<TemplateNode> n = d.root()->takeChild(d.root()->children.front().get());
         // Only objects: bands and pages have no place inside a band.
-        if (bandKindInfo(n->tag) || n->tag.endsWith(u"Page") || n->tag == u"TfrxReport")
+        if (bandKind(n->tag) || n->tag.endsWith(u"Page") || n->tag == u"TfrxReport")
             continue;
         rename(*n);
-        n->setAttr(QStringLiteral("Left"), templateNumberText(number(n.get(), u"Left") + offset.x(), n->attr(u"Left")));
-        n->setAttr(QStringLiteral("Top"), templateNumberText(number(n.get(), u"Top") + offset.y(), n->attr(u"Top")));
+        n->setAttr(QStringLiteral("Left"), templateNumberText(attrNumber(*n, "Left") + offset.x(), n->attr(u"Left")));
+        n->setAttr(QStringLiteral("Top"), templateNumberText(attrNumber(*n, "Top") + offset.y(), n->attr(u"Top")));
         bottom = std::max(bottom, objectRect(n.get()).bottom());
         out << (new InsertNode(this, band, -1, std::move(n), step))->node();
     }

@@ -74,7 +74,6 @@ public:
     // prefix + the lowest number no element uses (nor alsoTaken, upper case).
     QString uniqueName(const QString& prefix, const QSet<QString>& alsoTaken = {}) const;
 
-    static double number(const TemplateNode* node, QStringView attribute, double fallback = 0);
     static QRectF objectRect(const TemplateNode* object);
     // The page's printable width in pixels (paper less the side margins;
     // a dialog's client width).

@@ -21,22 +21,26 @@ const QList<BandKind>& bandKinds()
     // rank: 0 title, 1 page header, 2 column header, 3 data and its
     // headers and footers, 4 summary, 5 column footer, 6 page footer,
     // 7 overlay.
+    using R = BandRole;
+    constexpr unsigned grows = Stretches, alone = StartsNewPage | Stretches,
+                       data = StartsNewPage | KeepsTogether | Stretches, header = data | ReprintsOnNewPage;
     static const QList<BandKind> kinds{
-        {"TfrxReportTitle", K::ReportTitle, "Titulok zostavy", "ReportTitle", 40, -1, true, 0},
-        {"TfrxPageHeader", K::PageHeader, "Hlavička stránky", "PageHeader", 40, -1, true, 1},
-        {"TfrxColumnHeader", K::ColumnHeader, "Hlavička stĺpca", "ColumnHeader", 24, -1, true, 2},
-        {"TfrxHeader", K::Header, "Hlavička údajov", "Header", 24, -1, false, 3},
-        {"TfrxGroupHeader", K::GroupHeader, "Hlavička skupiny", "GroupHeader", 24, -1, false, 3},
-        {"TfrxMasterData", K::MasterData, "Hlavné údaje", "MasterData", 20, 0, false, 3},
-        {"TfrxDetailData", K::DetailData, "Podrobné údaje", "DetailData", 20, 1, false, 3},
-        {"TfrxSubdetailData", K::SubdetailData, "Vnorené podrobné údaje", "SubdetailData", 20, 2, false, 3},
-        {"TfrxGroupFooter", K::GroupFooter, "Päta skupiny", "GroupFooter", 24, -1, false, 3},
-        {"TfrxFooter", K::Footer, "Päta údajov", "Footer", 24, -1, false, 3},
-        {"TfrxChild", K::Child, "Podradené pásmo", "Child", 20, -1, false, 3},
-        {"TfrxReportSummary", K::ReportSummary, "Súhrn zostavy", "ReportSummary", 40, -1, true, 4},
-        {"TfrxColumnFooter", K::ColumnFooter, "Päta stĺpca", "ColumnFooter", 24, -1, true, 5},
-        {"TfrxPageFooter", K::PageFooter, "Päta stránky", "PageFooter", 24, -1, true, 6},
-        {"TfrxOverlay", K::Overlay, "Podklad stránky", "Overlay", 100, -1, true, 7},
+        {"TfrxReportTitle", K::ReportTitle, "Titulok zostavy", "ReportTitle", 40, -1, true, 0, R::Page, alone},
+        {"TfrxPageHeader", K::PageHeader, "Hlavička stránky", "PageHeader", 40, -1, true, 1, R::Page, SkipsFirstPage | grows},
+        {"TfrxColumnHeader", K::ColumnHeader, "Hlavička stĺpca", "ColumnHeader", 24, -1, true, 2, R::Page, grows},
+        {"TfrxHeader", K::Header, "Hlavička údajov", "Header", 24, -1, false, 3, R::Header, header},
+        {"TfrxGroupHeader", K::GroupHeader, "Hlavička skupiny", "GroupHeader", 24, -1, false, 3, R::GroupHeader, header},
+        {"TfrxMasterData", K::MasterData, "Hlavné údaje", "MasterData", 20, 0, false, 3, R::Data, data},
+        {"TfrxDetailData", K::DetailData, "Podrobné údaje", "DetailData", 20, 1, false, 3, R::Data, data},
+        {"TfrxSubdetailData", K::SubdetailData, "Vnorené podrobné údaje", "SubdetailData", 20, 2, false, 3, R::Data, data},
+        {"TfrxGroupFooter", K::GroupFooter, "Päta skupiny", "GroupFooter", 24, -1, false, 3, R::GroupFooter, data},
+        {"TfrxFooter", K::Footer, "Päta údajov", "Footer", 24, -1, false, 3, R::Footer, data},
+        {"TfrxChild", K::Child, "Podradené pásmo", "Child", 20, -1, false, 3, R::Child, alone},
+        {"TfrxReportSummary", K::ReportSummary, "Súhrn zostavy", "ReportSummary", 40, -1, true, 4, R::Page, alone},
+        {"TfrxColumnFooter", K::ColumnFooter, "Päta stĺpca", "ColumnFooter", 24, -1, true, 5, R::Page, grows},
+        {"TfrxPageFooter", K::PageFooter, "Päta stránky", "PageFooter", 24, -1, true, 6, R::Page,
+         SkipsFirstPage | SkipsLastPage},
+        {"TfrxOverlay", K::Overlay, "Podklad stránky", "Overlay", 100, -1, true, 7, R::Page, 0},
     };
     return kinds;
 }
@@ -45,6 +49,20 @@ const BandKind* bandKind(QStringView tag)
 {
     for (const BandKind& k : bandKinds())
         if (QLatin1String(k.tag) == tag)
+            return &k;
+    return nullptr;
+}
+
+bool isDataBand(QStringView tag)
+{
+    const BandKind* k = bandKind(tag);
+    return k && k->dataBand();
+}
+
+const BandKind* bandKind(TemplateBand::Kind kind)
+{
+    for (const BandKind& k : bandKinds())
+        if (k.kind == kind)
             return &k;
     return nullptr;
 }
@@ -183,7 +201,7 @@ const QList<ObjectKind>& reportObjectKinds()
         {"TfrxPictureView", K::Picture, readPictureObject, drawPicture, pictureProperties, S::Picture, view, "Obrázok",
          0xf03e, "Picture", {100, 100}, newPicture},
         {"TfrxLineView", K::Line, readLineObject, drawLine, lineProperties, S::View, view, "Čiara", 0xf068, "Line",
-         {100, 0}, newLine},
+         {100, 0}, newLine, nullptr, true},
         {"TfrxShapeView", K::Shape, readShapeObject, drawShape, shapeProperties, S::View, view, "Tvar", 0xf096, "Shape",
          {100, 50}, newShape},
         {"TfrxBarCodeView", K::Barcode, readSpec<readBarcodeSpec>, drawBarcode, barcodeProperties, S::View, view,

@@ -20,6 +20,28 @@
 
 namespace borvik::report {
 
+// What a band goes with on its page.
+enum class BandRole {
+    Page,        // stands alone where its rank puts it (titles, page and column headers and footers, ...)
+    Data,        // prints the rows of its data source; its dataLevel tells master, detail, sub-detail
+    Header,      // once above the data band below it
+    GroupHeader, // above the data band below it, opening a group on its Condition
+    GroupFooter, // closes the innermost group still open of the data band above it
+    Footer,      // once below the data band above it
+    Child,       // prints after the band naming it as its Child
+};
+
+// Options a band kind offers beside the ones every band has (its
+// attribute in quotes).
+enum BandOption : unsigned {
+    ReprintsOnNewPage = 1u << 0, // "ReprintOnNewPage": repeats on each page its data goes on to
+    SkipsFirstPage = 1u << 1,    // "PrintOnFirstPage"
+    SkipsLastPage = 1u << 2,     // "PrintOnLastPage"
+    StartsNewPage = 1u << 3,     // "StartNewPage"
+    KeepsTogether = 1u << 4,     // "KeepTogether"
+    Stretches = 1u << 5,         // "Stretched", and it may name a "Child" band
+};
+
 struct BandKind {
     const char* tag; // element, also the script's class
     TemplateBand::Kind kind;
@@ -29,10 +51,17 @@ struct BandKind {
     int dataLevel;          // master 0, detail 1, sub-detail 2; -1 for a band of no data source
     bool singleton;         // one per page
     int rank;               // where it stands on the page (see DesignModel::bands)
+    BandRole role;
+    unsigned options; // BandOption bits
 
     QString tagName() const { return QString::fromLatin1(tag); }
+    QString captionText() const { return QString::fromUtf8(caption); }
     // Asks for its data source; the script's TfrxDataBand.
     bool dataBand() const { return dataLevel >= 0; }
+    bool offers(BandOption option) const { return (options & option) != 0; }
+    // Stands among the data bands rather than at a place of the page of its
+    // own: data bands, their headers and footers, and child bands.
+    bool withData() const { return role != BandRole::Page; }
     // The class the script derives this band's class from.
     QString scriptParent() const;
 };
@@ -41,6 +70,10 @@ struct BandKind {
 const QList<BandKind>& bandKinds();
 // The kind of a band element; null for an element that is no band.
 const BandKind* bandKind(QStringView tag);
+// The entry of a band the engine read; null for the objects on the page itself.
+const BandKind* bandKind(TemplateBand::Kind kind);
+// Whether the element is a band printing the rows of a data source.
+bool isDataBand(QStringView tag);
 
 using AttributeList = QList<std::pair<QString, QString>>;
 
@@ -87,6 +120,9 @@ struct ObjectKind {
     QSizeF size{};
     AttributeList (*attributes)() = nullptr; // a new object's, beside Name and geometry
     QList<std::pair<QString, AttributeList>> (*children)() = nullptr; // elements a new object holds
+    // Drawn from end to end: either side may be zero, a new one runs along
+    // the longer side dragged.
+    bool line = false;
 
     QString tagName() const { return QString::fromLatin1(tag); }
 };

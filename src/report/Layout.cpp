@@ -4,6 +4,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Limits.h"
 #include "report/CrossTab.h"
+#include "report/Kinds.h"
 #include "report/ObjectPrimitives.h"
 #include "report/ReportScript.h"
 #include "report/ReportObjects.h"
@@ -1213,7 +1214,8 @@ private:
 
     static bool isDataBand(const TemplateBand* b)
     {
-        return b->kind == BandKind::MasterData || b->kind == BandKind::DetailData || b->kind == BandKind::SubdetailData;
+        const auto* kind = bandKind(b->kind);
+        return kind && kind->dataBand();
     }
 
     // Bands below the page header flow in the page's columns.
@@ -1566,8 +1568,7 @@ private:
         // Aggregates printed by a footer start again after it.
         for (std::size_t id = 0; id < m_aggregates.size(); ++id) {
             Aggregate& a = m_aggregates[id];
-            if (a.host == b && b->kind != BandKind::MasterData && b->kind != BandKind::DetailData
-                && b->kind != BandKind::SubdetailData) {
+            if (a.host == b && !isDataBand(b)) {
                 a.sum = a.min = a.max = 0;
                 a.count = 0;
             }

@@ -229,9 +229,6 @@ Status readTemplate(const QByteArray& xml, Template& out);
 // engine prints; out is then left as it was.
 bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warnings);
 
-// The kind of a band element; false for an element that is no band.
-bool bandKindOf(QStringView tag, TemplateBand::Kind& kind);
-
 // Numbers of a template, written with '.' or ',' as decimal separator.
 double templateNumber(const QString& text, double fallback = 0);
 

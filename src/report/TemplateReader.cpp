@@ -476,9 +476,8 @@ private:
         TemplateBand onPage;
         onPage.kind = TemplateBand::Kind::PageObjects;
         for (const auto& child : a.children) {
-            TemplateBand::Kind kind;
-            if (bandKindOf(child->tag, kind)) {
-                page.bands.push_back(readBand(*child, kind));
+            if (const BandKind* kind = bandKind(child->tag)) {
+                page.bands.push_back(readBand(*child, *kind));
             } else if (TemplateObject o; readObject(*child, o, m_out.warnings)) {
                 noteObject(o);
                 onPage.height = std::max(onPage.height, o.rect.bottom());
@@ -493,11 +492,11 @@ private:
         m_out.pages.push_back(std::move(page));
     }
 
-    TemplateBand readBand(const TemplateNode& a, TemplateBand::Kind kind)
+    TemplateBand readBand(const TemplateNode& a, const BandKind& kind)
     {
         TemplateBand band;
         band.node = &a;
-        band.kind = kind;
+        band.kind = kind.kind;
         band.name = attrText(a, "Name");
         band.top = attrNumber(a, "Top");
         band.height = attrNumber(a, "Height");
@@ -526,7 +525,7 @@ private:
             else
                 m_out.warnings.append(engineText(QStringLiteral("Text osnovy pásma %1 sa vynecháva: %2")).arg(band.name, err));
         }
-        if (kind == TemplateBand::Kind::GroupHeader) {
+        if (kind.role == BandRole::GroupHeader) {
             const QString cond = attrText(a, "Condition");
             QString err;
             band.condition = parseExpression(cond, &err);
@@ -622,15 +621,6 @@ bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warn
     readCommon(node, o);
     kind->read(node, o, warnings);
     out = std::move(o);
-    return true;
-}
-
-bool bandKindOf(QStringView tag, TemplateBand::Kind& kind)
-{
-    const BandKind* k = bandKind(tag);
-    if (!k)
-        return false;
-    kind = k->kind;
     return true;
 }
 

@@ -35,23 +35,23 @@ constexpr char kObjectsMimeType[] = "application/x-borvik-report-objects";
 
 QString Tr(const char* text) { return TranslateText(QString::fromUtf8(text)); }
 
-bool isMemo(const TemplateNode* n)
+bool isLine(QStringView tag)
 {
-    const ObjectKind* k = reportObjectKind(n->tag);
-    return k && k->kind == TemplateObject::Kind::Memo;
+    const ObjectKind* k = reportObjectKind(tag);
+    return k && k->line;
 }
-bool isLine(const TemplateNode* n) { return n->tag == u"TfrxLineView"; }
+bool isLine(const TemplateNode* n) { return isLine(n->tag); }
 
 QColor stripColor(const TemplateNode* band)
 {
     if (band->tag == u"TfrxDialogPage")
         return QColor(0xD4, 0xDC, 0xE8);
-    const BandKindInfo* info = bandKindInfo(band->tag);
+    const BandKind* info = bandKind(band->tag);
     if (!info)
         return QColor(0xE0, 0xE0, 0xE0);
-    if (info->dataBand)
+    if (info->dataBand())
         return QColor(0xD9, 0xE6, 0xF5);
-    if (info->rank == 3)
+    if (info->withData())
         return QColor(0xF3, 0xEA, 0xD2);
     return QColor(0xE4, 0xE4, 0xE4);
 }
@@ -177,7 +177,8 @@ public:
         const QString ds = DesignModel::dataSetOf(m_node);
         if (!ds.isEmpty())
             title += QStringLiteral(" – ") + ds;
-        if (m_node->tag == u"TfrxGroupHeader" && !m_node->attr(u"Condition").isEmpty())
+        if (const BandKind* k = bandKind(m_node->tag);
+            k && k->role == BandRole::GroupHeader && !m_node->attr(u"Condition").isEmpty())
             title += QStringLiteral(" – ") + m_node->attr(u"Condition");
         m_title = title;
         m_grid.clear();
@@ -517,14 +518,14 @@ void DesignCanvas::layoutBands(const TemplateNode* override, double overrideHeig
     if (!m_page || !m_pageItem)
         return;
     const bool dialog = m_page->tag == u"TfrxDialogPage";
-    double w = DesignModel::number(m_page, u"PaperWidth", 210);
-    double h = DesignModel::number(m_page, u"PaperHeight", 297);
+    double w = attrNumber(*m_page, "PaperWidth", 210);
+    double h = attrNumber(*m_page, "PaperHeight", 297);
     if (m_page->attr(u"Orientation") == u"poLandscape" && w < h)
         std::swap(w, h);
-    double left = DesignModel::number(m_page, u"LeftMargin", 10) * kPixelsPerMm;
-    double top = DesignModel::number(m_page, u"TopMargin", 10) * kPixelsPerMm;
-    double right = DesignModel::number(m_page, u"RightMargin", 10) * kPixelsPerMm;
-    double bottom = DesignModel::number(m_page, u"BottomMargin", 10) * kPixelsPerMm;
+    double left = attrNumber(*m_page, "LeftMargin", 10) * kPixelsPerMm;
+    double top = attrNumber(*m_page, "TopMargin", 10) * kPixelsPerMm;
+    double right = attrNumber(*m_page, "RightMargin", 10) * kPixelsPerMm;
+    double bottom = attrNumber(*m_page, "BottomMargin", 10) * kPixelsPerMm;
     QSizeF paper(w * kPixelsPerMm, h * kPixelsPerMm);
     if (dialog) {
         // A dialog: its client area on a sheet a little larger.
@@ -636,8 +637,8 @@ void DesignCanvas::fitPage()
 {
     if (!m_pageItem)
         return;
-    double w = DesignModel::number(m_page, u"PaperWidth", 210) * kPixelsPerMm;
-    double h = DesignModel::number(m_page, u"PaperHeight", 297) * kPixelsPerMm;
+    double w = attrNumber(*m_page, "PaperWidth", 210) * kPixelsPerMm;
+    double h = attrNumber(*m_page, "PaperHeight", 297) * kPixelsPerMm;
     if (m_page->attr(u"Orientation") == u"poLandscape" && w < h)
         std::swap(w, h);
     setZoom(std::min((viewport()->width() - 24) / w, (viewport()->height() - 24) / h));
@@ -832,7 +833,7 @@ TemplateNode* DesignCanvas::targetBand() const
     if (BandItem* b = bandAt(mapToScene(cursor), false))
         return b->node();
     for (TemplateNode* b : m_model->bands(m_page))
-        if (bandKindInfo(b->tag) && bandKindInfo(b->tag)->dataBand)
+        if (isDataBand(b->tag))
             return b;
     const QList<TemplateNode*> all = m_model->bands(m_page);
     return all.isEmpty() ? nullptr : all.front();
@@ -1076,7 +1077,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
         } else {
             const QRectF d = m_rubber.translated(-origin);
             r = QRectF(QPointF(snap(d.left(), alt), snap(d.top(), alt)), QPointF(snap(d.right(), alt), snap(d.bottom(), alt)));
-            if (tag == u"TfrxLineView") {
+            if (isLine(tag)) {
                 // A line drawn runs along the longer side.
                 if (r.width() >= r.height())
                     r.setHeight(0);
@@ -1110,7 +1111,7 @@ void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* e)
         return;
     if (ObjectItem* o = objectAt(mapToScene(e->pos()))) {
         select({o->node()});
-        if (isMemo(o->node()) || o->node()->tag == u"TfrxRichView")
+        if (textProperty(*o->node()))
             emit editText(o->node());
     }
 }
@@ -1284,7 +1285,7 @@ TemplateNode* DesignCanvas::insertField(const QString& dataSet, const QString& f
         band = band ? band : m_bands.contains(n) ? n : m_objects.contains(n) ? n->parent : nullptr;
     if (!band)
         for (TemplateNode* b : m_model->bands(m_page))
-            if (!band && bandKindInfo(b->tag) && bandKindInfo(b->tag)->dataBand
+            if (!band && isDataBand(b->tag)
                 && DesignModel::dataSetOf(b).compare(dataSet, Qt::CaseInsensitive) == 0)
                 band = b;
     if (!band)
@@ -1308,10 +1309,10 @@ TemplateNode* DesignCanvas::insertFieldAt(BandItem* b, const QPointF& at, const 
     r = keptInBand(r, b, alt);
     TemplateNode* header = nullptr;
     QRectF headerRect;
-    if (const BandKindInfo* info = bandKindInfo(b->node()->tag); info && info->dataBand) {
+    if (isDataBand(b->node()->tag)) {
         header = m_model->headerOf(b->node());
         if (header)
-            headerRect = QRectF(r.left(), std::max(0.0, DesignModel::number(header, u"Height") - height), width, height);
+            headerRect = QRectF(r.left(), std::max(0.0, attrNumber(*header, "Height") - height), width, height);
     }
     TemplateNode* memo = m_model->insertFieldMemo(b->node(), ds, field, r, header, headerRect);
     if (memo)

@@ -350,7 +350,7 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
             items << fieldsFor(m_nodes.front());
         } else if (d.type == Type::BandName) {
             for (const TemplateNode* b : m_model->bands(m_model->pageOf(m_nodes.front())))
-                if (b->tag == u"TfrxChild" && !m_nodes.contains(const_cast<TemplateNode*>(b)))
+                if (const BandKind* k = bandKind(b->tag); k && k->role == BandRole::Child && !m_nodes.contains(const_cast<TemplateNode*>(b)))
                     items << b->attr(u"Name");
         } else if (d.type == Type::PageName) {
             for (const TemplateNode* p : m_model->pages())

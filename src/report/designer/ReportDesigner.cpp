@@ -283,9 +283,9 @@ void TReportDesigner::BuildActions()
             }
         });
     }
-    for (const BandKindInfo& b : bandKindInfos())
-        AddAction(QStringLiteral("band:") + b.tag, TranslateText(b.caption), QChar(0xf009), QKeySequence(),
-                  [this, tag = b.tag] { InsertBand(tag); });
+    for (const BandKind& b : bandKinds())
+        AddAction(QStringLiteral("band:") + b.tagName(), TranslateText(b.captionText()), QChar(0xf009), QKeySequence(),
+                  [this, tag = b.tagName()] { InsertBand(tag); });
     AddAction(QStringLiteral("page:new"), Tr("Nová stránka"), QChar(0xf15b), QKeySequence(), [this] {
         if (TemplateNode* page = FModel.insertPage(false))
             ShowPage(page);
@@ -422,8 +422,8 @@ void TReportDesigner::BuildLayout()
     FBandButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     FBandButton->setPopupMode(QToolButton::InstantPopup);
     auto* bands = new QMenu(FBandButton);
-    for (const BandKindInfo& b : bandKindInfos())
-        bands->addAction(Action(QStringLiteral("band:") + b.tag));
+    for (const BandKind& b : bandKinds())
+        bands->addAction(Action(QStringLiteral("band:") + b.tagName()));
     FBandButton->setMenu(bands);
     insert->addWidget(FBandButton);
     auto* pageButton = new QToolButton(insert);
@@ -683,12 +683,7 @@ void TReportDesigner::UpdateSelection()
         Action(QString::fromLatin1(name))->setEnabled(objects && count >= 3);
     const TemplateNode* first = count > 0 ? FCanvas->selection().front() : nullptr;
     Action(QStringLiteral("editText"))->setEnabled(count == 1 && first->tag != u"TfrxDialogPage"
-                                                   && (first->tag == u"TfrxRichView" || [first] {
-                                                          for (const PropertyDef& d : propertiesOf(*first))
-                                                              if (d.type == PropertyDef::Type::Memo)
-                                                                  return true;
-                                                          return false;
-                                                      }()));
+                                                   && textProperty(*first));
     Action(QStringLiteral("format"))->setEnabled(objects);
     SelectInObjectTree();
     if (count == 0) {
@@ -1124,7 +1119,7 @@ void TReportDesigner::InsertBand(const QString& Tag)
     TemplateNode* page = FCanvas->page();
     if (!page)
         return;
-    const BandKindInfo* info = bandKindInfo(Tag);
+    const BandKind* info = bandKind(Tag);
     if (!info)
         return;
     const QList<TemplateNode*> selection = FCanvas->selection();
@@ -1135,10 +1130,10 @@ void TReportDesigner::InsertBand(const QString& Tag)
         return;
     }
     AttributeList extra;
-    if (info->dataBand) {
+    if (info->dataBand()) {
         const QStringList names = FFields.keys();
         const auto chosen = ReportDesignerUi().ChooseItem
-                                ? ReportDesignerUi().ChooseItem(this, TranslateText(info->caption),
+                                ? ReportDesignerUi().ChooseItem(this, TranslateText(info->captionText()),
                                                                 Tr("Zdroj údajov pásma:"), names, names.isEmpty())
                                 : std::nullopt;
         if (!chosen)
@@ -1146,13 +1141,13 @@ void TReportDesigner::InsertBand(const QString& Tag)
         if (!chosen->isEmpty())
             extra << std::pair{QStringLiteral("DataSet"), *chosen} << std::pair{QStringLiteral("DataSetName"), *chosen};
         extra << std::pair{QStringLiteral("RowCount"), QStringLiteral("0")};
-    } else if (Tag == u"TfrxGroupHeader") {
+    } else if (info->role == BandRole::GroupHeader) {
         // The group's condition: most often a field of the data band.
         QStringList conditions;
         TemplateNode* data = nullptr;
         const QList<TemplateNode*> order = FModel.bands(page);
         for (int i = place.index; i < order.size() && !data; ++i)
-            if (bandKindInfo(order[i]->tag) && bandKindInfo(order[i]->tag)->dataBand)
+            if (isDataBand(order[i]->tag))
                 data = order[i];
         const QString ds = DesignModel::dataSetOf(data);
         for (auto it = FFields.cbegin(); it != FFields.cend(); ++it)
@@ -1160,7 +1155,7 @@ void TReportDesigner::InsertBand(const QString& Tag)
                 for (const QString& f : it.value())
                     conditions << QStringLiteral("%1.\"%2\"").arg(it.key(), f);
         const auto chosen = ReportDesignerUi().ChooseItem
-                                ? ReportDesignerUi().ChooseItem(this, TranslateText(info->caption),
+                                ? ReportDesignerUi().ChooseItem(this, TranslateText(info->captionText()),
                                                                 Tr("Podmienka skupiny:"), conditions, true)
                                 : std::nullopt;
         if (!chosen)
@@ -1193,20 +1188,18 @@ void TReportDesigner::EditMemoText(TemplateNode* Memo)
 {
     if (!Memo)
         return;
-    if (Memo->tag == u"TfrxRichView") {
+    const std::optional<PropertyDef> edited = textProperty(*Memo);
+    if (!edited)
+        return;
+    if (edited->type == PropertyDef::Type::RichText) {
         EditRichText(Memo);
         return;
     }
-    PropertyDef text;
-    for (const PropertyDef& d : propertiesOf(*Memo))
-        if (d.type == PropertyDef::Type::Memo)
-            text = d;
-    if (text.key.isEmpty())
-        return;
+    const PropertyDef& text = *edited;
     // Aggregates read the rows of the data band the memo's band belongs to.
     QString dataBand;
     for (const TemplateNode* b : FModel.bands(FModel.pageOf(Memo)))
-        if (bandKindInfo(b->tag) && bandKindInfo(b->tag)->dataBand) {
+        if (isDataBand(b->tag)) {
             dataBand = b->attr(u"Name");
             if (b == Memo->parent)
                 break;

@@ -9,11 +9,13 @@
 #include "report/DialogPage.h"
 #include "report/DesignModel.h"
 #include "report/Report.h"
+#include "report/TemplateAttributes.h"
 #include "report/designer/DataTree.h"
 #include "report/designer/DesignCanvas.h"
 #include "report/designer/DesignerUi.h"
 #include "report/designer/PropertyInspector.h"
 #include "report/designer/ReportDesigner.h"
+#include "report/designer/RichTextEditor.h"
 #include "report/view/ReportPreview.h"
 #include "support/MessageRecorder.h"
 #include "support/QtTestMain.h"
@@ -386,6 +388,31 @@ TEST(ReportDesignerCanvas, ADoubleClickedMemoGetsItsTextFromTheHelpersAndKeepsNo
     EXPECT_TRUE(texts.contains(QStringLiteral("Spolu:")));
 }
 
+TEST(ReportDesignerCanvas, ALineRunsAlongTheSideDraggedAndARichTextOpensItsOwnEditor)
+{
+    Fixture f;
+    TemplateNode* master = f.node("MasterData1");
+    const QRectF area = f.canvas()->bandArea(master);
+    f.designer->Action(QStringLiteral("insert:TfrxLineView"))->trigger();
+    f.drag(area.topLeft() + QPointF(40, 2), area.topLeft() + QPointF(240, 12));
+    ASSERT_EQ(DesignModel::objects(master).size(), 1);
+    const QRectF line = DesignModel::objectRect(DesignModel::objects(master).front());
+    EXPECT_EQ(line.height(), 0);
+    EXPECT_GT(line.width(), 150);
+
+    TemplateNode* rich = f.model()->insertObject(f.node("PageFooter1"), QStringLiteral("TfrxRichView"), QRectF(10, 2, 200, 20));
+    QApplication::processEvents();
+    f.canvas()->select({rich});
+    EXPECT_TRUE(f.designer->Action(QStringLiteral("editText"))->isEnabled());
+    QString opened;
+    OnNextDialog([&opened](QDialog* d) {
+        opened = QString::fromLatin1(d->metaObject()->className());
+        d->reject();
+    });
+    QTest::mouseDClick(f.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(f.canvas()->objectSceneRect(rich).center()));
+    EXPECT_EQ(opened, QString::fromLatin1(TRichTextEditor::staticMetaObject.className()));
+}
+
 TEST(ReportDesignerCanvas, TheBandsLowerEdgeDragsItsHeight)
 {
     Fixture f;
@@ -393,10 +420,10 @@ TEST(ReportDesignerCanvas, TheBandsLowerEdgeDragsItsHeight)
     const QRectF area = f.canvas()->bandArea(master);
     const double footerTop = f.canvas()->bandArea(f.node("PageFooter1")).top();
     f.drag(QPointF(area.center().x(), area.bottom()), QPointF(area.center().x(), area.bottom() + 31));
-    EXPECT_NEAR(DesignModel::number(master, u"Height"), Snapped(area.height() + 31), 1e-4);
+    EXPECT_NEAR(attrNumber(*master, "Height"), Snapped(area.height() + 31), 1e-4);
     // The bands below moved down with it.
     EXPECT_NEAR(f.canvas()->bandArea(f.node("PageFooter1")).top() - footerTop,
-                DesignModel::number(master, u"Height") - area.height(), 1e-4);
+                attrNumber(*master, "Height") - area.height(), 1e-4);
     QTest::keyClick(f.designer.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NEAR(f.canvas()->bandArea(master).height(), area.height(), 1e-4);
 }
