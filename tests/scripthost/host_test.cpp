@@ -604,6 +604,10 @@ TEST(ScriptLibrary, InputQueryAndSelectFileAskTheUserInTheProgramsDialogs)
     QStringList Filters;
     WhenShown<QFileDialog>([&](QFileDialog& D) {
         Filters = D.nameFilters();
+        // The dialog leaves the file name as typed while its name field has
+        // the focus, which it takes when shown; a user would click a file.
+        if (QWidget* Focused = QApplication::focusWidget())
+            Focused->clearFocus();
         D.selectFile(Chosen);
         QMetaObject::invokeMethod(&D, "accept");  // the dialog's Open button
     });
