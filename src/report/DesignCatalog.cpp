@@ -326,7 +326,7 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
     if (tag == u"TfrxReport") {
         out << def("ReportOptions.Name", "Názov zostavy", Type::Text, kGeneral)
             << def("EngineOptions.DoublePass", "Dva prechody", Type::Bool, kGeneral, "False");
-    } else if (tag == u"TfrxReportPage") {
+    } else if (isReportPageTag(tag)) {
         out << def("Name", "Názov", Type::Text, kGeneral);
         PropertyDef paper = def("PaperSize", "Formát papiera", Type::Choice, kPaper, "9");
         for (const PaperInfo& p : paperSizes()) {
@@ -616,7 +616,7 @@ QStringList eventsOf(const TemplateNode& node)
     const QString& tag = node.tag;
     if (tag == u"TfrxReport")
         return {QStringLiteral("OnStartReport"), QStringLiteral("OnStopReport")};
-    if (tag == u"TfrxReportPage")
+    if (isReportPageTag(tag))
         return {QStringLiteral("OnBeforePrint"), QStringLiteral("OnAfterPrint")};
     if (bandKind(tag)) {
         QStringList out{QStringLiteral("OnBeforePrint"), QStringLiteral("OnAfterPrint"),
@@ -628,10 +628,12 @@ QStringList eventsOf(const TemplateNode& node)
     if (tag == u"TfrxDataPage" || tag == u"Datasets" || tag == u"Variables" || tag == u"item"
         || tag == u"TfrxSeriesItem")
         return {};
-    // The dialogs are shown before the script starts: their events would
-    // never run.
-    if (tag == u"TfrxDialogPage" || tag.endsWith(u"Control"))
-        return {};
+    // What the report window passes on of a dialog: the page shown, a
+    // control clicked.
+    if (tag == u"TfrxDialogPage")
+        return {QStringLiteral("OnActivate")};
+    if (tag.endsWith(u"Control"))
+        return {QStringLiteral("OnClick")};
     return {QStringLiteral("OnBeforePrint"), QStringLiteral("OnAfterPrint"), QStringLiteral("OnAfterData")};
 }
 
@@ -646,7 +648,7 @@ QString kindCaption(const TemplateNode& node)
         return b->captionText();
     if (const ObjectKindInfo* o = objectKind(node.tag))
         return o->caption;
-    if (node.tag == u"TfrxReportPage")
+    if (isReportPageTag(node.tag))
         return QStringLiteral("Stránka");
     if (node.tag == u"TfrxDialogPage")
         return QStringLiteral("Dialóg");

@@ -463,12 +463,12 @@ DesignModel::NodeKind DesignModel::kindOf(const TemplateNode* n) const
         return NodeKind::Other;
     if (n == root())
         return NodeKind::Report;
-    if ((n->tag == u"TfrxReportPage" || n->tag == u"TfrxDialogPage") && n->parent == root())
+    if ((isReportPageTag(n->tag) || n->tag == u"TfrxDialogPage") && n->parent == root())
         return NodeKind::Page;
     const TemplateNode* p = n->parent;
     // What stands on a report page outside any band is an object of the
     // page, as the engine prints it.
-    if (p && p->tag == u"TfrxReportPage" && p->parent == root())
+    if (p && isReportPageTag(p->tag) && p->parent == root())
         // A band of a kind not known here stays a band (it has a height).
         return isBandTag(*n)       ? NodeKind::Band
                : isPageObject(n)   ? NodeKind::Object
@@ -491,7 +491,7 @@ bool DesignModel::isPageObject(const TemplateNode* n)
 {
     // The object kinds the engine reads, also the format's other objects
     // ("...View") it does not, which the designer still moves.
-    return n && n->parent && n->parent->tag == u"TfrxReportPage" && !isBandTag(*n)
+    return n && n->parent && isReportPageTag(n->parent->tag) && !isBandTag(*n)
            && (reportObjectKind(n->tag) || objectKind(n->tag) || n->tag.endsWith(u"View"));
 }
 
@@ -500,7 +500,7 @@ QList<TemplateNode*> DesignModel::pages() const
     QList<TemplateNode*> out;
     if (root())
         for (const auto& c : root()->children)
-            if (c->tag == u"TfrxReportPage" || c->tag == u"TfrxDialogPage")
+            if (isReportPageTag(c->tag) || c->tag == u"TfrxDialogPage")
                 out << c.get();
     return out;
 }
@@ -559,7 +559,7 @@ QList<TemplateNode*> DesignModel::objects(const TemplateNode* band)
     QList<TemplateNode*> out;
     if (band)
         for (const auto& c : band->children)
-            if (band->tag != u"TfrxReportPage" || isPageObject(c.get()))
+            if (!isReportPageTag(band->tag) || isPageObject(c.get()))
                 out << c.get();
     return out;
 }
@@ -616,7 +616,7 @@ double DesignModel::bandHeight(const TemplateNode* band)
     if (b.tag == u"TfrxDialogPage")
         return attrNumber(b, b.has(u"ClientHeight") || !b.has(u"Height") ? "ClientHeight" : "Height", 200);
     // The objects of a report page reach as low as the lowest of them.
-    if (b.tag == u"TfrxReportPage") {
+    if (isReportPageTag(b.tag)) {
         double bottom = 0;
         for (const TemplateNode* o : objects(band))
             bottom = std::max(bottom, objectRect(o).normalized().bottom());
@@ -785,7 +785,7 @@ TemplateNode* DesignModel::insertPage(bool dialog)
     const QList<TemplateNode*> existing = pages();
     TemplateNode* firstReport = nullptr;
     for (TemplateNode* p : existing)
-        if (p->tag == u"TfrxReportPage" && !firstReport)
+        if (isReportPageTag(p->tag) && !firstReport)
             firstReport = p;
     std::unique_ptr<TemplateNode> page;
     int index = -1;
@@ -941,7 +941,7 @@ DesignModel::BandPlace DesignModel::bandPlace(const TemplateNode* page, const QS
 {
     BandPlace out;
     const BandKind* info = bandKind(tag);
-    if (!info || kindOf(page) != NodeKind::Page || page->tag != u"TfrxReportPage") {
+    if (!info || kindOf(page) != NodeKind::Page || !isReportPageTag(page->tag)) {
         out.error = QStringLiteral("Pásmo sa nedá pridať.");
         return out;
     }

@@ -190,6 +190,8 @@ AttributeList newSubreport() { return {{QStringLiteral("PrintOnParent"), QString
 
 } // namespace
 
+bool isReportPageTag(QStringView tag) { return tag == u"TfrxReportPage" || tag == u"TfrxDMPPage"; }
+
 const QList<ObjectKind>& reportObjectKinds()
 {
     using K = TemplateObject::Kind;
@@ -223,6 +225,9 @@ const QList<ObjectKind>& reportObjectKinds()
         // Read and scripted; the designer does not insert them.
         {"TfrxSysMemoView", K::Memo, readMemoObject, drawMemo, memoProperties, S::Memo, "TfrxMemoView"},
         {"TfrxCrossView", K::CrossTab, readSpec<readCrossTabSpec>, drawCrossTab, crossTabProperties, S::CrossTab, view},
+        {"TfrxDMPMemoView", K::Memo, readDotMatrixMemo, drawMemo, memoProperties, S::Memo, "TfrxMemoView"},
+        {"TfrxDMPLineView", K::Line, readLineObject, drawLine, lineProperties, S::View, "TfrxLineView", nullptr, 0,
+         nullptr, {}, nullptr, nullptr, true},
     };
     return kinds;
 }

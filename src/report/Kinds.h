@@ -75,6 +75,10 @@ const BandKind* bandKind(TemplateBand::Kind kind);
 // Whether the element is a band printing the rows of a data source.
 bool isDataBand(QStringView tag);
 
+// A page of bands and objects: the report page, or the dot-matrix page
+// whose objects print in a text printer's character cells.
+bool isReportPageTag(QStringView tag);
+
 using AttributeList = QList<std::pair<QString, QString>>;
 
 struct ObjectContent; // ObjectPrimitives.h
@@ -159,6 +163,7 @@ void readMemoObject(const TemplateNode& node, TemplateObject& object, QStringLis
 void readPictureObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
 void readLineObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
 void readShapeObject(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
+void readDotMatrixMemo(const TemplateNode& node, TemplateObject& object, QStringList& warnings);
 
 // The drawing of the kinds that are one primitive (ObjectPrimitives.cpp);
 // the others draw by their own code (ReportObjects.h).

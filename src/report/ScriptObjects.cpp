@@ -738,7 +738,7 @@ void addCoreKinds(std::vector<ScriptObjectKind>& kinds)
 
     kinds.push_back(abstractKind(QStringLiteral("TfrxPage"), QStringLiteral("TfrxComponent")));
     ScriptObjectKind page = abstractKind(QStringLiteral("TfrxReportPage"), QStringLiteral("TfrxPage"));
-    page.elements = {QStringLiteral("TfrxReportPage")};
+    page.elements = {QStringLiteral("TfrxReportPage"), QStringLiteral("TfrxDMPPage")};
     page.make = [](ReportScriptContext& ctx, const TemplateNode& node) -> std::shared_ptr<ReportComponent> {
         TemplatePage* p = ctx.pageOf(node);
         if (!p)

@@ -306,6 +306,19 @@ void readMemoObject(const TemplateNode& a, TemplateObject& o, QStringList& warni
     readHighlights(a, o, warnings);
 }
 
+// A text printer prints in character cells of 9.6 by 17 pixels in its own
+// font; a fixed-pitch font of that pitch stands in for it. Its style bits
+// begin with bold, italic and underline as a memo's do; the others (wide,
+// condensed, pitch) are the printer's own.
+void readDotMatrixMemo(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
+{
+    readMemoObject(a, o, warnings);
+    o.fontFamily = QStringLiteral("Courier New");
+    o.fontPixels = 16;
+    o.fontStyle = int(attrNumber(a, "FontStyle")) & (FontBold | FontItalic | FontUnderline);
+    o.textColor = Qt::black;
+}
+
 void readPictureObject(const TemplateNode& a, TemplateObject& o, QStringList&)
 {
     o.keepAspect = attrFlag(a, "KeepAspectRatio", true);
@@ -339,7 +352,7 @@ public:
         readScript(root);
         for (const auto& child : root.children) {
             const QString& tag = child->tag;
-            if (tag == QLatin1String("TfrxReportPage")) {
+            if (isReportPageTag(tag)) {
                 readPage(*child);
             } else if (tag == QLatin1String("Variables")) {
                 readVariables(*child);

@@ -10,6 +10,8 @@
 #include "report/TemplateDocument.h"
 
 #include <QDate>
+#include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -431,4 +433,48 @@ TEST(TemplatesOfOthers, AMemoThatAllowsTagsPrintsThemAsStyleNotAsText)
     EXPECT_TRUE(pdf.contains(QStringLiteral("Spolu: 1 & viac < 5"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("koniec"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("<b>1</b>"))) << pdf.toStdString();
+}
+
+TEST(TemplatesOfOthers, ADotMatrixPagePrintsItsTextInCharacterCells)
+{
+    // A page for a text printer: its memos stand on the page in character
+    // cells of 9.6 by 17 pixels, in a fixed-pitch font, box-drawing
+    // characters and all.
+    const QByteArray xml = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<TfrxReport Version="5.1.5" DotMatrixReport="True" ScriptLanguage="PascalScript" ScriptText.Text="begin&#13;&#10;  Title.Text := 'Súpis';&#13;&#10;end.">
+  <TfrxDataPage Name="Data" Height="1000" Left="0" Top="0" Width="1000"/>
+  <TfrxDMPPage Name="Page1" PaperWidth="508" PaperHeight="323,85" PaperSize="256" LeftMargin="2,54" RightMargin="2,54" TopMargin="4,5" BottomMargin="4,5" FontStyle="0">
+    <TfrxDMPMemoView Name="Rule" Left="0" Top="0" Width="192" Height="17" Text="--------------------"/>
+    <TfrxDMPMemoView Name="Title" Left="0" Top="17" Width="192" Height="17" HAlign="haCenter" FontStyle="1" Text="Title"/>
+    <TfrxDMPMemoView Name="Box" Left="0" Top="34" Width="48" Height="51" Text="┌─┐&#13;&#10;│x│&#13;&#10;└─┘"/>
+    <TfrxDMPLineView Name="Under" Left="0" Top="90" Width="192" Height="0"/>
+  </TfrxDMPPage>
+</TfrxReport>)")
+                               .toUtf8();
+    Report r;
+    const Status loaded = r.loadFromBytes(xml);
+    ASSERT_TRUE(loaded) << loaded.error.toStdString();
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(ScriptMessages(r).isEmpty()) << ScriptMessages(r).toStdString();
+    EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(r.pageCount(), 1);
+    const PreparedPage& page = r.prepared().pages[0];
+    EXPECT_NEAR(page.size.width(), 508 * kPixelsPerMm, 0.5);
+    QHash<QString, Primitive> byText;
+    int lines = 0;
+    for (const Primitive& p : page.items) {
+        byText.insert(p.text, p);
+        lines += p.kind == Primitive::Kind::Line;
+    }
+    EXPECT_EQ(lines, 1);
+    ASSERT_TRUE(byText.contains(QStringLiteral("Súpis")));
+    const Primitive title = byText.value(QStringLiteral("Súpis"));
+    EXPECT_EQ(title.fontStyle, FontBold);
+    EXPECT_NEAR(title.rect.top(), 4.5 * kPixelsPerMm + 17, 0.01);
+    EXPECT_TRUE(QFontInfo(QFont(title.fontFamily)).fixedPitch());
+
+    const QString pdf = PdfText(r);
+    EXPECT_TRUE(pdf.contains(QStringLiteral("--------------------"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Súpis"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("│x│"))) << pdf.toStdString();
 }

@@ -465,6 +465,36 @@ TEST(DesignModel, AnEventHandlerIsNamedAndItsSkeletonGoesBeforeTheMainBlock)
     EXPECT_FALSE(m.scriptText().contains(QStringLiteral("CNameOnBeforePrint")));
 }
 
+TEST(DesignModel, ADialogsEventsAreOfferedAndWhatTheDesignerNamesTheEngineRuns)
+{
+    // The report window runs a dialog page's OnActivate and a control's
+    // OnClick; the designer offers exactly those, and the handler it names
+    // is the one the engine reads back.
+    DesignModel m;
+    ASSERT_TRUE(m.load(CompanyList()));
+    TemplateNode* dialog = m.insertPage(true);
+    ASSERT_NE(dialog, nullptr);
+    TemplateNode* button = m.insertObject(dialog, QStringLiteral("TfrxButtonControl"), QRectF(10, 10, 75, 25));
+    ASSERT_NE(button, nullptr);
+    const auto events = [](const TemplateNode& n) {
+        QStringList out;
+        for (const PropertyDef& d : propertiesOf(n))
+            if (d.type == PropertyDef::Type::Event)
+                out << d.key;
+        return out;
+    };
+    EXPECT_EQ(events(*dialog), QStringList{QStringLiteral("OnActivate")});
+    EXPECT_EQ(events(*button), QStringList{QStringLiteral("OnClick")});
+    const QString onClick = m.createEventHandler(button, QStringLiteral("OnClick"));
+    const QString onActivate = m.createEventHandler(dialog, QStringLiteral("OnActivate"));
+    QStringList warnings;
+    const DialogPage page = readDialogPage(*dialog, warnings);
+    EXPECT_EQ(page.onActivate, onActivate);
+    ASSERT_EQ(page.controls.size(), 1u);
+    EXPECT_EQ(page.controls.front().onClick, onClick);
+    EXPECT_TRUE(m.scriptText().contains(QStringLiteral("procedure %1(Sender: TfrxComponent);").arg(onClick)));
+}
+
 TEST(DesignModel, ANewReportHasAPageHeaderAMasterBandAndPageNumbers)
 {
     DesignModel m;
@@ -572,6 +602,8 @@ TEST(DesignModel, EveryKindTheEngineReadsIsDrawnAndListsItsOwnProperties)
         {"TfrxGradientView", {"BeginColor"}, {"Frame.Typ"}},
         {"TfrxSubreport", {"Page", "PrintOnParent"}, {"Frame.Typ"}},
         {"TfrxCrossView", {"Frame.Typ"}, {"RowFields.Text"}},
+        {"TfrxDMPMemoView", {"Text", "HAlign"}, {}},
+        {"TfrxDMPLineView", {"Color", "Diagonal"}, {"Frame.Typ", "Fill.BackColor"}},
         {"TfrxLabelControl", {"Caption", "Font"}, {"Text", "Checked"}},
         {"TfrxEditControl", {"Text"}, {"Caption", "Items.Text"}},
         {"TfrxMemoControl", {"Text"}, {"Caption", "Items.Text"}},
@@ -616,8 +648,8 @@ TEST(DesignModel, EveryKindTheEngineReadsIsDrawnAndListsItsOwnProperties)
         // A kind the designer does not insert is shown as the kind its
         // script class derives from, or by its element.
         if (!kind.caption) {
-            EXPECT_EQ(kindCaption(node), kind.tag == std::string_view("TfrxSysMemoView") ? QStringLiteral("Text")
-                                                                                         : kind.tagName());
+            const ObjectKind* parent = reportObjectKind(QString::fromLatin1(kind.scriptParent));
+            EXPECT_EQ(kindCaption(node), parent && parent->caption ? QString::fromUtf8(parent->caption) : kind.tagName());
         }
     }
     for (const DialogControlKind& kind : dialogControlKindTable()) {

@@ -508,7 +508,7 @@ QList<TemplateNode*> DesignCanvas::areas() const
     QList<TemplateNode*> out = m_model->bands(m_page);
     // The objects placed on the page itself, outside any band, above the
     // bands (they print at the page's top left, over whatever is there).
-    if (m_page && m_page->tag == u"TfrxReportPage" && !DesignModel::objects(m_page).isEmpty())
+    if (m_page && isReportPageTag(m_page->tag) && !DesignModel::objects(m_page).isEmpty())
         out.prepend(m_page);
     return out;
 }
@@ -598,7 +598,7 @@ void DesignCanvas::setSelectionQuietly(const QList<TemplateNode*>& nodes)
     QList<TemplateNode*> before = m_selection;
     m_selection.clear();
     for (TemplateNode* n : nodes)
-        if ((m_objects.contains(n) || (m_bands.contains(n) && n->tag != u"TfrxReportPage")) && !m_selection.contains(n))
+        if ((m_objects.contains(n) || (m_bands.contains(n) && !isReportPageTag(n->tag))) && !m_selection.contains(n))
             m_selection << n;
     // A band is selected alone.
     for (TemplateNode* n : m_selection)
@@ -737,7 +737,7 @@ BandItem* DesignCanvas::bandEdgeAt(const QPoint& v) const
 {
     for (BandItem* b : std::as_const(m_bands)) {
         // The page's own objects have no height to drag.
-        if (b->node()->tag == u"TfrxReportPage")
+        if (isReportPageTag(b->node()->tag))
             continue;
         const QRectF a = b->area();
         const QPoint left = mapFromScene(a.bottomLeft()), right = mapFromScene(a.bottomRight());
@@ -1028,7 +1028,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
     case Mode::Rubber: {
         if (m_clickSelects) {
             BandItem* b = bandAt(m_pressScene, false);
-            select(b && b->node()->tag != u"TfrxReportPage" ? QList<TemplateNode*>{b->node()} : QList<TemplateNode*>{});
+            select(b && !isReportPageTag(b->node()->tag) ? QList<TemplateNode*>{b->node()} : QList<TemplateNode*>{});
         } else {
             QList<TemplateNode*> s;
             if (m_pressModifiers & Qt::ShiftModifier)

@@ -298,8 +298,8 @@ void TReportDesigner::BuildActions()
         TemplateNode* page = FCanvas->page();
         int reportPages = 0;
         for (const TemplateNode* p : FModel.pages())
-            reportPages += p->tag == u"TfrxReportPage" ? 1 : 0;
-        if (!page || (page->tag == u"TfrxReportPage" && reportPages <= 1)) {
+            reportPages += isReportPageTag(p->tag) ? 1 : 0;
+        if (!page || (isReportPageTag(page->tag) && reportPages <= 1)) {
             ShowMessage(Tr("Zostava musí mať aspoň jednu stránku."));
             return;
         }
