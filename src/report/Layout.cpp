@@ -37,8 +37,6 @@ using BandKind = TemplateBand::Kind;
 
 // Stands for the page count until the pages are counted.
 const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
-constexpr double kGapX = 2;
-constexpr double kGapY = 1;
 constexpr int kMaxPages = borvik::limits::ReportPages;
 // Bands printed and data rows passed in one run: a band of no height never
 // fills a page, so the page limit alone does not end it.
@@ -78,17 +76,6 @@ struct Aggregate {
 struct Snapshot {
     QHash<QString, std::pair<Value, QString>> fields; // upper-case field name
 };
-
-QFont makeFont(const QString& family, double px, int style)
-{
-    QFont f(family);
-    f.setPixelSize(std::max(1, int(std::lround(px))));
-    f.setBold(style & FontBold);
-    f.setItalic(style & FontItalic);
-    f.setUnderline(style & FontUnderline);
-    f.setStrikeOut(style & FontStrikeOut);
-    return f;
-}
 
 class Layout : public ExprContext, public ObjectReader, private ScriptEngineSite {
 public:
@@ -1162,8 +1149,7 @@ private:
     {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return o.rect.width();
-        QFontMetricsF fm(font(o));
-        return fm.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, measured(o, text)).width() + 2 * kGapX;
+        return memoTextWidth(o, font(o), text);
     }
 
     // What of a memo's text takes room: not its tags.

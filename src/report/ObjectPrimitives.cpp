@@ -3,6 +3,8 @@
 #include "report/Kinds.h"
 #include "report/ReportObjects.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -161,11 +163,33 @@ void drawShape(const TemplateObject& o, const ObjectContent&, Primitive& p, QLis
     out.push_back(std::move(p));
 }
 
+QFont makeFont(const QString& family, double px, int style)
+{
+    QFont f(family);
+    f.setPixelSize(std::max(1, int(std::lround(px))));
+    f.setBold(style & FontBold);
+    f.setItalic(style & FontItalic);
+    f.setUnderline(style & FontUnderline);
+    f.setStrikeOut(style & FontStrikeOut);
+    return f;
+}
+
+double memoTextWidth(const TemplateObject& o, const QFont& font, const QString& text)
+{
+    QString plain = text;
+    if (o.htmlTags)
+        memoTagsToHtml(text, &plain);
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e6, 1e6), 0, plain).width() + 2 * kGapX;
+}
+
 ObjectContent designContent(const TemplateObject& o)
 {
     ObjectContent c;
     c.design = true;
     c.text = o.rawText;
+    // Fonts need the GUI application; without one the memo keeps its size.
+    if (o.autoWidth && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        c.width = memoTextWidth(o, makeFont(o.fontFamily, o.fontPixels, o.fontStyle), o.rawText);
     return c;
 }
 

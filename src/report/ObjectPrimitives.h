@@ -8,6 +8,7 @@
 #include "report/PreparedPage.h"
 #include "report/Template.h"
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -60,7 +61,16 @@ int objectPrimitives(const TemplateObject& o, const ObjectContent& content, cons
 // without the tags, for spreadsheets and for measuring.
 QString memoTagsToHtml(const QString& text, QString* plain = nullptr);
 
-// The designer's content of an object: its raw text and no data.
+// The font of a text as templates give it: family, pixel height and
+// FontStyle bits.
+QFont makeFont(const QString& family, double px, int style);
+
+// The width a memo that takes its text's width gets for text: its longest
+// line, unwrapped and without its tags, and the gaps on both sides.
+double memoTextWidth(const TemplateObject& o, const QFont& font, const QString& text);
+
+// The designer's content of an object: its raw text and no data; a memo
+// that takes its text's width takes that of its raw text.
 ObjectContent designContent(const TemplateObject& o);
 
 } // namespace borvik::report

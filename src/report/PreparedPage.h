@@ -17,6 +17,11 @@ namespace borvik::report {
 constexpr double kPixelsPerInch = 96.0;
 constexpr double kPixelsPerMm = kPixelsPerInch / 25.4;
 
+// The room between a text's box and its text, in pixels: the layout
+// measures with it what the renderer draws with it.
+inline constexpr double kGapX = 2;
+inline constexpr double kGapY = 1;
+
 // Frame lines as bits, as templates store them.
 enum FrameLine { FrameLeft = 1, FrameRight = 2, FrameTop = 4, FrameBottom = 8, FrameAll = 15 };
 // Font style bits, as templates store them.

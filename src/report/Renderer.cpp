@@ -12,8 +12,6 @@ namespace borvik::report {
 
 namespace {
 
-constexpr double kGapX = 2;
-constexpr double kGapY = 1;
 
 int alignment(const Primitive& p)
 {

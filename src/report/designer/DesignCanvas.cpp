@@ -259,6 +259,14 @@ public:
         if (m_known) {
             m_object.rect = r;
             objectPrimitives(m_object, designContent(m_object), -r.topLeft(), m_items);
+            // A memo that takes its text's width is shown, grabbed and
+            // moved as wide as its text, from the edge it is aligned to.
+            if (m_object.autoWidth && m_items.size() == 1) {
+                const QRectF shown = m_items.front().rect;
+                m_rect = QRectF(r.left() + shown.left(), r.top(), shown.width(), r.height());
+                setPos(m_rect.topLeft());
+                m_items.front().rect.translate(-shown.left(), 0);
+            }
         }
         update();
     }

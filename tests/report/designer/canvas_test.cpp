@@ -1140,3 +1140,30 @@ TEST(ReportDesignerCanvas, ObjectsOnThePageItselfAreShownSelectedMovedAndKept)
     EXPECT_TRUE(texts.contains(QStringLiteral("DÔVERNÉ"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
+
+TEST(ReportDesignerCanvas, AMemoThatTakesItsTextsWidthIsShownAndGrabbedAsWideAsItsText)
+{
+    // Templates keep "[Date] [Time]" in a memo of no width: the designer
+    // shows it as wide as its text, where a click selects it; a
+    // right-aligned one keeps its right edge.
+    Fixture f;
+    TemplateNode* footer = f.node("PageFooter1");
+    TemplateNode* stamp = f.model()->insertObject(footer, QStringLiteral("TfrxMemoView"), QRectF(10, 2, 0, 18),
+                                                  {{QStringLiteral("AutoWidth"), QStringLiteral("True")},
+                                                   {QStringLiteral("Text"), QStringLiteral("Vytlačené [Date] [Time]")}});
+    TemplateNode* right = f.model()->insertObject(footer, QStringLiteral("TfrxMemoView"), QRectF(300, 2, 40, 18),
+                                                  {{QStringLiteral("AutoWidth"), QStringLiteral("True")},
+                                                   {QStringLiteral("HAlign"), QStringLiteral("haRight")},
+                                                   {QStringLiteral("Text"), QStringLiteral("Strana [Page#] z [TotalPages#]")}});
+    QApplication::processEvents();
+    const QRectF area = f.canvas()->bandArea(footer);
+    const QRectF shown = f.canvas()->objectSceneRect(stamp);
+    EXPECT_NEAR(shown.left(), area.left() + 10, 0.01);
+    EXPECT_GT(shown.width(), 100);
+    const QRectF rightShown = f.canvas()->objectSceneRect(right);
+    EXPECT_NEAR(rightShown.right(), area.left() + 340, 0.01);
+    EXPECT_GT(rightShown.width(), 100);
+
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(shown.center() + QPointF(shown.width() / 4, 0)));
+    EXPECT_EQ(f.canvas()->selection(), QList<TemplateNode*>{stamp});
+}
