@@ -1138,10 +1138,10 @@ private:
         if (text.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return 0;
         QFontMetricsF fm(font(o));
-        const double w = std::max(1.0, o.rect.width() - 2 * kGapX);
+        const double w = std::max(1.0, o.rect.width() - 2 * o.gapX);
         int flags = o.wordWrap && !o.autoWidth ? Qt::TextWordWrap : 0;
         const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), flags, measured(o, text));
-        return r.height() + 2 * kGapY;
+        return r.height() + 2 * o.gapY;
     }
 
     // A memo that takes its text's width: its longest line, unwrapped.

@@ -121,6 +121,8 @@ void drawMemo(const TemplateObject& o, const ObjectContent& c, Primitive& p, QLi
     p.vAlign = o.vAlign;
     // A memo as wide as its text must not wrap on a rounding.
     p.wordWrap = o.wordWrap && !o.autoWidth;
+    p.gapX = o.gapX;
+    p.gapY = o.gapY;
     p.isNumber = c.isNumber;
     p.number = c.number;
     p.isDate = c.isDate;
@@ -179,7 +181,7 @@ double memoTextWidth(const TemplateObject& o, const QFont& font, const QString& 
     QString plain = text;
     if (o.htmlTags)
         memoTagsToHtml(text, &plain);
-    return QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e6, 1e6), 0, plain).width() + 2 * kGapX;
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e6, 1e6), 0, plain).width() + 2 * o.gapX;
 }
 
 ObjectContent designContent(const TemplateObject& o)

@@ -17,8 +17,9 @@ namespace borvik::report {
 constexpr double kPixelsPerInch = 96.0;
 constexpr double kPixelsPerMm = kPixelsPerInch / 25.4;
 
-// The room between a text's box and its text, in pixels: the layout
-// measures with it what the renderer draws with it.
+// The room between a text's box and its text, in pixels, unless the memo
+// gives its own: the layout measures with it what the renderer draws with
+// it.
 inline constexpr double kGapX = 2;
 inline constexpr double kGapY = 1;
 
@@ -46,6 +47,7 @@ struct Primitive {
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
+    double gapX = kGapX, gapY = kGapY; // the room between the box and the text
     // Set when the text shows a number, so spreadsheets get a number cell.
     bool isNumber = false;
     double number = 0;

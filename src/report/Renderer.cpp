@@ -100,7 +100,7 @@ void renderItems(QPainter& painter, const QList<Primitive>& items)
                 // top-aligned memo lends its last line's descenders some room
                 // below so a tight memo is not cut off.
                 const double slack = p.vAlign == VAlign::Top ? p.fontPixels * 0.3 : 0;
-                painter.drawText(p.rect.adjusted(kGapX, kGapY, -kGapX, slack - kGapY), alignment(p), p.text);
+                painter.drawText(p.rect.adjusted(p.gapX, p.gapY, -p.gapX, slack - p.gapY), alignment(p), p.text);
             }
             drawFrame(painter, p);
             break;
@@ -160,12 +160,12 @@ void renderItems(QPainter& painter, const QList<Primitive>& items)
             QTextDocument doc;
             doc.setDocumentMargin(0);
             doc.setHtml(p.text);
-            doc.setTextWidth(std::max(1.0, p.rect.width() - 2 * kGapX));
-            const double spare = p.rect.height() - 2 * kGapY - doc.size().height();
+            doc.setTextWidth(std::max(1.0, p.rect.width() - 2 * p.gapX));
+            const double spare = p.rect.height() - 2 * p.gapY - doc.size().height();
             const double down = p.vAlign == VAlign::Bottom ? spare : p.vAlign == VAlign::Center ? spare / 2 : 0;
             painter.save();
-            painter.translate(p.rect.left() + kGapX, p.rect.top() + kGapY + std::max(0.0, down));
-            doc.drawContents(&painter, QRectF(0, 0, p.rect.width() - 2 * kGapX, p.rect.height() - 2 * kGapY));
+            painter.translate(p.rect.left() + p.gapX, p.rect.top() + p.gapY + std::max(0.0, down));
+            doc.drawContents(&painter, QRectF(0, 0, p.rect.width() - 2 * p.gapX, p.rect.height() - 2 * p.gapY));
             painter.restore();
             drawFrame(painter, p);
             break;

@@ -108,6 +108,7 @@ struct TemplateObject {
     bool stretchToBand = false; // as tall as the band
     bool autoWidth = false;     // as wide as its text, on one line a paragraph
     bool hideZeros = false;     // a value of zero prints as nothing
+    double gapX = kGapX, gapY = kGapY; // the room between its box and its text
     DisplayFormat format;
     std::vector<Highlight> highlights; // the first whose condition holds applies
     QString dataSet, dataField; // memo / picture bound to a field

@@ -286,6 +286,8 @@ void readMemoObject(const TemplateNode& a, TemplateObject& o, QStringList& warni
     o.autoWidth = attrFlag(a, "AutoWidth", false);
     o.hideZeros = attrFlag(a, "HideZeros", false);
     o.htmlTags = attrFlag(a, "AllowHTMLTags", false);
+    o.gapX = std::clamp(attrNumber(a, "GapX", kGapX), 0.0, 100.0);
+    o.gapY = std::clamp(attrNumber(a, "GapY", kGapY), 0.0, 100.0);
     o.format = displayFormat(attrText(a, "DisplayFormat.Kind"), attrText(a, "DisplayFormat.FormatStr"),
                              attrText(a, "DisplayFormat.DecimalSeparator"), attrText(a, "DisplayFormat.ThousandSeparator"));
 

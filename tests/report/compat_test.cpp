@@ -6,6 +6,7 @@
 
 #include "report/DialogPage.h"
 #include "report/Export.h"
+#include "report/Renderer.h"
 #include "report/Report.h"
 #include "report/TemplateDocument.h"
 
@@ -13,6 +14,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -477,4 +479,43 @@ TEST(TemplatesOfOthers, ADotMatrixPagePrintsItsTextInCharacterCells)
     EXPECT_TRUE(pdf.contains(QStringLiteral("--------------------"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("Súpis"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("│x│"))) << pdf.toStdString();
+}
+
+TEST(TemplatesOfOthers, AMemosOwnGapsMoveItsTextAndGrowItsStretch)
+{
+    // GapX/GapY: the room between a memo's box and its text, as the
+    // template gives it, in the drawing and in the height a stretching
+    // memo takes.
+    const QString text = QStringLiteral("Medzera");
+    const QString bands = Band(
+        QStringLiteral("TfrxMasterData"), QStringLiteral("Rows"), 60, 30,
+        Memo(QStringLiteral("Tight"), 0, 0, 200, 30, text, QStringLiteral(R"(GapX="0" GapY="0")"))
+            + Memo(QStringLiteral("Wide"), 300, 0, 200, 30, text, QStringLiteral(R"(GapX="12" GapY="10" StretchMode="smActualHeight")")),
+        QStringLiteral(R"(RowCount="1" Stretched="True")"));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    ASSERT_TRUE(r.prepare());
+    const PreparedPage& page = r.prepared().pages[0];
+    ASSERT_EQ(page.items.size(), 2);
+    QImage image(page.size.toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        renderPage(painter, page);
+    }
+    // The first column with ink inside each memo's box.
+    const auto firstInk = [&](const QRectF& box) {
+        for (int x = int(box.left()); x < int(box.right()); ++x)
+            for (int y = int(box.top()); y < int(box.bottom()); ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return x - box.left();
+        return -1.0;
+    };
+    const double tight = firstInk(page.items[0].rect);
+    const double wide = firstInk(page.items[1].rect);
+    ASSERT_GE(tight, 0);
+    EXPECT_NEAR(wide - tight, 12, 1.5);
+    // Its text is one line; the gaps above and below make it taller than
+    // the tight memo's text needs.
+    EXPECT_GT(page.items[1].rect.height(), 32);
 }
