@@ -4,6 +4,7 @@
 // and dialog pages whose events run in the format's order.
 #include "ReportTestSupport.h"
 
+#include "report/DesignModel.h"
 #include "report/DialogPage.h"
 #include "report/Export.h"
 #include "report/Renderer.h"
@@ -479,6 +480,13 @@ TEST(TemplatesOfOthers, ADotMatrixPagePrintsItsTextInCharacterCells)
     EXPECT_TRUE(pdf.contains(QStringLiteral("--------------------"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("Súpis"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("│x│"))) << pdf.toStdString();
+
+    // The designer opens it as a page with its four objects.
+    DesignModel model;
+    ASSERT_TRUE(model.load(xml));
+    ASSERT_EQ(model.pages().size(), 1);
+    EXPECT_EQ(DesignModel::objects(model.pages().front()).size(), 4);
+    EXPECT_EQ(model.serialize(), xml);
 }
 
 TEST(TemplatesOfOthers, AMemosOwnGapsMoveItsTextAndGrowItsStretch)
