@@ -86,6 +86,7 @@ int objectPrimitives(const TemplateObject& o, const ObjectContent& c, const QPoi
     p.frameLines = o.frameLines;
     p.frameWidth = o.frameWidth;
     p.frameColor = o.frameColor;
+    p.frameStyle = o.frameStyle;
     const qsizetype first = out.size();
     objectKindOf(o).draw(o, c, p, out);
     return int(out.size() - first);

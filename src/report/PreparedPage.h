@@ -62,6 +62,7 @@ struct Primitive {
     int frameLines = 0;
     double frameWidth = 1;
     QColor frameColor = Qt::black;
+    Qt::PenStyle frameStyle = Qt::SolidLine;
 
     QImage image;
     bool keepAspect = true;

@@ -65,6 +65,7 @@ void drawFrame(QPainter& painter, const Primitive& p)
         return;
     QPen pen(p.frameColor);
     pen.setWidthF(p.frameWidth);
+    pen.setStyle(p.frameStyle);
     painter.setPen(pen);
     const QRectF& r = p.rect;
     if (p.frameLines & FrameLeft)
@@ -108,6 +109,7 @@ void renderItems(QPainter& painter, const QList<Primitive>& items)
         case Primitive::Kind::Line: {
             QPen pen(p.frameColor.isValid() ? p.frameColor : QColor(Qt::black));
             pen.setWidthF(p.frameWidth);
+            pen.setStyle(p.frameStyle);
             painter.setPen(pen);
             painter.drawLine(p.rect.topLeft(), p.rect.bottomRight());
             break;
@@ -116,6 +118,7 @@ void renderItems(QPainter& painter, const QList<Primitive>& items)
         case Primitive::Kind::Ellipse: {
             QPen pen(p.frameColor.isValid() ? p.frameColor : QColor(Qt::black));
             pen.setWidthF(p.frameWidth);
+            pen.setStyle(p.frameStyle);
             painter.setPen(p.frameLines ? pen : QPen(Qt::NoPen));
             painter.setBrush(p.fill.isValid() ? QBrush(p.fill) : QBrush(Qt::NoBrush));
             if (p.kind == Primitive::Kind::Rect)
@@ -145,6 +148,7 @@ void renderItems(QPainter& painter, const QList<Primitive>& items)
             if (p.frameLines && p.frameColor.isValid()) {
                 QPen pen(p.frameColor);
                 pen.setWidthF(p.frameWidth);
+                pen.setStyle(p.frameStyle);
                 painter.setPen(pen);
             } else {
                 painter.setPen(Qt::NoPen);

@@ -117,6 +117,7 @@ struct TemplateObject {
     int frameLines = 0;
     double frameWidth = 1;
     QColor frameColor = Qt::black;
+    Qt::PenStyle frameStyle = Qt::SolidLine; // of the frame, or of a line
 
     // While its band prints (see PrintedMemo); null otherwise.
     mutable PrintedMemo* printed = nullptr;

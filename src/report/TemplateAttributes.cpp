@@ -76,6 +76,19 @@ int templateFontStyle(const QString& text) { return setBits(text, {"fsBold", "fs
 
 int templateFrameLines(const QString& text) { return setBits(text, {"ftLeft", "ftRight", "ftTop", "ftBottom"}); }
 
+Qt::PenStyle templateFrameStyle(const QString& text)
+{
+    if (text == u"fsDash")
+        return Qt::DashLine;
+    if (text == u"fsDot" || text == u"fsAltDot")
+        return Qt::DotLine;
+    if (text == u"fsDashDot")
+        return Qt::DashDotLine;
+    if (text == u"fsDashDotDot")
+        return Qt::DashDotDotLine;
+    return Qt::SolidLine;
+}
+
 HAlign templateHAlign(const QString& text, HAlign fallback)
 {
     return text == QLatin1String("haLeft")     ? HAlign::Left

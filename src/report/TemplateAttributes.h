@@ -38,6 +38,9 @@ double fontPixelsOfHeight(double height);
 int templateFontStyle(const QString& text);
 // Frame.Typ: a number or a set ("[ftLeft,ftTop]"), as FrameLine bits.
 int templateFrameLines(const QString& text);
+// Frame.Style ("fsDot", "fsDash"...) as the pen that draws it; solid for
+// the rest (a double frame is drawn single).
+Qt::PenStyle templateFrameStyle(const QString& text);
 
 // HAlign / VAlign ("haRight", "vaCenter"...); fallback for any other text.
 HAlign templateHAlign(const QString& text, HAlign fallback);

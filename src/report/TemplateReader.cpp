@@ -205,6 +205,7 @@ void readCommon(const Attrs& a, TemplateObject& o)
     o.frameLines = templateFrameLines(attrText(a, "Frame.Typ"));
     o.frameWidth = attrNumber(a, "Frame.Width", 1);
     o.frameColor = templateColor(attrText(a, "Frame.Color"), Qt::black);
+    o.frameStyle = templateFrameStyle(attrText(a, "Frame.Style"));
     if (!o.frameColor.isValid())
         o.frameLines = 0;
     o.fill = templateColor(attrFillText(a), QColor());

@@ -527,3 +527,44 @@ TEST(TemplatesOfOthers, AMemosOwnGapsMoveItsTextAndGrowItsStretch)
     // the tight memo's text needs.
     EXPECT_GT(page.items[1].rect.height(), 32);
 }
+
+TEST(TemplatesOfOthers, ADottedFrameOrLineIsDrawnDotted)
+{
+    // Bank slips mark where to cut with a dotted line (Frame.Style="fsDot").
+    const auto line = [](const char* name, double top, const char* style) {
+        return QStringLiteral(R"(<TfrxLineView Name="%1" Left="0" Top="%2" Width="300" Height="0" Frame.Typ="4" %3/>)")
+            .arg(QLatin1String(name))
+            .arg(top)
+            .arg(QLatin1String(style));
+    };
+    const QString bands = Band(QStringLiteral("TfrxReportTitle"), QStringLiteral("Title"), 0, 60,
+                               line("Solid", 10, "") + line("Dotted", 30, R"(Frame.Style="fsDot")")
+                                   + line("Dashed", 50, R"(Frame.Style="fsDash")"));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    ASSERT_TRUE(r.prepare());
+    const PreparedPage& page = r.prepared().pages[0];
+    ASSERT_EQ(page.items.size(), 3);
+    QImage image(page.size.toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        renderPage(painter, page);
+    }
+    // Gaps along each line: where the ink stops and starts again.
+    const auto gaps = [&](const Primitive& p) {
+        const int y = int(std::lround(p.rect.top()));
+        int count = 0;
+        bool ink = false;
+        for (int x = int(p.rect.left()) + 2; x < int(p.rect.right()) - 2; ++x) {
+            const bool here = qGray(image.pixel(x, y)) < 200 || qGray(image.pixel(x, y - 1)) < 200;
+            count += ink && !here;
+            ink = here;
+        }
+        return count;
+    };
+    EXPECT_EQ(gaps(page.items[0]), 0);
+    EXPECT_GT(gaps(page.items[1]), 50);
+    EXPECT_GT(gaps(page.items[2]), 20);
+    EXPECT_LT(gaps(page.items[2]), gaps(page.items[1]));
+}
