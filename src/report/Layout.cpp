@@ -1140,7 +1140,7 @@ private:
         QFontMetricsF fm(font(o));
         const double w = std::max(1.0, o.rect.width() - 2 * o.gapX);
         int flags = o.wordWrap && !o.autoWidth ? Qt::TextWordWrap : 0;
-        const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), flags, measured(o, text));
+        const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), flags, memoMeasuredText(o, text));
         return r.height() + 2 * o.gapY;
     }
 
@@ -1150,16 +1150,6 @@ private:
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return o.rect.width();
         return memoTextWidth(o, font(o), text);
-    }
-
-    // What of a memo's text takes room: not its tags.
-    static QString measured(const TemplateObject& o, const QString& text)
-    {
-        if (!o.htmlTags)
-            return text;
-        QString plain;
-        memoTagsToHtml(text, &plain);
-        return plain;
     }
 
     QImage loadImage(const QString& pathOrData)

@@ -177,12 +177,18 @@ QFont makeFont(const QString& family, double px, int style)
     return f;
 }
 
+QString memoMeasuredText(const TemplateObject& o, const QString& text)
+{
+    if (!o.htmlTags)
+        return text;
+    QString plain;
+    memoTagsToHtml(text, &plain);
+    return plain;
+}
+
 double memoTextWidth(const TemplateObject& o, const QFont& font, const QString& text)
 {
-    QString plain = text;
-    if (o.htmlTags)
-        memoTagsToHtml(text, &plain);
-    return QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e6, 1e6), 0, plain).width() + 2 * o.gapX;
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e6, 1e6), 0, memoMeasuredText(o, text)).width() + 2 * o.gapX;
 }
 
 ObjectContent designContent(const TemplateObject& o)

@@ -65,6 +65,10 @@ QString memoTagsToHtml(const QString& text, QString* plain = nullptr);
 // FontStyle bits.
 QFont makeFont(const QString& family, double px, int style);
 
+// What of a memo's text takes room: all of it, but its tags where it
+// allows tags.
+QString memoMeasuredText(const TemplateObject& o, const QString& text);
+
 // The width a memo that takes its text's width gets for text: its longest
 // line, unwrapped and without its tags, and the gaps on both sides.
 double memoTextWidth(const TemplateObject& o, const QFont& font, const QString& text);
