@@ -12,6 +12,48 @@
 
 namespace borvik::script {
 
+// ---------- TComponent
+
+std::vector<std::shared_ptr<ComponentObject>> ComponentObject::ownedComponents() const
+{
+    std::vector<std::shared_ptr<ComponentObject>> out;
+    for (const auto &weak : components)
+        if (auto c = weak.lock()) out.push_back(std::move(c));
+    return out;
+}
+
+void ComponentObject::insertComponent(const std::shared_ptr<ComponentObject> &child)
+{
+    if (!child || child.get() == this) return;
+    if (auto old = child->owner.lock())
+        std::erase_if(old->components, [&](const std::weak_ptr<ComponentObject> &w) { return w.lock() == child || w.expired(); });
+    std::erase_if(components, [](const std::weak_ptr<ComponentObject> &w) { return w.expired(); });
+    components.push_back(child);
+    child->owner = std::static_pointer_cast<ComponentObject>(shared_from_this());
+}
+
+std::shared_ptr<ComponentObject> ComponentObject::findComponent(const QString &n) const
+{
+    if (n.isEmpty()) return nullptr;
+    for (const auto &weak : components)
+        if (auto c = weak.lock(); c && c->name.compare(n, Qt::CaseInsensitive) == 0) return c;
+    return nullptr;
+}
+
+void ComponentObject::setName(const QString &n)
+{
+    bool identifier = !n.isEmpty() && (n[0].isLetter() || n[0] == u'_');
+    for (QChar c : n) identifier = identifier && c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_');
+    if (!n.isEmpty() && !identifier)
+        throw NativeError(QStringLiteral("'%1' is not a valid component name").arg(n), QStringLiteral("EComponentError"));
+    if (auto o = owner.lock()) {
+        const auto other = o->findComponent(n);
+        if (other && other.get() != this)
+            throw NativeError(QStringLiteral("A component named %1 already exists").arg(n), QStringLiteral("EComponentError"));
+    }
+    name = n;
+}
+
 // ---------- TStringList
 
 int StringListObject::compare(const QString &a, const QString &b) const
@@ -324,11 +366,38 @@ void registerStandardClasses(Environment &env)
     }
 
     auto comp = env.addClass(QStringLiteral("TComponent"), QStringLiteral("TPersistent"));
-    comp.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
-                [](NativeCall &c) { c.construct(std::make_shared<ComponentObject>()); });
+    comp.method(QStringLiteral("constructor Create(AOwner: TComponent)"), [](NativeCall &c) {
+        auto made = std::make_shared<ComponentObject>();
+        if (auto *owner = c.objArg<ComponentObject>(0)) owner->insertComponent(made);
+        c.construct(std::move(made));
+    });
     comp.property(QStringLiteral("property Name: String read write"),
                   [](NativeCall &c) { c.setResult(c.self<ComponentObject>().name); },
-                  [](NativeCall &c) { c.self<ComponentObject>().name = c.strArg(0); });
+                  [](NativeCall &c) { c.self<ComponentObject>().setName(c.strArg(0)); });
+    comp.property(QStringLiteral("property Owner: TComponent read"), [](NativeCall &c) {
+        auto o = c.self<ComponentObject>().owner.lock();
+        c.result = objectValue(o);
+    });
+    comp.property(QStringLiteral("property ComponentCount: Integer read"),
+                  [](NativeCall &c) { c.setResult(int64_t(c.self<ComponentObject>().ownedComponents().size())); });
+    comp.property(QStringLiteral("property Components[Index: Integer]: TComponent read"), [](NativeCall &c) {
+        const auto list = c.self<ComponentObject>().ownedComponents();
+        const int64_t i = c.intArg(0);
+        if (i < 0 || i >= int64_t(list.size())) throw NativeError(QStringLiteral("List index out of bounds (%1)").arg(i), QStringLiteral("EListError"));
+        c.result = objectValue(list[size_t(i)]);
+    });
+    comp.property(QStringLiteral("property ComponentIndex: Integer read"), [](NativeCall &c) {
+        auto &self = c.self<ComponentObject>();
+        int64_t index = -1;
+        if (auto o = self.owner.lock()) {
+            const auto list = o->ownedComponents();
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i].get() == &self) index = int64_t(i);
+        }
+        c.setResult(index);
+    });
+    comp.method(QStringLiteral("function FindComponent(const AName: String): TComponent"),
+                [](NativeCall &c) { c.result = objectValue(c.self<ComponentObject>().findComponent(c.strArg(0))); });
     comp.property(QStringLiteral("property Tag: Integer read write"),
                   [](NativeCall &c) { c.setResult(c.self<ComponentObject>().tag); },
                   [](NativeCall &c) { c.self<ComponentObject>().tag = c.intArg(0); });

@@ -44,6 +44,18 @@ public:
     QString scriptClassName() const override { return m_cls; }
     QString name;
     int64_t tag = 0;
+    // The component that owns this one (AOwner of Create) and the ones this
+    // one owns, in the order they were made; gone ones are skipped.
+    std::weak_ptr<ComponentObject> owner;
+    std::vector<std::weak_ptr<ComponentObject>> components;
+    std::vector<std::shared_ptr<ComponentObject>> ownedComponents() const;
+    // Makes `child` one of this component's components.
+    void insertComponent(const std::shared_ptr<ComponentObject> &child);
+    // A component of this one by name (case-insensitive); null for none.
+    std::shared_ptr<ComponentObject> findComponent(const QString &n) const;
+    // Renames, refusing a name that is no identifier or that another
+    // component of the same owner has (NativeError).
+    virtual void setName(const QString &n);
 
 private:
     QString m_cls;
