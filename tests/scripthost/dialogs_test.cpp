@@ -325,6 +325,38 @@ end.)");
     EXPECT_EQ(Rec.Messages, QStringList()) << "form defaults not met";
 }
 
+TEST(ScriptDialogs, ClassesWithoutAWindowStartWithThePlatformsDefaults)
+{
+    const struct {
+        const char* Make;
+        std::vector<const char*> Conditions;
+    } Cases[] = {
+        {"TComponent.Create(nil)",
+         {"TComponent(o).Name = ''", "TComponent(o).Tag = 0", "TComponent(o).Owner = nil",
+          "TComponent(o).ComponentCount = 0", "TComponent(o).ComponentIndex = -1"}},
+        {"TStringList.Create",
+         {"TStringList(o).Count = 0", "not TStringList(o).Sorted", "not TStringList(o).CaseSensitive",
+          "TStringList(o).Duplicates = dupIgnore", "TStringList(o).Delimiter = ','", "TStringList(o).QuoteChar = '\"'",
+          "TStringList(o).NameValueSeparator = '='", "not TStringList(o).StrictDelimiter", "TStringList(o).Text = ''"}},
+        {"TMemoryStream.Create", {"TMemoryStream(o).Size = 0", "TMemoryStream(o).Position = 0"}},
+        {"TStringStream.Create('')", {"TStringStream(o).Size = 0", "TStringStream(o).DataString = ''"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Make);
+        QStringList Checks;
+        for (const char* Condition : C.Conditions)
+            Checks << QStringLiteral("  if not (%1) then ShowMessage('%2');")
+                          .arg(QLatin1String(Condition), QString::fromLatin1(Condition).replace(u'\'', QLatin1String("''")));
+        TMessageRecorder Rec;
+        TCompiler Host;
+        Host.Code = QStringLiteral("var o: TObject;\nbegin\n  o := %1;\n%2\n  o.Free;\nend.")
+                        .arg(QLatin1String(C.Make), Checks.join(u'\n'));
+        ASSERT_TRUE(Host.CompileCode()) << Rec.Messages.join(u'\n').toStdString();
+        EXPECT_TRUE(Host.RunCode()) << Host.LastError().toString().toStdString();
+        EXPECT_EQ(Rec.Messages, QStringList()) << "defaults not met";
+    }
+}
+
 TEST(ScriptDialogs, StoredDialogScriptsRunAsTheirAuthorsDrewThem)
 {
     const QDir Folder(QStringLiteral(BORVIK_FIXTURES_DIR "/scripts/dialogs"));

@@ -175,13 +175,17 @@ bool TScriptControl::Fire(const QString& Event, std::vector<Value>& Args, const 
     if (It == Events.end() || !It->second.second.isAssigned())
         return false;
     const ScriptCallback Handler = It->second.second;
-    const auto Keep = shared_from_this();  // the handler may free this object
     std::vector<Value> Call;
     Call.reserve(Args.size() + 1);
     Call.push_back(Sender ? *Sender : SelfValue());
     Call.insert(Call.end(), Args.begin(), Args.end());
     ++HandlerDepth;
-    Handler.callWithVars(Call);
+    {
+        // The handler may free this object (and its window): it goes only
+        // once the handler has returned, and its widget later still.
+        const auto Keep = shared_from_this();
+        Handler.callWithVars(Call);
+    }
     --HandlerDepth;
     for (size_t i = 0; i < Args.size() && i + 1 < Call.size(); ++i)
         Args[i] = Call[i + 1];
@@ -770,22 +774,27 @@ protected:
     }
 
 private:
+    // Who hears a key of the control: its window first when that previews
+    // keys, then the control. Held while their handlers run.
+    static std::vector<std::shared_ptr<TScriptControl>> KeyTargets(TScriptControl& Object)
+    {
+        std::vector<std::shared_ptr<TScriptControl>> Targets;
+        if (!Object.IsWindow())
+            if (TScriptControl* Window = TScriptControl::Of(Object.Widget()->window()); Window && Window->KeyPreview)
+                Targets.push_back(Shared(*Window));
+        Targets.push_back(Shared(Object));
+        return Targets;
+    }
+
     // The key goes first to the form when it previews keys, then to the
     // control; a handler that clears the key swallows it, one that changes
     // the character types the new one.
     bool KeyPress(TScriptControl& Object, QObject* Watched, QKeyEvent* Key)
     {
-        TScriptControl* Form = nullptr;
-        if (!Object.IsWindow())
-            if (TScriptControl* Window = TScriptControl::Of(Object.Widget()->window()); Window && Window->KeyPreview)
-                Form = Window;
-        std::vector<TScriptControl*> Targets;
-        if (Form)
-            Targets.push_back(Form);
-        Targets.push_back(&Object);
+        const auto Targets = KeyTargets(Object);
         if (const int Vk = VirtualKey(Key->key())) {
             Value KeyValue = Value::integer(Vk);
-            for (TScriptControl* Target : Targets) {
+            for (const auto& Target : Targets) {
                 std::vector<Value> Args{KeyValue, SetOf(ShiftBits(Key->modifiers()))};
                 if (Target->Fire(QStringLiteral("OnKeyDown"), Args))
                     KeyValue = Args[0];
@@ -797,7 +806,7 @@ private:
         if (Typed == 0)
             return WantReturns(Object, Key);
         Value Ch = Value::character(Typed);
-        for (TScriptControl* Target : Targets) {
+        for (const auto& Target : Targets) {
             std::vector<Value> Args{Ch};
             if (Target->Fire(QStringLiteral("OnKeyPress"), Args))
                 Ch = Args[0];
@@ -839,14 +848,8 @@ private:
         const int Vk = VirtualKey(Key->key());
         if (!Vk || Key->isAutoRepeat())
             return false;
-        TScriptControl* Form = nullptr;
-        if (!Object.IsWindow())
-            if (TScriptControl* Window = TScriptControl::Of(Object.Widget()->window()); Window && Window->KeyPreview)
-                Form = Window;
         Value KeyValue = Value::integer(Vk);
-        for (TScriptControl* Target : {Form, &Object}) {
-            if (!Target)
-                continue;
+        for (const auto& Target : KeyTargets(Object)) {
             std::vector<Value> Args{KeyValue, SetOf(ShiftBits(Key->modifiers()))};
             if (Target->Fire(QStringLiteral("OnKeyUp"), Args))
                 KeyValue = Args[0];
