@@ -111,6 +111,12 @@ private:
     QString m_cls;
 };
 
+// The Pascal declarations that scripts' windows and report templates both
+// know: TColor with the named and the system colours (numbered as the
+// scripts' platform numbers them), TCursor with the cursors, the modal
+// results, the virtual keys, TFontStyles, TMouseButton and TShiftState.
+QString windowingDeclarations();
+
 // Registers the classes above on `env` (called by addStandardLibrary).
 void registerStandardClasses(Environment &env);
 void registerStandardRoutines(Environment &env);

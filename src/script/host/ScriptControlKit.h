@@ -1,7 +1,8 @@
 #pragma once
 // What the registrations of the script controls share (ScriptControls.cpp:
-// TControl, TWinControl, TFont; ScriptStdCtrls.cpp: the standard controls;
-// ScriptForms.cpp: TForm). Not for other rooms.
+// TControl, TWinControl, TFont; ScriptEvents.cpp: their events;
+// ScriptStdCtrls.cpp: the standard controls; ScriptForms.cpp: TForm). Not
+// for other rooms.
 
 #include "script/host/ScriptControls.h"
 
@@ -24,6 +25,10 @@ using borvik::script::Value;
 void RequireGuiThread();
 
 inline TScriptControl& Obj(NativeCall& C) { return C.self<TScriptControl>(); }
+inline std::shared_ptr<TScriptControl> Shared(TScriptControl& Control)
+{
+    return std::static_pointer_cast<TScriptControl>(Control.shared_from_this());
+}
 inline QWidget& W(NativeCall& C) { return Obj(C).Checked(); }
 
 template <class T>
@@ -174,6 +179,11 @@ void StateProperty(ClassBuilder& Class, const QString& Declaration, F TScriptCon
                 After(C, Obj(C));
         });
 }
+
+// A set property (TAnchors, TBorderIcons) kept by the object itself; Mask:
+// the bits its members take.
+void SetStateProperty(ClassBuilder& Class, const QString& Declaration, unsigned TScriptControl::*Field, unsigned Mask,
+                      std::function<void(NativeCall&, TScriptControl&)> After = {});
 
 // The registrations of the three files.
 void RegisterStandardControls(Environment& Env);

@@ -333,16 +333,8 @@ void RegisterFormClass(Environment& Env)
             O.BorderStyle = int(std::clamp<int64_t>(C.intArg(0), 0, 5));
             SetBoundsOf(O, Bounds);
         });
-    Custom.property(
-        QStringLiteral("property BorderIcons: TBorderIcons read write"),
-        [](NativeCall& C) {
-            W(C);
-            C.result = SetOf(Obj(C).BorderIcons);
-        },
-        [](NativeCall& C) {
-            W(C);
-            Obj(C).BorderIcons = SetBits(C.arg(0)) & 15u;
-        });
+    SetStateProperty(Custom, QStringLiteral("property BorderIcons: TBorderIcons read write"), &TScriptControl::BorderIcons,
+                     15u);
     StateProperty<int>(Custom, QStringLiteral("property Position: TPosition read write"), &TScriptControl::Position);
     StateProperty<int>(Custom, QStringLiteral("property FormStyle: TFormStyle read write"), &TScriptControl::FormStyle);
     Custom.property(
