@@ -180,6 +180,7 @@ void ExecutorCore::release(ScriptObject *obj)
         }
     }
     // `dying` ends here, outside the lock (its destructor may run natives)
+    if (dying) dying->scriptFreed();
 }
 
 void ExecutorCore::releaseHeldNative()

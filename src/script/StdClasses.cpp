@@ -18,7 +18,7 @@ std::vector<std::shared_ptr<ComponentObject>> ComponentObject::ownedComponents()
 {
     std::vector<std::shared_ptr<ComponentObject>> out;
     for (const auto &weak : components)
-        if (auto c = weak.lock()) out.push_back(std::move(c));
+        if (auto c = weak.lock(); c && !c->freed) out.push_back(std::move(c));
     return out;
 }
 
@@ -36,7 +36,7 @@ std::shared_ptr<ComponentObject> ComponentObject::findComponent(const QString &n
 {
     if (n.isEmpty()) return nullptr;
     for (const auto &weak : components)
-        if (auto c = weak.lock(); c && c->name.compare(n, Qt::CaseInsensitive) == 0) return c;
+        if (auto c = weak.lock(); c && !c->freed && c->name.compare(n, Qt::CaseInsensitive) == 0) return c;
     return nullptr;
 }
 

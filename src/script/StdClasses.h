@@ -48,6 +48,9 @@ public:
     // one owns, in the order they were made; gone ones are skipped.
     std::weak_ptr<ComponentObject> owner;
     std::vector<std::weak_ptr<ComponentObject>> components;
+    // Freed by the script: no longer one of its owner's components.
+    bool freed = false;
+    void scriptFreed() override { freed = true; }
     std::vector<std::shared_ptr<ComponentObject>> ownedComponents() const;
     // Makes `child` one of this component's components.
     void insertComponent(const std::shared_ptr<ComponentObject> &child);

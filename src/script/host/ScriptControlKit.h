@@ -113,12 +113,25 @@ void Construct(NativeCall& C, const QString& ScriptClass, TScriptControlKind Kin
         Wire(Widget, Object);
 }
 
+// Held while a widget's signal or event runs script handlers: a control or
+// window the handlers freed is deleted only once the widget's code has
+// returned (every slot and event filter of a script control holds one
+// before it takes hold of its object).
+class THandlerScope {
+public:
+    THandlerScope();
+    ~THandlerScope();
+    THandlerScope(const THandlerScope&) = delete;
+    THandlerScope& operator=(const THandlerScope&) = delete;
+};
+
 // Connects a signal of the widget to the object's event.
 template <class T, class Sig>
 TWire<T> FireOn(Sig Signal, const QString& Event)
 {
     return [Signal, Event](T* Widget, const std::weak_ptr<TScriptControl>& Weak) {
         QObject::connect(Widget, Signal, Widget, [Weak, Event] {
+            const THandlerScope Handling;
             if (const auto Object = Weak.lock())
                 Object->Fire(Event);
         });

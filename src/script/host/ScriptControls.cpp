@@ -131,6 +131,14 @@ void TScriptControl::setName(const QString& NewName)
     }
 }
 
+void TScriptControl::scriptFreed()
+{
+    ComponentObject::scriptFreed();
+    Visible = false;
+    if (FWidget && FOwned)
+        FWidget->hide();
+}
+
 TScriptControl* TScriptControl::Of(const QWidget* Widget)
 {
     if (!Widget)
@@ -174,14 +182,13 @@ bool TScriptControl::Fire(const QString& Event, std::vector<Value>& Args, const 
     Call.reserve(Args.size() + 1);
     Call.push_back(Sender ? *Sender : SelfValue());
     Call.insert(Call.end(), Args.begin(), Args.end());
-    ++HandlerDepth;
     {
         // The handler may free this object (and its window): it goes only
         // once the handler has returned, and its widget later still.
+        const THandlerScope Handling;
         const auto Keep = shared_from_this();
         Handler.callWithVars(Call);
     }
-    --HandlerDepth;
     for (size_t i = 0; i < Args.size() && i + 1 < Call.size(); ++i)
         Args[i] = Call[i + 1];
     SyncAllStrings();
@@ -192,6 +199,16 @@ bool TScriptControl::Fire(const QString& Event)
 {
     std::vector<Value> None;
     return Fire(Event, None);
+}
+
+THandlerScope::THandlerScope()
+{
+    ++HandlerDepth;
+}
+
+THandlerScope::~THandlerScope()
+{
+    --HandlerDepth;
 }
 
 void TScriptControl::SyncStrings()
@@ -815,7 +832,7 @@ std::vector<std::shared_ptr<TScriptControl>> ControlsOf(TScriptControl& Parent)
 {
     std::vector<std::shared_ptr<TScriptControl>> Graphic, Windowed;
     for (const auto& Weak : Parent.Children)
-        if (const auto Child = Weak.lock(); Child && Child->Widget())
+        if (const auto Child = Weak.lock(); Child && Child->Widget() && !Child->freed)
             (IsWinControl(*Child) ? Windowed : Graphic).push_back(Child);
     Graphic.insert(Graphic.end(), Windowed.begin(), Windowed.end());
     return Graphic;

@@ -55,6 +55,9 @@ public:
     // A control whose caption (or text) is its name takes the new name as
     // caption, as on the platform; the widget carries the name too.
     void setName(const QString& Name) override;
+    // Freed by the script: off its parent and out of sight at once, even
+    // while a handler of its own still runs.
+    void scriptFreed() override;
     bool IsWindow() const
     {
         return FKind == TScriptControlKind::Form || (FKind == TScriptControlKind::Other && FWidget && FWidget->isWindow());

@@ -119,6 +119,7 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
+        const THandlerScope Handling;
         const auto Object = FObject.lock();
         if (!Object || !Object->Widget() || FResending)
             return false;

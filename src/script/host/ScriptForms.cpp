@@ -49,6 +49,7 @@ public:
 
     void done(int Result) override
     {
+        const THandlerScope Handling;
         const auto O = Object.lock();
         if (!O || FClosing) {
             QDialog::done(Result);
@@ -70,6 +71,7 @@ public:
 
     void reject() override
     {
+        const THandlerScope Handling;
         const auto O = Object.lock();
         if (O && O->Modal)
             done(2);  // mrCancel
@@ -80,6 +82,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* Event) override
     {
+        const THandlerScope Handling;
         const auto O = Object.lock();
         if (!O || !isVisible() || FClosing) {
             Event->accept();

@@ -294,11 +294,13 @@ void RegisterEdits(Environment& Env)
         Env, QStringLiteral("TEdit"), QStringLiteral("TCustomEdit"), TScriptControlKind::Edit,
         [OnChange](QLineEdit* E, const std::weak_ptr<TScriptControl>& Weak) {
             QObject::connect(E, &QLineEdit::textChanged, E, [Weak, OnChange] {
+                const THandlerScope Handling;
                 if (const auto Object = Weak.lock())
                     Object->Fire(OnChange);
             });
             // What is typed takes the edit's letter case.
             QObject::connect(E, &QLineEdit::textEdited, E, [E, Weak](const QString& Text) {
+                const THandlerScope Handling;
                 const auto Object = Weak.lock();
                 if (!Object || Object->CharCase == 0)
                     return;
@@ -354,6 +356,7 @@ void RegisterEdits(Environment& Env)
             M->setTabChangesFocus(true);
             // What the user types is the script's Lines.
             QObject::connect(M, &QPlainTextEdit::textChanged, M, [M, Weak, OnChange] {
+                const THandlerScope Handling;
                 const auto Object = Weak.lock();
                 if (!Object)
                     return;
@@ -374,6 +377,7 @@ void RegisterEdits(Environment& Env)
 void WireButton(QPushButton* B, const std::weak_ptr<TScriptControl>& Weak)
 {
     QObject::connect(B, &QPushButton::clicked, B, [B, Weak] {
+        const THandlerScope Handling;
         const auto Object = Weak.lock();
         if (!Object)
             return;
@@ -439,6 +443,7 @@ void RegisterButtons(Environment& Env)
             // The checked one of a group is the one Tab reaches; it clicks
             // when it becomes checked.
             QObject::connect(R, &QRadioButton::toggled, R, [R, Weak](bool On) {
+                const THandlerScope Handling;
                 const auto Object = Weak.lock();
                 if (!Object)
                     return;
@@ -611,6 +616,7 @@ void RegisterLists(Environment& Env)
             // A choice of the user clicks, then selects (or changes when
             // nothing handles the selection).
             QObject::connect(Box, &QComboBox::activated, Box, [Weak] {
+                const THandlerScope Handling;
                 const auto Object = Weak.lock();
                 if (!Object)
                     return;
@@ -619,6 +625,7 @@ void RegisterLists(Environment& Env)
                     Object->Fire(QStringLiteral("OnChange"));
             });
             QObject::connect(Box->lineEdit(), &QLineEdit::textEdited, Box, [Box, Weak](const QString& Text) {
+                const THandlerScope Handling;
                 const auto Object = Weak.lock();
                 if (!Object)
                     return;
@@ -631,10 +638,12 @@ void RegisterLists(Environment& Env)
                 Object->Fire(QStringLiteral("OnChange"));
             });
             Box->DroppedDown = [Weak] {
+                const THandlerScope Handling;
                 if (const auto Object = Weak.lock())
                     Object->Fire(QStringLiteral("OnDropDown"));
             };
             Box->ClosedUp = [Weak] {
+                const THandlerScope Handling;
                 if (const auto Object = Weak.lock())
                     Object->Fire(QStringLiteral("OnCloseUp"));
             };
@@ -741,6 +750,7 @@ void RegisterLists(Environment& Env)
                               TScriptControlKind::ListBox, [](QListWidget* List, const std::weak_ptr<TScriptControl>& Weak) {
                                   // A choice of the user clicks; the script's own do not.
                                   QObject::connect(List, &QListWidget::itemSelectionChanged, List, [Weak] {
+                                      const THandlerScope Handling;
                                       if (const auto Object = Weak.lock())
                                           Object->Fire(QStringLiteral("OnClick"));
                                   });
@@ -766,6 +776,7 @@ void RegisterBoxes(Environment& Env)
             S->setSingleStep(1);
             S->setPageStep(1);
             QObject::connect(S, &QScrollBar::valueChanged, S, [Weak] {
+                const THandlerScope Handling;
                 if (const auto Object = Weak.lock())
                     Object->Fire(QStringLiteral("OnChange"));
             });
