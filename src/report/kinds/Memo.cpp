@@ -41,7 +41,12 @@ AttributeList writeText(const TemplateNode& node, const Attribute&, const QStrin
 } // namespace
 
 namespace memo {
-constexpr Attribute Text{"Text", T::Memo, "", "Text", group::Text, {}, nullptr, nullptr, nullptr, readText, writeText};
+constexpr Attribute Text{.key = "Text",
+                         .type = T::Memo,
+                         .caption = "Text",
+                         .group = group::Text,
+                         .readValue = readText,
+                         .writeValue = writeText};
 } // namespace memo
 
 namespace {
@@ -70,7 +75,7 @@ constexpr Attribute GapY{"GapY", T::Number};
 // The older single highlight, in Highlight.* attributes (its font in
 // Highlight.Font.*)...
 constexpr Attribute OldCondition{"Highlight.Condition", T::Expression};
-constexpr Attribute OldFill{"Highlight.Fill.BackColor", T::Color, "", nullptr, nullptr, {}, nullptr, "Highlight.Color"};
+constexpr Attribute OldFill{.key = "Highlight.Fill.BackColor", .type = T::Color, .older = "Highlight.Color"};
 constexpr Attribute OldApplyFont{"Highlight.ApplyFont", T::Bool, "True"};
 constexpr Attribute OldApplyFill{"Highlight.ApplyFill", T::Bool, "True"};
 constexpr Attribute OldVisible{"Highlight.Visible", T::Bool, "True"};
