@@ -370,6 +370,23 @@ TEST(ReportDesignerServer, ATemplateThatDoesNotReadOpensInTheXmlTabAndIsKept)
     EXPECT_EQ(designer.Model()->pages().size(), 1);
 }
 
+TEST(ReportDesignerServer, ATemplateOverTheLimitIsRefusedInTheUsersWords)
+{
+    ReportSession R;
+    TPrintForm form;
+    form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true);
+    const QString file = form.TemplateFileName();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize((qint64(64) << 20) + 1));
+    }
+    TReportDesigner designer(form.Report(), file, form.ReportCaption());
+    ASSERT_EQ(R.Messages.size(), 1);
+    EXPECT_EQ(R.Messages[0], QStringLiteral("Šablónu sa nepodarilo prečítať: Šablóna zostavy %1 je väčšia ako 64 MB").arg(file));
+    EXPECT_EQ(designer.Tabs()->currentIndex(), 2);
+}
+
 TEST(ReportDesignerServer, TheInterpretersAndTheEnginesMessagesAreListedInTheUsersLanguage)
 {
     ReportSession R;
