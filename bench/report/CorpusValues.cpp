@@ -540,12 +540,18 @@ QString numberPattern(double v)
            + QStringLiteral(")(?![\\d]|[.,]\\d)");
 }
 
-QString datePattern(const QDate& d)
+// A date in the orders and separators formats give it ("01.03.2024",
+// "3/1/24", "2024 年 03 月 01 日", "March 01, 2024"); withDay false: a
+// format that shows month and year only.
+QString datePattern(const QDate& d, bool withDay)
 {
     const QString day = QStringLiteral("0?%1").arg(d.day());
     const QString month = QStringLiteral("0?%1").arg(d.month());
     const QString year = QStringLiteral("(?:%1|%2)").arg(d.year()).arg(d.year() % 100, 2, 10, QLatin1Char('0'));
-    const QString sep = QStringLiteral("[./-]");
+    const QString sep = QStringLiteral("[^\\d]{1,4}?");
+    if (!withDay)
+        return QStringLiteral("(?<!\\d)(?:%1%3%2|%4%3%1|\\p{L}+\\.?\\s*(?:de\\s+)?%2)(?!\\d)")
+            .arg(month, year, sep, QString::number(d.year()));
     // Month names in any language: the day and the year are what is checked.
     const QString named = QStringLiteral("\\p{L}+\\.?\\s*(?:de\\s+)?");
     return QStringLiteral("(?<!\\d)(?:%1%4%2%4%3|%2%4%1%4%3|%5%4%2%4%1|%6%1,?\\s+(?:de\\s+)?%3|%1\\.?\\s*(?:de\\s+)?%6%3)(?!\\d)")
@@ -710,6 +716,9 @@ void Checker::Model::read(const TemplateDocument& tree)
         if (page->tag != u"TfrxReportPage" && page->tag != u"TfrxDMPPage")
             continue;
         ++pageNo;
+        // A page that does not print, or prints inside another band.
+        if (!attrFlag(*page, "Visible", true))
+            continue;
         const bool sub = subreportPages.contains(page->attr(u"Name").toUpper());
         const double margin = attrNumber(*page, "LeftMargin") * kPixelsPerMm;
         std::vector<Band*> onPage;
@@ -1257,6 +1266,8 @@ void Checker::Model::expect(const Memo& memo, std::vector<Expectation>& out, int
     const bool hasExpression = std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.expression; });
     const bool formattedMemo = !n.attr(u"DisplayFormat.FormatStr").isEmpty() || !n.attr(u"DisplayFormat.Kind").isEmpty();
     const bool hideZeros = attrFlag(n, "HideZeros", false);
+    const QString dateFormat = n.attr(u"DisplayFormat.Kind") == u"fkDateTime" ? n.attr(u"DisplayFormat.FormatStr") : QString();
+    const bool withDay = dateFormat.isEmpty() || dateFormat.contains(QLatin1Char('d'), Qt::CaseInsensitive);
     const QString construct = bandWords(*memo.band);
     if (!hasExpression) {
         QString literal;
@@ -1326,7 +1337,7 @@ void Checker::Model::expect(const Memo& memo, std::vector<Expectation>& out, int
             any = true;
             switch (v.kind) {
             case Val::Kind::Number: pattern += numberPattern(v.number); break;
-            case Val::Kind::Date: pattern += datePattern(v.date); break;
+            case Val::Kind::Date: pattern += datePattern(v.date, withDay); break;
             case Val::Kind::Text: pattern += literalPattern(html ? stripTags(v.text) : v.text); break;
             case Val::Kind::Unknown: break;
             }
@@ -1466,7 +1477,11 @@ Outcome Checker::check(const PreparedReport& report, const QStringList& pdfPages
     QString pdfAll;
     QStringList pdfFlat;
     for (const QString& page : pdfPages) {
-        QString flat = page;
+        // Right-to-left text comes out of the PDF in its presentation forms
+        // between direction marks.
+        QString flat = page.normalized(QString::NormalizationForm_KC);
+        static const QRegularExpression marks(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+        flat.remove(marks);
         flat.remove(QRegularExpression(QStringLiteral("\\s+")));
         pdfFlat << flat;
         pdfAll += flat;
@@ -1498,7 +1513,8 @@ Outcome Checker::check(const PreparedReport& report, const QStringList& pdfPages
                 // Word by word: a narrow memo wraps, and the reader may
                 // put the pieces of a line apart.
                 QStringList lacking;
-                auto inPdf = [&](const QString& piece) {
+                auto inPdf = [&](QString piece) {
+                    piece = piece.normalized(QString::NormalizationForm_KC);
                     return (hit->page < pdfFlat.size() && pdfFlat[hit->page].contains(piece)) || pdfAll.contains(piece);
                 };
                 static const QRegularExpression cut(QStringLiteral("(?<=[,./])"));
@@ -1565,20 +1581,18 @@ QByteArray decodeTemplate(const QByteArray& bytes, const QByteArray& codePage)
             i = std::min(j, n);
             continue;
         }
-        // Valid UTF-8 stays: older writers mixed both in one file.
-        int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-        if (len && i + len <= n) {
-            const QByteArrayView seq(b + i, len);
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString s = utf8.decode(seq);
-            if (!utf8.hasError() && !s.contains(QChar::ReplacementCharacter) && s.size() <= 2) {
-                out += s;
-                i += len;
-                continue;
-            }
-        }
-        out += decoder.decode(QByteArrayView(b + i, 1));
-        ++i;
+        // A word that is valid UTF-8 stays: older writers mixed both in
+        // one file, word by word.
+        qsizetype j = i;
+        while (j < n && uchar(b[j]) >= 0x80)
+            ++j;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString word = utf8.decode(QByteArrayView(b + i, j - i));
+        if (!utf8.hasError() && !word.contains(QChar::ReplacementCharacter))
+            out += word;
+        else
+            out += QString(decoder.decode(QByteArrayView(b + i, j - i)));
+        i = j;
     }
     static const QRegularExpression declaration(QStringLiteral(R"re(^(\s*<\?xml[^>]*?encoding\s*=\s*["'])[^"']+)re"));
     out.replace(declaration, QStringLiteral("\\1utf-8"));
