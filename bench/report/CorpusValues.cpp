@@ -1,6 +1,5 @@
 #include "CorpusValues.h"
 
-#include "report/TemplateAttributes.h"
 
 #include <QDate>
 #include <QHash>
@@ -21,6 +20,31 @@ using namespace borvik::report;
 namespace corpus {
 
 namespace {
+
+// The template's attributes as the runner reads them, apart from the
+// engine's readers.
+QString attrText(const TemplateNode& n, const char* name) { return n.attr(QString::fromLatin1(name)); }
+
+double attrNumber(const TemplateNode& n, const char* name)
+{
+    bool ok = false;
+    const double v = attrText(n, name).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? v : 0;
+}
+
+bool attrFlag(const TemplateNode& n, const char* name, bool fallback)
+{
+    const QString v = attrText(n, name).trimmed();
+    if (v.isEmpty())
+        return fallback;
+    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
+QString attrDataSet(const TemplateNode& n)
+{
+    const QString name = attrText(n, "DataSetName");
+    return name.isEmpty() ? attrText(n, "DataSet") : name;
+}
 
 // Rows a data set gets: one driving a top-level data band enough for two
 // levels of groups, one under another band a few, one no band walks a

@@ -26,7 +26,7 @@
 
 #include "report/DataSource.h"
 #include "report/DesignModel.h"
-#include "report/DialogPage.h"
+#include "report/kinds/DialogPage.h"
 #include "report/Export.h"
 #include "report/Report.h"
 #include "report/TemplateAttributes.h"
