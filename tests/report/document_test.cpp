@@ -209,18 +209,12 @@ TEST(TemplateDocument, ATemplateIsWrittenBackInItsOwnEncoding)
     EXPECT_EQ(Parsed(saved).root()->child(u"TfrxReportPage")->attr(u"Caption"), QStringLiteral("Šport 中 €"));
 }
 
-TEST(TemplateDocument, WhatTheWriterWritesReadsBackTheSame)
+TEST(TemplateDocument, TextBesideChildElementsStaysAsItIsSaveAfterSave)
 {
-    // Element text beside child elements, and the settings an older
-    // designer appended after the root: saved again and again, they stay.
-    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.9\">\n"
-                           "  <TfrxReportPage Name=\"P\">\n    <Note>first <b>bold</b> last</Note>\n  </TfrxReportPage>\n"
-                           "</TfrxReport>\n[Form4.TfrxObjectInspector]\nSplitPos=75\n";
-    TemplateDocument d = Parsed(xml);
-    ASSERT_FALSE(d.isEmpty());
-    EXPECT_EQ(d.serialize(), xml);
-    const QString text = d.root()->findByName(u"P")->child(u"Note")->text;
-    QByteArray saved = xml;
+    QByteArray saved = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.9\">\n"
+                       "  <TfrxReportPage Name=\"P\">\n    <Note>first <b>bold</b> last</Note>\n  </TfrxReportPage>\n</TfrxReport>\n";
+    const QString text = Parsed(saved).root()->findByName(u"P")->child(u"Note")->text;
+    EXPECT_EQ(text, QStringLiteral("first  last"));
     for (int round = 0; round < 3; ++round) {
         TemplateDocument next = Parsed(saved);
         next.root()->findByName(u"P")->setAttr(QStringLiteral("Round"), QString::number(round));
@@ -228,10 +222,26 @@ TEST(TemplateDocument, WhatTheWriterWritesReadsBackTheSame)
         const TemplateDocument back = Parsed(saved);
         EXPECT_EQ(back.root()->findByName(u"P")->child(u"Note")->text, text) << round;
         EXPECT_EQ(back.root()->findByName(u"P")->child(u"Note")->children.size(), 1u);
-        EXPECT_TRUE(saved.endsWith("</TfrxReport>\n[Form4.TfrxObjectInspector]\nSplitPos=75\n")) << saved.toStdString();
     }
+}
 
-    // Reading as UTF-8 twice changes nothing, however long the declaration.
+TEST(TemplateDocument, SettingsAnOlderDesignerAppendedAfterTheRootStay)
+{
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.9\">\n"
+                           "  <TfrxReportPage Name=\"P\"/>\n</TfrxReport>\n[Form4.TfrxObjectInspector]\nSplitPos=75\n";
+    TemplateDocument d = Parsed(xml);
+    ASSERT_FALSE(d.isEmpty());
+    EXPECT_EQ(d.serialize(), xml);
+    d.root()->findByName(u"P")->setAttr(QStringLiteral("PaperWidth"), QStringLiteral("210"));
+    const QByteArray saved = d.serialize();
+    EXPECT_EQ(saved, QByteArray(xml).replace("Name=\"P\"", "Name=\"P\" PaperWidth=\"210\"")) << saved.toStdString();
+    // Markup after the root is no template's.
+    TemplateDocument two;
+    EXPECT_FALSE(TemplateDocument::parse("<TfrxReport/>\n<Other/>", two));
+}
+
+TEST(TemplateDocument, ReadingAsUtf8TwiceChangesNothingHoweverLongTheDeclaration)
+{
     const QByteArray declared = "<?xml version=\"1.0\"" + QByteArray(300, ' ') + "encoding=\"windows-1251\"?>\n"
                                 "<TfrxReport><TfrxReportPage Name=\"P\" Caption=\"\xc8\xf2\xee\xe3\xee\"/></TfrxReport>";
     const QByteArray once = TemplateDocument::readableUtf8(declared);
