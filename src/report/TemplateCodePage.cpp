@@ -57,6 +57,22 @@ struct Run {
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// The run of bytes of 0x80 and above that starts at from.
+Run runAt(const char* b, qsizetype n, qsizetype from)
+{
+    Run r;
+    r.from = from;
+    r.validUtf8 = true;
+    qsizetype i = from;
+    while (i < n && uchar(b[i]) >= 0x80) {
+        const int len = utf8Sequence(b, n, i);
+        r.validUtf8 = r.validUtf8 && len > 0;
+        i += len > 0 ? len : 1;
+    }
+    r.to = i;
+    return r;
+}
+
 // Runs of the file; at most cap of each kind are kept for the evidence.
 std::vector<Run> runsOf(const QByteArray& xml, qsizetype cap, bool* anyInvalid, bool* anyValid)
 {
@@ -69,19 +85,8 @@ std::vector<Run> runsOf(const QByteArray& xml, qsizetype cap, bool* anyInvalid, 
             ++i;
             continue;
         }
-        Run r;
-        r.from = i;
-        r.validUtf8 = true;
-        while (i < n && uchar(b[i]) >= 0x80) {
-            const int len = utf8Sequence(b, n, i);
-            if (len == 0) {
-                r.validUtf8 = false;
-                ++i;
-            } else {
-                i += len;
-            }
-        }
-        r.to = i;
+        const Run r = runAt(b, n, i);
+        i = r.to;
         (r.validUtf8 ? *anyValid : *anyInvalid) = true;
         qsizetype& count = r.validUtf8 ? valid : invalid;
         if (count++ < cap)
@@ -458,15 +463,8 @@ TemplateText readTemplateText(const QByteArray& xml, qint64 limit)
         utf8.append(b + ascii, i - ascii);
         if (i >= n)
             break;
-        Run r;
-        r.from = i;
-        r.validUtf8 = true;
-        while (i < n && uchar(b[i]) >= 0x80) {
-            const int len = utf8Sequence(b, n, i);
-            r.validUtf8 = r.validUtf8 && len > 0;
-            i += len > 0 ? len : 1;
-        }
-        r.to = i;
+        const Run r = runAt(b, n, i);
+        i = r.to;
         if (r.validUtf8 && !doubleByte) {
             utf8.append(b + r.from, r.to - r.from);
             continue;
