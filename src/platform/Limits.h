@@ -90,6 +90,10 @@ inline constexpr int StatusNames = 10;
 // The nesting of one [expression] and the text of one barcode.
 inline constexpr int ReportExpressionDepth = 200;
 inline constexpr int BarcodeDataChars = 4000;
+// The width and the precision of one number format ("%12.2f" in a memo's
+// text or its DisplayFormat.FormatStr): a number never needs more than a
+// few hundred characters, so a larger one is taken as this one.
+inline constexpr int NumberFormatChars = 400;
 // The file, the nesting of its elements, one attribute or text value, the
 // [expression] parts of one memo and of the whole template, and the pages
 // one run may prepare.

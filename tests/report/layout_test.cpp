@@ -2,12 +2,15 @@
 // written the way the report designer writes them.
 #include "ReportTestSupport.h"
 
+#include "platform/Limits.h"
 #include "report/Formats.h"
+#include "report/Renderer.h"
 #include "report/Report.h"
 #include "report/Template.h"
 #include "script/Supervision.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <limits>
 #include <gtest/gtest.h>
@@ -701,6 +704,56 @@ TEST(ReportLayout, ACrossTabWithoutCellFieldsCountsTheRows)
     const QStringList texts = Texts(r.prepared().pages[0]);
     EXPECT_TRUE(texts.contains(QStringLiteral("Company 1"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("4"))) << texts.join(u'|').toStdString();
+}
+
+TEST(ReportLayout, ANumberFormatPrintsAtMostAsWideAsANumberNeeds)
+{
+    // A width of two billion in a memo's format took 3.8 GB and then the
+    // drawing; the page now prints the number in the bounded width.
+    Report r;
+    ASSERT_TRUE(r.loadFromFile(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/memo-format-width.fr3")));
+    TableDataSource companies = Companies(1);
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 1);
+    const QStringList texts = Texts(r.prepared().pages[0]);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0].size(), borvik::limits::NumberFormatChars);
+    EXPECT_EQ(texts[0].trimmed(), QStringLiteral("1"));
+    QImage image(r.prepared().pages[0].size.toSize(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    renderPage(painter, r.prepared().pages[0]);
+
+    // Width and precision alike, in the memo's text and in its display
+    // format; digits past any int read as the bound too.
+    const QLocale c = QLocale::c();
+    const struct {
+        const char* format;
+        double value;
+        int length;
+        const char* starts;
+        const char* ends;
+    } cases[] = {
+        {"%1000000000.2f", 1.5, 400, " ", " 1.50"},
+        {"%99999999999999999999d", 7, 400, " ", " 7"},
+        {"%-2000000000d|", 7, 401, "7 ", " |"},
+        {"%.2000000000d", -7, 401, "-000", "0007"},
+        {"%.2000000000f", 0.25, 20, "0.25000", "000"},
+        {"%12.3d", 5, 12, "         005", "005"},
+        {"%d", 1e300, 301, "1000000000000000052504", "0"},
+        {"%d", -1e300, 302, "-1000000000000000052504", "0"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.format);
+        const QString text = formatNumber(QString::fromLatin1(k.format), k.value, c);
+        EXPECT_EQ(text.size(), k.length);
+        EXPECT_TRUE(text.startsWith(QLatin1String(k.starts)) && text.endsWith(QLatin1String(k.ends))) << text.toStdString();
+        const DisplayFormat display{DisplayFormat::Kind::Numeric, QString::fromLatin1(k.format), {}, {}};
+        EXPECT_EQ(applyFormat(display, Value(k.value), c), text);
+    }
+    const QString e = formatNumber(QStringLiteral("%.2000000000e"), 1.0, c);
+    EXPECT_EQ(e.size(), 2 + borvik::limits::NumberFormatChars + 4) << e.toStdString();
+    EXPECT_TRUE(e.startsWith(QStringLiteral("1.000")));
 }
 
 TEST(ReportLayout, BandsThatFillNoPageStopAtTheBandLimit)
