@@ -126,6 +126,8 @@ inline constexpr std::int64_t ScriptStringChars = std::int64_t(1) << 26;
 inline constexpr std::int64_t ScriptArrayLength = std::int64_t(1) << 22;
 inline constexpr std::int64_t ScriptGlobalCells = std::int64_t(1) << 22;
 inline constexpr std::int64_t ScriptLocalCells = std::int64_t(1) << 18;
+// The bytes of one stream a script keeps in memory (TMemoryStream...).
+inline constexpr std::int64_t ScriptStreamBytes = std::int64_t(1) << 30;
 // What the process may take on while one script runs (its strings, arrays,
 // lists and whatever its natives build), counted from the start of the
 // outermost script of its thread.

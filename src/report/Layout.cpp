@@ -1,4 +1,6 @@
 #include "report/Layout.h"
+
+#include "platform/BoundedRead.h"
 #include "report/EngineText.h"
 
 #include "platform/Cancellation.h"
@@ -16,6 +18,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QBuffer>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QSet>
@@ -1163,8 +1166,13 @@ private:
         QString path = pathOrData;
         if (!m_in.templateFolder.isEmpty() && QFileInfo(path).isRelative())
             path = QDir(m_in.templateFolder).filePath(path);
-        if (QFileInfo::exists(path)) {
-            QImageReader r(path);
+        // A regular file only, read within the local files' limit: a named
+        // pipe would hold the preparation for good.
+        QFile file(path);
+        QByteArray bytes;
+        if (ReadRegularFile(file, bytes) == TReadResult::Ok) {
+            QBuffer buffer(&bytes);
+            QImageReader r(&buffer);
             img = r.read();
         }
         if (img.isNull())

@@ -8,7 +8,9 @@
 #include "report/Report.h"
 #include "report/Template.h"
 #include "script/Supervision.h"
+#include "support/NamedPipe.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -582,6 +584,39 @@ TEST(ReportLayout, APlainFileLinkIsAFileBesideTheTemplate)
         }
     EXPECT_EQ(images, 3);
     EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ReportLayout, APictureIsReadFromARegularFileOnly)
+{
+    // A link naming a named pipe held the preparation for good (and the
+    // program with it); a folder or a pipe is no picture.
+    QTemporaryDir dir;
+    ASSERT_TRUE(SaveLogo(dir, QSize(8, 4), Qt::blue));
+    const borvik::test::TNamedPipe pipe(dir.filePath(QStringLiteral("pipe.png")));
+    ASSERT_TRUE(pipe.Made());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    const QString bands = QStringLiteral(R"(
+    <TfrxReportTitle Name="T" Height="40" Top="10" Width="700">
+      <TfrxPictureView Name="P1" Left="0" Top="0" Width="80" Height="40" FileLink="pipe.png"/>
+      <TfrxPictureView Name="P2" Left="100" Top="0" Width="80" Height="40" FileLink="folder.png"/>
+      <TfrxPictureView Name="P3" Left="200" Top="0" Width="80" Height="40" FileLink="logo.png"/>
+    </TfrxReportTitle>)");
+    const QString file = dir.filePath(QStringLiteral("list.fr3"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Fr3(bands));
+    }
+    Report r;
+    ASSERT_TRUE(r.loadFromFile(file));
+    ASSERT_TRUE(r.prepare());
+    EXPECT_FALSE(pipe.Released());
+    int images = 0;
+    for (const Primitive& p : r.prepared().pages[0].items)
+        images += p.kind == Primitive::Kind::Image;
+    EXPECT_EQ(images, 1);
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("pipe.png")).size(), 1) << r.warnings().join(u'\n').toStdString();
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("folder.png")).size(), 1);
 }
 
 TEST(ReportLayout, DamagedTemplatesNeverCrash)

@@ -8,6 +8,7 @@
 
 #include "report/Formats.h"
 #include "report/Report.h"
+#include "script/Supervision.h"
 #include "support/ChildProgram.h"
 #include "support/WaitForRequests.h"
 
@@ -158,4 +159,47 @@ TEST(ReportScripts, AScriptThatDoesNotCompileIsReportedOnceAndTheReportShows)
     EXPECT_EQ(S(R.Messages[0]), "Skript šablóny má chybu na riadku 4: Neznámy identifikátor 'Nonsense'\n"
                                 "Zostava sa pripravila bez skriptu.");
     EXPECT_GT(form.Report().pageCount(), 1);
+}
+
+// A script that a limit ends is told in the user's language, the reason
+// included: the interpreter's English words have their Slovak rows.
+TEST(ReportScripts, AScriptALimitEndsIsToldInTheUsersLanguage)
+{
+    const struct {
+        const char* Script;  // lines
+        const char* Told;
+    } Cases[] = {
+        {"begin|  while True do ;|end.",
+         "Chyba skriptu šablóny v begin ... end. (riadok 2): Skript vyčerpal povolený počet krokov"},
+        {"var|  L: TStringList;|begin|  L := TStringList.Create;|  while True do L.Add(StringOfChar('x', 1000000 + L.Count));|end.",
+         "Chyba skriptu šablóny v begin ... end. (riadok 5): Nedostatok pamäte"},
+        {"var|  S: String;|begin|  S := DupeString('ab', 40000000);|end.",
+         "Chyba skriptu šablóny v begin ... end. (riadok 4): Reťazec dlhší ako 64 M znakov"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Script);
+        ReportSession R;
+        R.F.S.Api.LoadLangTexts();
+        const QString file = R.F.S.Api.AppDBPath(QStringLiteral("Reports")) + QStringLiteral("company_list.fr3");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray xml = f.readAll();
+        f.close();
+        const QByteArray script = "ScriptText.Text=\"" + QByteArray(C.Script).replace("'", "&#39;").replace("|", "&#13;&#10;") + "\"";
+        ASSERT_TRUE(xml.contains("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\""));
+        xml.replace("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"", script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xml);
+        f.close();
+
+        borvik::script::setScriptMemoryCeiling(int64_t(256) << 20);
+        TPrintForm form;
+        ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+        form.ViewReportButtonClick();
+        ASSERT_TRUE(WaitForRequests(&form));
+        borvik::script::setScriptMemoryCeiling(0);
+        ASSERT_EQ(R.Messages.size(), 1) << S(R.Messages.join(u';'));
+        EXPECT_EQ(S(R.Messages[0]), C.Told);
+        EXPECT_GT(form.Report().pageCount(), 1);
+    }
 }
