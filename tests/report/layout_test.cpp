@@ -727,16 +727,27 @@ TEST(ReportLayout, HeadersRepeatOnNewPagesWhenAsked)
     }
 }
 
+namespace {
+
+// A template of tests/fixtures/hostile prepared over the companies: the
+// texts of its one page (none when it has another count).
+QStringList OnePageOfHostile(Report& r, TableDataSource& companies, const char* name)
+{
+    EXPECT_TRUE(r.loadFromFile(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(name)));
+    r.addDataSource(&companies);
+    EXPECT_TRUE(r.prepare());
+    EXPECT_EQ(r.pageCount(), 1);
+    return r.pageCount() == 1 ? Texts(r.prepared().pages[0]) : QStringList();
+}
+
+} // namespace
+
 TEST(ReportLayout, ACrossTabWithoutCellFieldsCountsTheRows)
 {
-    Report r;
-    ASSERT_TRUE(r.loadFromFile(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/crosstab-no-cell-fields.fr3")));
     TableDataSource companies = Companies(4);
-    r.addDataSource(&companies);
-    ASSERT_TRUE(r.prepare());
-    ASSERT_EQ(r.pageCount(), 1);
+    Report r;
     // Four companies in two cities, one row each: the grand total counts four.
-    const QStringList texts = Texts(r.prepared().pages[0]);
+    const QStringList texts = OnePageOfHostile(r, companies, "crosstab-no-cell-fields.fr3");
     EXPECT_TRUE(texts.contains(QStringLiteral("Company 1"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("4"))) << texts.join(u'|').toStdString();
 }
@@ -745,13 +756,9 @@ TEST(ReportLayout, ANumberFormatPrintsAtMostAsWideAsANumberNeeds)
 {
     // A width of two billion in a memo's format took 3.8 GB and then the
     // drawing; the page now prints the number in the bounded width.
-    Report r;
-    ASSERT_TRUE(r.loadFromFile(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/memo-format-width.fr3")));
     TableDataSource companies = Companies(1);
-    r.addDataSource(&companies);
-    ASSERT_TRUE(r.prepare());
-    ASSERT_EQ(r.pageCount(), 1);
-    const QStringList texts = Texts(r.prepared().pages[0]);
+    Report r;
+    const QStringList texts = OnePageOfHostile(r, companies, "memo-format-width.fr3");
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts[0].size(), borvik::limits::NumberFormatChars);
     EXPECT_EQ(texts[0].trimmed(), QStringLiteral("1"));

@@ -50,6 +50,21 @@ QString Money(double V, const QLocale& Locale)
     return borvik::report::formatPicture(QStringLiteral("#,##0.00"), V, borvik::report::numberSeparators(Locale));
 }
 
+// The company list's template with its (empty) script replaced by the
+// given one, written as the template stores it.
+void ReplaceCompanyListScript(ReportSession& R, const QByteArray& Script)
+{
+    const QString file = R.F.S.Api.AppDBPath(QStringLiteral("Reports")) + QStringLiteral("company_list.fr3");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray xml = f.readAll();
+    f.close();
+    ASSERT_TRUE(xml.contains("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\""));
+    xml.replace("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"", "ScriptText.Text=\"" + Script + "\"");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml);
+}
+
 } // namespace
 
 TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
@@ -138,17 +153,7 @@ TEST(ReportScripts, AScriptThatDoesNotCompileIsReportedOnceAndTheReportShows)
     ReportSession R;
     R.F.S.Api.LoadLangTexts();
     // The company list, its script spoiled in its fourth line.
-    const QString file = R.F.S.Api.AppDBPath(QStringLiteral("Reports")) + QStringLiteral("company_list.fr3");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QByteArray xml = f.readAll();
-    f.close();
-    const QByteArray script = "ScriptText.Text=\"var&#13;&#10;  X: Integer;&#13;&#10;begin&#13;&#10;  X := Nonsense(1);&#13;&#10;end.\"";
-    ASSERT_TRUE(xml.contains("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\""));
-    xml.replace("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"", script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(xml);
-    f.close();
+    ReplaceCompanyListScript(R, "var&#13;&#10;  X: Integer;&#13;&#10;begin&#13;&#10;  X := Nonsense(1);&#13;&#10;end.");
 
     TPrintForm form;
     ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
@@ -180,17 +185,7 @@ TEST(ReportScripts, AScriptALimitEndsIsToldInTheUsersLanguage)
         SCOPED_TRACE(C.Script);
         ReportSession R;
         R.F.S.Api.LoadLangTexts();
-        const QString file = R.F.S.Api.AppDBPath(QStringLiteral("Reports")) + QStringLiteral("company_list.fr3");
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QByteArray xml = f.readAll();
-        f.close();
-        const QByteArray script = "ScriptText.Text=\"" + QByteArray(C.Script).replace("'", "&#39;").replace("|", "&#13;&#10;") + "\"";
-        ASSERT_TRUE(xml.contains("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\""));
-        xml.replace("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"", script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(xml);
-        f.close();
+        ReplaceCompanyListScript(R, QByteArray(C.Script).replace("'", "&#39;").replace("|", "&#13;&#10;"));
 
         borvik::script::setScriptMemoryCeiling(int64_t(256) << 20);
         TPrintForm form;
