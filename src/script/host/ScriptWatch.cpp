@@ -3,6 +3,7 @@
 #include "api/CrmApi.h"
 #include "platform/Cancellation.h"
 #include "script/Supervision.h"
+#include "script/Value.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,8 +16,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <optional>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 using namespace borvik::script;
@@ -285,7 +286,7 @@ int ExecScriptModal(QDialog& Dialog)
             Run->handToWatch();
             try {
                 Run->checkpoint(0);
-            } catch (...) {
+            } catch (const borvik::script::ScriptException&) {
                 // Stopped while the watch showed: the dialog is not shown.
                 return QDialog::Rejected;
             }
