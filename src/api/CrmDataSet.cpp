@@ -818,13 +818,9 @@ TCrmDataSet& TCrmDataSet::ParseReply(const QByteArray& body)
         return JSonParse(borvik::api::DecodeReply(body));
     FJsonData.clear();
     FJsonBytes = body;
-    qsizetype skip = 0;
-    if (body.startsWith("\xEF\xBB\xBF")) {
-        FTextKind = TextKind::Utf8;
-        skip = 3;
-    } else {
-        FTextKind = TextKind::Cp1250;
-    }
+    // Every leading mark, as the reply's text has none of them.
+    const qsizetype skip = borvik::api::Utf8MarkBytes(body);
+    FTextKind = skip ? TextKind::Utf8 : TextKind::Cp1250;
     Reset();
     // Cells keep offsets from the first byte after the mark.
     const char* bytes = FJsonBytes.constData() + skip;

@@ -8,9 +8,14 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace borvik {
 
-enum class TReadResult { Ok, CannotOpen, TooLarge };
+enum class TReadResult { Ok, CannotOpen, TooLarge, NotRegular };
 
 inline TReadResult ReadWholeFile(QFile& file, QByteArray& bytes, qint64 limit = limits::LocalFileBytes)
 {
@@ -26,6 +31,35 @@ inline TReadResult ReadWholeFile(QFile& file, QByteArray& bytes, qint64 limit = 
         return TReadResult::TooLarge;
     }
     return TReadResult::Ok;
+}
+
+// ReadWholeFile of a file that must be a regular one (the files scripts
+// and report templates name): a named pipe, a device or a folder is
+// refused at once, never waited on (opening a pipe that nobody writes
+// blocks for good, and a device never ends). `error` gets the system's
+// reason when the file cannot be opened.
+inline TReadResult ReadRegularFile(QFile& file, QByteArray& bytes, qint64 limit = limits::LocalFileBytes,
+                                   QString* error = nullptr)
+{
+    bytes.clear();
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = qt_error_string(errno);
+        return TReadResult::CannotOpen;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return TReadResult::NotRegular;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = file.errorString();
+        return TReadResult::CannotOpen;
+    }
+    return ReadWholeFile(file, bytes, limit);
 }
 
 // The Slovak message of a file past its limit.

@@ -3,6 +3,7 @@
 #include "script/Runtime.h"
 #include "script/StdClasses.h"
 #include "script/StdLib.h"
+#include "script/Supervision.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -45,10 +46,10 @@ void registerStandardRoutines(Environment &env)
     auto fn = [&](const char *decl, NativeFn f) { env.addFunction(QString::fromLatin1(decl), std::move(f)); };
 
     // strings
-    fn("function UpperCase(const S: String): String", [](NativeCall &c) { c.setResult(c.strArg(0).toUpper()); });
-    fn("function LowerCase(const S: String): String", [](NativeCall &c) { c.setResult(c.strArg(0).toLower()); });
-    fn("function AnsiUpperCase(const S: String): String", [](NativeCall &c) { c.setResult(c.strArg(0).toUpper()); });
-    fn("function AnsiLowerCase(const S: String): String", [](NativeCall &c) { c.setResult(c.strArg(0).toLower()); });
+    fn("function UpperCase(const S: String): String", [](NativeCall &c) { c.setResult(sl::caseMapped(c.strArg(0), true)); });
+    fn("function LowerCase(const S: String): String", [](NativeCall &c) { c.setResult(sl::caseMapped(c.strArg(0), false)); });
+    fn("function AnsiUpperCase(const S: String): String", [](NativeCall &c) { c.setResult(sl::caseMapped(c.strArg(0), true)); });
+    fn("function AnsiLowerCase(const S: String): String", [](NativeCall &c) { c.setResult(sl::caseMapped(c.strArg(0), false)); });
     auto trimmer = [](int mode) {
         return [mode](NativeCall &c) {
             QString s = c.strArg(0);
@@ -88,9 +89,9 @@ void registerStandardRoutines(Environment &env)
         c.setResult(sl::format(c.strArg(0), arrayItems(c.arg(1))));
     });
     fn("function QuotedStr(const S: String): String", [](NativeCall &c) {
-        QString s = c.strArg(0);
-        s.replace(QLatin1String("'"), QLatin1String("''"));
-        c.setResult(QLatin1Char('\'') + s + QLatin1Char('\''));
+        const QString s = c.strArg(0);
+        reserveText(int64_t(s.size()) + s.count(u'\'') + 2);
+        c.setResult(QLatin1Char('\'') + QString(s).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\''));
     });
     fn("function StringReplace(const S, OldPattern, NewPattern: String; Flags: TReplaceFlags): String", [](NativeCall &c) {
         QString s = c.strArg(0), from = c.strArg(1), to = c.strArg(2);
@@ -98,10 +99,7 @@ void registerStandardRoutines(Environment &env)
         const bool all = flags.test(0);
         const Qt::CaseSensitivity cs = flags.test(1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (from.isEmpty()) { c.setResult(s); return; }
-        if (all) { c.setResult(s.replace(from, to, cs)); return; }
-        qsizetype p = s.indexOf(from, 0, cs);
-        if (p >= 0) s.replace(p, from.size(), to);
-        c.setResult(s);
+        c.setResult(sl::replaceText(s, from, to, all, cs));
     });
     fn("function CompareText(const S1, S2: String): Integer", [](NativeCall &c) { c.setResult(QString::compare(c.strArg(0), c.strArg(1), Qt::CaseInsensitive)); });
     fn("function CompareStr(const S1, S2: String): Integer", [](NativeCall &c) { c.setResult(QString::compare(c.strArg(0), c.strArg(1), Qt::CaseSensitive)); });
@@ -129,7 +127,8 @@ void registerStandardRoutines(Environment &env)
         int64_t n = c.intArg(1);
         QString s = c.strArg(0);
         if (n <= 0 || s.isEmpty()) { c.setResult(QString()); return; }
-        if (n * s.size() > kMaxStringLength) throw NativeError(QStringLiteral("Out of memory"));
+        reserveText(n > kMaxStringLength ? n : n * s.size());
+        countScriptWork(stepsOfChars(qsizetype(n * s.size())));
         c.setResult(s.repeated(qsizetype(n)));
     });
     fn("function ReverseString(const S: String): String", [](NativeCall &c) {

@@ -920,7 +920,8 @@ QString IntrinsicNode::evalStr(Frame &f) const
         QString c = args[0]->evalStr(f);
         int64_t n = args[1]->evalInt(f);
         if (n <= 0 || c.isEmpty()) return QString();
-        if (n > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        if (n > kMaxStringLength) raiseAt(line, stringTooLongText(), kStringTooLongClass);
+        if (f.cs->run) f.cs->run->reserveMemory(n * int64_t(sizeof(QChar)), line);
         f.cs->work(stepsOfChars(qsizetype(n)));
         return QString(qsizetype(n), c[0]);
     }
@@ -989,7 +990,8 @@ Value IntrinsicNode::eval(Frame &f) const
         if (!p) raiseAt(line, QStringLiteral("Variable required"));
         if (p->k == VK::Char) { p->s = p->text(); }
         p->k = VK::Str;
-        if (p->s.size() + what.size() > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        if (p->s.size() + what.size() > kMaxStringLength) raiseAt(line, stringTooLongText(), kStringTooLongClass);
+        if (f.cs->run) f.cs->run->reserveMemory((p->s.size() + what.size()) * int64_t(sizeof(QChar)), line);
         idx = std::clamp<int64_t>(idx, 1, p->s.size() + 1);
         f.cs->work(stepsOfChars(p->s.size()));
         p->s.insert(qsizetype(idx - 1), what);
@@ -1000,9 +1002,11 @@ Value IntrinsicNode::eval(Frame &f) const
         Value *p = args[0]->ref(f);
         if (!p) raiseAt(line, QStringLiteral("Variable required"));
         if (n < 0) n = 0;
-        if (n > (args[0]->type->kind == TK::String ? kMaxStringLength : kMaxArrayLength / std::max<int64_t>(cells, 1)))
-            raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
-        f.cs->work(args[0]->type->kind == TK::String ? stepsOfChars(qsizetype(n)) : n * std::max<int64_t>(cells, 1) / 4);
+        const bool text = args[0]->type->kind == TK::String;
+        if (n > (text ? kMaxStringLength : kMaxArrayLength / std::max<int64_t>(cells, 1)))
+            raiseAt(line, text ? stringTooLongText() : QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        if (f.cs->run) f.cs->run->reserveMemory(text ? n * int64_t(sizeof(QChar)) : n * std::max<int64_t>(cells, 1) * int64_t(sizeof(Value)), line);
+        f.cs->work(text ? stepsOfChars(qsizetype(n)) : n * std::max<int64_t>(cells, 1) / 4);
         if (args[0]->type->kind == TK::String) {
             p->s.resize(qsizetype(n), QChar(u' '));
             p->k = VK::Str;
@@ -1158,8 +1162,17 @@ Flow TryFinally::exec(Frame &f) const
     Flow fl;
     try {
         fl = body ? body->exec(f) : Flow::Normal;
-    } catch (ScriptException &) {
-        if (fin) fin->exec(f);
+    } catch (ScriptException &e) {
+        // A stop or the memory ceiling stays the run's end: a `raise` (or
+        // any error) in the finally block does not replace it.
+        if (fin && e.fatal) {
+            try {
+                fin->exec(f);
+            } catch (ScriptException &) {
+            }
+        } else if (fin) {
+            fin->exec(f);
+        }
         throw;
     }
     if (fin) {

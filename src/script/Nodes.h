@@ -244,7 +244,7 @@ struct StrConcat : Expr {
         for (size_t i = 1; i < parts.size(); ++i) {
             if (parts[i]->vk == VK::Char) r += QChar(char16_t(parts[i]->evalInt(f)));
             else r += parts[i]->evalStr(f);
-            if (r.size() > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+            if (r.size() > kMaxStringLength) raiseAt(line, stringTooLongText(), kStringTooLongClass);
         }
         settleVectorState();
         f.cs->work(stepsOfChars(r.size()));
@@ -488,14 +488,14 @@ struct AppendStmt : Stmt {  // s := s + x
         if (src->vk == VK::Char) {  // no temporary text for one character
             const char16_t c = char16_t(src->evalInt(f));
             Value *p = target->ref(f);
-            if (p->s.size() >= kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+            if (p->s.size() >= kMaxStringLength) raiseAt(line, stringTooLongText(), kStringTooLongClass);
             p->s += QChar(c);
             p->k = VK::Str;
             return Flow::Normal;
         }
         QString add = src->evalStr(f);
         Value *p = target->ref(f);
-        if (p->s.size() + add.size() > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        if (p->s.size() + add.size() > kMaxStringLength) raiseAt(line, stringTooLongText(), kStringTooLongClass);
         f.cs->work(stepsOfChars(add.size()));
         p->s += add;
         p->k = VK::Str;

@@ -211,10 +211,24 @@ constexpr int64_t kMaxLocalCells = borvik::limits::ScriptLocalCells;     // the 
 constexpr int kCharsPerStepShift = 6;
 inline int64_t stepsOfChars(qsizetype n) { return int64_t(n) >> kCharsPerStepShift; }
 
+// The error of a text longer than kMaxStringLength: an EOutOfMemory, as the
+// platform raises it, so a script may catch it; a run it ends is told by
+// its host ("String longer than 64 M characters").
+QString stringTooLongText();
+inline const QString kStringTooLongClass = QStringLiteral("EOutOfMemory");
+// Natives about to build a text of `chars` characters: refused past the
+// limit, and asked of the memory ceiling before it is built.
+inline void reserveText(int64_t chars)
+{
+    if (chars > kMaxStringLength) throw NativeError(stringTooLongText(), kStringTooLongClass);
+    reserveScriptMemory(chars * int64_t(sizeof(QChar)));
+}
+
 [[noreturn]] void raiseAt(int line, const QString &msg, const QString &cls = QStringLiteral("Exception"));
 
 class ExecutorCore : public std::enable_shared_from_this<ExecutorCore> {
 public:
+    ~ExecutorCore();
     std::shared_ptr<const Unit> unit;
     std::shared_ptr<const Environment> env;
     std::vector<const NativeDef *> natives;

@@ -13,6 +13,11 @@
 namespace borvik::script::stdlib {
 
 QString format(const QString &fmt, const std::vector<Value> &args);
+// UpperCase and LowerCase (a long text in slices that count as work).
+QString caseMapped(const QString &s, bool upper);
+// StringReplace: every occurrence (`all`) or the first; a result past the
+// text limit is refused before it is built.
+QString replaceText(const QString &s, const QString &from, const QString &to, bool all, Qt::CaseSensitivity cs);
 QString formatFloat(const QString &fmt, double v);
 QString floatToStr(double v);
 double strToFloat(const QString &s);

@@ -10,6 +10,8 @@
 #include "api/CrmApi.h"
 #include "script/StdClasses.h"
 
+#include <QDir>
+
 void InstallProgramHooks(TDataForm* Data)
 {
     // Reports run from grid rows, form buttons and scripts.
@@ -22,16 +24,16 @@ void InstallProgramHooks(TDataForm* Data)
     // The dialogs scripts open themselves, and the watch that lets the
     // user stop a script that runs long.
     InstallScriptDialogs();
-    // A report template's script writes only into the client's own data
-    // and cache folders (the export cache included): a template received
-    // from elsewhere must not write wherever the user may.
-    QStringList Folders{ExportCacheFolder()};
-    if (CrmApi)
-        Folders << CrmApi->AppDataPath() << CrmApi->AppPath();
-    borvik::script::setConfinedWrites({Folders, [](const QString& Path) {
+    // A report template's script writes only into a folder of its own, the
+    // export cache: a template received from elsewhere must not write where
+    // the program later trusts what it finds (other templates, the folder
+    // the web synchronisation uploads, the settings), nor wherever the user
+    // may.
+    const QString Own = ExportCacheFolder();
+    borvik::script::setConfinedWrites({Own.isEmpty() ? QStringList() : QStringList{Own}, [Own](const QString& Path) {
                                            return TranslateText(QStringLiteral(
                                                                     "Skript šablóny zostavy nesmie zapisovať do súboru %1: "
-                                                                    "zapisovať smie len do priečinkov údajov a vyrovnávacej pamäte programu."))
-                                               .arg(Path);
+                                                                    "zapisovať smie len do svojho priečinka %2."))
+                                               .arg(Path, QDir::toNativeSeparators(Own));
                                        }});
 }

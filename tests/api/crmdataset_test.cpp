@@ -356,6 +356,14 @@ TEST(CrmDataSet, ReplyBytesReadLikeTheirText)
              b.append(reinterpret_cast<const char*>(reply.utf16()), reply.size() * 2);
              return b;
          }()},
+        // A server that prints a file with a mark of its own: one rule for
+        // the bytes and the text.
+        {"UTF-8 with two marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + reply.toUtf8()},
+        {"UTF-16 with two marks", [&] {
+             QByteArray b("\xFF\xFE\xFF\xFE");
+             b.append(reinterpret_cast<const char*>(reply.utf16()), reply.size() * 2);
+             return b;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,8 @@
 #include "report/Report.h"
 #include "report/ReportScript.h"
 #include "script/StdClasses.h"
+#include "script/Supervision.h"
+#include "support/PeakMemory.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -564,6 +566,33 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return n;
     });
+
+TEST(ReportScript, WhatTheHandlersKeepCountsAgainstOneCeilingForTheWholeReport)
+{
+    // Each row's handler keeps 60 MB: no one handler comes near the
+    // ceiling, all of them together pass it. The script ends there, named,
+    // and the report prints the rest of its rows without it.
+    constexpr int64_t ceiling = int64_t(256) << 20;
+    const QString script = QStringLiteral("var Kept: TStringList;\n"
+                                          "procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\n"
+                                          "begin\n  Kept.Add(StringOfChar('k', 30000000));\nend;\n"
+                                          "begin\n  Kept := TStringList.Create;\nend.");
+    const QString bands = Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 100, 20,
+                               Memo(QStringLiteral("Row"), 0, 0, 300, 18, QStringLiteral("[Companies.\"name\"]")),
+                               QStringLiteral(R"(DataSet="Companies" DataSetName="Companies" OnBeforePrint="MasterData1OnBeforePrint")"));
+    TableDataSource companies = Companies(12);
+    borvik::script::setScriptMemoryCeiling(ceiling);
+    const borvik::test::TPeakMemory peak;
+    auto r = Prepare(ScriptedFr3(script, bands), &companies);
+    const double added = peak.AddedMb();
+    borvik::script::setScriptMemoryCeiling(0);
+    ASSERT_TRUE(r->status) << r->status.error.toStdString();
+    EXPECT_EQ(r->all.size(), 12);
+    ASSERT_EQ(r->report.scriptMessages().size(), 1u) << ScriptMessages(r->report).toStdString();
+    EXPECT_EQ(r->report.scriptMessages().front().line, 4);
+    EXPECT_EQ(r->report.scriptMessages().front().text, QStringLiteral("Out of memory"));
+    EXPECT_LE(added, 1.1 * double(ceiling >> 20));
+}
 
 TEST(ReportScript, ReferencesInScriptTextBecomeGetCalls)
 {

@@ -5,12 +5,14 @@
 #include "script/Executor.h"
 #include "script/StdClasses.h"
 #include "script/Supervision.h"
+#include "support/PeakMemory.h"
 
 #include <QPointer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <gtest/gtest.h>
 #include <thread>
@@ -427,6 +429,84 @@ TEST(Host, NativeAndStringWorkCountsBySize)
     Executor ok(small);
     ok.setInstructionLimit(1000000);
     EXPECT_TRUE(ok.runMain().ok());
+}
+
+TEST(Host, LongNativesLookInAtTheCheckpointInside)
+{
+    // Each call below takes far more than a checkpoint's worth of work in
+    // one native: the checkpoint (and so a stop, quitting or the progress
+    // of a report) comes inside it, not once it has ended.
+    const char *list = "  for I := 1 to 150000 do L.Add(IntToStr((I * 7919) mod 150001));\n";
+    const char *text = "  U := StringOfChar('a', 4000000);\n";
+    const char *stream = "  S.WriteString(StringOfChar('x', 40000000));\n";
+    const struct {
+        const char *setup;
+        const char *call;
+    } cases[] = {
+        {list, "K := L.IndexOf('missing')"},
+        {list, "L.Sort"},
+        {list, "M.AddStrings(L)"},
+        {list, "T := L.Text"},
+        {list, "M.Text := L.Text"},
+        {list, "T := L.CommaText"},
+        {stream, "N.CopyFrom(S, 0)"},
+        {text, "T := UpperCase(U)"},
+        {text, "T := LowerCase(U)"},
+        {text, "T := StringReplace(U, 'a', 'bb', [rfReplaceAll])"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        HostFixture h;
+        const QString src = QStringLiteral("var L, M: TStringList; S, N: TMemoryStream; U, T: String; I, K: Integer;\nbegin\n"
+                                           "  L := TStringList.Create; M := TStringList.Create;\n"
+                                           "  S := TMemoryStream.Create; N := TMemoryStream.Create;\n"
+                                           "%1  Print('in');\n  %2;\n  Print('out');\nend.")
+                                .arg(QLatin1String(c.setup), QLatin1String(c.call));
+        auto unit = compileOk(src, h.env);
+        Executor ex(unit);
+        int inside = 0;
+        ScopedScriptPump pump(
+            [&] {
+                if (h.out == QStringList{QStringLiteral("in")})
+                    ++inside;
+                return true;
+            },
+            std::chrono::milliseconds(0));
+        const RunResult r = ex.runMain();
+        ASSERT_TRUE(r.ok()) << r.error.toString().toStdString();
+        EXPECT_EQ(h.out, (QStringList{QStringLiteral("in"), QStringLiteral("out")}));
+        EXPECT_GE(inside, 3);
+    }
+}
+
+TEST(Host, WhatARunStoppedAtTheCeilingHeldGoesBackToTheSystem)
+{
+    // While the run grows, the host keeps a little of its own now and then
+    // (a window, a cache made meanwhile): the freed texts then lie between
+    // blocks that stay, and the allocator would keep them. The next run must
+    // not start from there.
+    HostFixture h;
+    std::vector<std::unique_ptr<char[]>> kept;
+    h.env->addFunction(QStringLiteral("procedure KeepSomething"), [&kept](NativeCall &) {
+        kept.push_back(std::make_unique<char[]>(64 << 10));
+        std::memset(kept.back().get(), 1, 64 << 10);
+    });
+    auto unit = compileOk(QStringLiteral("var L: TStringList; I: Integer;\nbegin\n  L := TStringList.Create;\n"
+                                         "  while True do begin\n    I := I + 1;\n    L.Add(StringOfChar('p', 50000 + I mod 2));\n"
+                                         "    if I mod 100 = 0 then KeepSomething;\n  end;\nend."),
+                          h.env);
+    const int64_t before = residentBytes();
+    setScriptMemoryCeiling(int64_t(256) << 20);
+    {
+        Executor ex(unit);
+        const RunResult r = ex.runMain();
+        EXPECT_EQ(r.error.className, kScriptOutOfMemory);
+    }
+    setScriptMemoryCeiling(0);
+    EXPECT_FALSE(kept.empty());
+    if (borvik::test::PeakMeasured) {
+        EXPECT_LT(residentBytes() - before, int64_t(48) << 20);
+    }
 }
 
 TEST(Host, FoldingBuildsNoLargeText)

@@ -5,6 +5,7 @@
 
 #include "script/StdClasses.h"
 #include "script/StdLib.h"
+#include "support/NamedPipe.h"
 
 #include <QDir>
 #include <QFile>
@@ -231,6 +232,40 @@ TEST(Library, ConfinedScriptsWriteOnlyInsideTheirFolders)
               QStringLiteral("logo"));
     EXPECT_EQ(run(save.arg(elsewhere.filePath(QStringLiteral("form.txt"))), false), QStringLiteral("saved"));
     setConfinedWrites({});
+}
+
+TEST(Library, ScriptsReadAndWriteRegularFilesOnly)
+{
+    // A named pipe nobody writes held a script (and the program) for good;
+    // a folder is no file either. Each is refused with a script error.
+    QTemporaryDir dir;
+    const QString pipePath = dir.filePath(QStringLiteral("pipe"));
+    const borvik::test::TNamedPipe pipe(pipePath);
+    ASSERT_TRUE(pipe.Made());
+    const QString folder = dir.path();
+    QStringList out;
+    auto env = testEnvironment(&out);
+    const char *calls[] = {
+        "var l: TStringList; begin l := TStringList.Create; l.LoadFromFile('%1'); end.",
+        "var m: TMemoryStream; begin m := TMemoryStream.Create; m.LoadFromFile('%1'); end.",
+        "var f: TFileStream; begin f := TFileStream.Create('%1', fmOpenRead); end.",
+        "var f: TFileStream; begin f := TFileStream.Create('%1', fmOpenReadWrite); end.",
+        "var l: TStringList; begin l := TStringList.Create; l.Add('x'); l.SaveToFile('%1'); end.",
+        "var m: TMemoryStream; begin m := TMemoryStream.Create; m.SaveToFile('%1'); end.",
+    };
+    for (const char *call : calls) {
+        for (const QString &path : {pipePath, folder}) {
+            SCOPED_TRACE(std::string(call) + " " + path.toStdString());
+            CompileResult c = compile(QString::fromLatin1(call).arg(path), env);
+            ASSERT_TRUE(c.ok());
+            Executor ex(c.unit);
+            const RunResult r = ex.runMain();
+            EXPECT_EQ(r.status, RunResult::Error);
+            EXPECT_TRUE(r.error.message.startsWith(QStringLiteral("Cannot "))) << r.error.message.toStdString();
+            EXPECT_TRUE(r.error.message.contains(path)) << r.error.message.toStdString();
+        }
+    }
+    EXPECT_FALSE(pipe.Released());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "script/host/ScriptControls.h"
+#include "script/host/ScriptWatch.h"
 
 #include "script/Executor.h"
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -479,7 +481,12 @@ void RegisterControlScriptClasses(Environment& Env)
         TScriptControl::SyncAllStrings();
         QWidget& Window = W(C);
         if (auto* Dialog = qobject_cast<QDialog*>(&Window)) {
-            C.setResult(Dialog->exec());
+            // A stop point of the script, as its message boxes are.
+            ScriptStopPoint();
+            const QPointer<QDialog> Shown = Dialog;
+            const int Result = ExecScriptModal(*Dialog);
+            ScriptStopPoint();
+            C.setResult(Shown ? Result : 0);
             return;
         }
         Window.show();
