@@ -673,6 +673,18 @@ qint64 TCrmDataField::AsInteger() const
     return FDataSet->IntegerOfCell(*c);
 }
 
+bool TCrmDataField::TryAsInteger(qint64& value) const
+{
+    const TCrmDataSet::Cell* c = FDataSet->CellOf(FIndex);
+    if (!c)
+        return false;
+    bool inRange = true;
+    const qint64 v = FDataSet->IntegerOfCell(*c, &inRange);
+    if (inRange)
+        value = v;
+    return inRange;
+}
+
 bool AppendDisplayDate(QString& out, QStringView s, bool withTime)
 {
     QDate date;
@@ -1098,13 +1110,13 @@ bool TCrmDataSet::KeyIs(const Cell& c, QStringView key) const
     return true;
 }
 
-qint64 TCrmDataSet::IntegerOfCell(const Cell& c) const
+qint64 TCrmDataSet::IntegerOfCell(const Cell& c, bool* inRange) const
 {
     const CellKind kind = CellKind(c.Kind);
     if (kind != CellKind::Number && kind != CellKind::String)
-        return IntegerOf(kind, {});
+        return IntegerOf(kind, {}, inRange);
     if (c.InArena || FTextKind == TextKind::Utf16)
-        return IntegerOf(kind, View(c));
+        return IntegerOf(kind, View(c), inRange);
     // Whole numbers are short: decode them on the stack.
     const QByteArrayView bytes = ByteView(c);
     if (bytes.size() <= 64) {
@@ -1112,11 +1124,11 @@ qint64 TCrmDataSet::IntegerOfCell(const Cell& c) const
         if (FTextKind == TextKind::Utf8)
             for (qsizetype i = 0; i < bytes.size(); ++i)
                 if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-                    return IntegerOf(kind, Text(c, false));
+                    return IntegerOf(kind, Text(c, false), inRange);
         Cp1250DecodeInto(bytes, buf);
-        return IntegerOf(kind, QStringView(buf, bytes.size()));
+        return IntegerOf(kind, QStringView(buf, bytes.size()), inRange);
     }
-    return IntegerOf(kind, Text(c, false));
+    return IntegerOf(kind, Text(c, false), inRange);
 }
 
 QString TCrmDataSet::Text(const Cell& c, bool nullSupport) const
@@ -1136,8 +1148,10 @@ QString TCrmDataSet::Text(const Cell& c, bool nullSupport) const
     return out;
 }
 
-qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text)
+qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text, bool* inRange)
 {
+    if (inRange)
+        *inRange = true;
     switch (kind) {
     case CellKind::True:
         return 1;
@@ -1150,10 +1164,11 @@ qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text)
         if (!ok || std::isnan(d))
             return 0;
         const double r = std::nearbyint(d);  // default rounding: halves to even
-        if (r >= 9.2233720368547758e18)
-            return std::numeric_limits<qint64>::max();
-        if (r <= -9.2233720368547758e18)
-            return std::numeric_limits<qint64>::min();
+        if (r >= 9.2233720368547758e18 || r < -9.2233720368547758e18) {
+            if (inRange)
+                *inRange = false;
+            return r > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        }
         return qint64(r);
     }
     case CellKind::String: {
@@ -1169,6 +1184,8 @@ qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text)
         }
         bool ok = false;
         const qint64 n = text.toLongLong(&ok);
+        if (!ok && inRange)
+            *inRange = false;  // a whole number beyond 64 bits
         return ok ? n : 0;
     }
     default:

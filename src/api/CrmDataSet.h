@@ -73,6 +73,10 @@ public:
     // strings 0, true 1, false 0, null/missing/object/array 0. -1 when the
     // cursor is not on a row.
     qint64 AsInteger() const;
+    // The same reading, refusing (false, value untouched) a number beyond the
+    // 64-bit range instead of reading it as the nearest end of the range;
+    // false also off a row.
+    bool TryAsInteger(qint64& value) const;
     // Display text: "yyyy-mm-dd" dates as "dd.mm.yyyy", date-times as
     // "dd.mm.yyyy hh:nn:ss"; the zero date stays "0000-00-00", the zero
     // date-time shows "-"; text not in the server's format comes back
@@ -225,8 +229,10 @@ private:
     void AppendDecoded(QString& out, QByteArrayView bytes) const;
     bool KeyIs(const Cell& c, QStringView key) const;
     QString Text(const Cell& c, bool nullSupport) const;
-    qint64 IntegerOfCell(const Cell& c) const;
-    static qint64 IntegerOf(CellKind kind, QStringView text);
+    // inRange, when given, tells whether the value fits 64 bits (a value
+    // beyond them reads as the nearest end, or 0 for a string).
+    qint64 IntegerOfCell(const Cell& c, bool* inRange = nullptr) const;
+    static qint64 IntegerOf(CellKind kind, QStringView text, bool* inRange = nullptr);
 
     template <class Ch>
     friend class TCrmRowParser;

@@ -97,6 +97,9 @@ public:
     bool isAssigned() const { return m_routine != nullptr; }
     bool isAlive() const { return !m_exec.expired(); }
     RunResult call(std::vector<Value> args = {}) const;
+    // The same; afterwards `args` holds what the handler left in its var
+    // parameters (the Action of OnClose, the Key of OnKeyPress).
+    RunResult callWithVars(std::vector<Value> &args) const;
 
 private:
     friend class ExecutorCore;

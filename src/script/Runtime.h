@@ -287,8 +287,9 @@ public:
     std::atomic<bool> writesConfined{false};  // files only inside the confined folders (StdClasses.h)  // the window a run belongs to (ScriptRun::owner)
 
     bool loaded() const { return loadError.isEmpty(); }
-    // Runs `r` (null: the main block) on the calling thread.
-    RunResult enter(const Routine *r, std::vector<Value> args);
+    // Runs `r` (null: the main block) on the calling thread. `varsOut`, when
+    // given, receives the arguments as the run left them (var parameters).
+    RunResult enter(const Routine *r, std::vector<Value> args, std::vector<Value> *varsOut = nullptr);
     // Runs a native from the host (not from script code).
     RunResult callNative(const NativeDef &d, ScriptObject *self, std::vector<Value> args);
     Value adopt(std::shared_ptr<ScriptObject> obj);
