@@ -50,6 +50,10 @@ TCrmDataFieldType CrmFieldTypeFromName(const QString& typeName);
 // text appends nothing and answers false. The one date display rule of the
 // row set, shared with the grid's row builder, which reads cells in place.
 bool AppendDisplayDate(QString& out, QStringView serverText, bool withTime);
+// The same rule written to `out`, which has room for serverText.size()
+// units (a display form is as long as its server text): answers the units
+// written, or -1 (nothing written) for text that is not a valid date.
+qsizetype WriteDisplayDate(char16_t* out, QStringView serverText, bool withTime);
 
 // One column of a row set. Its value is never stored: every read goes to the
 // set's current row. Made by the set for each header entry (name and type
@@ -147,6 +151,10 @@ public:
     // place: for bulk readers. Valid until the cursor moves or the row set
     // is parsed again, reset or destroyed.
     QStringView AsStringView(int index) const;
+    // AsStringView of several columns of the current row at once (a column
+    // outside the set gives an empty view): a bulk reader's one call per
+    // row instead of one per cell.
+    void RowViews(const int* columns, qsizetype count, QStringView* out) const;
     // Reads key fieldName of the current row directly (also keys the header
     // does not list); null gives empty text; "xxx" past the last row.
     QString AsStringByName(const QString& fieldName) const;
