@@ -128,6 +128,8 @@ private:
     // Per column: its name can be matched against the reply's characters as
     // they stand (no quote or backslash; in bytes, ASCII only).
     std::vector<bool> FPlainName;
+    // A key being looked up, decoded from bytes: one buffer for all keys.
+    mutable QString FKeyScratch;
     const Ch* FBase;
     const Ch* FEnd;
     const Ch* FP;
@@ -371,12 +373,11 @@ bool TCrmRowParser<Ch>::SkipComposite(int depth)
 template <class Ch>
 int TCrmRowParser<Ch>::ColumnOf(const Cell& key, int& hint) const
 {
-    const std::vector<QString>& names = FDs.FColumnNames;
-    const int count = int(names.size());
-    const QString k = FDs.Text(key, false);
-    if (hint < count && names[size_t(hint)] == k)
+    const int count = int(FDs.FColumnNames.size());
+    const QStringView k = FDs.KeyText(key, FKeyScratch);
+    if (hint < count && FDs.FColumnIndex.NameIs(hint, k))
         return FDs.FCanonical[size_t(hint++)];
-    const int first = FDs.FColumnIndex.value(k, -1);
+    const int first = FDs.FColumnIndex.Find(k);
     if (first >= 0)
         hint = first + 1;
     return first;
@@ -544,18 +545,7 @@ bool TCrmRowParser<Ch>::Header(const Ch* begin, const Ch* end)
         return false;
     FDs.FColumnNames = std::move(names);
     FDs.FColumnTypes = std::move(types);
-    FDs.FCanonical.resize(FDs.FColumnNames.size());
-    FDs.FColumnIndex.clear();
-    FDs.FColumnIndex.reserve(qsizetype(FDs.FColumnNames.size()));
-    for (size_t i = 0; i < FDs.FColumnNames.size(); ++i) {
-        const auto first = FDs.FColumnIndex.constFind(FDs.FColumnNames[i]);
-        if (first == FDs.FColumnIndex.constEnd()) {
-            FDs.FColumnIndex.insert(FDs.FColumnNames[i], int(i));
-            FDs.FCanonical[i] = int(i);
-        } else {
-            FDs.FCanonical[i] = *first;
-        }
-    }
+    FDs.FColumnIndex.Build(FDs.FColumnNames, FDs.FCanonical);
     FDs.FFields.clear();
     for (size_t i = 0; i < FDs.FColumnNames.size(); ++i)
         FDs.FFields.push_back(std::make_unique<TCrmDataField>(&FDs, int(i)));
@@ -591,7 +581,7 @@ bool TCrmRowParser<Ch>::Run()
                     FDs.FColumnNames.clear();
                     FDs.FColumnTypes.clear();
                     FDs.FCanonical.clear();
-                    FDs.FColumnIndex.clear();
+                    FDs.FColumnIndex.Clear();
                     FDs.FFields.clear();
                 }
                 if (haveData)
@@ -753,7 +743,7 @@ void TCrmDataSet::Reset()
     FColumnNames.clear();
     FColumnTypes.clear();
     FCanonical.clear();
-    FColumnIndex.clear();
+    FColumnIndex.Clear();
     FCells.clear();
     FExtras.clear();
     FFields.clear();
@@ -981,7 +971,7 @@ TCrmDataField* TCrmDataSet::GetField(int index) const
 
 TCrmDataField* TCrmDataSet::FindField(const QString& fieldName) const
 {
-    const int column = FColumnIndex.value(fieldName, -1);
+    const int column = FColumnIndex.Find(fieldName);
     return column >= 0 && size_t(column) < FFields.size() ? FFields[size_t(column)].get() : nullptr;
 }
 
@@ -1101,7 +1091,7 @@ const TCrmDataSet::Cell* TCrmDataSet::CellByKey(const QString& key) const
 {
     if (!OnRow())
         return nullptr;
-    const int column = FColumnIndex.value(key, -1);
+    const int column = FColumnIndex.Find(key);
     if (column >= 0)
         return CellOf(column);
     const std::uint32_t row = std::uint32_t(FRowPosition);
@@ -1185,6 +1175,15 @@ qint64 TCrmDataSet::IntegerOfCell(const Cell& c) const
         return IntegerOf(kind, QStringView(buf, bytes.size()));
     }
     return IntegerOf(kind, Text(c, false));
+}
+
+QStringView TCrmDataSet::KeyText(const Cell& c, QString& scratch) const
+{
+    if (c.InArena || FTextKind == TextKind::Utf16)
+        return View(c);
+    scratch.clear();
+    AppendDecoded(scratch, ByteView(c));
+    return scratch;
 }
 
 QString TCrmDataSet::Text(const Cell& c, bool nullSupport) const

@@ -10,9 +10,10 @@
 // threads run at the same time (each with its own HTTP client). A
 // TCrmDataField must not be kept across a later Query/JSonParse of its set.
 
+#include "api/ColumnIndex.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -232,6 +233,9 @@ private:
     QByteArrayView ByteView(const Cell& c) const;
     void AppendDecoded(QString& out, QByteArrayView bytes) const;
     bool KeyIs(const Cell& c, QStringView key) const;
+    // The text of a key (a string cell), decoded into scratch only when the
+    // reply is bytes.
+    QStringView KeyText(const Cell& c, QString& scratch) const;
     QString Text(const Cell& c, bool nullSupport) const;
     qint64 IntegerOfCell(const Cell& c) const;
     static qint64 IntegerOf(CellKind kind, QStringView text);
@@ -256,7 +260,7 @@ private:
     std::vector<int> FCanonical;  // column -> first column of the same name
     // Name -> its first column: a reply may name a hundred thousand columns,
     // and a search along them per name or key would take minutes.
-    QHash<QString, int> FColumnIndex;
+    TColumnIndex FColumnIndex;
     std::vector<Cell> FCells;  // RowsCount x FieldCount, in header order
     std::vector<ExtraCell> FExtras;  // in row order
     std::unique_ptr<THttpClient> FHTTP;
