@@ -359,7 +359,7 @@ int main(int argc, char** argv)
                 return shown(d);
             });
             c.Answered = [](QWidget* w) {
-                if (Busy(w))
+                if (Busy(w) || static_cast<TDashBoardForm*>(w)->IsBuilding())
                     return false;
                 const auto grids = static_cast<TDashBoardForm*>(w)->Grids();
                 return !grids.isEmpty() && std::none_of(grids.begin(), grids.end(), [](TCrmGrid* g) { return g->IsLoading(); });
