@@ -6,6 +6,7 @@
 #include "report/Layout.h"
 #include "report/ReportScript.h"
 #include "report/TemplateReader.h"
+#include "platform/BoundedRead.h"
 #include "platform/Limits.h"
 
 #include <QFile>
@@ -60,7 +61,7 @@ Status Report::loadFromFile(const QString& fileName)
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy %1 je väčšia ako %2 MB"))
                                 .arg(fileName)
                                 .arg(limits::InMiB(limits::TemplateFileBytes)));
-    Status s = loadFromBytes(f.read(limits::TemplateFileBytes));
+    Status s = loadFromBytes(borvik::ReadAtMost(f, limits::TemplateFileBytes - 1));
     if (s)
         m_fileName = fileName;
     return s;
