@@ -166,12 +166,6 @@ int main()
         textPathMs.push_back(bench::TimeMs(textPath));
         decodeMs.push_back(bench::TimeMs(decode));
     }
-    auto paired = [](const std::vector<double>& reference, const std::vector<double>& ours) {
-        bench::TPaired p;
-        p.Reference = reference;
-        p.Ours = ours;
-        return p;
-    };
 
     bench::ResetPeak();
     std::size_t domHeld = 0;
@@ -206,11 +200,11 @@ int main()
     bench::Figure("row set parse + AsStringView each cell", bench::Median(viewsMs), " ms");
     bench::Figure("earlier path, decode + parse + read", bench::Median(textPathMs), " ms");
     bench::Figure("reply decoding to text (not above)", bench::Median(decodeMs), " ms");
-    bench::RatioAtMost("reply bytes -> every cell read as views / DOM parse", paired(domMs, viewsMs), 1.5);
-    bench::Figure("  the same as copies / DOM parse", paired(domMs, copiesMs).Ratio(), "x");
-    bench::Figure("  earlier text path / DOM parse", paired(domMs, textPathMs).Ratio(), "x");
-    bench::Figure("  copies / DOM parse + reads", paired(domReadMs, copiesMs).Ratio(), "x");
-    bench::Figure("  copies / DOM parse, parser reused", paired(domReusedMs, copiesMs).Ratio(), "x");
+    bench::RatioAtMost("reply bytes -> every cell read as views / DOM parse", bench::TPaired(domMs, viewsMs), 1.5);
+    bench::Figure("  the same as copies / DOM parse", bench::TPaired(domMs, copiesMs).Ratio(), "x");
+    bench::Figure("  earlier text path / DOM parse", bench::TPaired(domMs, textPathMs).Ratio(), "x");
+    bench::Figure("  copies / DOM parse + reads", bench::TPaired(domReadMs, copiesMs).Ratio(), "x");
+    bench::Figure("  copies / DOM parse, parser reused", bench::TPaired(domReusedMs, copiesMs).Ratio(), "x");
     bench::AtMost("memory: row set peak / reply size", setPeak / replyBytes, 1.5);
     bench::Figure("  held after parse / reply size", held / replyBytes, "x",
                   "the reply's bytes are shared with the caller");

@@ -153,10 +153,7 @@ int main(int argc, char** argv)
         std::printf("  open until loaded: %7.1f ms  requests: %d\n", Median(open), openRequests);
         std::printf("  save rights     : %7.1f ms  requests: %d (%d DELETE, %d INSERT)\n", Median(save), saveRequests,
                     deletes, inserts);
-        bench::TPaired againstDirect, againstTrivial;
-        againstDirect.Reference = direct;
-        againstDirect.Ours = againstTrivial.Ours = save;
-        againstTrivial.Reference = trivial;
+        const bench::TPaired againstDirect(direct, save), againstTrivial(trivial, save);
         bench::Figure("same statements run directly, median", Median(direct), " ms");
         bench::Figure("  save rights against them, median of pairs", againstDirect.Ratio(), "x");
         bench::Figure("two trivial writes through the client, median", Median(trivial), " ms");

@@ -215,22 +215,16 @@ int main(int argc, char** argv)
         view.render(&screen);
         preview.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    auto paired = [](const std::vector<double>& reference, const std::vector<double>& ours) {
-        bench::TPaired p;
-        p.Reference = reference;
-        p.Ours = ours;
-        return p;
-    };
     std::printf("report list to PDF: %d rows, %d pages; each ratio the median of its runs' own ratios\n", kRows, pages);
     bench::Figure("engine (prepare + PDF), median", Median(engine), " ms");
     bench::Figure("direct QPdfWriter, median", Median(direct), " ms");
-    bench::RatioAtMost("engine / drawing the same strings straight into a PDF", paired(direct, engine), 1.0);
+    bench::RatioAtMost("engine / drawing the same strings straight into a PDF", bench::TPaired(direct, engine), 1.0);
     bench::Figure("prepared memory per page", perPage / 1024.0, " KiB");
     bench::Figure("template script (handler per row, function per memo)", Median(scripted), " ms");
-    bench::RatioAtMost("the list with its script / without", paired(engine, scripted), 1.5);
+    bench::RatioAtMost("the list with its script / without", bench::TPaired(engine, scripted), 1.5);
     bench::AtMost("longest stretch of the scripted list without events", double(longestStretch), 16, " ms");
     bench::Figure("preview, data to page 1, median", Median(preview), " ms");
     bench::Figure("preparing alone, median", Median(prepareOnly), " ms");
-    bench::RatioAtMost("preview: data to page 1 / preparing alone", paired(prepareOnly, preview), 1.2);
+    bench::RatioAtMost("preview: data to page 1 / preparing alone", bench::TPaired(prepareOnly, preview), 1.2);
     return 0;
 }

@@ -94,9 +94,7 @@ int main(int argc, char** argv)
         paintMs.push_back(viewMs.back() - b);
     }
     const std::size_t bytes = form.Report().prepared().memoryBytes();
-    bench::TPaired pairs;
-    pairs.Reference = prepareMs;
-    pairs.Ours = viewMs;
+    const bench::TPaired pairs(prepareMs, viewMs);
     std::printf("report view: %d rows, %d pages\n", Rows, pages);
     bench::Figure("prepare (layout, both passes), median", Median(prepareMs), " ms");
     bench::Figure("Zobrazit -> page 1 painted, median", Median(viewMs), " ms");

@@ -258,10 +258,7 @@ int main(int argc, char** argv)
         oldBlocks.push_back(f.longestBlockMs);
     bench::Figure("longest GUI-thread block during login, unshared path", Median(oldBlocks), " ms");
     bench::Under("longest GUI-thread block during login", Median(blocks), 16);
-    bench::TPaired pairs;
-    pairs.Reference = wallOf(oldLogin);
-    pairs.Ours = wallOf(login);
-    bench::RatioAtMost("login -> first grid / the unshared path", pairs, 0.6);
+    bench::RatioAtMost("login -> first grid / the unshared path", bench::TPaired(wallOf(oldLogin), wallOf(login)), 0.6);
     bench::Figure("one new connection (TCP + TLS + client set-up), unshared", Median(oldConnect), " ms");
     bench::AtMost("one new connection (TCP + TLS + client set-up)", Median(connect), 5, " ms");
 

@@ -95,11 +95,8 @@ int main()
             return 1;
         }
     }
-    bench::TPaired wall, cpu;
-    wall.Reference = Of(minimal, &TStart::WallMs);
-    wall.Ours = Of(program, &TStart::WallMs);
-    cpu.Reference = Of(minimal, &TStart::CpuMs);
-    cpu.Ours = Of(program, &TStart::CpuMs);
+    const bench::TPaired wall(Of(minimal, &TStart::WallMs), Of(program, &TStart::WallMs));
+    const bench::TPaired cpu(Of(minimal, &TStart::CpuMs), Of(program, &TStart::CpuMs));
     std::printf("start to the first window painted, %s platform\n", qgetenv("QT_QPA_PLATFORM").constData());
     bench::Figure("minimal Qt Widgets window: wall, median", bench::Median(wall.Reference), " ms");
     bench::Figure("login window: wall, median", bench::Median(wall.Ours), " ms");

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -50,6 +51,13 @@ double TimeMs(F&& f)
 // One figure per round of each side, rounds taken in alternation.
 struct TPaired {
     std::vector<double> Reference, Ours;
+
+    TPaired() = default;
+    // Rounds measured elsewhere, in alternation, round i of each side.
+    TPaired(std::vector<double> reference, std::vector<double> ours)
+        : Reference(std::move(reference)), Ours(std::move(ours))
+    {
+    }
 
     void Add(double reference, double ours)
     {
