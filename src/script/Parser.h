@@ -7,7 +7,7 @@
 
 #include "script/Compiler.h"
 #include "script/Lexer.h"
-#include "script/Nodes.h"
+#include "script/CallNodes.h"
 
 #include <QSet>
 
@@ -414,6 +414,8 @@ private:
     void parseStatementList(std::vector<StmtP> &out, std::initializer_list<Tok> enders);
     StmtP parseAssignOrCall();
     StmtP makeAssign(ExprP target, ExprP src, int line, int col);
+    StmtP assignLocalInt(int slot, const WrapSpec &w, ExprP src, int line);
+    template <Op O> StmtP ifAssign(const IntCmpLCBase &cmp, AssignLocalIntBase &a, AssignLocalIntBase &b, int line);
     StmtP parseIf();
     StmtP parseWhile();
     StmtP parseRepeat();

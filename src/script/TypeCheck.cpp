@@ -42,6 +42,20 @@ ExprP constRight(Op o, bool cmp, ExprP &a, ExprP &b, const Type *rt, int line)
     if (!b->isConst() || a->isConst()) return nullptr;
     const int64_t c = static_cast<ConstNode *>(b.get())->v.i;
     const int h = a->height + 1;
+    if (!cmp && (o == Op::Mod || o == Op::IDiv) && ConstDivisor::usable(c)) {
+        auto divide = [&](auto n) -> ExprP {
+            n->d = ConstDivisor(c);
+            n->line = line;
+            n->setType(rt);
+            n->height = h;
+            return n;
+        };
+        auto *lv = dynamic_cast<VarNode<LocalAcc> *>(a.get());
+        auto local = [&](auto n) { n->slot = lv->acc.slot; return divide(std::move(n)); };
+        auto any = [&](auto n) { n->a = std::move(a); return divide(std::move(n)); };
+        if (o == Op::Mod) return lv ? local(std::make_unique<IntDivLC<true>>()) : any(std::make_unique<IntDivXC<true>>());
+        return lv ? local(std::make_unique<IntDivLC<false>>()) : any(std::make_unique<IntDivXC<false>>());
+    }
     if (auto *lv = dynamic_cast<VarNode<LocalAcc> *>(a.get())) {
         const int slot = lv->acc.slot;
         auto fill = [&](auto n) -> ExprP { n->slot = slot; n->c = c; n->line = line; n->setType(rt); n->height = h; return n; };
