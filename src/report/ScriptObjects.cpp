@@ -513,6 +513,26 @@ void frameMembers(ClassBuilder& b)
                    const QColor col = colorFromScript(c.intArg(0));
                    frameSelf(c).object.frameColor = col.isValid() ? col : QColor(Qt::black);
                });
+    // The format's frame styles by their order in TfrxFrameStyle; a double
+    // frame is drawn single, as when a template gives it.
+    b.property(
+        QStringLiteral("property Style: TfrxFrameStyle read write"),
+        [](NativeCall& c) {
+            const Qt::PenStyle pen = frameSelf(c).object.frameStyle;
+            const int style = pen == Qt::DashLine        ? 1
+                              : pen == Qt::DotLine        ? 2
+                              : pen == Qt::DashDotLine    ? 3
+                              : pen == Qt::DashDotDotLine ? 4
+                                                          : 0;
+            c.result = sv::Value::integer(style);
+        },
+        [](NativeCall& c) {
+            static const char* const names[] = {"fsSolid", "fsDash", "fsDot", "fsDashDot",
+                                                "fsDashDotDot", "fsDouble", "fsAltDot", "fsSquare"};
+            const qint64 style = c.intArg(0);
+            frameSelf(c).object.frameStyle =
+                style >= 0 && style < 8 ? templateFrameStyle(QLatin1String(names[style])) : Qt::SolidLine;
+        });
     b.property(QStringLiteral("property Width: Extended read write"),
                [](NativeCall& c) { c.setResult(frameSelf(c).object.frameWidth); },
                [](NativeCall& c) {
@@ -524,12 +544,19 @@ void frameMembers(ClassBuilder& b)
 
 void pictureMembers(ClassBuilder& b)
 {
-    b.property(QStringLiteral("property Picture: TPicture read"), [](NativeCall& c) {
-        ViewComponent& v = view(c);
-        if (!v.picture)
-            v.picture = std::make_shared<PictureObject>(v.object);
-        c.result = sv::objectValue(v.picture);
-    });
+    // Set as the format's setter assigns: another picture's, or none for nil.
+    b.property(
+        QStringLiteral("property Picture: TPicture read write"),
+        [](NativeCall& c) {
+            ViewComponent& v = view(c);
+            if (!v.picture)
+                v.picture = std::make_shared<PictureObject>(v.object);
+            c.result = sv::objectValue(v.picture);
+        },
+        [](NativeCall& c) {
+            auto* from = c.objArg<PictureObject>(0);
+            setFileLink(view(c).object, from ? from->object.fileLink : QString());
+        });
     b.method(QStringLiteral("procedure LoadFromFile(const FileName: String)"), [](NativeCall& c) {
         QString path = c.strArg(0);
         path.replace(QLatin1Char('\''), QLatin1String("''"));
@@ -582,12 +609,22 @@ void bandMembers(ClassBuilder& b)
 
 void dataBandMembers(ClassBuilder& b)
 {
-    b.property(QStringLiteral("property DataSet: TfrxDataSet read"), [](NativeCall& c) {
-        BandComponent& band = bandSelf(c);
-        if (!band.dataSet)
-            band.dataSet = std::make_shared<DataSetObject>(band.context, band.bandRef.dataSet);
-        c.result = sv::objectValue(band.dataSet);
-    });
+    // Set to another band's data set, or to nil: the band then prints its
+    // RowCount rows without data.
+    b.property(
+        QStringLiteral("property DataSet: TfrxDataSet read write"),
+        [](NativeCall& c) {
+            BandComponent& band = bandSelf(c);
+            if (!band.dataSet)
+                band.dataSet = std::make_shared<DataSetObject>(band.context, band.bandRef.dataSet);
+            c.result = sv::objectValue(band.dataSet);
+        },
+        [](NativeCall& c) {
+            BandComponent& band = bandSelf(c);
+            auto* from = c.objArg<DataSetObject>(0);
+            band.bandRef.dataSet = from ? from->name : QString();
+            band.dataSet.reset();
+        });
     b.property(QStringLiteral("property RowCount: Integer read write"), [](NativeCall& c) { c.setResult(bandSelf(c).bandRef.rowCount); },
                [](NativeCall& c) { bandSelf(c).bandRef.rowCount = int(std::clamp<qint64>(c.intArg(0), 0, 1000000)); });
 }

@@ -448,6 +448,10 @@ private:
     // Two sets of one element type (the empty set "[]" takes the other's);
     // the result a set of that type, or `resultType` (a comparison).
     ExprP setBinary(Op o, const Type *resultType, ExprP a, ExprP b, int line, int col);
+    // Whether a value of `t` is a member of the set type `set`, and that
+    // value as the set of it alone.
+    bool isMemberOf(const Type *t, const Type *set) const;
+    ExprP singletonSet(ExprP e, const Type *set, int line);
     // "a is T" or (`cast`) "a as T", the operator being the current token.
     ExprP classTest(ExprP a, bool cast);
     ExprP negate(ExprP t, int l, int c);

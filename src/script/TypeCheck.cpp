@@ -181,6 +181,9 @@ ExprP Parser::coerce(ExprP e, const Type *to, int line, int col)
         }
         return mismatch();
     case TK::Set: {
+        // A member stands for the set of it alone, as the format's scripts
+        // write it: `Font.Style := fsBold`.
+        if (isMemberOf(from, to)) return singletonSet(std::move(e), to, line);
         if (from->kind != TK::Set) return mismatch();
         if (auto *sl = dynamic_cast<SetLit *>(e.get())) {
             for (auto &it : sl->items) {
@@ -213,6 +216,21 @@ ExprP Parser::coerce(ExprP e, const Type *to, int line, int col)
     default:
         return mismatch();
     }
+}
+
+bool Parser::isMemberOf(const Type *t, const Type *set) const
+{
+    return t->isOrdinal() && set->kind == TK::Set && set->elem
+        && (sameOrdinal(ordBase(t), ordBase(set->elem)) || (t->kind == TK::Integer && set->elem->kind == TK::Integer));
+}
+
+ExprP Parser::singletonSet(ExprP e, const Type *set, int line)
+{
+    auto sl = node<SetLit>(line);
+    sl->setType(set);
+    setHeight(sl.get(), {e.get()});
+    sl->items.push_back({std::move(e), nullptr});
+    return sl;
 }
 
 ExprP Parser::setBinary(Op o, const Type *resultType, ExprP a, ExprP b, int line, int col)
@@ -261,6 +279,10 @@ ExprP Parser::binary(Tok op, ExprP a, ExprP b, int line, int col)
         return standIn(line, col, QStringLiteral("Operator not applicable to '%1' and '%2'").arg(typeName(ta), typeName(tb)),
                        m_bt.Variant);
     };
+    // A set and one of its members: the member as the set of it alone
+    // (`Font.Style + fsBold`, `Font.Style = fsBold`).
+    if (op != Tok::In && ta->kind == TK::Set && isMemberOf(tb, ta)) return binary(op, std::move(a), singletonSet(std::move(b), ta, line), line, col);
+    if (op != Tok::In && tb->kind == TK::Set && isMemberOf(ta, tb)) return binary(op, singletonSet(std::move(a), tb, line), std::move(b), line, col);
     const bool va = ta->kind == TK::Variant, vb = tb->kind == TK::Variant;
     const bool ia = ta->kind == TK::Integer, ib = tb->kind == TK::Integer;
     const bool na = ta->isNumeric(), nb = tb->isNumeric();

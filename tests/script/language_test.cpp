@@ -241,6 +241,12 @@ const ScriptCase kTypes[] = {
     {"enum loop and High", "type T = (a, b, c); var x: T; n: Integer; begin for x := Low(T) to High(T) do Inc(n); Print(n) end.", "3"},
     {"subrange", "type TDigit = 0..9; var d: TDigit; begin d := 7; Print(d); Print(High(TDigit)) end.", "7\n9"},
     {"sets", "type TDay = (Mo, Tu, We); TDays = set of TDay; var s: TDays; begin s := [Mo, We]; Print(Tu in s); Include(s, Tu); Print(Tu in s); Exclude(s, Mo); Print(Mo in s); Print(s = [Tu, We]) end.", "False\nTrue\nFalse\nTrue"},
+    {"a member stands for the set of it alone",
+     "type TDay = (Mo, Tu, We); TDays = set of TDay; var s: TDays; procedure P(d: TDays); begin Print(We in d) end;\n"
+     "begin s := Tu; Print(Tu in s); s := s + We; Print(s = [Tu, We]); s := s - Tu; Print(s = We); P(We); Print(Mo in s);\n"
+     " Print(We = s) end.",
+     "True\nTrue\nTrue\nTrue\nFalse\nTrue"},
+    {"a member of another set type is refused", "type A = (a1); B = (b1); var s: set of A; begin s := b1 end.", "compile error: Incompatible types"},
     {"char sets", "var c: Char; n: Integer; begin for c := 'a' to 'z' do if c in ['a', 'e', 'i'..'k'] then Inc(n); Print(n) end.", "5"},
     {"set operators", "var a, b: set of Byte; begin a := [1, 2, 3]; b := [2, 3, 4]; Print(2 in a * b); Print(1 in a - b); Print(4 in a + b); Print(1 in a * b) end.", "True\nTrue\nTrue\nFalse"},
     {"static arrays", "var a: array[1..3] of Integer; i: Integer; begin for i := 1 to 3 do a[i] := i * i; Print(a[1] + a[2] + a[3]); Print(Low(a)); Print(High(a)); Print(Length(a)) end.", "14\n1\n3\n3"},
