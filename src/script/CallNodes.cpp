@@ -380,6 +380,13 @@ double NativeNode::evalReal(Frame &f) const
     return invoke(f, nullptr, take);
 }
 
+QString NativeNode::evalStr(Frame &f) const
+{
+    const auto take = [](Value &v) { return v.k == VK::Str ? std::move(v.s) : v.text(); };
+    if (scalarCall) return invokeScalar(f, take);
+    return invoke(f, nullptr, take);
+}
+
 template <int N> inline ScalarCell ScalarNativeNode<N>::run(Frame &f, const NativeDef *nd) const
 {
     ScalarCell a[N > 0 ? N : 1];

@@ -80,6 +80,7 @@ struct NativeNode : Expr {
     Value eval(Frame &f) const override { return call(f); }
     int64_t evalInt(Frame &f) const override;
     double evalReal(Frame &f) const override;
+    QString evalStr(Frame &f) const override;
     template <class Take> auto invoke(Frame &f, const Value *extra, Take take) const;
     template <class Take> auto invokeScalar(Frame &f, Take take) const;
     template <class Take> auto finish(NativeCall &call, Take take) const;

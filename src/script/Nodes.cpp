@@ -287,6 +287,37 @@ int64_t StrIndexNode::evalInt(Frame &f) const
     return s[qsizetype(i - 1)].unicode();
 }
 
+QString StrConcat::joined(Frame &f) const
+{
+    QString texts[kJoined];
+    char16_t chars[kJoined];
+    const size_t n = parts.size();
+    qsizetype total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (parts[i]->vk == VK::Char) {
+            chars[i] = char16_t(parts[i]->evalInt(f));
+            total += 1;
+        } else {
+            texts[i] = parts[i]->evalStr(f);
+            total += texts[i].size();
+        }
+        if (total > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+    }
+    QString r(total, Qt::Uninitialized);
+    QChar *out = r.data();
+    for (size_t i = 0; i < n; ++i) {
+        if (parts[i]->vk == VK::Char) {
+            *out++ = QChar(chars[i]);
+        } else if (const qsizetype k = texts[i].size()) {
+            std::memcpy(out, texts[i].constData(), size_t(k) * sizeof(QChar));
+            out += k;
+        }
+    }
+    settleVectorState();
+    f.cs->work(stepsOfChars(total));
+    return r;
+}
+
 // ---------- variant operators
 
 namespace {

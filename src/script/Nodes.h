@@ -258,6 +258,7 @@ struct StrConcat : Expr {
     Value eval(Frame &f) const override { return Value::string(evalStr(f)); }
     QString evalStr(Frame &f) const override
     {
+        if (parts.size() <= kJoined) return joined(f);
         QString r = parts[0]->evalStr(f);
         for (size_t i = 1; i < parts.size(); ++i) {
             if (parts[i]->vk == VK::Char) r += QChar(char16_t(parts[i]->evalInt(f)));
@@ -268,6 +269,10 @@ struct StrConcat : Expr {
         f.cs->work(stepsOfChars(r.size()));
         return r;
     }
+    // A few parts are evaluated first and joined into one text of their
+    // whole length: nothing is copied twice or grown step by step.
+    static constexpr size_t kJoined = 4;
+    QString joined(Frame &f) const;
 };
 
 struct AndNode : Expr {  // short-circuit Boolean
@@ -544,8 +549,14 @@ template <Op op, Wrap W> struct IfLocalCmpAssign : Stmt {
     int slot = 0, target = 0;
     int64_t c = 0;
     ExprP a, b;
+    int aSlot = -1, bSlot = -1;  // a branch that assigns an ordinal local, read in place
     WrapSpec w;
-    int64_t value(Frame &f) const { return wrapTo<W>((cmpOp<op>(f.L[slot].i, c) ? a : b)->evalInt(f), w); }
+    int64_t value(Frame &f) const
+    {
+        const bool first = cmpOp<op>(f.L[slot].i, c);
+        const int from = first ? aSlot : bSlot;
+        return wrapTo<W>(from >= 0 ? f.L[from].i : (first ? a : b)->evalInt(f), w);
+    }
     Flow exec(Frame &f) const override
     {
         const int64_t x = value(f);

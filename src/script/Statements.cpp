@@ -289,6 +289,12 @@ template <Op O> StmtP Parser::ifAssign(const IntCmpLCBase &cmp, AssignLocalIntBa
         n->c = cmp.c;
         n->target = a.slot;
         n->w = a.w;
+        auto local = [](const ExprP &e) {
+            auto *v = dynamic_cast<const VarNode<LocalAcc> *>(e.get());
+            return v && e->type->isOrdinal() ? v->acc.slot : -1;
+        };
+        n->aSlot = local(a.src);
+        n->bSlot = local(b.src);
         n->a = std::move(a.src);
         n->b = std::move(b.src);
         return n;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <mutex>
 #include <algorithm>
+#include <numeric>
 
 namespace borvik::script {
 
@@ -63,17 +64,51 @@ int StringListObject::indexOf(const QString &s) const
     return -1;
 }
 
+namespace {
+
+// QString's own order (UTF-16 code units), inline for the short texts
+// lists mostly hold.
+bool codeUnitsLess(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *p = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *q = reinterpret_cast<const char16_t *>(b.constData());
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] != q[i]) return p[i] < q[i];
+    return a.size() < b.size();
+}
+
+// The key a case-insensitive list sorts by: the folded text; a text of
+// ASCII without capitals is its own key, and saying so is a plain scan.
+QString foldedKey(const QString &s)
+{
+    for (const QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80 || (c >= u'A' && c <= u'Z')) return s.toCaseFolded();
+    }
+    return s;
+}
+
+} // namespace
+
 void StringListObject::sort()
 {
-    // Fold once, then compare plain keys: far cheaper than folding per comparison.
-    std::vector<std::pair<QString, QString>> keyed;
-    keyed.reserve(size_t(items.size()));
-    for (const QString &s : items) keyed.emplace_back(caseSensitive ? QString() : s.toCaseFolded(), s);
-    if (caseSensitive)
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (size_t i = 0; i < keyed.size(); ++i) items[qsizetype(i)] = std::move(keyed[i].second);
+    // Fold once, then compare plain keys: far cheaper than folding per
+    // comparison. The positions are sorted, not the texts: moving one is
+    // far cheaper, and the stable sort keeps equal keys in their order.
+    std::vector<QString> folded;
+    if (!caseSensitive) {
+        folded.reserve(size_t(items.size()));
+        for (const QString &s : std::as_const(items)) folded.push_back(foldedKey(s));
+    }
+    const QString *keys = caseSensitive ? items.constData() : folded.data();
+    std::vector<qsizetype> order(size_t(items.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [keys](qsizetype a, qsizetype b) { return codeUnitsLess(keys[a], keys[b]); });
+    QStringList sorted;
+    sorted.reserve(items.size());
+    for (const qsizetype i : order) sorted.append(std::move(items[i]));
+    items = std::move(sorted);
 }
 
 QString StringListObject::text() const
