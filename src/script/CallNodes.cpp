@@ -30,19 +30,32 @@ namespace {
     cs.tick(line);
 }
 
-// A frame whose cells may hold texts and handles: cleared when the call
-// ends, also by an exception.
-struct FrameGuard {
-    CallStack &cs;
-    Value *L;
-    int n;
-    CallStack::Mark m;
-    int depth;  // before the call: scalar calls above may not have restored theirs
-    ~FrameGuard()
+// The frame of a call that needs the general treatment: its cells may
+// hold texts and handles, so they are cleared when the call ends, also by
+// an exception.
+class GeneralFrame {
+public:
+    GeneralFrame(CallStack &cs, const Routine *r, int line) : m_cs(cs), m_n(r->frameSize), m_depth(cs.depth)
     {
-        cs.pop(L, n, m);
-        cs.depth = depth;
+        enterCall(cs, line);
+        m_cells = cs.push(m_n, m_mark);
+        ++cs.depth;
     }
+    ~GeneralFrame()
+    {
+        m_cs.pop(m_cells, m_n, m_mark);
+        m_cs.depth = m_depth;  // scalar calls an exception left may not have restored theirs
+    }
+    GeneralFrame(const GeneralFrame &) = delete;
+    GeneralFrame &operator=(const GeneralFrame &) = delete;
+    Value *cells() const { return m_cells; }
+
+private:
+    CallStack &m_cs;
+    int m_n;
+    int m_depth;
+    CallStack::Mark m_mark;
+    Value *m_cells = nullptr;
 };
 
 // The initial values of the slots after the arguments.
@@ -125,11 +138,8 @@ template <class Run> [[gnu::noinline]] auto CallNode::invokeWith(Frame &f, const
     const Routine *r = routine;
     if (!r->defined) raiseAt(line, QStringLiteral("Routine '%1' is declared but not defined").arg(r->name));
     CallStack &cs = *f.cs;
-    enterCall(cs, line);
-    CallStack::Mark m;
-    Value *L = cs.push(r->frameSize, m);
-    FrameGuard guard{cs, L, r->frameSize, m, cs.depth};
-    ++cs.depth;
+    GeneralFrame frame(cs, r, line);
+    Value *L = frame.cells();
     for (int i = 0; i < nArgs; ++i) {
         L[i].i = a[i].i;
         L[i].k = sa[i].real ? VK::Real : sa[i].w.vk;
@@ -144,11 +154,8 @@ template <class Run> [[gnu::noinline]] auto CallNode::invoke(Frame &f, Run run) 
     const Routine *r = routine;
     if (!r->defined) raiseAt(line, QStringLiteral("Routine '%1' is declared but not defined").arg(r->name));
     CallStack &cs = *f.cs;
-    enterCall(cs, line);
-    CallStack::Mark m;
-    Value *L = cs.push(r->frameSize, m);
-    FrameGuard guard{cs, L, r->frameSize, m, cs.depth};
-    ++cs.depth;
+    GeneralFrame frame(cs, r, line);
+    Value *L = frame.cells();
     const size_t n = args.size();
     for (size_t i = 0; i < n; ++i) {
         Value &slot = L[i];
@@ -449,12 +456,9 @@ Value IndirectCall::eval(Frame &f) const
     if (!core) raiseAt(line, QStringLiteral("The script of this procedure has ended"));
     if (core.get() != f.cs->core) raiseAt(line, QStringLiteral("Procedure of another script"));
     const Routine *r = m->routine;
-    enterCall(*f.cs, line);
     CallStack &cs = *f.cs;
-    CallStack::Mark mk;
-    Value *L = cs.push(r->frameSize, mk);
-    FrameGuard guard{cs, L, r->frameSize, mk, cs.depth};
-    ++cs.depth;
+    GeneralFrame frame(cs, r, line);
+    Value *L = frame.cells();
     initRest(L, r, 0);
     for (size_t i = 0; i < args.size() && i < r->sig.params.size(); ++i) {
         const Param &p = r->sig.params[i];

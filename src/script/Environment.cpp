@@ -27,15 +27,22 @@ bool Environment::addFunction(const QString &declaration, NativeFn fn)
     return addNativeFunction(declaration, std::move(fn), nullptr);
 }
 
-bool Environment::addNativeFunction(const QString &declaration, NativeFn fn, void (*direct)(NativeCall &))
+bool Environment::parseFunction(const QString &declaration, QString &name, Signature &sig)
 {
-    QString name, err;
-    Signature sig;
+    QString err;
     bool ctor = false;
     if (!parseRoutineHeading(*this, declaration, name, sig, ctor, err) || ctor) {
         recordError(QStringLiteral("%1: %2").arg(declaration, ctor ? QStringLiteral("constructor outside a class") : err));
         return false;
     }
+    return true;
+}
+
+bool Environment::addNativeFunction(const QString &declaration, NativeFn fn, void (*direct)(NativeCall &))
+{
+    QString name;
+    Signature sig;
+    if (!parseFunction(declaration, name, sig)) return false;
     const QString key = name.toUpper();
     const NativeDef *d = addNative(key, std::move(sig), std::move(fn));
     m_natives.back().direct = direct;
@@ -62,13 +69,9 @@ char scalarCode(const Type *t)
 
 bool Environment::addScalarFunction(const QString &declaration, void (*fn)(), ScalarThunk thunk, const QByteArray &shape)
 {
-    QString name, err;
+    QString name;
     Signature sig;
-    bool ctor = false;
-    if (!parseRoutineHeading(*this, declaration, name, sig, ctor, err) || ctor) {
-        recordError(QStringLiteral("%1: %2").arg(declaration, ctor ? QStringLiteral("constructor outside a class") : err));
-        return false;
-    }
+    if (!parseFunction(declaration, name, sig)) return false;
     QByteArray declared;
     for (const Param &p : sig.params) declared += p.mode == PMode::Var || p.mode == PMode::Out ? '\0' : scalarCode(p.type);
     declared += scalarCode(sig.result);

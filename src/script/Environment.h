@@ -167,6 +167,8 @@ public:
     const NativeDef *addNative(const QString &key, Signature sig, NativeFn fn);
 
 private:
+    // A function's heading; false (and the fault recorded) when it is none.
+    bool parseFunction(const QString &declaration, QString &name, Signature &sig);
     bool addNativeFunction(const QString &declaration, NativeFn fn, void (*direct)(NativeCall &));
     bool addScalarFunction(const QString &declaration, void (*fn)(), ScalarThunk thunk, const QByteArray &shape);
     friend class ClassBuilder;

@@ -473,17 +473,27 @@ ExprP Parser::classMember(const ClassDef *cls, ExprP self, const QString &name, 
     failAt(line, col, QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls->name));
 }
 
+namespace {
+
+// The node of a call's straight path for `count` arguments (0 to 3), or
+// the general one for -1.
+template <class General, template <int> class Straight> std::unique_ptr<General> byArgCount(int count)
+{
+    switch (count) {
+    case 0: return std::make_unique<Straight<0>>();
+    case 1: return std::make_unique<Straight<1>>();
+    case 2: return std::make_unique<Straight<2>>();
+    case 3: return std::make_unique<Straight<3>>();
+    default: return std::make_unique<General>();
+    }
+}
+
+} // namespace
+
 ExprP Parser::callNative(const NativeDef *d, ExprP self, int line, int col, const Type *resultType)
 {
     // A scalar function registered as such is called through its own node.
-    std::unique_ptr<NativeNode> n;
-    switch (d->scalar && !self ? int(d->sig.params.size()) : -1) {
-    case 0: n = std::make_unique<ScalarNativeNode<0>>(); break;
-    case 1: n = std::make_unique<ScalarNativeNode<1>>(); break;
-    case 2: n = std::make_unique<ScalarNativeNode<2>>(); break;
-    case 3: n = std::make_unique<ScalarNativeNode<3>>(); break;
-    default: n = std::make_unique<NativeNode>(); break;
-    }
+    std::unique_ptr<NativeNode> n = byArgCount<NativeNode, ScalarNativeNode>(d->scalar && !self ? int(d->sig.params.size()) : -1);
     n->line = line;
     n->native = nativeIndex(d);
     n->setType(resultType ? resultType : (d->sig.result ? d->sig.result : m_bt.Void));
@@ -547,14 +557,7 @@ ExprP Parser::callRoutine(Routine *r, int line, int col)
     const int count = int(args.size());
     bool scalar = count <= CallNode::kMaxScalarArgs;
     for (const CallNode::Pass &p : passes) scalar = scalar && (p.mode == 1 || p.mode == 2);
-    std::unique_ptr<CallNode> n;
-    switch (scalar ? count : -1) {
-    case 0: n = std::make_unique<ScalarCallNode<0>>(); break;
-    case 1: n = std::make_unique<ScalarCallNode<1>>(); break;
-    case 2: n = std::make_unique<ScalarCallNode<2>>(); break;
-    case 3: n = std::make_unique<ScalarCallNode<3>>(); break;
-    default: n = std::make_unique<CallNode>(); break;
-    }
+    std::unique_ptr<CallNode> n = byArgCount<CallNode, ScalarCallNode>(scalar ? count : -1);
     n->line = line;
     n->routine = r;
     n->setType(r->sig.result ? r->sig.result : m_bt.Void);

@@ -10,7 +10,6 @@
 #include "script/StdClasses.h"
 
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -279,10 +278,7 @@ end.)");
 TEST(ReportScript, SetMembersFrameStylesAndNilAsTheFormatWritesThem)
 {
     QTemporaryDir dir;
-    const QString logo = dir.filePath(QStringLiteral("logo.png"));
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    ASSERT_TRUE(image.save(logo));
+    const QString logo = RedPicture(dir.path(), QStringLiteral("logo.png"));
     const QString script = QStringLiteral(R"(procedure Title1OnBeforePrint(Sender: TfrxComponent);
 begin
   Bold.Font.Style := fsBold;
