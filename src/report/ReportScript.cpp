@@ -567,7 +567,7 @@ void ReportScript::indexTemplate()
         return;
     QSet<QString> seen;
     std::function<void(const TemplateNode&)> walk = [&](const TemplateNode& node) {
-        const QString name = node.attr(u"Name");
+        const QString name = common::Name.text(node);
         if (validName(name) && !seen.contains(name.toUpper())) {
             seen.insert(name.toUpper());
             m_elements.push_back({&node, name, scriptObjectKind(node.tag)});

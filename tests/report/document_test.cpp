@@ -199,6 +199,46 @@ TEST(TemplateDocument, HostileFilesAreRefusedWithAReason)
     }
 }
 
+TEST(TemplateDocument, TemplateFilesAreReadWithinTheLimit)
+{
+    // A file over the limit is refused by its size, a device that names no
+    // size (endless here) once the read passes the limit.
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.fr3"));
+    const QString huge = dir.filePath(QStringLiteral("huge.fr3"));
+    for (const auto& [file, bytes] : {std::pair{good, qint64(TitleWith(QStringLiteral("x")).size())}, std::pair{huge, qint64(64 << 20) + 1}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (file == good)
+            f.write(TitleWith(QStringLiteral("x")));
+        else
+            ASSERT_TRUE(f.resize(bytes)); // sparse: no disk taken
+    }
+    struct Case {
+        QString file;
+        const char* reason; // empty: read
+    };
+    const Case cases[] = {
+        {good, ""},
+        {dir.filePath(QStringLiteral("none.fr3")), "Šablóna zostavy sa nenašla: "},
+        {huge, "je väčšia ako 64 MB"},
+        {QStringLiteral("/dev/zero"), "je väčšia ako 64 MB"},
+        {dir.path(), "sa nedá prečítať"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QByteArray bytes("left over");
+        const Status s = readTemplateFile(c.file, bytes);
+        EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.reason))) << s.error.toStdString();
+        EXPECT_EQ(s.isOk(), !*c.reason);
+        EXPECT_EQ(bytes, s.isOk() ? TitleWith(QStringLiteral("x")) : QByteArray());
+    }
+    Report r;
+    EXPECT_TRUE(r.loadFromFile(good));
+    EXPECT_EQ(r.fileName(), good);
+    EXPECT_FALSE(r.loadFromFile(huge));
+}
+
 TEST(TemplateDocument, ADerivedTemplateIsToldAsSuchByTheEngineAndTheDesigner)
 {
     const struct {
