@@ -283,7 +283,8 @@ private:
         // Cancelled inside a script handler this layout runs below.
         if (r.m_stop != Stop::None && !m_stopped)
             stop(r.m_stop);
-        if (!m_in.progress || r.m_slice.elapsed() < kSliceMs)
+        // Once stopped, the unwinding asks nobody again: a "no" is final.
+        if (m_stopped || !m_in.progress || r.m_slice.elapsed() < kSliceMs)
             return;
         askProgress();
     }
@@ -291,6 +292,8 @@ private:
     bool askProgress()
     {
         Layout& r = root();
+        if (r.m_stop != Stop::None)
+            return false;
         if (!m_in.progress(int(r.m_pages.size()) - r.m_firstPage)) {
             stop(borvik::ShutdownRequested() ? Stop::Shutdown : Stop::Cancelled);
             return false;

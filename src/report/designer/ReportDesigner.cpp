@@ -838,7 +838,7 @@ void TReportDesigner::OnTabChanged(int Index)
     if (Index == ScriptTab) {
         FScript->SetText(FModel.scriptText());
     } else if (Index == XmlTab) {
-        FXml->SetText(QString::fromUtf8(FModel.serialize()));
+        FXml->SetText(FModel.xmlText());
     } else if (Index == PreviewTab && from != PreviewTab) {
         RefreshPreview();
     }
@@ -852,7 +852,7 @@ bool TReportDesigner::ApplyEditors()
         FScript->SetModified(false);
     }
     if (FXml->IsModified() || (FLoadFailed && !FModel.root())) {
-        const Status s = FModel.replaceDocument(FXml->Text().toUtf8());
+        const Status s = FModel.replaceDocument(FXml->Text());
         if (!s) {
             const QString text = Tr("XML sa nedá prečítať: ") + s.error;
             SetStatus(text);
