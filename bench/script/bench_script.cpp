@@ -86,7 +86,8 @@ int main(int argc, char **argv)
     bool once = false;
     for (int i = 1; i < argc; ++i) once = once || QByteArray(argv[i]) == "--once";
     auto env = Environment::standard();
-    env->addFunction(QStringLiteral("function Twice(X: Integer): Integer"), [](NativeCall &c) { c.setResult(c.intArg(0) * 2); });
+    // A host function of scalars, registered as such (Environment::addFunction).
+    env->addFunction(QStringLiteral("function Twice(X: Integer): Integer"), [](int64_t x) -> int64_t { return x * 2; });
     env->addFunction(QStringLiteral("procedure Check(X: Int64)"), [](NativeCall &c) {
         if (c.intArg(0) <= 0) throw NativeError(QStringLiteral("bad result"));
     });

@@ -1,6 +1,6 @@
 #include "script/Executor.h"
 
-#include "script/Nodes.h"
+#include "script/CallNodes.h"
 
 #include <pthread.h>
 

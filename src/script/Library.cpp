@@ -44,7 +44,8 @@ void registerStandardRoutines(Environment &env)
         " MinInt = -2147483648; Pi = 3.14159265358979324; HoursPerDay = 24; MinsPerDay = 1440;"
         " SecsPerDay = 86400; MSecsPerDay = 86400000;"));
 
-    auto fn = [&](const char *decl, NativeFn f) { env.addFunction(QString::fromLatin1(decl), std::move(f)); };
+    // A captureless lambda is registered as a plain function (no std::function).
+    auto fn = [&](const char *decl, auto f) { env.addFunction(QString::fromLatin1(decl), std::move(f)); };
 
     // strings
     fn("function UpperCase(const S: String): String", [](NativeCall &c) { c.setResult(sl::caseMapped(c.strArg(0), true)); });

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 
 namespace borvik::script {
 
@@ -123,18 +124,27 @@ namespace {
 // one is sorted without counting each (it counts as one piece of work).
 constexpr qsizetype kCountedSortItems = qsizetype(1) << 17;
 
-template <class Less>
-void sortKeys(std::vector<std::pair<QString, QString>> &keyed, Less less, bool counted)
+// QString's own order (UTF-16 code units), inline for the short texts
+// lists mostly hold.
+bool codeUnitsLess(const QString &a, const QString &b)
 {
-    if (!counted) {
-        std::stable_sort(keyed.begin(), keyed.end(), less);
-        return;
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *p = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *q = reinterpret_cast<const char16_t *>(b.constData());
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] != q[i]) return p[i] < q[i];
+    return a.size() < b.size();
+}
+
+// The key a case-insensitive list sorts by: the folded text; a text of
+// ASCII without capitals is its own key, and saying so is a plain scan.
+QString foldedKey(const QString &s)
+{
+    for (const QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80 || (c >= u'A' && c <= u'Z')) return s.toCaseFolded();
     }
-    WorkMeter meter;
-    std::stable_sort(keyed.begin(), keyed.end(), [&meter, less](const auto &a, const auto &b) {
-        meter.add(1);
-        return less(a, b);
-    });
+    return s;
 }
 
 } // namespace
@@ -142,28 +152,42 @@ void sortKeys(std::vector<std::pair<QString, QString>> &keyed, Less less, bool c
 void StringListObject::sort()
 {
     // Fold once, then compare plain keys: far cheaper than folding per
-    // comparison. The keys and the sort's own buffer are taken beside the
-    // list; a run stopped inside leaves the list as it was.
+    // comparison. The positions are sorted, not the texts: moving one is
+    // far cheaper, and the stable sort keeps equal keys in their order. The
+    // keys and the sort's own buffer are taken beside the list; a run
+    // stopped inside leaves the list as it was.
     const qsizetype n = items.size();
     const bool counted = n > kCountedSortItems;
-    reserveScriptMemory(int64_t(n) * int64_t(3 * sizeof(std::pair<QString, QString>) + (caseSensitive ? 0 : 64)));
+    reserveScriptMemory(int64_t(n) * int64_t(2 * sizeof(qsizetype) + (caseSensitive ? 0 : sizeof(QString) + 64)));
     // A counted sort looks in at the checkpoint, which may run other code:
-    // it sorts the lines as they were when it started.
-    const QStringList lines = counted ? items : QStringList();
-    std::vector<std::pair<QString, QString>> keyed;
-    keyed.reserve(size_t(n));
+    // it sorts the lines as they were when it started (a shared copy).
+    const QStringList lines = items;
     WorkMeter meter;
-    for (const QString &s : counted ? lines : items) {
-        if (counted) meter.add(1 + (caseSensitive ? 0 : stepsOfChars(s.size())));
-        keyed.emplace_back(caseSensitive ? QString() : s.toCaseFolded(), s);
+    std::vector<QString> folded;
+    if (!caseSensitive) {
+        folded.reserve(size_t(n));
+        for (const QString &s : lines) {
+            if (counted) meter.add(1 + stepsOfChars(s.size()));
+            folded.push_back(foldedKey(s));
+        }
     }
-    if (caseSensitive)
-        sortKeys(keyed, [](const auto &a, const auto &b) { return a.second < b.second; }, counted);
-    else
-        sortKeys(keyed, [](const auto &a, const auto &b) { return a.first < b.first; }, counted);
-    if (!counted) countScriptWork(int64_t(n) * 4);
-    if (counted) items = QStringList(n);
-    for (size_t i = 0; i < keyed.size(); ++i) items[qsizetype(i)] = std::move(keyed[i].second);
+    const QString *keys = caseSensitive ? lines.constData() : folded.data();
+    std::vector<qsizetype> order(size_t(n));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const auto less = [keys](qsizetype a, qsizetype b) { return codeUnitsLess(keys[a], keys[b]); };
+    if (counted) {
+        std::stable_sort(order.begin(), order.end(), [&meter, less](qsizetype a, qsizetype b) {
+            meter.add(1);
+            return less(a, b);
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(), less);
+        countScriptWork(int64_t(n) * 4);
+    }
+    QStringList sorted;
+    sorted.reserve(n);
+    for (const qsizetype i : order) sorted.append(lines[i]);
+    items = std::move(sorted);
 }
 
 QString StringListObject::text() const
