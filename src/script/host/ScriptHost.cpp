@@ -10,6 +10,7 @@
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
 #include "core/RecordRights.h"
+#include "gui/WindowBusy.h"
 #include "script/host/ScriptControls.h"
 #include "script/host/ScriptLibrary.h"
 #include "script/host/ScriptObjects.h"
@@ -282,6 +283,8 @@ std::unique_ptr<Executor> TCompiler::Prepare()
 
 bool TCompiler::RunCode()
 {
+    // The window the run belongs to stays while it runs (a close waits).
+    const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
     auto Exec = Prepare();
     if (!Exec)
         return false;
@@ -294,6 +297,7 @@ bool TCompiler::CallScript(const QString& FunctionName)
 {
     if (!FUnit)
         return true;
+    const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
     auto Exec = Prepare();
     if (!Exec)
         return true;
@@ -308,6 +312,7 @@ bool TCompiler::RunBooleanFunction(const QString& FunctionName, bool MustExist, 
 {
     if (!FUnit)
         return DefaultValue;
+    const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
     auto Exec = Prepare();
     if (!Exec)
         return DefaultValue;
@@ -357,11 +362,12 @@ void ReportScriptEnd(const RunError& Error)
 
 // ---- CallAction ----------------------------------------------------------
 
-void CallAction(const QString& ActionName, const QString& ID)
+void CallAction(const QString& ActionName, const QString& ID, QWidget* Owner)
 {
     TCompiler Host;
     Host.LoadSystemAction(ActionName);
     Host.FormID = ID;
+    Host.SetOwner(Owner);
     if (Host.CompileCode())
         Host.RunCode();
 }
