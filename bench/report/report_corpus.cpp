@@ -118,7 +118,7 @@ QString RoundTrip(const QByteArray& bytes, const QString& savedPath)
         return bytesNote + QStringLiteral(", no object to move");
     const QString name = object->attr(u"Name");
     const QString originalLeft = object->attr(u"Left");
-    const QString left = QString::number(attrNumber(*object, "Left") + 8);
+    const QString left = QString::number(common::Left.number(*object) + 8);
     model.setAttribute({object}, QStringLiteral("Left"), left);
     const QByteArray edited = model.serialize();
     DesignModel again;

@@ -1,11 +1,11 @@
 #pragma once
-// What the report designer knows of the template format: the object and
-// band kinds it inserts (element, caption, name, size and the attributes a
-// new one starts with), the properties its inspector edits per element, and
-// how numbers, colours, fonts and frames are written into attributes.
-// Captions are the Slovak source texts; the windows translate them.
-// A new object kind of the engine joins the designer by its entry in
-// reportObjectKinds() (Kinds.cpp), which names its property list here.
+// What the report designer knows of the template format: the objects and
+// controls its tool bar inserts (element, caption, name, size and what a
+// new one holds), the properties its inspector edits per element, and how
+// numbers, colours, fonts and frames are written into attributes. All of it
+// comes from the kinds' entries in the registry (Kinds.h) and the attribute
+// declarations they list; captions are the Slovak source texts, which the
+// windows translate.
 
 #include "report/Kinds.h"
 #include "report/Template.h"
@@ -21,60 +21,46 @@
 
 namespace borvik::report {
 
-struct ObjectKindInfo {
+// An entry of the designer's tool bar: an object of report pages or a
+// control of dialog pages, with what a new one starts with.
+struct DesignerTool {
     QString tag;        // element, e.g. "TfrxMemoView"
     QString caption;    // Slovak
     QString namePrefix; // new objects are named prefix + number
     QSizeF size;        // template pixels
     AttributeList attributes; // a new object's attributes beside Name and geometry
-    QList<std::pair<QString, AttributeList>> children; // elements a new object holds
-    char16_t glyph = 0; // its FontAwesome 4.7 icon
+    NewChildren children;     // elements a new object holds
+    char16_t glyph = 0;       // its FontAwesome 4.7 icon
+    bool control = false;     // a control of dialog pages
 };
 
-// Every object kind the engine prints, in the order of the tool bar.
-const QList<ObjectKindInfo>& objectKinds();
-// The controls of dialog pages.
-const QList<ObjectKindInfo>& dialogControlKinds();
-// Either list's kind of that element; null when none.
-const ObjectKindInfo* objectKind(QStringView tag);
+// The objects, then the controls, in the order of the tool bar.
+const QList<DesignerTool>& designerTools();
+// The tool that inserts an element; for a kind the designer reads but does
+// not insert, the tool of the kind it extends. Null when none.
+const DesignerTool* designerTool(QStringView tag);
 
-// Properties the inspector edits.
+// A property the inspector edits: an attribute's declaration, or an event.
 struct PropertyDef {
-    enum class Type {
-        Number,     // a number of pixels or millimetres
-        Integer,
-        Text,       // one line
-        Memo,       // the memo's text (opens the text editor)
-        Expression, // an [expression] without brackets
-        Bool,
-        Choice,     // one of choices (stored values) shown as choiceCaptions
-        Color,
-        Font,       // Font.Name, Font.Height, Font.Style as one value
-        Frame,      // Frame.Typ bits
-        DataSet,    // a data source name
-        DataField,  // a field of the element's data source
-        BandName,   // the name of a band of the page (child bands)
-        PageName,
-        Event,      // the name of a script procedure
-        Lines,      // a list kept one entry a line, edited as "a; b; c"
-        RichText,   // RTF (opens the rich text editor)
-    };
+    using Type = AttributeType;
     QString key;     // the attribute
     QString caption; // Slovak
     Type type = Type::Text;
     QString group;   // Slovak section caption
-    QStringList choices;
-    QStringList choiceCaptions;
+    QStringList choices;        // stored values ...
+    QStringList choiceCaptions; // ... and how the inspector shows them
     QString fallback; // what a missing attribute means
     // The child element the attribute lives in (a chart's series item);
     // empty: the element itself.
     QString child;
-    // An attribute that stands for key where the element has it.
-    QString alias{};
+    // The declaration it was made of; null for an event.
+    const Attribute* attribute = nullptr;
+
+    static PropertyDef of(const Attribute& attribute);
 };
 
-// The properties of an element (report, page, band or object), grouped in
-// the order the inspector shows them.
+// The properties of an element (report, page, band, object or control),
+// grouped in the order the inspector shows them.
 QList<PropertyDef> propertiesOf(const TemplateNode& node);
 // The property the designer's text editors edit (a Memo or a RichText
 // one); none for an element without such text.
@@ -90,11 +76,6 @@ QString propertyValue(const TemplateNode& node, const PropertyDef& def);
 // removes the attribute.
 AttributeList propertyAttributes(const TemplateNode& node, const PropertyDef& def, const QString& value);
 
-// Numbers as templates write them: at most 5 decimals, no trailing zeros,
-// the decimal comma when like (the value being replaced) had one.
-QString templateNumberText(double value, const QString& like = {});
-// Colours as templates write them (BGR integers; "none" for invalid).
-QString templateColorText(const QColor& color);
 // A font value "Name|pixels|style" and back.
 QString fontValue(const QString& family, double pixels, int style);
 QFont fontOfValue(const QString& value);
@@ -108,16 +89,5 @@ QString eventHandlerSkeleton(const TemplateNode& node, const QString& event, con
 // The Slovak caption of an element's kind ("Hlavné údaje", "Text"...);
 // the tag itself for elements the designer does not know.
 QString kindCaption(const TemplateNode& node);
-
-// The Slovak captions of the series kinds of charts, by class.
-const QList<std::pair<QString, QString>>& chartSeriesKinds();
-
-// Standard paper sizes: PaperSize code, caption, width and height in mm.
-struct PaperInfo {
-    int code;
-    QString caption;
-    double widthMm, heightMm;
-};
-const QList<PaperInfo>& paperSizes();
 
 } // namespace borvik::report

@@ -1,8 +1,12 @@
 #include "report/DesignModel.h"
 #include "report/EngineText.h"
 
-#include "report/Template.h"
-#include "report/TemplateAttributes.h"
+#include "report/TemplateReader.h"
+#include "report/kinds/DialogPage.h"
+#include "report/kinds/Memo.h"
+#include "report/kinds/Page.h"
+#include "report/kinds/Report.h"
+#include "report/kinds/Subreport.h"
 
 #include <QRegularExpression>
 
@@ -294,9 +298,9 @@ struct BandRoles {
 
     int namer(int child) const
     {
-        const QString name = order[child]->attr(u"Name");
+        const QString name = common::Name.text(*order[child]);
         for (int j = 0; j < int(order.size()); ++j)
-            if (j != child && !name.isEmpty() && order[j]->attr(u"Child").compare(name, Qt::CaseInsensitive) == 0)
+            if (j != child && !name.isEmpty() && band::Child.text(*order[j]).compare(name, Qt::CaseInsensitive) == 0)
                 return j;
         return -1;
     }
@@ -354,10 +358,10 @@ int effectiveRank(const QList<TemplateNode*>& order, int i)
 {
     const TemplateNode* n = order[i];
     for (int guard = 0; guard <= int(order.size()) && roleOf(n) == BandRole::Child; ++guard) {
-        const QString name = n->attr(u"Name");
+        const QString name = common::Name.text(*n);
         const TemplateNode* parent = nullptr;
         for (const TemplateNode* b : order)
-            if (b != n && !name.isEmpty() && b->attr(u"Child").compare(name, Qt::CaseInsensitive) == 0)
+            if (b != n && !name.isEmpty() && band::Child.text(*b).compare(name, Qt::CaseInsensitive) == 0)
                 parent = b;
         if (!parent)
             return 3;
@@ -370,19 +374,15 @@ int effectiveRank(const QList<TemplateNode*>& order, int i)
 // object after its kind.
 QString namePrefixOf(const TemplateNode& n)
 {
-    QString name = n.attr(u"Name");
+    QString name = common::Name.text(n);
     while (!name.isEmpty() && name.back().isDigit())
         name.chop(1);
     if (!name.isEmpty())
         return name;
-    if (const ObjectKindInfo* k = objectKind(n.tag))
-        return k->namePrefix;
-    QString tag = n.tag;
-    if (tag.startsWith(u"Tfrx"))
-        tag = tag.mid(4);
-    if (tag.endsWith(u"View"))
-        tag.chop(4);
-    return tag;
+    if (const DesignerTool* t = designerTool(n.tag))
+        return t->namePrefix;
+    // An element no tool inserts is named after its element.
+    return n.tag;
 }
 
 } // namespace
@@ -425,33 +425,67 @@ Status DesignModel::setDocument(TemplateDocument document)
 
 TemplateDocument DesignModel::newReport(const QString& dataSet)
 {
-    const QString width = templateNumberText((210 - 20) * kPixelsPerMm);
     auto escape = [](QString s) {
         return s.replace(QLatin1Char('&'), QLatin1String("&amp;"))
             .replace(QLatin1Char('"'), QLatin1String("&quot;"))
             .replace(QLatin1Char('<'), QLatin1String("&lt;"));
     };
-    const QString ds = escape(dataSet);
+    auto attributes = [&](const AttributeList& list) {
+        QString out;
+        for (const auto& [name, value] : list)
+            out += QStringLiteral(" %1=\"%2\"").arg(name, escape(value));
+        return out;
+    };
+    // A page of the default paper, its bands one below the other as the
+    // designer stacks them.
+    const Paper paper = readPaper(TemplateNode());
+    const double width = (paper.widthMm - paper.leftMm - paper.rightMm) * kPixelsPerMm;
+    const AttributeList pageAttributes{common::Name(QString::fromLatin1(reportPageKind().namePrefix) + QStringLiteral("1")),
+                                       page::PaperWidth.initial(),  page::PaperHeight.initial(),
+                                       page::PaperSize.initial(),   page::LeftMargin.initial(),
+                                       page::RightMargin.initial(), page::TopMargin.initial(),
+                                       page::BottomMargin.initial()};
+    double top = 20;
+    auto band = [&](TemplateBand::Kind kind, const AttributeList& extra, bool close) {
+        const BandKind& b = *bandKind(kind);
+        const QString line = QStringLiteral("<%1%2%3%4>\n")
+                                 .arg(b.tagName(),
+                                      attributes({common::Name(QString::fromLatin1(b.namePrefix) + QStringLiteral("1")),
+                                                  band::Height(templateNumberText(b.height)),
+                                                  common::Left(QStringLiteral("0")), common::Top(templateNumberText(top)),
+                                                  common::Width(templateNumberText(width))}),
+                                      attributes(extra), QLatin1String(close ? "/" : ""));
+        top += b.height + 20;
+        return line;
+    };
     QString xml = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-        "<TfrxReport Version=\"4.15\" DotMatrixReport=\"False\" PreviewOptions.Buttons=\"4095\" "
-        "ScriptLanguage=\"PascalScript\" ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\">\n");
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                      "<%1 Version=\"4.15\" DotMatrixReport=\"False\" PreviewOptions.Buttons=\"4095\" "
+                      "ScriptLanguage=\"PascalScript\" ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\">\n")
+                      .arg(reportRootTag());
     if (!dataSet.isEmpty())
-        xml += QStringLiteral("<Datasets><item DataSetName=\"%1\"/></Datasets>\n").arg(ds);
-    xml += QStringLiteral(
-               "<TfrxDataPage Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" Width=\"1000\"/>\n"
-               "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" "
-               "LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">\n"
-               "<TfrxPageHeader Name=\"PageHeader1\" Height=\"40\" Left=\"0\" Top=\"20\" Width=\"%1\"/>\n"
-               "<TfrxMasterData Name=\"MasterData1\" Height=\"20\" Left=\"0\" Top=\"80\" Width=\"%1\"%2 RowCount=\"0\"/>\n"
-               "<TfrxPageFooter Name=\"PageFooter1\" Height=\"24\" Left=\"0\" Top=\"120\" Width=\"%1\">\n"
-               "<TfrxMemoView Name=\"Memo1\" Left=\"%3\" Top=\"2\" Width=\"200\" Height=\"20\" Font.Charset=\"1\" "
-               "Font.Color=\"0\" Font.Height=\"-13\" Font.Name=\"Arial\" Font.Style=\"0\" ParentFont=\"False\" "
-               "HAlign=\"haRight\" Text=\"[Page#] / [TotalPages#]\"/>\n"
-               "</TfrxPageFooter>\n</TfrxReportPage>\n</TfrxReport>\n")
-               .arg(width,
-                    dataSet.isEmpty() ? QString() : QStringLiteral(" DataSet=\"%1\" DataSetName=\"%1\"").arg(ds),
-                    templateNumberText((210 - 20) * kPixelsPerMm - 200));
+        xml += QStringLiteral("<%1><%2 DataSetName=\"%3\"/></%1>\n")
+                   .arg(QLatin1String(reportroot::DataSetsTag), QLatin1String(reportroot::ItemTag), escape(dataSet));
+    xml += QStringLiteral("<%1 Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" Width=\"1000\"/>\n")
+               .arg(dataPageKind().tagName());
+    xml += QStringLiteral("<%1%2>\n").arg(reportPageKind().tagName(), attributes(pageAttributes));
+    xml += band(TemplateBand::Kind::PageHeader, {}, true);
+    xml += band(TemplateBand::Kind::MasterData,
+                (dataSet.isEmpty() ? AttributeList{} : dataSetAttributes(dataSet)) + AttributeList{band::RowCount.initial()},
+                true);
+    xml += band(TemplateBand::Kind::PageFooter, {}, false);
+    // The page numbers at the footer's right edge.
+    const ObjectKind& memo = memoKind();
+    AttributeList numbers{common::Name(QString::fromLatin1(memo.namePrefix) + QStringLiteral("1")),
+                          common::Left(templateNumberText(width - 200)), common::Top(QStringLiteral("2")),
+                          common::Width(QStringLiteral("200")), common::Height(QStringLiteral("20"))};
+    for (const auto& attribute : memo.newAttributes())
+        if (attribute.first != memo::Text.name())
+            numbers << attribute;
+    numbers << memo::HAlign(QStringLiteral("haRight")) << memo::Text(QStringLiteral("[Page#] / [TotalPages#]"));
+    xml += QStringLiteral("<%1%2/>\n</%3>\n</%4>\n</%5>\n")
+               .arg(memo.tagName(), attributes(numbers), bandKind(TemplateBand::Kind::PageFooter)->tagName(),
+                    reportPageKind().tagName(), reportRootTag());
     TemplateDocument d;
     TemplateDocument::parse(xml.toUtf8(), d);
     return d;
@@ -463,7 +497,7 @@ DesignModel::NodeKind DesignModel::kindOf(const TemplateNode* n) const
         return NodeKind::Other;
     if (n == root())
         return NodeKind::Report;
-    if ((isReportPageTag(n->tag) || n->tag == u"TfrxDialogPage") && n->parent == root())
+    if ((isReportPageTag(n->tag) || isDialogPageTag(n->tag)) && n->parent == root())
         return NodeKind::Page;
     const TemplateNode* p = n->parent;
     // What stands on a report page outside any band is an object of the
@@ -472,10 +506,10 @@ DesignModel::NodeKind DesignModel::kindOf(const TemplateNode* n) const
         // A band of a kind not known here stays a band (it has a height).
         return isBandTag(*n)       ? NodeKind::Band
                : isPageObject(n)   ? NodeKind::Object
-               : n->has(u"Height") ? NodeKind::Band
+               : common::Height.in(*n) ? NodeKind::Band
                                    : NodeKind::Other;
     // The controls of a dialog page stand on it as objects stand in a band.
-    if (p && (kindOf(p) == NodeKind::Band || (p->tag == u"TfrxDialogPage" && p->parent == root())))
+    if (p && (kindOf(p) == NodeKind::Band || (isDialogPageTag(p->tag) && p->parent == root())))
         return NodeKind::Object;
     return NodeKind::Other;
 }
@@ -492,7 +526,7 @@ bool DesignModel::isPageObject(const TemplateNode* n)
     // The object kinds the engine reads, also the format's other objects
     // ("...View") it does not, which the designer still moves.
     return n && n->parent && isReportPageTag(n->parent->tag) && !isBandTag(*n)
-           && (reportObjectKind(n->tag) || objectKind(n->tag) || n->tag.endsWith(u"View"));
+           && (objectKind(n->tag) || n->tag.endsWith(u"View"));
 }
 
 QList<TemplateNode*> DesignModel::pages() const
@@ -500,7 +534,7 @@ QList<TemplateNode*> DesignModel::pages() const
     QList<TemplateNode*> out;
     if (root())
         for (const auto& c : root()->children)
-            if (isReportPageTag(c->tag) || c->tag == u"TfrxDialogPage")
+            if (isReportPageTag(c->tag) || isDialogPageTag(c->tag))
                 out << c.get();
     return out;
 }
@@ -511,24 +545,24 @@ QList<TemplateNode*> DesignModel::bands(const TemplateNode* page) const
     if (!page)
         return all;
     // A dialog page is its own and only area.
-    if (page->tag == u"TfrxDialogPage")
+    if (isDialogPageTag(page->tag))
         return {const_cast<TemplateNode*>(page)};
     for (const auto& c : page->children)
-        if (isBandTag(*c) || (c->has(u"Height") && !isPageObject(c.get())))
+        if (isBandTag(*c) || (common::Height.in(*c) && !isPageObject(c.get())))
             all << c.get();
     // Child bands named by another band are placed after it below.
     QSet<QString> named;
     for (const TemplateNode* b : all)
-        if (!b->attr(u"Child").isEmpty())
-            named.insert(b->attr(u"Child").toUpper());
+        if (!band::Child.text(*b).isEmpty())
+            named.insert(band::Child.text(*b).toUpper());
     QList<TemplateNode*> main, children;
     for (TemplateNode* b : all)
-        (roleOf(b) == BandRole::Child && named.contains(b->attr(u"Name").toUpper()) ? children : main) << b;
+        (roleOf(b) == BandRole::Child && named.contains(common::Name.text(*b).toUpper()) ? children : main) << b;
     std::stable_sort(main.begin(), main.end(), [&](const TemplateNode* a, const TemplateNode* b) {
         const int ra = rankOf(a), rb = rankOf(b);
         if (ra != rb)
             return ra < rb;
-        return attrNumber(*a, "Top") < attrNumber(*b, "Top");
+        return common::Top.number(*a) < common::Top.number(*b);
     });
     QList<TemplateNode*> out;
     QSet<const TemplateNode*> placed;
@@ -537,11 +571,11 @@ QList<TemplateNode*> DesignModel::bands(const TemplateNode* page) const
             return;
         placed.insert(b);
         out << b;
-        const QString child = b->attr(u"Child");
+        const QString child = band::Child.text(*b);
         if (child.isEmpty())
             return;
         for (TemplateNode* c : children)
-            if (c->attr(u"Name").compare(child, Qt::CaseInsensitive) == 0) {
+            if (common::Name.text(*c).compare(child, Qt::CaseInsensitive) == 0) {
                 add(c);
                 break;
             }
@@ -589,7 +623,7 @@ QString DesignModel::uniqueName(const QString& prefix, const QSet<QString>& also
 {
     QSet<QString> used = alsoTaken;
     std::function<void(const TemplateNode&)> collect = [&](const TemplateNode& n) {
-        const QString name = n.attr(u"Name");
+        const QString name = common::Name.text(n);
         if (!name.isEmpty())
             used.insert(name.toUpper());
         for (const auto& c : n.children)
@@ -607,14 +641,14 @@ QString DesignModel::uniqueName(const QString& prefix, const QSet<QString>& also
 QRectF DesignModel::objectRect(const TemplateNode* object)
 {
     const TemplateNode& o = orEmpty(object);
-    return QRectF(attrNumber(o, "Left"), attrNumber(o, "Top"), attrNumber(o, "Width"), attrNumber(o, "Height"));
+    return QRectF(common::Left.number(o), common::Top.number(o), common::Width.number(o), common::Height.number(o));
 }
 
 double DesignModel::bandHeight(const TemplateNode* band)
 {
     const TemplateNode& b = orEmpty(band);
-    if (b.tag == u"TfrxDialogPage")
-        return attrNumber(b, b.has(u"ClientHeight") || !b.has(u"Height") ? "ClientHeight" : "Height", 200);
+    if (isDialogPageTag(b.tag))
+        return dialog::heightOf(b).number(b);
     // The objects of a report page reach as low as the lowest of them.
     if (isReportPageTag(b.tag)) {
         double bottom = 0;
@@ -622,29 +656,26 @@ double DesignModel::bandHeight(const TemplateNode* band)
             bottom = std::max(bottom, objectRect(o).normalized().bottom());
         return bottom;
     }
-    return attrNumber(b, "Height");
+    return band::Height.number(b);
 }
 
 double DesignModel::printableWidth(const TemplateNode* page)
 {
     const TemplateNode& p = orEmpty(page);
-    if (p.tag == u"TfrxDialogPage")
-        return attrNumber(p, p.has(u"ClientWidth") || !p.has(u"Width") ? "ClientWidth" : "Width", 300);
-    double w = attrNumber(p, "PaperWidth", 210);
-    const double h = attrNumber(p, "PaperHeight", 297);
-    if (p.attr(u"Orientation") == u"poLandscape" && w < h)
-        w = h;
-    return (w - attrNumber(p, "LeftMargin", 10) - attrNumber(p, "RightMargin", 10)) * kPixelsPerMm;
+    if (isDialogPageTag(p.tag))
+        return dialog::widthOf(p).number(p);
+    const Paper paper = readPaper(p);
+    return (paper.widthMm - paper.leftMm - paper.rightMm) * kPixelsPerMm;
 }
 
 QString DesignModel::dataSetOf(const TemplateNode* node)
 {
     if (!node)
         return {};
-    return attrDataSet(*node);
+    return common::DataSet.text(*node);
 }
 
-QString DesignModel::scriptText() const { return root() ? root()->attr(u"ScriptText.Text") : QString(); }
+QString DesignModel::scriptText() const { return root() ? reportroot::ScriptText.text(*root()) : QString(); }
 
 // ---- history ----------------------------------------------------------------
 
@@ -713,14 +744,15 @@ bool DesignModel::change(const QList<AttributeChange>& changes, const QString& t
     // An object typed taller or lower than its band: the band grows too.
     QHash<TemplateNode*, double> bottoms;
     for (const SetAttributes::Item& i : items) {
-        if ((i.name != u"Top" && i.name != u"Height") || kindOf(i.node) != NodeKind::Object || !i.node->parent)
+        if ((i.name != common::Top.name() && i.name != common::Height.name()) || kindOf(i.node) != NodeKind::Object
+            || !i.node->parent)
             continue;
         auto now = [&](const QString& Name) {
             const auto key = qMakePair(static_cast<const TemplateNode*>(i.node), Name);
             return templateNumber(state.contains(key) ? state.value(key).value_or(QString()) : i.node->attr(Name));
         };
         TemplateNode* band = i.node->parent;
-        bottoms[band] = std::max(bottoms.value(band), now(QStringLiteral("Top")) + now(QStringLiteral("Height")));
+        bottoms[band] = std::max(bottoms.value(band), now(common::Top.name()) + now(common::Height.name()));
     }
     auto* step = new QUndoCommand(text);
     new SetAttributes(this, items, step);
@@ -778,6 +810,19 @@ bool DesignModel::setProperty(const QList<TemplateNode*>& nodes, const PropertyD
     return true;
 }
 
+std::unique_ptr<TemplateNode> DesignModel::newPage(const PageKind& kind, const TemplateNode* like) const
+{
+    auto page = std::make_unique<TemplateNode>(kind.tagName());
+    page->setAttr(common::Name.name(), uniqueName(QString::fromLatin1(kind.namePrefix)));
+    if (kind.newAttributes)
+        for (const auto& [name, value] : kind.newAttributes())
+            page->setAttr(name, value);
+    for (const Attribute* a : kind.copied)
+        if (like && like->has(a->name()))
+            page->setAttr(a->name(), like->attr(a->name()));
+    return page;
+}
+
 TemplateNode* DesignModel::insertPage(bool dialog)
 {
     if (!root())
@@ -787,25 +832,10 @@ TemplateNode* DesignModel::insertPage(bool dialog)
     for (TemplateNode* p : existing)
         if (isReportPageTag(p->tag) && !firstReport)
             firstReport = p;
-    std::unique_ptr<TemplateNode> page;
-    int index = -1;
-    if (dialog) {
-        page = std::make_unique<TemplateNode>(QStringLiteral("TfrxDialogPage"));
-        page->setAttr(QStringLiteral("Name"), uniqueName(QStringLiteral("DialogPage")));
-        page->setAttr(QStringLiteral("Caption"), QStringLiteral("Parametre zostavy"));
-        page->setAttr(QStringLiteral("ClientWidth"), QStringLiteral("320"));
-        page->setAttr(QStringLiteral("ClientHeight"), QStringLiteral("180"));
-        // Dialogs are asked before the report: they stand before its pages.
-        if (firstReport)
-            index = root()->indexOf(firstReport);
-    } else {
-        page = std::make_unique<TemplateNode>(QStringLiteral("TfrxReportPage"));
-        page->setAttr(QStringLiteral("Name"), uniqueName(QStringLiteral("Page")));
-        for (const char* a : {"PaperWidth", "PaperHeight", "PaperSize", "LeftMargin", "RightMargin", "TopMargin",
-                              "BottomMargin", "Orientation"})
-            if (firstReport && firstReport->has(QString::fromLatin1(a)))
-                page->setAttr(QString::fromLatin1(a), firstReport->attr(QString::fromLatin1(a)));
-    }
+    // A new report page has the paper of the first.
+    std::unique_ptr<TemplateNode> page = newPage(dialog ? dialogPageKind() : reportPageKind(), firstReport);
+    // Dialogs are asked before the report: they stand before its pages.
+    const int index = dialog && firstReport ? root()->indexOf(firstReport) : -1;
     auto* insert = new InsertNode(this, root(), index, std::move(page), nullptr);
     insert->setText(dialog ? QStringLiteral("Nový dialóg") : QStringLiteral("Nová stránka"));
     TemplateNode* raw = insert->node();
@@ -831,13 +861,13 @@ TemplateNode* DesignModel::insertObject(TemplateNode* band, const QString& tag, 
 {
     if (!isContainer(band))
         return nullptr;
-    const ObjectKindInfo* kind = objectKind(tag);
+    const DesignerTool* kind = designerTool(tag);
     auto node = std::make_unique<TemplateNode>(tag);
-    node->setAttr(QStringLiteral("Name"), uniqueName(kind ? kind->namePrefix : namePrefixOf(*node)));
-    node->setAttr(QStringLiteral("Left"), templateNumberText(rect.left()));
-    node->setAttr(QStringLiteral("Top"), templateNumberText(rect.top()));
-    node->setAttr(QStringLiteral("Width"), templateNumberText(rect.width()));
-    node->setAttr(QStringLiteral("Height"), templateNumberText(rect.height()));
+    node->setAttr(common::Name.name(), uniqueName(kind ? kind->namePrefix : namePrefixOf(*node)));
+    node->setAttr(common::Left.name(), templateNumberText(rect.left()));
+    node->setAttr(common::Top.name(), templateNumberText(rect.top()));
+    node->setAttr(common::Width.name(), templateNumberText(rect.width()));
+    node->setAttr(common::Height.name(), templateNumberText(rect.height()));
     if (kind)
         for (const auto& [name, value] : kind->attributes)
             node->setAttr(name, value);
@@ -850,19 +880,13 @@ TemplateNode* DesignModel::insertObject(TemplateNode* band, const QString& tag, 
             node->insertChild(std::move(child));
         }
     auto* step = new QUndoCommand(QStringLiteral("Vložiť"));
-    if (tag == u"TfrxSubreport" && node->attr(u"Page").isEmpty()) {
+    const ObjectKind* object = objectKind(tag);
+    if (object && object->kind == TemplateObject::Kind::Subreport && subreport::Page.text(*node).isEmpty()) {
         // A sub-report prints a page of its own: it gets a new one with
         // the paper of the page it stands on.
-        const TemplateNode* page = pageOf(band);
-        auto newPage = std::make_unique<TemplateNode>(QStringLiteral("TfrxReportPage"));
-        const QString pageName = uniqueName(QStringLiteral("Page"));
-        newPage->setAttr(QStringLiteral("Name"), pageName);
-        for (const char* a : {"PaperWidth", "PaperHeight", "PaperSize", "LeftMargin", "RightMargin", "TopMargin",
-                              "BottomMargin", "Orientation"})
-            if (page && page->has(QString::fromLatin1(a)))
-                newPage->setAttr(QString::fromLatin1(a), page->attr(QString::fromLatin1(a)));
-        node->setAttr(QStringLiteral("Page"), pageName);
-        new InsertNode(this, root(), -1, std::move(newPage), step);
+        std::unique_ptr<TemplateNode> page = newPage(reportPageKind(), pageOf(band));
+        node->setAttr(subreport::Page.name(), common::Name.text(*page));
+        new InsertNode(this, root(), -1, std::move(page), step);
     }
     auto* insert = new InsertNode(this, band, -1, std::move(node), step);
     TemplateNode* raw = insert->node();
@@ -876,14 +900,14 @@ void DesignModel::growToHold(const QHash<TemplateNode*, double>& bottoms, QUndoC
     // A band grows to hold what is put into it or stretched past its lower
     // edge, rather than let it hang over the next one (it would print over
     // it): in the same step, so one undo takes both back.
-    const QString height = QStringLiteral("Height");
+    const QString height = band::Height.name();
     QList<SetAttributes::Item> items;
     for (auto it = bottoms.cbegin(); it != bottoms.cend(); ++it) {
         TemplateNode* band = it.key();
-        if (kindOf(band) != NodeKind::Band || it.value() <= attrNumber(*band, "Height") + 0.005)
+        if (kindOf(band) != NodeKind::Band || it.value() <= band::Height.number(*band) + 0.005)
             continue;
         items << SetAttributes::Item{band, height, attrOf(band, height),
-                                     templateNumberText(it.value(), band->attr(height)), attrIndex(band, height)};
+                                     templateNumberText(it.value(), band::Height.text(*band)), attrIndex(band, height)};
     }
     if (!items.isEmpty())
         new SetAttributes(this, items, step);
@@ -894,27 +918,27 @@ TemplateNode* DesignModel::insertFieldMemo(TemplateNode* band, const QString& da
 {
     if (!isContainer(band))
         return nullptr;
-    const ObjectKindInfo* memo = objectKind(u"TfrxMemoView");
+    const DesignerTool* memo = designerTool(memoKind().tagName());
     auto make = [&](TemplateNode*, const QRectF& r, const QString& text, bool bold) {
         auto node = std::make_unique<TemplateNode>(memo->tag);
-        node->setAttr(QStringLiteral("Left"), templateNumberText(r.left()));
-        node->setAttr(QStringLiteral("Top"), templateNumberText(r.top()));
-        node->setAttr(QStringLiteral("Width"), templateNumberText(r.width()));
-        node->setAttr(QStringLiteral("Height"), templateNumberText(r.height()));
+        node->setAttr(common::Left.name(), templateNumberText(r.left()));
+        node->setAttr(common::Top.name(), templateNumberText(r.top()));
+        node->setAttr(common::Width.name(), templateNumberText(r.width()));
+        node->setAttr(common::Height.name(), templateNumberText(r.height()));
         for (const auto& [name, value] : memo->attributes)
             node->setAttr(name, value);
         if (bold)
-            node->setAttr(QStringLiteral("Font.Style"), QString::number(FontBold));
-        node->setAttr(QStringLiteral("Text"), text);
+            node->setAttr(common::FontStyle.name(), QString::number(FontBold));
+        node->setAttr(memo::Text.name(), text);
         return node;
     };
     auto* step = new QUndoCommand(QStringLiteral("Vložiť pole"));
     auto data = make(band, rect, QStringLiteral("[%1.\"%2\"]").arg(dataSet, field), false);
     const QString dataName = uniqueName(memo->namePrefix);
-    data->attributes.prepend({QStringLiteral("Name"), dataName});
+    data->attributes.prepend({common::Name.name(), dataName});
     if (header) {
         auto head = make(header, headerRect, field, true);
-        head->attributes.prepend({QStringLiteral("Name"), uniqueName(memo->namePrefix, {dataName.toUpper()})});
+        head->attributes.prepend({common::Name.name(), uniqueName(memo->namePrefix, {dataName.toUpper()})});
         new InsertNode(this, header, -1, std::move(head), step);
     }
     auto* insert = new InsertNode(this, band, -1, std::move(data), step);
@@ -961,10 +985,10 @@ DesignModel::BandPlace DesignModel::bandPlace(const TemplateNode* page, const QS
         }
         // At the end of the chain of children the band already has.
         for (int guard = 0; guard < n; ++guard) {
-            const QString child = order[at]->attr(u"Child");
+            const QString child = band::Child.text(*order[at]);
             int next = -1;
             for (int j = 0; j < n && !child.isEmpty(); ++j)
-                if (order[j]->attr(u"Name").compare(child, Qt::CaseInsensitive) == 0)
+                if (common::Name.text(*order[j]).compare(child, Qt::CaseInsensitive) == 0)
                     next = j;
             if (next < 0)
                 break;
@@ -1055,10 +1079,10 @@ void DesignModel::restack(const QList<TemplateNode*>& order, double gap, QUndoCo
     QList<SetAttributes::Item> items;
     double y = gap;
     for (TemplateNode* b : order) {
-        if (std::fabs(attrNumber(*b, "Top") - y) > 0.01)
-            items << SetAttributes::Item{b, QStringLiteral("Top"), attrOf(b, QStringLiteral("Top")),
-                                         templateNumberText(y, b->attr(u"Top")), attrIndex(b, QStringLiteral("Top"))};
-        y += attrNumber(*b, "Height") + gap;
+        if (std::fabs(common::Top.number(*b) - y) > 0.01)
+            items << SetAttributes::Item{b, common::Top.name(), attrOf(b, common::Top.name()),
+                                         templateNumberText(y, common::Top.text(*b)), attrIndex(b, common::Top.name())};
+        y += band::Height.number(*b) + gap;
     }
     if (!items.isEmpty())
         new SetAttributes(this, items, parent);
@@ -1076,11 +1100,11 @@ TemplateNode* DesignModel::insertBand(TemplateNode* page, const QString& tag, co
     const BandKind* info = bandKind(tag);
     QList<TemplateNode*> order = bands(page);
     auto node = std::make_unique<TemplateNode>(tag);
-    node->setAttr(QStringLiteral("Name"), uniqueName(QString::fromLatin1(info->namePrefix)));
-    node->setAttr(QStringLiteral("Height"), templateNumberText(info->height));
-    node->setAttr(QStringLiteral("Left"), QStringLiteral("0"));
-    node->setAttr(QStringLiteral("Top"), QStringLiteral("0"));
-    node->setAttr(QStringLiteral("Width"), templateNumberText(printableWidth(page)));
+    node->setAttr(common::Name.name(), uniqueName(QString::fromLatin1(info->namePrefix)));
+    node->setAttr(common::Height.name(), templateNumberText(info->height));
+    node->setAttr(common::Left.name(), QStringLiteral("0"));
+    node->setAttr(common::Top.name(), QStringLiteral("0"));
+    node->setAttr(common::Width.name(), templateNumberText(printableWidth(page)));
     for (const auto& [name, value] : extra)
         node->setAttr(name, value);
     auto* step = new QUndoCommand(QStringLiteral("Pridať pásmo"));
@@ -1090,9 +1114,9 @@ TemplateNode* DesignModel::insertBand(TemplateNode* page, const QString& tag, co
     TemplateNode* raw = insert->node();
     if (place.childOf)
         new SetAttributes(this,
-                          {SetAttributes::Item{place.childOf, QStringLiteral("Child"),
-                                               attrOf(place.childOf, QStringLiteral("Child")), raw->attr(u"Name"),
-                                               attrIndex(place.childOf, QStringLiteral("Child"))}},
+                          {SetAttributes::Item{place.childOf, band::Child.name(),
+                                               attrOf(place.childOf, band::Child.name()), common::Name.text(*raw),
+                                               attrIndex(place.childOf, band::Child.name())}},
                           step);
     order.insert(place.index, raw);
     // Bands print in the order of their Top: the new order is written.
@@ -1121,10 +1145,10 @@ bool DesignModel::remove(const QList<TemplateNode*>& nodes)
     for (TemplateNode* n : list) {
         if (kindOf(n) == NodeKind::Band && roleOf(n) == BandRole::Child) {
             for (TemplateNode* b : bands(pageOf(n)))
-                if (!list.contains(b) && b->attr(u"Child").compare(n->attr(u"Name"), Qt::CaseInsensitive) == 0)
+                if (!list.contains(b) && band::Child.text(*b).compare(common::Name.text(*n), Qt::CaseInsensitive) == 0)
                     new SetAttributes(this,
-                                      {SetAttributes::Item{b, QStringLiteral("Child"), attrOf(b, QStringLiteral("Child")),
-                                                           std::nullopt, attrIndex(b, QStringLiteral("Child"))}},
+                                      {SetAttributes::Item{b, band::Child.name(), attrOf(b, band::Child.name()),
+                                                           std::nullopt, attrIndex(b, band::Child.name())}},
                                       step);
         }
         new RemoveNode(this, n, step);
@@ -1154,10 +1178,10 @@ bool DesignModel::place(const QList<Placement>& placements, const QString& text)
             band = p.band;
         }
         bottoms[band] = std::max(bottoms.value(band), p.rect.bottom());
-        set(p.node, QStringLiteral("Left"), p.rect.left());
-        set(p.node, QStringLiteral("Top"), p.rect.top());
-        set(p.node, QStringLiteral("Width"), p.rect.width());
-        set(p.node, QStringLiteral("Height"), p.rect.height());
+        set(p.node, common::Left.name(), p.rect.left());
+        set(p.node, common::Top.name(), p.rect.top());
+        set(p.node, common::Width.name(), p.rect.width());
+        set(p.node, common::Height.name(), p.rect.height());
     }
     if (!items.isEmpty())
         new SetAttributes(this, items, step);
@@ -1177,10 +1201,8 @@ bool DesignModel::setBandHeight(TemplateNode* band, double height)
     height = std::max(0.0, height);
     if (std::fabs(bandHeight(band) - height) < 0.005)
         return false;
-    QString attribute = QStringLiteral("Height");
-    if (band->tag == u"TfrxDialogPage" && (band->has(u"ClientHeight") || !band->has(u"Height")))
-        attribute = QStringLiteral("ClientHeight");
-    return change({{band, attribute, templateNumberText(height, band->attr(attribute))}},
+    const Attribute& attribute = isDialogPageTag(band->tag) ? dialog::heightOf(*band) : band::Height;
+    return change({{band, attribute.name(), templateNumberText(height, attribute.text(*band))}},
                   QStringLiteral("Výška pásma"));
 }
 
@@ -1276,7 +1298,7 @@ bool DesignModel::sendToBack(const QList<TemplateNode*>& nodes)
 
 QByteArray DesignModel::copy(const QList<TemplateNode*>& nodes) const
 {
-    auto wrapper = std::make_unique<TemplateNode>(QStringLiteral("TfrxDesignerClipboard"));
+    auto wrapper = std::make_unique<TemplateNode>(clipboardTag());
     for (const TemplateNode* n : nodes)
         if (kindOf(n) == NodeKind::Object)
             wrapper->insertChild(n->clone());
@@ -1293,28 +1315,28 @@ QList<TemplateNode*> DesignModel::paste(TemplateNode* band, const QByteArray& fr
     if (!isContainer(band))
         return out;
     TemplateDocument d;
-    if (!TemplateDocument::parse(fragment, d) || d.root()->tag != u"TfrxDesignerClipboard")
+    if (!TemplateDocument::parse(fragment, d) || d.root()->tag != clipboardTag())
         return out;
     auto* step = new QUndoCommand(QStringLiteral("Vložiť"));
     double bottom = 0;
     QSet<QString> taken; // names given in this paste, upper case
     std::function<void(TemplateNode&)> rename = [&](TemplateNode& n) {
-        const QString name = n.attr(u"Name");
+        const QString name = common::Name.text(n);
         if (!name.isEmpty() && (findByName(name) || taken.contains(name.toUpper())))
-            n.setAttr(QStringLiteral("Name"), uniqueName(namePrefixOf(n), taken));
-        if (!n.attr(u"Name").isEmpty())
-            taken.insert(n.attr(u"Name").toUpper());
+            n.setAttr(common::Name.name(), uniqueName(namePrefixOf(n), taken));
+        if (!common::Name.text(n).isEmpty())
+            taken.insert(common::Name.text(n).toUpper());
         for (auto& c : n.children)
             rename(*c);
     };
     while (!d.root()->children.empty()) {
         std::unique_ptr<TemplateNode> n = d.root()->takeChild(d.root()->children.front().get());
         // Only objects: bands and pages have no place inside a band.
-        if (bandKind(n->tag) || n->tag.endsWith(u"Page") || n->tag == u"TfrxReport")
+        if (bandKind(n->tag) || pageKind(n->tag) || isReportRoot(n->tag))
             continue;
         rename(*n);
-        n->setAttr(QStringLiteral("Left"), templateNumberText(attrNumber(*n, "Left") + offset.x(), n->attr(u"Left")));
-        n->setAttr(QStringLiteral("Top"), templateNumberText(attrNumber(*n, "Top") + offset.y(), n->attr(u"Top")));
+        n->setAttr(common::Left.name(), templateNumberText(common::Left.number(*n) + offset.x(), common::Left.text(*n)));
+        n->setAttr(common::Top.name(), templateNumberText(common::Top.number(*n) + offset.y(), common::Top.text(*n)));
         bottom = std::max(bottom, objectRect(n.get()).bottom());
         out << (new InsertNode(this, band, -1, std::move(n), step))->node();
     }
@@ -1345,7 +1367,7 @@ bool DesignModel::setScriptText(const QString& text)
 {
     if (!root() || scriptText() == text)
         return false;
-    return change({{root(), QStringLiteral("ScriptText.Text"), text}}, QStringLiteral("Skript"));
+    return change({{root(), reportroot::ScriptText.name(), text}}, QStringLiteral("Skript"));
 }
 
 QString DesignModel::createEventHandler(TemplateNode* node, const QString& event)
@@ -1354,7 +1376,7 @@ QString DesignModel::createEventHandler(TemplateNode* node, const QString& event
         return {};
     QString name = node->attr(event);
     if (name.isEmpty()) {
-        QString owner = node->attr(u"Name");
+        QString owner = common::Name.text(*node);
         if (owner.isEmpty())
             owner = QStringLiteral("Report");
         name = owner + event;
@@ -1384,7 +1406,7 @@ QString DesignModel::createEventHandler(TemplateNode* node, const QString& event
     }
     QList<AttributeChange> changes{{node, event, name}};
     if (script != scriptText())
-        changes << AttributeChange{root(), QStringLiteral("ScriptText.Text"), script};
+        changes << AttributeChange{root(), reportroot::ScriptText.name(), script};
     change(changes, QStringLiteral("Udalosť"));
     return name;
 }

@@ -181,6 +181,9 @@ signals:
 private:
     void push(QUndoCommand* command);
     void flush();
+    // A new page of the kind, with what it takes over from like (may be
+    // null); not in the tree yet.
+    std::unique_ptr<TemplateNode> newPage(const PageKind& kind, const TemplateNode* like) const;
     // Commands that give every band of the page a Top in the order of
     // order (bands print by their Top).
     void restack(const QList<TemplateNode*>& order, double gap, QUndoCommand* parent);

@@ -3,11 +3,12 @@
 
 #include "platform/Cancellation.h"
 #include "platform/Limits.h"
-#include "report/CrossTab.h"
 #include "report/Kinds.h"
 #include "report/ObjectPrimitives.h"
 #include "report/ReportScript.h"
-#include "report/ReportObjects.h"
+#include "report/kinds/CrossTab.h"
+#include "report/kinds/Memo.h"
+#include "report/kinds/Subreport.h"
 #include "script/Supervision.h"
 
 #include <QElapsedTimer>
@@ -32,8 +33,6 @@ Q_LOGGING_CATEGORY(lcReportLayout, "borvik.report.layout")
 namespace borvik::report {
 
 namespace {
-
-using BandKind = TemplateBand::Kind;
 
 // Stands for the page count until the pages are counted.
 const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
@@ -568,30 +567,31 @@ private:
             m_nodes.push_back(std::move(n));
             return raw;
         };
+        using K = TemplateBand::Kind;
         for (const TemplateBand* b : sorted) {
             switch (b->kind) {
-            case BandKind::ReportTitle: if (!m_title) m_title = b; break;
-            case BandKind::ReportSummary: if (!m_summary) m_summary = b; break;
-            case BandKind::PageHeader: if (!m_pageHeader) m_pageHeader = b; break;
-            case BandKind::PageFooter: if (!m_pageFooter) m_pageFooter = b; break;
-            case BandKind::ColumnHeader: if (!m_columnHeader) m_columnHeader = b; break;
-            case BandKind::ColumnFooter: if (!m_columnFooter) m_columnFooter = b; break;
-            case BandKind::Overlay: if (!m_overlay) m_overlay = b; break;
-            case BandKind::PageObjects: m_pageObjects = b; break;
-            case BandKind::Child: m_children.insert(b->name, b); break;
-            case BandKind::Header: pendingHeader = b; break;
-            case BandKind::GroupHeader: pendingGroups.push_back(b); break;
-            case BandKind::MasterData:
+            case K::ReportTitle: if (!m_title) m_title = b; break;
+            case K::ReportSummary: if (!m_summary) m_summary = b; break;
+            case K::PageHeader: if (!m_pageHeader) m_pageHeader = b; break;
+            case K::PageFooter: if (!m_pageFooter) m_pageFooter = b; break;
+            case K::ColumnHeader: if (!m_columnHeader) m_columnHeader = b; break;
+            case K::ColumnFooter: if (!m_columnFooter) m_columnFooter = b; break;
+            case K::Overlay: if (!m_overlay) m_overlay = b; break;
+            case K::PageObjects: m_pageObjects = b; break;
+            case K::Child: m_children.insert(b->name, b); break;
+            case K::Header: pendingHeader = b; break;
+            case K::GroupHeader: pendingGroups.push_back(b); break;
+            case K::MasterData:
                 last = lastMaster = makeNode(b, nullptr);
                 lastDetail = nullptr;
                 break;
-            case BandKind::DetailData:
+            case K::DetailData:
                 last = lastDetail = makeNode(b, lastMaster);
                 break;
-            case BandKind::SubdetailData:
+            case K::SubdetailData:
                 last = makeNode(b, lastDetail ? lastDetail : lastMaster);
                 break;
-            case BandKind::GroupFooter: {
+            case K::GroupFooter: {
                 bool placed = false;
                 for (DataNode* n = last; n && !placed; n = n->parent) {
                     for (int g = int(n->groups.size()) - 1; g >= 0; --g) {
@@ -606,7 +606,7 @@ private:
                     warnOnce(engineText(QStringLiteral("Päta skupiny %1 nemá hlavičku skupiny; vynecháva sa")).arg(b->name));
                 break;
             }
-            case BandKind::Footer: {
+            case K::Footer: {
                 bool placed = false;
                 for (DataNode* n = last; n && !placed; n = n->parent) {
                     if (!n->footer) {
@@ -1188,23 +1188,20 @@ private:
         return {};
     }
 
-    static bool isDataBand(const TemplateBand* b)
-    {
-        const auto* kind = bandKind(b->kind);
-        return kind && kind->dataBand();
-    }
+    static bool isDataBand(const TemplateBand* b) { return borvik::report::isDataBand(*b); }
 
     // Bands below the page header flow in the page's columns.
     double columnOffset(const TemplateBand* b) const
     {
         if (m_columnStep <= 0)
             return 0;
+        using K = TemplateBand::Kind;
         switch (b->kind) {
-        case BandKind::ReportTitle:
-        case BandKind::PageHeader:
-        case BandKind::PageFooter:
-        case BandKind::Overlay:
-        case BandKind::PageObjects:
+        case K::ReportTitle:
+        case K::PageHeader:
+        case K::PageFooter:
+        case K::Overlay:
+        case K::PageObjects:
             return 0;
         default:
             return m_column * m_columnStep;
@@ -1416,8 +1413,6 @@ private:
         {
             if (!m_script)
                 return;
-            for (const TemplateObject& o : m_band.objects)
-                o.printed = nullptr;
             m_script->endBand();
         }
         BandScript(const BandScript&) = delete;
@@ -1427,8 +1422,7 @@ private:
         {
             if (!m_script)
                 return;
-            for (std::size_t i = 0; i < m_band.objects.size(); ++i)
-                m_band.objects[i].printed = &texts[i];
+            m_script->dataFilled(texts);
             for (const TemplateObject& o : m_band.objects)
                 m_script->fire(o.events, ScriptEvents::AfterData);
             if (isDataBand(&m_band))
@@ -1550,9 +1544,10 @@ private:
             }
         }
 
+        using K = TemplateBand::Kind;
         // A data band in columns prints its rows side by side.
         const bool across = isDataBand(b) && b->columns > 1 && !m_inHeaders;
-        if (m_across.band && m_across.band != b && b->kind != BandKind::Overlay && b->kind != BandKind::PageObjects
+        if (m_across.band && m_across.band != b && b->kind != K::Overlay && b->kind != K::PageObjects
             && !m_inHeaders)
             endLine();
         const bool continuing = across && m_across.band == b;

@@ -2,10 +2,10 @@
 #include "report/EngineText.h"
 
 #include "report/DataSource.h"
-#include "report/DialogPage.h"
+#include "report/kinds/DialogPage.h"
 #include "report/Layout.h"
 #include "report/ReportScript.h"
-#include "report/Template.h"
+#include "report/TemplateReader.h"
 #include "platform/Limits.h"
 
 #include <QFile>

@@ -1,7 +1,8 @@
 #include "report/ReportScript.h"
 
-#include "report/DialogPage.h"
 #include "report/EngineText.h"
+#include "report/Kinds.h"
+#include "report/ScriptClasses.h"
 #include "report/Expression.h"
 #include "report/ScriptFormats.h"
 #include "report/ScriptPrompts.h"
@@ -994,7 +995,25 @@ bool ReportScript::intrinsic(const QString& name, const std::vector<Value>& args
 
 // ---- changes that last one print ----------------------------------------
 
-void ReportScript::beginBand(TemplateBand& band) { m_scopes.push_back(Scope{&band, {}}); }
+void ReportScript::beginBand(TemplateBand& band) { m_scopes.push_back(Scope{&band, {}, nullptr}); }
+
+void ReportScript::dataFilled(std::vector<PrintedMemo>& texts)
+{
+    if (!m_scopes.empty())
+        m_scopes.back().printed = &texts;
+}
+
+PrintedMemo* ReportScript::printedOf(const TemplateObject& memo)
+{
+    for (auto it = m_scopes.rbegin(); it != m_scopes.rend(); ++it) {
+        const std::vector<TemplateObject>& objects = it->band->objects;
+        if (objects.empty() || &memo < objects.data() || &memo >= objects.data() + objects.size())
+            continue;
+        const std::size_t i = std::size_t(&memo - objects.data());
+        return it->printed && i < it->printed->size() ? &(*it->printed)[i] : nullptr;
+    }
+    return nullptr;
+}
 
 void ReportScript::endBand()
 {

@@ -67,6 +67,9 @@ public:
     // for that print (text and geometry), as the designer's engine does.
     void beginBand(TemplateBand& band);
     void endBand();
+    // What the band's memos print, once its data is filled in (one per
+    // object of the band); held until endBand.
+    void dataFilled(std::vector<PrintedMemo>& texts);
 
     // For the layout's expressions; false when the script knows nothing by
     // that name (the layout then warns).
@@ -90,6 +93,7 @@ public:
     Value evaluateText(const QString& expression) override;
     void replaceText(TemplateObject& memo, const QString& text) override;
     void willMove(TemplateObject& object) override;
+    PrintedMemo* printedOf(const TemplateObject& memo) override;
     void syncAfterRuns(ReportComponent& component) override;
     script::Value elementValue(const QString& name) override;
     int showDialog(DialogPage& page) override;
@@ -121,6 +125,7 @@ private:
     struct Scope {
         TemplateBand* band = nullptr;
         std::vector<Stash> stashes;
+        std::vector<PrintedMemo>* printed = nullptr; // once the band's data is filled in
     };
 
     void indexTemplate();

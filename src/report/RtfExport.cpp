@@ -1,5 +1,6 @@
 #include "report/Export.h"
 #include "report/EngineText.h"
+#include "report/Rtf.h"
 
 #include <QSaveFile>
 
@@ -14,31 +15,6 @@ namespace {
 constexpr int kTwipsPerPixel = 15; // 1440 per inch, 96 pixels per inch
 
 int tw(double px) { return int(std::lround(px * kTwipsPerPixel)); }
-
-QByteArray escaped(const QString& s)
-{
-    QByteArray out;
-    out.reserve(s.size() + 8);
-    for (QChar c : s) {
-        const ushort u = c.unicode();
-        if (u == '\\' || u == '{' || u == '}') {
-            out += '\\';
-            out += char(u);
-        } else if (u == '\n') {
-            out += "\\line ";
-        } else if (u == '\t') {
-            out += "\\tab ";
-        } else if (u < 0x80) {
-            out += char(u);
-        } else {
-            // \uN with a '?' for readers without Unicode; N is signed 16-bit.
-            // The group keeps readers that mishandle the fallback from
-            // eating the following text.
-            out += "{\\u" + QByteArray::number(qint16(u)) + "?}";
-        }
-    }
-    return out;
-}
 
 class Tables {
 public:
@@ -68,7 +44,7 @@ public:
     {
         QByteArray h = "{\\fonttbl";
         for (int i = 0; i < int(m_fontOrder.size()); ++i)
-            h += "{\\f" + QByteArray::number(i) + "\\fswiss\\fcharset0 " + escaped(m_fontOrder[i]) + ";}";
+            h += "{\\f" + QByteArray::number(i) + "\\fswiss\\fcharset0 " + rtfEscaped(m_fontOrder[i]) + ";}";
         h += "}\n{\\colortbl;";
         for (QRgb c : m_colorOrder)
             h += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue"
@@ -202,7 +178,7 @@ Status exportRtf(const PreparedReport& report, const QString& fileName, const Rt
                 }
                 const double right = std::max(p->rect.right(), x + 1);
                 defs += borders(*p) + "\\cellx" + QByteArray::number(tw(right - left));
-                cells += "\\pard\\intbl\\plain" + textFormat(*p, tables) + escaped(exportedText(*p)) + "\\cell ";
+                cells += "\\pard\\intbl\\plain" + textFormat(*p, tables) + rtfEscaped(exportedText(*p)) + "\\cell ";
                 x = right;
             }
             body += defs + '\n' + cells + "\\row\n";
@@ -213,7 +189,7 @@ Status exportRtf(const PreparedReport& report, const QString& fileName, const Rt
 
     QByteArray doc = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n";
     doc += tables.header();
-    doc += "{\\info{\\title " + escaped(options.title) + "}{\\author " + escaped(options.author) + "}}\n";
+    doc += "{\\info{\\title " + rtfEscaped(options.title) + "}{\\author " + rtfEscaped(options.author) + "}}\n";
     const bool landscape = first.size.width() > first.size.height();
     doc += "\\paperw" + QByteArray::number(tw(first.size.width())) + "\\paperh" + QByteArray::number(tw(first.size.height()));
     if (landscape)

@@ -2,7 +2,6 @@
 
 #include "report/DataSource.h"
 #include "report/Expression.h"
-#include "report/Kinds.h"
 #include "report/TemplateAttributes.h"
 #include "script/Executor.h"
 #include "script/StdLib.h"
@@ -60,9 +59,7 @@ qint64 colorToScript(const QColor& color)
 
 QString memoTextOfLines(const QStringList& lines) { return lines.join(QLatin1Char('\n')); }
 
-namespace {
-
-sv::Value setValue(unsigned bits)
+sv::Value scriptSet(unsigned bits)
 {
     sv::Value v;
     v.k = sv::VK::Set;
@@ -74,7 +71,7 @@ sv::Value setValue(unsigned bits)
     return v;
 }
 
-unsigned setBits(const sv::Value& v)
+unsigned scriptSetBits(const sv::Value& v)
 {
     if (!v.h)
         return 0;
@@ -86,31 +83,11 @@ unsigned setBits(const sv::Value& v)
     return out;
 }
 
+namespace {
+
 ReportComponent& component(NativeCall& c) { return c.self<ReportComponent>(); }
 
 // ---- views: memos, pictures, lines, shapes -------------------------------
-
-class ViewComponent : public ReportComponent {
-public:
-    ViewComponent(const QString& cls, TemplateObject& o, ReportScriptContext& ctx)
-        : ReportComponent(cls, o.name), object(o), context(ctx)
-    {
-    }
-    bool visible() const override { return object.visible; }
-    void setVisible(bool v) override { object.visible = v; }
-    QRectF geometry() const override { return object.rect; }
-    void setGeometry(const QRectF& r) override
-    {
-        context.willMove(object);
-        object.rect = r;
-    }
-    TemplateObject& object;
-    ReportScriptContext& context;
-    std::shared_ptr<sv::ScriptObject> frame;
-    std::shared_ptr<sv::ScriptObject> fillObject;
-    std::shared_ptr<sv::ScriptObject> picture;
-    std::shared_ptr<TemplateObject> own; // the object, when the layout has none
-};
 
 // Memo1.Font
 class FontObject : public sv::ScriptObject {
@@ -145,94 +122,6 @@ public:
     TemplateObject& object;
 };
 
-// MasterData1.DataSet: the rows a data band prints.
-class DataSetObject : public sv::ScriptObject {
-public:
-    DataSetObject(ReportScriptContext& ctx, QString source) : context(ctx), name(std::move(source)) {}
-    QString scriptClassName() const override { return QStringLiteral("TfrxDataSet"); }
-    DataSource* source() const
-    {
-        ScriptEngineSite* s = context.site();
-        return s ? s->dataSource(name) : nullptr;
-    }
-    ReportScriptContext& context;
-    QString name;
-};
-
-class MemoComponent : public ViewComponent {
-public:
-    using ViewComponent::ViewComponent;
-
-    QString text()
-    {
-        takeLines();
-        return object.printed ? object.printed->text : object.rawText;
-    }
-
-    void setText(const QString& t)
-    {
-        if (object.printed) {
-            // After its data was filled in, the memo prints what it is told.
-            object.printed->text = t;
-            object.printed->isNumber = false;
-            object.printed->isDate = false;
-            object.printed->totalPages = false;
-        } else if (t != object.rawText) {
-            context.replaceText(object, t);
-        }
-        if (lines) {
-            lines->setText(t);
-            lines->synced = t;
-        }
-    }
-
-    // The lines object shows the memo's text; what a script wrote into it
-    // becomes the memo's text.
-    void afterScript() override { takeLines(); }
-
-    std::shared_ptr<MemoLines> linesObject()
-    {
-        if (!lines) {
-            context.syncAfterRuns(*this);
-            lines = std::make_shared<MemoLines>();
-            const QString t = text();
-            lines->setText(t);
-            lines->synced = t;
-        } else {
-            takeLines();
-            const QString t = object.printed ? object.printed->text : object.rawText;
-            if (t != lines->synced) {
-                lines->setText(t);
-                lines->synced = t;
-            }
-        }
-        return lines;
-    }
-
-    void takeLines()
-    {
-        if (!lines)
-            return;
-        const QString t = memoTextOfLines(lines->items);
-        if (t == lines->synced)
-            return;
-        lines->synced = t;
-        std::shared_ptr<MemoLines> keep = std::move(lines);
-        setText(t);
-        lines = std::move(keep);
-    }
-
-    std::shared_ptr<FontObject> font()
-    {
-        if (!fontObject)
-            fontObject = std::make_shared<FontObject>(object);
-        return fontObject;
-    }
-
-    std::shared_ptr<MemoLines> lines;
-    std::shared_ptr<FontObject> fontObject;
-};
-
 std::shared_ptr<sv::ScriptObject> frameOf(ViewComponent& v)
 {
     if (!v.frame)
@@ -242,44 +131,10 @@ std::shared_ptr<sv::ScriptObject> frameOf(ViewComponent& v)
 
 std::shared_ptr<sv::ScriptObject> fillOf(ViewComponent& v)
 {
-    if (!v.fillObject)
-        v.fillObject = std::make_shared<FillObject>(v.object);
-    return v.fillObject;
+    if (!v.fill)
+        v.fill = std::make_shared<FillObject>(v.object);
+    return v.fill;
 }
-
-// ---- bands and pages ------------------------------------------------------
-
-class BandComponent : public ReportComponent {
-public:
-    BandComponent(const QString& cls, TemplateBand& b, ReportScriptContext& ctx)
-        : ReportComponent(cls, b.name), bandRef(b), context(ctx)
-    {
-    }
-    bool visible() const override { return bandRef.visible; }
-    void setVisible(bool v) override { bandRef.visible = v; }
-    QRectF geometry() const override { return QRectF(0, bandRef.top, 0, bandRef.height); }
-    void setGeometry(const QRectF& r) override
-    {
-        bandRef.top = r.top();
-        bandRef.height = std::max(0.0, r.height());
-    }
-    TemplateBand* band() override { return &bandRef; }
-    TemplateBand& bandRef;
-    ReportScriptContext& context;
-    std::shared_ptr<DataSetObject> dataSet;
-};
-
-class PageComponent : public ReportComponent {
-public:
-    PageComponent(const QString& cls, TemplatePage& p) : ReportComponent(cls, p.name), page(p) {}
-    bool visible() const override { return page.visible; }
-    void setVisible(bool v) override { page.visible = v; }
-    QRectF geometry() const override
-    {
-        return QRectF(0, 0, page.widthMm * kPixelsPerMm, page.heightMm * kPixelsPerMm);
-    }
-    TemplatePage& page;
-};
 
 // ---- the report and its engine -------------------------------------------
 
@@ -317,13 +172,11 @@ QString variableExpression(const sv::Value& v)
     }
 }
 
-// ---- the table ------------------------------------------------------------
+// ---- members --------------------------------------------------------------
 
-template <class T>
-T& self(NativeCall& c)
-{
-    return c.self<T>();
-}
+ViewComponent& view(NativeCall& c) { return c.self<ViewComponent>(); }
+
+} // namespace
 
 void componentMembers(ClassBuilder& b)
 {
@@ -360,8 +213,6 @@ void componentMembers(ClassBuilder& b)
                [](NativeCall& c) { component(c).tag = c.intArg(0); });
 }
 
-ViewComponent& view(NativeCall& c) { return c.self<ViewComponent>(); }
-
 void viewMembers(ClassBuilder& b)
 {
     b.property(QStringLiteral("property Color: Integer read write"),
@@ -376,6 +227,8 @@ void viewMembers(ClassBuilder& b)
     b.property(QStringLiteral("property Printable: Boolean read write"), [](NativeCall& c) { c.setResult(view(c).visible()); },
                [](NativeCall& c) { view(c).setVisible(c.boolArg(0)); });
 }
+
+namespace {
 
 FillObject& fillSelf(NativeCall& c) { return c.self<FillObject>(); }
 
@@ -438,33 +291,6 @@ void dataSetMembers(ClassBuilder& b)
     });
 }
 
-MemoComponent& memo(NativeCall& c) { return c.self<MemoComponent>(); }
-
-void memoMembers(ClassBuilder& b)
-{
-    auto getText = [](NativeCall& c) { c.setResult(memo(c).text()); };
-    auto setText = [](NativeCall& c) { memo(c).setText(c.strArg(0)); };
-    b.property(QStringLiteral("property Text: String read write"), getText, setText);
-    auto lines = [](NativeCall& c) { c.result = sv::objectValue(memo(c).linesObject()); };
-    b.property(QStringLiteral("property Memo: TStrings read"), lines);
-    b.property(QStringLiteral("property Lines: TStrings read"), lines);
-    b.property(QStringLiteral("property Font: TFont read"), [](NativeCall& c) { c.result = sv::objectValue(memo(c).font()); });
-    b.property(QStringLiteral("property HAlign: TfrxHAlign read write"),
-               [](NativeCall& c) { c.setResult(int(memo(c).object.hAlign)); },
-               [](NativeCall& c) { memo(c).object.hAlign = HAlign(std::clamp<qint64>(c.intArg(0), 0, 3)); });
-    b.property(QStringLiteral("property VAlign: TfrxVAlign read write"),
-               [](NativeCall& c) { c.setResult(int(memo(c).object.vAlign)); },
-               [](NativeCall& c) { memo(c).object.vAlign = VAlign(std::clamp<qint64>(c.intArg(0), 0, 2)); });
-    b.property(QStringLiteral("property WordWrap: Boolean read write"),
-               [](NativeCall& c) { c.setResult(memo(c).object.wordWrap); },
-               [](NativeCall& c) { memo(c).object.wordWrap = c.boolArg(0); });
-    // The value of the memo's expression, once its data is filled in.
-    b.property(QStringLiteral("property Value: Variant read"), [](NativeCall& c) {
-        const TemplateObject& o = memo(c).object;
-        c.result = o.printed ? toScriptValue(o.printed->value) : sv::Value();
-    });
-}
-
 FontObject& fontSelf(NativeCall& c) { return c.self<FontObject>(); }
 
 void fontMembers(ClassBuilder& b)
@@ -496,8 +322,8 @@ void fontMembers(ClassBuilder& b)
                    fontSelf(c).object.textColor = col.isValid() ? col : QColor(Qt::black);
                });
     b.property(QStringLiteral("property Style: TFontStyles read write"),
-               [](NativeCall& c) { c.result = setValue(unsigned(fontSelf(c).object.fontStyle) & 15u); },
-               [](NativeCall& c) { fontSelf(c).object.fontStyle = int(setBits(c.arg(0)) & 15u); });
+               [](NativeCall& c) { c.result = scriptSet(unsigned(fontSelf(c).object.fontStyle) & 15u); },
+               [](NativeCall& c) { fontSelf(c).object.fontStyle = int(scriptSetBits(c.arg(0)) & 15u); });
 }
 
 FrameObject& frameSelf(NativeCall& c) { return c.self<FrameObject>(); }
@@ -505,8 +331,8 @@ FrameObject& frameSelf(NativeCall& c) { return c.self<FrameObject>(); }
 void frameMembers(ClassBuilder& b)
 {
     b.property(QStringLiteral("property Typ: TfrxFrameTypes read write"),
-               [](NativeCall& c) { c.result = setValue(unsigned(frameSelf(c).object.frameLines) & 15u); },
-               [](NativeCall& c) { frameSelf(c).object.frameLines = int(setBits(c.arg(0)) & 15u); });
+               [](NativeCall& c) { c.result = scriptSet(unsigned(frameSelf(c).object.frameLines) & 15u); },
+               [](NativeCall& c) { frameSelf(c).object.frameLines = int(scriptSetBits(c.arg(0)) & 15u); });
     b.property(QStringLiteral("property Color: Integer read write"),
                [](NativeCall& c) { c.result = sv::Value::integer(colorToScript(frameSelf(c).object.frameColor)); },
                [](NativeCall& c) {
@@ -520,76 +346,6 @@ void frameMembers(ClassBuilder& b)
                    if (std::isfinite(w))
                        frameSelf(c).object.frameWidth = std::clamp(w, 0.0, 100.0);
                });
-}
-
-void pictureMembers(ClassBuilder& b)
-{
-    b.property(QStringLiteral("property Picture: TPicture read"), [](NativeCall& c) {
-        ViewComponent& v = view(c);
-        if (!v.picture)
-            v.picture = std::make_shared<PictureObject>(v.object);
-        c.result = sv::objectValue(v.picture);
-    });
-    b.method(QStringLiteral("procedure LoadFromFile(const FileName: String)"), [](NativeCall& c) {
-        QString path = c.strArg(0);
-        path.replace(QLatin1Char('\''), QLatin1String("''"));
-        setFileLink(view(c).object, QLatin1Char('\'') + path + QLatin1Char('\''));
-    });
-    b.property(QStringLiteral("property KeepAspectRatio: Boolean read write"),
-               [](NativeCall& c) { c.setResult(view(c).object.keepAspect); },
-               [](NativeCall& c) { view(c).object.keepAspect = c.boolArg(0); });
-    b.property(QStringLiteral("property FileLink: String read write"),
-               [](NativeCall& c) {
-                   const TemplateObject& o = view(c).object;
-                   c.setResult(o.fileLink);
-               },
-               [](NativeCall& c) { setFileLink(view(c).object, c.strArg(0)); });
-}
-
-BandComponent& bandSelf(NativeCall& c) { return c.self<BandComponent>(); }
-
-void bandMembers(ClassBuilder& b)
-{
-    b.property(QStringLiteral("property Child: TfrxComponent read write"),
-               [](NativeCall& c) {
-                   // The child band's object, when the script knows it by name.
-                   BandComponent& band = bandSelf(c);
-                   c.result = band.bandRef.childName.isEmpty() ? sv::Value() : band.context.elementValue(band.bandRef.childName);
-               },
-               [](NativeCall& c) {
-                   auto* child = c.objArg<ReportComponent>(0);
-                   if (child && !child->band())
-                       throw NativeError(QStringLiteral("%1 is not a band").arg(child->name()));
-                   bandSelf(c).bandRef.childName = child ? child->name() : QString();
-               });
-    auto flag = [&b](const char* name, bool TemplateBand::*member) {
-        b.property(QStringLiteral("property %1: Boolean read write").arg(QLatin1String(name)),
-                   [member](NativeCall& c) { c.setResult(bandSelf(c).bandRef.*member); },
-                   [member](NativeCall& c) { bandSelf(c).bandRef.*member = c.boolArg(0); });
-    };
-    flag("PrintOnFirstPage", &TemplateBand::printOnFirstPage);
-    flag("PrintOnLastPage", &TemplateBand::printOnLastPage);
-    flag("ReprintOnNewPage", &TemplateBand::reprintOnNewPage);
-    flag("KeepTogether", &TemplateBand::keepTogether);
-    flag("PrintIfDetailEmpty", &TemplateBand::printIfDetailEmpty);
-    b.property(QStringLiteral("property StartNewPage: Boolean read write"),
-               [](NativeCall& c) { c.setResult(c.self<BandComponent>().bandRef.startNewPage); },
-               [](NativeCall& c) { c.self<BandComponent>().bandRef.startNewPage = c.boolArg(0); });
-    b.property(QStringLiteral("property Stretched: Boolean read write"),
-               [](NativeCall& c) { c.setResult(c.self<BandComponent>().bandRef.stretched); },
-               [](NativeCall& c) { c.self<BandComponent>().bandRef.stretched = c.boolArg(0); });
-}
-
-void dataBandMembers(ClassBuilder& b)
-{
-    b.property(QStringLiteral("property DataSet: TfrxDataSet read"), [](NativeCall& c) {
-        BandComponent& band = bandSelf(c);
-        if (!band.dataSet)
-            band.dataSet = std::make_shared<DataSetObject>(band.context, band.bandRef.dataSet);
-        c.result = sv::objectValue(band.dataSet);
-    });
-    b.property(QStringLiteral("property RowCount: Integer read write"), [](NativeCall& c) { c.setResult(bandSelf(c).bandRef.rowCount); },
-               [](NativeCall& c) { bandSelf(c).bandRef.rowCount = int(std::clamp<qint64>(c.intArg(0), 0, 1000000)); });
 }
 
 // Report.Variables: the report's variables, by name through its default
@@ -612,6 +368,8 @@ void variablesMembers(ClassBuilder& b)
                });
 }
 
+} // namespace
+
 void reportMembers(ClassBuilder& b)
 {
     b.property(QStringLiteral("property Variables: TfrxVariables read"), [](NativeCall& c) {
@@ -623,6 +381,8 @@ void reportMembers(ClassBuilder& b)
     b.method(QStringLiteral("function Calc(const Expr: String): Variant"),
              [](NativeCall& c) { c.result = toScriptValue(c.self<ReportObject>().context.evaluateText(c.strArg(0))); });
 }
+
+namespace {
 
 EngineObject& engine(NativeCall& c) { return c.self<EngineObject>(); }
 
@@ -658,123 +418,9 @@ void engineMembers(ClassBuilder& b)
     });
 }
 
-template <class Component>
-ScriptObjectKind viewKind(const QString& cls, const QString& parent, QStringList elements,
-                          std::function<void(ClassBuilder&)> members = {})
-{
-    ScriptObjectKind k;
-    k.scriptClass = cls;
-    k.parentClass = parent;
-    k.elements = std::move(elements);
-    k.members = std::move(members);
-    k.make = [cls](ReportScriptContext& ctx, const TemplateNode& node) -> std::shared_ptr<ReportComponent> {
-        if (TemplateObject* o = ctx.objectOf(node))
-            return std::make_shared<Component>(cls, *o, ctx);
-        // An object the layout does not place (one outside any band) is
-        // still of its class: the script compiles, its changes reach nothing.
-        auto own = std::make_shared<TemplateObject>();
-        own->name = node.attr(u"Name");
-        auto c = std::make_shared<Component>(cls, *own, ctx);
-        c->own = std::move(own);
-        return c;
-    };
-    return k;
-}
-
-ScriptObjectKind bandClass(const QString& cls, const QString& parent)
-{
-    ScriptObjectKind k;
-    k.scriptClass = cls;
-    k.parentClass = parent;
-    k.elements = {cls};
-    k.make = [cls](ReportScriptContext& ctx, const TemplateNode& node) -> std::shared_ptr<ReportComponent> {
-        TemplateBand* b = ctx.bandOf(node);
-        if (!b)
-            return nullptr;
-        return std::make_shared<BandComponent>(cls, *b, ctx);
-    };
-    return k;
-}
-
-ScriptObjectKind abstractKind(const QString& cls, const QString& parent, std::function<void(ClassBuilder&)> members = {})
-{
-    ScriptObjectKind k;
-    k.scriptClass = cls;
-    k.parentClass = parent;
-    k.members = std::move(members);
-    return k;
-}
-
-void addCoreKinds(std::vector<ScriptObjectKind>& kinds)
-{
-    const QString view = QStringLiteral("TfrxView");
-    kinds.push_back(abstractKind(QStringLiteral("TfrxComponent"), QStringLiteral("TObject"), componentMembers));
-    kinds.push_back(abstractKind(QStringLiteral("TfrxReportComponent"), QStringLiteral("TfrxComponent")));
-    kinds.push_back(abstractKind(view, QStringLiteral("TfrxReportComponent"), viewMembers));
-    // A kind's members are declared on the class that brings them; a class
-    // derived from another kind's (TfrxSysMemoView) inherits them.
-    for (const ObjectKind& o : reportObjectKinds()) {
-        const QString parent = QLatin1String(o.scriptParent);
-        const bool own = parent == view;
-        switch (o.script) {
-        case ScriptShape::Memo:
-            kinds.push_back(viewKind<MemoComponent>(o.tagName(), parent, {o.tagName()}, own ? memoMembers : nullptr));
-            break;
-        case ScriptShape::Picture:
-            kinds.push_back(viewKind<ViewComponent>(o.tagName(), parent, {o.tagName()}, own ? pictureMembers : nullptr));
-            break;
-        case ScriptShape::View:
-            kinds.push_back(viewKind<ViewComponent>(o.tagName(), parent, {o.tagName()}));
-            break;
-        case ScriptShape::CrossTab:
-            break; // with the script's own values (ObjectScript.cpp)
-        }
-    }
-
-    kinds.push_back(abstractKind(QStringLiteral("TfrxBand"), QStringLiteral("TfrxReportComponent"), bandMembers));
-    kinds.push_back(abstractKind(QStringLiteral("TfrxDataBand"), QStringLiteral("TfrxBand"), dataBandMembers));
-    for (const BandKind& b : bandKinds())
-        kinds.push_back(bandClass(b.tagName(), b.scriptParent()));
-
-    kinds.push_back(abstractKind(QStringLiteral("TfrxPage"), QStringLiteral("TfrxComponent")));
-    ScriptObjectKind page = abstractKind(QStringLiteral("TfrxReportPage"), QStringLiteral("TfrxPage"));
-    page.elements = {QStringLiteral("TfrxReportPage"), QStringLiteral("TfrxDMPPage")};
-    page.make = [](ReportScriptContext& ctx, const TemplateNode& node) -> std::shared_ptr<ReportComponent> {
-        TemplatePage* p = ctx.pageOf(node);
-        if (!p)
-            return nullptr;
-        return std::make_shared<PageComponent>(QStringLiteral("TfrxReportPage"), *p);
-    };
-    kinds.push_back(std::move(page));
-    kinds.push_back(abstractKind(QStringLiteral("TfrxReport"), QStringLiteral("TfrxComponent"), reportMembers));
-}
-
 } // namespace
 
-const std::vector<ScriptObjectKind>& scriptObjectKinds()
-{
-    static const std::vector<ScriptObjectKind> kinds = [] {
-        std::vector<ScriptObjectKind> k;
-        addCoreKinds(k);
-        addObjectKinds(k);
-        return k;
-    }();
-    return kinds;
-}
-
-const ScriptObjectKind* scriptObjectKind(const QString& element)
-{
-    static const QHash<QString, const ScriptObjectKind*> byElement = [] {
-        QHash<QString, const ScriptObjectKind*> h;
-        for (const ScriptObjectKind& k : scriptObjectKinds())
-            for (const QString& e : k.elements)
-                h.insert(e, &k);
-        return h;
-    }();
-    return byElement.value(element, nullptr);
-}
-
-void declareReportScriptClasses(script::Environment& env)
+void declareReportTypes(script::Environment& env)
 {
     env.addDeclarations(QStringLiteral(
         "type TColor = Integer;"
@@ -829,13 +475,32 @@ void declareReportScriptClasses(script::Environment& env)
     dataSetMembers(dataSet);
     ClassBuilder variables = env.addClass(QStringLiteral("TfrxVariables"), QStringLiteral("TObject"));
     variablesMembers(variables);
-    for (const ScriptObjectKind& k : scriptObjectKinds()) {
-        ClassBuilder b = env.addClass(k.scriptClass, k.parentClass);
-        if (k.members)
-            k.members(b);
-    }
+}
+
+void declareEngineClass(script::Environment& env)
+{
     ClassBuilder eng = env.addClass(QStringLiteral("TfrxEngine"), QStringLiteral("TObject"));
     engineMembers(eng);
+}
+
+DataSource* DataSetObject::source() const
+{
+    ScriptEngineSite* s = context.site();
+    return s ? s->dataSource(name) : nullptr;
+}
+
+std::shared_ptr<sv::ScriptObject> fontOf(ViewComponent& v)
+{
+    if (!v.font)
+        v.font = std::make_shared<FontObject>(v.object);
+    return v.font;
+}
+
+std::shared_ptr<sv::ScriptObject> pictureOf(ViewComponent& v)
+{
+    if (!v.picture)
+        v.picture = std::make_shared<PictureObject>(v.object);
+    return v.picture;
 }
 
 std::shared_ptr<ReportComponent> makeReportObject(ReportScriptContext& ctx) { return std::make_shared<ReportObject>(ctx); }

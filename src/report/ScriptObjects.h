@@ -6,12 +6,12 @@
 // script reaches by the element's name (Memo1.Text := ...) and which
 // [expressions] read by member paths ([Memo1.Text], [Edit1.Checked]).
 //
-// A new kind of element joins by one entry in the table that
-// scriptObjectKinds() builds: its class, its parent class (declared earlier
-// in the table), the element names it binds and a maker of its objects.
-// Objects derive from ReportComponent, whose members every class inherits
-// (Name, Visible, Left, Top, Width, Height, Tag); they reach the running
-// preparation through ReportScriptContext.
+// Each kind of element declares its class's own members and the maker of
+// its objects in its entry (src/report/kinds); the table of classes is
+// built from the kinds' registry (ScriptClasses.h). Objects derive from
+// ReportComponent, whose members every class inherits (Name, Visible,
+// Left, Top, Width, Height, Tag); they reach the running preparation
+// through ReportScriptContext. Here: what the kinds' objects build on.
 //
 // Objects live for one preparation and are used on the thread that runs it.
 
@@ -32,6 +32,22 @@ class ExprContext;
 class ReportComponent;
 struct DialogPage;
 struct DialogControl;
+
+// What a memo prints in the band being printed, once its expressions are
+// evaluated; scripts read and change it after the data is filled in
+// (OnAfterData, Memo1.Value).
+struct PrintedMemo {
+    QString text;
+    bool isNumber = false;
+    double number = 0;
+    // The text shows one date: number holds it as days since 30.12.1899
+    // (the time the fraction), dateFormat the format it is shown in (empty:
+    // the default short date).
+    bool isDate = false;
+    QString dateFormat;
+    bool totalPages = false;
+    Value value; // of the memo's last expression
+};
 
 // What the engine offers the script while it lays a report out (the
 // script's Engine object and the objects' effects on the layout).
@@ -84,6 +100,9 @@ public:
     // only for that print.
     virtual void replaceText(TemplateObject& memo, const QString& text) = 0;
     virtual void willMove(TemplateObject& object) = 0;
+    // What a memo of the band being printed prints, once its data is
+    // filled in; null before that and outside its band's print.
+    virtual PrintedMemo* printedOf(const TemplateObject& memo) = 0;
     // Asks for component.afterScript() after every run of script code.
     virtual void syncAfterRuns(ReportComponent& component) = 0;
     // The script object of the named element (unassigned when none).
@@ -132,21 +151,78 @@ struct ScriptObjectKind {
     std::function<std::shared_ptr<ReportComponent>(ReportScriptContext&, const TemplateNode&)> make;
 };
 
-// Every kind, parents before the classes derived from them.
-const std::vector<ScriptObjectKind>& scriptObjectKinds();
-// The kinds of the dialog pages and their controls, and the cross-tab the
-// script fills (ObjectScript.cpp).
-void addObjectKinds(std::vector<ScriptObjectKind>& kinds);
-// The kind bound to a template element; null when none is.
-const ScriptObjectKind* scriptObjectKind(const QString& element);
+// A template object as scripts see it: what every view has (visibility,
+// geometry, fill, frame); the kinds' own classes derive from it.
+class ViewComponent : public ReportComponent {
+public:
+    ViewComponent(const QString& cls, TemplateObject& o, ReportScriptContext& ctx)
+        : ReportComponent(cls, o.name), object(o), context(ctx)
+    {
+    }
+    bool visible() const override { return object.visible; }
+    void setVisible(bool v) override { object.visible = v; }
+    QRectF geometry() const override { return object.rect; }
+    void setGeometry(const QRectF& r) override
+    {
+        context.willMove(object);
+        object.rect = r;
+    }
+    TemplateObject& object;
+    ReportScriptContext& context;
+    // Its Frame, Fill, Font and Picture, made when the script first asks.
+    std::shared_ptr<script::ScriptObject> frame, fill, font, picture;
+    std::shared_ptr<TemplateObject> own; // the object, when the layout has none
+};
 
-// Declares the report's script classes, types and constants (colours,
-// alignments, frame lines, font styles) on an environment.
-void declareReportScriptClasses(script::Environment& env);
+// The script object of a template object of a view class.
+template <class Component>
+std::shared_ptr<ReportComponent> makeView(const QString& cls, ReportScriptContext& ctx, const TemplateNode& node)
+{
+    if (TemplateObject* o = ctx.objectOf(node))
+        return std::make_shared<Component>(cls, *o, ctx);
+    // An object the layout does not place (one outside any band) is
+    // still of its class: the script compiles, its changes reach nothing.
+    auto own = std::make_shared<TemplateObject>();
+    own->name = node.attr(QString::fromLatin1(common::Name.key));
+    auto c = std::make_shared<Component>(cls, *own, ctx);
+    c->own = std::move(own);
+    return c;
+}
+
+// MasterData1.DataSet: the rows a data band prints.
+class DataSetObject : public script::ScriptObject {
+public:
+    DataSetObject(ReportScriptContext& ctx, QString source) : context(ctx), name(std::move(source)) {}
+    QString scriptClassName() const override { return QStringLiteral("TfrxDataSet"); }
+    DataSource* source() const;
+    ReportScriptContext& context;
+    QString name;
+};
+
+// The members of the classes every element's class derives from:
+// TfrxComponent (name, visibility, geometry, tag) and TfrxView (colour,
+// frame, fill, printable).
+void componentMembers(script::ClassBuilder& b);
+void viewMembers(script::ClassBuilder& b);
+// A view's Font and Picture objects (TFont, TPicture).
+std::shared_ptr<script::ScriptObject> fontOf(ViewComponent& view);
+std::shared_ptr<script::ScriptObject> pictureOf(ViewComponent& view);
+// The report's script classes that stand for no element (TFont, TfrxFrame,
+// TfrxBrushFill, TPicture, TfrxDataSet, TfrxVariables, and TfrxEngine
+// after the elements' classes), with the types and constants the objects'
+// properties take (colours, alignments, frame lines, font styles).
+void declareReportTypes(script::Environment& env);
+void declareEngineClass(script::Environment& env);
+// The report's own class, TfrxReport.
+void reportMembers(script::ClassBuilder& b);
 
 // The objects that stand for no element: the script's Report and Engine.
 std::shared_ptr<ReportComponent> makeReportObject(ReportScriptContext& ctx);
 std::shared_ptr<script::ScriptObject> makeEngineObject(ReportScriptContext& ctx);
+
+// Sets and their bits as the script passes them (font styles, frame lines).
+script::Value scriptSet(unsigned bits);
+unsigned scriptSetBits(const script::Value& v);
 
 // Conversions between the report's values and the script's.
 script::Value toScriptValue(const Value& v);

@@ -3,7 +3,7 @@
 #include "report/Expression.h"
 #include "report/Formats.h"
 #include "report/PreparedPage.h"
-#include "report/Status.h"
+#include "report/TemplateAttributes.h"
 #include "report/TemplateDocument.h"
 
 #include <QByteArray>
@@ -18,8 +18,19 @@
 
 namespace borvik::report {
 
-// The template script's procedures an element's events call, by the event
-// attributes (OnBeforePrint="MasterData1OnBeforePrint"); empty when none.
+// The event attributes: each names the template script's procedure the
+// event calls (OnBeforePrint="MasterData1OnBeforePrint").
+namespace event {
+inline constexpr Attribute BeforePrint{"OnBeforePrint", AttributeType::Event};
+inline constexpr Attribute AfterPrint{"OnAfterPrint", AttributeType::Event};
+inline constexpr Attribute AfterData{"OnAfterData", AttributeType::Event};
+inline constexpr Attribute AfterCalcHeight{"OnAfterCalcHeight", AttributeType::Event};
+inline constexpr Attribute MasterDetail{"OnMasterDetail", AttributeType::Event};
+inline constexpr Attribute StartReport{"OnStartReport", AttributeType::Event};
+inline constexpr Attribute StopReport{"OnStopReport", AttributeType::Event};
+} // namespace event
+
+// The procedures an element's events call; empty when none.
 struct ScriptEvents {
     enum Event { BeforePrint, AfterPrint, AfterData, AfterCalcHeight, MasterDetail, StartReport, StopReport, Count };
     std::array<QString, Count> handlers;
@@ -28,6 +39,8 @@ struct ScriptEvents {
     std::array<int, Count> bound{-1, -1, -1, -1, -1, -1, -1};
     int sender = -1; // the element's script object, for the handlers' Sender
     bool any() const;
+    // The attribute that names the event's handler.
+    static const Attribute& attribute(Event event);
 };
 
 // A memo's text split into literal runs and [expression] parts.
@@ -44,21 +57,6 @@ struct TextPart {
 // format, else the memo's.
 QString partText(const TextPart& part, const DisplayFormat& memoFormat, const Value& value, const QLocale& locale);
 
-// What a memo prints in the band being printed, once its expressions are
-// evaluated; scripts read and change it after the data is filled in
-// (OnAfterData, Memo1.Value).
-struct PrintedMemo {
-    QString text;
-    bool isNumber = false;
-    double number = 0;
-    // The text shows one date: number holds it as days since 30.12.1899
-    // (the time the fraction), dateFormat the format it is shown in (empty:
-    // the default short date).
-    bool isDate = false;
-    QString dateFormat;
-    bool totalPages = false;
-    Value value; // of the memo's last expression
-};
 // Conditional formatting of a memo: when its condition holds for the
 // printed value (named Value in the condition), the memo takes the
 // highlight's font, fill and frame, or is hidden.
@@ -76,15 +74,18 @@ struct Highlight {
     QColor frameColor = Qt::black;
 };
 
-struct ObjectSpec; // ReportObjects.h
-struct DialogPage; // DialogPage.h
+struct ObjectSpec; // ObjectKind.h
+struct DialogPage; // kinds/DialogPage.h
 
-struct ObjectKind; // Kinds.h
+struct ObjectKind; // ObjectKind.h
 
 struct TemplateObject {
-    enum class Kind { Memo, Picture, Line, Shape, Barcode, CheckBox, Gradient, RichText, Chart, Subreport, CrossTab };
+    // What the layout does with it beyond drawing it: a memo's text is
+    // evaluated, a picture's image loaded, a sub-report or cross-tab laid
+    // out; the others are drawn by their kind from what they read.
+    enum class Kind { Memo, Picture, Drawn, Subreport, CrossTab };
     Kind kind = Kind::Memo;
-    const ObjectKind* kindEntry = nullptr; // the table entry it was read by; it draws the object
+    const ObjectKind* kindEntry = nullptr; // the registry's entry it was read by; it draws the object
     const TemplateNode* node = nullptr; // the element read, in the document the template was read from
     QString name;
     QRectF rect; // relative to the band; x from the left margin
@@ -118,9 +119,6 @@ struct TemplateObject {
     double frameWidth = 1;
     QColor frameColor = Qt::black;
     Qt::PenStyle frameStyle = Qt::SolidLine; // of the frame, or of a line
-
-    // While its band prints (see PrintedMemo); null otherwise.
-    mutable PrintedMemo* printed = nullptr;
 
     // Picture
     QString fileLink; // as written
@@ -175,8 +173,9 @@ struct TemplateBand {
 struct TemplatePage {
     const TemplateNode* node = nullptr;
     QString name;
-    double widthMm = 210, heightMm = 297;
-    double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
+    // Set by the reader (the page's paper, turned where it is landscape).
+    double widthMm = 0, heightMm = 0;
+    double leftMm = 0, topMm = 0, rightMm = 0, bottomMm = 0;
     bool landscape = false;
     bool titleBeforeHeader = true; // on the first page, the report title above the page header
     bool visible = true;
@@ -218,25 +217,6 @@ struct Template {
     int aggregateCount = 0;
     std::vector<std::unique_ptr<Expr>> scriptAggregates;
 };
-
-// Reads a template. Unknown object kinds are skipped with one warning per
-// kind; malformed XML is an error. The nodes the template points to belong
-// to the document, which must outlive it.
-Status readTemplate(const TemplateDocument& document, Template& out);
-// Parses and reads in one step; the template then points to no nodes.
-Status readTemplate(const QByteArray& xml, Template& out);
-
-// Reads one object element of a band (the layout's reader and the designer
-// both read objects through it). False for an element that is no object the
-// engine prints; out is then left as it was.
-bool readObject(const TemplateNode& node, TemplateObject& out, QStringList& warnings);
-
-// Numbers of a template, written with '.' or ',' as decimal separator.
-double templateNumber(const QString& text, double fallback = 0);
-
-// A colour as templates store it (a BGR integer, negative for the system
-// colours); invalid for "none".
-QColor templateColor(const QString& text, const QColor& fallback);
 
 // Splits memo text into literal runs and [expressions].
 std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings);

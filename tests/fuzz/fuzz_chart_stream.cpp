@@ -2,8 +2,7 @@
 // designer writes it, and that must read back to the same stream; the
 // designer's own edit of it must read too.
 
-#include "report/Chart.h"
-#include "report/ChartStream.h"
+#include "report/kinds/Chart.h"
 
 #include "FuzzInput.h"
 

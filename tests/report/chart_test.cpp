@@ -3,8 +3,7 @@
 // chart data as an empty frame with one warning.
 #include "ReportTestSupport.h"
 
-#include "report/Chart.h"
-#include "report/ChartStream.h"
+#include "report/kinds/Chart.h"
 #include "report/Export.h"
 #include "report/Report.h"
 

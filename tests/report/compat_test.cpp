@@ -5,7 +5,7 @@
 #include "ReportTestSupport.h"
 
 #include "report/DesignModel.h"
-#include "report/DialogPage.h"
+#include "report/kinds/DialogPage.h"
 #include "report/Export.h"
 #include "report/Renderer.h"
 #include "report/Report.h"

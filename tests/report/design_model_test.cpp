@@ -5,15 +5,16 @@
 
 #include "ReportTestSupport.h"
 
-#include "report/Chart.h"
-#include "report/ChartStream.h"
+#include "report/kinds/Chart.h"
 #include "report/DesignModel.h"
-#include "report/DialogPage.h"
+#include "report/kinds/Barcode.h"
+#include "report/kinds/CrossTab.h"
+#include "report/kinds/DialogPage.h"
 #include "report/ObjectPrimitives.h"
-#include "report/RichText.h"
-#include "report/RichTextWriter.h"
+#include "report/Rtf.h"
 #include "report/Report.h"
-#include "report/Template.h"
+#include "report/ScriptClasses.h"
+#include "report/TemplateReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -556,7 +557,9 @@ PropertyDef PropertyOf(const TemplateNode& node, const QString& key)
 
 TEST(DesignModel, EveryObjectKindOfTheToolBarIsReadDrawnAndPrintedByTheEngine)
 {
-    for (const ObjectKindInfo& kind : objectKinds()) {
+    for (const DesignerTool& kind : designerTools()) {
+        if (kind.control)
+            continue;
         SCOPED_TRACE(kind.tag.toStdString());
         DesignModel m;
         ASSERT_TRUE(m.load(CompanyList()));
@@ -581,7 +584,9 @@ TEST(DesignModel, EveryObjectKindOfTheToolBarIsReadDrawnAndPrintedByTheEngine)
     }
 }
 
-TEST(DesignModel, EveryKindTheEngineReadsIsDrawnAndListsItsOwnProperties)
+// Every kind the registry holds, each with its case here: a kind added
+// later is read, drawn, listed and scripted as the others.
+TEST(DesignModel, EveryKindTheEngineReadsIsDrawnScriptedAndListsItsOwnProperties)
 {
     struct Case {
         const char* tag;
@@ -614,6 +619,10 @@ TEST(DesignModel, EveryKindTheEngineReadsIsDrawnAndListsItsOwnProperties)
         {"TfrxDateEditControl", {"Date"}, {"Text"}},
         {"TfrxButtonControl", {"Caption", "ModalResult", "Cancel"}, {"Checked"}},
         {"TfrxBitBtnControl", {"Caption", "ModalResult", "Cancel"}, {"Checked"}},
+        {"TfrxReportPage", {"PaperSize", "LeftMargin", "OnBeforePrint"}, {"ClientWidth"}},
+        {"TfrxDMPPage", {"PaperSize", "LeftMargin", "OnBeforePrint"}, {"ClientWidth"}},
+        {"TfrxDialogPage", {"Caption", "ClientWidth", "OnActivate"}, {"PaperSize", "OnBeforePrint"}},
+        {"TfrxDataPage", {}, {"Name", "OnBeforePrint"}},
     };
     const auto caseOf = [&](const char* tag) {
         const auto c = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return qstrcmp(c.tag, tag) == 0; });
@@ -628,7 +637,7 @@ TEST(DesignModel, EveryKindTheEngineReadsIsDrawnAndListsItsOwnProperties)
         for (const QString& k : c.lacks)
             EXPECT_FALSE(keys.contains(k)) << k.toStdString();
     };
-    for (const ObjectKind& kind : reportObjectKinds()) {
+    for (const ObjectKind& kind : objectKinds()) {
         SCOPED_TRACE(kind.tag);
         const Case* c = caseOf(kind.tag);
         ASSERT_TRUE(c) << "a kind without its case here";
@@ -643,27 +652,90 @@ TEST(DesignModel, EveryKindTheEngineReadsIsDrawnAndListsItsOwnProperties)
         QStringList warnings;
         ASSERT_TRUE(readObject(node, o, warnings));
         EXPECT_EQ(&objectKindOf(o), &kind);
+        // An object made without the reader draws as the first kind of its
+        // sort.
+        TemplateObject made;
+        made.kind = kind.kind;
+        EXPECT_EQ(objectKindOf(made).kind, kind.kind);
         QList<Primitive> items;
         EXPECT_GE(objectPrimitives(o, designContent(o), QPointF(), items), 1) << "nothing drawn in the designer";
-        // A kind the designer does not insert is shown as the kind its
-        // script class derives from, or by its element.
+        // A kind the designer does not insert is shown as the kind it
+        // extends, or by its element.
         if (!kind.caption) {
-            const ObjectKind* parent = reportObjectKind(QString::fromLatin1(kind.scriptParent));
-            EXPECT_EQ(kindCaption(node), parent && parent->caption ? QString::fromUtf8(parent->caption) : kind.tagName());
+            EXPECT_EQ(kindCaption(node), kind.base && kind.base->caption ? QString::fromUtf8(kind.base->caption)
+                                                                          : kind.tagName());
         }
+        const ScriptObjectKind* script = scriptObjectKind(kind.tagName());
+        ASSERT_TRUE(script) << "no script class";
+        EXPECT_EQ(script->parentClass, kind.base ? kind.base->tagName() : QStringLiteral("TfrxView"));
     }
-    for (const DialogControlKind& kind : dialogControlKindTable()) {
+    for (const DialogControlKind& kind : dialogControlKinds()) {
         SCOPED_TRACE(kind.tag);
         const Case* c = caseOf(kind.tag);
         ASSERT_TRUE(c) << "a control without its case here";
         check(TemplateNode(kind.tagName()), *c);
+        EXPECT_TRUE(scriptObjectKind(kind.tagName())) << "no script class";
     }
-    // An object made without the reader still draws as its kind.
-    for (int k = 0; k <= int(TemplateObject::Kind::CrossTab); ++k) {
+    for (const PageKind& kind : pageKinds()) {
+        SCOPED_TRACE(kind.tag);
+        const Case* c = caseOf(kind.tag);
+        ASSERT_TRUE(c) << "a page without its case here";
+        check(TemplateNode(kind.tagName()), *c);
+        EXPECT_EQ(scriptObjectKind(kind.tagName()) != nullptr, kind.scriptClass != nullptr);
+    }
+}
+
+// The inspector and the engine read an attribute through one declaration:
+// what the inspector shows of a template is what prints.
+TEST(DesignModel, TheInspectorShowsWhatTheEngineReadsOfAnAttribute)
+{
+    struct Case {
+        const char* name;
+        const char* element;
+        const char* property;
+        QString shown;
+        std::function<void(const TemplateObject&)> read;
+    };
+    const QList<Case> cases{
+        {"a barcode without its type", R"(<TfrxBarCodeView Name="B" Text="123"/>)", "BarType", QStringLiteral("bcCode39"),
+         [](const TemplateObject& o) {
+             EXPECT_EQ(static_cast<const BarcodeSpec&>(*o.spec).typeName, QStringLiteral("bcCode39"));
+         }},
+        {"a matrix code that does not say whether it shows its text", R"(<TfrxBarcode2DView Name="Q" Text="123"/>)",
+         "ShowText", QStringLiteral("True"),
+         [](const TemplateObject& o) { EXPECT_TRUE(static_cast<const BarcodeSpec&>(*o.spec).showText); }},
+        {"a cross-tab's fields under their older name", R"(<TfrxDBCrossView Name="X" RowFields="city&#13;&#10;name"/>)",
+         "RowFields.Text", QStringLiteral("city\r\nname"),
+         [](const TemplateObject& o) {
+             EXPECT_EQ(static_cast<const CrossTabSpec&>(*o.spec).rowFields, (QStringList{"city", "name"}));
+         }},
+        {"a memo's wrapping", R"(<TfrxMemoView Name="M" Text="x"/>)", "WordWrap", QStringLiteral("True"),
+         [](const TemplateObject& o) { EXPECT_TRUE(o.wordWrap); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemplateDocument d;
+        ASSERT_TRUE(TemplateDocument::parse(QByteArray(c.element), d));
+        const TemplateNode& node = *d.root();
+        EXPECT_EQ(propertyValue(node, PropertyOf(node, QString::fromLatin1(c.property))), c.shown);
         TemplateObject o;
-        o.kind = TemplateObject::Kind(k);
-        EXPECT_EQ(objectKindOf(o).kind, o.kind) << k;
+        QStringList warnings;
+        ASSERT_TRUE(readObject(node, o, warnings));
+        c.read(o);
     }
+    // A rich text keeping its RTF in Text shows it and keeps it there.
+    DesignModel m;
+    ASSERT_TRUE(m.load(CompanyList()));
+    TemplateNode* rich = m.insertObject(m.findByName(QStringLiteral("PageHeader1")), QStringLiteral("TfrxRichView"),
+                                        QRectF(0, 0, 200, 40));
+    ASSERT_TRUE(rich);
+    rich->removeAttr(u"RichEdit");
+    rich->setAttr(QStringLiteral("Text"), QStringLiteral("{\\rtf1 old}"));
+    const PropertyDef rtf = PropertyOf(*rich, QStringLiteral("RichEdit"));
+    EXPECT_EQ(propertyValue(*rich, rtf), QStringLiteral("{\\rtf1 old}"));
+    ASSERT_TRUE(m.setProperty({rich}, rtf, QStringLiteral("{\\rtf1 new}")));
+    EXPECT_EQ(rich->attr(u"Text"), QStringLiteral("{\\rtf1 new}"));
+    EXPECT_FALSE(rich->has(u"RichEdit"));
 }
 
 TEST(DesignModel, ALinesColourIsItsFrameColourWhereTheTemplateKeepsItThere)

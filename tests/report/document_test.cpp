@@ -7,7 +7,7 @@
 
 #include "report/DesignModel.h"
 #include "report/Report.h"
-#include "report/Template.h"
+#include "report/TemplateReader.h"
 #include "report/TemplateDocument.h"
 
 #include "support/PeakMemory.h"

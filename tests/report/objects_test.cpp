@@ -3,13 +3,15 @@
 // columns.
 #include "ReportTestSupport.h"
 
-#include "report/Barcode.h"
-#include "report/DialogPage.h"
+#include "report/kinds/Barcode.h"
+#include "report/kinds/DialogPage.h"
 #include "report/Export.h"
 #include "report/ObjectPrimitives.h"
 #include "report/Report.h"
-#include "report/ReportObjects.h"
-#include "report/RichText.h"
+#include "report/ObjectKind.h"
+#include "report/Rtf.h"
+#include "report/TemplateReader.h"
+#include "report/kinds/Memo.h"
 
 #include <QDir>
 #include <QImage>
@@ -311,6 +313,38 @@ TEST(ReportRichText, RtfParagraphsFontsStylesColoursAndAlignment)
     for (const QByteArray& bad : {QByteArray("plain text"), QByteArray("{\\rtf1 ") + QByteArray(5000, '{')}) {
         QTextDocument d;
         EXPECT_FALSE(readRtf(bad, d));
+    }
+}
+
+// What a rich text's [expression] puts into its RTF, and what the RTF
+// export writes of a text, reads back as the text.
+TEST(ReportRichText, TextPutIntoRtfReadsBackAsItself)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QString read; // lines joined by '\n'
+    };
+    const QList<Case> cases{
+        {"braces and backslashes", QStringLiteral("{a}\\b"), QStringLiteral("{a}\\b")},
+        {"tab", QStringLiteral("a\tb"), QStringLiteral("a\tb")},
+        {"LF", QStringLiteral("a\nb"), QStringLiteral("a\nb")},
+        {"CR LF is one break", QStringLiteral("a\r\nb"), QStringLiteral("a\nb")},
+        {"a CR alone breaks", QStringLiteral("a\rb"), QStringLiteral("a\nb")},
+        {"beyond ASCII", QStringLiteral("Čučoriedka ŕ €"), QStringLiteral("Čučoriedka ŕ €")},
+        {"beyond the BMP", QStringLiteral("x\U0001F600y"), QStringLiteral("x\U0001F600y")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 " + rtfEscaped(c.text) + "}", doc));
+        QString read = doc.toPlainText();
+        read.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        EXPECT_EQ(read, c.read);
+        // Escaped, the text is ASCII: no raw control character is left for
+        // a reader to drop.
+        for (const char ch : rtfEscaped(c.text))
+            EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << int(ch);
     }
 }
 

@@ -3,10 +3,10 @@
 #include "api/CrmApi.h"
 #include "report/Kinds.h"
 #include "report/ObjectPrimitives.h"
-#include "report/ReportObjects.h"
 #include "report/Renderer.h"
-#include "report/Template.h"
-#include "report/TemplateAttributes.h"
+#include "report/TemplateReader.h"
+#include "report/kinds/Page.h"
+#include "report/kinds/Report.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -37,14 +37,14 @@ QString Tr(const char* text) { return TranslateText(QString::fromUtf8(text)); }
 
 bool isLine(QStringView tag)
 {
-    const ObjectKind* k = reportObjectKind(tag);
+    const ObjectKind* k = objectKind(tag);
     return k && k->line;
 }
 bool isLine(const TemplateNode* n) { return isLine(n->tag); }
 
 QColor stripColor(const TemplateNode* band)
 {
-    if (band->tag == u"TfrxDialogPage")
+    if (isDialogPageTag(band->tag))
         return QColor(0xD4, 0xDC, 0xE8);
     const BandKind* info = bandKind(band->tag);
     if (!info)
@@ -171,15 +171,15 @@ public:
         prepareGeometryChange();
         m_width = DesignModel::printableWidth(m_canvas->m_model->pageOf(m_node));
         m_height = std::max(0.0, DesignModel::bandHeight(m_node));
-        QString title = TranslateText(kindCaption(*m_node)) + QStringLiteral(": ") + m_node->attr(u"Name");
-        if (m_node->tag == u"TfrxDialogPage" && !m_node->attr(u"Caption").isEmpty())
-            title += QStringLiteral(" – ") + m_node->attr(u"Caption");
+        QString title = TranslateText(kindCaption(*m_node)) + QStringLiteral(": ") + common::Name.text(*m_node);
+        if (isDialogPageTag(m_node->tag) && !dialog::Caption.text(*m_node).isEmpty())
+            title += QStringLiteral(" – ") + dialog::Caption.text(*m_node);
         const QString ds = DesignModel::dataSetOf(m_node);
         if (!ds.isEmpty())
             title += QStringLiteral(" – ") + ds;
         if (const BandKind* k = bandKind(m_node->tag);
-            k && k->role == BandRole::GroupHeader && !m_node->attr(u"Condition").isEmpty())
-            title += QStringLiteral(" – ") + m_node->attr(u"Condition");
+            k && k->role == BandRole::GroupHeader && !band::Condition.text(*m_node).isEmpty())
+            title += QStringLiteral(" – ") + band::Condition.text(*m_node);
         m_title = title;
         m_grid.clear();
         update();
@@ -295,7 +295,8 @@ public:
     {
         ++m_canvas->m_paints;
         const QRectF r = local();
-        if (m_node->tag.endsWith(u"Control")) {
+        // The controls of a dialog page.
+        if (dialogControlKind(m_node->tag) || (m_node->parent && isDialogPageTag(m_node->parent->tag))) {
             paintControl(p, r);
             paintSelection(p, r);
             return;
@@ -303,7 +304,7 @@ public:
         if (!m_items.isEmpty())
             renderItems(*p, m_items);
         const bool framed = m_known && m_object.frameLines != 0;
-        if (!m_known || m_items.isEmpty() || (!framed && !isLine(m_node) && m_object.kind != TemplateObject::Kind::Shape)) {
+        if (!m_known || m_items.isEmpty() || (!framed && !isLine(m_node) && !objectKindOf(m_object).outlined)) {
             // Where nothing prints the designer still shows the object.
             p->setPen(QPen(QColor(0x90, 0x90, 0x90), 0, Qt::DotLine));
             p->setBrush(Qt::NoBrush);
@@ -348,11 +349,11 @@ public:
         f.setPixelSize(int(std::lround(std::clamp(font.pixels, 6.0, 72.0))));
         f.setBold(font.style & FontBold);
         p->setFont(f);
-        const QString caption = m_node->attr(u"Caption");
-        QString text = m_node->attr(u"Text");
+        const QString caption = dialog::Caption.text(*m_node);
+        QString text = dialog::Text.text(*m_node);
         if (kind == K::DateEdit && text.isEmpty())
-            text = m_node->attr(u"Date");
-        const bool checked = attrFlag(*m_node, "Checked", false);
+            text = dialog::Date.text(*m_node);
+        const bool checked = dialog::Checked.flag(*m_node);
         const QColor frame(0x7A, 0x7A, 0x7A);
         auto field = [&](const QString& t) {
             p->fillRect(r, Qt::white);
@@ -396,7 +397,7 @@ public:
             p->drawText(arrow, Qt::AlignCenter, kind == K::DateEdit ? QStringLiteral("…") : QStringLiteral("▾"));
         } else if (kind == K::ListBox) {
             field(QString());
-            QString items = m_node->attr(u"Items.Text");
+            QString items = dialog::Items.text(*m_node);
             items.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             p->drawText(r.adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop, items);
         } else {
@@ -525,17 +526,13 @@ void DesignCanvas::layoutBands(const TemplateNode* override, double overrideHeig
 {
     if (!m_page || !m_pageItem)
         return;
-    const bool dialog = m_page->tag == u"TfrxDialogPage";
-    double w = attrNumber(*m_page, "PaperWidth", 210);
-    double h = attrNumber(*m_page, "PaperHeight", 297);
-    if (m_page->attr(u"Orientation") == u"poLandscape" && w < h)
-        std::swap(w, h);
-    double left = attrNumber(*m_page, "LeftMargin", 10) * kPixelsPerMm;
-    double top = attrNumber(*m_page, "TopMargin", 10) * kPixelsPerMm;
-    double right = attrNumber(*m_page, "RightMargin", 10) * kPixelsPerMm;
-    double bottom = attrNumber(*m_page, "BottomMargin", 10) * kPixelsPerMm;
-    QSizeF paper(w * kPixelsPerMm, h * kPixelsPerMm);
-    if (dialog) {
+    const Paper sheet = readPaper(*m_page);
+    double left = sheet.leftMm * kPixelsPerMm;
+    double top = sheet.topMm * kPixelsPerMm;
+    double right = sheet.rightMm * kPixelsPerMm;
+    double bottom = sheet.bottomMm * kPixelsPerMm;
+    QSizeF paper(sheet.widthMm * kPixelsPerMm, sheet.heightMm * kPixelsPerMm);
+    if (isDialogPageTag(m_page->tag)) {
         // A dialog: its client area on a sheet a little larger.
         left = top = right = bottom = 20;
         paper = QSizeF(DesignModel::printableWidth(m_page) + 40,
@@ -645,10 +642,8 @@ void DesignCanvas::fitPage()
 {
     if (!m_pageItem)
         return;
-    double w = attrNumber(*m_page, "PaperWidth", 210) * kPixelsPerMm;
-    double h = attrNumber(*m_page, "PaperHeight", 297) * kPixelsPerMm;
-    if (m_page->attr(u"Orientation") == u"poLandscape" && w < h)
-        std::swap(w, h);
+    const Paper sheet = readPaper(*m_page);
+    const double w = sheet.widthMm * kPixelsPerMm, h = sheet.heightMm * kPixelsPerMm;
     setZoom(std::min((viewport()->width() - 24) / w, (viewport()->height() - 24) / h));
 }
 
@@ -1073,7 +1068,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
         }
         const QPointF origin = b->area().topLeft();
         QRectF r;
-        const ObjectKindInfo* kind = objectKind(tag);
+        const DesignerTool* kind = designerTool(tag);
         if (m_clickSelects || m_rubber.isNull()) {
             QSizeF size = kind ? kind->size : QSizeF(100, 20);
             // The size on the grid as well (a line keeps its zero side).
@@ -1224,7 +1219,7 @@ void DesignCanvas::pasteClipboard()
     if (!data)
         return;
     QByteArray xml = data->data(QString::fromLatin1(kObjectsMimeType));
-    if (xml.isEmpty() && data->text().contains(u"TfrxDesignerClipboard"))
+    if (xml.isEmpty() && data->text().contains(clipboardTag()))
         xml = data->text().toUtf8();
     TemplateNode* band = targetBand();
     if (xml.isEmpty() || !band)
@@ -1320,7 +1315,7 @@ TemplateNode* DesignCanvas::insertFieldAt(BandItem* b, const QPointF& at, const 
     if (isDataBand(b->node()->tag)) {
         header = m_model->headerOf(b->node());
         if (header)
-            headerRect = QRectF(r.left(), std::max(0.0, attrNumber(*header, "Height") - height), width, height);
+            headerRect = QRectF(r.left(), std::max(0.0, band::Height.number(*header) - height), width, height);
     }
     TemplateNode* memo = m_model->insertFieldMemo(b->node(), ds, field, r, header, headerRect);
     if (memo)

@@ -351,10 +351,10 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
         } else if (d.type == Type::BandName) {
             for (const TemplateNode* b : m_model->bands(m_model->pageOf(m_nodes.front())))
                 if (const BandKind* k = bandKind(b->tag); k && k->role == BandRole::Child && !m_nodes.contains(const_cast<TemplateNode*>(b)))
-                    items << b->attr(u"Name");
+                    items << common::Name.text(*b);
         } else if (d.type == Type::PageName) {
             for (const TemplateNode* p : m_model->pages())
-                items << p->attr(u"Name");
+                items << common::Name.text(*p);
         } else {
             // Conditions are most often one field of the data.
             for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)

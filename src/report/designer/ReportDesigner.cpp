@@ -8,7 +8,9 @@
 #include "report/DataSource.h"
 #include "report/Layout.h"
 #include "report/ReportScript.h"
-#include "report/Template.h"
+#include "report/TemplateReader.h"
+#include "report/kinds/Memo.h"
+#include "report/kinds/Report.h"
 #include "report/designer/DataTree.h"
 #include "report/designer/DesignCanvas.h"
 #include "report/designer/DesignerUi.h"
@@ -76,7 +78,7 @@ QIcon GlyphIcon(QChar Glyph)
 }
 
 // The kind's FontAwesome 4.7 glyph; a question mark for one without.
-QChar KindGlyph(const ObjectKindInfo& Kind) { return QChar(Kind.glyph ? Kind.glyph : char16_t(0xf128)); }
+QChar KindGlyph(const DesignerTool& Kind) { return QChar(Kind.glyph ? Kind.glyph : char16_t(0xf128)); }
 
 const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
 
@@ -128,8 +130,8 @@ TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const 
         } else {
             // A renamed element: only its line.
             for (const TemplateNode* n : Nodes)
-                if (QTreeWidgetItem* item = FObjectItems.value(n); item && item->text(0) != n->attr(u"Name"))
-                    item->setText(0, n->attr(u"Name"));
+                if (QTreeWidgetItem* item = FObjectItems.value(n); item && item->text(0) != common::Name.text(*n))
+                    item->setText(0, common::Name.text(*n));
         }
         UpdateTitle();
     });
@@ -268,7 +270,7 @@ void TReportDesigner::BuildActions()
 
     auto* group = new QActionGroup(this);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    for (const ObjectKindInfo& k : objectKinds() + dialogControlKinds()) {
+    for (const DesignerTool& k : designerTools()) {
         QAction* a = AddAction(QStringLiteral("insert:") + k.tag, TranslateText(k.caption), KindGlyph(k),
                                QKeySequence(), [] {});
         a->setCheckable(true);
@@ -320,11 +322,9 @@ void TReportDesigner::ShowPage(TemplateNode* Page)
 void TReportDesigner::UpdateTools()
 {
     // A dialog page takes controls, a report page objects and bands.
-    const bool dialog = FCanvas->page() && FCanvas->page()->tag == u"TfrxDialogPage";
-    for (const ObjectKindInfo& k : objectKinds())
-        Action(QStringLiteral("insert:") + k.tag)->setVisible(!dialog);
-    for (const ObjectKindInfo& k : dialogControlKinds())
-        Action(QStringLiteral("insert:") + k.tag)->setVisible(dialog);
+    const bool dialog = FCanvas->page() && isDialogPageTag(FCanvas->page()->tag);
+    for (const DesignerTool& k : designerTools())
+        Action(QStringLiteral("insert:") + k.tag)->setVisible(k.control == dialog);
     if (FBandButton)
         FBandButton->setEnabled(!dialog && FCanvas->page());
 }
@@ -438,7 +438,7 @@ void TReportDesigner::BuildLayout()
     pageButton->setMenu(pages);
     insert->addWidget(pageButton);
     insert->addSeparator();
-    for (const ObjectKindInfo& k : objectKinds() + dialogControlKinds())
+    for (const DesignerTool& k : designerTools())
         insert->addAction(Action(QStringLiteral("insert:") + k.tag));
 
     // Design tab: data on the left, the page in the middle, the inspector
@@ -538,12 +538,10 @@ void TReportDesigner::FillData()
     FInspector->setDataSources(FFields);
     QStringList variables = FSource.variableNames();
     if (FModel.root())
-        if (const TemplateNode* vars = FModel.root()->child(u"Variables"))
-            for (const auto& item : vars->children) {
-                const QString name = item->attr(u"Name");
-                if (!name.isEmpty() && !name.startsWith(QLatin1Char(' ')) && !variables.contains(name, Qt::CaseInsensitive))
-                    variables << name;
-            }
+        if (const TemplateNode* vars = FModel.root()->child(QString::fromLatin1(reportroot::VariablesTag)))
+            for (const TemplateVariable& v : readReportVariables(*vars))
+                if (!variables.contains(v.name, Qt::CaseInsensitive))
+                    variables << v.name;
     FDataTree->setData(FFields, variables);
 }
 
@@ -635,7 +633,8 @@ void TReportDesigner::UpdatePages()
         FPages->removeTab(0);
     int current = 0;
     for (int i = 0; i < pages.size(); ++i) {
-        FPages->addTab(pages[i]->tag == u"TfrxDialogPage" ? GlyphIcon(QChar(0xf2d0)) : QIcon(), pages[i]->attr(u"Name"));
+        const PageKind* kind = pageKind(pages[i]->tag);
+        FPages->addTab(kind && kind->glyph ? GlyphIcon(QChar(kind->glyph)) : QIcon(), common::Name.text(*pages[i]));
         if (pages[i] == FCanvas->page())
             current = i;
     }
@@ -682,8 +681,7 @@ void TReportDesigner::UpdateSelection()
     for (const char* name : {"spreadH", "spreadV"})
         Action(QString::fromLatin1(name))->setEnabled(objects && count >= 3);
     const TemplateNode* first = count > 0 ? FCanvas->selection().front() : nullptr;
-    Action(QStringLiteral("editText"))->setEnabled(count == 1 && first->tag != u"TfrxDialogPage"
-                                                   && textProperty(*first));
+    Action(QStringLiteral("editText"))->setEnabled(count == 1 && !isDialogPageTag(first->tag) && textProperty(*first));
     Action(QStringLiteral("format"))->setEnabled(objects);
     SelectInObjectTree();
     if (count == 0) {
@@ -694,7 +692,7 @@ void TReportDesigner::UpdateSelection()
     }
     if (count == 1) {
         const TemplateNode* n = FCanvas->selection().front();
-        QString text = TranslateText(kindCaption(*n)) + QStringLiteral(" ") + n->attr(u"Name");
+        QString text = TranslateText(kindCaption(*n)) + QStringLiteral(" ") + common::Name.text(*n);
         if (objects) {
             const QRectF r = DesignModel::objectRect(n);
             text += QStringLiteral(": %1; %2 mm, %3 × %4 mm")
@@ -716,7 +714,7 @@ void TReportDesigner::UpdateObjectTree()
     FObjects->clear();
     FObjectItems.clear();
     auto add = [this](QTreeWidgetItem* Item, const TemplateNode* Node) {
-        Item->setText(0, Node->attr(u"Name"));
+        Item->setText(0, common::Name.text(*Node));
         Item->setToolTip(0, TranslateText(kindCaption(*Node)));
         Item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(const_cast<TemplateNode*>(Node))));
         FObjectItems.insert(Node, Item);
@@ -725,7 +723,7 @@ void TReportDesigner::UpdateObjectTree()
         auto* pageItem = new QTreeWidgetItem(FObjects);
         add(pageItem, page);
         const QList<TemplateNode*> bands =
-            page->tag == u"TfrxDialogPage" ? QList<TemplateNode*>{} : FModel.bands(page);
+            isDialogPageTag(page->tag) ? QList<TemplateNode*>{} : FModel.bands(page);
         for (const TemplateNode* band : bands) {
             auto* bandItem = new QTreeWidgetItem(pageItem);
             add(bandItem, band);
@@ -1139,8 +1137,8 @@ void TReportDesigner::InsertBand(const QString& Tag)
         if (!chosen)
             return;
         if (!chosen->isEmpty())
-            extra << std::pair{QStringLiteral("DataSet"), *chosen} << std::pair{QStringLiteral("DataSetName"), *chosen};
-        extra << std::pair{QStringLiteral("RowCount"), QStringLiteral("0")};
+            extra << dataSetAttributes(*chosen);
+        extra << band::RowCount.initial();
     } else if (info->role == BandRole::GroupHeader) {
         // The group's condition: most often a field of the data band.
         QStringList conditions;
@@ -1160,7 +1158,7 @@ void TReportDesigner::InsertBand(const QString& Tag)
                                 : std::nullopt;
         if (!chosen)
             return;
-        extra << std::pair{QStringLiteral("Condition"), *chosen};
+        extra << band::Condition(*chosen);
     }
     QString error;
     if (TemplateNode* band = FModel.insertBand(page, Tag, anchor, extra, &error))
@@ -1200,13 +1198,13 @@ void TReportDesigner::EditMemoText(TemplateNode* Memo)
     QString dataBand;
     for (const TemplateNode* b : FModel.bands(FModel.pageOf(Memo)))
         if (isDataBand(b->tag)) {
-            dataBand = b->attr(u"Name");
+            dataBand = common::Name.text(*b);
             if (b == Memo->parent)
                 break;
         }
     QStringList variables = FSource.variableNames();
-    TMemoTextEditor editor(propertyValue(*Memo, text), Memo->attr(u"DisplayFormat.Kind"),
-                           Memo->attr(u"DisplayFormat.FormatStr"), FFields, variables, dataBand, this);
+    TMemoTextEditor editor(propertyValue(*Memo, text), memo::DisplayFormatKind.text(*Memo),
+                           memo::DisplayFormatString.text(*Memo), FFields, variables, dataBand, this);
     if (editor.exec() != QDialog::Accepted)
         return;
     QList<DesignModel::AttributeChange> changes;
@@ -1215,12 +1213,12 @@ void TReportDesigner::EditMemoText(TemplateNode* Memo)
     // A memo without a format stays without one while it shows plain text.
     const QString kind = editor.formatKind(), format = editor.formatString();
     const bool plain = (kind.isEmpty() || kind == u"fkText") && format.isEmpty();
-    const bool hadFormat = Memo->has(u"DisplayFormat.Kind") || Memo->has(u"DisplayFormat.FormatStr");
+    const bool hadFormat = memo::DisplayFormatKind.in(*Memo) || memo::DisplayFormatString.in(*Memo);
     if ((hadFormat || !plain)
-        && (kind != Memo->attr(u"DisplayFormat.Kind") || format != Memo->attr(u"DisplayFormat.FormatStr"))) {
-        changes << DesignModel::AttributeChange{Memo, QStringLiteral("DisplayFormat.Kind"),
-                                                kind.isEmpty() ? QStringLiteral("fkText") : kind};
-        changes << DesignModel::AttributeChange{Memo, QStringLiteral("DisplayFormat.FormatStr"), format};
+        && (kind != memo::DisplayFormatKind.text(*Memo) || format != memo::DisplayFormatString.text(*Memo))) {
+        changes << DesignModel::AttributeChange{Memo, memo::DisplayFormatKind.name(),
+                                                kind.isEmpty() ? QString::fromLatin1(memo::DisplayFormatKind.fallback) : kind};
+        changes << DesignModel::AttributeChange{Memo, memo::DisplayFormatString.name(), format};
     }
     FModel.change(changes, Tr("Text"));
 }

@@ -1,8 +1,7 @@
 #include "report/designer/RichTextEditor.h"
 
 #include "api/CrmApi.h"
-#include "report/RichText.h"
-#include "report/RichTextWriter.h"
+#include "report/Rtf.h"
 #include "report/designer/DataTree.h"
 #include "report/designer/DesignerUi.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 // The dialog pages of a report template as modal windows: the engine
-// describes a page (report/DialogPage.h), this builds the window with one
+// describes a page (report/kinds/DialogPage.h), this builds the window with one
 // widget per control where the template puts it, runs it through the
 // report hooks (ReportUi().RunModal) and writes the person's values back
 // into the page. A button with a ModalResult closes the window with it;
 // closing the window otherwise cancels.
 
-#include "report/DialogPage.h"
+#include "report/kinds/DialogPage.h"
 
 class QDialog;
 class QWidget;

@@ -1,7 +1,7 @@
 #include "report/runner/TemplatePrompts.h"
 
 #include "api/CrmApi.h"
-#include "report/DialogPage.h"
+#include "report/kinds/DialogPage.h"
 #include "report/ScriptPrompts.h"
 #include "script/Supervision.h"
 #include "script/host/GuiThread.h"

@@ -6,7 +6,7 @@
 
 #include "designers/CodeEditor.h"
 #include "report/DataSource.h"
-#include "report/DialogPage.h"
+#include "report/kinds/DialogPage.h"
 #include "report/DesignModel.h"
 #include "report/Report.h"
 #include "report/TemplateAttributes.h"
@@ -420,10 +420,10 @@ TEST(ReportDesignerCanvas, TheBandsLowerEdgeDragsItsHeight)
     const QRectF area = f.canvas()->bandArea(master);
     const double footerTop = f.canvas()->bandArea(f.node("PageFooter1")).top();
     f.drag(QPointF(area.center().x(), area.bottom()), QPointF(area.center().x(), area.bottom() + 31));
-    EXPECT_NEAR(attrNumber(*master, "Height"), Snapped(area.height() + 31), 1e-4);
+    EXPECT_NEAR(common::Height.number(*master), Snapped(area.height() + 31), 1e-4);
     // The bands below moved down with it.
     EXPECT_NEAR(f.canvas()->bandArea(f.node("PageFooter1")).top() - footerTop,
-                attrNumber(*master, "Height") - area.height(), 1e-4);
+                common::Height.number(*master) - area.height(), 1e-4);
     QTest::keyClick(f.designer.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NEAR(f.canvas()->bandArea(master).height(), area.height(), 1e-4);
 }

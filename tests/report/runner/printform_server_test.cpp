@@ -5,7 +5,7 @@
 #include "ReportSession.h"
 
 #include "core/CrmComboBox.h"
-#include "report/DialogPage.h"
+#include "report/kinds/DialogPage.h"
 #include "core/CrmEdit.h"
 #include "report/view/ReportPreview.h"
 #include "support/WaitForRequests.h"

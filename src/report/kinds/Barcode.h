@@ -1,9 +1,32 @@
 #pragma once
+// The barcodes (TfrxBarCodeView) and matrix codes (TfrxBarcode2DView):
+// their data from a field, an expression or a text with [expressions],
+// encoded by libzint and drawn as vectors, with the text below a
+// one-dimensional code.
 
-#include "report/ReportObjects.h"
+#include "report/ObjectKind.h"
 #include "report/Status.h"
 
+#include <memory>
+#include <vector>
+
 namespace borvik::report {
+
+struct BarcodeSpec : ObjectSpec {
+    QString typeName; // BarType as written
+    int symbology = 0; // zint's number; 0: a type we cannot draw
+    bool twoD = false;
+    std::unique_ptr<Expr> expression; // Expression
+    std::vector<TextPart> text;       // Text, with [expressions]
+    QString rawText;                  // Expression or Text as written (designer)
+    int rotation = 0;                 // 0, 90, 180, 270
+    bool showText = true;
+    double zoom = 1;
+    bool autoSize = true; // a one-dimensional code widens its object to its modules
+    bool checksum = true;
+    QColor color = Qt::black;
+    ObjectFont font;
+};
 
 // zint's symbology for a BarType of the template (bcCode39, bcCodeQR...);
 // 0 when it is not one we draw. twoD tells a matrix code.
@@ -19,5 +42,8 @@ int barcodeSymbology(const QString& barType, bool* twoD = nullptr);
 // cannot encode is an error naming the reason; nothing is appended then.
 Status barcodePrimitives(const BarcodeSpec& spec, const QString& data, QRectF& rect, QList<Primitive>& out, bool grow = false,
                          double* needed = nullptr);
+
+const ObjectKind& barcodeKind();
+const ObjectKind& barcode2DKind();
 
 } // namespace borvik::report

@@ -1,4 +1,4 @@
-#include "report/Barcode.h"
+#include "report/kinds/Barcode.h"
 #include "report/EngineText.h"
 
 #include "platform/Limits.h"
@@ -249,6 +249,171 @@ Status barcodePrimitives(const BarcodeSpec& spec, const QString& data, QRectF& r
         }
     }
     return Status::ok();
+}
+
+namespace {
+
+using T = AttributeType;
+
+constexpr AttributeChoice kTypes[] = {{"bcCode39", "Code 39"},         {"bcCode128", "Code 128"},
+                                      {"bcCodeEAN8", "EAN-8"},         {"bcCodeEAN13", "EAN-13"},
+                                      {"bcCodeUPC_A", "UPC-A"},        {"bcCode_2_5_interleaved", "2 z 5 prekladaný"}};
+constexpr AttributeChoice kTypes2D[] = {{"bcCodeQR", "QR"}, {"bcCodeDataMatrix", "Data Matrix"}, {"bcCodePDF417", "PDF417"}};
+constexpr AttributeChoice kRotations[] = {{"0", "0°"}, {"90", "90°"}, {"180", "180°"}, {"270", "270°"}};
+
+constexpr Attribute BarType{"BarType", T::Choice, "bcCode39", "Druh kódu", group::General, kTypes};
+constexpr Attribute BarType2D{"BarType", T::Choice, "bcCodeQR", "Druh kódu", group::General, kTypes2D};
+constexpr Attribute Text{"Text", T::Text, "", "Text", group::General};
+constexpr Attribute Expression{"Expression", T::Expression, "", "Výraz", group::General};
+constexpr Attribute Rotation{"Rotation", T::Choice, "0", "Otočenie", group::General, kRotations};
+constexpr Attribute ShowText{"ShowText", T::Bool, "True", "Zobraziť text", group::General};
+constexpr Attribute Zoom{"Zoom", T::Number, "1", "Mierka", group::General};
+constexpr Attribute CalcCheckSum{"CalcCheckSum", T::Bool, "False", "Kontrolná číslica", group::General};
+// The object's Color is its background; the bars have a colour of their
+// own only in later versions of the format.
+constexpr Attribute ColorBar{"ColorBar", T::Color, "0", "Farba čiar", group::General};
+constexpr Attribute AutoSize{"AutoSize", T::Bool, "True"};
+constexpr Attribute WideBarRatio{"WideBarRatio", T::Number, "2"};
+
+void readBarcodeOf(const TemplateNode& a, TemplateObject& o, bool twoD, QStringList& warnings)
+{
+    auto s = std::make_shared<BarcodeSpec>();
+    const Attribute& type = twoD ? BarType2D : BarType;
+    s->typeName = type.text(a);
+    if (s->typeName.isEmpty())
+        s->typeName = QString::fromLatin1(type.fallback);
+    s->symbology = barcodeSymbology(s->typeName, &s->twoD);
+    if (!s->symbology)
+        warnings.append(engineText(QStringLiteral("Čiarový kód %1: typ %2 nie je podporovaný; tlačí sa prázdny rámik"))
+                            .arg(o.name, s->typeName));
+    const QString expression = Expression.text(a);
+    s->expression = optionalExpression(expression, engineText(QStringLiteral("Výraz čiarového kódu")), warnings);
+    s->text = parseMemoText(Text.text(a), &warnings);
+    s->rawText = expression.isEmpty() ? Text.text(a) : expression;
+    const int rotation = int(Rotation.number(a));
+    s->rotation = ((rotation % 360) + 360) % 360;
+    if (s->rotation % 90 != 0)
+        s->rotation = 0;
+    s->showText = ShowText.flag(a);
+    s->zoom = std::clamp(Zoom.number(a), 0.1, 100.0);
+    s->autoSize = AutoSize.flag(a);
+    s->checksum = CalcCheckSum.flag(a);
+    s->color = ColorBar.color(a, Qt::black);
+    if (!s->color.isValid())
+        s->color = Qt::black;
+    s->font = objectFont(a);
+    o.spec = std::move(s);
+}
+
+void readBarcode(const TemplateNode& a, TemplateObject& o, QStringList& warnings) { readBarcodeOf(a, o, false, warnings); }
+void readBarcode2D(const TemplateNode& a, TemplateObject& o, QStringList& warnings) { readBarcodeOf(a, o, true, warnings); }
+
+QString evaluateParts(const std::vector<TextPart>& parts, ObjectReader& r)
+{
+    QString out;
+    for (const TextPart& p : parts)
+        out += p.expr ? partText(p, DisplayFormat{}, evaluate(*p.expr, r.context()), r.locale()) : p.literal;
+    return out;
+}
+
+// The text a barcode shows: its field, else its expression, else its text
+// with [expressions].
+QString barcodeText(const TemplateObject& o, const BarcodeSpec& s, ObjectReader& r)
+{
+    if (!o.dataSet.isEmpty() && !o.dataField.isEmpty())
+        return r.fieldText(o.dataSet, o.dataField);
+    if (s.expression)
+        return plainText(evaluate(*s.expression, r.context()), r.locale());
+    return evaluateParts(s.text, r);
+}
+
+void printBarcode(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out)
+{
+    const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
+    QList<Primitive> bars;
+    QRectF grown = rect;
+    double needed = 0;
+    const Status st = barcodePrimitives(s, barcodeText(o, s, r), grown, bars, true, &needed);
+    objectBackground(o, grown, out);
+    out += bars;
+    if (!st)
+        r.warn(engineText(QStringLiteral("Čiarový kód %1 sa netlačí: %2")).arg(o.name, st.error));
+    else if (needed > 0)
+        r.warn(engineText(QStringLiteral("Čiarový kód %1 sa nezmestí do šírky %2 px (potrebuje %3 px); nemusí sa dať prečítať"))
+                   .arg(o.name)
+                   .arg(std::lround(grown.width()))
+                   .arg(std::lround(needed)));
+    objectFrame(o, grown, band, out);
+}
+
+void designBarcode(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out)
+{
+    const auto& s = static_cast<const BarcodeSpec&>(*o.spec);
+    objectBackground(o, rect, out);
+    // The raw text stands for the data; an expression gets a sample.
+    const bool literal = !s.expression && !s.rawText.contains(QLatin1Char('[')) && o.dataField.isEmpty();
+    const QString data = literal ? s.rawText : s.twoD ? QStringLiteral("12345678") : QStringLiteral("12345670");
+    QRectF drawn = rect;
+    if (!barcodePrimitives(s, data, drawn, out))
+        labelledFrame(s.rawText, rect, out);
+    objectFrame(o, rect, -1, out);
+}
+
+void drawBarcode(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out)
+{
+    drawFromSpec(o, c, box, out, designBarcode, printBarcode);
+}
+
+constexpr const Attribute* kRows[] = {&BarType,        &Text,           &Expression,        &Rotation,
+                                      &ShowText,       &Zoom,           &CalcCheckSum,      &ColorBar,
+                                      &common::FrameLines, &common::FrameWidth, &common::FrameColor, &common::Fill,
+                                      &common::DataSet, &common::DataField};
+constexpr const Attribute* kRows2D[] = {&BarType2D,          &Text,               &Expression,         &Rotation,
+                                        &ShowText,           &Zoom,               &common::FrameLines, &common::FrameWidth,
+                                        &common::FrameColor, &common::Fill,       &common::DataSet,    &common::DataField};
+
+AttributeList newBarcode()
+{
+    return fontAttributes(12) + AttributeList{BarType(QStringLiteral("bcCode128")), Expression(QString()),
+                                              Rotation.initial(), ShowText.initial(),
+                                              Text(QStringLiteral("12345678")), WideBarRatio.initial(), Zoom.initial()};
+}
+
+AttributeList newBarcode2D()
+{
+    return fontAttributes(12) + AttributeList{BarType2D.initial(), Expression(QString()), Rotation.initial(),
+                                              ShowText(QStringLiteral("False")), Text(QStringLiteral("12345678")),
+                                              Zoom.initial()};
+}
+
+} // namespace
+
+const ObjectKind& barcodeKind()
+{
+    static const ObjectKind kind{.tag = "TfrxBarCodeView",
+                                 .read = readBarcode,
+                                 .draw = drawBarcode,
+                                 .rows = kRows,
+                                 .caption = "Čiarový kód",
+                                 .glyph = 0xf02a,
+                                 .namePrefix = "BarCode",
+                                 .size = {120, 50},
+                                 .newAttributes = newBarcode};
+    return kind;
+}
+
+const ObjectKind& barcode2DKind()
+{
+    static const ObjectKind kind{.tag = "TfrxBarcode2DView",
+                                 .read = readBarcode2D,
+                                 .draw = drawBarcode,
+                                 .rows = kRows2D,
+                                 .caption = "2D kód",
+                                 .glyph = 0xf029,
+                                 .namePrefix = "Barcode2D",
+                                 .size = {80, 80},
+                                 .newAttributes = newBarcode2D};
+    return kind;
 }
 
 } // namespace borvik::report

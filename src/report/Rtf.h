@@ -1,4 +1,8 @@
 #pragma once
+// The RTF of rich text objects: read into a rich text document, written
+// from one, and text put into it so that it reads back as itself. The rich
+// text kind, the designer's rich text editor and the RTF export all go
+// through these.
 
 #include "report/Status.h"
 
@@ -21,8 +25,16 @@ Status readRtf(const QByteArray& rtf, QTextDocument& out);
 // written.
 QByteArray decodeRichText(const QString& stored);
 
-// Puts a text into RTF so that it reads back as itself (for values put into
-// a rich text's [expressions]).
+// Puts a text into RTF so that it reads back as itself: braces and
+// backslashes escaped, line breaks (LF, CR LF, a CR alone) as \line, tabs as
+// \tab, characters beyond ASCII as \uN.
 QByteArray rtfEscaped(const QString& text);
+
+// Writes a rich text document as the RTF that rich text objects of
+// templates hold: paragraphs with their alignment, and runs with font,
+// size, bold, italic, underline, strike-out and colour. What readRtf reads
+// back is the same document (the designer's rich text editor saves
+// through it).
+QByteArray writeRtf(const QTextDocument& document);
 
 } // namespace borvik::report

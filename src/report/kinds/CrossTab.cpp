@@ -1,9 +1,10 @@
-#include "report/CrossTab.h"
+#include "report/kinds/CrossTab.h"
 #include "report/EngineText.h"
 
 #include "platform/Limits.h"
-#include "report/Chart.h"
-#include "report/TemplateAttributes.h"
+#include "report/ComponentStream.h"
+#include "report/ScriptObjects.h"
+#include "script/Executor.h"
 
 #include <QCollator>
 #include <QFontMetricsF>
@@ -19,13 +20,51 @@ namespace borvik::report {
 
 namespace {
 
+using T = AttributeType;
+
 constexpr double kGap = 3;
 
-QStringList fieldList(const TemplateNode& a, const char* name)
+// The fields are kept one a line, in templates of older designers without
+// the ".Text".
+constexpr Attribute RowFields{"RowFields.Text", T::Lines, "", "Polia riadkov", group::Data, {}, nullptr, "RowFields"};
+constexpr Attribute ColumnFields{"ColumnFields.Text", T::Lines, "", "Polia stĺpcov", group::Data, {}, nullptr,
+                                 "ColumnFields"};
+constexpr Attribute CellFields{"CellFields.Text", T::Lines, "", "Polia buniek", group::Data, {}, nullptr, "CellFields"};
+constexpr AttributeChoice kFunctions[] = {
+    {"cfSum", "Súčet"}, {"cfCount", "Počet"}, {"cfMin", "Minimum"}, {"cfMax", "Maximum"}, {"cfAvg", "Priemer"}};
+constexpr Attribute CellFunctions{"CellFunctions", T::Choice, "cfSum", "Funkcia buniek", group::Data, kFunctions};
+constexpr Attribute ShowRowHeader{"ShowRowHeader", T::Bool, "True", "Hlavička riadkov", group::General};
+constexpr Attribute ShowColumnHeader{"ShowColumnHeader", T::Bool, "True", "Hlavička stĺpcov", group::General};
+constexpr Attribute ShowRowTotal{"ShowRowTotal", T::Bool, "True", "Súčty riadkov", group::General};
+constexpr Attribute ShowColumnTotal{"ShowColumnTotal", T::Bool, "True", "Súčty stĺpcov", group::General};
+constexpr Attribute ShowCorner{"ShowCorner", T::Bool, "True", "Rohová bunka", group::General};
+constexpr AttributeChoice kSorts[] = {
+    {"soAscending", "Vzostupne"}, {"soDescending", "Zostupne"}, {"soNone", "Bez triedenia"}};
+constexpr Attribute RowSort{"RowSort", T::Choice, "soAscending", "Poradie riadkov", group::General, kSorts};
+constexpr Attribute ColumnSort{"ColumnSort", T::Choice, "soAscending", "Poradie stĺpcov", group::General, kSorts};
+// The cells' memos as hex-encoded XML (in older templates in PropData).
+constexpr Attribute Memos{"Memos"};
+// A cross-tab the script fills: how many row, column and cell values each
+// AddValue gives.
+constexpr Attribute RowLevels{"RowLevels", T::Integer, "1"};
+constexpr Attribute ColumnLevels{"ColumnLevels", T::Integer, "1"};
+constexpr Attribute CellLevels{"CellLevels", T::Integer, "1"};
+
+// What a cell memo sets of its cells' look; what it lacks stays as the
+// cross-tab's default for the cell.
+constexpr const char* kCellMemoTags[] = {"TfrxMemoView", "TfrxCrossMemoView"};
+constexpr Attribute CellHAlign{"HAlign"};
+constexpr Attribute CellVAlign{"VAlign"};
+constexpr Attribute CellFormatKind{"DisplayFormat.Kind"};
+constexpr Attribute CellFormat{"DisplayFormat.FormatStr"};
+constexpr Attribute CellDecimalSeparator{"DisplayFormat.DecimalSeparator"};
+constexpr Attribute CellThousandSeparator{"DisplayFormat.ThousandSeparator"};
+constexpr Attribute CellText{"Text"};
+constexpr Attribute CellOlderText{"Memo.Text"};
+
+QStringList fieldList(const TemplateNode& a, const Attribute& fields)
 {
-    QString text = a.attr(QString::fromLatin1(name) + QStringLiteral(".Text"));
-    if (text.isEmpty())
-        text = a.attr(QString::fromLatin1(name));
+    const QString text = fields.text(a);
     QStringList out;
     for (QString line : text.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)) {
         line = line.trimmed();
@@ -65,23 +104,22 @@ CrossCellStyle styleOf(const TemplateNode& m, CrossCellStyle s)
 {
     readTemplateFont(m, s.font);
     s.font.pixels = std::clamp(s.font.pixels, 1.0, 500.0);
-    if (const QString ha = attrText(m, "HAlign"); !ha.isEmpty())
+    if (const QString ha = CellHAlign.text(m); !ha.isEmpty())
         s.hAlign = templateHAlign(ha, HAlign::Left);
-    if (const QString va = attrText(m, "VAlign"); !va.isEmpty())
+    if (const QString va = CellVAlign.text(m); !va.isEmpty())
         s.vAlign = templateVAlign(va, VAlign::Center);
-    if (const QString fill = attrFillText(m); !fill.isEmpty())
+    if (const QString fill = common::Fill.text(m); !fill.isEmpty())
         s.fill = templateColor(fill, QColor());
-    if (!attrText(m, "Frame.Typ").isEmpty())
-        s.frameLines = templateFrameLines(attrText(m, "Frame.Typ"));
-    if (!attrText(m, "Frame.Width").isEmpty())
-        s.frameWidth = templateNumber(attrText(m, "Frame.Width"), 1);
-    if (!attrText(m, "Frame.Color").isEmpty())
-        s.frameColor = templateColor(attrText(m, "Frame.Color"), Qt::black);
+    if (const QString lines = common::FrameLines.text(m); !lines.isEmpty())
+        s.frameLines = templateFrameLines(lines);
+    if (!common::FrameWidth.text(m).isEmpty())
+        s.frameWidth = common::FrameWidth.number(m);
+    if (!common::FrameColor.text(m).isEmpty())
+        s.frameColor = common::FrameColor.color(m, Qt::black);
     // What a cell memo sets of its display format, read as a memo's.
-    const DisplayFormat own = displayFormat(attrText(m, "DisplayFormat.Kind"), attrText(m, "DisplayFormat.FormatStr"),
-                                            attrText(m, "DisplayFormat.DecimalSeparator"),
-                                            attrText(m, "DisplayFormat.ThousandSeparator"));
-    if (!attrText(m, "DisplayFormat.Kind").isEmpty())
+    const DisplayFormat own = displayFormat(CellFormatKind.text(m), CellFormat.text(m), CellDecimalSeparator.text(m),
+                                            CellThousandSeparator.text(m));
+    if (!CellFormatKind.text(m).isEmpty())
         s.format.kind = own.kind;
     if (!own.format.isEmpty())
         s.format.format = own.format;
@@ -89,9 +127,9 @@ CrossCellStyle styleOf(const TemplateNode& m, CrossCellStyle s)
         s.format.decimalSeparator = own.decimalSeparator;
     if (!own.thousandSeparator.isEmpty())
         s.format.thousandSeparator = own.thousandSeparator;
-    s.width = std::clamp(templateNumber(attrText(m, "Width")), 0.0, 5000.0);
-    s.height = std::clamp(templateNumber(attrText(m, "Height")), 0.0, 5000.0);
-    QString text = m.has(QStringLiteral("Text")) ? attrText(m, "Text") : attrText(m, "Memo.Text");
+    s.width = std::clamp(common::Width.number(m), 0.0, 5000.0);
+    s.height = std::clamp(common::Height.number(m), 0.0, 5000.0);
+    QString text = CellText.in(m) ? CellText.text(m) : CellOlderText.text(m);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
@@ -122,8 +160,9 @@ CrossCellStyle sectionStyle(const TemplateNode* s, const CrossCellStyle& fallbac
     if (!s)
         return fallback;
     for (const auto& m : s->children)
-        if (m->tag == QLatin1String("TfrxMemoView") || m->tag == QLatin1String("TfrxCrossMemoView"))
-            return styleOf(*m, fallback);
+        for (const char* tag : kCellMemoTags)
+            if (m->tag == QLatin1String(tag))
+                return styleOf(*m, fallback);
     return fallback;
 }
 
@@ -219,25 +258,25 @@ std::shared_ptr<ObjectSpec> readCrossTab(const TemplateNode& a, bool fromDataSet
 {
     auto s = std::make_shared<CrossTabSpec>();
     s->fromDataSet = fromDataSet;
-    s->dataSet = attrDataSet(a);
-    s->rowFields = fieldList(a, "RowFields");
-    s->columnFields = fieldList(a, "ColumnFields");
-    s->cellFields = fieldList(a, "CellFields");
-    const QString functions = attrText(a, "CellFunctions");
+    s->dataSet = common::DataSet.text(a);
+    s->rowFields = fieldList(a, RowFields);
+    s->columnFields = fieldList(a, ColumnFields);
+    s->cellFields = fieldList(a, CellFields);
+    const QString functions = CellFunctions.text(a);
     for (const QString& f : functions.split(QRegularExpression(QStringLiteral("[\\s,;\\[\\]]+")), Qt::SkipEmptyParts))
         s->functions.push_back(functionOf(f));
     while (s->functions.size() < std::size_t(s->cellFields.size()))
         s->functions.push_back(CrossTabSpec::Function::Sum);
-    s->showRowTotal = attrFlag(a, "ShowRowTotal", true);
-    s->showColumnTotal = attrFlag(a, "ShowColumnTotal", true);
-    s->showRowHeader = attrFlag(a, "ShowRowHeader", true);
-    s->showColumnHeader = attrFlag(a, "ShowColumnHeader", true);
-    s->showCorner = attrFlag(a, "ShowCorner", true);
-    s->rowSort = sortOf(attrText(a, "RowSort"));
-    s->columnSort = sortOf(attrText(a, "ColumnSort"));
+    s->showRowTotal = ShowRowTotal.flag(a);
+    s->showColumnTotal = ShowColumnTotal.flag(a);
+    s->showRowHeader = ShowRowHeader.flag(a);
+    s->showColumnHeader = ShowColumnHeader.flag(a);
+    s->showCorner = ShowCorner.flag(a);
+    s->rowSort = sortOf(RowSort.text(a));
+    s->columnSort = sortOf(ColumnSort.text(a));
 
     TemplateDocument memos;
-    const QString hex = attrText(a, "Memos").trimmed();
+    const QString hex = Memos.text(a).trimmed();
     QByteArray xml = QByteArray::fromHex(hex.toLatin1());
     if (hex.isEmpty()) {
         // Older templates keep the cells' memos in PropData.
@@ -248,7 +287,7 @@ std::shared_ptr<ObjectSpec> readCrossTab(const TemplateNode& a, bool fromDataSet
     if (!xml.isEmpty()) {
         if (!TemplateDocument::parse(xml, memos))
             warnings.append(engineText(QStringLiteral("Krížová tabuľka %1: jej texty sa nedajú načítať; tlačia sa predvolené bunky"))
-                                .arg(attrText(a, "Name")));
+                                .arg(common::Name.text(a)));
     }
     CrossCellStyle base;
     base.font.pixels = 13;
@@ -273,33 +312,33 @@ std::shared_ptr<ObjectSpec> readCrossTab(const TemplateNode& a, bool fromDataSet
     if (s->dataSet.isEmpty()) {
         // Filled by the script: as many levels as the template says, the
         // values come with AddValue.
-        auto levels = [&](const char* name, QStringList& fields) {
-            const int n = std::clamp(int(attrNumber(a, name, 1)), fields.isEmpty() ? 1 : 0, 16);
+        auto levels = [&](const Attribute& count, QStringList& fields) {
+            const int n = std::clamp(int(count.number(a)), fields.isEmpty() ? 1 : 0, 16);
             while (fields.size() < n)
                 fields << QString();
         };
-        levels("RowLevels", s->rowFields);
-        levels("ColumnLevels", s->columnFields);
-        levels("CellLevels", s->cellFields);
+        levels(RowLevels, s->rowFields);
+        levels(ColumnLevels, s->columnFields);
+        levels(CellLevels, s->cellFields);
         while (s->functions.size() < std::size_t(s->cellFields.size()))
             s->functions.push_back(CrossTabSpec::Function::Sum);
     } else if (s->rowFields.isEmpty() && s->columnFields.isEmpty()) {
-        warnings.append(engineText(QStringLiteral("Krížová tabuľka %1 nemá polia riadkov ani stĺpcov")).arg(attrText(a, "Name")));
+        warnings.append(engineText(QStringLiteral("Krížová tabuľka %1 nemá polia riadkov ani stĺpcov")).arg(common::Name.text(a)));
     }
     return s;
 }
 
+void readScriptCrossTab(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
+{
+    o.spec = readCrossTab(a, false, warnings);
+}
+
+void readDataCrossTab(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
+{
+    o.spec = readCrossTab(a, true, warnings);
+}
+
 } // namespace
-
-std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& a, QStringList& warnings)
-{
-    return readCrossTab(a, false, warnings);
-}
-
-std::shared_ptr<ObjectSpec> readDBCrossTabSpec(const TemplateNode& a, QStringList& warnings)
-{
-    return readCrossTab(a, true, warnings);
-}
 
 Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
 {
@@ -571,11 +610,111 @@ std::vector<std::pair<int, int>> crossColumnParts(const CrossGrid& grid, double 
     return parts;
 }
 
+namespace {
+
+// What the designer writes into a cross-tab's frame.
 QString crossTabDesignLabel(const CrossTabSpec& spec, const QString& name)
 {
     return QStringLiteral("%1\n%2 \u00D7 %3: %4")
         .arg(name, spec.rowFields.join(QStringLiteral(", ")), spec.columnFields.join(QStringLiteral(", ")),
              spec.cellFields.join(QStringLiteral(", ")));
+}
+
+void drawCrossTab(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out)
+{
+    if (c.design && o.spec)
+        labelledFrame(crossTabDesignLabel(static_cast<const CrossTabSpec&>(*o.spec), o.name), box.rect, out);
+}
+
+// ---- the script's cross-tab ---------------------------------------------------
+
+using script::ClassBuilder;
+using script::NativeCall;
+using script::NativeError;
+
+class CrossComponent : public ReportComponent {
+public:
+    CrossComponent(const QString& cls, TemplateObject& o) : ReportComponent(cls, o.name), object(o) {}
+    bool visible() const override { return object.visible; }
+    void setVisible(bool v) override { object.visible = v; }
+    QRectF geometry() const override { return object.rect; }
+    TemplateObject& object;
+};
+
+std::vector<Value> arrayValues(const script::Value& v)
+{
+    std::vector<Value> out;
+    if (const auto* a = dynamic_cast<const script::ArrayObj*>(v.h.get()))
+        for (const script::Value& item : a->items)
+            out.push_back(fromScriptValue(item));
+    return out;
+}
+
+void crossMembers(ClassBuilder& b)
+{
+    b.method(QStringLiteral("procedure AddValue(const Rows, Columns, Cells: array of const)"), [](NativeCall& c) {
+        const auto* spec = static_cast<const CrossTabSpec*>(c.self<CrossComponent>().object.spec.get());
+        if (!spec)
+            return;
+        if (std::int64_t(spec->added.size()) >= limits::CrossTabCells)
+            throw NativeError(QStringLiteral("The cross-tab holds more than %1 values").arg(limits::CrossTabCells));
+        spec->added.push_back({arrayValues(c.arg(0)), arrayValues(c.arg(1)), arrayValues(c.arg(2))});
+    });
+    b.method(QStringLiteral("procedure ClearValues"), [](NativeCall& c) {
+        if (const auto* spec = static_cast<const CrossTabSpec*>(c.self<CrossComponent>().object.spec.get()))
+            spec->added.clear();
+    });
+}
+
+std::shared_ptr<ReportComponent> makeCrossComponent(const QString& cls, ReportScriptContext& ctx, const TemplateNode& node)
+{
+    TemplateObject* t = ctx.objectOf(node);
+    return t && t->kind == TemplateObject::Kind::CrossTab ? std::make_shared<CrossComponent>(cls, *t) : nullptr;
+}
+
+// ---- the kinds --------------------------------------------------------------
+
+constexpr const Attribute* kDataRows[] = {&common::DataSet,    &RowFields,         &ColumnFields,        &CellFields,
+                                          &CellFunctions,      &ShowRowHeader,     &ShowColumnHeader,    &ShowRowTotal,
+                                          &ShowColumnTotal,    &ShowCorner,        &RowSort,             &ColumnSort,
+                                          &common::FrameLines, &common::FrameWidth, &common::FrameColor, &common::Fill};
+constexpr const Attribute* kScriptRows[] = {&common::FrameLines, &common::FrameWidth, &common::FrameColor, &common::Fill};
+
+AttributeList newCrossTab()
+{
+    return {CellFields(QString()),    ColumnFields(QString()),   RowFields(QString()),
+            CellFunctions.initial(), ShowColumnTotal.initial(), ShowRowTotal.initial()};
+}
+
+} // namespace
+
+const ObjectKind& dataCrossTabKind()
+{
+    static const ObjectKind kind{.tag = "TfrxDBCrossView",
+                                 .kind = TemplateObject::Kind::CrossTab,
+                                 .read = readDataCrossTab,
+                                 .draw = drawCrossTab,
+                                 .rows = kDataRows,
+                                 .caption = "Krížová tabuľka",
+                                 .glyph = 0xf0ce,
+                                 .namePrefix = "DBCross",
+                                 .size = {200, 100},
+                                 .newAttributes = newCrossTab};
+    return kind;
+}
+
+const ObjectKind& crossTabKind()
+{
+    // Read, printed and filled by the script (Cross1.AddValue); the
+    // designer does not insert it.
+    static const ObjectKind kind{.tag = "TfrxCrossView",
+                                 .kind = TemplateObject::Kind::CrossTab,
+                                 .read = readScriptCrossTab,
+                                 .draw = drawCrossTab,
+                                 .rows = kScriptRows,
+                                 .scriptMembers = crossMembers,
+                                 .scriptObject = makeCrossComponent};
+    return kind;
 }
 
 } // namespace borvik::report

@@ -1,12 +1,13 @@
 #pragma once
-// Cross-tabs: the rows of a data source summed into a table whose rows and
+// Cross-tabs (TfrxDBCrossView over a data source, TfrxCrossView filled by
+// the script): the rows of a data source summed into a table whose rows and
 // columns are the distinct values of row and column fields, with cell
 // aggregates, row and column totals and a grand total. The layout prints
 // the table row by row: rows that do not fit continue on the next page,
 // columns that do not fit on the next page across, each part with its
 // headers.
 
-#include "report/ReportObjects.h"
+#include "report/ObjectKind.h"
 #include "report/Status.h"
 
 #include <QStringList>
@@ -30,7 +31,7 @@ struct CrossCellStyle {
 
 struct CrossTabSpec : ObjectSpec {
     enum class Function { None, Sum, Count, Min, Max, Average };
-    bool fromDataSet = false; // TfrxDBCrossView (readDBCrossTabSpec)
+    bool fromDataSet = false; // TfrxDBCrossView
     QString dataSet;
     QStringList rowFields, columnFields, cellFields;
     std::vector<Function> functions; // one per cell field
@@ -47,11 +48,6 @@ struct CrossTabSpec : ObjectSpec {
     };
     mutable std::vector<Added> added;
 };
-
-// A cross-tab the script fills (TfrxCrossView) and one of a data source
-// (TfrxDBCrossView).
-std::shared_ptr<ObjectSpec> readCrossTabSpec(const TemplateNode& node, QStringList& warnings);
-std::shared_ptr<ObjectSpec> readDBCrossTabSpec(const TemplateNode& node, QStringList& warnings);
 
 struct CrossGrid {
     struct Cell {
@@ -82,7 +78,8 @@ void crossRowPrimitives(const CrossGrid& grid, int row, int first, int last, con
 // columns.
 std::vector<std::pair<int, int>> crossColumnParts(const CrossGrid& grid, double width);
 
-// What the designer writes into a cross-tab's frame.
-QString crossTabDesignLabel(const CrossTabSpec& spec, const QString& name);
+// A cross-tab of a data source, and one the script fills.
+const ObjectKind& dataCrossTabKind();
+const ObjectKind& crossTabKind();
 
 } // namespace borvik::report

@@ -1,362 +1,41 @@
-#include "report/Chart.h"
+#include "report/kinds/Chart.h"
 #include "report/EngineText.h"
 
 #include "platform/Limits.h"
 #include "report/DataSource.h"
-#include "report/TemplateAttributes.h"
-#include "report/TemplateDocument.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 
 namespace borvik::report {
 
-// ---- component stream ---------------------------------------------------
-
-const Tpf0Value* Tpf0Object::property(QStringView name) const
-{
-    for (const auto& [n, v] : properties)
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return &v;
-    return nullptr;
-}
-
 namespace {
 
-enum ValueType : quint8 {
-    vaNull = 0, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue, vaBinary, vaSet,
-    vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate, vaWString, vaInt64, vaUTF8String, vaDouble
-};
+using T = AttributeType;
 
-class Tpf0Reader {
-public:
-    explicit Tpf0Reader(const QByteArray& b) : m_b(b) {}
+// The element of a series' data, one per series in the order of the series.
+constexpr const char* kSeriesItem = "TfrxSeriesItem";
 
-    // Names and values up to the end of the data (an empty name ends them
-    // too).
-    Status readProperties(std::vector<Tpf0Property>& out)
-    {
-        if (m_b.size() > limits::ChartStreamBytes)
-            return Status::fail(QStringLiteral("the data is larger than %1 bytes").arg(limits::ChartStreamBytes));
-        m_pos = 0;
-        while (m_pos < m_b.size()) {
-            QString name;
-            if (!shortString(name))
-                return Status::fail(m_error);
-            if (name.isEmpty())
-                break;
-            Tpf0Value v;
-            if (!value(v, 0))
-                return Status::fail(m_error);
-            out.emplace_back(name, std::move(v));
-        }
-        return Status::ok();
-    }
+// The chart's stream, hex-encoded.
+constexpr Attribute Stream{"Chart"};
 
-    Status read(Tpf0Object& out)
-    {
-        if (m_b.size() > limits::ChartStreamBytes)
-            return Status::fail(QStringLiteral("the chart data is larger than %1 bytes").arg(limits::ChartStreamBytes));
-        if (!m_b.startsWith("TPF0"))
-            return Status::fail(QStringLiteral("the chart data is not a component stream"));
-        m_pos = 4;
-        if (!object(out, 0))
-            return Status::fail(m_error.isEmpty() ? QStringLiteral("the chart data is damaged at byte %1").arg(m_pos)
-                                                  : m_error);
-        return Status::ok();
-    }
-
-private:
-    bool fail(const QString& why)
-    {
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("the chart data is damaged at byte %1: %2").arg(m_pos).arg(why);
-        return false;
-    }
-    bool need(qint64 n) { return n >= 0 && m_pos + n <= m_b.size() ? true : fail(QStringLiteral("it ends early")); }
-    bool byte(quint8& v)
-    {
-        if (!need(1))
-            return false;
-        v = quint8(m_b[m_pos++]);
-        return true;
-    }
-    template <class T>
-    bool le(T& v)
-    {
-        if (!need(sizeof(T)))
-            return false;
-        v = qFromLittleEndian<T>(m_b.constData() + m_pos);
-        m_pos += sizeof(T);
-        return true;
-    }
-    bool shortString(QString& s)
-    {
-        quint8 n;
-        if (!byte(n) || !need(n))
-            return false;
-        s = QString::fromLatin1(m_b.constData() + m_pos, n);
-        m_pos += n;
-        return true;
-    }
-    bool longBytes(qint64 n, QByteArray& out)
-    {
-        if (n < 0 || n > limits::ChartStreamBytes || !need(n))
-            return fail(QStringLiteral("a length is out of range"));
-        out = m_b.mid(m_pos, n);
-        m_pos += n;
-        return true;
-    }
-
-    bool object(Tpf0Object& o, int depth)
-    {
-        if (depth > limits::TemplateDepth)
-            return fail(QStringLiteral("objects are nested too deeply"));
-        quint8 first;
-        if (!need(1))
-            return false;
-        first = quint8(m_b[m_pos]);
-        if ((first & 0xF0) == 0xF0) {
-            // Filer flags: inherited, child position, inline.
-            ++m_pos;
-            o.filerFlags = first & 0x0F;
-            if (first & 0x02) {
-                o.childPosition = std::make_shared<Tpf0Value>();
-                if (!value(*o.childPosition, depth))
-                    return false;
-            }
-        }
-        if (!shortString(o.className) || !shortString(o.name))
-            return false;
-        for (;;) {
-            QString name;
-            if (!shortString(name))
-                return false;
-            if (name.isEmpty())
-                break;
-            Tpf0Value v;
-            if (!value(v, depth))
-                return false;
-            o.properties.emplace_back(name, std::move(v));
-        }
-        for (;;) {
-            if (!need(1))
-                return false;
-            if (m_b[m_pos] == 0) {
-                ++m_pos;
-                break;
-            }
-            Tpf0Object child;
-            if (!object(child, depth + 1))
-                return false;
-            o.children.push_back(std::move(child));
-        }
-        return true;
-    }
-
-    bool value(Tpf0Value& v, int depth)
-    {
-        if (depth > limits::TemplateDepth)
-            return fail(QStringLiteral("values are nested too deeply"));
-        quint8 t;
-        if (!byte(t))
-            return false;
-        switch (t) {
-        case vaNull: v.type = Tpf0Value::Type::Null; return true;
-        case vaNil: v.type = Tpf0Value::Type::Nil; return true;
-        case vaFalse:
-        case vaTrue:
-            v.type = Tpf0Value::Type::Bool;
-            v.integer = t == vaTrue;
-            v.text = t == vaTrue ? QStringLiteral("True") : QStringLiteral("False");
-            return true;
-        case vaInt8: {
-            qint8 x;
-            if (!le(x))
-                return false;
-            v.type = Tpf0Value::Type::Int;
-            v.integer = x;
-            return true;
-        }
-        case vaInt16: {
-            qint16 x;
-            if (!le(x))
-                return false;
-            v.type = Tpf0Value::Type::Int;
-            v.integer = x;
-            return true;
-        }
-        case vaInt32: {
-            qint32 x;
-            if (!le(x))
-                return false;
-            v.type = Tpf0Value::Type::Int;
-            v.integer = x;
-            return true;
-        }
-        case vaInt64: {
-            qint64 x;
-            if (!le(x))
-                return false;
-            v.type = Tpf0Value::Type::Int;
-            v.integer = x;
-            return true;
-        }
-        case vaSingle: {
-            quint32 x;
-            if (!le(x))
-                return false;
-            float f;
-            std::memcpy(&f, &x, 4);
-            v.type = Tpf0Value::Type::Double;
-            v.number = f;
-            return true;
-        }
-        case vaDouble:
-        case vaDate: {
-            quint64 x;
-            if (!le(x))
-                return false;
-            double d;
-            std::memcpy(&d, &x, 8);
-            v.type = Tpf0Value::Type::Double;
-            v.number = d;
-            return true;
-        }
-        case vaCurrency: {
-            qint64 x;
-            if (!le(x))
-                return false;
-            v.type = Tpf0Value::Type::Double;
-            v.number = double(x) / 10000.0;
-            return true;
-        }
-        case vaExtended: {
-            // 80-bit: 64-bit mantissa with its integer bit, 15-bit exponent, sign.
-            quint64 mantissa;
-            quint16 se;
-            if (!le(mantissa) || !le(se))
-                return false;
-            const int exponent = se & 0x7FFF;
-            double d = 0;
-            if (exponent != 0 || mantissa != 0)
-                d = std::ldexp(double(mantissa), exponent - 16383 - 63);
-            if (exponent == 0x7FFF)
-                return fail(QStringLiteral("a number is not finite"));
-            v.type = Tpf0Value::Type::Double;
-            v.number = (se & 0x8000) ? -d : d;
-            return true;
-        }
-        case vaString:
-        case vaIdent:
-            v.type = t == vaIdent ? Tpf0Value::Type::Ident : Tpf0Value::Type::String;
-            return shortString(v.text);
-        case vaLString:
-        case vaUTF8String: {
-            qint32 n;
-            QByteArray b;
-            if (!le(n) || !longBytes(n, b))
-                return false;
-            v.type = Tpf0Value::Type::String;
-            v.text = t == vaUTF8String ? QString::fromUtf8(b) : QString::fromLatin1(b);
-            return true;
-        }
-        case vaWString: {
-            qint32 n;
-            QByteArray b;
-            if (!le(n) || n < 0 || n > limits::ChartStreamBytes / 2 || !longBytes(qint64(n) * 2, b))
-                return fail(QStringLiteral("a text length is out of range"));
-            v.type = Tpf0Value::Type::String;
-            v.text.resize(n);
-            for (int i = 0; i < n; ++i)
-                v.text[i] = QChar(qFromLittleEndian<quint16>(b.constData() + 2 * i));
-            return true;
-        }
-        case vaBinary: {
-            qint32 n;
-            if (!le(n) || !longBytes(n, v.binary))
-                return false;
-            v.type = Tpf0Value::Type::Binary;
-            return true;
-        }
-        case vaSet: {
-            v.type = Tpf0Value::Type::Set;
-            for (;;) {
-                QString s;
-                if (!shortString(s))
-                    return false;
-                if (s.isEmpty())
-                    return true;
-                v.set << s;
-            }
-        }
-        case vaList: {
-            v.type = Tpf0Value::Type::List;
-            for (;;) {
-                if (!need(1))
-                    return false;
-                if (m_b[m_pos] == vaNull) {
-                    ++m_pos;
-                    return true;
-                }
-                Tpf0Value item;
-                if (!value(item, depth + 1))
-                    return false;
-                v.list.push_back(std::move(item));
-            }
-        }
-        case vaCollection: {
-            v.type = Tpf0Value::Type::Collection;
-            for (;;) {
-                if (!need(1))
-                    return false;
-                quint8 marker = quint8(m_b[m_pos]);
-                if (marker == vaNull) {
-                    ++m_pos;
-                    return true;
-                }
-                if (marker == vaInt8 || marker == vaInt16 || marker == vaInt32) {
-                    Tpf0Value index; // the item's position, as written
-                    if (!value(index, depth + 1))
-                        return false;
-                    if (!need(1))
-                        return false;
-                    marker = quint8(m_b[m_pos]);
-                }
-                if (marker != vaList)
-                    return fail(QStringLiteral("a collection item does not start as one"));
-                ++m_pos;
-                std::vector<Tpf0Property> props;
-                for (;;) {
-                    QString name;
-                    if (!shortString(name))
-                        return false;
-                    if (name.isEmpty())
-                        break;
-                    Tpf0Value pv;
-                    if (!value(pv, depth + 1))
-                        return false;
-                    props.emplace_back(name, std::move(pv));
-                }
-                v.items.push_back(std::move(props));
-            }
-        }
-        default:
-            return fail(QStringLiteral("unknown value type %1").arg(t));
-        }
-    }
-
-    const QByteArray& m_b;
-    qint64 m_pos = 0;
-    QString m_error;
-};
+// The series items' attributes.
+constexpr Attribute SeriesDataSet{"DataSet", T::DataSet, "", "Zdroj údajov", group::Data, {}, "DataSetName", nullptr,
+                                  kSeriesItem};
+// Series items of older charts name their sources Source1 and Source2.
+constexpr Attribute XSource{"XSource", T::Expression, "", "Popisy (výraz)", group::Data, {}, nullptr, "Source1", kSeriesItem};
+constexpr Attribute YSource{"YSource", T::Expression, "", "Hodnoty (výraz)", group::Data, {}, nullptr, "Source2", kSeriesItem};
+constexpr Attribute DataType{"DataType", T::Text, "dtDBData"};
+constexpr Attribute DataBand{"DataBand"};
+constexpr Attribute SortOrder{"SortOrder", T::Text, "soNone"};
+constexpr Attribute TopN{"TopN", T::Integer, "0"};
+constexpr Attribute TopNCaption{"TopNCaption"};
+constexpr Attribute XType{"XType", T::Text, "xtText"};
 
 // Colours as the chart component writes them: an integer or a name.
 QColor chartColor(const Tpf0Value* v)
@@ -426,42 +105,6 @@ QColor paletteColor(int i) { return kPalette[std::size_t(i) % std::size(kPalette
 
 } // namespace
 
-Status readTpf0(const QByteArray& bytes, Tpf0Object& out)
-{
-    out = Tpf0Object{};
-    Tpf0Reader r(bytes);
-    Status s = r.read(out);
-    if (!s)
-        out = Tpf0Object{};
-    return s;
-}
-
-std::vector<Tpf0Property> readPropData(const TemplateNode& node)
-{
-    const QString hex = attrText(node, "PropData").trimmed();
-    std::vector<Tpf0Property> out;
-    if (hex.isEmpty() || hex.size() % 2 || hex.size() / 2 > limits::ChartStreamBytes)
-        return out;
-    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-    if (bytes.size() * 2 != hex.size())
-        return out;
-    if (!Tpf0Reader(bytes).readProperties(out))
-        out.clear();
-    return out;
-}
-
-QByteArray propDataBytes(const Tpf0Value* value)
-{
-    if (!value)
-        return {};
-    if (value->type == Tpf0Value::Type::Binary)
-        return value->binary;
-    const QString t = value->text.trimmed();
-    const bool hex = !t.isEmpty() && t.size() % 2 == 0
-                     && std::all_of(t.begin(), t.end(), [](QChar c) { return std::isxdigit(c.toLatin1()) != 0; });
-    return hex ? QByteArray::fromHex(t.toLatin1()) : t.toUtf8();
-}
-
 // ---- the chart's spec -----------------------------------------------------
 
 namespace {
@@ -485,7 +128,7 @@ std::vector<std::unique_ptr<TemplateNode>> seriesItemsOf(const Tpf0Value* data)
         return out;
     if (data->type == Tpf0Value::Type::Collection) {
         for (const auto& props : data->items) {
-            auto item = std::make_unique<TemplateNode>(QStringLiteral("TfrxSeriesItem"));
+            auto item = std::make_unique<TemplateNode>(QString::fromLatin1(kSeriesItem));
             for (const Tpf0Property& p : props)
                 item->setAttr(p.first, attributeText(p.second));
             out.push_back(std::move(item));
@@ -501,7 +144,7 @@ std::vector<std::unique_ptr<TemplateNode>> seriesItemsOf(const Tpf0Value* data)
     if (!TemplateDocument::parse("<items>" + xml + "</items>", doc) || !doc.root())
         return out;
     for (const auto& child : doc.root()->children) {
-        auto item = std::make_unique<TemplateNode>(QStringLiteral("TfrxSeriesItem"));
+        auto item = std::make_unique<TemplateNode>(QString::fromLatin1(kSeriesItem));
         for (const auto& [name, value] : child->attributes)
             item->setAttr(name, value);
         out.push_back(std::move(item));
@@ -509,17 +152,15 @@ std::vector<std::unique_ptr<TemplateNode>> seriesItemsOf(const Tpf0Value* data)
     return out;
 }
 
-} // namespace
 
-std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& warnings)
+std::shared_ptr<ChartSpec> chartSpecOf(const TemplateNode& a)
 {
-    Q_UNUSED(warnings);
     auto spec = std::make_shared<ChartSpec>();
     ObjectFont font;
     font.pixels = 11;
     spec->font = font;
 
-    const QString hex = attrText(a, "Chart").trimmed();
+    const QString hex = Stream.text(a).trimmed();
     // Older templates keep the stream and the series in PropData.
     const std::vector<Tpf0Property> propData = hex.isEmpty() ? readPropData(a) : std::vector<Tpf0Property>{};
     auto propDataValue = [&propData](QStringView name) -> const Tpf0Value* {
@@ -598,7 +239,7 @@ std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& wa
     // elements, or those its PropData holds.
     std::vector<const TemplateNode*> items;
     for (const auto& item : a.children)
-        if (item->tag == QLatin1String("TfrxSeriesItem"))
+        if (item->tag == QLatin1String(kSeriesItem))
             items.push_back(item.get());
     std::vector<std::unique_ptr<TemplateNode>> stored;
     if (items.empty())
@@ -610,13 +251,9 @@ std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& wa
         if (i >= spec->series.size())
             break;
         ChartSeries& s = spec->series[i++];
-        const QString type = attrText(*item, "DataType");
-        QString x = attrText(*item, "XSource");
-        if (x.isEmpty())
-            x = attrText(*item, "Source1");
-        QString y = attrText(*item, "YSource");
-        if (y.isEmpty())
-            y = attrText(*item, "Source2");
+        const QString type = DataType.text(*item);
+        const QString x = XSource.text(*item);
+        const QString y = YSource.text(*item);
         if (type == QLatin1String("dtFixedData")) {
             s.data = ChartSeries::Data::Fixed;
             s.fixedLabels = fixedList(x);
@@ -625,22 +262,26 @@ std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& a, QStringList& wa
             s.fixedLabels = s.fixedLabels.mid(0, qsizetype(s.fixedValues.size()));
         } else {
             s.data = ChartSeries::Data::DataSource;
-            s.dataSet = attrDataSet(*item);
-            s.dataBand = attrText(*item, "DataBand");
+            s.dataSet = SeriesDataSet.text(*item);
+            s.dataBand = DataBand.text(*item);
             s.labelExpr = sourceExpression(x);
             s.valueExpr = sourceExpression(y);
             if (!s.valueExpr || (s.dataSet.isEmpty() && s.dataBand.isEmpty()))
                 s.data = ChartSeries::Data::None;
         }
-        const QString sort = attrText(*item, "SortOrder");
+        const QString sort = SortOrder.text(*item);
         s.sortOrder = sort == QLatin1String("soAscending") ? 1 : sort == QLatin1String("soDescending") ? 2 : 0;
-        s.topN = std::clamp(int(attrNumber(*item, "TopN")), 0, 1000);
-        s.topNCaption = attrText(*item, "TopNCaption");
+        s.topN = std::clamp(int(TopN.number(*item)), 0, 1000);
+        s.topNCaption = TopNCaption.text(*item);
     }
     if (spec->series.empty())
         spec->error = engineText(QStringLiteral("graf nemá žiadny rad údajov"));
     return spec;
 }
+
+void readChart(const TemplateNode& a, TemplateObject& o, QStringList&) { o.spec = chartSpecOf(a); }
+
+} // namespace
 
 // ---- data -------------------------------------------------------------------
 
@@ -1146,6 +787,192 @@ void chartPrimitives(const ChartSpec& spec, const ChartData& data, const QRectF&
     if (data.size() != spec.series.size())
         return;
     ChartPainter(spec, data, out).paint(rect);
+}
+
+
+namespace {
+
+bool isSeries(const Tpf0Object& o) { return o.className.endsWith(u"Series"); }
+
+} // namespace
+
+bool readChartDesign(const QString& hex, ChartDesign& out)
+{
+    out = ChartDesign{};
+    Tpf0Object chart;
+    if (!readTpf0Hex(hex, chart))
+        return false;
+    for (const Tpf0Object& c : chart.children)
+        if (isSeries(c)) {
+            out.seriesClass = c.className;
+            break;
+        }
+    const Tpf0Value* title = chart.property(u"Title.Text.Strings");
+    if (!title)
+        title = chart.property(u"Title.Text");
+    if (title && title->type == Tpf0Value::Type::List) {
+        QStringList lines;
+        for (const Tpf0Value& l : title->list)
+            lines << l.text;
+        out.title = lines.join(QLatin1Char(' '));
+    } else if (title) {
+        out.title = title->text;
+    }
+    if (const Tpf0Value* legend = chart.property(u"Legend.Visible"))
+        out.legend = legend->type != Tpf0Value::Type::Bool || legend->integer != 0;
+    return true;
+}
+
+QString newChartHex(const QString& seriesClass, const QString& title, const QString& seriesTitle)
+{
+    Tpf0Object chart;
+    chart.className = QStringLiteral("TChart");
+    chart.name = QStringLiteral("Chart");
+    setTpf0Property(chart, QStringLiteral("Title.Text.Strings"), tpf0Strings(title));
+    setTpf0Property(chart, QStringLiteral("Legend.Visible"), tpf0Bool(true));
+    setTpf0Property(chart, QStringLiteral("View3D"), tpf0Bool(false));
+    Tpf0Object series;
+    series.className = seriesClass;
+    series.name = QStringLiteral("Series1");
+    setTpf0Property(series, QStringLiteral("Title"), tpf0Text(seriesTitle));
+    setTpf0Property(series, QStringLiteral("Marks.Visible"), tpf0Bool(false));
+    chart.children.push_back(std::move(series));
+    return tpf0Hex(chart);
+}
+
+QString changedChartHex(const QString& hex, const ChartDesign& design)
+{
+    Tpf0Object chart;
+    if (!readTpf0Hex(hex, chart))
+        return {};
+    for (Tpf0Object& c : chart.children)
+        if (isSeries(c) && !design.seriesClass.isEmpty())
+            c.className = design.seriesClass;
+    removeTpf0Property(chart, QStringLiteral("Title.Text"));
+    setTpf0Property(chart, QStringLiteral("Title.Text.Strings"), tpf0Strings(design.title));
+    setTpf0Property(chart, QStringLiteral("Legend.Visible"), tpf0Bool(design.legend));
+    return tpf0Hex(chart);
+}
+
+
+namespace {
+
+void printChart(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out)
+{
+    const auto& s = static_cast<const ChartSpec&>(*o.spec);
+    objectBackground(o, rect, out);
+    if (s.error.isEmpty())
+        chartPrimitives(s, chartData(s, r), rect, out);
+    else
+        r.warn(engineText(QStringLiteral("Graf %1 sa netlačí: %2")).arg(o.name, s.error));
+    objectFrame(o, rect, band, out);
+    if (!s.error.isEmpty() && !o.frameLines) {
+        // Unreadable chart data: an empty frame.
+        Primitive p;
+        p.kind = Primitive::Kind::Text;
+        p.rect = rect;
+        p.frameLines = FrameAll;
+        out.append(p);
+    }
+}
+
+void designChart(const TemplateObject& o, const QRectF& rect, QList<Primitive>& out)
+{
+    const auto& s = static_cast<const ChartSpec&>(*o.spec);
+    objectBackground(o, rect, out);
+    if (s.error.isEmpty())
+        chartPrimitives(s, sampleChartData(s), rect, out);
+    else
+        labelledFrame(o.name, rect, out);
+    objectFrame(o, rect, -1, out);
+}
+
+void drawChart(const TemplateObject& o, const ObjectContent& c, Primitive& box, QList<Primitive>& out)
+{
+    drawFromSpec(o, c, box, out, designChart, printChart);
+}
+
+// ---- the designer's rows ------------------------------------------------------
+
+// The chart's kind (of its first series), title and legend stand in its
+// stream.
+constexpr AttributeChoice kSeriesKinds[] = {{"TBarSeries", "Stĺpcový"}, {"THorizBarSeries", "Pruhový"},
+                                            {"TLineSeries", "Čiarový"},  {"TAreaSeries", "Plošný"},
+                                            {"TPieSeries", "Koláčový"},  {"TPointSeries", "Bodový"}};
+
+QString readDesign(const TemplateNode& node, const Attribute& a);
+AttributeList writeDesign(const TemplateNode& node, const Attribute& a, const QString& value);
+
+constexpr Attribute Kind{"Chart.Kind", T::Choice, "TBarSeries", "Druh grafu", group::General, kSeriesKinds,
+                         nullptr, nullptr, nullptr, readDesign, writeDesign};
+constexpr Attribute Title{"Chart.Title", T::Text, "", "Nadpis", group::General, {}, nullptr, nullptr, nullptr,
+                          readDesign, writeDesign};
+constexpr Attribute Legend{"Chart.Legend", T::Bool, "True", "Legenda", group::General, {}, nullptr, nullptr, nullptr,
+                           readDesign, writeDesign};
+
+constexpr const char* kNewSeriesTitle = "Séria 1";
+
+QString readDesign(const TemplateNode& node, const Attribute& a)
+{
+    ChartDesign chart;
+    if (!readChartDesign(Stream.text(node), chart))
+        return QString::fromUtf8(a.fallback);
+    if (&a == &Kind)
+        return chart.seriesClass.isEmpty() ? QString::fromUtf8(a.fallback) : chart.seriesClass;
+    if (&a == &Title)
+        return chart.title;
+    return chart.legend ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+AttributeList writeDesign(const TemplateNode& node, const Attribute& a, const QString& value)
+{
+    ChartDesign chart;
+    const bool read = readChartDesign(Stream.text(node), chart);
+    if (&a == &Kind)
+        chart.seriesClass = value;
+    else if (&a == &Title)
+        chart.title = value;
+    else
+        chart.legend = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    // A chart whose stream does not read gets a new one of one series.
+    const QString hex = read ? changedChartHex(Stream.text(node), chart)
+                             : newChartHex(chart.seriesClass.isEmpty() ? QString::fromLatin1(Kind.fallback)
+                                                                       : chart.seriesClass,
+                                           chart.title, QString::fromUtf8(kNewSeriesTitle));
+    return {Stream(hex)};
+}
+
+constexpr const Attribute* kRows[] = {&Kind,      &Title,         &Legend,          &SeriesDataSet,
+                                      &XSource,   &YSource,       &common::FrameLines, &common::FrameWidth,
+                                      &common::FrameColor, &common::Fill};
+
+AttributeList newChart()
+{
+    return {Stream(newChartHex(QString::fromLatin1(Kind.fallback), QStringLiteral("Graf"), QString::fromUtf8(kNewSeriesTitle)))};
+}
+
+NewChildren newSeries()
+{
+    return {{QString::fromLatin1(kSeriesItem),
+             AttributeList{DataType.initial(), SeriesDataSet(QString()), {QString::fromLatin1(SeriesDataSet.alias), QString()},
+                           SortOrder.initial(), TopN.initial(), XType.initial(), XSource(QString()), YSource(QString())}}};
+}
+
+} // namespace
+
+const ObjectKind& chartKind()
+{
+    static const ObjectKind kind{.tag = "TfrxChartView",
+                                 .read = readChart,
+                                 .draw = drawChart,
+                                 .rows = kRows,
+                                 .caption = "Graf",
+                                 .glyph = 0xf080,
+                                 .namePrefix = "Chart",
+                                 .size = {300, 200},
+                                 .newAttributes = newChart,
+                                 .newChildren = newSeries};
+    return kind;
 }
 
 } // namespace borvik::report

@@ -1,17 +1,16 @@
 #pragma once
-// Charts of templates. The chart component is stored as a hex-encoded
-// component stream ("TPF0": a class name, an object name, typed
-// properties, child objects); a small reader takes the properties the
-// charts need from it. Series data comes from the template's series items
-// (a data source with label and value expressions, or fixed values). The
-// chart is drawn by our own painter code into primitives, so it stays
-// vectors in the PDF.
+// The component stream ("TPF0") in which templates keep what the format's
+// own components store in binary form, hex-encoded: a chart's stream, and
+// in templates of older versions of the format an object's PropData (a
+// chart's stream and series, a cross-tab's cell memos). A small reader
+// takes it apart into typed values; a writer puts an object back so that
+// what was read and not changed is written with the same properties and
+// values.
 
-#include "report/ReportObjects.h"
 #include "report/Status.h"
+#include "report/TemplateAttributes.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -71,53 +70,18 @@ std::vector<Tpf0Property> readPropData(const TemplateNode& node);
 // The bytes of a binary value, or of a text value (hex digits decoded).
 QByteArray propDataBytes(const Tpf0Value* value);
 
-struct ChartSeries {
-    enum class Kind { Bar, HorizBar, Line, Area, Pie, Point };
-    Kind kind = Kind::Bar;
-    QString title;
-    QColor color; // invalid: from the palette
-    bool colorEachPoint = false;
-    bool showMarks = false;
-    // Data, from the matching series item.
-    enum class Data { Fixed, DataSource, None };
-    Data data = Data::None;
-    QString dataSet;
-    QString dataBand; // the rows of this band's data source, when no data set is named
-    std::shared_ptr<Expr> labelExpr, valueExpr;
-    QStringList fixedLabels;
-    std::vector<double> fixedValues;
-    int sortOrder = 0; // 0 none, 1 ascending, 2 descending (by value)
-    int topN = 0;
-    QString topNCaption;
-};
+QByteArray writeTpf0(const Tpf0Object& object);
 
-struct ChartSpec : ObjectSpec {
-    QString error; // the chart could not be read: an empty frame is printed
-    QString title;
-    bool legend = true;
-    bool legendBottom = false;
-    QString leftAxisTitle, bottomAxisTitle;
-    bool leftAutomatic = true;
-    double leftMin = 0, leftMax = 0;
-    QColor background; // invalid: none
-    std::vector<ChartSeries> series;
-    ObjectFont font;
-};
+// A stream as hex text (as templates store it), and back; false when the
+// text is no stream.
+bool readTpf0Hex(const QString& hex, Tpf0Object& out);
+QString tpf0Hex(const Tpf0Object& object);
 
-struct ChartPoints {
-    QStringList labels;
-    std::vector<double> values;
-};
-using ChartData = std::vector<ChartPoints>; // one per series
-
-std::shared_ptr<ObjectSpec> readChartSpec(const TemplateNode& node, QStringList& warnings);
-
-// The points of every series for the current print: fixed values, or the
-// rows of the series' data source.
-ChartData chartData(const ChartSpec& spec, ObjectReader& r);
-// What the designer shows: the fixed values, or three sample points.
-ChartData sampleChartData(const ChartSpec& spec);
-
-void chartPrimitives(const ChartSpec& spec, const ChartData& data, const QRectF& rect, QList<Primitive>& out);
+// Values and properties as the designer writes them into a stream.
+Tpf0Value tpf0Text(const QString& text);
+Tpf0Value tpf0Bool(bool value);
+Tpf0Value tpf0Strings(const QString& line); // a list of one string
+void setTpf0Property(Tpf0Object& object, const QString& name, Tpf0Value value);
+void removeTpf0Property(Tpf0Object& object, const QString& name);
 
 } // namespace borvik::report
