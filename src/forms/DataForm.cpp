@@ -115,7 +115,8 @@ int ImageIndexInList(const QString& Name, const TCrmImageList* Images)
 void FollowRecordForm(TCrmGrid* Grid, TAppForm* Form)
 {
     if (Grid && Form)
-        QObject::connect(Form, &TAppForm::RecordWritten, Grid, &TCrmGrid::RefreshPage);
+        // Once, also when the grid opens the same record's form again.
+        QObject::connect(Form, &TAppForm::RecordWritten, Grid, &TCrmGrid::RefreshPage, Qt::UniqueConnection);
 }
 
 void TDataForm::GridActionEvent(TCrmGrid* Grid, const QString& ActionName)

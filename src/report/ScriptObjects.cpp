@@ -251,10 +251,8 @@ void pictureObjectMembers(ClassBuilder& b)
         path.replace(QLatin1Char('\''), QLatin1String("''"));
         setFileLink(pictureSelf(c).object, QLatin1Char('\'') + path + QLatin1Char('\''));
     });
-    b.method(QStringLiteral("procedure Assign(Source: TPersistent)"), [](NativeCall& c) {
-        auto* from = c.objArg<PictureObject>(0);
-        setFileLink(pictureSelf(c).object, from ? from->object.fileLink : QString());
-    });
+    b.method(QStringLiteral("procedure Assign(Source: TPersistent)"),
+             [](NativeCall& c) { setFileLink(pictureSelf(c).object, pictureLinkArg(c, 0)); });
     b.method(QStringLiteral("procedure Clear"), [](NativeCall& c) { setFileLink(pictureSelf(c).object, QString()); });
 }
 
@@ -340,6 +338,26 @@ void frameMembers(ClassBuilder& b)
                    const QColor col = colorFromScript(c.intArg(0));
                    frameSelf(c).object.frameColor = col.isValid() ? col : QColor(Qt::black);
                });
+    // The format's frame styles by their order in TfrxFrameStyle; a double
+    // frame is drawn single, as when a template gives it.
+    b.property(
+        QStringLiteral("property Style: TfrxFrameStyle read write"),
+        [](NativeCall& c) {
+            const Qt::PenStyle pen = frameSelf(c).object.frameStyle;
+            const int style = pen == Qt::DashLine        ? 1
+                              : pen == Qt::DotLine        ? 2
+                              : pen == Qt::DashDotLine    ? 3
+                              : pen == Qt::DashDotDotLine ? 4
+                                                          : 0;
+            c.result = sv::Value::integer(style);
+        },
+        [](NativeCall& c) {
+            static const char* const names[] = {"fsSolid", "fsDash", "fsDot", "fsDashDot",
+                                                "fsDashDotDot", "fsDouble", "fsAltDot", "fsSquare"};
+            const qint64 style = c.intArg(0);
+            frameSelf(c).object.frameStyle =
+                style >= 0 && style < 8 ? templateFrameStyle(QLatin1String(names[style])) : Qt::SolidLine;
+        });
     b.property(QStringLiteral("property Width: Extended read write"),
                [](NativeCall& c) { c.setResult(frameSelf(c).object.frameWidth); },
                [](NativeCall& c) {
@@ -484,6 +502,12 @@ std::shared_ptr<sv::ScriptObject> pictureOf(ViewComponent& v)
     if (!v.picture)
         v.picture = std::make_shared<PictureObject>(v.object);
     return v.picture;
+}
+
+QString pictureLinkArg(NativeCall& c, int i)
+{
+    const auto* from = c.objArg<PictureObject>(i);
+    return from ? from->object.fileLink : QString();
 }
 
 std::shared_ptr<ReportComponent> makeReportObject(ReportScriptContext& ctx) { return std::make_shared<ReportObject>(ctx); }

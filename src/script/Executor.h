@@ -30,6 +30,7 @@
 #include "script/Environment.h"
 
 #include <atomic>
+#include <typeinfo>
 #include <mutex>
 
 namespace borvik::script {
@@ -195,6 +196,11 @@ public:
     }
     template <class T> T &self() const
     {
+        // The object is mostly of the class asked for itself: a type
+        // comparison is far cheaper than the cast's search of the bases.
+        if constexpr (requires(ScriptObject *p) { static_cast<T *>(p); }) {
+            if (m_self && typeid(*m_self) == typeid(T)) return *static_cast<T *>(m_self);
+        }
         T *t = dynamic_cast<T *>(m_self);
         if (!t) throw NativeError(QStringLiteral("Invalid object type"));
         return *t;

@@ -17,9 +17,11 @@ class Environment;
 
 // Where scripts whose writes are confined (Executor::setWritesConfined: a
 // report template's, which may come from anywhere) may create and write
-// files: inside one of these folders. Reading is not confined. Without
-// folders such scripts write nothing. `refusal` gives the message for a
-// refused path. The program's start-up installs them.
+// files: inside one of these folders, never through a link (symbolic or
+// hard) to a file elsewhere. Reading is not confined. Without folders such
+// scripts write nothing. `refusal` gives the message for a refused path.
+// The program's start-up installs them. Every script writes and reads
+// regular files only.
 struct ConfinedWrites {
     QStringList folders;
     std::function<QString(const QString &path)> refusal;
@@ -107,6 +109,7 @@ public:
     QByteArray data;
     int64_t position = 0;
     QString fileName;  // TFileStream
+    bool confined = false;  // written as a confined script writes (below)
     bool dirty = false;
     bool flush();
 

@@ -1,4 +1,5 @@
 #include "script/StdLib.h"
+#include "script/Runtime.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -134,6 +135,56 @@ QString asText(const Value &v, bool &ok)
 
 } // namespace
 
+// Upper or lower case of a text. A long one is mapped in slices that count
+// as work, so a stop reaches it inside (60 million characters take a good
+// part of a second); a slice never ends between the halves of a pair.
+QString caseMapped(const QString &s, bool upper)
+{
+    constexpr qsizetype kSlice = qsizetype(1) << 20;
+    if (s.size() <= kSlice) return upper ? s.toUpper() : s.toLower();
+    reserveText(s.size());
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype at = 0; at < s.size();) {
+        qsizetype n = std::min(kSlice, s.size() - at);
+        if (at + n < s.size() && s[at + n - 1].isHighSurrogate()) ++n;
+        const QStringView slice = QStringView(s).mid(at, n);
+        out += upper ? slice.toString().toUpper() : slice.toString().toLower();
+        if (out.size() > kMaxStringLength) reserveText(out.size());
+        at += n;
+        countScriptWork(stepsOfChars(n) * 4);
+    }
+    return out;
+}
+
+// StringReplace: the result's length is known (and refused past the text
+// limit) before it is built, and the search counts its work as it goes.
+QString replaceText(const QString &s, const QString &from, const QString &to, bool all, Qt::CaseSensitivity cs)
+{
+    WorkMeter meter;
+    qsizetype count = 0;
+    for (qsizetype at = s.indexOf(from, 0, cs); at >= 0; at = s.indexOf(from, at + from.size(), cs)) {
+        ++count;
+        meter.add(1 + stepsOfChars(from.size()));
+        if (!all) break;
+    }
+    countScriptWork(stepsOfChars(s.size()));
+    if (!count) return s;
+    const int64_t length = int64_t(s.size()) + int64_t(count) * (int64_t(to.size()) - from.size());
+    reserveText(length);
+    QString out;
+    out.reserve(qsizetype(length));
+    qsizetype last = 0;
+    for (qsizetype at = s.indexOf(from, 0, cs); at >= 0 && count > 0; at = s.indexOf(from, last, cs), --count) {
+        meter.add(1 + stepsOfChars(at - last + to.size()));
+        out.append(QStringView(s).mid(last, at - last));
+        out.append(to);
+        last = at + from.size();
+    }
+    out.append(QStringView(s).mid(last));
+    return out;
+}
+
 QString format(const QString &fmt, const std::vector<Value> &args, const NumberFormat &nf)
 {
     QString out;
@@ -229,6 +280,9 @@ QString format(const QString &fmt, const std::vector<Value> &args, const NumberF
             piece = left ? piece + pad : pad + piece;
         }
         out += piece;
+        // Many wide directives add up: the text is refused at the limit.
+        if (out.size() > kMaxStringLength) reserveText(out.size());
+        countScriptWork(stepsOfChars(piece.size()));
     }
     return out;
 }

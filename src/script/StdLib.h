@@ -29,6 +29,11 @@ QString format(const QString &fmt, const std::vector<Value> &args, const NumberF
 QString formatFloat(const QString &fmt, double v, const NumberFormat &nf = {});
 // TFloatFormat: 0 ffGeneral, 1 ffExponent, 2 ffFixed, 3 ffNumber, 4 ffCurrency.
 QString floatToStrF(double v, int floatFormat, int precision, int digits, const NumberFormat &nf = {});
+// UpperCase and LowerCase (a long text in slices that count as work).
+QString caseMapped(const QString &s, bool upper);
+// StringReplace: every occurrence (`all`) or the first; a result past the
+// text limit is refused before it is built.
+QString replaceText(const QString &s, const QString &from, const QString &to, bool all, Qt::CaseSensitivity cs);
 QString floatToStr(double v);
 double strToFloat(const QString &s);
 bool tryStrToFloat(const QString &s, double &out);

@@ -6,6 +6,7 @@
 #include "platform/Cancellation.h"
 #include "script/Supervision.h"
 #include "script/host/ScriptControlKit.h"
+#include "script/host/ScriptWatch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -254,17 +255,20 @@ void RegisterFormClass(Environment& Env)
         }
         if (O.Modal || Window.isVisible())
             throw NativeError(QStringLiteral("Cannot make a visible window modal"), QStringLiteral("EInvalidOperation"));
+        // A stop point of the script, as its message boxes are.
+        ScriptStopPoint();
         PrepareWindow(O);
         Dialog->setResult(0);
         O.Modal = true;
         QPointer<QDialog> Guard = Dialog;
-        const int Result = Dialog->exec();
+        const int Result = ExecScriptModal(*Dialog);
         O.Modal = false;
         if (Guard && O.FreeAfterModal) {
             O.FreeAfterModal = false;
             Dialog->hide();
             Dialog->deleteLater();
         }
+        ScriptStopPoint();
         C.setResult(Result);
     });
     Custom.method(QStringLiteral("procedure Close"), [](NativeCall& C) { W(C).close(); });

@@ -11,6 +11,7 @@
 #include "script/StdLib.h"
 #include "script/host/ScriptHost.h"
 #include "script/host/ScriptObjects.h"
+#include "script/host/ScriptWatch.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -161,9 +162,12 @@ QString ScriptLoadFile(const QString& FileName, qint64& Bytes)
 {
     QFile File(FileName);
     QByteArray Data;
-    switch (borvik::ReadWholeFile(File, Data)) {
+    QString Error;
+    switch (borvik::ReadRegularFile(File, Data, borvik::limits::LocalFileBytes, &Error)) {
     case borvik::TReadResult::CannotOpen:
-        throw NativeError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, File.errorString()));
+        throw NativeError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, Error));
+    case borvik::TReadResult::NotRegular:
+        throw NativeError(QStringLiteral("Cannot open file \"%1\": Not a regular file").arg(FileName));
     case borvik::TReadResult::TooLarge:
         throw NativeError(borvik::FileTooLargeText(FileName));
     case borvik::TReadResult::Ok:
@@ -370,8 +374,12 @@ void RegisterScriptFunctions(Environment& Env)
 {
     auto Fn = [&Env](const char* Declaration, NativeFn F) { Env.addFunction(QString::fromLatin1(Declaration), std::move(F)); };
 
+    // The script's own boxes and dialogs are stop points: a stop asked
+    // while one showed (or before) ends the script here.
     Fn("procedure ShowMessage(Value: string)", [](NativeCall& C) {
+        ScriptStopPoint();
         ScriptMessage(TScriptMessageKind::Information, Translated(C.strArg(0)));
+        ScriptStopPoint();
     });
     Fn("function ExecSQL(Select: String): String", [](NativeCall& C) { C.setResult(ExecSQL(C.strArg(0))); });
     Fn("function RunSQL(Select: String): String", [](NativeCall& C) { C.setResult(RunSQL(C.strArg(0))); });
@@ -392,7 +400,9 @@ void RegisterScriptFunctions(Environment& Env)
     Fn("function NewGUID: String", [](NativeCall& C) { C.setResult(TGuidEx::ToString(TGuidEx::NewGuid())); });
     Fn("function SafeString(Value: String): String", [](NativeCall& C) { C.setResult(SafeString(C.strArg(0))); });
     Fn("function MessageDlg(Value: String): Boolean", [](NativeCall& C) {
+        ScriptStopPoint();
         C.setResult(ScriptMessage(TScriptMessageKind::Question, Translated(C.strArg(0))) == TScriptAnswer::Yes);
+        ScriptStopPoint();
     });
     Fn("function IntToStrFixed(Value: Integer; NewLength: Integer; FillCharacter:Char): String", [](NativeCall& C) {
         const QString Fill = C.strArg(2);
@@ -401,11 +411,9 @@ void RegisterScriptFunctions(Environment& Env)
     Fn("function MakeURL(const Value: string): String",
        [](NativeCall& C) { C.setResult(TCrmApi::URLCreate(C.strArg(0), true)); });
     Fn("function StringReplace(const S, OldPattern, NewPattern: string): String", [](NativeCall& C) {
-        QString S = C.strArg(0);
         const QString Old = C.strArg(1);
-        if (!Old.isEmpty())
-            S.replace(Old, C.strArg(2), Qt::CaseSensitive);
-        C.setResult(S);
+        C.setResult(Old.isEmpty() ? C.strArg(0)
+                                  : borvik::script::stdlib::replaceText(C.strArg(0), Old, C.strArg(2), true, Qt::CaseSensitive));
     });
     Fn("function StrToFloatDef(const S: string; const Default: Extended): Extended", [](NativeCall& C) {
         double Value = C.realArg(1);
@@ -470,7 +478,9 @@ void RegisterScriptFunctions(Environment& Env)
     Fn("function InputQuery(const ACaption, APrompt: string; var Value: string): Boolean", [](NativeCall& C) {
         QString Text = C.strArg(2);
         const auto& Query = ScriptServices().InputQuery;
+        ScriptStopPoint();
         const bool Ok = Query && Query(C.strArg(0), C.strArg(1), Text);
+        ScriptStopPoint();
         if (Ok)
             C.arg(2) = Value::string(Text);
         C.setResult(Ok);
@@ -488,7 +498,9 @@ void RegisterScriptFunctions(Environment& Env)
         if (Filter.isEmpty())
             Filter = QStringLiteral("Any file|*.*|Text file|*.txt|CSV file|*.csv");
         const auto& Select = ScriptServices().SelectFile;
+        ScriptStopPoint();
         C.setResult(Select ? Select(Filter) : QString());
+        ScriptStopPoint();
     });
     Fn("function LoadFile(FileName: String): String", [](NativeCall& C) {
         qint64 Bytes = 0;
