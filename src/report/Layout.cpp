@@ -2,6 +2,7 @@
 #include "report/LayoutContext.h"
 #include "report/EngineText.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Cancellation.h"
 #include "platform/Limits.h"
 #include "report/Kinds.h"
@@ -19,6 +20,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QBuffer>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QSet>
@@ -289,7 +291,8 @@ private:
         // Cancelled inside a script handler this layout runs below.
         if (r.m_stop != Stop::None && !m_stopped)
             stop(r.m_stop);
-        if (!m_in.progress || r.m_slice.elapsed() < kSliceMs)
+        // Once stopped, the unwinding asks nobody again: a "no" is final.
+        if (m_stopped || !m_in.progress || r.m_slice.elapsed() < kSliceMs)
             return;
         askProgress();
     }
@@ -297,6 +300,8 @@ private:
     bool askProgress()
     {
         Layout& r = root();
+        if (r.m_stop != Stop::None)
+            return false;
         if (!m_in.progress(int(r.m_pages.size()) - r.m_firstPage)) {
             stop(borvik::ShutdownRequested() ? Stop::Shutdown : Stop::Cancelled);
             return false;
@@ -919,8 +924,13 @@ private:
         QString path = pathOrData;
         if (!m_in.templateFolder.isEmpty() && QFileInfo(path).isRelative())
             path = QDir(m_in.templateFolder).filePath(path);
-        if (QFileInfo::exists(path)) {
-            QImageReader r(path);
+        // A regular file only, read within the local files' limit: a named
+        // pipe would hold the preparation for good.
+        QFile file(path);
+        QByteArray bytes;
+        if (ReadRegularFile(file, bytes) == TReadResult::Ok) {
+            QBuffer buffer(&bytes);
+            QImageReader r(&buffer);
             img = r.read();
         }
         if (img.isNull())
