@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -532,6 +533,24 @@ TEST(ReportCharts, OlderCrossTabMemosKeepTheirFunctionsAndSortOrders)
     ASSERT_TRUE(cell);
     EXPECT_NEAR(cell->fontPixels, 20, 0.5);
     EXPECT_TRUE(cell->fontStyle & FontBold);
+
+    // Regions as the data brings them, the cities of each ascending: a
+    // region's rows stay together.
+    const QByteArray levels = R"(<cross><cellfunctions><item 1/></cellfunctions><rowsort><item 2/><item 0/></rowsort></cross>)";
+    TableDataSource shops(QStringLiteral("Shops"), {QStringLiteral("region"), QStringLiteral("city"), QStringLiteral("amount")});
+    shops.addRow({Value(QStringLiteral("West")), Value(QStringLiteral("Senec")), Value(1.0)});
+    shops.addRow({Value(QStringLiteral("East")), Value(QStringLiteral("Bardejov")), Value(2.0)});
+    shops.addRow({Value(QStringLiteral("West")), Value(QStringLiteral("Malacky")), Value(4.0)});
+    Report two;
+    ASSERT_TRUE(two.loadFromBytes(Fr3(
+        QStringLiteral(R"(<TfrxReportTitle Name="T" Height="80" Top="20"><TfrxDBCrossView Name="X" Left="0" Top="0" Width="200" Height="60" DataSet="Shops" DataSetName="Shops" RowFields.Text="region&#13;&#10;city" ColumnFields.Text="" CellFields.Text="amount" ShowColumnHeader="False" ShowRowTotal="False" ShowColumnTotal="False" ShowCorner="False" PropData="%1"/></TfrxReportTitle>)")
+            .arg(PropData().binary("Memos", levels).hex()))));
+    two.addDataSource(&shops);
+    ASSERT_TRUE(two.prepare());
+    EXPECT_TRUE(two.warnings().isEmpty()) << two.warnings().join(u'\n').toStdString();
+    const QString text = PdfText(two).simplified();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("West.*Malacky 4.*Senec 1.*East.*Bardejov 2"))))
+        << text.toStdString();
 }
 
 TEST(ReportCharts, OlderRichTextPrintsTheRtfOfItsPropData)
