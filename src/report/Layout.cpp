@@ -756,7 +756,11 @@ private:
         } else {
             s->seek(row - 1);
             snapshot(n, last);
+            // Back past the end: a band nested over the same source may
+            // have walked it further than this walk's rows.
             s->seek(row);
+            for (int i = 0; !s->eof() && i < kMaxObjectRows; ++i)
+                s->next();
         }
         m_values.setLastRow(s, std::move(last));
     }

@@ -85,6 +85,31 @@ TEST(ReportValues, ADataSetWalkedPastItsLastRowShowsThatRow)
     }
 }
 
+TEST(ReportValues, BandsNestedOverOneSourceEndTogether)
+{
+    // The bands below walk the rows the master walks: the master's first
+    // row, the detail's first, all rows in the sub-detail, and neither the
+    // detail nor the master has a row left.
+    const QString bands =
+        DataBand(QStringLiteral("MasterData1"), 100, QStringLiteral("Companies"),
+                 Memo(QStringLiteral("M"), 0, 0, 300, 20, QStringLiteral("Master [Companies.\"name\"]")))
+        + Band(QStringLiteral("TfrxDetailData"), QStringLiteral("DetailData1"), 150, 20,
+               Memo(QStringLiteral("D"), 20, 0, 300, 20, QStringLiteral("Detail [Companies.\"name\"]")),
+               QStringLiteral(R"(DataSet="Companies" DataSetName="Companies")"))
+        + Band(QStringLiteral("TfrxSubdetailData"), QStringLiteral("SubdetailData1"), 200, 20,
+               Memo(QStringLiteral("S"), 40, 0, 300, 20, QStringLiteral("Sub [Companies.\"name\"]")),
+               QStringLiteral(R"(DataSet="Companies" DataSetName="Companies")"));
+    TableDataSource companies = Companies(3);
+    Report r;
+    r.setLocale(QLocale::c());
+    ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare()) << r.warnings().join(u'\n').toStdString();
+    EXPECT_EQ(Lines(PdfText(r)), QStringList({QStringLiteral("Master Company 1"), QStringLiteral("Detail Company 1"),
+                                              QStringLiteral("Sub Company 1"), QStringLiteral("Sub Company 2"),
+                                              QStringLiteral("Sub Company 3")}));
+}
+
 TEST(ReportValues, TheAggregatesFlagsCountHiddenRowsAndRunOn)
 {
     // Two groups (1 + 2, then 30): flag 1 counts the rows of a band that is
