@@ -10,6 +10,7 @@
 #include "report/ReportScript.h"
 #include "report/kinds/CrossTab.h"
 #include "report/kinds/Memo.h"
+#include "report/kinds/Page.h"
 #include "report/kinds/Subreport.h"
 #include "script/Supervision.h"
 
@@ -158,6 +159,9 @@ public:
         // of its group; the source's position is put back afterwards.
         const LayoutSnapshot* snap = m_values.snapshotOf(s);
         m_values.setSnapshot(s, nullptr);
+        // A source already past its last row stays there (and reads as
+        // that row).
+        const bool past = s->eof();
         s->first();
         for (int n = 0; !s->eof() && n < kMaxObjectRows && !m_stopped; ++n) {
             row();
@@ -165,9 +169,11 @@ public:
             if ((n & 255) == 255)
                 poll();
         }
-        s->first();
-        for (int i = 0, at = rowOf(s); i < at && !s->eof(); ++i)
-            s->next();
+        if (!past || !s->eof()) {
+            s->first();
+            for (int i = 0, at = rowOf(s); i < at && !s->eof(); ++i)
+                s->next();
+        }
         if (snap)
             m_values.setSnapshot(s, snap);
         return true;
@@ -509,6 +515,7 @@ private:
         m_inHeaders = true;
         m_column = 0;
         m_across = Across{};
+        pageFrame(*m_tp, m_pages.back().items);
         if (m_overlay && !m_overlay->printOnTop)
             printOverlay(m_overlay);
         if (m_pageObjects)
@@ -633,6 +640,7 @@ private:
         const int fixedRows = s ? -1 : std::max(0, n->band->rowCount);
         if (s) {
             s->first();
+            m_values.forgetLastRow(s);
             if (m_script && n->parent)
                 m_script->fire(n->band->events, ScriptEvents::MasterDetail);
             if (s->eof())
@@ -721,6 +729,7 @@ private:
                 m_rowOf.insert(s, row);
         }
         endLine();
+        keepLastRow(n, needSnapshot ? &previous : nullptr, row);
         if (!n->groups.empty())
             printGroupFooters(n, 0, s, previous, row);
         if (n->footer) {
@@ -732,6 +741,28 @@ private:
         n->active = false;
         if (s)
             m_rowOf.remove(s);
+    }
+
+    // What reads the source after its walk ended reads its last row (the
+    // snapshot of it when one was kept).
+    void keepLastRow(DataNode* n, const LayoutSnapshot* kept, int row)
+    {
+        DataSource* s = n->source;
+        if (!s || row == 0 || !s->eof())
+            return;
+        LayoutSnapshot last;
+        if (kept) {
+            last = *kept;
+        } else {
+            s->seek(row - 1);
+            snapshot(n, last);
+            // Back past the end: a band nested over the same source may
+            // have walked it further than this walk's rows.
+            s->seek(row);
+            for (int i = 0; !s->eof() && i < kMaxObjectRows; ++i)
+                s->next();
+        }
+        m_values.setLastRow(s, std::move(last));
     }
 
     bool anyDetail(const DataNode* n)
@@ -1211,6 +1242,8 @@ private:
                 if (const TemplateBand* c = m_children.value(b->childName))
                     printBand(c);
             }
+        } else if (placed && !m_stopped) {
+            m_totals.accumulateHidden(b, m_values);
         }
         m_printing.pop_back();
     }
@@ -1267,6 +1300,8 @@ private:
         height = script.heightCalculated(height);
         if (!b->visible) {
             takeBack();
+            if (placed)
+                m_totals.accumulateHidden(b, m_values);
             return;
         }
         // Aggregates printed by a footer start again after it.

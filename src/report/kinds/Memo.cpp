@@ -149,6 +149,15 @@ void readHighlights(const TemplateNode& a, TemplateObject& o, QStringList& warni
     }
 }
 
+// A memo's lines end at CR LF, LF or a lone CR, in the template and in
+// what a script sets alike; the memo keeps them as LF.
+QString memoLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 void readMemo(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
 {
     readTemplateFont(a, "", o.fontFamily, o.fontPixels, o.fontStyle, o.textColor);
@@ -174,8 +183,7 @@ void readMemo(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
     // A memo bound to a field without text shows the field.
     if (text.isEmpty() && !o.dataField.isEmpty() && !o.dataSet.isEmpty())
         text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text = memoLineBreaks(std::move(text));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     o.allowExpressions = AllowExpressions.flag(a);
@@ -263,8 +271,9 @@ public:
         return shown();
     }
 
-    void setText(const QString& t)
+    void setText(const QString& text)
     {
+        const QString t = memoLineBreaks(text);
         if (PrintedMemo* printed = context.printedOf(object)) {
             // After its data was filled in, the memo prints what it is told.
             printed->text = t;

@@ -32,6 +32,10 @@ Paper readPaper(const TemplateNode& page);
 // its bands and objects are read by the template's reader.
 void readPageAttributes(const TemplateNode& node, TemplatePage& page);
 
+// The page's own frame along its margins, drawn under what the page prints
+// and kept out of spreadsheets; nothing for a page without one.
+void pageFrame(const TemplatePage& page, QList<Primitive>& out);
+
 const PageKind& reportPageKind();
 const PageKind& dotMatrixPageKind();
 const PageKind& dataPageKind();
