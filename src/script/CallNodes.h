@@ -113,6 +113,16 @@ struct PropAssign : Stmt {
     }
 };
 
+// A property of lines assigned a text (Memo1.Memo := 'a'): the setter is
+// given lines holding it, which live for the call (setters copy lines);
+// lines or nil are passed as they are.
+struct LinesAssign : Stmt {
+    std::unique_ptr<NativeNode> setter;
+    ExprP src;
+    const Type *type = nullptr;  // of the property
+    Flow exec(Frame &f) const override;
+};
+
 // Calls a method pointer held in a variable.
 struct IndirectCall : Expr {
     ExprP target;
