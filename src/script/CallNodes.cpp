@@ -485,9 +485,10 @@ Flow LinesAssign::exec(Frame &f) const
 {
     Value v = src->eval(f);
     std::shared_ptr<StringListObject> lines;
-    if (v.k == VK::Str || v.k == VK::Char) {
+    if (v.k != VK::Object && v.k != VK::Empty) {
+        // A Variant's number or truth value is written as its text.
         lines = std::make_shared<StringListObject>();
-        lines->setText(v.text());
+        lines->setText(convertValue(v, text, line).text());
         v = objectValue(lines);
     } else {
         v = convertValue(v, type, line);

@@ -178,6 +178,7 @@ StmtP Parser::makeAssign(ExprP target, ExprP src, int line, int col)
             l->setter = std::move(setter);
             l->src = std::move(src);
             l->type = p->type;
+            l->text = m_bt.String;
             return l;
         }
         auto s = node<PropAssign>(line);

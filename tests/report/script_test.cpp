@@ -361,6 +361,7 @@ TEST(ReportScript, LinesFromATextABarcodesTextAndBracketedVariables)
 begin
   Address.Memo := <Companies."name"> + ', ' + <Companies."city">;
   Copied.Lines := Address.Memo;
+  Amount.Memo := <Companies."amount">;
   if <Companies."amount"> > <[Limit]> then Over.Lines := 'over ' + IntToStr(<Line#>);
   Code.Text := 'code ' + <Companies."name">;
 end;
@@ -372,6 +373,7 @@ end.)");
         Memo(QStringLiteral("Address"), 0, 0, 200, 18, QString())
             + Memo(QStringLiteral("Copied"), 200, 0, 200, 18, QString())
             + Memo(QStringLiteral("Over"), 400, 0, 100, 18, QStringLiteral("under"))
+            + Memo(QStringLiteral("Amount"), 400, 20, 100, 18, QString())
             + QStringLiteral(R"(<TfrxBarcode2DView Name="Code" Left="500" Top="0" Width="38" Height="38" BarType="bcCodeQR"/>)")
             + QStringLiteral(R"(<TfrxBarcode2DView Name="Kept" Left="550" Top="0" Width="38" Height="38" BarType="bcCodeQR" Text="row [Line#]"/>)"),
         QStringLiteral(R"(DataSet="Companies" DataSetName="Companies" OnBeforePrint="Rows1OnBeforePrint")"));
@@ -383,6 +385,7 @@ end.)");
     EXPECT_EQ(r->all.count(QStringLiteral("Company 2, Košice")), 2);
     EXPECT_TRUE(r->all.contains(QStringLiteral("under")));
     EXPECT_TRUE(r->all.contains(QStringLiteral("over 2")));
+    EXPECT_TRUE(r->all.contains(QStringLiteral("10.5")) && r->all.contains(QStringLiteral("21")));
     QStringList codes;
     for (const Primitive& p : r->report.prepared().pages.at(0).items)
         if (p.kind != Primitive::Kind::Text && !p.sheetText.isEmpty())
