@@ -343,8 +343,14 @@ void memoMembers(ClassBuilder& b)
     auto setText = [](NativeCall& c) { memoSelf(c).setText(c.strArg(0)); };
     b.property(QStringLiteral("property Text: String read write"), getText, setText);
     auto lines = [](NativeCall& c) { c.result = script::objectValue(memoSelf(c).linesObject()); };
-    b.property(QStringLiteral("property Memo: TStrings read"), lines);
-    b.property(QStringLiteral("property Lines: TStrings read"), lines);
+    // Written with other lines, or with a text (which the language makes
+    // lines of), the memo takes their text.
+    auto setLines = [](NativeCall& c) {
+        const auto* from = c.objArg<script::StringListObject>(0);
+        memoSelf(c).setText(from ? memoTextOfLines(from->items) : QString());
+    };
+    b.property(QStringLiteral("property Memo: TStrings read write"), lines, setLines);
+    b.property(QStringLiteral("property Lines: TStrings read write"), lines, setLines);
     b.property(QStringLiteral("property Font: TFont read"),
                [](NativeCall& c) { c.result = script::objectValue(fontOf(memoSelf(c))); });
     b.property(QStringLiteral("property HAlign: TfrxHAlign read write"),
