@@ -51,18 +51,37 @@ std::size_t PreparedReport::memoryBytes() const
 Report::Report() = default;
 Report::~Report() = default;
 
-Status Report::loadFromFile(const QString& fileName)
+Status readTemplateFile(const QString& fileName, QByteArray& bytes)
 {
     namespace limits = borvik::limits;
+    bytes.clear();
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists())
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy sa nenašla: %1")).arg(fileName));
+    const Status tooLarge = Status::fail(engineText(QStringLiteral("Šablóna zostavy %1 je väčšia ako %2 MB"))
+                                             .arg(fileName)
+                                             .arg(limits::InMiB(limits::TemplateFileBytes)));
     // The size is known before anything is read.
     if (f.size() > limits::TemplateFileBytes)
-        return Status::fail(engineText(QStringLiteral("Šablóna zostavy %1 je väčšia ako %2 MB"))
-                                .arg(fileName)
-                                .arg(limits::InMiB(limits::TemplateFileBytes)));
-    Status s = loadFromBytes(f.read(limits::TemplateFileBytes));
+        return tooLarge;
+    const Status unreadable = Status::fail(engineText(QStringLiteral("Šablóna zostavy %1 sa nedá prečítať")).arg(fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        return unreadable;
+    QByteArray read = f.read(limits::TemplateFileBytes + 1);
+    if (read.size() > limits::TemplateFileBytes)
+        return tooLarge;
+    if (f.error() != QFileDevice::NoError)
+        return unreadable;
+    bytes = std::move(read);
+    return Status::ok();
+}
+
+Status Report::loadFromFile(const QString& fileName)
+{
+    QByteArray bytes;
+    Status s = readTemplateFile(fileName, bytes);
+    if (s)
+        s = loadFromBytes(bytes);
     if (s)
         m_fileName = fileName;
     return s;

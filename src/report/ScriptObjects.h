@@ -183,7 +183,7 @@ std::shared_ptr<ReportComponent> makeView(const QString& cls, ReportScriptContex
     // An object the layout does not place (one outside any band) is
     // still of its class: the script compiles, its changes reach nothing.
     auto own = std::make_shared<TemplateObject>();
-    own->name = node.attr(QString::fromLatin1(common::Name.key));
+    own->name = common::Name.text(node);
     auto c = std::make_shared<Component>(cls, *own, ctx);
     c->own = std::move(own);
     return c;

@@ -4,7 +4,6 @@
 #include "designers/CodeEditor.h"
 #include "designers/DesignerWindow.h"
 #include "gui/CrmTheme.h"
-#include "platform/Limits.h"
 #include "report/DataSource.h"
 #include "report/Layout.h"
 #include "report/ReportScript.h"
@@ -32,7 +31,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -547,13 +545,7 @@ void TReportDesigner::FillData()
 
 QString TReportDesigner::ReadFile(QByteArray& Bytes) const
 {
-    QFile f(FFileName);
-    if (f.size() > borvik::limits::TemplateFileBytes)
-        return QStringLiteral("The report template is larger than %1 MB").arg(borvik::limits::TemplateFileBytes >> 20);
-    if (!f.open(QIODevice::ReadOnly))
-        return f.errorString();
-    Bytes = f.readAll();
-    return QString();
+    return borvik::report::readTemplateFile(FFileName, Bytes).error;
 }
 
 QByteArray TReportDesigner::FileState() const
@@ -846,7 +838,7 @@ void TReportDesigner::OnTabChanged(int Index)
     if (Index == ScriptTab) {
         FScript->SetText(FModel.scriptText());
     } else if (Index == XmlTab) {
-        FXml->SetText(QString::fromUtf8(FModel.serialize()));
+        FXml->SetText(FModel.xmlText());
     } else if (Index == PreviewTab && from != PreviewTab) {
         RefreshPreview();
     }
@@ -860,7 +852,7 @@ bool TReportDesigner::ApplyEditors()
         FScript->SetModified(false);
     }
     if (FXml->IsModified() || (FLoadFailed && !FModel.root())) {
-        const Status s = FModel.replaceDocument(FXml->Text().toUtf8());
+        const Status s = FModel.replaceDocument(FXml->Text());
         if (!s) {
             const QString text = Tr("XML sa nedá prečítať: ") + s.error;
             SetStatus(text);
