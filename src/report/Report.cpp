@@ -6,6 +6,7 @@
 #include "report/Layout.h"
 #include "report/ReportScript.h"
 #include "report/TemplateReader.h"
+#include "platform/BoundedRead.h"
 #include "platform/Limits.h"
 
 #include "script/Supervision.h"
@@ -67,7 +68,7 @@ Status readTemplateFile(const QString& fileName, QByteArray& bytes)
     const Status unreadable = Status::fail(engineText(QStringLiteral("Šablóna zostavy %1 sa nedá prečítať")).arg(fileName));
     if (!f.open(QIODevice::ReadOnly))
         return unreadable;
-    QByteArray read = f.read(limits::TemplateFileBytes + 1);
+    QByteArray read = borvik::ReadAtMost(f, limits::TemplateFileBytes);
     if (read.size() > limits::TemplateFileBytes)
         return tooLarge;
     if (f.error() != QFileDevice::NoError)

@@ -1,6 +1,6 @@
 #include "script/Executor.h"
 
-#include "script/Nodes.h"
+#include "script/CallNodes.h"
 
 #include <pthread.h>
 
@@ -84,7 +84,7 @@ QString RunError::toString() const
     return QStringLiteral("%1(%2): %3").arg(scriptName.isEmpty() ? QStringLiteral("script") : scriptName).arg(line).arg(message);
 }
 
-RunResult ExecutorCore::enter(const Routine *r, std::vector<Value> args)
+RunResult ExecutorCore::enter(const Routine *r, std::vector<Value> args, std::vector<Value> *varsOut)
 {
     RunResult res;
     if (!loaded()) {
@@ -160,6 +160,7 @@ RunResult ExecutorCore::enter(const Routine *r, std::vector<Value> args)
     for (int i = 0; i < rr->frameSize; ++i)
         if (L[i].k == VK::Ref) L[i].k = VK::Empty;
     cs.pop(L, rr->frameSize, m);
+    if (varsOut) *varsOut = std::move(args);
     return res;
 }
 
@@ -197,6 +198,7 @@ void ExecutorCore::release(ScriptObject *obj)
         }
     }
     // `dying` ends here, outside the lock (its destructor may run natives)
+    if (dying) dying->scriptFreed();
 }
 
 void ExecutorCore::releaseHeldNative()
@@ -230,6 +232,18 @@ RunResult ScriptCallback::call(std::vector<Value> args) const
         return res;
     }
     return core->enter(m_routine, std::move(args));
+}
+
+RunResult ScriptCallback::callWithVars(std::vector<Value> &args) const
+{
+    auto core = m_exec.lock();
+    if (!core || !m_routine) {
+        RunResult res;
+        res.status = RunResult::NotLoaded;
+        res.error.message = QStringLiteral("The script of this handler has ended");
+        return res;
+    }
+    return core->enter(m_routine, args, &args);
 }
 
 Executor::Executor(std::shared_ptr<const Unit> unit, std::shared_ptr<const Environment> runtimeEnv)

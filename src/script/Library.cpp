@@ -32,6 +32,7 @@ void registerStandardRoutines(Environment &env)
     namespace sl = stdlib;
     env.addDeclarations(QStringLiteral(
         "type TReplaceFlag = (rfReplaceAll, rfIgnoreCase); TReplaceFlags = set of TReplaceFlag;"
+        "type TFloatFormat = (ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency);"
         "type TIFException = (erNoError, erCannotImport, erInvalidType, erInternalError, erInvalidHeader,"
         " erInvalidOpcode, erInvalidOpcodeParameter, erNoMainProc, erOutOfGlobalVarsRange, erOutOfProcRange,"
         " erOutOfRange, erOutOfStackRange, erTypeMismatch, erUnexpectedEof, erVersionError, erDivideByZero,"
@@ -43,7 +44,8 @@ void registerStandardRoutines(Environment &env)
         " MinInt = -2147483648; Pi = 3.14159265358979324; HoursPerDay = 24; MinsPerDay = 1440;"
         " SecsPerDay = 86400; MSecsPerDay = 86400000;"));
 
-    auto fn = [&](const char *decl, NativeFn f) { env.addFunction(QString::fromLatin1(decl), std::move(f)); };
+    // A captureless lambda is registered as a plain function (no std::function).
+    auto fn = [&](const char *decl, auto f) { env.addFunction(QString::fromLatin1(decl), std::move(f)); };
 
     // strings
     fn("function UpperCase(const S: String): String", [](NativeCall &c) { c.setResult(sl::caseMapped(c.strArg(0), true)); });
@@ -85,6 +87,10 @@ void registerStandardRoutines(Environment &env)
         c.setResult(sl::tryStrToFloat(c.strArg(0), d) ? d : c.realArg(1));
     });
     fn("function FormatFloat(const Format: String; Value: Extended): String", [](NativeCall &c) { c.setResult(sl::formatFloat(c.strArg(0), c.realArg(1))); });
+    fn("function FloatToStrF(Value: Extended; Format: TFloatFormat; Precision, Digits: Integer): String", [](NativeCall &c) {
+        c.setResult(sl::floatToStrF(c.realArg(0), int(c.intArg(1)), int(c.intArg(2)), int(c.intArg(3))));
+    });
+    fn("function CurrToStr(Value: Currency): String", [](NativeCall &c) { c.setResult(sl::floatToStrF(c.realArg(0), 0, 15, 0)); });
     fn("function Format(const Fmt: String; const Args: array of const): String", [](NativeCall &c) {
         c.setResult(sl::format(c.strArg(0), arrayItems(c.arg(1))));
     });

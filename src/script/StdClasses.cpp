@@ -15,8 +15,51 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 
 namespace borvik::script {
+
+// ---------- TComponent
+
+std::vector<std::shared_ptr<ComponentObject>> ComponentObject::ownedComponents() const
+{
+    std::vector<std::shared_ptr<ComponentObject>> out;
+    for (const auto &weak : components)
+        if (auto c = weak.lock(); c && !c->freed) out.push_back(std::move(c));
+    return out;
+}
+
+void ComponentObject::insertComponent(const std::shared_ptr<ComponentObject> &child)
+{
+    if (!child || child.get() == this) return;
+    if (auto old = child->owner.lock())
+        std::erase_if(old->components, [&](const std::weak_ptr<ComponentObject> &w) { return w.lock() == child || w.expired(); });
+    std::erase_if(components, [](const std::weak_ptr<ComponentObject> &w) { return w.expired(); });
+    components.push_back(child);
+    child->owner = std::static_pointer_cast<ComponentObject>(shared_from_this());
+}
+
+std::shared_ptr<ComponentObject> ComponentObject::findComponent(const QString &n) const
+{
+    if (n.isEmpty()) return nullptr;
+    for (const auto &weak : components)
+        if (auto c = weak.lock(); c && !c->freed && c->name.compare(n, Qt::CaseInsensitive) == 0) return c;
+    return nullptr;
+}
+
+void ComponentObject::setName(const QString &n)
+{
+    bool identifier = !n.isEmpty() && (n[0].isLetter() || n[0] == u'_');
+    for (QChar c : n) identifier = identifier && c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_');
+    if (!n.isEmpty() && !identifier)
+        throw NativeError(QStringLiteral("'%1' is not a valid component name").arg(n), QStringLiteral("EComponentError"));
+    if (auto o = owner.lock()) {
+        const auto other = o->findComponent(n);
+        if (other && other.get() != this)
+            throw NativeError(QStringLiteral("A component named %1 already exists").arg(n), QStringLiteral("EComponentError"));
+    }
+    name = n;
+}
 
 // ---------- TStringList
 
@@ -81,18 +124,27 @@ namespace {
 // one is sorted without counting each (it counts as one piece of work).
 constexpr qsizetype kCountedSortItems = qsizetype(1) << 17;
 
-template <class Less>
-void sortKeys(std::vector<std::pair<QString, QString>> &keyed, Less less, bool counted)
+// QString's own order (UTF-16 code units), inline for the short texts
+// lists mostly hold.
+bool codeUnitsLess(const QString &a, const QString &b)
 {
-    if (!counted) {
-        std::stable_sort(keyed.begin(), keyed.end(), less);
-        return;
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *p = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *q = reinterpret_cast<const char16_t *>(b.constData());
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] != q[i]) return p[i] < q[i];
+    return a.size() < b.size();
+}
+
+// The key a case-insensitive list sorts by: the folded text; a text of
+// ASCII without capitals is its own key, and saying so is a plain scan.
+QString foldedKey(const QString &s)
+{
+    for (const QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80 || (c >= u'A' && c <= u'Z')) return s.toCaseFolded();
     }
-    WorkMeter meter;
-    std::stable_sort(keyed.begin(), keyed.end(), [&meter, less](const auto &a, const auto &b) {
-        meter.add(1);
-        return less(a, b);
-    });
+    return s;
 }
 
 } // namespace
@@ -100,28 +152,42 @@ void sortKeys(std::vector<std::pair<QString, QString>> &keyed, Less less, bool c
 void StringListObject::sort()
 {
     // Fold once, then compare plain keys: far cheaper than folding per
-    // comparison. The keys and the sort's own buffer are taken beside the
-    // list; a run stopped inside leaves the list as it was.
+    // comparison. The positions are sorted, not the texts: moving one is
+    // far cheaper, and the stable sort keeps equal keys in their order. The
+    // keys and the sort's own buffer are taken beside the list; a run
+    // stopped inside leaves the list as it was.
     const qsizetype n = items.size();
     const bool counted = n > kCountedSortItems;
-    reserveScriptMemory(int64_t(n) * int64_t(3 * sizeof(std::pair<QString, QString>) + (caseSensitive ? 0 : 64)));
+    reserveScriptMemory(int64_t(n) * int64_t(2 * sizeof(qsizetype) + (caseSensitive ? 0 : sizeof(QString) + 64)));
     // A counted sort looks in at the checkpoint, which may run other code:
-    // it sorts the lines as they were when it started.
-    const QStringList lines = counted ? items : QStringList();
-    std::vector<std::pair<QString, QString>> keyed;
-    keyed.reserve(size_t(n));
+    // it sorts the lines as they were when it started (a shared copy).
+    const QStringList lines = items;
     WorkMeter meter;
-    for (const QString &s : counted ? lines : items) {
-        if (counted) meter.add(1 + (caseSensitive ? 0 : stepsOfChars(s.size())));
-        keyed.emplace_back(caseSensitive ? QString() : s.toCaseFolded(), s);
+    std::vector<QString> folded;
+    if (!caseSensitive) {
+        folded.reserve(size_t(n));
+        for (const QString &s : lines) {
+            if (counted) meter.add(1 + stepsOfChars(s.size()));
+            folded.push_back(foldedKey(s));
+        }
     }
-    if (caseSensitive)
-        sortKeys(keyed, [](const auto &a, const auto &b) { return a.second < b.second; }, counted);
-    else
-        sortKeys(keyed, [](const auto &a, const auto &b) { return a.first < b.first; }, counted);
-    if (!counted) countScriptWork(int64_t(n) * 4);
-    if (counted) items = QStringList(n);
-    for (size_t i = 0; i < keyed.size(); ++i) items[qsizetype(i)] = std::move(keyed[i].second);
+    const QString *keys = caseSensitive ? lines.constData() : folded.data();
+    std::vector<qsizetype> order(size_t(n));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const auto less = [keys](qsizetype a, qsizetype b) { return codeUnitsLess(keys[a], keys[b]); };
+    if (counted) {
+        std::stable_sort(order.begin(), order.end(), [&meter, less](qsizetype a, qsizetype b) {
+            meter.add(1);
+            return less(a, b);
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(), less);
+        countScriptWork(int64_t(n) * 4);
+    }
+    QStringList sorted;
+    sorted.reserve(n);
+    for (const qsizetype i : order) sorted.append(lines[i]);
+    items = std::move(sorted);
 }
 
 QString StringListObject::text() const
@@ -484,6 +550,39 @@ int64_t listIndex(NativeCall &c, int arg)
 
 } // namespace
 
+QString windowingDeclarations()
+{
+    return QStringLiteral(
+        "type TColor = Integer; TCursor = Integer; TModalResult = Integer;"
+        " TFontStyle = (fsBold, fsItalic, fsUnderline, fsStrikeOut); TFontStyles = set of TFontStyle;"
+        " TMouseButton = (mbLeft, mbRight, mbMiddle);"
+        " TShiftStateItem = (ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble);"
+        " TShiftState = set of TShiftStateItem;"
+        "const mrNone = 0; mrOk = 1; mrCancel = 2; mrAbort = 3; mrRetry = 4; mrIgnore = 5; mrYes = 6; mrNo = 7;"
+        " mrAll = 8; mrNoToAll = 9; mrYesToAll = 10;"
+        " clBlack = 0; clMaroon = 128; clGreen = 32768; clOlive = 32896; clNavy = 8388608; clPurple = 8388736;"
+        " clTeal = 8421376; clGray = 8421504; clSilver = 12632256; clRed = 255; clLime = 65280; clYellow = 65535;"
+        " clBlue = 16711680; clFuchsia = 16711935; clAqua = 16776960; clWhite = 16777215; clLtGray = 12632256;"
+        " clDkGray = 8421504; clMoneyGreen = 12639424; clSkyBlue = 15780518; clCream = 15793151;"
+        " clMedGray = 10789024; clNone = 536870911; clDefault = 536870912;"
+        " clScrollBar = -16777216; clBackground = -16777215; clActiveCaption = -16777214;"
+        " clInactiveCaption = -16777213; clMenu = -16777212; clWindow = -16777211; clWindowFrame = -16777210;"
+        " clMenuText = -16777209; clWindowText = -16777208; clCaptionText = -16777207; clActiveBorder = -16777206;"
+        " clInactiveBorder = -16777205; clAppWorkSpace = -16777204; clHighlight = -16777203;"
+        " clHighlightText = -16777202; clBtnFace = -16777201; clBtnShadow = -16777200; clGrayText = -16777199;"
+        " clBtnText = -16777198; clInactiveCaptionText = -16777197; clBtnHighlight = -16777196;"
+        " cl3DDkShadow = -16777195; cl3DLight = -16777194; clInfoText = -16777193; clInfoBk = -16777192;"
+        " crDefault = 0; crNone = -1; crArrow = -2; crCross = -3; crIBeam = -4; crSizeNESW = -6; crSizeNS = -7;"
+        " crSizeNWSE = -8; crSizeWE = -9; crUpArrow = -10; crHourGlass = -11; crDrag = -12; crNoDrop = -13;"
+        " crHSplit = -14; crVSplit = -15; crMultiDrag = -16; crSQLWait = -17; crNo = -18; crAppStart = -19;"
+        " crHelp = -20; crHandPoint = -21; crSizeAll = -22;"
+        " VK_BACK = 8; VK_TAB = 9; VK_RETURN = 13; VK_SHIFT = 16; VK_CONTROL = 17; VK_MENU = 18; VK_PAUSE = 19;"
+        " VK_CAPITAL = 20; VK_ESCAPE = 27; VK_SPACE = 32; VK_PRIOR = 33; VK_NEXT = 34; VK_END = 35; VK_HOME = 36;"
+        " VK_LEFT = 37; VK_UP = 38; VK_RIGHT = 39; VK_DOWN = 40; VK_INSERT = 45; VK_DELETE = 46;"
+        " VK_F1 = 112; VK_F2 = 113; VK_F3 = 114; VK_F4 = 115; VK_F5 = 116; VK_F6 = 117; VK_F7 = 118;"
+        " VK_F8 = 119; VK_F9 = 120; VK_F10 = 121; VK_F11 = 122; VK_F12 = 123;");
+}
+
 void registerStandardClasses(Environment &env)
 {
     env.addClass(QStringLiteral("TObject"), QString())
@@ -515,11 +614,38 @@ void registerStandardClasses(Environment &env)
     }
 
     auto comp = env.addClass(QStringLiteral("TComponent"), QStringLiteral("TPersistent"));
-    comp.method(QStringLiteral("constructor Create(AOwner: TComponent)"),
-                [](NativeCall &c) { c.construct(std::make_shared<ComponentObject>()); });
+    comp.method(QStringLiteral("constructor Create(AOwner: TComponent)"), [](NativeCall &c) {
+        auto made = std::make_shared<ComponentObject>();
+        if (auto *owner = c.objArg<ComponentObject>(0)) owner->insertComponent(made);
+        c.construct(std::move(made));
+    });
     comp.property(QStringLiteral("property Name: String read write"),
                   [](NativeCall &c) { c.setResult(c.self<ComponentObject>().name); },
-                  [](NativeCall &c) { c.self<ComponentObject>().name = c.strArg(0); });
+                  [](NativeCall &c) { c.self<ComponentObject>().setName(c.strArg(0)); });
+    comp.property(QStringLiteral("property Owner: TComponent read"), [](NativeCall &c) {
+        auto o = c.self<ComponentObject>().owner.lock();
+        c.result = objectValue(o);
+    });
+    comp.property(QStringLiteral("property ComponentCount: Integer read"),
+                  [](NativeCall &c) { c.setResult(int64_t(c.self<ComponentObject>().ownedComponents().size())); });
+    comp.property(QStringLiteral("property Components[Index: Integer]: TComponent read"), [](NativeCall &c) {
+        const auto list = c.self<ComponentObject>().ownedComponents();
+        const int64_t i = c.intArg(0);
+        if (i < 0 || i >= int64_t(list.size())) throw NativeError(QStringLiteral("List index out of bounds (%1)").arg(i), QStringLiteral("EListError"));
+        c.result = objectValue(list[size_t(i)]);
+    });
+    comp.property(QStringLiteral("property ComponentIndex: Integer read"), [](NativeCall &c) {
+        auto &self = c.self<ComponentObject>();
+        int64_t index = -1;
+        if (auto o = self.owner.lock()) {
+            const auto list = o->ownedComponents();
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i].get() == &self) index = int64_t(i);
+        }
+        c.setResult(index);
+    });
+    comp.method(QStringLiteral("function FindComponent(const AName: String): TComponent"),
+                [](NativeCall &c) { c.result = objectValue(c.self<ComponentObject>().findComponent(c.strArg(0))); });
     comp.property(QStringLiteral("property Tag: Integer read write"),
                   [](NativeCall &c) { c.setResult(c.self<ComponentObject>().tag); },
                   [](NativeCall &c) { c.self<ComponentObject>().tag = c.intArg(0); });

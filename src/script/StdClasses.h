@@ -46,6 +46,21 @@ public:
     QString scriptClassName() const override { return m_cls; }
     QString name;
     int64_t tag = 0;
+    // The component that owns this one (AOwner of Create) and the ones this
+    // one owns, in the order they were made; gone ones are skipped.
+    std::weak_ptr<ComponentObject> owner;
+    std::vector<std::weak_ptr<ComponentObject>> components;
+    // Freed by the script: no longer one of its owner's components.
+    bool freed = false;
+    void scriptFreed() override { freed = true; }
+    std::vector<std::shared_ptr<ComponentObject>> ownedComponents() const;
+    // Makes `child` one of this component's components.
+    void insertComponent(const std::shared_ptr<ComponentObject> &child);
+    // A component of this one by name (case-insensitive); null for none.
+    std::shared_ptr<ComponentObject> findComponent(const QString &n) const;
+    // Renames, refusing a name that is no identifier or that another
+    // component of the same owner has (NativeError).
+    virtual void setName(const QString &n);
 
 private:
     QString m_cls;
@@ -101,6 +116,12 @@ public:
 private:
     QString m_cls;
 };
+
+// The Pascal declarations that scripts' windows and report templates both
+// know: TColor with the named and the system colours (numbered as the
+// scripts' platform numbers them), TCursor with the cursors, the modal
+// results, the virtual keys, TFontStyles, TMouseButton and TShiftState.
+QString windowingDeclarations();
 
 // Registers the classes above on `env` (called by addStandardLibrary).
 void registerStandardClasses(Environment &env);

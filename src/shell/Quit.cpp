@@ -1,5 +1,6 @@
 #include "shell/Quit.h"
 
+#include "gui/WindowBusy.h"
 #include "platform/Cancellation.h"
 
 #include <QCoreApplication>
@@ -112,6 +113,8 @@ void QuitWhenClosed(QWidget* Main, std::function<void()> Quit)
 {
     if (!Main)
         return;
+    // It waits for every window's handlers, stopping every script.
+    SetClosingEndsProgram(Main);
     Main->installEventFilter(new TMainCloseWatcher(Main, Quit ? std::move(Quit) : std::function<void()>(QuitApplication)));
 }
 

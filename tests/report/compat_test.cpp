@@ -224,10 +224,7 @@ end.)");
 TEST(TemplatesOfOthers, ScriptsReachTheMembersTypesAndConstantsRealTemplatesUse)
 {
     QTemporaryDir dir;
-    const QString logo = dir.filePath(QStringLiteral("001.png"));
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    ASSERT_TRUE(image.save(logo));
+    const QString logo = RedPicture(dir.path(), QStringLiteral("001.png"));
     const QString script = QStringLiteral(R"(var Shown: Integer;
 procedure MemoClick(Sender: TfrxView; Button: TMouseButton; Shift: TShiftState; var Modified: Boolean);
 begin

@@ -192,6 +192,7 @@ TEST(ReportLayout, GroupHeadersAndFootersWithTheirOwnTotals)
                                         QStringLiteral("[Companies.\"city\"]: [COUNT(MasterData1)] rows, [SUM(<Companies.\"amount\">, MasterData1)]")),
                                    Memo(QStringLiteral("T"), 0, 0, 300, 20, QStringLiteral("All: [COUNT(MasterData1)]")));
     Report r;
+    r.setLocale(QLocale::c());  // the totals' decimal point on any desktop
     ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     TableDataSource companies = Companies(4); // 2 in Bratislava, 2 in Košice
     r.addDataSource(&companies);
@@ -232,6 +233,7 @@ TEST(ReportLayout, AnAggregateCountsTheRowsUpToTheBandThatPrintsIt)
             + Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("ReportSummary1"), 400, 20, in("ReportSummary1"))
             + Band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 500, 20, in("PageFooter1"));
         Report r;
+        r.setLocale(QLocale::c());  // the totals' decimal point on any desktop
         ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
         TableDataSource items(QStringLiteral("Items"), {QStringLiteral("kind"), QStringLiteral("price")});
         items.addRow({Value(QStringLiteral("a")), Value(10.5)});

@@ -153,6 +153,10 @@ const ScriptCase kExceptions[] = {
 const ScriptCase kClasses[] = {
     {"TStringList basics", "var l: TStringList; begin l := TStringList.Create; try l.Add('b'); l.Add('a'); Print(l.Count); Print(l[0]); Print(l.Strings[1]); Print(l.IndexOf('A')); l.Delete(0); Print(l.Text = 'a'#13#10) finally l.Free end end.", "2\nb\na\n1\nTrue"},
     {"sorting", "var l: TStringList; begin l := TStringList.Create; l.Add('pear'); l.Add('Apple'); l.Add('banana'); l.Sort; Print(l.CommaText); l.Sorted := True; l.Add('cherry'); Print(l.CommaText); Print(l.IndexOf('BANANA')); l.Free end.", "Apple,banana,pear\nApple,banana,cherry,pear\n1"},
+    {"sorting keeps equal keys in their order",
+     "var l: TStringList; begin l := TStringList.Create; l.CommaText := 'b,B,a,ä,A,aa'; l.Sort; Print(l.CommaText);\n"
+     " l.CaseSensitive := True; l.CommaText := 'b,B,a,A,aa'; l.Sort; Print(l.CommaText); l.Free end.",
+     "a,A,aa,b,B,ä\nA,B,a,aa,b"},
     {"sorted ignores duplicates", "var l: TStringList; begin l := TStringList.Create; l.Sorted := True; l.Add('x'); l.Add('x'); Print(l.Count); l.Free end.", "1"},
     {"CommaText and quoting", "var l: TStringList; begin l := TStringList.Create; l.CommaText := 'a,\"b c\",d'; Print(l.Count); Print(l[1]); l.Add('e f'); Print(l.CommaText); l.Free end.", "3\nb c\na,\"b c\",d,\"e f\""},
     {"DelimitedText", "var l: TStringList; begin l := TStringList.Create; l.Delimiter := ';'; l.StrictDelimiter := True; l.DelimitedText := 'a b;c'; Print(l.Count); Print(l[0]); l.Free end.", "2\na b"},

@@ -25,12 +25,14 @@ using namespace borvik::script;
 
 namespace {
 
-QString EndlessLoop()
+QString Hostile(const char* Name)
 {
-    QFile File(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/script-endless-loop.pas"));
+    QFile File(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(Name));
     EXPECT_TRUE(File.open(QIODevice::ReadOnly));
     return QString::fromUtf8(File.readAll());
 }
+
+QString EndlessLoop() { return Hostile("script-endless-loop.pas"); }
 
 // The program's dialogs and watch, with the message boxes recorded.
 struct Controlled {
@@ -92,6 +94,19 @@ TEST(ScriptControl, TheEndlessLoopShowsItselfAndStopsAtTheButton)
     WhenWatched([](QWidget& Watch) { Watch.findChild<QPushButton*>(QStringLiteral("ScriptStop"))->click(); });
     EXPECT_FALSE(H->RunCode());
     EXPECT_EQ(C.Rec->Messages.size(), 2);
+}
+
+TEST(ScriptControl, ALoopOfSearchesThroughLongTextsStopsAtTheButton)
+{
+    // Each Pos goes through 60 million characters: counted by their size,
+    // the loop reaches the stop check on every turn.
+    Controlled C;
+    auto H = Host(Hostile("script-pos-loop.pas"), QStringLiteral("COMPANY.SEARCH"));
+    WhenWatched([](QWidget& Watch) { Watch.findChild<QPushButton*>(QStringLiteral("ScriptStop"))->click(); });
+    EXPECT_FALSE(H->RunCode());
+    EXPECT_EQ(H->LastError().className, kScriptStopped);
+    EXPECT_EQ(H->LastError().line, 6);
+    EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("Skript COMPANY.SEARCH bol zastavený na riadku 6.")});
 }
 
 TEST(ScriptControl, TheWatchShowsOverTheWindowTheUserWorksIn)

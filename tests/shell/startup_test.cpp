@@ -8,6 +8,7 @@
 #include "script/Supervision.h"
 #include "script/host/ScriptDialogs.h"
 #include "script/host/ScriptHost.h"
+#include "report/EngineText.h"
 #include "report/Report.h"
 #include "report/ScriptPrompts.h"
 #include "report/runner/ReportDialog.h"
@@ -35,6 +36,7 @@ TEST(Startup, FillsEveryHook)
     // A clean slate: whatever an earlier test left is gone.
     TScopedScriptServices Clean{TScriptServices{}};
     borvik::script::setScriptWatch({});
+    borvik::report::setTextLookup(nullptr);
     TCrmApi Api;
     ScopedCrmApi Installed(&Api);
     QPointer<TDataForm> Data = new TDataForm();
@@ -42,6 +44,13 @@ TEST(Startup, FillsEveryHook)
     InstallProgramHooks(Data);
 
     EXPECT_EQ(MissingScriptServices(), QStringList());
+    // The report engine's messages go through the program's translations.
+    EXPECT_EQ(borvik::report::textLookup(), &TranslateText);
+    QStringList Looked;
+    Api.OnLookup = [&Looked](const QString& Text, const QString&, bool) { Looked << Text; };
+    borvik::report::engineText(QStringLiteral("Zostava nemá stranu"));
+    Api.OnLookup = nullptr;
+    EXPECT_EQ(Looked, QStringList{QStringLiteral("Zostava nemá stranu")});
     const auto Watch = borvik::script::scriptWatch();
     EXPECT_TRUE(Watch.running && Watch.finished);
     const auto Writes = borvik::script::confinedWrites();

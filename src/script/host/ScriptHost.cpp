@@ -10,6 +10,7 @@
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
 #include "core/RecordRights.h"
+#include "gui/WindowBusy.h"
 #include "script/host/ScriptControls.h"
 #include "script/host/ScriptLibrary.h"
 #include "script/host/ScriptObjects.h"
@@ -286,6 +287,8 @@ std::unique_ptr<Executor> TCompiler::Prepare()
 
 bool TCompiler::RunCode()
 {
+    // The window the run belongs to stays while it runs (a close waits).
+    const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
     auto Exec = Prepare();
     if (!Exec)
         return false;
@@ -298,6 +301,7 @@ bool TCompiler::CallScript(const QString& FunctionName)
 {
     if (!FUnit)
         return true;
+    const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
     auto Exec = Prepare();
     if (!Exec)
         return true;
@@ -312,6 +316,7 @@ bool TCompiler::RunBooleanFunction(const QString& FunctionName, bool MustExist, 
 {
     if (!FUnit)
         return DefaultValue;
+    const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
     auto Exec = Prepare();
     if (!Exec)
         return DefaultValue;
@@ -368,11 +373,12 @@ void ReportScriptEnd(const RunError& Error)
 
 // ---- CallAction ----------------------------------------------------------
 
-void CallAction(const QString& ActionName, const QString& ID)
+void CallAction(const QString& ActionName, const QString& ID, QWidget* Owner)
 {
     TCompiler Host;
     Host.LoadSystemAction(ActionName);
     Host.FormID = ID;
+    Host.SetOwner(Owner);
     if (Host.CompileCode())
         Host.RunCode();
 }

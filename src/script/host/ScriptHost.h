@@ -251,5 +251,6 @@ QString ScriptEndMessage(const borvik::script::RunError& Error);
 void ReportScriptEnd(const borvik::script::RunError& Error);
 
 // The script function CallAction: runs the stored action ActionName with
-// FormID := ID, no grid and no parent form. Also used by the calendar.
-void CallAction(const QString& ActionName, const QString& ID);
+// FormID := ID, no grid and no parent form. Also used by the calendar, whose
+// window is the Owner: closing it stops the action.
+void CallAction(const QString& ActionName, const QString& ID, QWidget* Owner = nullptr);

@@ -98,14 +98,42 @@ void SyncFtp(const QString& Path, bool Upload)
         Sync(Path, Upload);
 }
 
-// Scripts read number text by the user's number settings. A text those do
-// not read but that is a number as the server writes it ("149.900", from a
-// row set) is read that way: scripts that read server values keep their
-// numbers, and no text becomes another number (where "." groups digits, as
-// in German, the user's reading wins).
+// StrToFloat and StrToFloatDef read number text as the user writes it. A
+// text the user's settings do not read but that is a number as the server
+// writes it is read that way too, so older scripts that pass a value of a
+// row set through them keep their numbers; no text becomes another number.
+// Scripts read the server's numbers without any text of the user's in
+// between: a row set's AsFloat and AsInteger, and DBStrToFloatDef for a
+// value they hold as text.
 bool ScriptTextToFloat(const QString& Text, double& Value)
 {
     return TryStrToFloat(Text, Value) || TryStrToFloat(Text, Value, QLocale::c());
+}
+
+// The user's number settings for the formatting routines: the decimal
+// separator of the user's locale, a blank between thousands, the locale's
+// currency where it has one.
+stdlib::NumberFormat UserNumberFormat()
+{
+    const QLocale Locale = UserNumberLocale();
+    stdlib::NumberFormat Format;
+    Format.decimal = Locale.decimalPoint();
+    const QString Symbol = Locale.currencySymbol(QLocale::CurrencySymbol);
+    if (!Symbol.isEmpty()) {
+        const QString Sample = Locale.toCurrencyString(1.0, Symbol);
+        const qsizetype At = Sample.indexOf(Symbol);
+        const qsizetype Digit = Sample.indexOf(QLatin1Char('1'));
+        Format.currency = Symbol;
+        Format.currencyFirst = At >= 0 && At < Digit;
+        const qsizetype Gap = Format.currencyFirst ? At + Symbol.size() : At - 1;
+        Format.currencySpace = Gap >= 0 && Gap < Sample.size() && Sample[Gap].isSpace();
+    }
+    return Format;
+}
+
+std::vector<Value> ArrayItems(const Value& Array)
+{
+    return Array.h ? static_cast<ArrayObj*>(Array.h.get())->items : std::vector<Value>();
 }
 
 } // namespace
@@ -176,6 +204,15 @@ void RegisterDataSetScriptClass(Environment& Env)
                [](NativeCall& C) { C.setResult(C.self<D>().Data.AsString(int(C.intArg(0)))); });
     Cls.method(QStringLiteral("function AsStringByName(FieldName: String): String"),
                [](NativeCall& C) { C.setResult(C.self<D>().Data.AsStringByName(C.strArg(0))); });
+    // A column's number as the server sent it, whatever the user's settings.
+    Cls.method(QStringLiteral("function AsFloat(Index: Integer): Extended"),
+               [](NativeCall& C) { C.setResult(DbTextToFloatDef(C.self<D>().Data.AsString(int(C.intArg(0))), 0)); });
+    Cls.method(QStringLiteral("function AsFloatByName(FieldName: String): Extended"),
+               [](NativeCall& C) { C.setResult(DbTextToFloatDef(C.self<D>().Data.AsStringByName(C.strArg(0)), 0)); });
+    Cls.method(QStringLiteral("function AsInteger(Index: Integer): Integer"),
+               [](NativeCall& C) { C.setResult(C.self<D>().Data.AsInteger(int(C.intArg(0)))); });
+    Cls.method(QStringLiteral("function AsIntegerByName(FieldName: String): Integer"),
+               [](NativeCall& C) { C.setResult(C.self<D>().Data.AsIntegerByName(C.strArg(0))); });
     Cls.method(QStringLiteral("function IsNull(Index: Integer): Boolean"),
                [](NativeCall& C) { C.setResult(C.self<D>().Data.IsNull(int(C.intArg(0)))); });
     Cls.method(QStringLiteral("function IsNullByName(FieldName: String): Boolean"),
@@ -390,6 +427,17 @@ void RegisterScriptFunctions(Environment& Env)
                               QStringLiteral("EConvertError"));
         C.setResult(Value);
     });
+    // The formatting routines write numbers by the user's settings, as
+    // FloatToStr does; FloatToDBStr writes them for SQL.
+    Fn("function Format(aString: string; const args: array of const): string",
+       [](NativeCall& C) { C.setResult(stdlib::format(C.strArg(0), ArrayItems(C.arg(1)), UserNumberFormat())); });
+    Fn("function FormatFloat(const Format: String; Value: Extended): String",
+       [](NativeCall& C) { C.setResult(stdlib::formatFloat(C.strArg(0), C.realArg(1), UserNumberFormat())); });
+    Fn("function FloatToStrF(Value: Extended; Format: TFloatFormat; Precision, Digits: Integer): String", [](NativeCall& C) {
+        C.setResult(stdlib::floatToStrF(C.realArg(0), int(C.intArg(1)), int(C.intArg(2)), int(C.intArg(3)), UserNumberFormat()));
+    });
+    Fn("function CurrToStr(Value: Currency): String",
+       [](NativeCall& C) { C.setResult(stdlib::floatToStrF(C.realArg(0), 0, 15, 0, UserNumberFormat())); });
     Fn("function DBStrToFloatDef(const S: string; const Default: Extended): Extended",
        [](NativeCall& C) { C.setResult(DBStrToFloatDef(C.strArg(0), C.realArg(1))); });
     Fn("function FloatToStr(Value: Extended): string", [](NativeCall& C) { C.setResult(FloatToStr(C.realArg(0))); });

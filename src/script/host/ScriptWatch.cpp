@@ -2,6 +2,7 @@
 
 #include "api/CrmApi.h"
 #include "platform/Cancellation.h"
+#include "gui/WindowBusy.h"
 #include "script/Supervision.h"
 #include "script/Value.h"
 
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 using namespace borvik::script;
@@ -134,27 +137,41 @@ private:
 QPointer<TScriptWatchWindow> Window;
 
 // While the GUI thread waits in the watch: input reaches only the watch
-// window; a window asked to close stops its scripts and closes once the
-// outermost run has ended.
+// window, and keys typed meanwhile reach their widgets once the outermost
+// run has ended (nothing typed is lost); a window asked to close stops its
+// scripts and closes once the outermost run has ended, the window whose
+// closing ends the program every script.
 class TScriptWatchFilter : public QObject {
 public:
     int Pumping = 0;
     std::vector<QPointer<QWidget>> CloseLater;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> KeysLater;
 
 protected:
     bool eventFilter(QObject* Object, QEvent* Event) override
     {
-        if (!Pumping || !Object->isWidgetType())
+        if (!Pumping)
+            return false;
+        // A key that matched a shortcut (a window's action) comes as this,
+        // to the shortcut's object: kept like a key.
+        if (Event->type() == QEvent::Shortcut) {
+            KeysLater.emplace_back(Object, std::unique_ptr<QEvent>(Event->clone()));
+            return true;
+        }
+        if (!Object->isWidgetType())
             return false;
         auto* Widget = static_cast<QWidget*>(Object);
         switch (Event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (Window && Widget->window() == Window.data())
+                return false;
+            KeysLater.emplace_back(Object, std::unique_ptr<QEvent>(Event->clone()));
+            return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
         case QEvent::ShortcutOverride:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:
@@ -166,7 +183,10 @@ protected:
             // own, or hold what the script works on. A run that names no
             // window (a report's handler) ends with any window closed.
             if (Widget->isWindow() && Widget != Window.data()) {
-                if (!StopRunsOf(Widget) && !AnyGuiRun([](const ScriptRun& Run) { return Run.owner() != nullptr; }))
+                if (ClosingEndsProgram(Widget)) {
+                    if (ScriptRun* Run = currentScriptRun())
+                        Run->outermost()->requestStop();
+                } else if (!StopRunsOf(Widget) && !AnyGuiRun([](const ScriptRun& Run) { return Run.owner() != nullptr; }))
                     if (ScriptRun* Run = currentScriptRun())
                         Run->outermost()->requestStop();
                 CloseLater.emplace_back(Widget);
@@ -210,8 +230,13 @@ void Finished(ScriptRun& Run)
     }
     if (!Filter)
         return;
+    // What was typed meanwhile, in its order, where it was typed.
+    for (auto& [Receiver, Key] : std::exchange(Filter->KeysLater, {}))
+        if (Receiver)
+            QCoreApplication::postEvent(Receiver.data(), Key.release());
     // The windows whose close waited for their script close now, from the
-    // event loop, once the script's host has let go of them.
+    // event loop, once the script's host has let go of them (and once their
+    // own handlers have, gui/WindowBusy.h).
     for (const QPointer<QWidget>& Widget : std::exchange(Filter->CloseLater, {}))
         if (Widget)
             QTimer::singleShot(0, Widget.data(), [W = Widget] {
