@@ -172,7 +172,7 @@ void StringListObject::sort()
         }
     }
     const QString *keys = caseSensitive ? lines.constData() : folded.data();
-    std::vector<qsizetype> order(size_t(n));
+    std::vector<qsizetype> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), qsizetype(0));
     const auto less = [keys](qsizetype a, qsizetype b) { return codeUnitsLess(keys[a], keys[b]); };
     if (counted) {
