@@ -1,6 +1,7 @@
 #include "report/kinds/RichText.h"
 
 #include "report/EngineText.h"
+#include "report/Renderer.h"
 #include "report/Rtf.h"
 
 #include <QTextDocument>
@@ -40,9 +41,8 @@ void richText(const RichTextSpec& s, const QByteArray& rtf, const QRectF& rect, 
     }
     Q_UNUSED(s);
     Primitive p;
-    p.kind = Primitive::Kind::RichText;
     p.rect = rect;
-    p.text = doc.toHtml();
+    setRichText(p, doc.toHtml());
     p.sheetText = doc.toPlainText().trimmed();
     out.append(p);
 }
