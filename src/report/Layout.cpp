@@ -902,11 +902,18 @@ private:
         // Fonts need the GUI application; without one memos keep their size.
         if (text.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return 0;
-        QFontMetricsF fm(font(o));
-        const double w = std::max(1.0, o.rect.width() - 2 * o.gapX);
-        int flags = o.wordWrap && !o.autoWidth ? Qt::TextWordWrap : 0;
-        const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), flags, memoMeasuredText(o, text));
-        return r.height() + 2 * o.gapY;
+        // Past the paper's height nothing of it shows.
+        return memoTextHeight(o, font(o), text, m_pageSize.height(), measureMore());
+    }
+
+    // A long text is measured in slices, with quitting and the progress
+    // callback heard between them.
+    MeasureMore measureMore()
+    {
+        return [this] {
+            poll();
+            return !m_stopped;
+        };
     }
 
     // A memo that takes its text's width: its longest line, unwrapped.
@@ -914,7 +921,7 @@ private:
     {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return o.rect.width();
-        return memoTextWidth(o, font(o), text);
+        return memoTextWidth(o, font(o), text, m_pageSize.width(), measureMore());
     }
 
     QImage loadImage(const QString& pathOrData)
@@ -1290,11 +1297,13 @@ private:
         for (std::size_t i = 0; i < b->objects.size(); ++i)
             if (b->objects[i].kind == TemplateObject::Kind::Memo && b->objects[i].visible)
                 highlights[i] = highlightOf(b->objects[i], texts[i]);
+        // Measured once unless a handler changes the text: a long text costs.
+        std::vector<std::optional<std::pair<QString, double>>> measured(b->objects.size());
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
             if (o.kind == TemplateObject::Kind::Memo && o.visible && o.stretch && b->stretched) {
-                const double h = std::max(o.rect.height(), textHeight(o, texts[i].text));
-                height = std::max(height, o.rect.top() + h);
+                measured[i].emplace(texts[i].text, std::max(o.rect.height(), textHeight(o, texts[i].text)));
+                height = std::max(height, o.rect.top() + measured[i]->second);
             }
         }
         height = script.heightCalculated(height);
@@ -1346,7 +1355,9 @@ private:
                 if (o.stretchToBand)
                     c.height = height - o.rect.top();
                 else if (o.stretch && b->stretched)
-                    c.height = std::max(o.rect.height(), textHeight(o, t.text));
+                    c.height = measured[i] && measured[i]->first.isSharedWith(t.text)
+                                   ? measured[i]->second
+                                   : std::max(o.rect.height(), textHeight(o, t.text));
                 if (o.autoWidth)
                     c.width = textWidth(o, t.text);
                 c.text = t.text;

@@ -2,6 +2,7 @@
 
 #include "report/ComponentStream.h"
 #include "report/EngineText.h"
+#include "report/Renderer.h"
 #include "report/Rtf.h"
 
 #include <QTextDocument>
@@ -72,9 +73,8 @@ void richText(const RichTextSpec& s, const QByteArray& rtf, const QRectF& rect, 
     }
     Q_UNUSED(s);
     Primitive p;
-    p.kind = Primitive::Kind::RichText;
     p.rect = rect;
-    p.text = doc.toHtml();
+    setRichText(p, doc.toHtml());
     p.sheetText = doc.toPlainText().trimmed();
     out.append(p);
 }
