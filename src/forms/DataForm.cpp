@@ -167,7 +167,8 @@ void TDataForm::GridActionEvent(TCrmGrid* Grid, const QString& ActionName)
             return;
         if (!RequireRecordRight(TCrmApi::FormToRecordType(formName), kRightView))
             return;
-        FollowRecordForm(Grid, OpenRecordForm(formName, Grid->ParentID, Grid->ParentType, QString(), id));
+        // The record is read, not made: the form gets no parent type.
+        FollowRecordForm(Grid, OpenRecordForm(formName, Grid->ParentID, QString(), QString(), id));
         return;
     }
     if (action == u"SYS_EDITTREECATEGORY") {

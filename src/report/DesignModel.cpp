@@ -1349,10 +1349,10 @@ QList<TemplateNode*> DesignModel::paste(TemplateNode* band, const QByteArray& fr
     return out;
 }
 
-Status DesignModel::replaceDocument(const QByteArray& xml)
+Status DesignModel::replaceDocument(const QString& xml)
 {
     TemplateDocument d;
-    if (Status s = TemplateDocument::parse(xml, d); !s)
+    if (Status s = TemplateDocument::parseText(xml, m_doc, d); !s)
         return s;
     Template check;
     if (Status s = readTemplate(d, check); !s)

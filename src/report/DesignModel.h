@@ -48,6 +48,9 @@ public:
     const TemplateDocument& document() const { return m_doc; }
     TemplateNode* root() const { return m_doc.root(); }
     QByteArray serialize() const { return m_doc.serialize(); }
+    // The document as the XML tab shows it (the file's text, whatever its
+    // encoding).
+    QString xmlText() const { return m_doc.text(); }
 
     // ---- structure -----------------------------------------------------
     NodeKind kindOf(const TemplateNode* node) const;
@@ -159,8 +162,10 @@ public:
     QByteArray copy(const QList<TemplateNode*>& nodes) const;
     QList<TemplateNode*> paste(TemplateNode* band, const QByteArray& fragment, const QPointF& offset);
 
-    // The whole document from the XML tab; one step of the history.
-    Status replaceDocument(const QByteArray& xml);
+    // The whole document from the XML tab; one step of the history. The
+    // file stays in its encoding and style.
+    Status replaceDocument(const QString& xml);
+    Status replaceDocument(const QByteArray& xml) { return replaceDocument(QString::fromUtf8(xml)); }
     bool setScriptText(const QString& text);
     // Names the handler of event on node (script unchanged when the
     // procedure exists; else its skeleton is added before the main block).

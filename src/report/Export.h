@@ -44,9 +44,9 @@ Status exportPdf(const PreparedReport& report, const QString& fileName, const Pd
 
 struct SheetOptions {
     ExportProgress progress;
-    // XLSX: one worksheet per page, or all pages one below the other on one
-    // sheet.
-    bool sheetPerPage = true;
+    // One worksheet per page (printed on one page), or all pages one below
+    // the other on one sheet that keeps their page breaks.
+    bool sheetPerPage = false;
     // Texts whose left (top) edges lie within this many millimetres share a
     // column (row).
     double inaccuracyMm = 0.1;
@@ -55,13 +55,13 @@ struct SheetOptions {
     QString company;
     QString comment;
     // Sheet names: of each page's sheet ("%1" the page number), and of the
-    // one sheet of all pages (XLS: when the title is empty). The report
-    // window gives them in the user's language.
+    // one sheet of all pages (XLS: when the title is empty). The program
+    // gives them in the user's language.
     QString pageSheetName = QStringLiteral("Page %1");
     QString sheetName = QStringLiteral("Sheet1");
 };
 Status exportXlsx(const PreparedReport& report, const QString& fileName, const SheetOptions& options = {});
-// A BIFF8 workbook (Excel 97-2003) with one sheet holding all pages.
+// A BIFF8 workbook (Excel 97-2003).
 Status exportXls(const PreparedReport& report, const QString& fileName, const SheetOptions& options = {});
 
 struct RtfOptions {

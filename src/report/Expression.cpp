@@ -189,9 +189,12 @@ private:
     // not, so "a < b and c > d" stays a comparison.
     static bool reference(const QString& inner, Token& t, bool blanks)
     {
-        static const QRegularExpression field(QStringLiteral(R"re(^([A-Za-z_][\w ]*?)\s*\.\s*"([^"]*)"$)re"));
-        static const QRegularExpression name(QStringLiteral(R"re(^[A-Za-z_][\w ]*#?$)re"));
-        static const QRegularExpression tightName(QStringLiteral(R"re(^[A-Za-z_]\w*#?$)re"));
+        static const QRegularExpression field(QStringLiteral(R"re(^([\p{L}_][\w ]*?)\s*\.\s*"([^"]*)"$)re"),
+                                              QRegularExpression::UseUnicodePropertiesOption);
+        static const QRegularExpression name(QStringLiteral(R"re(^[\p{L}_][\w ]*#?$)re"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        static const QRegularExpression tightName(QStringLiteral(R"re(^[\p{L}_]\w*#?$)re"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
         const auto m = field.match(inner);
         if (m.hasMatch()) {
             t.type = Token::Field;

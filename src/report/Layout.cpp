@@ -1,6 +1,8 @@
 #include "report/Layout.h"
+#include "report/LayoutContext.h"
 #include "report/EngineText.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Cancellation.h"
 #include "platform/Limits.h"
 #include "report/Kinds.h"
@@ -17,6 +19,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QBuffer>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QSet>
@@ -34,8 +37,6 @@ namespace borvik::report {
 
 namespace {
 
-// Stands for the page count until the pages are counted.
-const QString kTotalPagesMark = QStringLiteral("\xE000TOTALPAGES\xE000");
 constexpr int kMaxPages = borvik::limits::ReportPages;
 // Bands printed and data rows passed in one run: a band of no height never
 // fills a page, so the page limit alone does not end it.
@@ -61,30 +62,13 @@ struct DataNode {
     bool active = false;
 };
 
-struct Aggregate {
-    const Expr* expr = nullptr;
-    const TemplateBand* host = nullptr; // band that prints it
-    const TemplateBand* data = nullptr; // band whose rows it reads
-    // Called from the script's code: it starts again after the band whose
-    // event last read it.
-    bool script = false;
-    double sum = 0, min = 0, max = 0;
-    qint64 count = 0;
-};
-
-struct Snapshot {
-    QHash<QString, std::pair<Value, QString>> fields; // upper-case field name
-};
-
-class Layout : public ExprContext, public ObjectReader, private ScriptEngineSite {
+class Layout : public ObjectReader, private ScriptEngineSite, private LayoutContext::Site {
 public:
     enum class Stop { None, Pages, Bands, Items, Cancelled, Shutdown };
 
     Layout(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
-        : m_in(in), m_pages(pages), m_warnings(warnings), m_script(in.script)
+        : m_in(in), m_pages(pages), m_warnings(warnings), m_script(in.script), m_values(in, *this, m_totals)
     {
-        for (DataSource* s : *in.sources)
-            m_sources.insert(s->name().toUpper(), s);
         m_slice.start();
     }
 
@@ -93,11 +77,9 @@ public:
     // its parent band, into pages of its own without page breaks.
     Layout(Layout& parent, std::vector<PreparedPage>& pages)
         : m_in(parent.m_in), m_pages(pages), m_warnings(parent.m_warnings), m_script(parent.m_script),
-          m_parent(&parent)
+          m_values(parent.m_values, *this, m_totals), m_parent(&parent)
     {
-        m_sources = parent.m_sources;
         m_pageNo = parent.m_pageNo;
-        m_depth = parent.m_depth;
         m_outlineLevel = parent.m_outlineLevel;
     }
 
@@ -143,194 +125,20 @@ public:
         const QString total = QString::number(int(m_pages.size()) - m_firstPage);
         for (auto [page, item] : m_totalPageItems) {
             Primitive& p = m_pages[page].items[item];
-            p.text.replace(kTotalPagesMark, total);
-            p.sheetText.replace(kTotalPagesMark, total);
+            p.text.replace(LayoutContext::totalPagesMark(), total);
+            p.sheetText.replace(LayoutContext::totalPagesMark(), total);
         }
         return Status::ok();
     }
 
-    // ExprContext
-    Value field(const QString& source, const QString& field) override
-    {
-        return read<Value>(source, field, [](const auto& cell) { return cell.first; },
-                           [&field](DataSource* s) { return s->value(field); });
-    }
-
-    QString displayText(const QString& source, const QString& field)
-    {
-        return read<QString>(source, field, [](const auto& cell) { return cell.second; },
-                             [&field](DataSource* s) { return s->displayText(field); });
-    }
-
-    // A field of a source: from its snapshot when one stands for the source
-    // (a footer printed after the rows moved on), else from the live row.
-    template <class Result, class FromSnapshot, class FromSource>
-    Result read(const QString& source, const QString& field, FromSnapshot fromSnapshot, FromSource fromSource)
-    {
-        DataSource* s = m_sources.value(source.toUpper());
-        if (!s) {
-            missingOnce({MissingName::Kind::Source, source, {}});
-            return {};
-        }
-        if (const Snapshot* snap = m_snapshots.value(s)) {
-            const auto it = snap->fields.constFind(field.toUpper());
-            if (it == snap->fields.constEnd())
-                checkField(s, field);
-            return it == snap->fields.constEnd() ? Result() : fromSnapshot(*it);
-        }
-        if (s->eof())
-            return {};
-        Result r = fromSource(s);
-        if (r == Result())
-            checkField(s, field);
-        return r;
-    }
-
-    // A field read as nothing: said once when its source has no such field.
-    void checkField(DataSource* s, const QString& field)
-    {
-        auto it = m_fieldNames.find(s);
-        if (it == m_fieldNames.end()) {
-            QSet<QString> names;
-            for (const QString& f : s->fieldNames())
-                names.insert(f.toUpper());
-            it = m_fieldNames.insert(s, names);
-        }
-        if (!it->contains(field.toUpper()))
-            missingOnce({MissingName::Kind::Field, field, s->name()});
-    }
-
-    Value name(const QString& name) override
-    {
-        QString up = name.toUpper();
-        // The format's own names read without '#' as well ([Page], [Line],
-        // [Now]) unless the report or its script has a variable of that name.
-        static const QSet<QString> bare{QStringLiteral("PAGE"), QStringLiteral("LINE"), QStringLiteral("TOTALPAGES"),
-                                        QStringLiteral("NOW")};
-        if (bare.contains(up) && !hasVariable(up, name)) {
-            Value own;
-            if (m_script && m_script->scriptVariable(name, own))
-                return own;
-            if (up == QLatin1String("NOW"))
-                return Value(QDateTime::currentDateTime());
-            up += QLatin1Char('#');
-        }
-        if (m_highlightValue && up == QLatin1String("VALUE"))
-            return *m_highlightValue;
-        if (up == QLatin1String("PAGE#"))
-            return Value(qint64(m_pageNo));
-        if (up == QLatin1String("TOTALPAGES#")) {
-            if (m_in.knownTotalPages >= 0)
-                return Value(qint64(m_in.knownTotalPages));
-            m_usedTotalPages = true;
-            return Value(kTotalPagesMark);
-        }
-        if (up == QLatin1String("LINE#"))
-            return Value(qint64(m_line));
-        if (up == QLatin1String("DATE"))
-            return Value(QDate::currentDate());
-        if (up == QLatin1String("TIME"))
-            return Value(QTime::currentTime().toString(QStringLiteral("H:mm:ss")));
-        QString expr;
-        bool found = false;
-        if (m_in.variables->contains(up)) {
-            expr = m_in.variables->value(up);
-            found = true;
-        } else {
-            for (const TemplateVariable& v : m_in.tmpl->variables) {
-                if (v.name.compare(name, Qt::CaseInsensitive) == 0) {
-                    expr = v.expression;
-                    found = true;
-                    break;
-                }
-            }
-        }
-        if (!found) {
-            Value v;
-            if (m_script && m_script->name(name, v))
-                return v;
-            missingOnce({MissingName::Kind::Name, name, {}});
-            return {};
-        }
-        if (m_depth > 16)
-            return {};
-        auto it = m_variableExprs.find(expr);
-        if (it == m_variableExprs.end()) {
-            QString err;
-            auto e = parseExpression(expr, &err);
-            if (!e && !expr.trimmed().isEmpty())
-                warnOnce(engineText(QStringLiteral("Premenná %1 nie je čitateľný výraz: %2")).arg(name, err));
-            it = m_variableExprs.emplace(expr, std::move(e)).first;
-        }
-        if (!it->second)
-            return {};
-        ++m_depth;
-        Value v = evaluate(*it->second, *this);
-        --m_depth;
-        return v;
-    }
-
-    bool hasVariable(const QString& up, const QString& name) const
-    {
-        if (m_in.variables->contains(up))
-            return true;
-        for (const TemplateVariable& v : m_in.tmpl->variables)
-            if (v.name.compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
-
-    Value aggregate(const Expr& e) override
-    {
-        if (e.aggregateId < 0 || e.aggregateId >= int(m_aggregates.size()))
-            return {};
-        Aggregate& a = m_aggregates[e.aggregateId];
-        // Over a band the report does not have: nothing, never a zero.
-        if (!a.data)
-            return {};
-        if (a.script)
-            a.host = m_printing.empty() ? nullptr : m_printing.back();
-        if (e.name == QLatin1String("COUNT"))
-            return Value(a.count);
-        if (e.name == QLatin1String("SUM"))
-            return Value(a.sum);
-        if (a.count == 0)
-            return Value(0.0);
-        if (e.name == QLatin1String("AVG"))
-            return Value(a.sum / double(a.count));
-        if (e.name == QLatin1String("MIN"))
-            return Value(a.min);
-        return Value(a.max);
-    }
-
-    void unknownFunction(const QString& name) override
-    {
-        missingOnce({MissingName::Kind::Function, name, {}});
-    }
-
-    Value call(const QString& name, const std::vector<Value>& args) override
-    {
-        Value v;
-        if (m_script && m_script->call(name, args, v))
-            return v;
-        unknownFunction(name);
-        return {};
-    }
-
-    Value member(const QString& path) override
-    {
-        Value v;
-        if (m_script && m_script->member(path, v))
-            return v;
-        unknownFunction(path);
-        return {};
-    }
-
-    // ObjectReader
-    ExprContext& context() override { return *this; }
+    // ObjectReader and LayoutContext::Site
+    ExprContext& context() override { return m_values; }
     QLocale locale() const override { return m_in.locale; }
-    QString fieldText(const QString& source, const QString& field) override { return displayText(source, field); }
+    QString fieldText(const QString& source, const QString& field) override { return m_values.displayText(source, field); }
     void warn(const QString& line) override { warnOnce(line); }
+    void missing(const MissingName& name) override { missingOnce(name); }
+    int line() const override { return m_line; }
+    const TemplateBand* printing() const override { return m_printing.empty() ? nullptr : m_printing.back(); }
 
     QString bandDataSet(const QString& band) const override
     {
@@ -343,12 +151,13 @@ public:
 
     bool forEachRow(const QString& name, const std::function<void()>& row) override
     {
-        DataSource* s = m_sources.value(name.toUpper());
+        DataSource* s = m_values.source(name);
         if (!s)
             return false;
         // The rows are read live, also where a footer shows the last row
         // of its group; the source's position is put back afterwards.
-        const Snapshot* snap = m_snapshots.take(s);
+        const LayoutSnapshot* snap = m_values.snapshotOf(s);
+        m_values.setSnapshot(s, nullptr);
         s->first();
         for (int n = 0; !s->eof() && n < kMaxObjectRows && !m_stopped; ++n) {
             row();
@@ -360,7 +169,7 @@ public:
         for (int i = 0, at = rowOf(s); i < at && !s->eof(); ++i)
             s->next();
         if (snap)
-            m_snapshots.insert(s, snap);
+            m_values.setSnapshot(s, snap);
         return true;
     }
 
@@ -397,8 +206,8 @@ private:
     double pageHeight() const override { return m_bottomEdge - m_top; }
     bool finalPass() const override { return m_in.finalPass; }
     bool doublePass() const override { return m_in.doublePass; }
-    ExprContext& expressions() override { return *this; }
-    DataSource* dataSource(const QString& name) override { return m_sources.value(name.toUpper()); }
+    ExprContext& expressions() override { return m_values; }
+    DataSource* dataSource(const QString& name) override { return m_values.source(name); }
 
     void pageBreak() override
     {
@@ -476,7 +285,8 @@ private:
         // Cancelled inside a script handler this layout runs below.
         if (r.m_stop != Stop::None && !m_stopped)
             stop(r.m_stop);
-        if (!m_in.progress || r.m_slice.elapsed() < kSliceMs)
+        // Once stopped, the unwinding asks nobody again: a "no" is final.
+        if (m_stopped || !m_in.progress || r.m_slice.elapsed() < kSliceMs)
             return;
         askProgress();
     }
@@ -484,6 +294,8 @@ private:
     bool askProgress()
     {
         Layout& r = root();
+        if (r.m_stop != Stop::None)
+            return false;
         if (!m_in.progress(int(r.m_pages.size()) - r.m_firstPage)) {
             stop(borvik::ShutdownRequested() ? Stop::Shutdown : Stop::Cancelled);
             return false;
@@ -555,7 +367,7 @@ private:
             pendingHeader = nullptr;
             pendingGroups.clear();
             if (!b->dataSet.isEmpty()) {
-                n->source = m_sources.value(b->dataSet.toUpper());
+                n->source = m_values.source(b->dataSet);
                 if (!n->source)
                     missingOnce({MissingName::Kind::Source, b->dataSet, {}});
             }
@@ -621,12 +433,7 @@ private:
 
         // Aggregates read the rows of the band they name, or else of the
         // data band their footer belongs to, or else of the first master.
-        m_aggregates.clear();
-        m_bandAggregates.clear();
-        QHash<QString, const TemplateBand*> byName;
-        for (const TemplateBand& b : tp.bands)
-            byName.insert(b.name.toUpper(), &b);
-        QHash<const TemplateBand*, const TemplateBand*> ownerData;
+        Aggregates::Owners ownerData;
         for (const auto& n : m_nodes) {
             if (n->footer)
                 ownerData.insert(n->footer, n->band);
@@ -639,41 +446,7 @@ private:
                 ownerData.insert(n->header, n->band);
         }
         const TemplateBand* firstMaster = m_masters.empty() ? nullptr : m_masters.front()->band;
-        for (const TemplateBand& b : tp.bands) {
-            for (const TemplateObject& o : b.objects) {
-                for (const TextPart& p : o.parts) {
-                    if (!p.expr)
-                        continue;
-                    forEachExpr(const_cast<Expr&>(*p.expr), [&](Expr& e) {
-                        if (e.kind != Expr::Kind::Aggregate || e.aggregateId < 0)
-                            return;
-                        if (int(m_aggregates.size()) <= e.aggregateId)
-                            m_aggregates.resize(e.aggregateId + 1);
-                        Aggregate& a = m_aggregates[e.aggregateId];
-                        a.expr = &e;
-                        a.host = &b;
-                        a.data = e.source.isEmpty() ? ownerData.value(&b, firstMaster) : byName.value(e.source.toUpper());
-                        if (!a.data)
-                            missingOnce({MissingName::Kind::Band, e.source, {}});
-                        else
-                            m_bandAggregates[a.data].push_back(e.aggregateId);
-                    });
-                }
-            }
-        }
-        // The script's aggregates whose band is on this page.
-        for (const auto& e : m_in.tmpl->scriptAggregates) {
-            if (!e || e->aggregateId < 0)
-                continue;
-            const TemplateBand* data = e->source.isEmpty() ? firstMaster : byName.value(e->source.toUpper());
-            if (!data)
-                continue;
-            if (int(m_aggregates.size()) <= e->aggregateId)
-                m_aggregates.resize(e->aggregateId + 1);
-            m_aggregates[e->aggregateId] = Aggregate{e.get(), nullptr, data};
-            m_aggregates[e->aggregateId].script = true;
-            m_bandAggregates[data].push_back(e->aggregateId);
-        }
+        m_totals.build(tp, *m_in.tmpl, ownerData, firstMaster, [this](const MissingName& m) { missingOnce(m); });
     }
 
     // ---- pages --------------------------------------------------------
@@ -841,7 +614,7 @@ private:
 
     // ---- data bands ---------------------------------------------------
 
-    void snapshot(DataNode* n, Snapshot& s)
+    void snapshot(DataNode* n, LayoutSnapshot& s)
     {
         s.fields.clear();
         if (!n->source || n->source->eof())
@@ -850,7 +623,7 @@ private:
             s.fields.insert(f.toUpper(), {n->source->value(f), n->source->displayText(f)});
     }
 
-    Value groupValue(const TemplateBand* g) { return g->condition ? evaluate(*g->condition, *this) : Value(); }
+    Value groupValue(const TemplateBand* g) { return g->condition ? evaluate(*g->condition, m_values) : Value(); }
 
     void runNode(DataNode* n)
     {
@@ -891,7 +664,7 @@ private:
         m_outlineLevel = rowLevel;
         const bool needSnapshot = n->footer || std::any_of(n->groupFooters.begin(), n->groupFooters.end(),
                                                            [](const TemplateBand* b) { return b != nullptr; });
-        Snapshot previous;
+        LayoutSnapshot previous;
         int row = 0;
         int printed = 0;
         const int savedLine = m_line;
@@ -932,7 +705,7 @@ private:
             }
             m_line = ++printed;
             // The row counts for the page it lands on (page footer totals).
-            printBand(n->band, [&] { accumulate(n->band, Rows::OfOthers); });
+            printBand(n->band, [&] { m_totals.accumulate(n->band, Aggregates::Rows::OfOthers, m_values); });
             m_outlineLevel = rowLevel + (n->band->outlineText ? 1 : 0);
             for (DataNode* c : n->children) {
                 runNode(c);
@@ -977,7 +750,7 @@ private:
 
     // Footers of groups [from, last], innermost first, showing the last
     // row of the group that ended.
-    void printGroupFooters(DataNode* n, int from, DataSource* s, const Snapshot& previous, int row)
+    void printGroupFooters(DataNode* n, int from, DataSource* s, const LayoutSnapshot& previous, int row)
     {
         BackOnLastRow back(*this, s, &previous, row);
         for (int g = int(n->groups.size()) - 1; g >= from; --g)
@@ -990,12 +763,12 @@ private:
     // the next group's), then goes on at the row it reached.
     class BackOnLastRow {
     public:
-        BackOnLastRow(Layout& layout, DataSource* s, const Snapshot* previous, int row)
+        BackOnLastRow(Layout& layout, DataSource* s, const LayoutSnapshot* previous, int row)
             : m_layout(layout), m_source(row > 0 ? s : nullptr), m_row(row)
         {
             if (!s)
                 return;
-            m_layout.m_snapshots.insert(s, previous);
+            m_layout.m_values.setSnapshot(s, previous);
             m_snapshotted = s;
             if (m_source) {
                 m_source->seek(m_row - 1);
@@ -1005,7 +778,7 @@ private:
         ~BackOnLastRow()
         {
             if (m_snapshotted)
-                m_layout.m_snapshots.remove(m_snapshotted);
+                m_layout.m_values.setSnapshot(m_snapshotted, nullptr);
             if (m_source) {
                 m_source->seek(m_row);
                 m_layout.m_rowOf.insert(m_source, m_row);
@@ -1020,45 +793,6 @@ private:
         DataSource* m_snapshotted = nullptr;
         int m_row;
     };
-
-    // An aggregate a data band prints over its own rows is a running total
-    // that includes the row being printed: it counts the row before the
-    // band's texts are made. Every other one counts the row where it is
-    // placed (a page footer's total takes the row on the page it lands on).
-    enum class Rows { OfItself, OfOthers };
-
-    bool countsOwnRow(const Aggregate& a, const TemplateBand* dataBand) const
-    {
-        return !a.script && a.host == dataBand && a.data == dataBand;
-    }
-
-    void accumulate(const TemplateBand* dataBand, Rows which)
-    {
-        const auto it = m_bandAggregates.constFind(dataBand);
-        if (it == m_bandAggregates.constEnd())
-            return;
-        for (int id : *it) {
-            Aggregate& a = m_aggregates[id];
-            if (countsOwnRow(a, dataBand) != (which == Rows::OfItself))
-                continue;
-            if (a.expr->name == QLatin1String("COUNT") || a.expr->args.empty()) {
-                ++a.count;
-                continue;
-            }
-            const Value v = evaluate(*a.expr->args[0], *this);
-            if (v.isNull())
-                continue;
-            const double d = v.toDouble();
-            if (a.count == 0) {
-                a.min = a.max = d;
-            } else {
-                a.min = std::min(a.min, d);
-                a.max = std::max(a.max, d);
-            }
-            a.sum += d;
-            ++a.count;
-        }
-    }
 
     // ---- one band -----------------------------------------------------
 
@@ -1077,14 +811,14 @@ private:
             ++exprParts;
             const Expr& e = *p.expr;
             if (e.kind == Expr::Kind::Field && o.format.kind == DisplayFormat::Kind::Text && !p.hasFormat) {
-                single = field(e.source, e.name);
+                single = m_values.field(e.source, e.name);
                 if (!(o.hideZeros && isZero(single)))
-                    out.text += displayText(e.source, e.name);
+                    out.text += m_values.displayText(e.source, e.name);
                 continue;
             }
-            m_usedTotalPages = false;
-            const Value v = evaluate(e, *this);
-            if (m_usedTotalPages)
+            m_values.clearTotalPages();
+            const Value v = evaluate(e, m_values);
+            if (m_values.usedTotalPages())
                 out.totalPages = true;
             single = v;
             if (!(o.hideZeros && isZero(v)))
@@ -1113,9 +847,9 @@ private:
     const Highlight* highlightOf(const TemplateObject& o, const PrintedMemo& printed)
     {
         for (const Highlight& h : o.highlights) {
-            m_highlightValue = &printed.value;
-            const bool holds = h.condition && evaluate(*h.condition, *this).toBool();
-            m_highlightValue = nullptr;
+            m_values.setHighlightValue(&printed.value);
+            const bool holds = h.condition && evaluate(*h.condition, m_values).toBool();
+            m_values.setHighlightValue(nullptr);
             if (holds)
                 return &h;
         }
@@ -1163,8 +897,13 @@ private:
         QString path = pathOrData;
         if (!m_in.templateFolder.isEmpty() && QFileInfo(path).isRelative())
             path = QDir(m_in.templateFolder).filePath(path);
-        if (QFileInfo::exists(path)) {
-            QImageReader r(path);
+        // A regular file only, read within the local files' limit: a named
+        // pipe would hold the preparation for good.
+        QFile file(path);
+        QByteArray bytes;
+        if (ReadRegularFile(file, bytes) == TReadResult::Ok) {
+            QBuffer buffer(&bytes);
+            QImageReader r(&buffer);
             img = r.read();
         }
         if (img.isNull())
@@ -1176,13 +915,13 @@ private:
     QString pictureSource(const TemplateObject& o)
     {
         if (!o.dataField.isEmpty() && !o.dataSet.isEmpty())
-            return displayText(o.dataSet, o.dataField);
+            return m_values.displayText(o.dataSet, o.dataField);
         if (o.fileExpr)
-            return evaluate(*o.fileExpr, *this).toString();
+            return evaluate(*o.fileExpr, m_values).toString();
         if (!o.fileLiteral.isEmpty()) {
             QString out;
             for (const TextPart& p : parseMemoText(o.fileLiteral, nullptr))
-                out += p.expr ? evaluate(*p.expr, *this).toString() : p.literal;
+                out += p.expr ? evaluate(*p.expr, m_values).toString() : p.literal;
             return out;
         }
         return {};
@@ -1480,17 +1219,12 @@ private:
     {
         // A data row's own totals include it; a row that ends up not
         // printed takes its part back.
-        std::vector<std::pair<int, Aggregate>> ownTotals;
+        Aggregates::Saved ownTotals;
         if (placed && isDataBand(b)) {
-            for (int id : m_bandAggregates.value(b))
-                if (countsOwnRow(m_aggregates[id], b))
-                    ownTotals.emplace_back(id, m_aggregates[id]);
-            accumulate(b, Rows::OfItself);
+            ownTotals = m_totals.ownTotals(b);
+            m_totals.accumulate(b, Aggregates::Rows::OfItself, m_values);
         }
-        const auto takeBack = [&] {
-            for (const auto& [id, before] : ownTotals)
-                m_aggregates[id] = before;
-        };
+        const auto takeBack = [&] { m_totals.restore(ownTotals); };
         BandScript script(m_script, *b);
         // Evaluate once, then measure and place.
         std::vector<PrintedMemo> texts(b->objects.size());
@@ -1536,13 +1270,8 @@ private:
             return;
         }
         // Aggregates printed by a footer start again after it.
-        for (std::size_t id = 0; id < m_aggregates.size(); ++id) {
-            Aggregate& a = m_aggregates[id];
-            if (a.host == b && !isDataBand(b)) {
-                a.sum = a.min = a.max = 0;
-                a.count = 0;
-            }
-        }
+        if (!isDataBand(b))
+            m_totals.restartAfter(b);
 
         using K = TemplateBand::Kind;
         // A data band in columns prints its rows side by side.
@@ -1571,7 +1300,7 @@ private:
         const int bandIndex = m_bandOnPage++;
         const double bandTop = m_y;
         if (b->outlineText)
-            page.outline.append({evaluate(*b->outlineText, *this).toString(), bandTop, m_outlineLevel});
+            page.outline.append({evaluate(*b->outlineText, m_values).toString(), bandTop, m_outlineLevel});
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
             if (!o.visible)
@@ -1606,7 +1335,7 @@ private:
                 Primitive& q = page.items[k];
                 q.band = bandIndex;
                 if ((q.kind == Primitive::Kind::Text || q.kind == Primitive::Kind::RichText) && (o.kind == TemplateObject::Kind::Subreport || k == first)
-                    && (o.kind == TemplateObject::Kind::Subreport ? q.text.contains(kTotalPagesMark) : texts[i].totalPages))
+                    && (o.kind == TemplateObject::Kind::Subreport ? q.text.contains(LayoutContext::totalPagesMark()) : texts[i].totalPages))
                     m_totalPageItems.push_back({pageIndex, k});
             }
         }
@@ -1647,13 +1376,10 @@ private:
     ReportScript* m_script = nullptr;
     std::vector<const TemplateBand*> m_printing; // bands being printed, outermost first
     QSet<QString> m_warned;
-    QHash<QString, DataSource*> m_sources;
-    QHash<const DataSource*, const Snapshot*> m_snapshots;
-    QHash<const DataSource*, QSet<QString>> m_fieldNames; // upper case, of the sources a field was missed in
-    std::map<QString, std::unique_ptr<Expr>> m_variableExprs;
     QHash<QString, QFont> m_fonts;
     QHash<QString, QImage> m_images;
-    int m_depth = 0;
+    Aggregates m_totals;
+    LayoutContext m_values; // what the expressions read
 
     std::vector<std::unique_ptr<DataNode>> m_nodes;
     std::vector<DataNode*> m_masters;
@@ -1666,8 +1392,6 @@ private:
     const TemplateBand* m_overlay = nullptr;
     const TemplateBand* m_pageObjects = nullptr;
     QHash<QString, const TemplateBand*> m_children;
-    std::vector<Aggregate> m_aggregates;
-    QHash<const TemplateBand*, std::vector<int>> m_bandAggregates;
 
     const TemplatePage* m_tp = nullptr;
     QSizeF m_pageSize;
@@ -1679,7 +1403,6 @@ private:
     int m_bandOnPage = 0;
     int m_outlineLevel = 0;
     int m_line = 0;
-    bool m_usedTotalPages = false;
     bool m_stopped = false;
     // Kept by the outermost layout: why the run stopped, the bands and
     // rows counted, the items drawn, the time since the progress callback
@@ -1688,7 +1411,6 @@ private:
     qint64 m_steps = 0;
     qint64 m_items = 0;
     QElapsedTimer m_slice;
-    const Value* m_highlightValue = nullptr; // "Value" while a highlight's condition is evaluated
     std::vector<std::pair<int, int>> m_totalPageItems;
 
     // Page columns: the column printed into and where the columns start.
@@ -1713,21 +1435,6 @@ private:
 };
 
 } // namespace
-
-void numberAggregates(Template& t)
-{
-    int next = 0;
-    for (TemplatePage& p : t.pages)
-        for (TemplateBand& b : p.bands)
-            for (TemplateObject& o : b.objects)
-                for (TextPart& part : o.parts)
-                    if (part.expr)
-                        forEachExpr(*part.expr, [&](Expr& e) {
-                            if (e.kind == Expr::Kind::Aggregate)
-                                e.aggregateId = next++;
-                        });
-    t.aggregateCount = next;
-}
 
 Status layoutReport(const LayoutInput& in, std::vector<PreparedPage>& pages, QStringList& warnings)
 {

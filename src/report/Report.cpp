@@ -6,7 +6,10 @@
 #include "report/Layout.h"
 #include "report/ReportScript.h"
 #include "report/TemplateReader.h"
+#include "platform/BoundedRead.h"
 #include "platform/Limits.h"
+
+#include "script/Supervision.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -49,18 +52,37 @@ std::size_t PreparedReport::memoryBytes() const
 Report::Report() = default;
 Report::~Report() = default;
 
-Status Report::loadFromFile(const QString& fileName)
+Status readTemplateFile(const QString& fileName, QByteArray& bytes)
 {
     namespace limits = borvik::limits;
+    bytes.clear();
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.exists())
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy sa nenašla: %1")).arg(fileName));
+    const Status tooLarge = Status::fail(engineText(QStringLiteral("Šablóna zostavy %1 je väčšia ako %2 MB"))
+                                             .arg(fileName)
+                                             .arg(limits::InMiB(limits::TemplateFileBytes)));
     // The size is known before anything is read.
     if (f.size() > limits::TemplateFileBytes)
-        return Status::fail(engineText(QStringLiteral("Šablóna zostavy %1 je väčšia ako %2 MB"))
-                                .arg(fileName)
-                                .arg(limits::InMiB(limits::TemplateFileBytes)));
-    Status s = loadFromBytes(f.read(limits::TemplateFileBytes));
+        return tooLarge;
+    const Status unreadable = Status::fail(engineText(QStringLiteral("Šablóna zostavy %1 sa nedá prečítať")).arg(fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        return unreadable;
+    QByteArray read = borvik::ReadAtMost(f, limits::TemplateFileBytes);
+    if (read.size() > limits::TemplateFileBytes)
+        return tooLarge;
+    if (f.error() != QFileDevice::NoError)
+        return unreadable;
+    bytes = std::move(read);
+    return Status::ok();
+}
+
+Status Report::loadFromFile(const QString& fileName)
+{
+    QByteArray bytes;
+    Status s = readTemplateFile(fileName, bytes);
+    if (s)
+        s = loadFromBytes(bytes);
     if (s)
         m_fileName = fileName;
     return s;
@@ -156,6 +178,9 @@ std::vector<DialogPage*> Report::dialogPages() const
 
 Status Report::prepare(bool clearPrevious)
 {
+    // The template's handlers run row by row, each a run of its own: what
+    // they keep adds up against one memory ceiling for the whole report.
+    const script::ScriptMemoryScope scriptMemory;
     m_cancelled = false;
     m_interrupted = false;
     m_scriptMessages.clear();
@@ -212,15 +237,7 @@ Status Report::prepare(bool clearPrevious)
     for (const auto& dialog : m_template->dialogs) {
         if (!dialog->visible || !m_dialogHandler)
             continue;
-        if (script) {
-            ReportScript* running = script.get();
-            dialog->runScript = [running](const QString& handler, const QString& sender) {
-                running->runHandler(handler, sender);
-            };
-            script->runHandler(dialog->onActivate, dialog->name);
-        }
-        const bool go = m_dialogHandler(*dialog);
-        dialog->runScript = nullptr;
+        const bool go = script ? script->presentDialog(*dialog) : m_dialogHandler(*dialog);
         if (!go) {
             m_cancelled = true;
             if (script)

@@ -30,6 +30,12 @@ using DialogHandler = std::function<bool(DialogPage& page)>;
 // shows its progress and handles its own events there.
 using PrepareProgress = std::function<bool(int pages)>;
 
+// Reads a template file whole, for the engine and the designer alike. A
+// file larger than the templates' limit is refused before its bytes are
+// read, and so is one that grows past it while it is read (a file that
+// names no size, such as a pipe, is read up to the limit only).
+Status readTemplateFile(const QString& fileName, QByteArray& bytes);
+
 // One report: a template, the variables and data sources it reads, and the
 // pages its last preparations produced. Holds no widget; the preview,
 // printing and the exporters read prepared().

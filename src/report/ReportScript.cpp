@@ -66,7 +66,8 @@ bool isPascalKeyword(const QString& w)
 // name ("Page#", "My Variable") where a value is expected.
 bool isFieldReference(const QString& inner)
 {
-    static const QRegularExpression field(QStringLiteral(R"re(^\s*[A-Za-z_][\w ]*?\s*\.\s*"[^"\n]*"\s*$)re"));
+    static const QRegularExpression field(QStringLiteral(R"re(^\s*[\p{L}_][\w ]*?\s*\.\s*"[^"\n]*"\s*$)re"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
     return field.match(inner).hasMatch();
 }
 
@@ -135,7 +136,8 @@ bool isAggregateCall(const QString& upperName, const QStringList& args, const QS
 
 bool isNameReference(const QString& inner)
 {
-    static const QRegularExpression name(QStringLiteral(R"re(^[A-Za-z_][\w ]*#?$)re"));
+    static const QRegularExpression name(QStringLiteral(R"re(^[\p{L}_][\w ]*#?$)re"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
     return name.match(inner).hasMatch();
 }
 
@@ -567,7 +569,7 @@ void ReportScript::indexTemplate()
         return;
     QSet<QString> seen;
     std::function<void(const TemplateNode&)> walk = [&](const TemplateNode& node) {
-        const QString name = node.attr(u"Name");
+        const QString name = common::Name.text(node);
         if (validName(name) && !seen.contains(name.toUpper())) {
             seen.insert(name.toUpper());
             m_elements.push_back({&node, name, scriptObjectKind(node.tag)});
@@ -798,16 +800,36 @@ sv::Value ReportScript::elementValue(const QString& name)
 
 int ReportScript::showDialog(DialogPage& page)
 {
+    if (m_shownDialogs.contains(&page))
+        throw NativeError(QStringLiteral("Cannot make a visible window modal"), QStringLiteral("EInvalidOperation"));
+    // A stop asked while the page showed (or before) ends the script here:
+    // a script that shows it again and again is stopped between two.
+    const auto stopPoint = [] {
+        if (sv::ScriptRun* run = sv::currentScriptRun())
+            run->checkpoint(0);
+    };
+    stopPoint();
     if (!m_showDialog)
         return page.modalResult = mrOk;
+    const bool confirmed = presentDialog(page);
+    stopPoint();
+    if (page.modalResult == mrNone)
+        page.modalResult = confirmed ? mrOk : mrCancel;
+    return page.modalResult;
+}
+
+bool ReportScript::presentDialog(DialogPage& page)
+{
+    if (!m_showDialog)
+        return true;
+    m_shownDialogs.insert(&page);
     auto previous = std::move(page.runScript);
     page.runScript = [this](const QString& handler, const QString& sender) { runHandler(handler, sender); };
     runHandler(page.onActivate, page.name);
     const bool confirmed = m_showDialog(page);
     page.runScript = std::move(previous);
-    if (page.modalResult == mrNone)
-        page.modalResult = confirmed ? mrOk : mrCancel;
-    return page.modalResult;
+    m_shownDialogs.remove(&page);
+    return confirmed;
 }
 
 void ReportScript::syncAfterRuns(ReportComponent& component)

@@ -168,12 +168,16 @@ inline constexpr Attribute FrameWidth{"Frame.Width", AttributeType::Number, "1",
 inline constexpr Attribute FrameColor{"Frame.Color", AttributeType::Color, "0", "Farba rámika", group::Frame};
 inline constexpr Attribute FrameStyle{"Frame.Style", AttributeType::Text};
 // "none": no fill.
-inline constexpr Attribute Fill{"Fill.BackColor", AttributeType::Color, "536870911", "Výplň", group::Frame, {},
-                                nullptr, "Color"};
+inline constexpr Attribute Fill{.key = "Fill.BackColor",
+                                .type = AttributeType::Color,
+                                .fallback = "536870911",
+                                .caption = "Výplň",
+                                .group = group::Frame,
+                                .older = "Color"};
 
 // The data source an element names: DataSetName, else the older DataSet.
-inline constexpr Attribute DataSet{"DataSet", AttributeType::DataSet, "", "Zdroj údajov", group::Data, {},
-                                   "DataSetName"};
+inline constexpr Attribute DataSet{
+    .key = "DataSet", .type = AttributeType::DataSet, .caption = "Zdroj údajov", .group = group::Data, .alias = "DataSetName"};
 inline constexpr Attribute DataField{"DataField", AttributeType::DataField, "", "Pole", group::Data};
 
 // The font as one value ("Name|pixels|style bits"), and its parts.

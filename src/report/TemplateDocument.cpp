@@ -1,5 +1,6 @@
 #include "report/TemplateDocument.h"
 #include "report/EngineText.h"
+#include "report/TemplateCodePage.h"
 
 #include "platform/Limits.h"
 
@@ -8,131 +9,14 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <limits>
+#include <optional>
+
 namespace borvik::report {
-
-namespace {
-
-// The length of the UTF-8 sequence at i (overlong forms, surrogates and
-// values past U+10FFFF excluded); 0 when the bytes there are none.
-int utf8Sequence(const QByteArray& b, qsizetype i)
-{
-    const auto at = [&b](qsizetype k) { return uchar(b[k]); };
-    const uchar c = at(i);
-    int len = 0;
-    uint min = 0, cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        min = 0x80;
-        cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        min = 0x800;
-        cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        min = 0x10000;
-        cp = c & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + len > b.size())
-        return 0;
-    for (int k = 1; k < len; ++k) {
-        if ((at(i + k) & 0xC0u) != 0x80u)
-            return 0;
-        cp = (cp << 6) | (at(i + k) & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
-// The 8-bit code page the template's own texts were written in: the one its
-// XML declaration names when that is not UTF-8, else the one the character
-// sets of its fonts name (Font.Charset, as the format stores it), else the
-// Central European windows-1250.
-QByteArray templateCodePage(const QByteArray& xml)
-{
-    static const QRegularExpression declared(QStringLiteral(R"re(^\s*<\?xml[^>]*?encoding\s*=\s*["']([^"']+)["'])re"));
-    const QString head = QString::fromLatin1(xml.left(200));
-    const QString named = declared.match(head).captured(1).trimmed();
-    if (!named.isEmpty() && named.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) != 0
-        && named.compare(QLatin1String("utf8"), Qt::CaseInsensitive) != 0)
-        return named.toLatin1();
-    static const QHash<int, const char*> pages{{0, "windows-1252"},   {161, "windows-1253"}, {162, "windows-1254"},
-                                               {163, "windows-1258"}, {177, "windows-1255"}, {178, "windows-1256"},
-                                               {186, "windows-1257"}, {204, "windows-1251"}, {222, "windows-874"},
-                                               {238, "windows-1250"}};
-    QHash<int, int> votes;
-    static const QByteArray key("Font.Charset=\"");
-    for (qsizetype at = xml.indexOf(key); at >= 0; at = xml.indexOf(key, at + 1)) {
-        const qsizetype from = at + key.size();
-        const qsizetype end = xml.indexOf('"', from);
-        bool ok = false;
-        const int charset = end > from && end - from < 5 ? xml.mid(from, end - from).toInt(&ok) : -1;
-        if (ok && pages.contains(charset))
-            ++votes[charset];
-    }
-    int best = -1;
-    for (auto it = votes.cbegin(); it != votes.cend(); ++it)
-        if (best < 0 || it.value() > votes.value(best))
-            best = it.key();
-    return best >= 0 ? QByteArray(pages.value(best)) : QByteArray("windows-1250");
-}
-
-} // namespace
 
 QByteArray TemplateDocument::readableUtf8(const QByteArray& xml)
 {
-    // UTF-16 (with its byte-order mark) is the XML reader's own to decode.
-    if (xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF"))
-        return xml;
-    qsizetype first = -1;
-    for (qsizetype i = 0; i < xml.size();) {
-        if (uchar(xml[i]) < 0x80) {
-            ++i;
-        } else if (const int n = utf8Sequence(xml, i)) {
-            i += n;
-        } else {
-            first = i;
-            break;
-        }
-    }
-    if (first < 0)
-        return xml;
-    // Templates of older writers keep their texts in the writer's code page
-    // though the declaration says UTF-8, some mixed with UTF-8 in one file:
-    // what is valid UTF-8 stays, every other byte is read in the code page.
-    const QByteArray page = templateCodePage(xml);
-    QStringDecoder decoder(page.constData());
-    if (!decoder.isValid())
-        decoder = QStringDecoder("windows-1250");
-    QByteArray out;
-    out.reserve(xml.size() + xml.size() / 4);
-    out.append(xml.constData(), first);
-    for (qsizetype i = first; i < xml.size();) {
-        const uchar c = uchar(xml[i]);
-        if (c < 0x80) {
-            out.append(char(c));
-            ++i;
-        } else if (const int n = utf8Sequence(xml, i)) {
-            out.append(xml.constData() + i, n);
-            i += n;
-        } else {
-            const QString ch = decoder.isValid() ? decoder.decode(QByteArrayView(xml.constData() + i, 1))
-                                                 : QString(QChar(c));
-            out.append(ch.toUtf8());
-            ++i;
-        }
-    }
-    // The declaration now tells the truth.
-    static const QRegularExpression declaration(QStringLiteral(R"re(^(\s*<\?xml[^>]*?encoding\s*=\s*["'])[^"']+)re"));
-    const auto m = declaration.match(QString::fromLatin1(out.left(200)));
-    if (m.hasMatch()) {
-        const QByteArray prefix = m.captured(1).toUtf8();
-        out = prefix + "utf-8" + out.mid(m.capturedLength(0));
-    }
-    return out;
+    return readTemplateText(xml, std::numeric_limits<qint64>::max()).utf8;
 }
 
 bool TemplateNode::has(QStringView name) const
@@ -259,20 +143,42 @@ bool sameTree(const TemplateNode& a, const TemplateNode& b, QString* difference)
     return true;
 }
 
-Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
+namespace {
+
+// What follows the root element when the reader found more there: older
+// designers appended their settings to the file ("[Form4.TfrxObjectInspector]
+// SplitPos=75"), which the format's own reader never looks at. Anything
+// holding markup is no template's and stays an error.
+std::optional<QString> trailingText(const QString& text, const QString& rootTag)
 {
-    out.m_root.reset();
-    out.m_style = Style();
-    if (xml.size() > limits::TemplateFileBytes)
-        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je väčšia ako %1 MB"))
-                                .arg(limits::InMiB(limits::TemplateFileBytes)));
-    if (xml.trimmed().isEmpty())
-        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
-    const QByteArray readable = readableUtf8(xml);
-    QXmlStreamReader reader(readable);
+    const QString end = QStringLiteral("</") + rootTag + QLatin1Char('>');
+    const qsizetype at = text.lastIndexOf(end);
+    if (at < 0)
+        return std::nullopt;
+    const QString rest = text.mid(at + end.size());
+    if (rest.contains(QLatin1Char('<')) || rest.contains(QLatin1Char('&')))
+        return std::nullopt;
+    return rest;
+}
+
+std::optional<QString> trailingText(const QByteArray& utf8, const QString& rootTag)
+{
+    const QByteArray end = "</" + rootTag.toUtf8() + '>';
+    const qsizetype at = utf8.lastIndexOf(end);
+    if (at < 0)
+        return std::nullopt;
+    return trailingText(QString::fromUtf8(utf8.mid(at)), rootTag);
+}
+
+} // namespace
+
+Status TemplateDocument::read(QXmlStreamReader& reader, const std::function<std::optional<QString>(const QString&)>& trailing,
+                              TemplateDocument& out)
+{
     std::unique_ptr<TemplateNode> root;
     TemplateNode* current = nullptr;
     int depth = 0;
+    bool rootClosed = false;
     auto fail = [&](const QString& why) {
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy nie je platné XML (riadok %1): %2"))
                                 .arg(reader.lineNumber())
@@ -306,6 +212,7 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
         case QXmlStreamReader::EndElement:
             --depth;
             current = current ? current->parent : nullptr;
+            rootClosed = !current;
             break;
         case QXmlStreamReader::Characters:
             if (current && !reader.isWhitespace()) {
@@ -322,18 +229,80 @@ Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
             break;
         }
     }
+    std::optional<QString> rest;
+    if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError && rootClosed && root)
+        rest = trailing(root->tag);
     // Qt's own description is English: the place says where to look.
     if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
         return fail(engineText(QStringLiteral("XML sa končí predčasne")));
-    if (reader.hasError())
+    if (reader.hasError() && !rest)
         return fail(engineText(QStringLiteral("chybné XML v stĺpci %1")).arg(reader.columnNumber()));
     if (!root)
         return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
     out.m_root = std::move(root);
-    // A template in an 8-bit code page is written as UTF-8 anyway: its
-    // bytes change, and so must its declaration.
-    if (readable.constData() == xml.constData() || readable == xml)
-        out.m_style = styleOf(xml);
+    out.m_style.trailing = rest.value_or(QString());
+    return Status::ok();
+}
+
+Status TemplateDocument::parse(const QByteArray& xml, TemplateDocument& out)
+{
+    out.m_root.reset();
+    out.m_style = Style();
+    out.m_source.clear();
+    const auto tooLarge = [] {
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je väčšia ako %1 MB"))
+                                .arg(limits::InMiB(limits::TemplateFileBytes)));
+    };
+    if (xml.size() > limits::TemplateFileBytes)
+        return tooLarge();
+    if (xml.trimmed().isEmpty())
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
+    // 8-bit text grows as UTF-8 (up to three bytes for one): the limit
+    // holds for what the reader gets too.
+    const TemplateText text = readTemplateText(xml, limits::TemplateFileBytes);
+    if (text.tooLarge)
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je po prevode do UTF-8 väčšia ako %1 MB"))
+                                .arg(limits::InMiB(limits::TemplateFileBytes)));
+    QXmlStreamReader reader(text.utf8);
+    const bool utf16 = text.encoding.kind == TemplateEncoding::Kind::Utf16LE
+                       || text.encoding.kind == TemplateEncoding::Kind::Utf16BE;
+    const QString decoded = utf16 ? QStringDecoder(QStringDecoder::Utf16).decode(xml) : QString();
+    const Status s = read(
+        reader,
+        [&](const QString& tag) -> std::optional<QString> {
+            if (utf16)
+                return trailingText(decoded, tag);
+            return trailingText(text.utf8, tag);
+        },
+        out);
+    if (!s)
+        return s;
+    const QString trailing = out.m_style.trailing;
+    out.m_style = styleOf(utf16 ? decoded.toUtf8() : xml, text.encoding);
+    out.m_style.trailing = trailing;
+    out.m_source = xml;
+    return Status::ok();
+}
+
+Status TemplateDocument::parseText(const QString& xml, const TemplateDocument& like, TemplateDocument& out)
+{
+    out.m_root.reset();
+    out.m_source.clear();
+    if (xml.size() > limits::TemplateFileBytes)
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je väčšia ako %1 MB"))
+                                .arg(limits::InMiB(limits::TemplateFileBytes)));
+    if (xml.trimmed().isEmpty())
+        return Status::fail(engineText(QStringLiteral("Šablóna zostavy je prázdna")));
+    // Text, not bytes: whatever its declaration names, it is read as it
+    // stands.
+    QXmlStreamReader reader(xml);
+    const Status s = read(reader, [&](const QString& tag) { return trailingText(xml, tag); }, out);
+    if (!s)
+        return s;
+    const QString trailing = out.m_style.trailing;
+    out.m_style = like.m_style;
+    out.m_style.trailing = trailing;
+    out.m_source = like.m_source;
     return Status::ok();
 }
 
@@ -347,21 +316,25 @@ Status checkReportRoot(const TemplateNode& root)
     return Status::fail(engineText(QStringLiteral("Nie je to šablóna zostavy: koreňový prvok je <%1>")).arg(root.tag));
 }
 
-TemplateDocument::Style TemplateDocument::styleOf(const QByteArray& xml)
+TemplateDocument::Style TemplateDocument::styleOf(const QByteArray& xml, const TemplateEncoding& encoding)
 {
     Style style;
-    if (xml.startsWith("<?xml")) {
-        const qsizetype end = xml.indexOf("?>");
-        const QString declaration = QString::fromUtf8(xml.left(end + 2));
-        static const QRegularExpression encoding(QStringLiteral(R"(encoding\s*=\s*["']([^"']*)["'])"));
-        const auto m = encoding.match(declaration);
-        if (end > 0 && !declaration.contains(QLatin1Char('\n'))
-            && (!m.hasMatch() || m.captured(1).compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0))
-            style.declaration = declaration;
+    style.encoding = encoding;
+    // The declaration stays as it was written, whatever it names: the file
+    // is written back in what it was read.
+    const qsizetype start = xml.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    style.declaration.clear();
+    if (xml.mid(start, 5) == "<?xml") {
+        const qsizetype end = xml.indexOf("?>", start);
+        if (end > 0)
+            style.declaration = QString::fromLatin1(xml.mid(start, end + 2 - start));
     }
     const qsizetype firstBreak = xml.indexOf('\n');
     if (firstBreak > 0 && xml.at(firstBreak - 1) == '\r')
         style.lineBreak = QStringLiteral("\r\n");
+    style.breakAfterDeclaration = !style.declaration.isEmpty()
+                                  && (xml.mid(start + style.declaration.size(), 1) == "\n"
+                                      || xml.mid(start + style.declaration.size(), 2) == "\r\n");
     style.finalBreak = xml.endsWith('\n');
     const bool numeric = xml.contains("&#34;") || xml.contains("&#60;") || xml.contains("&#62;") || xml.contains("&#38;");
     const bool named = xml.contains("&quot;") || xml.contains("&lt;") || xml.contains("&gt;") || xml.contains("&amp;");
@@ -394,9 +367,14 @@ void escape(QString& out, const QString& value, bool attribute, bool numeric)
     }
 }
 
-void write(QString& out, const TemplateNode& node, int level, const QString& lineBreak, bool numeric)
+// An element whose text stands beside child elements is written without
+// layout between them: the blanks and breaks would be read back as part of
+// its text and grow it on every save.
+void write(QString& out, const TemplateNode& node, int level, const QString& lineBreak, bool numeric, bool compact)
 {
-    out += QString(level * 2, QLatin1Char(' '));
+    const QString indent = compact ? QString() : QString(level * 2, QLatin1Char(' '));
+    const QString breakAfter = compact ? QString() : lineBreak;
+    out += indent;
     out += QLatin1Char('<');
     out += node.tag;
     for (const auto& a : node.attributes) {
@@ -408,33 +386,55 @@ void write(QString& out, const TemplateNode& node, int level, const QString& lin
     }
     if (node.children.empty() && node.text.isEmpty()) {
         out += QLatin1String("/>");
-        out += lineBreak;
+        out += breakAfter;
         return;
     }
     out += QLatin1Char('>');
     escape(out, node.text, false, numeric);
     if (!node.children.empty()) {
-        out += lineBreak;
+        const bool mixed = compact || !node.text.isEmpty();
+        if (!mixed)
+            out += lineBreak;
         for (const auto& c : node.children)
-            write(out, *c, level + 1, lineBreak, numeric);
-        out += QString(level * 2, QLatin1Char(' '));
+            write(out, *c, level + 1, lineBreak, numeric, mixed);
+        if (!mixed)
+            out += indent;
     }
     out += QLatin1String("</");
     out += node.tag;
     out += QLatin1Char('>');
-    out += lineBreak;
+    out += breakAfter;
 }
 
 } // namespace
 
+QString TemplateDocument::text() const
+{
+    QString out = m_style.declaration;
+    if (!out.isEmpty() && m_style.breakAfterDeclaration)
+        out += m_style.lineBreak;
+    if (m_root)
+        write(out, *m_root, 0, m_style.lineBreak, m_style.numericReferences, false);
+    if (!m_style.trailing.isEmpty()) {
+        if (out.endsWith(m_style.lineBreak))
+            out.chop(m_style.lineBreak.size());
+        out += m_style.trailing;
+    } else if (!m_style.finalBreak && out.endsWith(m_style.lineBreak)) {
+        out.chop(m_style.lineBreak.size());
+    }
+    return out;
+}
+
 QByteArray TemplateDocument::serialize() const
 {
-    QString out = m_style.declaration + m_style.lineBreak;
-    if (m_root)
-        write(out, *m_root, 0, m_style.lineBreak, m_style.numericReferences);
-    if (!m_style.finalBreak && out.endsWith(m_style.lineBreak))
-        out.chop(m_style.lineBreak.size());
-    return out.toUtf8();
+    // Unchanged, the template is the file it was read from, byte for byte
+    // (its code page, line ends and references included).
+    if (!m_source.isEmpty() && m_root) {
+        TemplateDocument read;
+        if (parse(m_source, read) && sameTree(*read.root(), *m_root))
+            return m_source;
+    }
+    return encodeTemplateText(text(), m_style.encoding);
 }
 
 void TemplateDocument::setRoot(std::unique_ptr<TemplateNode> root)
@@ -450,6 +450,7 @@ TemplateDocument TemplateDocument::clone() const
     if (m_root)
         out.m_root = m_root->clone();
     out.m_style = m_style;
+    out.m_source = m_source;
     return out;
 }
 

@@ -6,13 +6,18 @@
 // data page, attributes nobody edits) exactly as it was.
 
 #include "report/Status.h"
+#include "report/TemplateCodePage.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
+
+class QXmlStreamReader;
 
 namespace borvik::report {
 
@@ -62,21 +67,29 @@ public:
     TemplateDocument& operator=(TemplateDocument&&) = default;
 
     // Malformed XML, an empty file, nesting deeper than a template ever
-    // goes or a template larger than the size limit is an error naming the
-    // line; the document is then empty.
-    // Bytes that are not valid UTF-8 are read in the template's 8-bit code
-    // page (see readableUtf8).
+    // goes or a template larger than the size limit (before or after its
+    // 8-bit text is read as UTF-8) is an error naming the line; the
+    // document is then empty. Bytes that are not valid UTF-8 are read in the
+    // template's 8-bit code page (TemplateCodePage.h). What an older
+    // designer appended after the root element is kept, not read.
     static Status parse(const QByteArray& xml, TemplateDocument& out);
-    // The template as UTF-8: unchanged when it is valid UTF-8, else every
-    // byte that is not part of valid UTF-8 decoded in the code page its XML
-    // declaration names (when not UTF-8), else the one its fonts'
-    // Font.Charset names, else windows-1250.
+    // The same from text (the designer's XML tab): its declaration names no
+    // encoding to read it in, and the document is written like `like`.
+    static Status parseText(const QString& xml, const TemplateDocument& like, TemplateDocument& out);
+    // The template as UTF-8 for an XML reader: unchanged when it is valid
+    // UTF-8 (or UTF-16), else its 8-bit bytes read in its code page and the
+    // declaration saying utf-8. Reading the result again changes nothing.
     static QByteArray readableUtf8(const QByteArray& xml);
-    // UTF-8 with an XML declaration, two blanks of indentation per level.
-    // A template read from UTF-8 is written in its own way: its
-    // declaration, its line breaks and its character references (&#34; or
-    // &quot;), so that saving an unchanged template changes no byte.
+    // The file: unchanged, exactly the bytes read; changed, written in its
+    // own way (its declaration as it was, line breaks, byte-order mark,
+    // character references &#34; or &quot;, two blanks of indentation per
+    // level), in its own encoding: a code page's file stays in its code
+    // page with characters the page lacks as references, a file mixing
+    // UTF-8 with 8-bit bytes becomes UTF-8 throughout. A new document is
+    // UTF-8 with a declaration.
     QByteArray serialize() const;
+    // What serialize writes, as text (the XML tab shows it).
+    QString text() const;
 
     bool isEmpty() const { return !m_root; }
     TemplateNode* root() const { return m_root.get(); }
@@ -89,15 +102,20 @@ private:
     // How the file read spelled what the tree does not hold.
     struct Style {
         QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
+        bool breakAfterDeclaration = true;
         QString lineBreak = QStringLiteral("\n");
         bool numericReferences = false;
         bool finalBreak = true;
+        QString trailing; // after the root element
+        TemplateEncoding encoding;
     };
-    // Of a template read from UTF-8.
-    static Style styleOf(const QByteArray& xml);
+    static Style styleOf(const QByteArray& xml, const TemplateEncoding& encoding);
+    static Status read(QXmlStreamReader& reader,
+                       const std::function<std::optional<QString>(const QString& rootTag)>& trailing, TemplateDocument& out);
 
     std::unique_ptr<TemplateNode> m_root;
     Style m_style;
+    QByteArray m_source; // the bytes read (empty: a new document)
 };
 
 } // namespace borvik::report

@@ -13,6 +13,7 @@
 #include "script/StdClasses.h"
 #include "script/Supervision.h"
 
+#include <QDir>
 #include <QWidget>
 
 namespace {
@@ -62,16 +63,16 @@ void InstallProgramHooks(TDataForm* Data)
     // A handler's own queries (a form's action, a script) keep the windows
     // painting and show that the program waits for the server.
     InstallServerWaitIndicator();
-    // A report template's script writes only into the client's own data
-    // and cache folders (the export cache included): a template received
-    // from elsewhere must not write wherever the user may.
-    QStringList Folders{ExportCacheFolder()};
-    if (CrmApi)
-        Folders << CrmApi->AppDataPath() << CrmApi->AppPath();
-    borvik::script::setConfinedWrites({Folders, [](const QString& Path) {
+    // A report template's script writes only into a folder of its own, the
+    // export cache: a template received from elsewhere must not write where
+    // the program later trusts what it finds (other templates, the folder
+    // the web synchronisation uploads, the settings), nor wherever the user
+    // may.
+    const QString Own = ExportCacheFolder();
+    borvik::script::setConfinedWrites({Own.isEmpty() ? QStringList() : QStringList{Own}, [Own](const QString& Path) {
                                            return TranslateText(QStringLiteral(
                                                                     "Skript šablóny zostavy nesmie zapisovať do súboru %1: "
-                                                                    "zapisovať smie len do priečinkov údajov a vyrovnávacej pamäte programu."))
-                                               .arg(Path);
+                                                                    "zapisovať smie len do svojho priečinka %2."))
+                                               .arg(Path, QDir::toNativeSeparators(Own));
                                        }});
 }

@@ -137,7 +137,7 @@ TEST(GridActions, DispatcherCases)
             TAppForm* f = forms.last() == parent ? forms.first() : forms.last();
             EXPECT_EQ(f->FormName(), QString::fromUtf8(c.opened));
             EXPECT_EQ(f->OpenID, Holding);
-            EXPECT_EQ(f->ParentType, "workplace");
+            EXPECT_TRUE(f->ParentType.isEmpty()) << "opening a record names no parent type";
             EXPECT_EQ(f->FormStatus, afsOpen);  // the record was read after showing
         }
     }

@@ -47,24 +47,44 @@ QString PdfText(const Report& r)
 TEST(TemplatesOfOthers, TextsInAnOlderCodePageAreReadInIt)
 {
     // The declaration says UTF-8; the texts are in the writer's code page,
-    // some mixed with UTF-8 in one file.
+    // some mixed with UTF-8 in one file. The page is the one whose letters
+    // the bytes make and the UTF-8 text uses; the fonts' character set
+    // decides what the bytes do not, windows-1250 what nothing decides.
     struct Case {
         const char* what;
         QByteArray declaration;
         QByteArray fontCharset;
         QByteArray memo;   // as stored
         QByteArray script; // a string of the script, as stored
-        QString expected;
+        QString expected;  // the memo as printed
+        QString scripted;  // what the script sets, as printed
     };
     const QByteArray slovak1250("\x8a\x9d" "astn\xe1 \x9e" "aba"); // Šťastná žaba
     const QByteArray russian1251("\xea\xee\xef\xe8\xff");           // копия
+    const QByteArray debitorka1251("\xc4\xe5\xe1\xe8\xf2\xee\xf0\xea\xe0");
+    const QByteArray persian1256("\xc7\xe3\xc7\xe4\xca");           // امانت
+    const QByteArray chineseGbk("\xc9\xcc\xce\xf1\xd6\xd0\xd0\xc4\xb7\xd1\xd3\xc3\xba\xcf\xbc\xc6");
     const Case cases[] = {
-        {"windows-1250 without a word about it", "utf-8", "1", slovak1250, slovak1250,
+        {"windows-1250 without a word about it", "utf-8", "1", slovak1250, slovak1250, QStringLiteral("Šťastná žaba"),
          QStringLiteral("Šťastná žaba")},
         {"mixed with UTF-8", "utf-8", "1", slovak1250 + " / " + QStringLiteral("Košice").toUtf8(), slovak1250,
-         QStringLiteral("Šťastná žaba / Košice")},
-        {"the fonts' character set names Cyrillic", "utf-8", "204", russian1251, russian1251, QStringLiteral("копия")},
-        {"the declaration names the code page", "windows-1251", "1", russian1251, russian1251, QStringLiteral("копия")},
+         QStringLiteral("Šťastná žaba / Košice"), QStringLiteral("Šťastná žaba")},
+        {"the fonts' character set names Cyrillic", "utf-8", "204", russian1251, russian1251, QStringLiteral("копия"),
+         QStringLiteral("копия")},
+        {"the declaration names the code page", "windows-1251", "1", russian1251, russian1251, QStringLiteral("копия"),
+         QStringLiteral("копия")},
+        {"8-bit Cyrillic, fonts silent", "utf-8", "1", debitorka1251, debitorka1251, QStringLiteral("Дебиторка"),
+         QStringLiteral("Дебиторка")},
+        {"UTF-8 Cyrillic beside 8-bit Cyrillic", "utf-8", "1", QStringLiteral("Ведомость ").toUtf8() + russian1251,
+         russian1251, QStringLiteral("Ведомость копия"), QStringLiteral("копия")},
+        {"Portuguese beside UTF-8 Portuguese", "utf-8", "1", "Padr\xe3o / " + QStringLiteral("Emissão").toUtf8(),
+         "Padr\xe3o", QStringLiteral("Padrão / Emissão"), QStringLiteral("Padrão")},
+        {"Persian beside UTF-8 Persian", "utf-8", "1", persian1256 + " / " + QStringLiteral("رسید").toUtf8(), persian1256,
+         QStringLiteral("امانت / رسید"), QStringLiteral("امانت")},
+        {"double-byte Chinese, the fonts naming the Western set", "utf-8", "0", chineseGbk, chineseGbk,
+         QStringLiteral("商务中心费用合计"), QStringLiteral("商务中心费用合计")},
+        {"a letter every page has: the fonts decide", "utf-8", "204", "\xc9", "\xc9", QStringLiteral("Й"), QStringLiteral("Й")},
+        {"nothing decides", "utf-8", "1", "25\xb0" "C \xc9", "\xc9", QStringLiteral("25°C É"), QStringLiteral("É")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,7 +108,7 @@ TEST(TemplatesOfOthers, TextsInAnOlderCodePageAreReadInIt)
         EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
         const QStringList texts = AllTexts(r);
         EXPECT_EQ(texts.value(0), c.expected);
-        EXPECT_EQ(texts.value(1), c.expected.section(QLatin1String(" / "), 0, 0));
+        EXPECT_EQ(texts.value(1), c.scripted);
     }
     // A template that is UTF-8 already is read as it is, byte for byte.
     const QByteArray utf8 = Fr3(Memo(QStringLiteral("M"), 0, 0, 100, 20, QStringLiteral("Žilina")));
@@ -100,6 +120,70 @@ TEST(TemplatesOfOthers, TextsInAnOlderCodePageAreReadInIt)
     EXPECT_EQ(TemplateDocument::readableUtf8(utf16), utf16);
     Report r16;
     EXPECT_TRUE(r16.loadFromBytes(utf16));
+}
+
+TEST(TemplatesOfOthers, ACrossTabWhoseFieldNamesAreInAnOlderCodePagePrintsItsValues)
+{
+    // Field names in windows-1251 bytes beside a UTF-8 Cyrillic heading,
+    // the fonts silent: read as windows-1250 they named no field, and the
+    // cross-tab printed empty.
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"4.9\">\r\n"
+                           "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">\r\n"
+                           "<TfrxReportTitle Name=\"T\" Top=\"20\" Width=\"718\" Height=\"120\">\r\n"
+                           "<TfrxMemoView Name=\"Head\" Left=\"0\" Top=\"0\" Width=\"400\" Height=\"20\" Font.Charset=\"1\" Text=\""
+                           + QStringLiteral("Продажи по регионам").toUtf8()
+                           + "\"/>\r\n"
+                             "<TfrxDBCrossView Name=\"X\" Left=\"0\" Top=\"30\" Width=\"300\" Height=\"60\" Font.Charset=\"1\" "
+                             "DataSet=\"Sales\" DataSetName=\"Sales\" RowFields.Text=\"\xd0\xe5\xe3\xe8\xee\xed\" "
+                             "ColumnFields.Text=\"\xc3\xee\xe4\" CellFields.Text=\"\xd1\xf3\xec\xec\xe0\"/>\r\n"
+                             "</TfrxReportTitle></TfrxReportPage></TfrxReport>\r\n";
+    TableDataSource sales(QStringLiteral("Sales"), {QStringLiteral("Регион"), QStringLiteral("Год"), QStringLiteral("Сумма")});
+    sales.addRow({Value(QStringLiteral("Запад")), Value(qint64(2024)), Value(30.0)});
+    sales.addRow({Value(QStringLiteral("Восток")), Value(qint64(2024)), Value(12.0)});
+    Report r;
+    r.setLocale(QLocale::c());
+    ASSERT_TRUE(r.loadFromBytes(xml));
+    r.addDataSource(&sales);
+    ASSERT_TRUE(r.prepare());
+    const QString pdf = PdfText(r).simplified();
+    for (const QString& printed : {QStringLiteral("Продажи по регионам"), QStringLiteral("Запад"), QStringLiteral("Восток"),
+                                   QStringLiteral("2024"), QStringLiteral("30"), QStringLiteral("12"), QStringLiteral("42")})
+        EXPECT_TRUE(pdf.contains(printed)) << printed.toStdString() << " in " << pdf.toStdString();
+}
+
+TEST(TemplatesOfOthers, SumsAndScriptsReadFieldsOfADataSetNamedInAnyScript)
+{
+    // <Продажи."Сумма"> in an aggregate and in the script: a data set name
+    // beyond ASCII was read in plain [..] only, so a Russian or Persian
+    // template's totals printed nothing and its script did not compile.
+    const QString script = QStringLiteral(R"(procedure Memo3OnBeforePrint(Sender: TfrxComponent);
+begin
+  Memo3.Text := 'Dvojnásobok ' + FloatToStr(2 * <Продажи."Сумма">);
+end;
+
+begin
+end.)");
+    const QString bands = Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 20, 20,
+                               Memo(QStringLiteral("Memo1"), 0, 0, 200, 18, QStringLiteral("[Продажи.\"Сумма\"]"))
+                                   + Memo(QStringLiteral("Memo3"), 300, 0, 200, 18, QString(),
+                                          QStringLiteral(R"(OnBeforePrint="Memo3OnBeforePrint")")),
+                               QStringLiteral(R"(DataSet="P" DataSetName="Продажи")"))
+                          + Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summary1"), 60, 40,
+                                 Memo(QStringLiteral("Memo2"), 0, 0, 200, 18,
+                                      QStringLiteral("Spolu [SUM(<Продажи.\"Сумма\">,MasterData1)], [COUNT(MasterData1)] riadky")));
+    TableDataSource sales(QStringLiteral("Продажи"), {QStringLiteral("Сумма")});
+    for (double v : {1.5, 2.25, 4.0})
+        sales.addRow({Value(v)});
+    Report r;
+    r.setLocale(QLocale::c());
+    ASSERT_TRUE(r.loadFromBytes(ScriptedFr3(script, bands)));
+    r.addDataSource(&sales);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.scriptMessages().empty()) << ScriptMessages(r).toStdString();
+    const QString pdf = PdfText(r).simplified();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Spolu 7.75, 3 riadky"))) << pdf.toStdString();
+    for (const char* twice : {"Dvojnásobok 3", "Dvojnásobok 4.5", "Dvojnásobok 8"})
+        EXPECT_TRUE(pdf.contains(QString::fromUtf8(twice))) << twice << " in " << pdf.toStdString();
 }
 
 TEST(TemplatesOfOthers, AnObjectNamedLikeARoutineIsTheObjectOnlyWhereOneIsUsed)
@@ -140,10 +224,7 @@ end.)");
 TEST(TemplatesOfOthers, ScriptsReachTheMembersTypesAndConstantsRealTemplatesUse)
 {
     QTemporaryDir dir;
-    const QString logo = dir.filePath(QStringLiteral("001.png"));
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    ASSERT_TRUE(image.save(logo));
+    const QString logo = RedPicture(dir.path(), QStringLiteral("001.png"));
     const QString script = QStringLiteral(R"(var Shown: Integer;
 procedure MemoClick(Sender: TfrxView; Button: TMouseButton; Shift: TShiftState; var Modified: Boolean);
 begin
@@ -322,6 +403,34 @@ end.)");
     });
     ASSERT_TRUE(r.prepare());
     EXPECT_EQ(AllTexts(r).filter(QStringLiteral("riadok")).size(), 2);
+}
+
+TEST(TemplatesOfOthers, APageWhoseOnActivateShowsItselfIsShownOnce)
+{
+    // OnActivate runs as its page is shown: a ShowModal of the same page
+    // there would show it again, and again from that one (it came 33 times).
+    // As the format's forms do, the visible page is not made modal again.
+    const QString script = QStringLiteral("procedure AskActivate(Sender: TfrxComponent);\nbegin\n"
+                                          "  Ask.ShowModal;\nend;\n"
+                                          "procedure HideRowsClick(Sender: TfrxComponent); begin end;\n"
+                                          "procedure OkClick(Sender: TfrxComponent); begin end;\nbegin\nend.");
+    QByteArray xml = ScriptedFr3(script, Band(QStringLiteral("TfrxReportTitle"), QStringLiteral("Title1"), 20, 20,
+                                              Memo(QStringLiteral("T"), 0, 0, 300, 18, QStringLiteral("titul"))));
+    xml.replace("<TfrxReportPage", QByteArray(kAskPage) + "\n  <TfrxReportPage");
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(xml));
+    int shown = 0;
+    r.setDialogHandler([&](DialogPage& page) {
+        ++shown;
+        page.modalResult = mrOk;
+        return true;
+    });
+    ASSERT_TRUE(r.prepare());
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(r.scriptMessages().size(), 1u) << ScriptMessages(r).toStdString();
+    EXPECT_EQ(r.scriptMessages().front().line, 3);
+    EXPECT_EQ(r.scriptMessages().front().text, QStringLiteral("Cannot make a visible window modal"));
+    EXPECT_EQ(AllTexts(r), QStringList{QStringLiteral("titul")});
 }
 
 TEST(TemplatesOfOthers, AScriptThatStillDoesNotCompileIsNamedAndTheReportPrints)

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 using namespace borvik::report;
@@ -130,12 +131,123 @@ TEST(TemplateDocument, AnUnchangedTemplateIsSavedByteForByte)
         for (qsizetype i = 0; i < before.size(); ++i)
             EXPECT_EQ(after[i] == before[i], !before[i].contains("Memo1")) << name << " line " << i;
     }
-    // A template in an 8-bit code page is saved as UTF-8 and says so.
-    const TemplateDocument cp = Parsed("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
-                                       "<TfrxReport><TfrxReportPage Name=\"P\" Caption=\"\x8a\"/></TfrxReport>");
-    const QByteArray saved = cp.serialize();
-    EXPECT_TRUE(saved.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"")) << saved.constData();
-    EXPECT_TRUE(saved.contains("Caption=\"\xc5\xa0\"")) << saved.constData();
+}
+
+TEST(TemplateDocument, ATemplateIsWrittenBackInItsOwnEncoding)
+{
+    // Unchanged: the bytes read. Changed: the declaration as it was, its
+    // line ends and byte-order mark, the edited line and nothing else; the
+    // texts stay in the code page they were written in, except where a file
+    // mixes UTF-8 with 8-bit bytes (then its 8-bit bytes become UTF-8).
+    struct Case {
+        const char* what;
+        QByteArray head;     // byte-order mark and declaration with its line end
+        QByteArray text;     // the memo's text as stored
+        QString read;        // as read
+        QByteArray changed;  // the memo's text as a changed save stores it
+        QByteArray eol = "\r\n";
+    };
+    const QByteArray cyrillic1251("\xcf\xee \xf3\xec\xee\xeb\xf7\xe0\xed\xe8\xfe"); // По умолчанию
+    const Case cases[] = {
+        {"8-bit Cyrillic under a UTF-8 declaration", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n", cyrillic1251,
+         QStringLiteral("По умолчанию"), cyrillic1251},
+        {"UTF-8 Cyrillic beside 8-bit Cyrillic", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n",
+         QStringLiteral("Итого ").toUtf8() + cyrillic1251, QStringLiteral("Итого По умолчанию"),
+         QStringLiteral("Итого По умолчанию").toUtf8(), "\n"},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n",
+         QStringLiteral("Súčet").toUtf8(), QStringLiteral("Súčet"), QStringLiteral("Súčet").toUtf8()},
+        {"a declaration naming the code page", "<?xml version=\"1.0\" encoding=\"windows-1250\" standalone=\"yes\"?>\r\n",
+         "S\xfa\xe8" "et", QStringLiteral("Súčet"), "S\xfa\xe8" "et"},
+        {"no declaration", QByteArray(), "S\xfa\xe8" "et \x9e" "aba", QStringLiteral("Súčet žaba"), "S\xfa\xe8" "et \x9e" "aba"},
+        {"double-byte Chinese", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n",
+         "\xc9\xcc\xce\xf1\xd6\xd0\xd0\xc4\xb7\xd1\xd3\xc3\xba\xcf\xbc\xc6", QStringLiteral("商务中心费用合计"),
+         "\xc9\xcc\xce\xf1\xd6\xd0\xd0\xc4\xb7\xd1\xd3\xc3\xba\xcf\xbc\xc6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray eol = c.eol;
+        auto file = [&](const QByteArray& left, const QByteArray& text) {
+            return c.head + "<TfrxReport Version=\"4.9\">" + eol + "  <TfrxReportPage Name=\"Page1\">" + eol
+                   + "    <TfrxMemoView Name=\"Memo1\" Left=\"" + left + "\" Text=\"" + text + "\"/>" + eol
+                   + "    <TfrxMemoView Name=\"Memo2\" Left=\"0\" Text=\"&#34;x&#34;\"/>" + eol + "  </TfrxReportPage>" + eol
+                   + "</TfrxReport>" + eol;
+        };
+        const QByteArray xml = file("0", c.text);
+        const TemplateDocument d = Parsed(xml);
+        ASSERT_FALSE(d.isEmpty());
+        EXPECT_EQ(d.root()->findByName(u"Memo1")->attr(u"Text"), c.read);
+        EXPECT_EQ(d.serialize(), xml);
+        TemplateDocument edited = d.clone();
+        edited.root()->findByName(u"Memo1")->setAttr(QStringLiteral("Left"), QStringLiteral("8"));
+        const QByteArray saved = edited.serialize();
+        EXPECT_EQ(saved, file("8", c.changed)) << saved.toStdString();
+        const TemplateDocument back = Parsed(saved);
+        EXPECT_EQ(back.root()->findByName(u"Memo1")->attr(u"Text"), c.read);
+        // Edited back to what it was, the file is what was read.
+        edited.root()->findByName(u"Memo1")->setAttr(QStringLiteral("Left"), QStringLiteral("0"));
+        EXPECT_EQ(edited.serialize(), xml);
+    }
+
+    // UTF-16 stays UTF-16 with its mark.
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<TfrxReport>\r\n"
+                                        "  <TfrxReportPage Name=\"P\" Caption=\"Žilina\"/>\r\n</TfrxReport>\r\n");
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray wide = utf16.encode(text);
+    TemplateDocument w = Parsed(wide);
+    EXPECT_EQ(w.serialize(), wide);
+    w.root()->child(u"TfrxReportPage")->setAttr(QStringLiteral("Caption"), QStringLiteral("Zvolen"));
+    QStringEncoder again(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    EXPECT_EQ(w.serialize(), QByteArray(again.encode(QString(text).replace(QStringLiteral("Žilina"), QStringLiteral("Zvolen")))));
+
+    // A character the code page lacks is written as a reference, and reads
+    // back as itself.
+    TemplateDocument page = Parsed(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>\n  <TfrxReportPage Name=\"P\" Caption=\"\x8a\"/>\n</TfrxReport>\n");
+    page.root()->child(u"TfrxReportPage")->setAttr(QStringLiteral("Caption"), QStringLiteral("Šport 中 €"));
+    const QByteArray saved = page.serialize();
+    EXPECT_TRUE(saved.contains("Caption=\"\x8aport &#20013; \x80\"")) << saved.toStdString();
+    EXPECT_EQ(Parsed(saved).root()->child(u"TfrxReportPage")->attr(u"Caption"), QStringLiteral("Šport 中 €"));
+}
+
+TEST(TemplateDocument, TextBesideChildElementsStaysAsItIsSaveAfterSave)
+{
+    QByteArray saved = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.9\">\n"
+                       "  <TfrxReportPage Name=\"P\">\n    <Note>first <b>bold</b> last</Note>\n  </TfrxReportPage>\n</TfrxReport>\n";
+    const QString text = Parsed(saved).root()->findByName(u"P")->child(u"Note")->text;
+    EXPECT_EQ(text, QStringLiteral("first  last"));
+    for (int round = 0; round < 3; ++round) {
+        TemplateDocument next = Parsed(saved);
+        next.root()->findByName(u"P")->setAttr(QStringLiteral("Round"), QString::number(round));
+        saved = next.serialize();
+        const TemplateDocument back = Parsed(saved);
+        EXPECT_EQ(back.root()->findByName(u"P")->child(u"Note")->text, text) << round;
+        EXPECT_EQ(back.root()->findByName(u"P")->child(u"Note")->children.size(), 1u);
+    }
+}
+
+TEST(TemplateDocument, SettingsAnOlderDesignerAppendedAfterTheRootStay)
+{
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.9\">\n"
+                           "  <TfrxReportPage Name=\"P\"/>\n</TfrxReport>\n[Form4.TfrxObjectInspector]\nSplitPos=75\n";
+    TemplateDocument d = Parsed(xml);
+    ASSERT_FALSE(d.isEmpty());
+    EXPECT_EQ(d.serialize(), xml);
+    d.root()->findByName(u"P")->setAttr(QStringLiteral("PaperWidth"), QStringLiteral("210"));
+    const QByteArray saved = d.serialize();
+    EXPECT_EQ(saved, QByteArray(xml).replace("Name=\"P\"", "Name=\"P\" PaperWidth=\"210\"")) << saved.toStdString();
+    // Markup after the root is no template's.
+    TemplateDocument two;
+    EXPECT_FALSE(TemplateDocument::parse("<TfrxReport/>\n<Other/>", two));
+}
+
+TEST(TemplateDocument, ReadingAsUtf8TwiceChangesNothingHoweverLongTheDeclaration)
+{
+    const QByteArray declared = "<?xml version=\"1.0\"" + QByteArray(300, ' ') + "encoding=\"windows-1251\"?>\n"
+                                "<TfrxReport><TfrxReportPage Name=\"P\" Caption=\"\xc8\xf2\xee\xe3\xee\"/></TfrxReport>";
+    const QByteArray once = TemplateDocument::readableUtf8(declared);
+    EXPECT_EQ(TemplateDocument::readableUtf8(once), once);
+    EXPECT_EQ(Parsed(once).root()->child(u"TfrxReportPage")->attr(u"Caption"), QStringLiteral("Итого"));
+    EXPECT_EQ(Parsed(declared).root()->child(u"TfrxReportPage")->attr(u"Caption"), QStringLiteral("Итого"));
 }
 
 TEST(TemplateDocument, EditsChangeOnlyWhatTheyTouch)
@@ -189,6 +301,9 @@ TEST(TemplateDocument, HostileFilesAreRefusedWithAReason)
         {"document type", "<!DOCTYPE TfrxReport [<!ENTITY e \"xxxxxxxx\">]><TfrxReport Name=\"&e;&e;&e;\"/>",
          "(riadok 1): obsahuje definíciu typu dokumentu (DOCTYPE), ktorú šablóna nesmie mať"},
         {"two roots", "<TfrxReport/><TfrxReport/>", "(riadok 1): chybné XML v stĺpci"},
+        // 8-bit text under the limit that grows past it as UTF-8.
+        {"8-bit text growing past the limit", "<TfrxReport A=\"" + QByteArray(33 << 20, '\xe9') + "\"/>",
+         "Šablóna zostavy je po prevode do UTF-8 väčšia ako 64 MB"},
     };
     for (const Case& c : cases) {
         TemplateDocument d;
@@ -197,6 +312,46 @@ TEST(TemplateDocument, HostileFilesAreRefusedWithAReason)
         EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.reason))) << c.name << ": " << s.error.toStdString();
         EXPECT_TRUE(d.isEmpty()) << c.name;
     }
+}
+
+TEST(TemplateDocument, TemplateFilesAreReadWithinTheLimit)
+{
+    // A file over the limit is refused by its size, a device that names no
+    // size (endless here) once the read passes the limit.
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.fr3"));
+    const QString huge = dir.filePath(QStringLiteral("huge.fr3"));
+    for (const auto& [file, bytes] : {std::pair{good, qint64(TitleWith(QStringLiteral("x")).size())}, std::pair{huge, qint64(64 << 20) + 1}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (file == good)
+            f.write(TitleWith(QStringLiteral("x")));
+        else
+            ASSERT_TRUE(f.resize(bytes)); // sparse: no disk taken
+    }
+    struct Case {
+        QString file;
+        const char* reason; // empty: read
+    };
+    const Case cases[] = {
+        {good, ""},
+        {dir.filePath(QStringLiteral("none.fr3")), "Šablóna zostavy sa nenašla: "},
+        {huge, "je väčšia ako 64 MB"},
+        {QStringLiteral("/dev/zero"), "je väčšia ako 64 MB"},
+        {dir.path(), "sa nedá prečítať"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QByteArray bytes("left over");
+        const Status s = readTemplateFile(c.file, bytes);
+        EXPECT_TRUE(s.error.contains(QString::fromUtf8(c.reason))) << s.error.toStdString();
+        EXPECT_EQ(s.isOk(), !*c.reason);
+        EXPECT_EQ(bytes, s.isOk() ? TitleWith(QStringLiteral("x")) : QByteArray());
+    }
+    Report r;
+    EXPECT_TRUE(r.loadFromFile(good));
+    EXPECT_EQ(r.fileName(), good);
+    EXPECT_FALSE(r.loadFromFile(huge));
 }
 
 TEST(TemplateDocument, ADerivedTemplateIsToldAsSuchByTheEngineAndTheDesigner)

@@ -20,8 +20,9 @@ using namespace reporttest;
 
 namespace {
 
-// A company list over several pages: header, rows with a number column,
-// "Page i of N" footers and a summary.
+// A company list over several pages: a header (the amount's on grey),
+// rows with a number column (red past 1250) whose memo the footer's
+// starts inside, "Page i of N" footers and a summary.
 class ExportTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,10 +36,11 @@ protected:
                                   .arg(Memo(QStringLiteral("H1"), 0, 0, 300, 20, QStringLiteral("Name"),
                                             QStringLiteral(R"(Font.Style="1" Frame.Typ="8")")),
                                        Memo(QStringLiteral("H2"), 400, 0, 150, 20, QStringLiteral("Amount"),
-                                            QStringLiteral(R"(Font.Style="1")")),
+                                            QStringLiteral(R"(Font.Style="1" Fill.BackColor="15790320")")),
                                        Memo(QStringLiteral("D1"), 0, 0, 300, 20, QStringLiteral("[Companies.\"name\"]")),
                                        Memo(QStringLiteral("D2"), 400, 0, 150, 20, QStringLiteral("[Companies.\"amount\"]"),
-                                            QStringLiteral(R"(HAlign="haRight" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2f")")),
+                                            QStringLiteral(R"(HAlign="haRight" DisplayFormat.Kind="fkNumeric" DisplayFormat.FormatStr="%2.2f" )"
+                                                           R"(Highlight.Font.Color="255" Highlight.Condition="Value &#62; 1250")")),
                                        Memo(QStringLiteral("D3"), 560, 0, 150, 20, QStringLiteral("[Companies.\"city\"]")),
                                        Memo(QStringLiteral("S1"), 0, 0, 300, 20,
                                             QStringLiteral("Total [SUM(<Companies.\"amount\">, MasterData1)]")),
@@ -173,24 +175,29 @@ TEST_F(ExportTest, AStoppedExportLeavesTheFileItWouldReplace)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.pdf")});
 }
 
-TEST_F(ExportTest, XlsxPlacesTextsInCellsPerPageOrOnOneSheet)
+TEST_F(ExportTest, XlsxReadsLikeTheReportPerPageOrOnOneSheet)
 {
     const QString script = QStringLiteral(R"(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 print(len(wb.sheetnames))
 print(wb.properties.creator, '|', wb.properties.title)
-names = 0; numbers = []; bold = False; pages = 0
+names = 0; numbers = []; bold = False; pages = []; red = []
 for ws in wb.worksheets:
     for row in ws.iter_rows():
         for c in row:
             if isinstance(c.value, str) and c.value.startswith('Company '): names += 1
             if isinstance(c.value, (int, float)): numbers.append(c.value)
             if c.value == 'Name' and c.font.b: bold = True
-            if isinstance(c.value, str) and c.value.startswith('Page '): pages += 1
-print(names, len(numbers), max(numbers), bold, pages)
+            if isinstance(c.value, str) and c.value.startswith('Page '): pages.append(c.row)
+            if c.font.color is not None and c.font.color.rgb == 'FFFF0000': red.append(c.value)
+print(names, len(numbers), max(numbers), bold, len(pages), red)
 ws = wb.worksheets[0]
-print(ws['A2'].value, '|', ws['B2'].value, '|', ws['C2'].value, '|', ws['D2'].value, '|', ws['B2'].number_format)
+print(ws['A2'].value, '|', ws['C2'].value, '|', ws['F2'].value, '|', ws['C2'].number_format)
+merged = [str(r) for r in ws.merged_cells.ranges]
+print('C2:D2' in merged, round(ws.column_dimensions['C'].width + ws.column_dimensions['D'].width) >= 150 // 7)
+print(ws['A1'].border.bottom.style, ws['C1'].fill.fgColor.rgb, ws['C1'].fill.fill_type)
+print([b.id for b in ws.row_breaks.brk] == pages[:-1], ws.page_setup.paperSize)
 )");
     SheetOptions o;
     o.title = QStringLiteral("Zoznam");
@@ -202,14 +209,22 @@ print(ws['A2'].value, '|', ws['B2'].value, '|', ws['C2'].value, '|', ws['D2'].va
         const Status s = exportXlsx(report.prepared(), file, o);
         ASSERT_TRUE(s) << s.error.toStdString();
         const QStringList lines = python(script, file).split(QLatin1Char('\n'));
-        ASSERT_GE(lines.size(), 4);
+        ASSERT_GE(lines.size(), 7);
         EXPECT_EQ(lines[0].toInt(), perPage ? report.pageCount() : 1);
         EXPECT_EQ(lines[1], QStringLiteral("Ján Novák | Zoznam"));
-        // Every company once, every amount a number, header bold, every footer.
-        EXPECT_EQ(lines[2], QStringLiteral("120 120 1260 True %1").arg(report.pageCount()));
-        // Row 1 is the page header; the first data row follows, columns by
-        // position (column C starts where the page footer starts).
-        EXPECT_EQ(lines[3], QStringLiteral("Company 1 | 10.5 | None | Bratislava | 0.00"));
+        // Every company once, every amount a number, header bold, every
+        // footer, the highlighted amount red.
+        EXPECT_EQ(lines[2], QStringLiteral("120 120 1260 True %1 [1260]").arg(report.pageCount()));
+        // Row 1 is the page header; the first data row follows, each value
+        // in cells as wide as its memo: the amount's two columns (the
+        // footer's memo starts in between) are one cell.
+        EXPECT_EQ(lines[3], QStringLiteral("Company 1 | 10.5 | Bratislava | 0.00"));
+        EXPECT_EQ(lines[4], QStringLiteral("True True"));
+        // The header's frame and fill.
+        EXPECT_EQ(lines[5], QStringLiteral("thin FFF0F0F0 solid"));
+        // One sheet breaks where the pages did (after each page's footer);
+        // A4 paper.
+        EXPECT_EQ(lines[6], perPage ? QStringLiteral("False 9") : QStringLiteral("True 9"));
     }
     EXPECT_FALSE(exportXlsx(report.prepared(), QStringLiteral("/nonexistent-dir/x.xlsx")));
 }
@@ -221,18 +236,24 @@ import sys, xlrd
 wb = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 print(wb.biff_version, wb.nsheets, wb.sheet_names()[0])
 sh = wb.sheet_by_index(0)
-names = 0; numbers = 0; bold = False; pages = 0
-for r in range(sh.nrows):
-    for c in range(sh.ncols):
-        cell = sh.cell(r, c)
-        v = cell.value
-        if cell.ctype == xlrd.XL_CELL_TEXT and v.startswith('Company '): names += 1
-        if cell.ctype == xlrd.XL_CELL_NUMBER: numbers += 1
-        if cell.ctype == xlrd.XL_CELL_TEXT and v.startswith('Page '): pages += 1
-        if v == 'Name': bold = wb.font_list[wb.xf_list[cell.xf_index].font_index].bold == 1
-print(names, numbers, pages, bold)
-print(sh.cell_value(1, 0), '|', sh.cell_value(1, 1), '|', sh.cell_value(1, 3), '|', sh.cell_value(sh.nrows - 2, 0))
-print(sh.colinfo_map[0].width > 256 * 10)
+names = 0; numbers = 0; bold = False; pages = []; red = []
+def look(r, c): return wb.xf_list[sh.cell_xf_index(r, c)]
+for s in wb.sheets():
+    for r in range(s.nrows):
+        for c in range(s.ncols):
+            cell = s.cell(r, c)
+            v = cell.value
+            if cell.ctype == xlrd.XL_CELL_TEXT and v.startswith('Company '): names += 1
+            if cell.ctype == xlrd.XL_CELL_NUMBER: numbers += 1
+            if cell.ctype == xlrd.XL_CELL_TEXT and v.startswith('Page '): pages.append(r)
+            if v == 'Name': bold = wb.font_list[look(r, c).font_index].bold == 1
+            f = wb.font_list[wb.xf_list[s.cell_xf_index(r, c)].font_index]
+            if cell.ctype == xlrd.XL_CELL_NUMBER and wb.colour_map.get(f.colour_index) == (255, 0, 0): red.append(v)
+print(names, numbers, len(pages), bold, red)
+print(sh.cell_value(1, 0), '|', sh.cell_value(1, 2), '|', sh.cell_value(1, 5), '|', sh.cell_value(sh.nrows - 2, 0))
+print((1, 2, 2, 4) in sh.merged_cells, sh.colinfo_map[2].width + sh.colinfo_map[3].width >= 256 * 150 // 7)
+print(look(0, 0).border.bottom_line_style, wb.colour_map[look(0, 2).background.pattern_colour_index], look(0, 2).background.fill_pattern)
+print([b[0] for b in sh.horizontal_page_breaks] == [r + 1 for r in pages[:-1]])
 )");
     SheetOptions o;
     o.title = QStringLiteral("Firmy: zoznam");
@@ -248,11 +269,25 @@ print(sh.colinfo_map[0].width > 256 * 10)
                              QStringLiteral("Author: Jan Novak"), QStringLiteral("Comments: Made by the CRM")})
         EXPECT_TRUE(magic.contains(t)) << t.toStdString() << " in " << magic.toStdString();
     const QStringList lines = python(script, file).split(QLatin1Char('\n'));
-    ASSERT_GE(lines.size(), 4);
+    ASSERT_GE(lines.size(), 6);
     EXPECT_EQ(lines[0], QStringLiteral("80 1 Firmy_ zoznam"));
-    EXPECT_EQ(lines[1], QStringLiteral("120 120 %1 True").arg(report.pageCount()));
+    EXPECT_EQ(lines[1], QStringLiteral("120 120 %1 True [1260.0]").arg(report.pageCount()));
     EXPECT_EQ(lines[2], QStringLiteral("Company 1 | 10.5 | Bratislava | Total 76230"));
-    EXPECT_EQ(lines[3], QStringLiteral("True"));
+    EXPECT_EQ(lines[3], QStringLiteral("True True"));
+    EXPECT_EQ(lines[4], QStringLiteral("1 (240, 240, 240) 1"));
+    EXPECT_EQ(lines[5], QStringLiteral("True"));
+
+    // Pages not merged: a sheet of each page, named by the page.
+    o.sheetPerPage = true;
+    o.pageSheetName = QStringLiteral("Strana %1");
+    const QString pages = path("pages.xls");
+    ASSERT_TRUE(exportXls(report.prepared(), pages, o));
+    const QString perPage = python(QStringLiteral(R"(
+import sys, xlrd
+wb = xlrd.open_workbook(sys.argv[1])
+print(wb.nsheets, wb.sheet_names()[1], sum(1 for s in wb.sheets() for r in range(s.nrows) if str(s.cell_value(r, 0)).startswith('Company ')))
+)"), pages);
+    EXPECT_EQ(perPage.trimmed(), QStringLiteral("%1 Strana 2 120").arg(report.pageCount()));
 }
 
 TEST(XlsExport, LongAndManyStringsCrossRecordBoundaries)

@@ -47,13 +47,14 @@ TEST(XlsFreexl, ReadsTheSheetTextsAndNumbers)
     unsigned short cols = 0;
     ASSERT_EQ(freexl_worksheet_dimensions(h, &rows, &cols), FREEXL_OK);
     EXPECT_EQ(rows, 80u);
-    EXPECT_EQ(cols, 2);
+    // The names' columns, the gap to the amounts', the amounts'.
+    EXPECT_EQ(cols, 3);
     for (unsigned int row : {0u, 41u, 79u}) {
         FreeXL_CellValue v;
         ASSERT_EQ(freexl_get_cell_value(h, row, 0, &v), FREEXL_OK);
         ASSERT_EQ(v.type, FREEXL_CELL_SST_TEXT);
         EXPECT_EQ(QString::fromUtf8(v.value.text_value), QStringLiteral("Žilina %1").arg(row));
-        ASSERT_EQ(freexl_get_cell_value(h, row, 1, &v), FREEXL_OK);
+        ASSERT_EQ(freexl_get_cell_value(h, row, 2, &v), FREEXL_OK);
         ASSERT_EQ(v.type, FREEXL_CELL_DOUBLE);
         EXPECT_DOUBLE_EQ(v.value.double_value, (row % 40) + 0.5);
     }

@@ -4,7 +4,6 @@
 #include "designers/CodeEditor.h"
 #include "designers/DesignerWindow.h"
 #include "gui/CrmTheme.h"
-#include "platform/Limits.h"
 #include "report/DataSource.h"
 #include "report/Layout.h"
 #include "report/ReportScript.h"
@@ -32,9 +31,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -66,15 +67,34 @@ QString Tr(const char* Text)
 
 QIcon GlyphIcon(QChar Glyph)
 {
+    // A designer shows some sixty of them: each glyph is drawn once for the
+    // process, as its own glyph of the font (laying it out as a line of text,
+    // centred as drawText centres one, took a good part of opening a
+    // designer). GUI thread only. Both live as long as the process: freed
+    // at its exit they would outlive the application's fonts.
+    static auto* drawn = new QHash<char16_t, QIcon>;
+    if (const auto it = drawn->constFind(Glyph.unicode()); it != drawn->constEnd())
+        return *it;
+    static const QRawFont& font = *[] {
+        QFont f(IconFontFamily());
+        f.setPixelSize(22);
+        return new QRawFont(QRawFont::fromFont(f));
+    }();
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    QFont f(IconFontFamily());
-    f.setPixelSize(22);
-    p.setFont(f);
-    p.setPen(QColor(0x44, 0x44, 0x44));
-    p.drawText(pixmap.rect(), Qt::AlignCenter, QString(Glyph));
-    return QIcon(pixmap);
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString(Glyph));
+    if (!glyphs.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(glyphs);
+        const qreal advance = font.advancesForGlyphIndexes(glyphs).value(0).x();
+        run.setPositions({QPointF((pixmap.width() - advance) / 2,
+                                  (pixmap.height() - font.ascent() - font.descent()) / 2 + font.ascent())});
+        QPainter p(&pixmap);
+        p.setPen(QColor(0x44, 0x44, 0x44));
+        p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    return *drawn->insert(Glyph.unicode(), QIcon(pixmap));
 }
 
 // The kind's FontAwesome 4.7 glyph; a question mark for one without.
@@ -547,13 +567,7 @@ void TReportDesigner::FillData()
 
 QString TReportDesigner::ReadFile(QByteArray& Bytes) const
 {
-    QFile f(FFileName);
-    if (f.size() > borvik::limits::TemplateFileBytes)
-        return QStringLiteral("The report template is larger than %1 MB").arg(borvik::limits::TemplateFileBytes >> 20);
-    if (!f.open(QIODevice::ReadOnly))
-        return f.errorString();
-    Bytes = f.readAll();
-    return QString();
+    return borvik::report::readTemplateFile(FFileName, Bytes).error;
 }
 
 QByteArray TReportDesigner::FileState() const
@@ -846,7 +860,7 @@ void TReportDesigner::OnTabChanged(int Index)
     if (Index == ScriptTab) {
         FScript->SetText(FModel.scriptText());
     } else if (Index == XmlTab) {
-        FXml->SetText(QString::fromUtf8(FModel.serialize()));
+        FXml->SetText(FModel.xmlText());
     } else if (Index == PreviewTab && from != PreviewTab) {
         RefreshPreview();
     }
@@ -860,7 +874,7 @@ bool TReportDesigner::ApplyEditors()
         FScript->SetModified(false);
     }
     if (FXml->IsModified() || (FLoadFailed && !FModel.root())) {
-        const Status s = FModel.replaceDocument(FXml->Text().toUtf8());
+        const Status s = FModel.replaceDocument(FXml->Text());
         if (!s) {
             const QString text = Tr("XML sa nedá prečítať: ") + s.error;
             SetStatus(text);

@@ -70,7 +70,8 @@ bool isDataBand(const TemplateBand& band);
 
 namespace band {
 inline constexpr Attribute Height{"Height", AttributeType::Number, "0", "Výška", group::Band};
-inline constexpr Attribute DataSet{"DataSet", AttributeType::DataSet, "", "Zdroj údajov", group::Band, {}, "DataSetName"};
+inline constexpr Attribute DataSet{
+    .key = "DataSet", .type = AttributeType::DataSet, .caption = "Zdroj údajov", .group = group::Band, .alias = "DataSetName"};
 inline constexpr Attribute RowCount{"RowCount", AttributeType::Integer, "0", "Počet riadkov bez zdroja", group::Band};
 inline constexpr Attribute Condition{"Condition", AttributeType::Expression, "", "Podmienka skupiny", group::Band};
 // The band printed after this one.

@@ -25,11 +25,25 @@ constexpr const char* kSeriesItem = "TfrxSeriesItem";
 constexpr Attribute Stream{"Chart"};
 
 // The series items' attributes.
-constexpr Attribute SeriesDataSet{"DataSet", T::DataSet, "", "Zdroj údajov", group::Data, {}, "DataSetName", nullptr,
-                                  kSeriesItem};
+constexpr Attribute SeriesDataSet{.key = "DataSet",
+                                  .type = T::DataSet,
+                                  .caption = "Zdroj údajov",
+                                  .group = group::Data,
+                                  .alias = "DataSetName",
+                                  .child = kSeriesItem};
 // Series items of older charts name their sources Source1 and Source2.
-constexpr Attribute XSource{"XSource", T::Expression, "", "Popisy (výraz)", group::Data, {}, nullptr, "Source1", kSeriesItem};
-constexpr Attribute YSource{"YSource", T::Expression, "", "Hodnoty (výraz)", group::Data, {}, nullptr, "Source2", kSeriesItem};
+constexpr Attribute XSource{.key = "XSource",
+                            .type = T::Expression,
+                            .caption = "Popisy (výraz)",
+                            .group = group::Data,
+                            .older = "Source1",
+                            .child = kSeriesItem};
+constexpr Attribute YSource{.key = "YSource",
+                            .type = T::Expression,
+                            .caption = "Hodnoty (výraz)",
+                            .group = group::Data,
+                            .older = "Source2",
+                            .child = kSeriesItem};
 constexpr Attribute DataType{"DataType", T::Text, "dtDBData"};
 constexpr Attribute DataBand{"DataBand"};
 constexpr Attribute SortOrder{"SortOrder", T::Text, "soNone"};
@@ -903,12 +917,27 @@ constexpr AttributeChoice kSeriesKinds[] = {{"TBarSeries", "Stĺpcový"}, {"THor
 QString readDesign(const TemplateNode& node, const Attribute& a);
 AttributeList writeDesign(const TemplateNode& node, const Attribute& a, const QString& value);
 
-constexpr Attribute Kind{"Chart.Kind", T::Choice, "TBarSeries", "Druh grafu", group::General, kSeriesKinds,
-                         nullptr, nullptr, nullptr, readDesign, writeDesign};
-constexpr Attribute Title{"Chart.Title", T::Text, "", "Nadpis", group::General, {}, nullptr, nullptr, nullptr,
-                          readDesign, writeDesign};
-constexpr Attribute Legend{"Chart.Legend", T::Bool, "True", "Legenda", group::General, {}, nullptr, nullptr, nullptr,
-                           readDesign, writeDesign};
+constexpr Attribute Kind{.key = "Chart.Kind",
+                         .type = T::Choice,
+                         .fallback = "TBarSeries",
+                         .caption = "Druh grafu",
+                         .group = group::General,
+                         .choices = kSeriesKinds,
+                         .readValue = readDesign,
+                         .writeValue = writeDesign};
+constexpr Attribute Title{.key = "Chart.Title",
+                          .type = T::Text,
+                          .caption = "Nadpis",
+                          .group = group::General,
+                          .readValue = readDesign,
+                          .writeValue = writeDesign};
+constexpr Attribute Legend{.key = "Chart.Legend",
+                           .type = T::Bool,
+                           .fallback = "True",
+                           .caption = "Legenda",
+                           .group = group::General,
+                           .readValue = readDesign,
+                           .writeValue = writeDesign};
 
 constexpr const char* kNewSeriesTitle = "Séria 1";
 

@@ -26,10 +26,12 @@ constexpr double kGap = 3;
 
 // The fields are kept one a line, in templates of older designers without
 // the ".Text".
-constexpr Attribute RowFields{"RowFields.Text", T::Lines, "", "Polia riadkov", group::Data, {}, nullptr, "RowFields"};
-constexpr Attribute ColumnFields{"ColumnFields.Text", T::Lines, "", "Polia stĺpcov", group::Data, {}, nullptr,
-                                 "ColumnFields"};
-constexpr Attribute CellFields{"CellFields.Text", T::Lines, "", "Polia buniek", group::Data, {}, nullptr, "CellFields"};
+constexpr Attribute RowFields{
+    .key = "RowFields.Text", .type = T::Lines, .caption = "Polia riadkov", .group = group::Data, .older = "RowFields"};
+constexpr Attribute ColumnFields{
+    .key = "ColumnFields.Text", .type = T::Lines, .caption = "Polia stĺpcov", .group = group::Data, .older = "ColumnFields"};
+constexpr Attribute CellFields{
+    .key = "CellFields.Text", .type = T::Lines, .caption = "Polia buniek", .group = group::Data, .older = "CellFields"};
 constexpr AttributeChoice kFunctions[] = {
     {"cfSum", "Súčet"}, {"cfCount", "Počet"}, {"cfMin", "Minimum"}, {"cfMax", "Maximum"}, {"cfAvg", "Priemer"}};
 constexpr Attribute CellFunctions{"CellFunctions", T::Choice, "cfSum", "Funkcia buniek", group::Data, kFunctions};

@@ -9,7 +9,8 @@ namespace {
 using T = AttributeType;
 
 // A line keeps its colour as Frame.Color in some templates.
-constexpr Attribute LineColor{"Color", T::Color, "0", "Farba", group::Frame, {}, "Frame.Color"};
+constexpr Attribute LineColor{
+    .key = "Color", .type = T::Color, .fallback = "0", .caption = "Farba", .group = group::Frame, .alias = "Frame.Color"};
 constexpr Attribute LineWidth{"Frame.Width", T::Number, "1", "Hrúbka", group::Frame};
 constexpr Attribute Diagonal{"Diagonal", T::Bool, "False", "Šikmá", group::General};
 

@@ -14,17 +14,20 @@ namespace {
 
 using T = AttributeType;
 
-// Templates of older designers keep the text in Memo.Text or Memo.UTF8W;
-// a memo without any gets Text.
-constexpr Attribute kTextAttributes[] = {{"Text"}, {"Memo.Text"}, {"Memo.UTF8W"}};
-constexpr Attribute kUtf8Text{"Memo.UTF8"}; // the UTF-8 bytes as Latin-1 text
+// Templates of older designers keep the text in Memo.Text or Memo.UTF8W
+// (or its UTF-8 bytes as Latin-1 text in Memo.UTF8); a memo without any
+// gets Text.
+constexpr Attribute OlderText{"Memo.Text"};
+constexpr Attribute WideText{"Memo.UTF8W"};
+constexpr Attribute Utf8Text{"Memo.UTF8"};
+const Attribute* const kTextAttributes[] = {&memo::Text, &OlderText, &WideText};
 
 const Attribute& textAttribute(const TemplateNode& node)
 {
-    for (const Attribute& a : kTextAttributes)
-        if (a.in(node))
-            return a;
-    return kTextAttributes[0];
+    for (const Attribute* a : kTextAttributes)
+        if (a->in(node))
+            return *a;
+    return memo::Text;
 }
 
 QString readText(const TemplateNode& node, const Attribute&) { return textAttribute(node).text(node); }
@@ -33,15 +36,20 @@ AttributeList writeText(const TemplateNode& node, const Attribute&, const QStrin
 {
     AttributeList out{textAttribute(node)(value)};
     // The UTF-8 form would stand beside the new text and win in older readers.
-    if (kUtf8Text.in(node))
-        out << kUtf8Text(QString());
+    if (Utf8Text.in(node))
+        out << Utf8Text(QString());
     return out;
 }
 
 } // namespace
 
 namespace memo {
-constexpr Attribute Text{"Text", T::Memo, "", "Text", group::Text, {}, nullptr, nullptr, nullptr, readText, writeText};
+constexpr Attribute Text{.key = "Text",
+                         .type = T::Memo,
+                         .caption = "Text",
+                         .group = group::Text,
+                         .readValue = readText,
+                         .writeValue = writeText};
 } // namespace memo
 
 namespace {
@@ -70,7 +78,7 @@ constexpr Attribute GapY{"GapY", T::Number};
 // The older single highlight, in Highlight.* attributes (its font in
 // Highlight.Font.*)...
 constexpr Attribute OldCondition{"Highlight.Condition", T::Expression};
-constexpr Attribute OldFill{"Highlight.Fill.BackColor", T::Color, "", nullptr, nullptr, {}, nullptr, "Highlight.Color"};
+constexpr Attribute OldFill{.key = "Highlight.Fill.BackColor", .type = T::Color, .older = "Highlight.Color"};
 constexpr Attribute OldApplyFont{"Highlight.ApplyFont", T::Bool, "True"};
 constexpr Attribute OldApplyFill{"Highlight.ApplyFill", T::Bool, "True"};
 constexpr Attribute OldVisible{"Highlight.Visible", T::Bool, "True"};
@@ -158,12 +166,11 @@ void readMemo(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
     o.format = displayFormat(memo::DisplayFormatKind.text(a), memo::DisplayFormatString.text(a),
                              DecimalSeparator.text(a), ThousandSeparator.text(a));
 
-    const auto& [text0, text1, text2] = kTextAttributes;
-    QString text = text0.in(a) ? text0.text(a) : text1.text(a);
-    if (text.isEmpty() && text2.in(a))
-        text = text2.text(a);
-    if (text.isEmpty() && kUtf8Text.in(a))
-        text = QString::fromUtf8(kUtf8Text.text(a).toLatin1());
+    QString text = memo::Text.in(a) ? memo::Text.text(a) : OlderText.text(a);
+    if (text.isEmpty() && WideText.in(a))
+        text = WideText.text(a);
+    if (text.isEmpty() && Utf8Text.in(a))
+        text = QString::fromUtf8(Utf8Text.text(a).toLatin1());
     // A memo bound to a field without text shows the field.
     if (text.isEmpty() && !o.dataField.isEmpty() && !o.dataSet.isEmpty())
         text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);

@@ -26,8 +26,13 @@ AttributeList writePaperSize(const TemplateNode& node, const Attribute& self, co
 AttributeList writeOrientation(const TemplateNode& node, const Attribute& self, const QString& value);
 
 constexpr AttributeChoice kOrientations[] = {{"poPortrait", "Na výšku"}, {"poLandscape", "Na šírku"}};
-constexpr Attribute Orientation{"Orientation", T::Choice, "poPortrait", "Orientácia", group::Paper, kOrientations,
-                                nullptr, nullptr, nullptr, nullptr, writeOrientation};
+constexpr Attribute Orientation{.key = "Orientation",
+                                .type = T::Choice,
+                                .fallback = "poPortrait",
+                                .caption = "Orientácia",
+                                .group = group::Paper,
+                                .choices = kOrientations,
+                                .writeValue = writeOrientation};
 constexpr Attribute Columns{"Columns", T::Integer, "1", "Počet stĺpcov", group::Paper};
 constexpr Attribute ColumnWidth{"ColumnWidth", T::Number, "0", "Šírka stĺpca (mm)", group::Paper};
 constexpr Attribute ColumnPositions{"ColumnPositions.Text"};
@@ -126,8 +131,14 @@ PageKind pageOf(const char* tag)
 } // namespace
 
 namespace page {
-constexpr Attribute PaperSize{"PaperSize", T::Choice, "9", "Formát papiera", group::Paper, kPaperSizes,
-                              nullptr, nullptr, nullptr, readPaperSize, writePaperSize};
+constexpr Attribute PaperSize{.key = "PaperSize",
+                              .type = T::Choice,
+                              .fallback = "9",
+                              .caption = "Formát papiera",
+                              .group = group::Paper,
+                              .choices = kPaperSizes,
+                              .readValue = readPaperSize,
+                              .writeValue = writePaperSize};
 } // namespace page
 
 Paper readPaper(const TemplateNode& a)

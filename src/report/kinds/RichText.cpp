@@ -16,7 +16,7 @@ struct RichTextSpec : ObjectSpec {
     bool allowExpressions = true;
 };
 
-constexpr Attribute RichEdit{"RichEdit", T::RichText, "", "Text", group::Text, {}, nullptr, "Text"};
+constexpr Attribute RichEdit{.key = "RichEdit", .type = T::RichText, .caption = "Text", .group = group::Text, .older = "Text"};
 constexpr Attribute AllowExpressions{"AllowExpressions", T::Bool, "True", "Výrazy v texte", group::Text};
 constexpr Attribute GapX{"GapX", T::Number, "2"};
 constexpr Attribute GapY{"GapY", T::Number, "1"};

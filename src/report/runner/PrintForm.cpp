@@ -17,6 +17,7 @@
 #include "report/ReportScript.h"
 #include "report/designer/ReportDesigner.h"
 #include "report/runner/ReportActions.h"
+#include "report/runner/ReportExport.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
 #include "gui/RequestWaiting.h"
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 using borvik::report::Status;
 
@@ -236,11 +238,16 @@ void TPrintForm::ShowScriptMessages()
 
 void TPrintForm::Clear()
 {
+    TakeDataSets();
+}
+
+std::vector<std::unique_ptr<TfrCrmDataSet>> TPrintForm::TakeDataSets()
+{
     // An answer for the sources going now must not reach the new ones.
     FRequests->Cancel();
     FReport.clearDataSources();
-    FDataSets.clear();
     FQueryList.clear();
+    return std::exchange(FDataSets, {});
 }
 
 bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const QString& JSon, bool OnlySetup)
@@ -405,7 +412,7 @@ void TPrintForm::DesignReportById(const QString& ReportID)
                 endWait();
                 // The live preview shows the report with its data.
                 ShowError(fetched);
-                RunReportDesigner(this, true);
+                RunReportDesigner(this, true, true);
             });
         });
 }
@@ -601,22 +608,6 @@ void TPrintForm::ViewReportButtonClick()
     });
 }
 
-QString TPrintForm::AskFile(const QString& Filter, const QString& Suffix)
-{
-    const auto& ask = ReportUi().AskSaveFileName;
-    return ask ? ask(this, QString(), QtFilter(Filter), Suffix, QString()) : QString();
-}
-
-void TPrintForm::Finish(const Status& S, const QString& FileName, bool Open, bool Cancelled)
-{
-    // A stop the person asked for needs no message.
-    if (Cancelled || ShowError(S))
-        return;
-    if (Open)
-        if (const auto& open = ReportUi().OpenFile)
-            open(FileName);
-}
-
 void TPrintForm::PrintReport()
 {
     // Before "Zobraziť", or for a report without data, there is nothing to print.
@@ -627,118 +618,64 @@ void TPrintForm::PrintReport()
     FPreview->print();
 }
 
-template <class Options, class Exporter>
-void TPrintForm::RunExport(const QString& file, Options o, Exporter exporter, bool open,
-                           const borvik::report::PreparedReport* pages)
-{
-    Status s;
-    bool cancelled = false;
-    {
-        // Gone before a message: left open, it would come up over the
-        // message, modal, and hold it until cancelled.
-        TExportProgressWindow progress(this, file);
-        o.progress = progress.Callback();
-        s = exporter(pages ? *pages : FReport.prepared(), file, o);
-        cancelled = progress.Cancelled();
-    }
-    Finish(s, file, open, cancelled);
-}
-
 void TPrintForm::ExportPdf()
 {
-    const QString file = AskFile(Tr("Dokument Adobe PDF|*.pdf"), QStringLiteral("pdf"));
-    if (file.isEmpty())
-        return;
-    borvik::report::PdfOptions o;
-    o.author = CrmApi ? CrmApi->UserFullName : QString();
-    o.title = FCaption;
-    RunExport(file, o, borvik::report::exportPdf, true);
+    TReportExport e(this, TReportExport::Pdf, FCaption);
+    e.Open = true;
+    e.Run(FReport.prepared());
 }
 
 void TPrintForm::ExportPdfArchive()
 {
-    const QString file = AskFile(QStringLiteral("Dokument Adobe PDF|*.pdf"), QStringLiteral("pdf"));
-    if (file.isEmpty())
-        return;
-    borvik::report::PdfOptions o;
+    TReportExport e(this, TReportExport::Pdf, FCaption);
     if (CrmApi)
-        o.author = CrmApi->UserFullName + QStringLiteral(", ") + CrmApi->UserCompanyName;
-    o.creator = ReportCreatorText();
-    o.title = FCaption;
-    o.pdfA = true;
-    RunExport(file, o, borvik::report::exportPdf, false);
+        e.PdfOptions.author = CrmApi->UserFullName + QStringLiteral(", ") + CrmApi->UserCompanyName;
+    e.PdfOptions.creator = ReportCreatorText();
+    e.PdfOptions.pdfA = true;
+    e.Run(FReport.prepared());
 }
 
 void TPrintForm::ExportXls()
 {
-    const QString file = AskFile(QStringLiteral("Dokument MS Excel|*.xls"), QStringLiteral("xls"));
-    if (file.isEmpty())
-        return;
     if (DataBusy())
         return;
     // The spreadsheet gets a layout of its own (templates leave their
-    // letterhead out of it): it is prepared for this export only, and the
-    // window keeps the pages it shows and prints for the exports after it.
-    const QString exportType = QStringLiteral("ExportType");
-    const std::optional<QString> before =
-        FReport.hasVariable(exportType) ? std::optional<QString>(FReport.variable(exportType)) : std::nullopt;
-    auto shown = std::make_shared<borvik::report::PreparedReport>(FReport.prepared());
-    FReport.setVariable(exportType, QStringLiteral("'XLS'"));
-    PrepareDataThen([this, file, before, shown, exportType](const Status& fetched) {
+    // letterhead out of it) from the queries run again: it is prepared for
+    // this export only, and the window keeps the pages it shows and prints
+    // for the exports after it. Prepared first, it says whether there is
+    // anything to export before a file name is asked for.
+    PrepareDataThen([this](const Status& fetched) {
         Status s = fetched;
-        if (s.isOk()) {
-            TWaitCursor wait;
-            TPrepareProgressWindow progress(this, FReport);
-            s = FReport.prepare(true);
-            if (progress.cancelled())
-                return;
+        borvik::report::PreparedReport sheet;
+        {
+            TExportPreparation xls(FReport, QStringLiteral("'XLS'"));
+            if (s.isOk()) {
+                TWaitCursor wait;
+                TPrepareProgressWindow progress(this, FReport);
+                s = FReport.prepare(true);
+                if (progress.cancelled())
+                    return;
+            }
+            sheet = FReport.prepared();
         }
-        const borvik::report::PreparedReport sheet = FReport.prepared();
-        if (before)
-            FReport.setVariable(exportType, *before);
-        else
-            FReport.removeVariable(exportType);
-        FReport.setPrepared(std::move(*shown));
         if (ShowError(s))
             return;
         ShowScriptMessages();
-        borvik::report::SheetOptions o;
-        o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
-        o.sheetName = TranslateText(QStringLiteral("Sheet1"));
-        o.sheetPerPage = false;
-        o.inaccuracyMm = 0.1;
-        o.title = FCaption;
-        if (CrmApi) {
-            o.author = CrmApi->UserFullName;
-            o.company = CrmApi->UserCompanyName;
-        }
-        o.comment = ReportCreatorText();
-        RunExport(file, o, borvik::report::exportXls, false, &sheet);
+        TReportExport(this, TReportExport::Xls, FCaption).Run(sheet);
     });
 }
 
 void TPrintForm::ExportXlsx()
 {
-    const QString file = AskFile(QStringLiteral("Dokument MS Excel|*.xlsx"), QStringLiteral("xlsx"));
-    if (file.isEmpty())
-        return;
-    borvik::report::SheetOptions o;
-    o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
-    o.sheetName = TranslateText(QStringLiteral("Sheet1"));
-    o.sheetPerPage = true;
-    o.title = FCaption;
-    RunExport(file, o, borvik::report::exportXlsx, true);
+    TReportExport e(this, TReportExport::Xlsx, FCaption);
+    e.SheetOptions.sheetPerPage = true;
+    e.Open = true;
+    e.Run(FReport.prepared());
 }
 
 void TPrintForm::ExportWord()
 {
-    const QString file = AskFile(QStringLiteral("Dokument RTF|*.rtf"), QStringLiteral("rtf"));
-    if (file.isEmpty())
-        return;
-    borvik::report::RtfOptions o;
-    o.title = FCaption;
-    o.author = CrmApi ? CrmApi->UserFullName : QString();
-    Finish(borvik::report::exportRtf(FReport.prepared(), file, o), file, false);
+    TReportExport(this, TReportExport::Rtf, FCaption).Run(FReport.prepared());
 }
 
 void TPrintForm::EditButtonClick()

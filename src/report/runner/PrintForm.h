@@ -21,7 +21,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QMenu;
@@ -75,6 +74,9 @@ public:
     bool DataBusy() const;
     // Frees the data sources (SetupReport may run again).
     void Clear();
+    // Lets go of the data sources as Clear does, but hands them over with
+    // the rows they fetched.
+    std::vector<std::unique_ptr<TfrCrmDataSet>> TakeDataSets();
 
     // "Zobraziť": PrepareDataThen, prepare, show. After a data error the
     // report is prepared from what the sources hold and shown, and then the
@@ -154,14 +156,6 @@ private:
     void BuildParameterPanel(const QList<TReportParameterDef>& Parameters);
     void OnDatePicker(QWidget* Edit);
     void UpdateZoomCaption();
-    QString AskFile(const QString& Filter, const QString& Suffix);
-    void Finish(const borvik::report::Status& Status, const QString& FileName, bool Open, bool Cancelled = false);
-    // Exports the prepared pages (or those given) with a progress window,
-    // then Finish.
-    template <class Options, class Exporter>
-    void RunExport(const QString& file, Options o, Exporter exporter, bool open,
-                   const borvik::report::PreparedReport* pages = nullptr);
-
     borvik::report::Report FReport;
     // DesignReportById set the program's busy cursor.
     bool FBusyCursor = false;

@@ -3,8 +3,9 @@
 #include "api/CrmApi.h"
 #include "forms/DataForm.h"
 #include "gui/CrmTheme.h"
-#include "report/Export.h"
+#include "report/Report.h"
 #include "report/runner/PageNavigator.h"
+#include "report/runner/ReportExport.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
 
@@ -15,32 +16,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using borvik::report::Status;
-
-namespace {
-
-void ShowStatus(QWidget* Parent, const Status& S)
-{
-    if (!S.isOk())
-        if (const auto& show = ReportUi().ShowMessage)
-            show(Parent, TranslateText(S.error));
-}
-
-// Keeps the preview locked while an export reads its pages.
-class TPreviewLock {
-public:
-    explicit TPreviewLock(borvik::report::ReportPreview* P) : FPreview(P) { FPreview->lock(); }
-    ~TPreviewLock() { FPreview->unlock(); }
-
-private:
-    borvik::report::ReportPreview* FPreview;
-};
-
-} // namespace
-
 void TPrintPreview::SetReportName(const QString& Name)
 {
     FReportName = Name;
+}
+
+void TPrintPreview::SetPrepareAgain(borvik::report::Report* Report, std::function<bool()> PrepareAgain)
+{
+    FReport = Report;
+    FPrepareAgain = std::move(PrepareAgain);
 }
 
 QString TPrintPreview::DocumentTitle() const
@@ -158,17 +142,13 @@ void TPrintPreview::ZoomFitActionExecute()
 
 void TPrintPreview::PDFExportActionExecute()
 {
-    const auto& ask = ReportUi().AskSaveFileName;
-    const QString file = ask ? ask(this, QString(), QtFilter(TranslateText(QStringLiteral("PDF súbor")) + QStringLiteral("|*.pdf")),
-                                   QStringLiteral("pdf"), QString())
-                             : QString();
-    if (file.isEmpty())
-        return;
-    borvik::report::PdfOptions o;
-    o.author = CrmApi ? CrmApi->UserFullName : QString();
+    TReportExport e(this, TReportExport::Pdf, DocumentTitle());
+    e.Filter = TranslateText(QStringLiteral("PDF súbor|*.pdf"));
+    e.LockedPreview = FPreview;
+    e.Open = true;
+    borvik::report::PdfOptions& o = e.PdfOptions;
     o.subject = QStringLiteral("CRM Borvik generator");
     o.creator = QStringLiteral("CRM Borvik");
-    o.title = DocumentTitle();
     // The filter of the original window: PDF/A, print-optimised, opened
     // fitted and centred, permissions print, copy and annotate. Protection
     // takes the PDF/A claim away (PDF/A forbids encryption); the fonts stay
@@ -182,97 +162,41 @@ void TPrintPreview::PDFExportActionExecute()
     o.allowCopy = true;
     o.allowAnnotate = true;
     o.allowModify = false;
-    Status s;
-    bool cancelled = false;
-    {
-        TPreviewLock lock(FPreview);
-        TExportProgressWindow progress(this, file);
-        o.progress = progress.Callback();
-        s = borvik::report::exportPdf(FPreview->report(), file, o);
-        cancelled = progress.Cancelled();
-    }
-    if (cancelled)
-        return;
-    ShowStatus(this, s);
-    if (s.isOk())
-        if (const auto& open = ReportUi().OpenFile)
-            open(file);
+    e.Run(FPreview->report());
 }
 
 void TPrintPreview::XLSExportActionExecute()
 {
-    const auto& ask = ReportUi().AskSaveFileName;
-    const QString file =
-        ask ? ask(this, QString(), QtFilter(QStringLiteral("Dokument MS Excel|*.xls")), QStringLiteral("xls"), QString())
-            : QString();
-    if (file.isEmpty())
+    TReportExport e(this, TReportExport::Xls, DocumentTitle());
+    e.LockedPreview = FPreview;
+    if (!FReport || !FPrepareAgain) {
+        e.Run(FPreview->report());
         return;
-    borvik::report::SheetOptions o;
-    o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
-    o.sheetName = TranslateText(QStringLiteral("Sheet1"));
-    o.sheetPerPage = false;
-    o.inaccuracyMm = 0.1;
-    o.title = DocumentTitle();
-    if (CrmApi) {
-        o.author = CrmApi->UserFullName;
-        o.company = CrmApi->UserCompanyName;
     }
-    o.comment = ReportCreatorText();
-    // The data sources of the pages are gone by now: the pages shown are
-    // what is exported.
-    Status s;
-    bool cancelled = false;
+    // Prepared for the spreadsheet first: it says whether there is
+    // anything to export before a file name is asked for. The preview
+    // keeps showing (and printing) the report as it was.
+    borvik::report::PreparedReport sheet;
     {
-        TPreviewLock lock(FPreview);
-        TExportProgressWindow progress(this, file);
-        o.progress = progress.Callback();
-        s = borvik::report::exportXls(FPreview->report(), file, o);
-        cancelled = progress.Cancelled();
+        TExportPreparation xls(*FReport, QStringLiteral("'XLS'"));
+        if (!FPrepareAgain())
+            return;
+        sheet = FReport->prepared();
     }
-    if (!cancelled)
-        ShowStatus(this, s);
+    e.Run(sheet);
 }
 
 void TPrintPreview::XLSXExportActionExecute()
 {
-    const auto& ask = ReportUi().AskSaveFileName;
-    const QString file =
-        ask ? ask(this, QString(), QtFilter(QStringLiteral("Dokument MS Excel|*.xlsx")), QStringLiteral("xlsx"), QString())
-            : QString();
-    if (file.isEmpty())
-        return;
-    borvik::report::SheetOptions o;
-    o.sheetPerPage = true;
-    o.title = DocumentTitle();
-    Status s;
-    bool cancelled = false;
-    {
-        TPreviewLock lock(FPreview);
-        TExportProgressWindow progress(this, file);
-        o.progress = progress.Callback();
-        s = borvik::report::exportXlsx(FPreview->report(), file, o);
-        cancelled = progress.Cancelled();
-    }
-    if (!cancelled)
-        ShowStatus(this, s);
+    TReportExport e(this, TReportExport::Xlsx, DocumentTitle());
+    e.LockedPreview = FPreview;
+    e.Run(FPreview->report());
 }
 
 void TPrintPreview::WordExportActionExecute()
 {
-    const auto& ask = ReportUi().AskSaveFileName;
-    const QString file =
-        ask ? ask(this, QString(), QtFilter(QStringLiteral("Dokument RTF|*.rtf")), QStringLiteral("rtf"), QString())
-            : QString();
-    if (file.isEmpty())
-        return;
-    borvik::report::RtfOptions o;
-    o.title = DocumentTitle();
-    o.author = CrmApi ? CrmApi->UserFullName : QString();
-    Status s;
-    {
-        TPreviewLock lock(FPreview);
-        s = borvik::report::exportRtf(FPreview->report(), file, o);
-    }
-    ShowStatus(this, s);
+    TReportExport e(this, TReportExport::Rtf, DocumentTitle());
+    e.LockedPreview = FPreview;
+    e.Run(FPreview->report());
     FPreview->refresh();
 }

@@ -12,6 +12,7 @@
 #include "report/runner/PrintForm.h"
 #include "report/runner/PrintPreview.h"
 #include "report/designer/ReportDesigner.h"
+#include "report/runner/ReportExport.h"
 #include "report/runner/ReportUi.h"
 #include "report/runner/TemplatePrompts.h"
 #include "report/view/ReportPreview.h"
@@ -56,6 +57,9 @@ void PreviewReport(const QString& ReportName, const QString& ID)
     TPrintForm form;
     TPrintPreview preview;
     std::vector<borvik::report::ReportScriptMessage> scriptMessages;
+    // Each record's data sources with the rows fetched for it: the
+    // preview's XLS export prepares the report again from them.
+    std::vector<std::vector<std::unique_ptr<TfrCrmDataSet>>> records;
     {
         TWaitCursor wait;
         QString rest = ID;
@@ -73,13 +77,26 @@ void PreviewReport(const QString& ReportName, const QString& ID)
                 return;
             const auto& m = form.Report().scriptMessages();
             scriptMessages.insert(scriptMessages.end(), m.begin(), m.end());
-            form.Clear();
+            records.push_back(form.TakeDataSets());
             if (form.ShowError(s))
                 return;
         }
         preview.Preview()->setReport(form.Report().prepared());
         preview.SetReportName(form.ReportCaption());
     }
+    preview.SetPrepareAgain(&form.Report(), [&form, &preview, &records] {
+        borvik::report::Report& report = form.Report();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            for (const auto& source : records[i])
+                report.addDataSource(source.get());
+            TPrepareProgressWindow progress(&preview, report);
+            const Status s = report.prepare(i == 0);
+            report.clearDataSources();
+            if (progress.cancelled() || form.ShowError(s))
+                return false;
+        }
+        return true;
+    });
     // Every record ran the same script: its messages once.
     if (const QString text = ReportScriptMessagesText(scriptMessages); !text.isEmpty())
         form.ShowMessage(text);
@@ -99,17 +116,21 @@ QString ExportFilterLabel(const QString& ExportFormat)
 QString ExportReport(const QString& ReportName, const QString& ID, const QString& ExportFormat,
                      const QString& FileName, bool ShowSaveDialog, bool OpenAfterExport)
 {
-    const QString label = ExportFilterLabel(ExportFormat);
     const QString cachePrefix = QStringLiteral("CACHE:");
+    const QString format = ExportFormat.toLower();
     QString file = FileName;
     TPrintForm form;
+    // Another format exports nothing, though its dialog is asked (its
+    // options are never used).
+    TReportExport e(nullptr, format == u"xls" ? TReportExport::Xls : TReportExport::Pdf, QString());
     if (ShowSaveDialog) {
+        // Asked before the report runs: a cancelled dialog runs no query.
         if (file.startsWith(cachePrefix))
             file = file.mid(cachePrefix.size());
-        const auto& ask = ReportUi().AskSaveFileName;
-        file = ask ? ask(nullptr, TranslateText(QStringLiteral("Uložiť ako ...")),
-                         QtFilter(label + QStringLiteral("|*.") + ExportFormat), ExportFormat, file)
-                   : QString();
+        e.DialogTitle = TranslateText(QStringLiteral("Uložiť ako ..."));
+        e.Filter = ExportFilterLabel(ExportFormat) + QStringLiteral("|*.") + ExportFormat;
+        e.Suffix = ExportFormat;
+        file = e.AskFile(file);
         if (file.isEmpty())
             return QString();
     } else if (file.startsWith(cachePrefix)) {
@@ -120,61 +141,29 @@ QString ExportReport(const QString& ReportName, const QString& ID, const QString
             return QString();
         }
     }
-    const QString format = ExportFormat.toLower();
     if (!form.SetupReport(ReportName, ID, QString(), true))
         return QString();
     if (form.ShowError(form.PrepareData()))
         return QString();
+    if (format != u"xls" && format != u"pdf")
+        return QString();
+    form.Report().setVariable(QStringLiteral("ExportType"), format == u"xls" ? QStringLiteral("'XLS'") : QStringLiteral("'PDF'"));
     Status s;
-    bool cancelled = false;
     {
-        // Gone before a message: left open, it would come up over the
-        // message, modal, and hold it until cancelled.
-        TExportProgressWindow progress(nullptr, file);
         // The preparation's own progress; a cancelled one exports nothing.
-        auto prepare = [&form] {
-            TPrepareProgressWindow preparing(nullptr, form.Report());
-            return form.Report().prepare(true);
-        };
-        if (format == u"xls") {
-            form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'XLS'"));
-            s = prepare();
-            if (s.isOk()) {
-                borvik::report::SheetOptions o;
-                o.pageSheetName = TranslateText(QStringLiteral("Page %1"));
-                o.sheetName = TranslateText(QStringLiteral("Sheet1"));
-                o.sheetPerPage = false;
-                o.inaccuracyMm = 0.1;
-                o.title = form.ReportCaption();
-                if (CrmApi) {
-                    o.author = CrmApi->UserFullName;
-                    o.company = CrmApi->UserCompanyName;
-                }
-                o.comment = ReportCreatorText();
-                o.progress = progress.Callback();
-                s = borvik::report::exportXls(form.Report().prepared(), file, o);
-            }
-        } else if (format == u"pdf") {
-            form.Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'PDF'"));
-            s = prepare();
-            if (s.isOk()) {
-                borvik::report::PdfOptions o;
-                o.title = form.ReportCaption();
-                o.author = CrmApi ? CrmApi->UserFullName : QString();
-                o.progress = progress.Callback();
-                s = borvik::report::exportPdf(form.Report().prepared(), file, o);
-            }
-        } else {
-            return QString();
-        }
-        cancelled = progress.Cancelled();
+        TPrepareProgressWindow preparing(nullptr, form.Report());
+        s = form.Report().prepare(true);
     }
-    if (cancelled || form.Report().wasInterrupted() || form.ShowError(s))
+    if (form.Report().wasInterrupted() || form.ShowError(s))
+        return QString();
+    e.PdfOptions.title = form.ReportCaption();
+    e.SheetOptions.title = form.ReportCaption();
+    // The script's spreadsheet does not merge the pages into one sheet.
+    e.SheetOptions.sheetPerPage = true;
+    e.Open = OpenAfterExport;
+    if (!e.Write(form.Report().prepared(), file))
         return QString();
     form.ShowScriptMessages();
-    if (OpenAfterExport)
-        if (const auto& open = ReportUi().OpenFile)
-            open(file);
     return file;
 }
 
@@ -190,7 +179,7 @@ void EditReport(const QString& ReportName, const QString& ID)
     RunReportDesigner(form.release(), true);
 }
 
-void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt)
+void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt, bool ShowNextTurn)
 {
     if (!Form)
         return;
@@ -216,8 +205,14 @@ void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt)
     if (FormGoesWithIt)
         QObject::connect(designer, &QObject::destroyed, Form, &QObject::deleteLater);
     designer->setWindowState(Qt::WindowMaximized);
-    if (const auto& show = ReportUi().ShowWindow)
-        show(designer);
+    auto show = [designer] {
+        if (const auto& shows = ReportUi().ShowWindow)
+            shows(designer);
+    };
+    if (ShowNextTurn)
+        QMetaObject::invokeMethod(designer, show, Qt::QueuedConnection);
+    else
+        show();
 }
 
 void InstallReportActions(TDataForm* Data)

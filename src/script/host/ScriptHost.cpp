@@ -15,6 +15,7 @@
 #include "script/host/ScriptControls.h"
 #include "script/host/ScriptLibrary.h"
 #include "script/host/ScriptObjects.h"
+#include "script/host/ScriptWatch.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -143,11 +144,14 @@ TScriptAnswer ScriptMessageBox(TScriptMessageKind Kind, const QString& Text)
     QWidget* Over = QApplication::activeModalWidget();
     if (!Over)
         Over = QApplication::activeWindow();
+    // Never over the watch: it goes when the script ends.
+    if (Over && Over == ScriptWatchWindow())
+        Over = nullptr;
     const bool Question = Kind != TScriptMessageKind::Information;
     const QPointer<QMessageBox> Box =
         new QMessageBox(Question ? QMessageBox::Warning : QMessageBox::Information, Title, Text,
                         Question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok, Over);
-    const int Answer = Box->exec();
+    const int Answer = ExecScriptModal(*Box);
     delete Box.data();
     if (!Question)
         return TScriptAnswer::Ok;
@@ -351,6 +355,13 @@ QString ScriptEndMessage(const RunError& Error)
         return TranslateText(QStringLiteral("Skript %1 bol zastavený na riadku %2.")).arg(Name).arg(Error.line);
     if (Error.className == kScriptOutOfMemory)
         return TranslateText(QStringLiteral("Nedostatok pamäte: skript %1 bol ukončený na riadku %2.")).arg(Name).arg(Error.line);
+    // A text or an array longer than a script may hold: the script did not
+    // catch it, and ends where it tried.
+    if (Error.className == QLatin1String("EOutOfMemory"))
+        return TranslateText(QStringLiteral("Skript %1 bol ukončený na riadku %2: %3"))
+            .arg(Name)
+            .arg(Error.line)
+            .arg(TranslateQuotedMessage(Error.message));
     return QString();
 }
 

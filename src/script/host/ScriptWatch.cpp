@@ -3,12 +3,15 @@
 #include "api/CrmApi.h"
 #include "gui/KeysLater.h"
 #include "gui/WindowBusy.h"
+#include "platform/Cancellation.h"
 #include "script/Supervision.h"
+#include "script/Value.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
@@ -16,6 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <utility>
 #include <vector>
 
 using namespace borvik::script;
@@ -238,7 +243,94 @@ void Finished(ScriptRun& Run)
             });
 }
 
+// How soon after a script's modal window closed another one counts as
+// shown again (a loop of message boxes shows the next one at once).
+constexpr std::chrono::milliseconds kModalAgain{1000};
+std::optional<ScriptClock::time_point> LastModalClosed;
+
+// While a script's dialog is modal, the watch lives under it: a window of
+// the dialog's own is not blocked by it, any other would be.
+class TWatchOverModal {
+public:
+    explicit TWatchOverModal(QWidget* Modal)
+    {
+        if (!Window || !Window->isVisible())
+            return;
+        for (QWidget* Up = Modal; Up; Up = Up->parentWidget())
+            if (Up == Window)
+                return;  // shown over the watch itself: it is within reach
+        FFlags = Window->windowFlags();
+        FPos = Window->pos();
+        Window->setParent(Modal, FFlags);
+        Window->move(FPos);
+        Window->show();
+        FMoved = true;
+    }
+    ~TWatchOverModal()
+    {
+        if (!FMoved || !Window)
+            return;
+        Window->setParent(nullptr, FFlags);
+        Window->move(FPos);
+        Window->show();
+    }
+    TWatchOverModal(const TWatchOverModal&) = delete;
+    TWatchOverModal& operator=(const TWatchOverModal&) = delete;
+
+private:
+    Qt::WindowFlags FFlags;
+    QPoint FPos;
+    bool FMoved = false;
+};
+
 } // namespace
+
+void ScriptStopPoint()
+{
+    if (ScriptRun* Run = currentScriptRun())
+        Run->checkpoint(0);
+}
+
+int ExecScriptModal(QDialog& Dialog)
+{
+    ScriptRun* Run = OnGuiThread() ? currentScriptRun() : nullptr;
+    if (!Run)
+        return Dialog.exec();
+    if (Run->stopRequested() || borvik::CancelRequested())
+        return QDialog::Rejected;
+    const bool Again = LastModalClosed && ScriptClock::now() - *LastModalClosed < kModalAgain;
+    if (Again) {
+        if (auto* Box = qobject_cast<QMessageBox*>(&Dialog)) {
+            QPushButton* Stop = Box->addButton(TranslateText(QStringLiteral("Zastaviť skript")), QMessageBox::DestructiveRole);
+            Stop->setObjectName(QStringLiteral("ScriptStopButton"));
+            QObject::connect(Stop, &QPushButton::clicked, Box, [Run] { Run->outermost()->requestStop(); });
+        } else {
+            // The watch comes at the next checkpoint; it is this one.
+            Run->handToWatch();
+            try {
+                Run->checkpoint(0);
+            } catch (const borvik::script::ScriptException&) {
+                // Stopped while the watch showed: the dialog is not shown.
+                return QDialog::Rejected;
+            }
+        }
+    }
+    // A stop asked while it shows (the watch, a closing window) and quitting
+    // close it.
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, &Dialog, [&Dialog, Run] {
+        if (Dialog.isVisible() && (Run->stopRequested() || borvik::CancelRequested()))
+            Dialog.done(QDialog::Rejected);
+    });
+    Poll.start(50);
+    int Result;
+    {
+        const TWatchOverModal Watch(&Dialog);
+        Result = Dialog.exec();
+    }
+    LastModalClosed = ScriptClock::now();
+    return Result;
+}
 
 void InstallScriptWatch()
 {

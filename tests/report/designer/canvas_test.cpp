@@ -699,16 +699,17 @@ TEST(ReportDesignerCanvas, DialogControlsAreDrawnWithTheStateAndFontTheReportWin
     designer.Model()->setSaved();
 }
 
-TEST(ReportDesignerCanvas, AnUnchangedTemplateIsNotRewrittenAChangedOneIsSavedAsUtf8)
+TEST(ReportDesignerCanvas, AnOlderTemplateStaysInItsCodePageUnchangedEditedAndThroughTheXmlTab)
 {
     // An older template: windows-1250 text under a UTF-8 declaration,
     // Windows line ends.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.fr3"));
     const QByteArray old = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"4.9\">\r\n"
-                           "<TfrxReportPage Name=\"Page1\">\r\n<TfrxReportTitle Name=\"T\" Top=\"20\" Width=\"718\" Height=\"30\">"
-                           "<TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"\x8a\x9d" "astn\xe1\"/>"
-                           "</TfrxReportTitle>\r\n</TfrxReportPage>\r\n</TfrxReport>\r\n";
+                           "  <TfrxReportPage Name=\"Page1\">\r\n"
+                           "    <TfrxReportTitle Name=\"T\" Top=\"20\" Width=\"718\" Height=\"30\">\r\n"
+                           "      <TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" Text=\"\x8a\x9d" "astn\xe1\"/>\r\n"
+                           "    </TfrxReportTitle>\r\n  </TfrxReportPage>\r\n</TfrxReport>\r\n";
     auto fileBytes = [&path] { return FileBytes(path); };
     ASSERT_TRUE(WriteFile(path, old));
     QStringList messages;
@@ -725,12 +726,24 @@ TEST(ReportDesignerCanvas, AnUnchangedTemplateIsNotRewrittenAChangedOneIsSavedAs
     ASSERT_TRUE(designer.Save());
     EXPECT_EQ(fileBytes(), old);
 
+    // Changed: only the edited line differs; the text keeps its bytes.
     ASSERT_TRUE(designer.Model()->setAttribute({memo}, QStringLiteral("Left"), QStringLiteral("10")));
     ASSERT_TRUE(designer.Save());
-    const QByteArray saved = fileBytes();
-    EXPECT_NE(saved, old);
-    EXPECT_TRUE(saved.contains(QStringLiteral("Text=\"Šťastná\"").toUtf8())) << saved.toStdString();
-    EXPECT_EQ(TemplateDocument::readableUtf8(saved), saved); // UTF-8 throughout
+    QByteArray expected = old;
+    expected.replace("Name=\"M\" Left=\"0\"", "Name=\"M\" Left=\"10\"");
+    EXPECT_EQ(fileBytes(), expected);
+
+    // The XML tab shows the text, and what is edited there is written in
+    // the file's code page too.
+    QTabWidget* tabs = designer.Tabs();
+    tabs->setCurrentIndex(2);
+    const QString xml = designer.XmlEditor()->Text();
+    EXPECT_TRUE(xml.contains(QStringLiteral("Text=\"Šťastná\""))) << xml.toStdString();
+    designer.XmlEditor()->Editor()->setText(QString(xml).replace(QStringLiteral("Šťastná"), QStringLiteral("Šťastná žaba")));
+    tabs->setCurrentIndex(0);
+    ASSERT_TRUE(designer.Save());
+    expected.replace("astn\xe1\"", "astn\xe1 \x9e" "aba\"");
+    EXPECT_EQ(fileBytes(), expected);
 }
 
 TEST(ReportDesignerCanvas, AChangeUndoneLeavesTheFileAsItWasRead)

@@ -55,6 +55,7 @@ struct ReportSession {
     QStringList Messages;
     std::deque<QString> SaveAnswers;  // the next save dialogs' answers; empty = cancel
     QStringList SaveFilters;
+    QStringList SaveNames; // the names the save dialogs suggested
     QStringList Opened;
     std::function<void(QDialog*)> OnModal;
     QList<QPointer<QWidget>> Shown; // the windows of their own shown, in order
@@ -77,8 +78,9 @@ struct ReportSession {
         TReportUi ui;
         ui.ShowMessage = [this](QWidget*, const QString& Text) { Messages << Text; };
         ui.AskSaveFileName = [this](QWidget*, const QString&, const QString& Filter, const QString&,
-                                    const QString&) {
+                                    const QString& InitialName) {
             SaveFilters << Filter;
+            SaveNames << InitialName;
             if (SaveAnswers.empty())
                 return QString();
             const QString a = SaveAnswers.front();

@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace borvik::report;
 
 namespace {
@@ -340,17 +342,26 @@ TEST(ReportDesignerServer, ClosingWithUnsavedChangesAsks)
     }
 }
 
+namespace {
+
+// The company list's template file, its bytes replaced by what Fill
+// writes; empty when it could not be written.
+QString ReplacedTemplate(TPrintForm& Form, const std::function<bool(QFile&)>& Fill)
+{
+    Form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true);
+    const QString file = Form.TemplateFileName();
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && Fill(f) ? file : QString();
+}
+
+} // namespace
+
 TEST(ReportDesignerServer, ATemplateThatDoesNotReadOpensInTheXmlTabAndIsKept)
 {
     ReportSession R;
     TPrintForm form;
-    form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true);
-    const QString file = form.TemplateFileName();
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("<TfrxReport><TfrxReportPage Name=\"Page1\">");
-    }
+    const QString file = ReplacedTemplate(form, [](QFile& f) { return f.write("<TfrxReport><TfrxReportPage Name=\"Page1\">") > 0; });
+    ASSERT_FALSE(file.isEmpty());
     TReportDesigner designer(form.Report(), file, form.ReportCaption());
     ASSERT_EQ(R.Messages.size(), 1);
     EXPECT_TRUE(R.Messages[0].startsWith(QStringLiteral("Šablónu sa nepodarilo prečítať: "))) << R.Messages[0].toStdString();
@@ -368,6 +379,18 @@ TEST(ReportDesignerServer, ATemplateThatDoesNotReadOpensInTheXmlTabAndIsKept)
     ASSERT_TRUE(designer.Save());
     EXPECT_TRUE(designer.Tabs()->isTabEnabled(0));
     EXPECT_EQ(designer.Model()->pages().size(), 1);
+}
+
+TEST(ReportDesignerServer, ATemplateOverTheLimitIsRefusedInTheUsersWords)
+{
+    ReportSession R;
+    TPrintForm form;
+    const QString file = ReplacedTemplate(form, [](QFile& f) { return f.resize((qint64(64) << 20) + 1); });
+    ASSERT_FALSE(file.isEmpty());
+    TReportDesigner designer(form.Report(), file, form.ReportCaption());
+    ASSERT_EQ(R.Messages.size(), 1);
+    EXPECT_EQ(R.Messages[0], QStringLiteral("Šablónu sa nepodarilo prečítať: Šablóna zostavy %1 je väčšia ako 64 MB").arg(file));
+    EXPECT_EQ(designer.Tabs()->currentIndex(), 2);
 }
 
 TEST(ReportDesignerServer, TheInterpretersAndTheEnginesMessagesAreListedInTheUsersLanguage)

@@ -13,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,6 +133,13 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
     const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
     R.SaveAnswers = {pdf};
     form.ExportPdf();
+    // The dialog suggests the report's name in a folder of the person's,
+    // not the program's, then in the folder of the last export.
+    ASSERT_EQ(R.SaveNames.size(), 1);
+    const QFileInfo suggested(R.SaveNames[0]);
+    EXPECT_EQ(suggested.fileName(), QStringLiteral("Zoznam firiem.pdf"));
+    EXPECT_TRUE(suggested.absoluteDir().exists()) << S(R.SaveNames[0]);
+    EXPECT_NE(suggested.absolutePath(), QDir::currentPath());
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(name)) << S(text.left(300));
     EXPECT_TRUE(text.contains(QStringLiteral("Strana %1 z %1").arg(pages)));
@@ -142,6 +151,7 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
     const QString archive = dir.filePath(QStringLiteral("archive.pdf"));
     R.SaveAnswers = {archive};
     form.ExportPdfArchive();
+    EXPECT_EQ(R.SaveNames.value(1), dir.filePath(QStringLiteral("Zoznam firiem.pdf")));
     const QString archiveInfo = PdfInfo(archive);
     EXPECT_TRUE(archiveInfo.contains(QRegularExpression(QStringLiteral("Author:\\s+Ján Novák, Borvik s.r.o."))))
         << S(archiveInfo);
@@ -166,13 +176,34 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
                                 QStringLiteral("import sys, openpyxl\nprint('|'.join(openpyxl.load_workbook(sys.argv[1]).sheetnames))"),
                                 xlsx});
     EXPECT_TRUE(sheets.startsWith(QStringLiteral("Strana 1|Strana 2"))) << S(sheets);
+    // The grey header as the report prints it.
+    const QString header = ::Run(QStringLiteral("/usr/bin/python3"),
+                                 {QStringLiteral("-c"),
+                                  QStringLiteral("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                                 "c = [c for r in ws.iter_rows() for c in r if c.value == 'Názov'][0]\n"
+                                                 "print(c.fill.fgColor.rgb, c.font.b, c.border.left.style)"),
+                                  xlsx});
+    EXPECT_EQ(S(header), "FFF0F0F0 True thin\n");
+    // XLS: the whole report on one sheet, broken where its pages are.
+    const QString xls = dir.filePath(QStringLiteral("list.xls"));
+    R.SaveAnswers = {xls};
+    form.ExportXls();
+    ASSERT_TRUE(WaitForRequests(&form));
+    EXPECT_TRUE(SheetCells(xls).contains(name));
+    const QString breaks = ::Run(QStringLiteral("/usr/bin/python3"),
+                                 {QStringLiteral("-c"),
+                                  QStringLiteral("import sys, xlrd\nb = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                                                 "print(b.nsheets, len(b.sheet_by_index(0).horizontal_page_breaks))"),
+                                  xls});
+    EXPECT_EQ(S(breaks), QStringLiteral("1 %1\n").arg(pages - 1).toStdString());
     EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
 
     // The save dialogs offered the formats the window names.
     EXPECT_EQ(R.SaveFilters, QStringList({QStringLiteral("Dokument Adobe PDF (*.pdf)"),
                                           QStringLiteral("Dokument Adobe PDF (*.pdf)"),
                                           QStringLiteral("Dokument RTF (*.rtf)"),
-                                          QStringLiteral("Dokument MS Excel (*.xlsx)")}));
+                                          QStringLiteral("Dokument MS Excel (*.xlsx)"),
+                                          QStringLiteral("Dokument MS Excel (*.xls)")}));
     // A cancelled dialog writes nothing. The PDF filter is looked up whole,
     // as the translation rows have it.
     R.SaveAnswers.clear();
@@ -186,7 +217,7 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
     EXPECT_EQ(answered, QStringList{QStringLiteral("Dokument Adobe PDF|*.pdf")});
     form.ExportXlsx();
     EXPECT_EQ(dir.path().isEmpty(), false);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5);
 }
 
 TEST(ReportExports, XlsRunsTheQueriesAgainForTheSpreadsheet)
@@ -214,6 +245,7 @@ TEST(ReportExports, XlsRunsTheQueriesAgainForTheSpreadsheet)
 TEST(ReportExports, PreviewWindowExportsThePagesItShows)
 {
     ReportSession R;
+    R.F.S.Api.LoadLangTexts();
     QTemporaryDir dir;
     const QString Second = QStringLiteral("C0000000-0000-4000-8000-000000000002");
     const QString xls = dir.filePath(QStringLiteral("two.xls"));
@@ -268,6 +300,12 @@ TEST(ReportExports, PreviewWindowExportsThePagesItShows)
     const QString xlsxCells = SheetCells(xlsx);
     EXPECT_TRUE(xlsxCells.contains(CompanyName(R, First))) << S(xlsxCells.left(400));
     EXPECT_TRUE(xlsxCells.contains(CompanyName(R, Second)));
+    // Both records on one sheet, named in the user's language.
+    const QString sheets = ::Run(QStringLiteral("/usr/bin/python3"),
+                                 {QStringLiteral("-c"),
+                                  QStringLiteral("import sys, openpyxl\nprint('|'.join(openpyxl.load_workbook(sys.argv[1]).sheetnames))"),
+                                  xlsx});
+    EXPECT_EQ(S(sheets), "Hárok1\n");
     // Printed, the sheet keeps to the report's two A4 pages.
     EXPECT_EQ(S(XlsPageSetup(xls)), "fit 1\nsetup paper=9 wide=1 tall=2 portrait=1\n");
     const QString info = PdfInfo(pdf);
@@ -312,6 +350,51 @@ TEST(ReportExports, ScriptExportIntoTheCacheFolder)
     EXPECT_EQ(R.SaveFilters.last(), QStringLiteral("Microsoft Excel (*.xls)"));
     EXPECT_TRUE(SheetCells(xls).contains(CompanyName(R, First)));
     EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+}
+
+TEST(ReportExports, PreviewXlsPreparesTheSpreadsheetLayoutAgainForEveryRecord)
+{
+    // The template leaves its letterhead out where ExportType is 'XLS'.
+    // The preview's XLS prepares both records again from the data they
+    // fetched; the preview keeps showing and printing the letterhead.
+    ReportSession R;
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("cities.xls"));
+    const QString pdf = dir.filePath(QStringLiteral("cities.pdf"));
+    int shownPages = 0;
+    R.OnModal = [&](QDialog* D) {
+        auto* preview = qobject_cast<TPrintPreview*>(D);
+        ASSERT_TRUE(preview);
+        shownPages = preview->Preview()->pageCount();
+        R.F.S.ClearLog();
+        R.SaveAnswers = {xls, pdf};
+        preview->XLSExportActionExecute();
+        EXPECT_EQ(R.F.S.Queries().size(), 0);
+        EXPECT_EQ(preview->Preview()->pageCount(), shownPages);
+        preview->PDFExportActionExecute();
+    };
+    ScriptServices().PreviewReport(QStringLiteral("turnover_by_city"), QStringLiteral("1|2"));
+    ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+    ASSERT_GE(shownPages, 2);
+    const QString cells = SheetCells(xls);
+    EXPECT_FALSE(cells.contains(QStringLiteral("Obrat podľa miest"))) << S(cells.left(300));
+    EXPECT_EQ(cells.count(QStringLiteral("Celkom ")), 2) << S(cells.right(300));
+    EXPECT_EQ(PdfText(pdf).count(QStringLiteral("Obrat podľa miest")), shownPages);
+}
+
+TEST(ReportExports, TheScriptsXlsKeepsEveryPageOnASheetOfItsOwn)
+{
+    ReportSession R;
+    R.F.S.Api.LoadLangTexts();
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("list.xls"));
+    ASSERT_EQ(ExportReport(QStringLiteral("company_list"), QString(), QStringLiteral("xls"), xls, false, false), xls)
+        << S(R.Messages.join(u';'));
+    const QString sheets = ::Run(QStringLiteral("/usr/bin/python3"),
+                                 {QStringLiteral("-c"),
+                                  QStringLiteral("import sys, xlrd\nprint('|'.join(xlrd.open_workbook(sys.argv[1]).sheet_names()))"), xls});
+    EXPECT_TRUE(sheets.startsWith(QStringLiteral("Strana 1|Strana 2|"))) << S(sheets);
+    EXPECT_TRUE(SheetCells(xls).contains(CompanyName(R, First)));
 }
 
 } // namespace
@@ -384,14 +467,34 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     }
 }
 
-TEST(ReportExports, AReportWithoutPagesSaysSoWithNoProgressWindowOverTheMessage)
+TEST(ReportExports, AReportWithoutPagesSaysSoBeforeAskingForAFile)
 {
     ReportSession R;
-    QTemporaryDir dir;
     TPrintForm form;
     ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
-    // Nothing shown yet: nothing to export. The progress window must be
-    // gone when the message comes, or it would come up over it, modal.
+    // Nothing shown yet: nothing to export, said before any file dialog.
+    for (auto command : {&TPrintForm::ExportPdf, &TPrintForm::ExportPdfArchive, &TPrintForm::ExportXlsx, &TPrintForm::ExportWord})
+        (form.*command)();
+    // An empty preview (no record) likewise, its XLS prepared again first.
+    bool shown = false;
+    R.OnModal = [&](QDialog* D) {
+        auto* preview = qobject_cast<TPrintPreview*>(D);
+        ASSERT_TRUE(preview);
+        for (auto command : {&TPrintPreview::PDFExportActionExecute, &TPrintPreview::XLSExportActionExecute,
+                             &TPrintPreview::XLSXExportActionExecute, &TPrintPreview::WordExportActionExecute})
+            (preview->*command)();
+        shown = true;
+    };
+    ScriptServices().PreviewReport(QStringLiteral("company_card"), QString());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(R.SaveFilters.isEmpty()) << S(R.SaveFilters.join(u';'));
+    EXPECT_EQ(R.Messages, QStringList(8, QStringLiteral("Nie sú žiadne strany na export")));
+
+    // A file that cannot be written is said with no progress window over
+    // the message: left open, it would come up over it, modal.
+    form.ViewReportButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
+    R.Messages.clear();
     int progressWindows = -1;
     ReportUi().ShowMessage = [&](QWidget*, const QString& Text) {
         R.Messages << Text;
@@ -400,10 +503,10 @@ TEST(ReportExports, AReportWithoutPagesSaysSoWithNoProgressWindowOverTheMessage)
             if (qobject_cast<QProgressDialog*>(w))
                 ++progressWindows;
     };
-    R.SaveAnswers = {dir.filePath(QStringLiteral("empty.pdf"))};
+    R.SaveAnswers = {QStringLiteral("/nonexistent-dir/list.pdf")};
     form.ExportPdf();
     ASSERT_EQ(R.Messages.size(), 1);
-    EXPECT_TRUE(R.Messages[0].contains(u"Nie sú žiadne strany na export")) << S(R.Messages[0]);
+    EXPECT_TRUE(R.Messages[0].contains(u"/nonexistent-dir/list.pdf")) << S(R.Messages[0]);
     EXPECT_EQ(progressWindows, 0);
     EXPECT_TRUE(R.Opened.isEmpty());
 }
