@@ -1,4 +1,6 @@
 #include "api/CrmDataSet.h"
+#include "api/OffGuiThread.h"
+#include "platform/HandOver.h"
 
 #include "api/ApiRequest.h"
 #include "api/ApiRoutines.h"
@@ -770,6 +772,12 @@ THttpClient* TCrmDataSet::HTTP() const
 
 TCrmDataSet& TCrmDataSet::Query(const QString& sql)
 {
+    // Asked by a window's handler on the GUI thread: the answer is waited
+    // for off it (the worker's own call takes the path below).
+    if (TServerWaitScope::Active() && !TRequestScope::Current() && OnTheGuiThread()) {
+        WaitForServer([this, &sql] { Query(sql); });
+        return *this;
+    }
     bool answered = false;
     QByteArray reply;
     THttpClient* http = nullptr;
@@ -793,6 +801,10 @@ TCrmDataSet& TCrmDataSet::Query(const QString& sql)
 
 TCrmDataSet& TCrmDataSet::ExecSQL(const QString& sql)
 {
+    if (TServerWaitScope::Active() && !TRequestScope::Current() && OnTheGuiThread()) {
+        WaitForServer([this, &sql] { ExecSQL(sql); });
+        return *this;
+    }
     QString reply;
     if (const TRequestScope* scope = TRequestScope::Current())
         reply = scope->Session.ExecSQL(sql, scope->Http.CancelFlag);

@@ -254,6 +254,11 @@ THttpResult THttpClient::Get(const QString& url)
     return Perform(url, false, {}, {});
 }
 
+QString TransferCancelledText()
+{
+    return QStringLiteral("Prenos bol zrušený.");
+}
+
 THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray& contentType,
                                  const QByteArray& body)
 {
@@ -268,7 +273,7 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
     // program) is never sent.
     if (borvik::CancelRequested(CancelFlag)) {
         result.Cancelled = true;
-        result.Error = QStringLiteral("Cancelled");
+        result.Error = TransferCancelledText();
         FLast = result;
         return result;
     }
@@ -452,7 +457,7 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
         switch (stop) {
         case Stop::Cancelled:
             result.Cancelled = true;
-            result.Error = QStringLiteral("Cancelled");
+            result.Error = TransferCancelledText();
             break;
         case Stop::TooLarge:
             result.TooLarge = true;

@@ -43,6 +43,12 @@ struct THttpResult {
     bool Stalled = false;    // slower than the low-speed limit, or no progress
 };
 
+// Why a transfer a cancel flag or the program's end stopped did not finish,
+// in the user's language: it is shown inside the messages of the windows
+// that ran it ("... zlyhala: Prenos bol zrušený."). Workers use it too, so it
+// is the client's own Slovak, not the translation lookup's.
+QString TransferCancelledText();
+
 class THttpClient {
 public:
     // Default time-out of each network operation (connect, and the longest

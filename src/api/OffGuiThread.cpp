@@ -37,3 +37,51 @@ void RunOffGuiThread(const std::function<void()>& work)
         loop.exec();
     worker.join();
 }
+
+namespace {
+
+thread_local int ServerWaitScopes = 0;
+
+std::function<void(bool)>& ServerWaitWatcher()
+{
+    static std::function<void(bool)> Watcher;
+    return Watcher;
+}
+
+} // namespace
+
+TServerWaitScope::TServerWaitScope()
+{
+    ++ServerWaitScopes;
+}
+
+TServerWaitScope::~TServerWaitScope()
+{
+    --ServerWaitScopes;
+}
+
+bool TServerWaitScope::Active()
+{
+    return ServerWaitScopes > 0;
+}
+
+void SetServerWaitWatcher(std::function<void(bool Waiting)> Watcher)
+{
+    ServerWaitWatcher() = std::move(Watcher);
+}
+
+void WaitForServer(const std::function<void()>& Work)
+{
+    const std::function<void(bool)> Watcher = ServerWaitWatcher();
+    if (Watcher)
+        Watcher(true);
+    struct Done {
+        const std::function<void(bool)>& W;
+        ~Done()
+        {
+            if (W)
+                W(false);
+        }
+    } done{Watcher};
+    RunOffGuiThread(Work);
+}

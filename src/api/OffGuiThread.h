@@ -15,3 +15,27 @@
 // starts (a request scope, CrmSession.h), never the live server object. The
 // caller guards against being entered again while it waits.
 void RunOffGuiThread(const std::function<void()>& work);
+
+// A window's handler that asks the server on the GUI thread (a script it
+// runs, the record read back after a form's action) opens this scope: while
+// it lives, the row sets asked on the GUI thread (TCrmDataSet's Query and
+// ExecSQL) wait for their answer as RunOffGuiThread does, so the windows
+// keep painting, and the installed watcher shows the wait and holds back
+// the user's input meanwhile. Scopes nest; GUI thread only.
+class TServerWaitScope {
+public:
+    TServerWaitScope();
+    ~TServerWaitScope();
+    TServerWaitScope(const TServerWaitScope&) = delete;
+    TServerWaitScope& operator=(const TServerWaitScope&) = delete;
+    // Whether a scope lives on the calling thread.
+    static bool Active();
+};
+
+// What the program does while a request of such a scope waits: called with
+// true before the wait and false after it, on the GUI thread. Installed by
+// the program's start-up; none shows nothing.
+void SetServerWaitWatcher(std::function<void(bool Waiting)> Watcher);
+
+// Runs Work (a request of the calling row set) as such a wait.
+void WaitForServer(const std::function<void()>& Work);

@@ -123,7 +123,7 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
         return GridCellText(*m_store, *row, column);
     case StaticTextRole:
         if (row->IsCaption && column == m_store->MainColumn && !row->Children.empty())
-            return QStringLiteral("(%1)").arg(row->Children.size());
+            return GroupCountText(*m_store, *row);
         return QVariant();
     case ImageIndexRole:
         return imageIndex(*row, column);

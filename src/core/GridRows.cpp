@@ -1,6 +1,7 @@
 #include "core/GridRows.h"
 
 #include "api/ApiRoutines.h"
+#include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "core/CrmMain.h"
 #include "gui/CrmTheme.h"
@@ -506,6 +507,15 @@ QString GridCellText(const TGridRowStore& store, const TGridRow& row, int header
     default: out = text.toString();
     }
     return out.isEmpty() ? QStringLiteral(" ") : out;
+}
+
+QString GroupCountText(const TGridRowStore& store, const TGridRow& row)
+{
+    const int count = int(row.Children.size());
+    // A group of a page would otherwise look like the whole of it.
+    if (row.IsGroup && store.RowsCount > store.DataRows)
+        return TranslateText(QStringLiteral("(%1 na tejto strane)")).arg(count);
+    return QStringLiteral("(%1)").arg(count);
 }
 
 void GroupGridByColumn(TGridRowStore& store, const TGridBuildSpec& spec)

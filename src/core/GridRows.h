@@ -115,6 +115,12 @@ struct TGridRowStore {
 // grouping of the spec.
 std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSpec& spec);
 
+// What a group row shows after its text: the number of its rows, "(5)".
+// When the store holds a part of the result only (one page of a paged
+// grid), the number says that it counts the rows loaded: "(5 na tejto
+// strane)". GUI thread (the translation lookup).
+QString GroupCountText(const TGridRowStore& store, const TGridRow& row);
+
 // The two groupings (each does nothing unless the spec asks for it).
 void GroupGridByParent(TGridRowStore& store);
 void GroupGridByColumn(TGridRowStore& store, const TGridBuildSpec& spec);

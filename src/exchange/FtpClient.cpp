@@ -1,6 +1,7 @@
 #include "exchange/FtpClient.h"
 
 #include "api/CrmApi.h"
+#include "api/HttpClient.h"
 #include "platform/BuildConfig.h"
 #include "platform/Cancellation.h"
 
@@ -154,7 +155,7 @@ bool TFtpClient::Perform(void* Handle, qint64 MaxDownload)
         if (!Running)
             break;
         if (borvik::CancelRequested(Cancel)) {
-            Stop = QStringLiteral("Cancelled");
+            Stop = TransferCancelledText();
             break;
         }
         curl_off_t Declared = -1, Down = 0, Up = 0;

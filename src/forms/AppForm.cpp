@@ -4,6 +4,7 @@
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "api/DesktopSettings.h"
+#include "api/OffGuiThread.h"
 #include "core/CrmCheckBox.h"
 #include "core/CrmComboBox.h"
 #include "core/CrmCore.h"
@@ -1067,8 +1068,10 @@ void TAppForm::OnButtonAction(const QString& ActionName)
 {
     if (ActionName.isEmpty())
         return;
-    // The action, and the record read back after it, run before a close.
+    // The action, and the record read back after it, run before a close;
+    // their requests keep the windows painting and say that they wait.
     const TWindowBusy Busy(this);
+    const TServerWaitScope Waits;
     TCompiler host;
     host.LoadSystemAction(ActionName);
     host.SetParentForm(this);
@@ -1213,6 +1216,13 @@ bool TAppForm::FormCloseQuery()
         TellChangesNotSaved();
     if (!FClosingAnswered && SaveRefusal().isEmpty()) {
         if (HasUnsavedChanges()) {
+            // Asked in front, whoever closes it (the program's end closes it
+            // from behind the main window): the question and then the notice
+            // of its save are seen on the form they are about.
+            if (isMinimized())
+                showNormal();
+            raise();
+            activateWindow();
             switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
             case TScriptAnswer::Yes: {
                 // A slow server keeps the save waiting: the window says at

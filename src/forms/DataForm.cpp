@@ -2,6 +2,7 @@
 
 #include "api/Cache.h"
 #include "api/CrmApi.h"
+#include "api/OffGuiThread.h"
 #include "core/CrmGrid.h"
 #include "core/CrmSelector.h"
 #include "core/RecordRights.h"
@@ -196,6 +197,8 @@ void TDataForm::GridActionEvent(TCrmGrid* Grid, const QString& ActionName)
             EditForm(Grid->SelectedValue(QStringLiteral("id")));
         return;
     }
+    // Reading the action and running it keep the windows painting.
+    const TServerWaitScope Waits;
     TCompiler host;
     host.LoadSystemAction(action);
     host.SetParentForm(Grid->window());

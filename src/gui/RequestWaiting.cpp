@@ -17,6 +17,27 @@ constexpr int Margin = 8;
 
 } // namespace
 
+QRect WaitingPanelGeometry(const QWidget* Window, const QFontMetrics& Metrics, const QString& Text)
+{
+    const int w = SpinnerSize + 3 * Margin + Metrics.horizontalAdvance(Text);
+    const int h = std::max(SpinnerSize, Metrics.height()) + 2 * Margin;
+    return QRect(Window->width() - w - Margin, Window->height() - h - Margin, w, h);
+}
+
+void PaintWaitingPanel(QPainter& P, const QRect& Rect, const QString& Text, int Angle)
+{
+    P.setRenderHint(QPainter::Antialiasing);
+    P.setPen(CrmColorBorder);
+    P.setBrush(CrmColorFace);
+    P.drawRoundedRect(Rect.adjusted(0, 0, -1, -1), 3, 3);
+    const QRect spin(Rect.left() + Margin, Rect.top() + (Rect.height() - SpinnerSize) / 2, SpinnerSize, SpinnerSize);
+    P.setPen(QPen(CrmColorFocusFrame, 2));
+    P.setBrush(Qt::NoBrush);
+    P.drawArc(spin.adjusted(2, 2, -2, -2), -Angle * 16, 270 * 16);
+    P.setPen(CrmColorText);
+    P.drawText(Rect.adjusted(SpinnerSize + 2 * Margin, 0, -Margin, 0), Qt::AlignVCenter | Qt::AlignLeft, Text);
+}
+
 TRequestWaiting::TRequestWaiting(QWidget* Window, TRequestRunner* Requests) : QWidget(Window), FWindow(Window)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -130,10 +151,7 @@ void TRequestWaiting::Place()
 {
     if (!FWindow)
         return;
-    const QFontMetrics fm(font());
-    const int w = SpinnerSize + 3 * Margin + fm.horizontalAdvance(FText);
-    const int h = std::max(SpinnerSize, fm.height()) + 2 * Margin;
-    setGeometry(FWindow->width() - w - Margin, FWindow->height() - h - Margin, w, h);
+    setGeometry(WaitingPanelGeometry(FWindow, QFontMetrics(font()), FText));
 }
 
 bool TRequestWaiting::eventFilter(QObject* Watched, QEvent* Event)
@@ -177,14 +195,5 @@ bool TRequestWaiting::eventFilter(QObject* Watched, QEvent* Event)
 void TRequestWaiting::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(CrmColorBorder);
-    p.setBrush(CrmColorFace);
-    p.drawRoundedRect(rect().adjusted(0, 0, -1, -1), 3, 3);
-    const QRect spin(Margin, (height() - SpinnerSize) / 2, SpinnerSize, SpinnerSize);
-    p.setPen(QPen(CrmColorFocusFrame, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(spin.adjusted(2, 2, -2, -2), -FAngle * 16, 270 * 16);
-    p.setPen(CrmColorText);
-    p.drawText(rect().adjusted(SpinnerSize + 2 * Margin, 0, -Margin, 0), Qt::AlignVCenter | Qt::AlignLeft, FText);
+    PaintWaitingPanel(p, rect(), FText, FAngle);
 }

@@ -30,7 +30,13 @@
 
 #include <vector>
 
+class QPainter;
 class TRequestRunner;
+
+// The panel's place in a window (its lower right corner) and its drawing,
+// shared by every wait the program shows (gui/ServerWait.h).
+QRect WaitingPanelGeometry(const QWidget* Window, const QFontMetrics& Metrics, const QString& Text);
+void PaintWaitingPanel(QPainter& P, const QRect& Rect, const QString& Text, int Angle);
 
 class TRequestWaiting : public QWidget {
     Q_OBJECT

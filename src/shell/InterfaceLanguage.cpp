@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -91,12 +94,19 @@ const TQtText QtDialogSlovak[] = {
     {"Please choose a different file name.", "Zvoľte, prosím, iný názov súboru."},
     {"File %1 is not writable.", "Do súboru %1 sa nedá zapisovať."},
     {"Please turn one of those options off.", "Vypnite, prosím, jednu z týchto možností."},
+    // The banner pages of the print dialog's job options.
+    {"None", "Žiadna"},
+    {"%1 File", "Súbor %1"},
+    // The colour dialog.
+    {"&Pick Screen Color", "&Vybrať farbu z obrazovky"},
+    {"Cursor at %1, %2\nPress ESC to cancel", "Kurzor na %1, %2\nEsc zruší výber"},
+    {"&HTML:", "&HTML:"},
 };
 
 bool IsDialogContext(const char* Context)
 {
     for (const char* prefix : {"QPrint", "QPage", "QCups", "QUnixPrint", "QPPD", "QAbstractPrintDialog", "QFileDialog",
-                               "QAbstractFileIconProvider", "QFileSystemModel"})
+                               "QAbstractFileIconProvider", "QFileSystemModel", "QColorDialog"})
         if (qstrncmp(Context, prefix, qstrlen(prefix)) == 0)
             return true;
     return false;
@@ -211,6 +221,49 @@ void InstallMessageBoxTitleFit(QApplication& app)
     app.installEventFilter(new TMessageBoxTitleFit(&app));
 }
 
+namespace {
+
+// The file dialog's sizes and dates in the interface language (QLocale's
+// default) instead of the desktop's, which on a desktop without locale
+// settings gives "198 bytes", "5.68 KiB" and "13 Dec 2025".
+class TFileDialogNumbers : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 3)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
+    }
+};
+
+class TFileDialogLanguage : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Before the dialog shows, once.
+        if (event->type() == QEvent::Polish)
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched); dialog && !dialog->proxyModel())
+                dialog->setProxyModel(new TFileDialogNumbers(dialog));
+        return false;
+    }
+};
+
+} // namespace
+
+void InstallFileDialogLanguage(QApplication& app)
+{
+    app.installEventFilter(new TFileDialogLanguage(&app));
+}
+
 void SetupApplication(QApplication& app)
 {
     // The application object has just taken the desktop's locale into the
@@ -218,4 +271,5 @@ void SetupApplication(QApplication& app)
     borvik::KeepCNumbers();
     app.setApplicationName(QStringLiteral("CRM Borvik"));
     InstallMessageBoxTitleFit(app);
+    InstallFileDialogLanguage(app);
 }

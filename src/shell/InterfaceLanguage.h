@@ -30,8 +30,12 @@ void InstallMessageBoxTitleFit(QApplication& app);
 // The least width of a message box with that title.
 int MessageBoxTitleWidth(const QString& title);
 
+// The file dialogs show sizes and dates in the interface language, not in
+// the desktop's (which may name none).
+void InstallFileDialogLanguage(QApplication& app);
+
 // The C library's numbers kept in "C" (platform/CNumbers.h), the
-// application's identity and the fit above. Only the application name is
+// application's identity, the fit above and the file dialogs' language. Only the application name is
 // set, never a display name: Qt appends a set display name to every window
 // caption (" — CRM Borvik"), and captions are exactly what the program gives.
 void SetupApplication(QApplication& app);

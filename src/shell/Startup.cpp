@@ -8,6 +8,7 @@
 #include "shell/GridHooks.h"
 
 #include "api/CrmApi.h"
+#include "gui/ServerWait.h"
 #include "gui/WindowBusy.h"
 #include "script/StdClasses.h"
 #include "script/Supervision.h"
@@ -59,6 +60,9 @@ void InstallProgramHooks(TDataForm* Data)
     // No window goes while a handler of its own runs: closing it stops its
     // scripts and closes it once they have let go.
     InstallWindowCloseGuard(&StopScriptsOfWindow);
+    // A handler's own queries (a form's action, a script) keep the windows
+    // painting and show that the program waits for the server.
+    InstallServerWaitIndicator();
     // A report template's script writes only into a folder of its own, the
     // export cache: a template received from elsewhere must not write where
     // the program later trusts what it finds (other templates, the folder

@@ -194,7 +194,7 @@ TEST_F(ApiServerTest, CancelFlagStopsARunningRequest)
     stopper.join();
     EXPECT_FALSE(answered);
     EXPECT_LT(t.elapsed(), 3000);
-    EXPECT_EQ(http.LastResult().Error, "Cancelled");
+    EXPECT_EQ(http.LastResult().Error, QString::fromUtf8("Prenos bol zrušený."));
 
     // A progress handler that says stop aborts the same way.
     THttpClient other;

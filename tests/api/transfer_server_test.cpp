@@ -157,7 +157,7 @@ TEST_F(ApiServerTest, EveryWayOfCancellingEndsARunningRequestPromptly)
         borvik::ResetShutdownForTests();
         EXPECT_FALSE(answered);
         EXPECT_TRUE(http.LastResult().Cancelled);
-        EXPECT_EQ(http.LastResult().Error, QStringLiteral("Cancelled"));
+        EXPECT_EQ(http.LastResult().Error, QString::fromUtf8("Prenos bol zrušený."));
         // Far below the minute the server would have taken; the flags are
         // looked at every 50 ms.
         EXPECT_LT(ended - cancelledAt, 10000);

@@ -3,6 +3,7 @@
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
 #include "core/CrmMain.h"
+#include "core/GridModel.h"
 
 #include "WidgetTestMain.h"
 
@@ -322,6 +323,34 @@ TEST(GridRows, GroupByColumnInOrderOfFirstAppearance)
     const auto t = build(reply({"id:string"}, {{"a"}, {"a"}}), spec);
     EXPECT_EQ(dump(*t), QStringLiteral("[a](2)\n  a\n  a\nSUM")) << "no caption, no prefix";
     EXPECT_EQ(t->MainColumn, 2);
+}
+
+TEST(GridRows, AGroupOfOnePageSaysItCountsThatPage)
+{
+    TGridBuildSpec spec;
+    spec.RowIDField = QStringLiteral("id");
+    spec.GroupType = gtColumn;
+    spec.GroupColumnIndex = 2;
+    spec.Columns = {column(QStringLiteral("id")), column(QStringLiteral("city"), ctText, QStringLiteral("Mesto"))};
+    const QList<QStringList> page{{"1", "Martin"}, {"2", "Martin"}, {"3", "Nitra"}};
+    struct Case {
+        const char* name;
+        int rowsCount;  // the whole result's, as the server says
+        const char* shown;
+    } cases[] = {
+        {"every row loaded", 3, "(2)"},
+        {"one page of more", 40, "(2 na tejto strane)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto s = build(reply({"id:string", "city:string"}, page, c.rowsCount), spec);
+        TGridModel model;
+        model.SetCaptions({QStringLiteral("ID"), QStringLiteral("Mesto")});
+        model.SetStore(s);
+        const QModelIndex martin = model.index(0, s->MainColumn);
+        ASSERT_EQ(model.data(martin, Qt::DisplayRole).toString(), QStringLiteral("MESTO:Martin"));
+        EXPECT_EQ(model.data(martin, TGridModel::StaticTextRole).toString(), QString::fromUtf8(c.shown));
+    }
 }
 
 TEST(GridRows, MovesNeverIntoOwnSubtree)

@@ -251,7 +251,7 @@ TEST(FolderSyncFtp, ACancelledTransferEndsAtOnceAndLeavesNoFile)
     Ftp.Cancel = &Cancel;
     const QString Target = Account.LocalDir.filePath(QStringLiteral("big.bin"));
     EXPECT_FALSE(Ftp.GetToFile(QStringLiteral("big.bin"), Target));
-    EXPECT_EQ(Ftp.LastError(), QStringLiteral("Cancelled"));
+    EXPECT_EQ(Ftp.LastError(), QString::fromUtf8("Prenos bol zrušený."));
     EXPECT_EQ(QDir(Account.LocalDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QByteArray Bytes;
     EXPECT_FALSE(Ftp.Get(QStringLiteral("big.bin"), Bytes));

@@ -16,9 +16,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
 #include <QLayout>
 #include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -160,6 +166,10 @@ TEST(InterfaceLanguage, FileAndPrintDialogsSpeakSlovakWhereQtsCatalogueIsSilent)
         {"QAbstractFileIconProvider", "Folder", "Priečinok"},
         // Qt's own Slovak stays where it has one.
         {"QFileDialog", "Look in:", "Hľadať v:"},
+        {"QCupsJobWidget", "None", "Žiadna"},
+        {"QAbstractFileIconProvider", "%1 File", "Súbor %1"},
+        {"QColorDialog", "&Pick Screen Color", "&Vybrať farbu z obrazovky"},
+        {"QColorDialog", "&Basic colors", "&Základné farby"},
         // One word for one command in one-line fields and text areas.
         {"QLineEdit", "Delete", "Odstrániť"},
         {"QWidgetTextControl", "Delete", "Odstrániť"},
@@ -172,6 +182,49 @@ TEST(InterfaceLanguage, FileAndPrintDialogsSpeakSlovakWhereQtsCatalogueIsSilent)
     ApplyInterfaceLanguage(5);
     EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Page Set:"), QStringLiteral("Page Set:"));
     ApplyInterfaceLanguage(1);
+}
+
+TEST(InterfaceLanguage, FileDialogsShowSizesAndDatesInTheInterfaceLanguage)
+{
+    // On a desktop without locale settings Qt's file dialog would show
+    // "198 bytes", "5.68 KiB" and "13 Dec 2025".
+    const QLocale before = QLocale();
+    SetupApplication(*qApp);
+    ApplyInterfaceLanguage(1);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        int bytes;
+    } files[] = {{"male.txt", 198}, {"logo.png", 5816}};
+    const QDateTime modified(QDate(2025, 12, 13), QTime(20, 5));
+    for (const auto& f : files) {
+        QFile file(dir.filePath(QString::fromUtf8(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(f.bytes, 'x'));
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    QFileDialog dialog(nullptr, QString(), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(view);
+    const auto shown = [&](const QString& name, int column) {
+        QAbstractItemModel* m = view->model();
+        for (int r = 0; r < m->rowCount(view->rootIndex()); ++r)
+            if (m->index(r, 0, view->rootIndex()).data().toString() == name)
+                return m->index(r, column, view->rootIndex()).data().toString();
+        return QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("logo.png"), 1).isEmpty(); }, 10000));
+    EXPECT_EQ(shown(QStringLiteral("male.txt"), 1), QStringLiteral("198 bajty"));
+    EXPECT_EQ(shown(QStringLiteral("logo.png"), 1), QStringLiteral("5,68 KiB"));
+    EXPECT_EQ(shown(QStringLiteral("logo.png"), 3), QStringLiteral("13. 12. 2025 20:05"));
+    dialog.close();
+    QLocale::setDefault(before);
 }
 
 TEST(InterfaceLanguage, MessageBoxIsWideEnoughForItsTitle)

@@ -5,15 +5,20 @@
 #include "api/RequestRunner.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTest>
 
 // True when every runner below Owner is idle within Ms (a generous bound:
-// the machine may be busy; nothing here measures speed).
+// the machine may be busy; nothing here measures speed). A window that
+// closes itself meanwhile (a report that cannot run) has nothing to wait for.
 inline bool WaitForRequests(const QObject* Owner, int Ms = 60000)
 {
+    const QPointer<const QObject> Guard(Owner);
     return QTest::qWaitFor(
-        [Owner] {
-            for (const TRequestRunner* r : Owner->findChildren<TRequestRunner*>())
+        [Guard] {
+            if (!Guard)
+                return true;
+            for (const TRequestRunner* r : Guard->findChildren<TRequestRunner*>())
                 if (r->Busy())
                     return false;
             return true;

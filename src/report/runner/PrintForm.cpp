@@ -296,6 +296,14 @@ bool TPrintForm::SetupReport(const QString& ReportName, const QString& ID, const
         ShowMessage(Tr("Definícia zostavy nie je platná: ") + def.Error);
         return false;
     }
+    // A record's report (a company's card) run from the list of reports: its
+    // queries would fail for want of the record. The designer may open it.
+    FNeedsRecord = !ForDesign && NeedsRecord(def);
+    if (FNeedsRecord) {
+        ShowMessage(Tr("Zostava „%1“ sa tlačí pre jeden záznam: spustite ju z karty toho záznamu.")
+                        .arg(TranslateText(r.Name)));
+        return false;
+    }
     for (const TReportQueryDef& q : def.Queries) {
         auto ds = std::make_unique<TfrCrmDataSet>(q.Name);
         if (q.MasterIndex >= 0) {
@@ -354,7 +362,9 @@ void TPrintForm::SetupReportById(const QString& ReportID)
                 close();
                 return;
             }
-            SetupReport(r.Name, QString(), r.Json, false);
+            // A record's report has nothing to show here: said, and gone.
+            if (!SetupReport(r.Name, QString(), r.Json, false) && FNeedsRecord)
+                close();
         });
 }
 

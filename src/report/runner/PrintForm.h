@@ -119,6 +119,8 @@ public:
     // Set up for the designer: a missing or unreadable template is left
     // to the designer to say (it starts a new report or shows the XML).
     bool ForDesign = false;
+    // The last SetupReport refused a record's report run without its record.
+    bool NeedsItsRecord() const { return FNeedsRecord; }
 
     QString JSonTexts;
     QString JSonReportData;
@@ -160,6 +162,7 @@ private:
     std::vector<std::unique_ptr<TfrCrmDataSet>> FDataSets;
     QStringList FQueryList;
     QString FCaption;
+    bool FNeedsRecord = false;
     QWidget* FLeftPanel = nullptr;
     QList<QWidget*> FParameterControls;
     QList<ICrmEditControl*> FParameterValues;

@@ -189,6 +189,19 @@ QString FillParameters(const QString& Sql, QChar Prefix, const QList<QPair<QStri
     return Fill(Sql, Prefix, Values, true);
 }
 
+bool NeedsRecord(const TReportDefinition& Def)
+{
+    for (const TReportParameterDef& p : Def.Parameters)
+        if (p.Name == u"id")
+            return false;
+    // The placeholder as the setup finds it: filled, the text changes.
+    const QList<QPair<QString, QString>> probe{{QStringLiteral("id"), QStringLiteral("\x01")}};
+    for (const TReportQueryDef& q : Def.Queries)
+        if (FillPlaceholders(q.SQL, u':', probe) != q.SQL)
+            return true;
+    return false;
+}
+
 TReportDefinition ParseReportDefinition(const QString& Xml, const QString& UserID, const QString& ID)
 {
     TReportDefinition def;

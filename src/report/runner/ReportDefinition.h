@@ -67,6 +67,11 @@ QString ReportNameByIdSQL(const QString& ReportID);
 // (as a whole name) becomes the ID as a double-quoted SQL literal.
 TReportDefinition ParseReportDefinition(const QString& Xml, const QString& UserID, const QString& ID);
 
+// Whether the report prints one record it is given: a query still names
+// ":id" (no record was given at setup) and no parameter of the panel fills
+// it. Run without its record, such a report has nothing to read.
+bool NeedsRecord(const TReportDefinition& Def);
+
 // Replaces every whole placeholder Prefix+name in Sql by its value in one
 // pass: at each Prefix the longest name that matches and is not followed by
 // a name character wins, so "@name" never eats the start of "@name2", and

@@ -1,5 +1,6 @@
 #include "script/host/ScriptHost.h"
 #include "api/CrmApi.h"
+#include "api/OffGuiThread.h"
 
 #include "script/host/GuiThread.h"
 
@@ -289,6 +290,8 @@ bool TCompiler::RunCode()
 {
     // The window the run belongs to stays while it runs (a close waits).
     const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
+    // Its queries keep the windows painting and say that they wait.
+    const TServerWaitScope Waits;
     auto Exec = Prepare();
     if (!Exec)
         return false;
@@ -302,6 +305,8 @@ bool TCompiler::CallScript(const QString& FunctionName)
     if (!FUnit)
         return true;
     const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
+    // Its queries keep the windows painting and say that they wait.
+    const TServerWaitScope Waits;
     auto Exec = Prepare();
     if (!Exec)
         return true;
@@ -317,6 +322,8 @@ bool TCompiler::RunBooleanFunction(const QString& FunctionName, bool MustExist, 
     if (!FUnit)
         return DefaultValue;
     const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
+    // Its queries keep the windows painting and say that they wait.
+    const TServerWaitScope Waits;
     auto Exec = Prepare();
     if (!Exec)
         return DefaultValue;
@@ -375,6 +382,7 @@ void ReportScriptEnd(const RunError& Error)
 
 void CallAction(const QString& ActionName, const QString& ID, QWidget* Owner)
 {
+    const TServerWaitScope Waits;
     TCompiler Host;
     Host.LoadSystemAction(ActionName);
     Host.FormID = ID;

@@ -1,8 +1,9 @@
 #include "script/host/ScriptWatch.h"
 
 #include "api/CrmApi.h"
-#include "platform/Cancellation.h"
+#include "gui/KeysLater.h"
 #include "gui/WindowBusy.h"
+#include "platform/Cancellation.h"
 #include "script/Supervision.h"
 #include "script/Value.h"
 
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -145,7 +145,7 @@ class TScriptWatchFilter : public QObject {
 public:
     int Pumping = 0;
     std::vector<QPointer<QWidget>> CloseLater;
-    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> KeysLater;
+    TKeysLater KeysLater;
 
 protected:
     bool eventFilter(QObject* Object, QEvent* Event) override
@@ -155,7 +155,7 @@ protected:
         // A key that matched a shortcut (a window's action) comes as this,
         // to the shortcut's object: kept like a key.
         if (Event->type() == QEvent::Shortcut) {
-            KeysLater.emplace_back(Object, std::unique_ptr<QEvent>(Event->clone()));
+            KeysLater.Keep(Object, Event);
             return true;
         }
         if (!Object->isWidgetType())
@@ -166,7 +166,7 @@ protected:
         case QEvent::KeyRelease:
             if (Window && Widget->window() == Window.data())
                 return false;
-            KeysLater.emplace_back(Object, std::unique_ptr<QEvent>(Event->clone()));
+            KeysLater.Keep(Object, Event);
             return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -231,9 +231,7 @@ void Finished(ScriptRun& Run)
     if (!Filter)
         return;
     // What was typed meanwhile, in its order, where it was typed.
-    for (auto& [Receiver, Key] : std::exchange(Filter->KeysLater, {}))
-        if (Receiver)
-            QCoreApplication::postEvent(Receiver.data(), Key.release());
+    Filter->KeysLater.Deliver();
     // The windows whose close waited for their script close now, from the
     // event loop, once the script's host has let go of them (and once their
     // own handlers have, gui/WindowBusy.h).

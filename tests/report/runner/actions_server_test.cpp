@@ -163,6 +163,29 @@ TEST(ReportActions, GridRunShowsTheReportWindow)
     EXPECT_TRUE(R.Messages.isEmpty());
 }
 
+TEST(ReportActions, ARecordsReportRunFromTheListSaysWhatItNeeds)
+{
+    ReportSession R;
+    const QString id = R.F.Row(QStringLiteral("SELECT id FROM sys_print WHERE id_name = 'company_card'"))["id"].toString();
+    R.F.S.ClearLog();
+    QPointer<TPrintForm> form = RunReportById(id);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 60000)) << "the empty report window stayed";
+    EXPECT_EQ(R.Messages, QStringList{QString::fromUtf8("Zostava „Karta firmy“ sa tlačí pre jeden záznam: spustite ju "
+                                                        "z karty toho záznamu.")});
+    EXPECT_EQ(R.F.QueriesWith(QStringLiteral("FROM crm_company WHERE id")), 0) << "no query ran without the record";
+    // Given its record, and in the designer, it sets up as before.
+    R.Messages.clear();
+    TPrintForm card;
+    EXPECT_TRUE(card.SetupReport(Card, First, QString(), false));
+    EXPECT_FALSE(card.NeedsItsRecord());
+    TPrintForm design;
+    design.ForDesign = true;
+    design.SetupReport(Card, QString(), QString(), true);
+    EXPECT_FALSE(design.NeedsItsRecord());
+    EXPECT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
+}
+
 TEST(ReportActions, ReportsGridRunsTheSelectedReport)
 {
     ReportSession R;
