@@ -1,9 +1,13 @@
 #include "api/HttpClient.h"
 
 #include "api/Cp1250.h"
+#include "api/CrmApi.h"
+#include "api/CrmSession.h"
 #include "platform/Cancellation.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <curl/curl.h>
 
@@ -256,7 +260,10 @@ THttpResult THttpClient::Get(const QString& url)
 
 QString TransferCancelledText()
 {
-    return QStringLiteral("Prenos bol zrušený.");
+    const QString Text = QStringLiteral("Prenos bol zrušený.");
+    const QCoreApplication* App = QCoreApplication::instance();
+    const bool GuiThread = App && QThread::currentThread() == App->thread();
+    return GuiThread || TRequestScope::Current() ? TranslateText(Text) : Text;
 }
 
 THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray& contentType,

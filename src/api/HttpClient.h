@@ -45,8 +45,9 @@ struct THttpResult {
 
 // Why a transfer a cancel flag or the program's end stopped did not finish,
 // in the user's language: it is shown inside the messages of the windows
-// that ran it ("... zlyhala: Prenos bol zrušený."). Workers use it too, so it
-// is the client's own Slovak, not the translation lookup's.
+// that ran it ("... zlyhala: Prenos bol zrušený."). The lookup is asked where
+// it may be: on the GUI thread, or on a worker that carries its job's copy of
+// the table; a bare transfer thread keeps the client's own Slovak.
 QString TransferCancelledText();
 
 class THttpClient {

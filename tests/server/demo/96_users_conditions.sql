@@ -14,4 +14,6 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, '(%1 na tejto strane)', '(%1 na této stránce)'),
   (5, '(%1 na tejto strane)', '(%1 on this page)'),
   (2, 'Zostava „%1“ sa tlačí pre jeden záznam: spustite ju z karty toho záznamu.', 'Sestava „%1“ se tiskne pro jeden záznam: spusťte ji z karty toho záznamu.'),
-  (5, 'Zostava „%1“ sa tlačí pre jeden záznam: spustite ju z karty toho záznamu.', 'The report "%1" prints one record: run it from that record''s form.');
+  (5, 'Zostava „%1“ sa tlačí pre jeden záznam: spustite ju z karty toho záznamu.', 'The report "%1" prints one record: run it from that record''s form.'),
+  (2, 'Prenos bol zrušený.', 'Přenos byl zrušen.'),
+  (5, 'Prenos bol zrušený.', 'The transfer was cancelled.');
