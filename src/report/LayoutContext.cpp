@@ -43,8 +43,12 @@ Result LayoutContext::read(const QString& source, const QString& field, FromSnap
             checkField(s, field);
         return it == snap->fields.constEnd() ? Result() : fromSnapshot(*it);
     }
-    if (s->eof())
+    if (s->eof()) {
+        // Past the last row a field of the source still has to exist: a
+        // summary naming one it lacks prints nothing like any other band.
+        checkField(s, field);
         return {};
+    }
     Result r = fromSource(s);
     if (r == Result())
         checkField(s, field);

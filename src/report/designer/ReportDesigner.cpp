@@ -997,7 +997,10 @@ bool TReportDesigner::RefreshPreview()
             lines << warnings.back();
             numbers << 0;
         }
-    if (!lines.isEmpty())
+    // The previous run's messages go: what is listed is this run's.
+    if (lines.isEmpty())
+        FMessages->clear();
+    else
         ShowScriptMessages(lines, numbers);
     SetStatus(warnings.isEmpty() ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
                                  : Tr("Šablóna %1: %2").arg(FFileName, warnings.join(QStringLiteral("; "))));

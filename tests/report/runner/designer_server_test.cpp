@@ -441,3 +441,36 @@ TEST(ReportDesignerServer, TheInterpretersAndTheEnginesMessagesAreListedInTheUse
     EXPECT_TRUE(texts.contains(QStringLiteral("Zostava nemá pás MasterDataX"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(designer.StatusText().contains(QStringLiteral("Zostava nemá pás MasterDataX"))) << designer.StatusText().toStdString();
 }
+
+TEST(ReportDesignerServer, AFieldTheSourceLacksIsSaidOnceWhereverItPrintsAndGoesWithIt)
+{
+    ReportSession R;
+    R.F.S.Api.LoadLangTexts();
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true));
+    ASSERT_TRUE(form.PrepareData());
+    TReportDesigner designer(form.Report(), form.TemplateFileName(), form.ReportCaption());
+    DesignModel* m = designer.Model();
+    const QString said = QStringLiteral("Zdroj údajov Company nemá pole nope");
+    auto listed = [&] {
+        QStringList texts;
+        for (int i = 0; i < designer.ScriptMessages()->count(); ++i)
+            texts << designer.ScriptMessages()->item(i)->text();
+        return texts;
+    };
+    // On every row, on every page, and after the last row (the summary).
+    for (const char* band : {"MasterData1", "PageHeader1", "ReportSummary1"}) {
+        SCOPED_TRACE(band);
+        TemplateNode* memo = m->insertObject(m->findByName(QString::fromLatin1(band)), QStringLiteral("TfrxMemoView"),
+                                             QRectF(600, 0, 100, 18));
+        m->setAttribute({memo}, QStringLiteral("Text"), QStringLiteral("X[Company.\"nope\"]X"));
+        ASSERT_TRUE(designer.RefreshPreview());
+        EXPECT_EQ(listed(), QStringList{said});
+        EXPECT_TRUE(designer.StatusText().endsWith(QStringLiteral(": ") + said)) << designer.StatusText().toStdString();
+        // Without the memo the next preview says nothing of it.
+        m->remove({memo});
+        ASSERT_TRUE(designer.RefreshPreview());
+        EXPECT_EQ(listed(), QStringList());
+        EXPECT_TRUE(designer.StatusText().startsWith(QStringLiteral("Strany: "))) << designer.StatusText().toStdString();
+    }
+}
