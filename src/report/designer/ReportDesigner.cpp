@@ -39,6 +39,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -90,6 +91,39 @@ const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
 QString TranslatedMessage(const QString& Text)
 {
     return TranslateQuotedMessage(Text);
+}
+
+QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages)
+{
+    using Kind = borvik::report::ReportScriptMessage::Kind;
+    QStringList lines;
+    bool compile = false;
+    QStringList ended;
+    for (const auto& m : Messages) {
+        QString line;
+        if (m.kind == Kind::Compile && m.line > 0) {
+            // The person printing learns that the script has faults; the
+            // designer's check lists them all.
+            if (compile)
+                continue;
+            line = Tr("Skript šablóny má chybu na riadku %1: %2").arg(m.line).arg(TranslatedMessage(m.text));
+            compile = true;
+        } else if (m.kind == Kind::Compile) {
+            line = Tr("Skript šablóny: %1").arg(TranslatedMessage(m.text));
+        } else {
+            line = Tr("Chyba skriptu šablóny v %1 (riadok %2): %3").arg(m.routine).arg(m.line).arg(TranslatedMessage(m.text));
+            if (!m.routine.isEmpty() && !ended.contains(m.routine))
+                ended << m.routine;
+        }
+        if (!lines.contains(line))
+            lines << line;
+    }
+    if (compile)
+        lines << Tr("Zostava sa pripravila bez skriptu.");
+    // An error ends the handler it hit; the report goes on without the rest.
+    for (const QString& routine : std::as_const(ended))
+        lines << Tr("Zostava sa pripravila bez toho, čo mala %1 urobiť po chybe.").arg(routine);
+    return lines.join(QLatin1Char('\n'));
 }
 
 TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const QString& Caption, QWidget* Parent)
@@ -225,7 +259,7 @@ void TReportDesigner::BuildActions()
     AddAction(QStringLiteral("close"), Tr("Zavrieť"), QChar(0xf00d), QKeySequence(Qt::CTRL | Qt::Key_W),
               [this] { close(); });
     AddAction(QStringLiteral("preview"), Tr("Náhľad"), QChar(0xf06e), QKeySequence(Qt::Key_F5),
-              [this] { RefreshPreview(); });
+              [this] { ReadDataAndPreview(); });
     AddAction(QStringLiteral("undo"), Tr("Späť"), QChar(0xf0e2), QKeySequence(Qt::CTRL | Qt::Key_Z),
               onTab([](QsciScintilla* E) { E->undo(); }, [this] { FModel.undo(); }));
     AddAction(QStringLiteral("redo"), Tr("Znova"), QChar(0xf01e), QKeySequence(Qt::CTRL | Qt::Key_Y),
@@ -1002,8 +1036,14 @@ bool TReportDesigner::RefreshPreview()
         FMessages->clear();
     else
         ShowScriptMessages(lines, numbers);
-    SetStatus(warnings.isEmpty() ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
-                                 : Tr("Šablóna %1: %2").arg(FFileName, warnings.join(QStringLiteral("; "))));
+    // A script that failed is said where the preview is looked at: where,
+    // and what the pages are without.
+    QStringList shown;
+    if (const QString script = ReportScriptMessagesText(FPreviewReport.scriptMessages()); !script.isEmpty())
+        shown = script.split(QLatin1Char('\n'));
+    shown << warnings;
+    SetStatus(shown.isEmpty() ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
+                              : Tr("Šablóna %1: %2").arg(FFileName, shown.join(QStringLiteral("; "))));
     if (FTabs->currentIndex() != PreviewTab) {
         FSwitching = true;
         FTabs->setCurrentIndex(PreviewTab);
@@ -1011,6 +1051,31 @@ bool TReportDesigner::RefreshPreview()
         FSwitching = false;
     }
     return true;
+}
+
+void TReportDesigner::SetReadData(std::function<void(std::function<void()>)> Read)
+{
+    FReadData = std::move(Read);
+}
+
+void TReportDesigner::ReadDataAndPreview()
+{
+    if (!FReadData) {
+        RefreshPreview();
+        return;
+    }
+    // A second F5 while the server answers the first would only ask again.
+    if (FReading)
+        return;
+    FReading = true;
+    SetStatus(Tr("Načítavajú sa údaje zostavy…"));
+    QPointer<TReportDesigner> self(this);
+    FReadData([self] {
+        if (!self)
+            return;
+        self->FReading = false;
+        self->RefreshPreview();
+    });
 }
 
 bool TReportDesigner::CheckScript()
@@ -1273,7 +1338,11 @@ double TReportDesigner::FieldWidth(const QString& DataSet, const QString& Field)
 
 void TReportDesigner::reject()
 {
-    if (!MayCloseDesigner(IsModified(), [this] { return Save(); }))
+    // Several templates may be open (and the program quitting asks each):
+    // the question says which one.
+    const QString file = QFileInfo(FFileName).fileName();
+    const QString name = FCaption.isEmpty() ? file : file.isEmpty() ? FCaption : QStringLiteral("%1 (%2)").arg(FCaption, file);
+    if (!MayCloseDesigner(IsModified(), [this] { return Save(); }, Tr("Uložiť zmeny v šablóne %1?").arg(name)))
         return;
     // Nothing asks again on the way out.
     FScript->SetModified(false);

@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QMap>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -39,6 +41,11 @@ class TPropertyInspector;
 // A message of the template's script or of the engine in the person's
 // language (the interpreter's English with the names it quotes put back).
 QString TranslatedMessage(const QString& Text);
+
+// The template script's messages of a preparation in the person's words,
+// with what the pages shown are without; empty when there are none. The
+// report window and the designer's preview say the same.
+QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages);
 
 class TReportDesigner : public QDialog {
     Q_OBJECT
@@ -82,6 +89,13 @@ public:
     // Prepares the report with the edited template into the preview tab,
     // without saving; false (and why) when it could not.
     bool RefreshPreview();
+    // How the report's data is read again, as the report window's
+    // "Zobraziť" reads it (off the GUI thread): Done comes on the GUI thread
+    // once the sources hold the new rows. F5 reads with it, then prepares
+    // the preview; without it F5 prepares with the data held.
+    void SetReadData(std::function<void(std::function<void()> Done)> Read);
+    // F5: the data read again, then RefreshPreview.
+    void ReadDataAndPreview();
     // Compiles the script; its messages go to the script tab's list.
     bool CheckScript();
     // Adds a band of a kind where it belongs (a data band asks for its
@@ -169,4 +183,6 @@ private:
     // The status describes the selection (and goes when it is emptied).
     bool FSelectionStatus = false;
     QToolButton* FBandButton = nullptr;
+    std::function<void(std::function<void()>)> FReadData;
+    bool FReading = false;
 };

@@ -334,7 +334,8 @@ TEST(ReportDesignerServer, ClosingWithUnsavedChangesAsks)
         designer.Model()->remove({designer.Model()->findByName(QStringLiteral("Title"))});
         R.F.Answers.push_back(c.answer);
         designer.reject();
-        EXPECT_EQ(R.F.Messages, QStringList{QStringLiteral("Uložiť zmeny?")});
+        // Which template: the program quitting asks each one open.
+        EXPECT_EQ(R.F.Messages, QStringList{QStringLiteral("Uložiť zmeny v šablóne Zoznam firiem (company_list.fr3)?")});
         EXPECT_EQ(designer.isVisible(), !c.closed);
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -473,4 +474,82 @@ TEST(ReportDesignerServer, AFieldTheSourceLacksIsSaidOnceWhereverItPrintsAndGoes
         EXPECT_EQ(listed(), QStringList());
         EXPECT_TRUE(designer.StatusText().startsWith(QStringLiteral("Strany: "))) << designer.StatusText().toStdString();
     }
+}
+
+TEST(ReportDesignerServer, APreviewWhoseScriptFailedSaysWhereAndWhatItIsWithoutInTheUsersLanguage)
+{
+    ReportSession R;
+    R.F.S.Api.LoadLangTexts();
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true));
+    ASSERT_TRUE(form.PrepareData());
+    TReportDesigner designer(form.Report(), form.TemplateFileName(), form.ReportCaption());
+    DesignModel* m = designer.Model();
+    const QString prefix = QStringLiteral("Šablóna %1: ").arg(form.TemplateFileName());
+
+    // A script that does not compile: the pages are without all of it.
+    m->setScriptText(QStringLiteral("begin\r\n  Nope;\r\nend."));
+    ASSERT_TRUE(designer.RefreshPreview());
+    EXPECT_EQ(designer.StatusText(), prefix + QStringLiteral("Skript šablóny má chybu na riadku 2: Neznámy identifikátor 'Nope'; "
+                                                             "Zostava sa pripravila bez skriptu."));
+
+    // Errors while it runs, each in the words of the person, with the
+    // values the interpreter names.
+    TemplateNode* memo = m->insertObject(m->findByName(QStringLiteral("MasterData1")), QStringLiteral("TfrxMemoView"),
+                                         QRectF(600, 0, 100, 18));
+    m->setAttribute({memo}, QStringLiteral("OnBeforePrint"), QStringLiteral("CheckOnBeforePrint"));
+    const struct {
+        const char* statement;
+        const char* said;
+    } cases[] = {
+        {"i := 10 div i;", "Delenie nulou"},
+        {"i := StrToInt('abc');", "'abc' nie je platné celé číslo"},
+        {"l := TStringList.Create; s := l[5];", "Index zoznamu mimo rozsahu (5)"},
+        {"l := nil; s := l.Text;", "Prístup k objektu, ktorý nie je (nil)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        m->setScriptText(QStringLiteral("procedure CheckOnBeforePrint(Sender: TfrxComponent);\r\n"
+                                        "var i: Integer; s: String; l: TStringList;\r\nbegin\r\n  i := 0;\r\n  %1\r\nend;\r\n"
+                                        "begin\r\nend.")
+                             .arg(QString::fromUtf8(c.statement)));
+        ASSERT_TRUE(designer.RefreshPreview());
+        const QString error = QStringLiteral("Chyba skriptu šablóny v CheckOnBeforePrint (riadok 5): ") + QString::fromUtf8(c.said);
+        EXPECT_EQ(designer.StatusText(),
+                  prefix + error + QStringLiteral("; Zostava sa pripravila bez toho, čo mala CheckOnBeforePrint urobiť po chybe."));
+        QStringList texts;
+        for (int i = 0; i < designer.ScriptMessages()->count(); ++i)
+            texts << designer.ScriptMessages()->item(i)->text();
+        EXPECT_EQ(texts, QStringList{QStringLiteral("Riadok 5: CheckOnBeforePrint: ") + QString::fromUtf8(c.said)});
+    }
+}
+
+TEST(ReportDesignerServer, F5ShowsTheDataAsItIsNow)
+{
+    ReportSession R;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+    QPointer<TReportDesigner> designer;
+    R.OnModal = [&](QDialog* D) { designer = qobject_cast<TReportDesigner*>(D); };
+    form.EditButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
+    ASSERT_TRUE(designer);
+    auto f5 = [&] {
+        designer->Action(QStringLiteral("preview"))->trigger();
+        EXPECT_TRUE(WaitForRequests(&form));
+        QStringList texts;
+        for (const PreparedPage& page : designer->Preview()->report().pages)
+            texts << Texts(page);
+        return texts;
+    };
+    const QString first = R.F.S.FirstRow(QStringLiteral("SELECT name FROM crm_company ORDER BY name"))["name"].toString();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(f5().contains(first));
+    // Changed in the database after the designer opened: F5 reads it, as
+    // the report window's "Zobraziť" does.
+    R.F.S.Sql(QStringLiteral("UPDATE crm_company SET name = 'AAA Nová firma' WHERE name = '%1'").arg(first));
+    const QStringList now = f5();
+    EXPECT_TRUE(now.contains(QStringLiteral("AAA Nová firma"))) << now.join(u'|').toStdString();
+    EXPECT_FALSE(now.contains(first));
+    EXPECT_TRUE(designer->StatusText().startsWith(QStringLiteral("Strany: "))) << designer->StatusText().toStdString();
 }
