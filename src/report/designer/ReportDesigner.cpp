@@ -18,6 +18,7 @@
 #include "report/designer/RichTextEditor.h"
 #include "report/view/PreparationProgress.h"
 #include "report/view/ReportPreview.h"
+#include "script/host/ScriptHost.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -178,6 +179,15 @@ TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const 
     connect(FCanvas, &DesignCanvas::selectionChanged, this, &TReportDesigner::UpdateSelection);
     connect(FCanvas, &DesignCanvas::editText, this, &TReportDesigner::EditMemoText);
     connect(FCanvas, &DesignCanvas::message, this, &TReportDesigner::SetStatus);
+    // A band goes with every object on it: one click is not enough for that.
+    FCanvas->setConfirmBandDelete([this](const QList<TemplateNode*>& Bands) {
+        QStringList names;
+        for (const TemplateNode* b : Bands)
+            names << common::Name.text(*b);
+        return Confirm((Bands.size() == 1 ? Tr("Vymazať pás %1 so všetkými jeho objektmi?")
+                                          : Tr("Vymazať pásy %1 so všetkými ich objektmi?"))
+                           .arg(names.join(QStringLiteral(", "))));
+    });
     connect(FCanvas, &DesignCanvas::insertFinished, this, [this] {
         for (QAction* a : std::as_const(FActions))
             if (a->objectName().startsWith(u"insert:"))
@@ -337,8 +347,15 @@ void TReportDesigner::BuildActions()
             ShowMessage(Tr("Zostava musí mať aspoň jednu stránku."));
             return;
         }
+        if (!Confirm(Tr("Vymazať stránku %1 so všetkým, čo je na nej?").arg(common::Name.text(*page))))
+            return;
         FModel.remove({page});
     });
+}
+
+bool TReportDesigner::Confirm(const QString& Question)
+{
+    return ScriptMessage(TScriptMessageKind::Question, Question) == TScriptAnswer::Yes;
 }
 
 void TReportDesigner::ShowPage(TemplateNode* Page)

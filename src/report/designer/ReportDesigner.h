@@ -139,6 +139,8 @@ private:
     void SetStatus(const QString& Text);
     void ShowScriptMessages(const QStringList& Lines, const QList<int>& Numbers);
     void ShowMessage(const QString& Text);
+    // A yes-or-no question (already in the user's language): true on yes.
+    bool Confirm(const QString& Question);
     double FieldWidth(const QString& DataSet, const QString& Field);
     QAction* AddAction(const QString& Name, const QString& Caption, QChar Icon, const QKeySequence& Key,
                        std::function<void()> Run);

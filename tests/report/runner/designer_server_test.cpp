@@ -553,3 +553,41 @@ TEST(ReportDesignerServer, F5ShowsTheDataAsItIsNow)
     EXPECT_FALSE(now.contains(first));
     EXPECT_TRUE(designer->StatusText().startsWith(QStringLiteral("Strany: "))) << designer->StatusText().toStdString();
 }
+
+TEST(ReportDesignerServer, DeletingABandOrAPageAsksFirstAndAnObjectGoesAtOnce)
+{
+    ReportSession R;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true));
+    TReportDesigner designer(form.Report(), form.TemplateFileName(), form.ReportCaption());
+    DesignModel* m = designer.Model();
+    designer.Canvas()->select({m->findByName(QStringLiteral("Title"))});
+    designer.Action(QStringLiteral("delete"))->trigger();
+    EXPECT_TRUE(R.F.Messages.isEmpty());
+    EXPECT_FALSE(m->findByName(QStringLiteral("Title")));
+
+    TemplateNode* page = m->insertPage(false);
+    ASSERT_TRUE(page);
+    const qsizetype pages = m->pages().size();
+    for (const TScriptAnswer answer : {TScriptAnswer::No, TScriptAnswer::Cancel, TScriptAnswer::Yes}) {
+        SCOPED_TRACE(int(answer));
+        const bool kept = answer != TScriptAnswer::Yes;
+        R.F.Messages.clear();
+        R.F.Answers.push_back(answer);
+        designer.ShowPage(m->pages().front());
+        designer.Canvas()->select({m->findByName(QStringLiteral("PageHeader1"))});
+        ASSERT_EQ(designer.Canvas()->selection().size(), 1);
+        designer.Action(QStringLiteral("delete"))->trigger();
+        EXPECT_EQ(R.F.Messages, QStringList{QStringLiteral("Vymazať pás PageHeader1 so všetkými jeho objektmi?")});
+        EXPECT_EQ(m->findByName(QStringLiteral("PageHeader1")) != nullptr, kept);
+
+        R.F.Messages.clear();
+        R.F.Answers.push_back(answer);
+        designer.ShowPage(page);
+        designer.Action(QStringLiteral("page:delete"))->trigger();
+        ASSERT_EQ(R.F.Messages.size(), 1);
+        EXPECT_TRUE(R.F.Messages[0].startsWith(QStringLiteral("Vymazať stránku "))) << R.F.Messages[0].toStdString();
+        EXPECT_TRUE(R.F.Messages[0].endsWith(QStringLiteral(" so všetkým, čo je na nej?")));
+        EXPECT_EQ(m->pages().size(), kept ? pages : pages - 1);
+    }
+}

@@ -122,3 +122,12 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
 -- The designer closing with changes names the template.
 INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Uložiť zmeny v šablóne %1?', 'Uložit změny v šabloně %1?'), (5, 'Uložiť zmeny v šablóne %1?', 'Save the changes to the template %1?');
+
+-- The designer asks before a band or a page goes with all it holds.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Vymazať pás %1 so všetkými jeho objektmi?', 'Smazat pás %1 se všemi jeho objekty?'),
+  (5, 'Vymazať pás %1 so všetkými jeho objektmi?', 'Delete the band %1 with all its objects?'),
+  (2, 'Vymazať pásy %1 so všetkými ich objektmi?', 'Smazat pásy %1 se všemi jejich objekty?'),
+  (5, 'Vymazať pásy %1 so všetkými ich objektmi?', 'Delete the bands %1 with all their objects?'),
+  (2, 'Vymazať stránku %1 so všetkým, čo je na nej?', 'Smazat stránku %1 se vším, co je na ní?'),
+  (5, 'Vymazať stránku %1 so všetkým, čo je na nej?', 'Delete the page %1 with all that is on it?');
