@@ -1067,6 +1067,8 @@ bool TReportDesigner::RefreshPreview()
         FLastTab = PreviewTab;
         FSwitching = false;
     }
+    // The page keys work at once, as in the report window.
+    FPreview->setFocus();
     return true;
 }
 
