@@ -18,6 +18,7 @@ PACKAGES=(
   openbox xdotool imagemagick curl
   libzint-dev qt6-charts-dev zbar-tools
   libqpdf-dev qpdf
+  locales
 )
 
 missing=()
@@ -31,4 +32,22 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The locales the suite also runs under (a Slovak desktop) and the ones the
+# number-reading tests try; generated once, kept by later runs.
+LOCALES=(sk_SK.UTF-8 en_US.UTF-8 de_DE.UTF-8)
+absent=()
+for l in "${LOCALES[@]}"; do
+  # `locale -a` names them in lower case without the dash: sk_SK.utf8.
+  locale -a 2>/dev/null | grep -qix "${l%%.*}.utf8" || absent+=("$l")
+done
+if ((${#absent[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  for l in "${absent[@]}"; do
+    $SUDO sed -i "s/^# *\(${l//./\\.} UTF-8\)$/\1/" /etc/locale.gen
+    grep -qx "$l UTF-8" /etc/locale.gen || echo "$l UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+  done
+  $SUDO locale-gen >/dev/null
 fi

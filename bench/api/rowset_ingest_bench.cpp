@@ -6,6 +6,7 @@
 // the heap the row set holds at its peak, against the size of the reply.
 
 #include "AllocCounter.h"
+#include "support/Goals.h"
 
 #include "api/ApiRequest.h"
 #include "api/CrmDataSet.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kRuns = 5;
+const int kRuns = bench::Rounds(5);
 const char* const kColumns[12] = {"id", "name", "city", "email", "price", "qty",
                                   "created", "changed", "note", "active", "owner_id", "rank"};
 const char* const kTypes[12] = {"int", "string", "string", "string", "real", "int",
@@ -71,19 +72,6 @@ QByteArray makeReply()
     return out;
 }
 
-template <class F>
-double bestMs(F&& f)
-{
-    double best = 1e18;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-    }
-    return best;
-}
-
 } // namespace
 
 int main()
@@ -95,7 +83,7 @@ int main()
     // --- reference: simdjson DOM -------------------------------------------
     const simdjson::padded_string padded(reply.constData(), size_t(reply.size()));
     std::size_t sink = 0;
-    const double domMs = bestMs([&] {
+    auto domParse = [&] {
         simdjson::dom::parser parser;
         simdjson::dom::element doc;
         if (parser.parse(padded).get(doc)) {
@@ -103,15 +91,15 @@ int main()
             std::exit(1);
         }
         sink += doc["data"].get_array().size();
-    });
+    };
     simdjson::dom::parser reused;
-    const double domReusedMs = bestMs([&] {
+    auto domReused = [&] {
         simdjson::dom::element doc;
         if (reused.parse(padded).get(doc))
             std::exit(1);
         sink += doc["data"].get_array().size();
-    });
-    const double domReadMs = bestMs([&] {
+    };
+    auto domRead = [&] {
         simdjson::dom::parser parser;
         simdjson::dom::element doc;
         if (parser.parse(padded).get(doc))
@@ -125,7 +113,60 @@ int main()
                 sink += s.size() + (v.type() == simdjson::dom::element_type::NULL_VALUE ? 1 : 0);
             }
         }
-    });
+    };
+
+    // --- the row set -------------------------------------------------------
+    // The reply's bytes, as a query hands them over, parsed in place.
+    auto decode = [&] { sink += borvik::api::DecodeReply(reply).size(); };
+    auto copies = [&] {
+        TCrmDataSet ds;
+        ds.ParseReply(reply);
+        const int fields = ds.FieldCount();
+        while (ds.Step())
+            for (int i = 0; i < fields; ++i)
+                sink += std::size_t(ds.AsString(i).size());
+        if (ds.RowsCount() != kRows || fields != 12) {
+            std::puts("row set: wrong shape");
+            std::exit(1);
+        }
+    };
+    // The bulk reader the grid uses: every cell seen without a copy of its own.
+    auto views = [&] {
+        TCrmDataSet ds;
+        ds.ParseReply(reply);
+        const int fields = ds.FieldCount();
+        while (ds.Step())
+            for (int i = 0; i < fields; ++i)
+                sink += std::size_t(ds.AsStringView(i).size());
+    };
+    auto parseOnly = [&] {
+        TCrmDataSet ds;
+        ds.ParseReply(reply);
+        sink += ds.RowsCount();
+    };
+    // The earlier path: the whole reply decoded to text, then parsed.
+    auto textPath = [&] {
+        TCrmDataSet ds;
+        ds.JSonParse(borvik::api::DecodeReply(reply));
+        const int fields = ds.FieldCount();
+        while (ds.Step())
+            for (int i = 0; i < fields; ++i)
+                sink += std::size_t(ds.AsString(i).size());
+    };
+
+    // Every side once per round, each ratio taken within its round.
+    std::vector<double> domMs, domReusedMs, domReadMs, decodeMs, copiesMs, viewsMs, parseOnlyMs, textPathMs;
+    for (int round = 0; round < kRuns; ++round) {
+        domMs.push_back(bench::TimeMs(domParse));
+        viewsMs.push_back(bench::TimeMs(views));
+        copiesMs.push_back(bench::TimeMs(copies));
+        domReusedMs.push_back(bench::TimeMs(domReused));
+        domReadMs.push_back(bench::TimeMs(domRead));
+        parseOnlyMs.push_back(bench::TimeMs(parseOnly));
+        textPathMs.push_back(bench::TimeMs(textPath));
+        decodeMs.push_back(bench::TimeMs(decode));
+    }
+
     bench::ResetPeak();
     std::size_t domHeld = 0;
     {
@@ -136,50 +177,6 @@ int main()
             std::exit(1);
         domHeld = bench::PeakBytes() - before;
     }
-
-    // --- the row set -------------------------------------------------------
-    // The reply's bytes, as a query hands them over, parsed in place.
-    const double decodeMs = bestMs([&] { sink += borvik::api::DecodeReply(reply).size(); });
-    std::size_t cells = 0;
-    auto ingest = [&] {
-        TCrmDataSet ds;
-        ds.ParseReply(reply);
-        const int fields = ds.FieldCount();
-        while (ds.Step()) {
-            for (int i = 0; i < fields; ++i) {
-                sink += std::size_t(ds.AsString(i).size());
-                ++cells;
-            }
-        }
-        if (ds.RowsCount() != kRows || fields != 12) {
-            std::puts("row set: wrong shape");
-            std::exit(1);
-        }
-    };
-    const double setMs = bestMs(ingest);
-    // The bulk reader the grid uses: every cell seen without a copy of its own.
-    const double viewMs = bestMs([&] {
-        TCrmDataSet ds;
-        ds.ParseReply(reply);
-        const int fields = ds.FieldCount();
-        while (ds.Step())
-            for (int i = 0; i < fields; ++i)
-                sink += std::size_t(ds.AsStringView(i).size());
-    });
-    const double parseOnlyMs = bestMs([&] {
-        TCrmDataSet ds;
-        ds.ParseReply(reply);
-        sink += ds.RowsCount();
-    });
-    // The earlier path: the whole reply decoded to text, then parsed.
-    const double textPathMs = bestMs([&] {
-        TCrmDataSet ds;
-        ds.JSonParse(borvik::api::DecodeReply(reply));
-        const int fields = ds.FieldCount();
-        while (ds.Step())
-            for (int i = 0; i < fields; ++i)
-                sink += std::size_t(ds.AsString(i).size());
-    });
 
     const std::size_t before = bench::LiveBytes();
     bench::ResetPeak();
@@ -195,23 +192,22 @@ int main()
     }
     const std::size_t setPeak = bench::PeakBytes() - before;
 
-    std::printf("simdjson DOM parse:                 %8.2f ms\n", domMs);
-    std::printf("simdjson DOM parse, parser reused:  %8.2f ms\n", domReusedMs);
-    std::printf("simdjson DOM parse + read cells:    %8.2f ms\n", domReadMs);
-    std::printf("row set parse only (reply bytes):   %8.2f ms\n", parseOnlyMs);
-    std::printf("row set parse + AsString each cell: %8.2f ms  (%zu cells per run)\n", setMs,
-                cells / kRuns);
-    std::printf("row set parse + AsStringView each:  %8.2f ms\n", viewMs);
-    std::printf("earlier path, decode + parse + read: %7.2f ms\n", textPathMs);
-    std::printf("reply decoding to text (not above): %8.2f ms\n", decodeMs);
-    std::printf("time ratio reply bytes -> every cell read / DOM parse: %.2fx as views (goal <= 1.5x), %.2fx as copies\n",
-                viewMs / domMs, setMs / domMs);
-    std::printf("time ratio earlier text path / DOM parse:              %.2fx\n", textPathMs / domMs);
-    std::printf("time ratio row set / DOM parse + reads:       %.2fx\n", setMs / domReadMs);
-    std::printf("time ratio row set / DOM parse, parser reused: %.2fx\n", setMs / domReusedMs);
-    std::printf("memory: row set peak %.1f MB = %.2fx reply (goal <= 1.5x); held after parse %.2fx;\n",
-                setPeak / 1e6, setPeak / replyBytes, held / replyBytes);
-    std::printf("        the reply's bytes are shared with the caller; simdjson DOM held %.2fx reply\n",
-                domHeld / replyBytes);
+    bench::Figure("simdjson DOM parse", bench::Median(domMs), " ms");
+    bench::Figure("simdjson DOM parse, parser reused", bench::Median(domReusedMs), " ms");
+    bench::Figure("simdjson DOM parse + read cells", bench::Median(domReadMs), " ms");
+    bench::Figure("row set parse only (reply bytes)", bench::Median(parseOnlyMs), " ms");
+    bench::Figure("row set parse + AsString each cell", bench::Median(copiesMs), " ms");
+    bench::Figure("row set parse + AsStringView each cell", bench::Median(viewsMs), " ms");
+    bench::Figure("earlier path, decode + parse + read", bench::Median(textPathMs), " ms");
+    bench::Figure("reply decoding to text (not above)", bench::Median(decodeMs), " ms");
+    bench::RatioAtMost("reply bytes -> every cell read as views / DOM parse", bench::TPaired(domMs, viewsMs), 1.5);
+    bench::Figure("  the same as copies / DOM parse", bench::TPaired(domMs, copiesMs).Ratio(), "x");
+    bench::Figure("  earlier text path / DOM parse", bench::TPaired(domMs, textPathMs).Ratio(), "x");
+    bench::Figure("  copies / DOM parse + reads", bench::TPaired(domReadMs, copiesMs).Ratio(), "x");
+    bench::Figure("  copies / DOM parse, parser reused", bench::TPaired(domReusedMs, copiesMs).Ratio(), "x");
+    bench::AtMost("memory: row set peak / reply size", setPeak / replyBytes, 1.5);
+    bench::Figure("  held after parse / reply size", held / replyBytes, "x",
+                  "the reply's bytes are shared with the caller");
+    bench::Figure("  simdjson DOM held / reply size", domHeld / replyBytes, "x");
     return sink == 42 ? 1 : 0;
 }

@@ -3,15 +3,19 @@
 // reply of 100,000 columns took 15 s, 200,000 took 39 s). Each width is
 // parsed with one row whose keys come in the reverse order of the header,
 // and every column is then found by its name; the figure is the time per
-// column at each width against the narrowest (linear: about 1x).
+// column at each width against the narrowest in the same round (linear:
+// about 1x; goal 1.3x at 200,000 columns).
 
 #include "api/CrmDataSet.h"
+#include "support/Goals.h"
 
 #include <QByteArray>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,11 +31,10 @@ QByteArray wideReply(int columns)
     return out;
 }
 
+// One parse of the reply and every column found by its name, in ms.
 double runMs(const QByteArray& reply, int columns)
 {
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+    return bench::TimeMs([&] {
         TCrmDataSet ds;
         ds.ParseReply(reply);
         int found = 0;
@@ -42,9 +45,7 @@ double runMs(const QByteArray& reply, int columns)
             std::puts("wide row set: wrong shape");
             std::exit(1);
         }
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    });
 }
 
 } // namespace
@@ -52,14 +53,26 @@ double runMs(const QByteArray& reply, int columns)
 int main()
 {
     const int widths[] = {25000, 50000, 100000, 200000};
-    double basePerColumn = 0;
-    for (int columns : widths) {
-        const double ms = runMs(wideReply(columns), columns);
-        const double perColumn = ms / columns;
-        if (basePerColumn == 0)
-            basePerColumn = perColumn;
-        std::printf("%7d columns: %9.2f ms, time per column %.2fx the narrowest (goal <= 2x)\n", columns, ms,
-                    perColumn / basePerColumn);
+    std::vector<QByteArray> replies;
+    for (int columns : widths)
+        replies.push_back(wideReply(columns));
+    // Each round parses every width, narrowest first; the figure of a width
+    // is the median over the rounds of its time per column against the
+    // narrowest's in the same round.
+    std::vector<bench::TPaired> pairs(std::size(widths));
+    for (int round = 0; round < bench::Rounds(5); ++round) {
+        const double base = runMs(replies[0], widths[0]) / widths[0];
+        for (size_t w = 0; w < std::size(widths); ++w)
+            pairs[w].Add(base, w == 0 ? base : runMs(replies[w], widths[w]) / widths[w]);
+    }
+    for (size_t w = 1; w < std::size(widths); ++w) {
+        const std::string figure = "time per column, " + std::to_string(widths[w]) + " columns / 25000";
+        bench::Figure(std::to_string(widths[w]) + " columns: parse and find every column, median",
+                      bench::Median(pairs[w].Ours) * widths[w], " ms");
+        if (widths[w] == 200000)
+            bench::RatioAtMost(figure, pairs[w], 1.3);
+        else
+            bench::Figure(figure, pairs[w].Ratio(), "x");
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "api/CrmDataSet.h"
 #include "calendar/CalendarForm.h"
 #include "calendar/WeekCalendar.h"
+#include "support/Goals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,19 +79,6 @@ public:
     }
 };
 
-template <typename F>
-double bestOf(int n, F f)
-{
-    double best = 1e18;
-    for (int i = 0; i < n; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,7 +89,7 @@ int main(int argc, char** argv)
     const QString reply = makeReply();
 
     // Reference: the row set ingest of the reply.
-    const double ingest = bestOf(5, [&] {
+    auto ingest = [&] {
         TCrmDataSet ds;
         ds.JSonParse(reply);
         qsizetype n = 0;
@@ -110,7 +98,7 @@ int main(int argc, char** argv)
                 n += ds.AsStringView(c).size();
         if (n == 0)
             std::puts("empty");
-    });
+    };
 
     TCalendarForm form;
     form.resize(1400, 900);
@@ -124,14 +112,20 @@ int main(int argc, char** argv)
     form.EndDate = cal->EndDate();
     cal->ScrollToRow(16);
 
-    const double build = bestOf(5, [&] {
+    auto build = [&] {
         cal->Clear();
         TCrmDataSet ds;
         ds.JSonParse(reply);
         form.AddActivities(ds);
         cal->viewport()->repaint();
-    });
-    const double repaint = bestOf(10, [&] { cal->viewport()->repaint(); });
+    };
+    // An ingest just before each build.
+    const bench::TPaired builds =
+        bench::Interleave(bench::Rounds(7), [&] { return bench::TimeMs(ingest); }, [&] { return bench::TimeMs(build); });
+    const bench::TPaired repaints = bench::Interleave(
+        bench::Rounds(7), [&] { return bench::TimeMs(ingest); },
+        [&] { return bench::TimeMs([&] { cal->viewport()->repaint(); }); });
+    const double repaint = bench::Median(repaints.Ours);
 
     // Drag one item across the week, a few pixels per move.
     TCalendarItem* item = nullptr;
@@ -220,12 +214,15 @@ int main(int argc, char** argv)
     };
     const double viewportArea = double(cal->viewport()->width()) * cal->viewport()->height();
     std::printf("calendar week: %d activities, %d owners\n", Activities, Owners);
-    std::printf("  row-set ingest (reference)          %8.2f ms\n", ingest);
-    std::printf("  reply -> laid out and painted       %8.2f ms  (%.2f x ingest)\n", build, build / ingest);
-    std::printf("  one full repaint                    %8.2f ms  (%.2f x ingest)\n", repaint, repaint / ingest);
-    std::printf("  drag across the week: longest block %8.2f ms over %d moves (goal < 16 ms); layout %.2f ms\n", worst, moves, layoutWorst);
-    std::printf("  drag: median move %.2f ms, 95th percentile %.2f ms (a loaded machine shows in the longest)\n",
-                percentile(times, 50), percentile(times, 95));
+    bench::Figure("row-set ingest (reference), median", bench::Median(builds.Reference), " ms");
+    bench::Figure("reply -> laid out and painted, median", bench::Median(builds.Ours), " ms");
+    bench::Figure("  against the ingest, median of pairs", builds.Ratio(), "x");
+    bench::Figure("one full repaint, median", repaint, " ms");
+    bench::Figure("  against the ingest, median of pairs", repaints.Ratio(), "x");
+    bench::Under("drag across the week: longest block", worst, 16);
+    std::printf("        over %d moves; layout %.2f ms; median move %.2f ms, 95th percentile %.2f ms (a loaded "
+                "machine shows in the longest)\n",
+                moves, layoutWorst, percentile(times, 50), percentile(times, 95));
     std::printf("  moves that moved the item: %zu, median %.2f ms, longest %.2f ms (%.2f x one full repaint)\n",
                 changedTimes.size(), percentile(changedTimes, 50), percentile(changedTimes, 100),
                 percentile(changedTimes, 100) / repaint);

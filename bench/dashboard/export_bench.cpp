@@ -11,6 +11,7 @@
 #include "dashboard/GridExport.h"
 #include "dashboard/GridExportForm.h"
 
+#include "support/Goals.h"
 #include "support/GridReply.h"
 
 #include <QApplication>
@@ -28,6 +29,8 @@
 #include <chrono>
 #include <thread>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -157,28 +160,29 @@ int main(int argc, char** argv)
     RunGridExport(spec(), dir.filePath(QStringLiteral("export2.xlsx")), {}, runner);
     running = false;
     sampler.join();
-    std::printf("(b) peak memory added by the export: %.1f MB (reply text held by the caller: %.1f MB)\n",
-                (peak - before) / 1024.0, reply.size() * 2 / 1048576.0);
+    bench::Figure("(b) peak memory added by the export", (peak - before) / 1024.0, " MB",
+                  "the reply text held by the caller: " + std::to_string(int(reply.size() * 2 / 1048576.0)) + " MB");
 
-    // (a) best of 3 each, interleaved.
+    // (a) the reference just before each export.
     const Memory memory = toMemory(reply);
-    double reference = 1e9, exportMs = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        writeFromMemory(memory, dir.filePath(QStringLiteral("ref.xlsx")));
-        reference = std::min(reference, t.nsecsElapsed() / 1e6);
-        t.restart();
-        const QString error = RunGridExport(spec(), dir.filePath(QStringLiteral("export.xlsx")), {}, runner);
-        exportMs = std::min(exportMs, t.nsecsElapsed() / 1e6);
+    auto reference = [&] {
+        return bench::TimeMs([&] { writeFromMemory(memory, dir.filePath(QStringLiteral("ref.xlsx"))); });
+    };
+    auto exportOnce = [&] {
+        QString error;
+        const double ms = bench::TimeMs(
+            [&] { error = RunGridExport(spec(), dir.filePath(QStringLiteral("export.xlsx")), {}, runner); });
         if (!error.isEmpty()) {
             std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
-            return 1;
+            std::exit(1);
         }
-    }
-    std::printf("(a) reply -> file %.0f ms; libxlsxwriter from memory %.0f ms; ratio %.2f (goal <= 1.5)\n", exportMs,
-                reference, exportMs / reference);
-    std::printf("    file %.1f MB\n", QFileInfo(dir.filePath(QStringLiteral("export.xlsx"))).size() / 1e6);
+        return ms;
+    };
+    const bench::TPaired pairs = bench::Interleave(bench::Rounds(5), reference, exportOnce);
+    bench::Figure("(a) reply -> file, median", bench::Median(pairs.Ours), " ms");
+    bench::Figure("    libxlsxwriter from memory, median", bench::Median(pairs.Reference), " ms");
+    bench::RatioAtMost("(a) reply -> file / libxlsxwriter from memory", pairs, 1.2);
+    bench::Figure("    file", QFileInfo(dir.filePath(QStringLiteral("export.xlsx"))).size() / 1e6, " MB");
 
     // (c) the export window: the longest gap between GUI-thread ticks.
     TCrmGrid grid;
@@ -189,7 +193,14 @@ int main(int argc, char** argv)
     const QString file = dir.filePath(QStringLiteral("window.xlsx"));
     form.AskFileName = [file]() { return file; };
     bool done = false;
-    form.OnFinished = [&done](const QString&) { done = true; };
+    QString finishedWith = QStringLiteral("(not finished)");
+    form.OnFinished = [&](const QString& error) {
+        done = true;
+        finishedWith = error;
+    };
+    // The note where the file went: printed, not a box that waits for a click.
+    QString note;
+    form.OnMessage = [&note](const QString& text) { note = text; };
     form.show();
     form.AllCheckbox->click();
     QElapsedTimer clock;
@@ -217,8 +228,14 @@ int main(int argc, char** argv)
     form.SaveButtonClick();
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::printf("(c) export window: %lld ms in all; longest GUI-thread block %lld ms, ending %lld ms after the start "
-                "(goal < 50); idle GUI thread in the same run: %lld ms\n",
-                clock.elapsed() - start, longest, longestAt - start, idleLongest);
+    if (!finishedWith.isEmpty() || !note.contains(file) || QFileInfo(file).size() == 0) {
+        std::fprintf(stderr, "the export window did not write %s: %s %s\n", qPrintable(file), qPrintable(finishedWith),
+                     qPrintable(note));
+        return 1;
+    }
+    bench::Figure("(c) export window, start to finish", double(clock.elapsed() - start), " ms",
+                  "idle GUI thread's longest block in the same run " + std::to_string(idleLongest) + " ms");
+    bench::Under("(c) export window: longest GUI-thread block", double(longest), 50);
+    bench::Figure("    it ended, after the start", double(longestAt - start), " ms");
     return 0;
 }

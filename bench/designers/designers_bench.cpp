@@ -14,6 +14,7 @@
 #include "designers/GridEditForm.h"
 #include "forms/DataForm.h"
 #include "support/BenchServer.h"
+#include "support/Goals.h"
 #include "support/TestServer.h"
 
 #include <QApplication>
@@ -30,11 +31,7 @@ using borvik::test::TestServer;
 
 namespace {
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Median;
 
 QString QueryOf(const QByteArray& body)
 {
@@ -102,7 +99,7 @@ int main(int argc, char** argv)
                                                    "LENGTH(IFNULL(sql_def, '')) DESC LIMIT 1")
                                  .first().toObject().value("id").toString();
 
-        constexpr int kRuns = 7;
+        const int kRuns = bench::Rounds(7);
         std::vector<double> open, save, direct, trivial;
         int openRequests = 0, saveRequests = 0, deletes = 0, inserts = 0, principals = 0;
         QPointer<TGridEditForm> warm = ShowGridEditor(grid);  // connections, fonts, lexers
@@ -156,10 +153,11 @@ int main(int argc, char** argv)
         std::printf("  open until loaded: %7.1f ms  requests: %d\n", Median(open), openRequests);
         std::printf("  save rights     : %7.1f ms  requests: %d (%d DELETE, %d INSERT)\n", Median(save), saveRequests,
                     deletes, inserts);
-        std::printf("  same statements run directly: %7.1f ms  ratio: %.2f\n", Median(direct),
-                    Median(save) / std::max(0.001, Median(direct)));
-        std::printf("  two trivial writes through the client: %7.1f ms  ratio: %.2f\n", Median(trivial),
-                    Median(save) / std::max(0.001, Median(trivial)));
+        const bench::TPaired againstDirect(direct, save), againstTrivial(trivial, save);
+        bench::Figure("same statements run directly, median", Median(direct), " ms");
+        bench::Figure("  save rights against them, median of pairs", againstDirect.Ratio(), "x");
+        bench::Figure("two trivial writes through the client, median", Median(trivial), " ms");
+        bench::Figure("  save rights against them, median of pairs", againstTrivial.Ratio(), "x");
         if (deletes != 1 || inserts != 1)
             result = 1;
         DataForm = nullptr;

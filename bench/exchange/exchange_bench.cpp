@@ -1,4 +1,4 @@
-// Data exchange:
+// Data exchange (each against its reference in alternating rounds):
 //  (a) import of a 50,000-row x 10-column .xlsx into the import dialog's
 //      cell array (read the sheet, map, fill), as a ratio to openpyxl's
 //      read-only load of the same file reading every cell (python start-up
@@ -12,6 +12,7 @@
 #include "exchange/FtpClient.h"
 #include "exchange/SheetReader.h"
 #include "exchange/XLSImportDialog.h"
+#include "support/Goals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,8 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -59,47 +62,63 @@ int main(int argc, char** argv)
     const QString Src = QStringLiteral(BORVIK_SOURCE_DIR);
 
     // ---- (a), (b) import -----------------------------------------------------
-    if (RunMs(Python, {Src + QStringLiteral("/tests/exchange/make_sheets.py"), Dir.path(), QStringLiteral("50000"),
+    const int Rows = bench::Size(50000, 5000);
+    if (RunMs(Python, {Src + QStringLiteral("/tests/exchange/make_sheets.py"), Dir.path(), QString::number(Rows),
                        QStringLiteral("10")}) < 0)
         return 1;
     const QString Big = Dir.filePath(QStringLiteral("big.xlsx"));
     const long RssBefore = MaxRssKb();
-    QElapsedTimer T;
-    T.start();
-    TXLSImportDialog Dialog;
-    for (int c = 0; c < 10; ++c)
-        Dialog.AddColumn(QStringLiteral("Col%1").arg(c));
-    {
-        const TSheetData Sheet = ReadSpreadsheet(Big);
-        if (!Sheet.Ok()) {
-            std::fprintf(stderr, "%s\n", qPrintable(Sheet.Error));
-            return 1;
+    // Ours: read the sheet, map, fill the dialog's cells.
+    auto Ours = [&] {
+        QElapsedTimer T;
+        T.start();
+        TXLSImportDialog Dialog;
+        for (int c = 0; c < 10; ++c)
+            Dialog.AddColumn(QStringLiteral("Col%1").arg(c));
+        {
+            const TSheetData Sheet = ReadSpreadsheet(Big);
+            if (!Sheet.Ok()) {
+                std::fprintf(stderr, "%s\n", qPrintable(Sheet.Error));
+                std::exit(1);
+            }
+            Dialog.ImportSheet(Sheet, Dialog.DefaultMapping(Sheet));
         }
-        Dialog.ImportSheet(Sheet, Dialog.DefaultMapping(Sheet));
-    }
-    const double OursMs = double(T.nsecsElapsed()) / 1e6;
+        const double Ms = double(T.nsecsElapsed()) / 1e6;
+        const QString Last = QString::number((Rows - 1) * 10 + 1) + QStringLiteral(".5");
+        if (Dialog.Rows() != Rows - 1 || Dialog.Cell(Rows - 1, 1) != Last) {
+            std::fprintf(stderr, "unexpected import: rows %d, cell %s\n", Dialog.Rows(),
+                         qPrintable(Dialog.Cell(Rows - 1, 1)));
+            std::exit(1);
+        }
+        return Ms;
+    };
+    // Theirs: openpyxl's read-only load reading every cell, its start-up
+    // (measured beside it) taken off.
+    std::vector<double> StartMs;
+    auto Theirs = [&] {
+        StartMs.push_back(RunMs(Python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}));
+        const double Ms = RunMs(Python, {QStringLiteral("-c"),
+                                         QStringLiteral("import sys, openpyxl\n"
+                                                        "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                                                        "n = 0\n"
+                                                        "for row in wb.worksheets[0].iter_rows(values_only=True):\n"
+                                                        "    n += len(row)\n"),
+                                         Big});
+        if (Ms < 0 || StartMs.back() < 0)
+            std::exit(1);
+        return Ms - StartMs.back();
+    };
+    const bench::TPaired Import = bench::Interleave(bench::Rounds(3), Theirs, Ours);
     const long RssAfter = MaxRssKb();
-    if (Dialog.Rows() != 49999 || Dialog.Cell(49999, 1) != QStringLiteral("499991.5")) {
-        std::fprintf(stderr, "unexpected import: rows %d, cell %s\n", Dialog.Rows(), qPrintable(Dialog.Cell(49999, 1)));
-        return 1;
-    }
-    const double StartMs = RunMs(Python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-    const double OpenpyxlMs =
-        RunMs(Python, {QStringLiteral("-c"),
-                       QStringLiteral("import sys, openpyxl\n"
-                                      "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
-                                      "n = 0\n"
-                                      "for row in wb.worksheets[0].iter_rows(values_only=True):\n"
-                                      "    n += len(row)\n"),
-                       Big}) -
-        StartMs;
     const double FileMb = double(QFileInfo(Big).size()) / (1024.0 * 1024.0);
     const double PeakMb = double(RssAfter - RssBefore) / 1024.0;
-    std::printf("xlsx import 50000x10: ours %.0f ms, openpyxl read-only %.0f ms (start-up %.0f ms taken off): "
-                "ratio %.2f (below 1 is faster)\n",
-                OursMs, OpenpyxlMs, StartMs, OursMs / OpenpyxlMs);
-    std::printf("xlsx import peak memory added: %.1f MB for a %.1f MB file (%.1fx the file)\n", PeakMb, FileMb,
-                PeakMb / FileMb);
+    std::printf("xlsx import %dx10\n", Rows);
+    bench::Figure("ours (read the sheet, map, fill), median", bench::Median(Import.Ours), " ms");
+    bench::Figure("openpyxl read-only, start-up taken off, median", bench::Median(Import.Reference), " ms",
+                  "start-up " + std::to_string(int(bench::Median(StartMs))) + " ms");
+    bench::Figure("  ours / openpyxl, median of pairs (below 1 is faster)", Import.Ratio(), "x");
+    bench::Figure("peak memory added", PeakMb, " MB");
+    bench::Figure("  against the file's size", PeakMb / FileMb, "x");
 
     // ---- (c) FTP synchronisation ----------------------------------------------
     QDir().mkpath(Dir.filePath(QStringLiteral("ftproot")));
@@ -122,39 +141,61 @@ int main(int argc, char** argv)
     const int Port = PF.readAll().trimmed().toInt();
     const QString Local = Dir.filePath(QStringLiteral("files"));
     QDir().mkpath(Local);
+    const int Files = bench::Size(1000, 100);
     QStringList Names;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < Files; ++i) {
         const QString Name = QStringLiteral("file%1.txt").arg(i, 4, 10, QLatin1Char('0'));
         QFile F(Local + u'/' + Name);
         F.open(QIODevice::WriteOnly);
         F.write(QByteArray(512, char('a' + i % 26)));
         Names << Name;
     }
-    T.restart();
-    TFtpClient Client(QStringLiteral("127.0.0.1"), QStringLiteral("ours"), QStringLiteral("bench"), Port);
-    TFolderSync Sync(Client, Local);
-    const TSyncReport Report = Sync.SyncToWeb();
-    const double SyncMs = double(T.nsecsElapsed()) / 1e6;
-    if (!Report.Ok() || Report.Transferred.size() != 1000) {
-        std::fprintf(stderr, "sync failed: %s\n", qPrintable(Report.Summary()));
+    // Each round has fresh login folders on the server (one per user name):
+    // curl's, then ours.
+    int Round = 0;
+    bool Failed = false;
+    auto Curl = [&] {
+        QStringList Args{QStringLiteral("-s"), QStringLiteral("--user"), QStringLiteral("theirs%1:bench").arg(Round)};
+        Args << QStringLiteral("-T") << QStringLiteral("{") + Names.join(u',') + QStringLiteral("}");
+        Args << QStringLiteral("ftp://127.0.0.1:%1/").arg(Port);
+        QProcess P;
+        P.setWorkingDirectory(Local);
+        QElapsedTimer T;
+        T.start();
+        P.start(QStringLiteral("curl"), Args);
+        P.waitForFinished(600000);
+        const double Ms = double(T.nsecsElapsed()) / 1e6;
+        const auto Sent = QDir(Dir.filePath(QStringLiteral("ftproot/theirs%1").arg(Round))).entryList(QDir::Files).size();
+        if (Sent != Files) {
+            std::fprintf(stderr, "curl sent %d files of %d\n", int(Sent), Files);
+            Failed = true;
+        }
+        return Ms;
+    };
+    auto Sync = [&] {
+        QElapsedTimer T;
+        T.start();
+        TFtpClient Client(QStringLiteral("127.0.0.1"), QStringLiteral("ours%1").arg(Round), QStringLiteral("bench"), Port);
+        TFolderSync Sync(Client, Local);
+        const TSyncReport Report = Sync.SyncToWeb();
+        const double Ms = double(T.nsecsElapsed()) / 1e6;
+        if (!Report.Ok() || Report.Transferred.size() != Files) {
+            std::fprintf(stderr, "sync failed: %s\n", qPrintable(Report.Summary()));
+            Failed = true;
+        }
+        ++Round;
+        return Ms;
+    };
+    const bench::TPaired SyncPairs = bench::Interleave(bench::Rounds(3), Curl, Sync);
+    if (Failed) {
         Ftp.kill();
         Ftp.waitForFinished();
         return 1;
     }
-    // curl: one call, one connection, the same files.
-    QStringList Args{QStringLiteral("-s"), QStringLiteral("--user"), QStringLiteral("theirs:bench")};
-    Args << QStringLiteral("-T") << QStringLiteral("{") + Names.join(u',') + QStringLiteral("}");
-    Args << QStringLiteral("ftp://127.0.0.1:%1/").arg(Port);
-    QProcess Curl;
-    Curl.setWorkingDirectory(Local);
-    T.restart();
-    Curl.start(QStringLiteral("curl"), Args);
-    Curl.waitForFinished(600000);
-    const double CurlMs = double(T.nsecsElapsed()) / 1e6;
-    const int CurlFiles = int(QDir(Dir.filePath(QStringLiteral("ftproot/theirs"))).entryList(QDir::Files).size());
-    std::printf("ftp sync of 1000 files: ours %.0f ms (index read and written too), curl %.0f ms (%d files): "
-                "ratio %.2f\n",
-                SyncMs, CurlMs, CurlFiles, SyncMs / CurlMs);
+    std::printf("ftp sync of %d files\n", Files);
+    bench::Figure("ours (index read and written too), median", bench::Median(SyncPairs.Ours), " ms");
+    bench::Figure("curl, one call, median", bench::Median(SyncPairs.Reference), " ms");
+    bench::Figure("  ours / curl, median of pairs", SyncPairs.Ratio(), "x");
     Ftp.kill();
     Ftp.waitForFinished();
     return 0;

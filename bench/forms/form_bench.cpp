@@ -11,6 +11,7 @@
 #include "forms/AppForm.h"
 #include "forms/DataForm.h"
 #include "support/BenchServer.h"
+#include "support/Goals.h"
 #include "support/TestServer.h"
 
 #include <QApplication>
@@ -63,11 +64,7 @@ Figures OpenOnce(const QString& db, const QString& id)
     return r;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Median;
 
 } // namespace
 
@@ -103,7 +100,7 @@ int main(int argc, char** argv)
         data.Selector()->LoadList();
         const QString id = QStringLiteral("C0000000-0000-4000-8000-000000000001");
 
-        constexpr int kRuns = 7;
+        const int kRuns = bench::Rounds(7);
         std::vector<double> first, cached;
         Figures f1, f2;
         OpenOnce(db, id);  // warm-up: connections, fonts, script environment

@@ -8,6 +8,7 @@
 #include "core/CrmGrid.h"
 #include "core/GridRows.h"
 
+#include "support/Goals.h"
 #include "support/GridReply.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -56,22 +59,20 @@ int main(int argc, char** argv)
     const QString reply = makeReply();
     std::printf("reply: %d rows x %d columns, %.1f MB of text\n", Rows, Cols, reply.size() * 2 / 1e6);
 
-    // Reference: parse and read every cell.
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        TCrmDataSet ds;
-        ds.JSonParse(reply);
+    // The reference: parse and read every cell.
+    auto ingest = [&] {
         qsizetype chars = 0;
-        while (ds.Step())
-            for (int c = 0; c < Cols; ++c)
-                chars += ds.AsString(c).size();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        const double ms = bench::TimeMs([&] {
+            TCrmDataSet ds;
+            ds.JSonParse(reply);
+            while (ds.Step())
+                for (int c = 0; c < Cols; ++c)
+                    chars += ds.AsString(c).size();
+        });
         if (chars == 0)
-            return 1;
-    }
-    std::printf("plain ingest (parse + read every cell): %.1f ms\n", best);
+            std::exit(1);
+        return ms;
+    };
 
     // The grid: parse + build on the worker, swap into the model on the GUI
     // thread, measured from the reply's arrival to the rows in the model.
@@ -84,8 +85,8 @@ int main(int argc, char** argv)
         arrival.start(); // the reply has arrived
         ds.JSonParse(reply);
     };
-    double gridBest = 1e9, maxBlockBest = 1e9;
-    for (int i = 0; i < 5; ++i) {
+    std::vector<double> blocks;
+    auto open = [&] {
         QElapsedTimer tick;
         qint64 maxGap = 0;
         QTimer probe;
@@ -105,16 +106,19 @@ int main(int argc, char** argv)
         for (int k = 0; k < 20; ++k)
             app.processEvents(QEventLoop::AllEvents, 5);
         probe.stop();
-        gridBest = std::min(gridBest, ms);
-        maxBlockBest = std::min(maxBlockBest, double(maxGap) / 1e6);
+        blocks.push_back(double(maxGap) / 1e6);
         if (grid.Model()->rowCount() != Rows) {
             std::printf("wrong row count %d\n", grid.Model()->rowCount());
-            return 1;
+            std::exit(1);
         }
-    }
-    std::printf("grid: reply arrival -> rows in the model: %.1f ms = %.2fx the plain ingest (goal <= 1.5x)\n",
-                gridBest, gridBest / best);
-    std::printf("grid: longest GUI-thread block during the load: %.1f ms (goal < 50 ms)\n", maxBlockBest);
+        return ms;
+    };
+    // An ingest just before each open: both sides of a pair see the same load.
+    const bench::TPaired pairs = bench::Interleave(bench::Rounds(7), ingest, open);
+    bench::Figure("plain ingest (parse + read every cell), median", bench::Median(pairs.Reference), " ms");
+    bench::Figure("grid: reply arrival -> rows in the model, median", bench::Median(pairs.Ours), " ms");
+    bench::RatioAtMost("grid: reply -> rows in the model / plain ingest", pairs, 1.2);
+    bench::Under("grid: longest GUI-thread block during the load (median)", bench::Median(blocks), 50);
 
     // Memory held per cell by a store.
     grid.SetupFromXML(QString::fromUtf8(columnsXml()));

@@ -9,6 +9,7 @@
 #include "report/Export.h"
 #include "report/Report.h"
 #include "report/view/ReportPreview.h"
+#include "support/Goals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,8 +26,8 @@ using namespace borvik::report;
 
 namespace {
 
-constexpr int kRows = 10000;
-constexpr int kRuns = 3;
+const int kRows = bench::Size(10000, 2000);
+const int kRuns = bench::Rounds(5);
 
 QString MemoXml(const QString& name, double left, double width, const QString& text, const QString& extra = {})
 {
@@ -128,11 +129,7 @@ void DrawDirect(const PreparedReport& r, const QString& file)
     }
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Median;
 
 } // namespace
 
@@ -218,17 +215,16 @@ int main(int argc, char** argv)
         view.render(&screen);
         preview.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    const double e = Median(engine), d = Median(direct), p = Median(prepareOnly), v = Median(preview),
-                 sc = Median(scripted);
-    std::printf("report list to PDF: %d rows, %d pages\n", kRows, pages);
-    std::printf("  engine (prepare + PDF)   %8.1f ms\n", e);
-    std::printf("  direct QPdfWriter        %8.1f ms\n", d);
-    std::printf("  ratio                    %8.2f x (goal <= 1.5)\n", e / d);
-    std::printf("  prepared memory          %8.1f KiB per page\n", perPage / 1024.0);
-    std::printf("template script (handler per row, function per memo): %8.1f ms\n", sc);
-    std::printf("  ratio to the list without script %8.2f x (goal <= 1.5)\n", sc / e);
-    std::printf("  longest stretch without events %5lld ms (goal <= 16)\n", static_cast<long long>(longestStretch));
-    std::printf("preview, data to page 1:   %8.1f ms; preparing alone %.1f ms\n", v, p);
-    std::printf("  ratio                    %8.2f x (goal <= 1.2)\n", v / p);
+    std::printf("report list to PDF: %d rows, %d pages; each ratio the median of its runs' own ratios\n", kRows, pages);
+    bench::Figure("engine (prepare + PDF), median", Median(engine), " ms");
+    bench::Figure("direct QPdfWriter, median", Median(direct), " ms");
+    bench::RatioAtMost("engine / drawing the same strings straight into a PDF", bench::TPaired(direct, engine), 1.0);
+    bench::Figure("prepared memory per page", perPage / 1024.0, " KiB");
+    bench::Figure("template script (handler per row, function per memo)", Median(scripted), " ms");
+    bench::RatioAtMost("the list with its script / without", bench::TPaired(engine, scripted), 1.5);
+    bench::AtMost("longest stretch of the scripted list without events", double(longestStretch), 16, " ms");
+    bench::Figure("preview, data to page 1, median", Median(preview), " ms");
+    bench::Figure("preparing alone, median", Median(prepareOnly), " ms");
+    bench::RatioAtMost("preview: data to page 1 / preparing alone", bench::TPaired(prepareOnly, preview), 1.2);
     return 0;
 }

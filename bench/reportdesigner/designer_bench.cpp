@@ -7,7 +7,7 @@
 //  (b) the longest GUI-thread block while one object is dragged across a
 //      page of 500 objects: each mouse move is sent as the platform would,
 //      then the event loop runs until the repaint it asked for has been
-//      painted, which is what the person waits for; goal: under 16 ms.
+//      painted, which is what the person waits for; goal: under 8 ms.
 //      One full repaint of the view is the reference.
 
 #include "report/DesignModel.h"
@@ -15,6 +15,7 @@
 #include "report/designer/DesignCanvas.h"
 #include "report/designer/DesignerUi.h"
 #include "report/designer/ReportDesigner.h"
+#include "support/Goals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -151,10 +152,9 @@ public:
     }
 };
 
-double median(std::vector<double> v)
+double median(const std::vector<double>& v)
 {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    return bench::Median(v);
 }
 
 } // namespace
@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     }
 
     // (a) Opening.
-    constexpr int Runs = 7;
+    const int Runs = bench::Rounds(7);
     std::vector<double> open, xml;
     Report source;
     for (int run = 0; run < Runs; ++run) {
@@ -293,17 +293,17 @@ int main(int argc, char** argv)
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[std::min(v.size() - 1, v.size() * size_t(p) / 100)];
     };
-    std::printf("report designer\n");
-    std::printf("  template of 30 pages, %d objects, %lld KiB\n", objects, qint64(bytes.size() / 1024));
-    std::printf("  XML read alone (reference)           %8.2f ms\n", median(xml));
-    std::printf("  open until painted                   %8.2f ms  (%.1f x the XML read; goal < 300 ms)\n",
-                median(open), median(open) / median(xml));
-    std::printf("  page of 500 objects: one full repaint %7.2f ms\n", median(repaints));
-    std::printf("  drag: longest block %8.2f ms over %zu moves, %d of them shifting the object on the grid (goal < 16 ms)\n",
-                worst, moves.size(), shifted);
-    std::printf("        median %.2f ms, 95th percentile %.2f ms; the longest is %.2f x one full repaint\n",
-                percentile(moves, 50), percentile(moves, 95), worst / median(repaints));
-    std::printf("  drop into another band (one undo step, canvas updated) %.2f ms\n", dropMs);
+    std::printf("report designer: template of 30 pages, %d objects, %lld KiB\n", objects,
+                qint64(bytes.size() / 1024));
+    bench::Figure("XML read alone (reference), median", median(xml), " ms");
+    bench::Under("open until painted (median)", median(open), 300);
+    bench::Figure("  against the XML read", median(open) / median(xml), "x");
+    bench::Figure("page of 500 objects: one full repaint", median(repaints), " ms");
+    bench::Under("drag on a page of 500 objects: longest block", worst, 8);
+    std::printf("        over %zu moves, %d of them shifting the object on the grid; median %.2f ms, 95th percentile "
+                "%.2f ms; the longest is %.2f x one full repaint\n",
+                moves.size(), shifted, percentile(moves, 50), percentile(moves, 95), worst / median(repaints));
+    bench::Figure("drop into another band (one undo step, canvas updated)", dropMs, " ms");
     if (unpainted)
         std::printf("  FAULT of the measurement: %d moves shifted the object and painted nothing\n", unpainted);
     if (!moved)

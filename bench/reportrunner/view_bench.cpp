@@ -10,6 +10,7 @@
 #include "report/runner/FrCrmDataSet.h"
 #include "report/runner/PrintForm.h"
 #include "report/view/ReportPreview.h"
+#include "support/Goals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@
 namespace {
 
 constexpr int Rows = 10000;
-constexpr int Runs = 9;
+const int Runs = bench::Rounds(9);
 
 QString makeReply()
 {
@@ -40,11 +41,7 @@ QString makeReply()
     return s + QStringLiteral("]}");
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Median;
 
 } // namespace
 
@@ -96,15 +93,14 @@ int main(int argc, char** argv)
         showMs.push_back(b - a);
         paintMs.push_back(viewMs.back() - b);
     }
-    const double prep = median(prepareMs);
-    const double view = median(viewMs);
     const std::size_t bytes = form.Report().prepared().memoryBytes();
+    const bench::TPaired pairs(prepareMs, viewMs);
     std::printf("report view: %d rows, %d pages\n", Rows, pages);
-    std::printf("  prepare (layout, both passes)      %8.1f ms\n", prep);
-    std::printf("  Zobrazit -> page 1 painted         %8.1f ms   ratio %.2fx (goal <= 1.2x)\n", view, view / prep);
-    std::printf("    of which: pages to the preview %6.1f ms, painting page 1 %6.1f ms\n", median(showMs),
-                median(paintMs));
-    std::printf("  prepared pages memory              %8.1f KiB per page\n",
-                pages ? double(bytes) / pages / 1024.0 : 0.0);
+    bench::Figure("prepare (layout, both passes), median", Median(prepareMs), " ms");
+    bench::Figure("Zobrazit -> page 1 painted, median", Median(viewMs), " ms");
+    bench::RatioAtMost("Zobrazit -> page 1 painted / preparing alone", pairs, 1.2);
+    bench::Figure("  of which pages to the preview", Median(showMs), " ms");
+    bench::Figure("  of which painting page 1", Median(paintMs), " ms");
+    bench::Figure("prepared pages memory per page", pages ? double(bytes) / pages / 1024.0 : 0.0, " KiB");
     return 0;
 }

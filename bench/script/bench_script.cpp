@@ -4,13 +4,15 @@
 // Both sides count the processor time of their process (os.clock is
 // clock()), so a busy machine that keeps either waiting for a processor
 // does not tilt the ratio.
-// Goal: at most Lua's time each, and 0.8 of it for the native calls.
+// Goals (ratio to Lua, the median of the rounds' own ratios): integer loop
+// 0.6, fib 0.7, strings 0.4, string list 0.45, native calls 0.6.
 //
 //   bench_script                  all workloads, against Lua
 //   bench_script fib --once       one run of the matching workloads, no Lua
 //                                 (for counting instructions under callgrind)
 
 #include "script/Executor.h"
+#include "support/Goals.h"
 
 #include <QProcess>
 #include <QTemporaryFile>
@@ -31,25 +33,25 @@ struct Workload {
 const Workload kWorkloads[] = {
     {"integer loop",
      "procedure Run; var i, s: Integer; begin s := 0; for i := 1 to 30000000 do s := s + i mod 7; Check(s) end;",
-     "local s = 0 for i = 1, 30000000 do s = s + i % 7 end assert(s > 0)", 1.0},
+     "local s = 0 for i = 1, 30000000 do s = s + i % 7 end assert(s > 0)", 0.6},
     {"recursive fib(30)",
      "function Fib(n: Integer): Integer; begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2) end;\n"
      "procedure Run; begin Check(Fib(30)) end;",
-     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end assert(fib(30) == 832040)", 1.0},
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end assert(fib(30) == 832040)", 0.7},
     {"string build + Copy/Pos",
      "procedure Run; var s, t: String; i, n: Integer; begin s := '';\n"
      " for i := 1 to 300000 do s := s + Chr(97 + i mod 3);\n"
      " n := 0; for i := 1 to 300000 do begin t := Copy(s, i, 8); if Pos('cab', t) > 0 then n := n + 1 end; Check(n) end;",
      "local parts = {} for i = 1, 300000 do parts[#parts + 1] = string.char(97 + i % 3) end local s = table.concat(parts)\n"
-     "local n = 0 local sub, find = string.sub, string.find for i = 1, 300000 do local t = sub(s, i, i + 7) if find(t, 'cab', 1, true) then n = n + 1 end end assert(n > 0)", 1.0},
+     "local n = 0 local sub, find = string.sub, string.find for i = 1, 300000 do local t = sub(s, i, i + 7) if find(t, 'cab', 1, true) then n = n + 1 end end assert(n > 0)", 0.4},
     {"TStringList 100k sorted",
      "procedure Run; var l: TStringList; i: Integer; begin l := TStringList.Create;\n"
      " for i := 1 to 100000 do l.Add('item' + IntToStr((i * 7919) mod 100003));\n"
      " l.Sort; Check(l.Count); l.Free end;",
-     "local t = {} for i = 1, 100000 do t[#t + 1] = 'item' .. tostring((i * 7919) % 100003) end table.sort(t) assert(#t == 100000)", 1.0},
+     "local t = {} for i = 1, 100000 do t[#t + 1] = 'item' .. tostring((i * 7919) % 100003) end table.sort(t) assert(#t == 100000)", 0.45},
     {"1M native calls",
      "procedure Run; var i: Integer; s: Int64; begin s := 0; for i := 1 to 1000000 do s := s + Twice(i); Check(s) end;",
-     "local abs = math.abs local s = 0 for i = 1, 1000000 do s = s + abs(i) end assert(s > 0)", 0.8},
+     "local abs = math.abs local s = 0 for i = 1, 1000000 do s = s + abs(i) end assert(s > 0)", 0.6},
 };
 
 // Processor time of this process, as Lua's os.clock counts its own.
@@ -84,11 +86,11 @@ int main(int argc, char **argv)
     bool once = false;
     for (int i = 1; i < argc; ++i) once = once || QByteArray(argv[i]) == "--once";
     auto env = Environment::standard();
-    env->addFunction(QStringLiteral("function Twice(X: Integer): Integer"), [](NativeCall &c) { c.setResult(c.intArg(0) * 2); });
+    // A host function of scalars, registered as such (Environment::addFunction).
+    env->addFunction(QStringLiteral("function Twice(X: Integer): Integer"), [](int64_t x) -> int64_t { return x * 2; });
     env->addFunction(QStringLiteral("procedure Check(X: Int64)"), [](NativeCall &c) {
         if (c.intArg(0) <= 0) throw NativeError(QStringLiteral("bad result"));
     });
-    std::printf("%-26s %10s %10s %8s\n", "workload", "ours (s)", "lua (s)", "ratio");
     bool allOk = true;
     for (const auto &w : kWorkloads) {
         if (!only.isEmpty() && !QString::fromLatin1(w.name).contains(only)) continue;
@@ -98,9 +100,11 @@ int main(int argc, char **argv)
             allOk = false;
             continue;
         }
-        // Interleaved, best of seven: both sides see the same machine load.
-        double best = 1e9, lua = 1e9;
-        for (int rep = 0; rep < (once ? 1 : 7) && allOk; ++rep) {
+        // Lua, then ours, seven rounds: both sides of a round see the same
+        // machine load.
+        bench::TPaired pairs;
+        for (int rep = 0; rep < (once ? 1 : bench::Rounds(7)) && allOk; ++rep) {
+            const double l = once ? -1 : luaSeconds(w.lua);
             Executor ex(c.unit);
             const double t0 = cpuSeconds();
             RunResult r = ex.call(QStringLiteral("Run"));
@@ -110,15 +114,18 @@ int main(int argc, char **argv)
                 allOk = false;
                 break;
             }
-            best = std::min(best, s);
-            const double l = once ? -1 : luaSeconds(w.lua);
-            if (l > 0) lua = std::min(lua, l);
+            if (!once && l <= 0) {
+                allOk = false;
+                break;
+            }
+            pairs.Add(l, s);
         }
         if (!allOk) continue;
-        const double ratio = lua > 0 ? best / lua : 0;
-        const bool over = ratio > w.goal;
-        std::printf("%-26s %10.4f %10.4f %7.2fx%s\n", w.name, best, lua, ratio,
-                    over ? qPrintable(QStringLiteral("  (over %1x)").arg(w.goal, 0, 'f', 1)) : "");
+        const std::string name = w.name;
+        bench::Figure(name + ": ours, median", bench::Median(pairs.Ours), " s");
+        if (once) continue;
+        bench::Figure(name + ": Lua 5.4, median", bench::Median(pairs.Reference), " s");
+        bench::RatioAtMost(name + ": ours / Lua 5.4", pairs, w.goal);
     }
     return allOk ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "shell/MainTabItem.h"
 #include "shell/MyCrmCore.h"
 #include "support/BenchServer.h"
+#include "support/Goals.h"
 #include "support/TestServer.h"
 
 #include <QApplication>
@@ -98,11 +99,7 @@ Figures figuresOf(const QString& db, double wallMs)
     return f;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::Median;
 
 std::vector<double> wallOf(const std::vector<Figures>& runs)
 {
@@ -128,7 +125,7 @@ void report(const char* what, const std::vector<Figures>& runs)
         wall.push_back(f.wallMs);
         server.push_back(f.serverMs);
     }
-    const double w = median(wall), s = median(server);
+    const double w = Median(wall), s = Median(server);
     std::printf("%-34s %8.1f ms  requests %d  connections %d  server %.1f ms (%.0f%%)  client %.1f ms (%.0f%%)\n", what, w,
                 runs.front().requests, runs.front().connections, s, w > 0 ? 100 * s / w : 0, w - s,
                 w > 0 ? 100 * (w - s) / w : 0);
@@ -136,95 +133,91 @@ void report(const char* what, const std::vector<Figures>& runs)
 
 } // namespace
 
-constexpr int kRuns = 7;
-
-// Logs in kRuns times; answers false when a login shows no grid.
+// Logs in once; answers false when the login shows no grid.
 bool measure(const QString& db, std::vector<Figures>& login, std::vector<Figures>& reload)
 {
-    for (int run = 0; run < kRuns; ++run) {
-        TCrmApi api;
-        ScopedCrmApi scope(&api);
-        InstallCoreGlobals();
-        TMyCrmCore core;
-        CrmCore = &core;
-        auto* data = new TDataForm;
-        DataForm = data;
-        auto* main = new TFormMain;
-        FormMain = main;
-        main->ShowMessage = [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
-        QPointer<TLoginForm> form = new TLoginForm(main);
-        form->ShowMessage = main->ShowMessage;
-        form->KeyboardModifiers = [] { return Qt::KeyboardModifiers(); };
-        CrmAppFolder = BORVIK_PROGRAM_DIR;
-        form->show();
-        form->WaitForIcons();  // the user types while the sheets load
-        form->ServerEdit->setEditText(db);
-        form->UserEdit->setText("admin");
-        form->PasswordEdit->setText("admin");
-        TestServer::clearRequests(db);
+    TCrmApi api;
+    ScopedCrmApi scope(&api);
+    InstallCoreGlobals();
+    TMyCrmCore core;
+    CrmCore = &core;
+    auto* data = new TDataForm;
+    DataForm = data;
+    auto* main = new TFormMain;
+    FormMain = main;
+    main->ShowMessage = [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
+    QPointer<TLoginForm> form = new TLoginForm(main);
+    form->ShowMessage = main->ShowMessage;
+    form->KeyboardModifiers = [] { return Qt::KeyboardModifiers(); };
+    CrmAppFolder = BORVIK_PROGRAM_DIR;
+    form->show();
+    form->WaitForIcons();  // the user types while the sheets load
+    form->ServerEdit->setEditText(db);
+    form->UserEdit->setText("admin");
+    form->PasswordEdit->setText("admin");
+    TestServer::clearRequests(db);
 
-        // A fast timer on the GUI thread: the longest gap between its ticks
-        // is the longest time the thread did not handle events.
-        QElapsedTimer gaps;
-        qint64 lastTick = 0, longestGap = 0;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = gaps.nsecsElapsed();
-            longestGap = std::max(longestGap, now - lastTick);
-            lastTick = now;
-        });
-        gaps.start();
-        tick.start();
+    // A fast timer on the GUI thread: the longest gap between its ticks
+    // is the longest time the thread did not handle events.
+    QElapsedTimer gaps;
+    qint64 lastTick = 0, longestGap = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = gaps.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    gaps.start();
+    tick.start();
 
-        // The first grid is shown once its tab has content and has painted.
-        auto gridShown = [&] {
-            const auto* grid = main->TabCount() > 0 ? qobject_cast<TCrmGrid*>(main->ActiveItem()->Grid.data()) : nullptr;
-            return grid && !grid->IsLoading() && grid->Model()->rowCount() > 0;
-        };
-        // Waited for in an event loop, as the program's own loop runs: a wait
-        // that sleeps between its passes (QTest::qWaitFor sleeps 10 ms) would
-        // itself be the longest time without events.
-        QEventLoop wait;
-        QObject::connect(&tick, &QTimer::timeout, &wait, [&] {
-            if (gridShown())
-                wait.quit();
-        });
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+    // The first grid is shown once its tab has content and has painted.
+    auto gridShown = [&] {
+        const auto* grid = main->TabCount() > 0 ? qobject_cast<TCrmGrid*>(main->ActiveItem()->Grid.data()) : nullptr;
+        return grid && !grid->IsLoading() && grid->Model()->rowCount() > 0;
+    };
+    // Waited for in an event loop, as the program's own loop runs: a wait
+    // that sleeps between its passes (QTest::qWaitFor sleeps 10 ms) would
+    // itself be the longest time without events.
+    QEventLoop wait;
+    QObject::connect(&tick, &QTimer::timeout, &wait, [&] {
+        if (gridShown())
+            wait.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
 
-        QElapsedTimer t;
-        t.start();
-        form->LoginButtonClick();
-        limit.start(30000);
-        if (!gridShown())
-            wait.exec();
-        const bool shown = gridShown();
-        QCoreApplication::processEvents();
-        const double wall = double(t.nsecsElapsed()) / 1e6;
-        if (!shown) {
-            std::fprintf(stderr, "bench_login: no grid after login\n");
-            return false;
-        }
-        tick.stop();
-        login.push_back(figuresOf(db, wall));
-        login.back().longestBlockMs = double(longestGap) / 1e6;
-
-        TestServer::clearRequests(db);
-        t.restart();
-        main->Panel4Click();
-        reload.push_back(figuresOf(db, double(t.nsecsElapsed()) / 1e6));
-
-        main->SessionStarted = false;
-        delete form.data();
-        delete main;
-        FormMain = nullptr;
-        delete data;
-        DataForm = nullptr;
-        CrmCore = nullptr;
-        ReleaseCoreGlobals();
+    QElapsedTimer t;
+    t.start();
+    form->LoginButtonClick();
+    limit.start(30000);
+    if (!gridShown())
+        wait.exec();
+    const bool shown = gridShown();
+    QCoreApplication::processEvents();
+    const double wall = double(t.nsecsElapsed()) / 1e6;
+    if (!shown) {
+        std::fprintf(stderr, "bench_login: no grid after login\n");
+        return false;
     }
+    tick.stop();
+    login.push_back(figuresOf(db, wall));
+    login.back().longestBlockMs = double(longestGap) / 1e6;
+
+    TestServer::clearRequests(db);
+    t.restart();
+    main->Panel4Click();
+    reload.push_back(figuresOf(db, double(t.nsecsElapsed()) / 1e6));
+
+    main->SessionStarted = false;
+    delete form.data();
+    delete main;
+    FormMain = nullptr;
+    delete data;
+    DataForm = nullptr;
+    CrmCore = nullptr;
+    ReleaseCoreGlobals();
     return true;
 }
 
@@ -239,16 +232,21 @@ int main(int argc, char** argv)
 
     std::vector<Figures> oldLogin, oldReload, login, reload;
     // Each connection parsing the CA bundle and negotiating TLS afresh (the
-    // earlier path), then the shared store and sessions, in the same run.
-    THttpClient::SetSharedTls(false);
-    const double oldConnect = connectionCost(db);
-    if (!measure(db, oldLogin, oldReload))
-        return 1;
-    THttpClient::SetSharedTls(true);
-    const double connect = connectionCost(db);
-    if (!measure(db, login, reload))
-        return 1;
-    std::printf("median of %d runs, admin on the demo database, local test server\n", kRuns);
+    // earlier path), then the shared store and sessions: a login of each in
+    // every round.
+    std::vector<double> oldConnect, connect;
+    const int runs = bench::Rounds(7);
+    for (int run = 0; run < runs; ++run) {
+        THttpClient::SetSharedTls(false);
+        oldConnect.push_back(connectionCost(db));
+        if (!measure(db, oldLogin, oldReload))
+            return 1;
+        THttpClient::SetSharedTls(true);
+        connect.push_back(connectionCost(db));
+        if (!measure(db, login, reload))
+            return 1;
+    }
+    std::printf("median of %d runs, admin on the demo database, local test server\n", runs);
     report("login, each connection on its own", oldLogin);
     report("login button -> first grid shown", login);
     report("gear reload, connections on their own", oldReload);
@@ -258,12 +256,11 @@ int main(int argc, char** argv)
         blocks.push_back(f.longestBlockMs);
     for (const Figures& f : oldLogin)
         oldBlocks.push_back(f.longestBlockMs);
-    std::printf("longest GUI-thread block during login: %.1f ms (unshared %.1f ms; goal < 16 ms)\n",
-                median(blocks), median(oldBlocks));
-    std::printf("login -> first grid: %.2fx of the unshared path (goal <= 0.6x)\n",
-                median(wallOf(login)) / std::max(1e-9, median(wallOf(oldLogin))));
-    std::printf("one new connection (TCP + TLS + client set-up): %.1f ms, unshared %.1f ms (goal <= 5 ms)\n",
-                connect, oldConnect);
+    bench::Figure("longest GUI-thread block during login, unshared path", Median(oldBlocks), " ms");
+    bench::Under("longest GUI-thread block during login", Median(blocks), 16);
+    bench::RatioAtMost("login -> first grid / the unshared path", bench::TPaired(wallOf(oldLogin), wallOf(login)), 0.6);
+    bench::Figure("one new connection (TCP + TLS + client set-up), unshared", Median(oldConnect), " ms");
+    bench::AtMost("one new connection (TCP + TLS + client set-up)", Median(connect), 5, " ms");
 
     server.stop();
     return 0;

@@ -34,6 +34,7 @@
 #include "script/host/ScriptHost.h"
 #include "shell/Navigation.h"
 #include "support/BenchServer.h"
+#include "support/Goals.h"
 #include "support/TestServer.h"
 
 #include <QApplication>
@@ -60,14 +61,12 @@ using borvik::test::TestServer;
 
 namespace {
 
-constexpr int DelayMs = 2000;
-constexpr int Runs = 3;
+// A quick run waits less: it shows that every window still opens, waits,
+// answers Esc and closes.
+const int DelayMs = bench::Size(2000, 500);
+const int Runs = bench::Rounds(3);
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::Median;
 
 // Whether any runner of the window has a job.
 bool Busy(const QObject* Window)
@@ -360,7 +359,7 @@ int main(int argc, char** argv)
                 return shown(d);
             });
             c.Answered = [](QWidget* w) {
-                if (Busy(w))
+                if (Busy(w) || static_cast<TDashBoardForm*>(w)->IsBuilding())
                     return false;
                 const auto grids = static_cast<TDashBoardForm*>(w)->Grids();
                 return !grids.isEmpty() && std::none_of(grids.begin(), grids.end(), [](TCrmGrid* g) { return g->IsLoading(); });
@@ -408,10 +407,13 @@ int main(int argc, char** argv)
         late.delayMs = DelayMs;
         TestServer::setFault(db, late);
 
-        std::printf("every answer %d ms late; the longest GUI-thread block per window while it waits and shows the "
-                    "answers, median of %d (goal < 16 ms): wall time, and the GUI thread's own work in it (cpu)\n"
-                    "an idle event loop's longest block in the same run: %.1f ms wall, %.1f ms cpu\n",
-                    DelayMs, Runs, idle, Median(idleCpu));
+        std::printf("every answer %d ms late; per window the median of %d: the GUI thread's longest block while it "
+                    "waits and shows the answers (wall time; goal < 16 ms), the GUI thread's own work in that "
+                    "stretch (cpu), and whether Esc and closing end the wait\n",
+                    DelayMs, Runs);
+        bench::Figure("an idle event loop's longest block, wall", idle, " ms");
+        bench::Figure("an idle event loop's longest block, cpu", Median(idleCpu), " ms");
+        std::vector<std::pair<std::string, TFigures>> figures;
         std::printf("%-40s %8s %9s %9s %8s %8s %8s %9s\n", "window", "open ms", "wait ms", "block ms", "cpu ms",
                     "Esc ms", "dropped", "close ms");
         for (const TWindowCase& c : cases) {
@@ -420,6 +422,8 @@ int main(int argc, char** argv)
             std::printf("%-40s %8.1f %9.1f %9.1f %8.1f %8s %8s %9s\n", c.Name, f.OpenMs, f.WaitMs, f.BlockMs, f.CpuMs,
                         qPrintable(ms(f.EscMs)), c.AsksServer && !c.Hidden ? (f.EscDropped ? "yes" : "NO") : "-",
                         qPrintable(ms(f.CloseMs)));
+            std::fflush(stdout);
+            figures.emplace_back(c.Name, f);
             if (c.AsksServer && !c.Hidden && (f.EscMs < 0 || f.CloseMs < 0))
                 result = 1;
         }
@@ -446,7 +450,12 @@ int main(int argc, char** argv)
             delete updater;
             std::printf("%-40s %8s %9s %9.1f %8.1f %8s %8s %9.1f\n", "update check (trickling download)", "-", "-",
                         block.WallMs, block.CpuMs, "-", "-", double(t.nsecsElapsed()) / 1e6);
+            TFigures f;
+            f.BlockMs = block.WallMs;
+            figures.emplace_back("update check (trickling download)", f);
         }
+        for (const auto& [name, f] : figures)
+            bench::Under(name + ": longest GUI-thread block", f.BlockMs, 16);
 
         Fault none;
         none.count = 0;  // clears the queue

@@ -113,16 +113,31 @@ QString decodeUtf16(const char* data, qsizetype bytes, bool bigEndian)
 
 } // namespace
 
+qsizetype Utf8MarkBytes(const QByteArray& body)
+{
+    qsizetype at = 0;
+    while (QByteArrayView(body).sliced(at).startsWith("\xEF\xBB\xBF"))
+        at += 3;
+    return at;
+}
+
 QString DecodeReply(const QByteArray& body)
 {
     if (body.isEmpty())
         return {};
-    if (body.startsWith("\xEF\xBB\xBF"))
-        return normalizeLines(QString::fromUtf8(body.constData() + 3, body.size() - 3));
+    if (const qsizetype marks = Utf8MarkBytes(body))
+        return normalizeLines(QString::fromUtf8(body.constData() + marks, body.size() - marks));
+    const auto utf16 = [&body](bool bigEndian) {
+        QString text = decodeUtf16(body.constData() + 2, body.size() - 2, bigEndian);
+        qsizetype marks = 0;
+        while (marks < text.size() && text[marks] == QChar(0xFEFF))
+            ++marks;
+        return normalizeLines(text.remove(0, marks));
+    };
     if (body.startsWith("\xFF\xFE"))
-        return normalizeLines(decodeUtf16(body.constData() + 2, body.size() - 2, false));
+        return utf16(false);
     if (body.startsWith("\xFE\xFF"))
-        return normalizeLines(decodeUtf16(body.constData() + 2, body.size() - 2, true));
+        return utf16(true);
     return decodeCp1250Lines(body);
 }
 

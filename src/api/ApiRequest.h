@@ -27,7 +27,12 @@ QByteArray FrameTextParts(const QByteArray& boundary,
 
 // Reply body to text: by its byte-order mark (UTF-8, UTF-16 LE/BE), else
 // windows-1250. Line breaks (CRLF, CR or LF) become CRLF and a non-empty
-// text ends with CRLF.
+// text ends with CRLF. Marks repeated after the first (a server script
+// that includes a file saved with one) are no part of the text: every
+// reader of replies, of their text or of their bytes, skips them alike.
 QString DecodeReply(const QByteArray& body);
+// The bytes of a reply's leading UTF-8 byte-order marks, repeated ones
+// included (0 when it has none).
+qsizetype Utf8MarkBytes(const QByteArray& body);
 
 } // namespace borvik::api

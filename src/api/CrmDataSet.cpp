@@ -8,10 +8,8 @@
 #include "api/HttpClient.h"
 #include "platform/Limits.h"
 
-#include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTime>
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +128,8 @@ private:
     // Per column: its name can be matched against the reply's characters as
     // they stand (no quote or backslash; in bytes, ASCII only).
     std::vector<bool> FPlainName;
+    // A key being looked up, decoded from bytes: one buffer for all keys.
+    mutable QString FKeyScratch;
     const Ch* FBase;
     const Ch* FEnd;
     const Ch* FP;
@@ -373,12 +373,11 @@ bool TCrmRowParser<Ch>::SkipComposite(int depth)
 template <class Ch>
 int TCrmRowParser<Ch>::ColumnOf(const Cell& key, int& hint) const
 {
-    const std::vector<QString>& names = FDs.FColumnNames;
-    const int count = int(names.size());
-    const QString k = FDs.Text(key, false);
-    if (hint < count && names[size_t(hint)] == k)
+    const int count = int(FDs.FColumnNames.size());
+    const QStringView k = FDs.KeyText(key, FKeyScratch);
+    if (hint < count && FDs.FColumnIndex.NameIs(hint, k))
         return FDs.FCanonical[size_t(hint++)];
-    const int first = FDs.FColumnIndex.value(k, -1);
+    const int first = FDs.FColumnIndex.Find(k);
     if (first >= 0)
         hint = first + 1;
     return first;
@@ -546,18 +545,7 @@ bool TCrmRowParser<Ch>::Header(const Ch* begin, const Ch* end)
         return false;
     FDs.FColumnNames = std::move(names);
     FDs.FColumnTypes = std::move(types);
-    FDs.FCanonical.resize(FDs.FColumnNames.size());
-    FDs.FColumnIndex.clear();
-    FDs.FColumnIndex.reserve(qsizetype(FDs.FColumnNames.size()));
-    for (size_t i = 0; i < FDs.FColumnNames.size(); ++i) {
-        const auto first = FDs.FColumnIndex.constFind(FDs.FColumnNames[i]);
-        if (first == FDs.FColumnIndex.constEnd()) {
-            FDs.FColumnIndex.insert(FDs.FColumnNames[i], int(i));
-            FDs.FCanonical[i] = int(i);
-        } else {
-            FDs.FCanonical[i] = *first;
-        }
-    }
+    FDs.FColumnIndex.Build(FDs.FColumnNames, FDs.FCanonical);
     FDs.FFields.clear();
     for (size_t i = 0; i < FDs.FColumnNames.size(); ++i)
         FDs.FFields.push_back(std::make_unique<TCrmDataField>(&FDs, int(i)));
@@ -593,7 +581,7 @@ bool TCrmRowParser<Ch>::Run()
                     FDs.FColumnNames.clear();
                     FDs.FColumnTypes.clear();
                     FDs.FCanonical.clear();
-                    FDs.FColumnIndex.clear();
+                    FDs.FColumnIndex.Clear();
                     FDs.FFields.clear();
                 }
                 if (haveData)
@@ -673,16 +661,65 @@ qint64 TCrmDataField::AsInteger() const
     return FDataSet->IntegerOfCell(*c);
 }
 
+bool TCrmDataField::TryAsInteger(qint64& value) const
+{
+    const TCrmDataSet::Cell* c = FDataSet->CellOf(FIndex);
+    if (!c)
+        return false;
+    bool inRange = true;
+    const qint64 v = FDataSet->IntegerOfCell(*c, &inRange);
+    if (inRange)
+        value = v;
+    return inRange;
+}
+
+namespace {
+
+// Two decimal digits at s[i], or -1.
+int TwoDigits(const char16_t* s)
+{
+    const unsigned a = unsigned(s[0]) - u'0', b = unsigned(s[1]) - u'0';
+    return a < 10 && b < 10 ? int(a * 10 + b) : -1;
+}
+
+} // namespace
+
+qsizetype WriteDisplayDate(char16_t* out, QStringView text, bool withTime)
+{
+    // Read as ReadServerDate reads it, without a QDate per cell: a grid
+    // shows hundreds of thousands of them. The calendar is Qt's proleptic
+    // Gregorian one, which has no year 0.
+    if (text.size() != (withTime ? 19 : 10))
+        return -1;
+    const char16_t* s = text.utf16();
+    const int hi = TwoDigits(s), lo = TwoDigits(s + 2), m = TwoDigits(s + 5), d = TwoDigits(s + 8);
+    if (hi < 0 || lo < 0 || m < 1 || m > 12 || d < 1 || s[4] != u'-' || s[7] != u'-')
+        return -1;
+    const int y = hi * 100 + lo;
+    static constexpr unsigned char days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    if (y == 0 || d > days[m - 1] + (m == 2 && leap))
+        return -1;
+    if (withTime) {
+        const int h = TwoDigits(s + 11), n = TwoDigits(s + 14), sec = TwoDigits(s + 17);
+        if (s[10] != u' ' || s[13] != u':' || s[16] != u':' || h < 0 || h > 23 || n < 0 || n > 59 || sec < 0
+            || sec > 59)
+            return -1;
+    }
+    const char16_t display[10] = {s[8], s[9], u'.', s[5], s[6], u'.', s[0], s[1], s[2], s[3]};
+    std::copy(display, display + 10, out);
+    if (withTime)
+        std::copy(s + 10, s + 19, out + 10);
+    return text.size();
+}
+
 bool AppendDisplayDate(QString& out, QStringView s, bool withTime)
 {
-    QDate date;
-    QTime time;
-    if (s.size() != (withTime ? 19 : 10) || !ReadServerDate(s, date, withTime ? &time : nullptr))
+    char16_t display[19];
+    const qsizetype n = s.size() <= 19 ? WriteDisplayDate(display, s, withTime) : -1;
+    if (n < 0)
         return false;
-    const QChar display[10] = {s[8], s[9], u'.', s[5], s[6], u'.', s[0], s[1], s[2], s[3]};
-    out.append(display, 10);
-    if (withTime)
-        out.append(s.mid(10));
+    out.append(QStringView(display, n));
     return true;
 }
 
@@ -718,7 +755,7 @@ void TCrmDataSet::Reset()
     FColumnNames.clear();
     FColumnTypes.clear();
     FCanonical.clear();
-    FColumnIndex.clear();
+    FColumnIndex.Clear();
     FCells.clear();
     FExtras.clear();
     FFields.clear();
@@ -818,13 +855,9 @@ TCrmDataSet& TCrmDataSet::ParseReply(const QByteArray& body)
         return JSonParse(borvik::api::DecodeReply(body));
     FJsonData.clear();
     FJsonBytes = body;
-    qsizetype skip = 0;
-    if (body.startsWith("\xEF\xBB\xBF")) {
-        FTextKind = TextKind::Utf8;
-        skip = 3;
-    } else {
-        FTextKind = TextKind::Cp1250;
-    }
+    // Every leading mark, as the reply's text has none of them.
+    const qsizetype skip = borvik::api::Utf8MarkBytes(body);
+    FTextKind = skip ? TextKind::Utf8 : TextKind::Cp1250;
     Reset();
     // Cells keep offsets from the first byte after the mark.
     const char* bytes = FJsonBytes.constData() + skip;
@@ -908,6 +941,35 @@ int TCrmDataSet::FieldCount() const
     return int(FFields.size());
 }
 
+void TCrmDataSet::RowViews(const int* columns, qsizetype count, QStringView* out) const
+{
+    const size_t fc = FColumnNames.size();
+    if (!OnRow() || (FTextKind != TextKind::Utf16)) {
+        // Bytes decode per row into the scratch text, as AsStringView does.
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = columns[i] >= 0 ? AsStringView(columns[i]) : QStringView();
+        return;
+    }
+    const Cell* row = &FCells[size_t(FRowPosition) * fc];
+    for (qsizetype i = 0; i < count; ++i) {
+        const int column = columns[i];
+        out[i] = QStringView();
+        if (column < 0 || size_t(column) >= fc)
+            continue;
+        const Cell& c = row[size_t(FCanonical[size_t(column)])];
+        switch (CellKind(c.Kind)) {
+        case CellKind::Missing:
+            break;
+        case CellKind::Null:
+            if (FNullSupport)
+                out[i] = QStringView(u"(NULL)");
+            break;
+        default:
+            out[i] = View(c);
+        }
+    }
+}
+
 TCrmDataField* TCrmDataSet::GetField(int index) const
 {
     if (index < 0 || index >= int(FFields.size()))
@@ -917,7 +979,7 @@ TCrmDataField* TCrmDataSet::GetField(int index) const
 
 TCrmDataField* TCrmDataSet::FindField(const QString& fieldName) const
 {
-    const int column = FColumnIndex.value(fieldName, -1);
+    const int column = FColumnIndex.Find(fieldName);
     return column >= 0 && size_t(column) < FFields.size() ? FFields[size_t(column)].get() : nullptr;
 }
 
@@ -1037,7 +1099,7 @@ const TCrmDataSet::Cell* TCrmDataSet::CellByKey(const QString& key) const
 {
     if (!OnRow())
         return nullptr;
-    const int column = FColumnIndex.value(key, -1);
+    const int column = FColumnIndex.Find(key);
     if (column >= 0)
         return CellOf(column);
     const std::uint32_t row = std::uint32_t(FRowPosition);
@@ -1102,13 +1164,13 @@ bool TCrmDataSet::KeyIs(const Cell& c, QStringView key) const
     return true;
 }
 
-qint64 TCrmDataSet::IntegerOfCell(const Cell& c) const
+qint64 TCrmDataSet::IntegerOfCell(const Cell& c, bool* inRange) const
 {
     const CellKind kind = CellKind(c.Kind);
     if (kind != CellKind::Number && kind != CellKind::String)
-        return IntegerOf(kind, {});
+        return IntegerOf(kind, {}, inRange);
     if (c.InArena || FTextKind == TextKind::Utf16)
-        return IntegerOf(kind, View(c));
+        return IntegerOf(kind, View(c), inRange);
     // Whole numbers are short: decode them on the stack.
     const QByteArrayView bytes = ByteView(c);
     if (bytes.size() <= 64) {
@@ -1116,11 +1178,20 @@ qint64 TCrmDataSet::IntegerOfCell(const Cell& c) const
         if (FTextKind == TextKind::Utf8)
             for (qsizetype i = 0; i < bytes.size(); ++i)
                 if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-                    return IntegerOf(kind, Text(c, false));
+                    return IntegerOf(kind, Text(c, false), inRange);
         Cp1250DecodeInto(bytes, buf);
-        return IntegerOf(kind, QStringView(buf, bytes.size()));
+        return IntegerOf(kind, QStringView(buf, bytes.size()), inRange);
     }
-    return IntegerOf(kind, Text(c, false));
+    return IntegerOf(kind, Text(c, false), inRange);
+}
+
+QStringView TCrmDataSet::KeyText(const Cell& c, QString& scratch) const
+{
+    if (c.InArena || FTextKind == TextKind::Utf16)
+        return View(c);
+    scratch.clear();
+    AppendDecoded(scratch, ByteView(c));
+    return scratch;
 }
 
 QString TCrmDataSet::Text(const Cell& c, bool nullSupport) const
@@ -1140,8 +1211,10 @@ QString TCrmDataSet::Text(const Cell& c, bool nullSupport) const
     return out;
 }
 
-qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text)
+qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text, bool* inRange)
 {
+    if (inRange)
+        *inRange = true;
     switch (kind) {
     case CellKind::True:
         return 1;
@@ -1154,10 +1227,11 @@ qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text)
         if (!ok || std::isnan(d))
             return 0;
         const double r = std::nearbyint(d);  // default rounding: halves to even
-        if (r >= 9.2233720368547758e18)
-            return std::numeric_limits<qint64>::max();
-        if (r <= -9.2233720368547758e18)
-            return std::numeric_limits<qint64>::min();
+        if (r >= 9.2233720368547758e18 || r < -9.2233720368547758e18) {
+            if (inRange)
+                *inRange = false;
+            return r > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        }
         return qint64(r);
     }
     case CellKind::String: {
@@ -1173,6 +1247,8 @@ qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text)
         }
         bool ok = false;
         const qint64 n = text.toLongLong(&ok);
+        if (!ok && inRange)
+            *inRange = false;  // a whole number beyond 64 bits
         return ok ? n : 0;
     }
     default:

@@ -10,9 +10,10 @@
 // threads run at the same time (each with its own HTTP client). A
 // TCrmDataField must not be kept across a later Query/JSonParse of its set.
 
+#include "api/ColumnIndex.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -50,6 +51,10 @@ TCrmDataFieldType CrmFieldTypeFromName(const QString& typeName);
 // text appends nothing and answers false. The one date display rule of the
 // row set, shared with the grid's row builder, which reads cells in place.
 bool AppendDisplayDate(QString& out, QStringView serverText, bool withTime);
+// The same rule written to `out`, which has room for serverText.size()
+// units (a display form is as long as its server text): answers the units
+// written, or -1 (nothing written) for text that is not a valid date.
+qsizetype WriteDisplayDate(char16_t* out, QStringView serverText, bool withTime);
 
 // One column of a row set. Its value is never stored: every read goes to the
 // set's current row. Made by the set for each header entry (name and type
@@ -73,6 +78,10 @@ public:
     // strings 0, true 1, false 0, null/missing/object/array 0. -1 when the
     // cursor is not on a row.
     qint64 AsInteger() const;
+    // The same reading, refusing (false, value untouched) a number beyond the
+    // 64-bit range instead of reading it as the nearest end of the range;
+    // false also off a row.
+    bool TryAsInteger(qint64& value) const;
     // Display text: "yyyy-mm-dd" dates as "dd.mm.yyyy", date-times as
     // "dd.mm.yyyy hh:nn:ss"; the zero date stays "0000-00-00", the zero
     // date-time shows "-"; text not in the server's format comes back
@@ -147,6 +156,10 @@ public:
     // place: for bulk readers. Valid until the cursor moves or the row set
     // is parsed again, reset or destroyed.
     QStringView AsStringView(int index) const;
+    // AsStringView of several columns of the current row at once (a column
+    // outside the set gives an empty view): a bulk reader's one call per
+    // row instead of one per cell.
+    void RowViews(const int* columns, qsizetype count, QStringView* out) const;
     // Reads key fieldName of the current row directly (also keys the header
     // does not list); null gives empty text; "xxx" past the last row.
     QString AsStringByName(const QString& fieldName) const;
@@ -224,9 +237,14 @@ private:
     QByteArrayView ByteView(const Cell& c) const;
     void AppendDecoded(QString& out, QByteArrayView bytes) const;
     bool KeyIs(const Cell& c, QStringView key) const;
+    // The text of a key (a string cell), decoded into scratch only when the
+    // reply is bytes.
+    QStringView KeyText(const Cell& c, QString& scratch) const;
     QString Text(const Cell& c, bool nullSupport) const;
-    qint64 IntegerOfCell(const Cell& c) const;
-    static qint64 IntegerOf(CellKind kind, QStringView text);
+    // inRange, when given, tells whether the value fits 64 bits (a value
+    // beyond them reads as the nearest end, or 0 for a string).
+    qint64 IntegerOfCell(const Cell& c, bool* inRange = nullptr) const;
+    static qint64 IntegerOf(CellKind kind, QStringView text, bool* inRange = nullptr);
 
     template <class Ch>
     friend class TCrmRowParser;
@@ -248,7 +266,7 @@ private:
     std::vector<int> FCanonical;  // column -> first column of the same name
     // Name -> its first column: a reply may name a hundred thousand columns,
     // and a search along them per name or key would take minutes.
-    QHash<QString, int> FColumnIndex;
+    TColumnIndex FColumnIndex;
     std::vector<Cell> FCells;  // RowsCount x FieldCount, in header order
     std::vector<ExtraCell> FExtras;  // in row order
     std::unique_ptr<THttpClient> FHTTP;

@@ -35,31 +35,56 @@ QString LookupLangText(const TCrmLangTable& Table, const QString& Text)
 
 namespace {
 
-// The Slovak of the English texts the login shows before any translation can
-// be read from the server (a wrong password leaves nothing to read them with),
-// and while it reads them. A row of the server's table wins over these.
-const std::pair<const char*, const char*> LoginSlovak[] = {
-    {"Starting session ...", "Spúšťam reláciu ..."},
-    {"Session up.", "Relácia beží."},
-    {"Can't logon, wrong user name or password.", "Prihlásenie zlyhalo, nesprávne meno alebo heslo."},
-    {"Can't load %1 from the server. Please try again.", "Zo servera sa nepodarilo načítať %1. Skúste to znova."},
-    {"the record types", "typy záznamov"},
-    {"the lookup lists", "číselníky"},
-    {"the grid definitions", "definície zoznamov"},
-    {"Loading records types ...", "Načítavam typy záznamov ..."},
-    {"Loading list ...", "Načítavam číselníky ..."},
-    {"Loading workplace ...", "Načítavam pracovisko ..."},
-    {"Done.", "Hotovo."},
+// The English texts the login shows before any translation can be read (a
+// wrong password leaves nothing to read them with), and while it reads them,
+// in the interface languages 1 to 4. A row of the server's table wins over
+// these.
+struct TLoginText {
+    const char* Source;
+    const char* Language[4];  // Slovak, Czech, German, Hungarian
+};
+const TLoginText LoginTexts[] = {
+    {"Starting session ...", {"Spúšťam reláciu ...", "Spouštím relaci ...", "Sitzung wird gestartet ...",
+                              "Munkamenet indítása ..."}},
+    {"Session up.", {"Relácia beží.", "Relace běží.", "Sitzung läuft.", "A munkamenet fut."}},
+    {"Can't logon, wrong user name or password.",
+     {"Prihlásenie zlyhalo, nesprávne meno alebo heslo.", "Přihlášení selhalo, nesprávné jméno nebo heslo.",
+      "Anmeldung fehlgeschlagen, falscher Benutzername oder falsches Passwort.",
+      "Sikertelen bejelentkezés, hibás felhasználónév vagy jelszó."}},
+    {"Can't load %1 from the server. Please try again.",
+     {"Zo servera sa nepodarilo načítať %1. Skúste to znova.", "Ze serveru se nepodařilo načíst %1. Zkuste to znovu.",
+      "%1 konnten nicht vom Server geladen werden. Bitte versuchen Sie es erneut.",
+      "Nem sikerült betölteni a szerverről: %1. Kérjük, próbálja újra."}},
+    {"the record types", {"typy záznamov", "typy záznamů", "Die Datensatztypen", "a rekordtípusok"}},
+    {"the lookup lists", {"číselníky", "číselníky", "Die Auswahllisten", "a választólisták"}},
+    {"the grid definitions", {"definície zoznamov", "definice seznamů", "Die Listendefinitionen", "a listadefiníciók"}},
+    {"Loading records types ...", {"Načítavam typy záznamov ...", "Načítám typy záznamů ...",
+                                   "Datensatztypen werden geladen ...", "Rekordtípusok betöltése ..."}},
+    {"Loading list ...", {"Načítavam číselníky ...", "Načítám číselníky ...", "Auswahllisten werden geladen ...",
+                          "Választólisták betöltése ..."}},
+    {"Loading workplace ...", {"Načítavam pracovisko ...", "Načítám pracoviště ...", "Arbeitsplatz wird geladen ...",
+                               "Munkahely betöltése ..."}},
+    {"Done.", {"Hotovo.", "Hotovo.", "Fertig.", "Kész."}},
 };
 
 } // namespace
 
-QString BuiltInSlovak(const QString& text)
+QString BuiltInLoginText(int LanguageID, const QString& text)
 {
-    for (const auto& [Source, Slovak] : LoginSlovak)
-        if (text == QLatin1String(Source))
-            return QString::fromUtf8(Slovak);
+    if (LanguageID < 1 || LanguageID > 4)
+        return QString();
+    for (const TLoginText& Entry : LoginTexts)
+        if (text == QLatin1String(Entry.Source))
+            return QString::fromUtf8(Entry.Language[LanguageID - 1]);
     return QString();
+}
+
+QStringList BuiltInLoginSources()
+{
+    QStringList Sources;
+    for (const TLoginText& Entry : LoginTexts)
+        Sources << QString::fromLatin1(Entry.Source);
+    return Sources;
 }
 
 QString TranslateWith(const TCrmLangTable* Table, int LanguageID, const QString& Text, bool* Answered)
@@ -67,8 +92,8 @@ QString TranslateWith(const TCrmLangTable* Table, int LanguageID, const QString&
     QString Result;
     if (const TCrmLangText* Found = Table ? FindLangText(*Table, Text) : nullptr)
         Result = Found->Value;
-    if (Result.isNull() && LanguageID == 1)
-        Result = BuiltInSlovak(Text);
+    if (Result.isNull())
+        Result = BuiltInLoginText(LanguageID, Text);
     if (Answered)
         *Answered = !Result.isNull();
     return Result.isNull() ? Text : Result;

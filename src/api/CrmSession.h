@@ -42,13 +42,18 @@ const TCrmLangText* FindLangText(const TCrmLangTable& Table, const QString& Text
 // The translation of Text in Table, or Text itself when it has none.
 QString LookupLangText(const TCrmLangTable& Table, const QString& Text);
 // Text in the language: its row of Table (language 1 has rows for the
-// client's English source texts), for language 1 else the client's built-in
-// Slovak of the login's texts, else Text itself. *Answered tells whether a
+// client's English source texts), else the client's own text of the login's
+// texts in that language, else Text itself. *Answered tells whether a
 // translation answered.
 QString TranslateWith(const TCrmLangTable* Table, int LanguageID, const QString& Text, bool* Answered);
-// The Slovak the client has of its English login texts (they are shown
-// before any translation can be read); a null string for any other text.
-QString BuiltInSlovak(const QString& text);
+// The client's own Slovak (1), Czech (2), German (3) and Hungarian (4) of its
+// English login texts: they are shown before any translation can be read
+// (a wrong password leaves nothing to read them with). The demo's
+// translation table holds the same rows. A null string for any other text
+// or language (English, 5, shows the texts as written).
+QString BuiltInLoginText(int LanguageID, const QString& text);
+// The English login texts the client has its own translations of.
+QStringList BuiltInLoginSources();
 
 struct TCrmSession {
     QString ApiURL;  // ends in "/"

@@ -125,7 +125,7 @@ TCalendarForm::TCalendarForm(QWidget* Parent)
     setFont(CrmFont());
     FRequests = new TRequestRunner(this);
     ShowMessage = [this](const QString& Text) { QMessageBox::information(this, QStringLiteral("CRM Borvik"), Text); };
-    RunAction = [](const QString& Name, const QString& ID) { CallAction(Name, ID); };
+    RunAction = [this](const QString& Name, const QString& ID) { CallAction(Name, ID, this); };
     buildWindow();
     new TRequestWaiting(this, FRequests);
 
@@ -616,8 +616,10 @@ void TCalendarForm::OpenActivity(TCalendarItem* Item)
 void TCalendarForm::ReloadAfterWrites(TAppForm* Form)
 {
     // Queued: the week is read again once the form's save has ended, not
-    // in the middle of it.
-    connect(Form, &TAppForm::RecordWritten, this, [] { ReloadOpenCalendars(); }, Qt::QueuedConnection);
+    // in the middle of it. Once per form, also when the same record's form is
+    // opened from here again.
+    connect(Form, &TAppForm::RecordWritten, this, &TCalendarForm::ReloadEveryCalendar,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
 }
 
 namespace {

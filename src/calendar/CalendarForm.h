@@ -129,6 +129,7 @@ private:
     void buildWindow();
     // The week follows what a record form opened from here writes.
     void ReloadAfterWrites(TAppForm* Form);
+    void ReloadEveryCalendar() { ReloadOpenCalendars(); }
     void goToCurrentWeek();
     void BuildActiveUserID();
     void FillNewActivity(TAppForm* Form);

@@ -380,8 +380,10 @@ void TCrmComboBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QColor background = FColor;
-    if (FThemeManager && !isEnabled())
-        background = palette().color(QPalette::Inactive, QPalette::Window);
+    // Disabled (a form that cannot be saved): drawn as the read-only edits
+    // beside it, never as a list that takes a choice.
+    if (!isEnabled())
+        background = FThemeManager ? palette().color(QPalette::Inactive, QPalette::Window) : CrmColorReadOnlyField;
     const QRect r = rect();
     p.fillRect(r, background);
     p.setPen(hasFocus() ? CrmColorFocusFrame : CrmColorFrame);
@@ -391,7 +393,7 @@ void TCrmComboBox::paintEvent(QPaintEvent*)
 
     const int buttonWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const QRect button(r.width() - buttonWidth - 2, 0, buttonWidth + 2, r.height());
-    p.fillRect(button.adjusted(1, 1, -1, -1), Qt::white);
+    p.fillRect(button.adjusted(1, 1, -1, -1), isEnabled() ? QColor(Qt::white) : background);
     const int x = button.center().x() - 4;
     const int y = button.center().y() - 2;
     p.setPen(kChevron);

@@ -507,7 +507,7 @@ void TCrmData::SaveWith(const TRequestStep& Run, const std::function<void(bool)>
                 return;
             }
             if (!FWriteSent) {  // refused before anything was sent
-                ShowMessage(kCantSaveForm);
+                ShowMessage(TranslateText(kCantSaveForm));
                 Done(false);
                 return;
             }
@@ -532,7 +532,7 @@ void TCrmData::SaveWith(const TRequestStep& Run, const std::function<void(bool)>
     ReadBackWith(Run, false, [this, Done, write](TReadBack found) {
         switch (found) {
         case TReadBack::Unreadable:
-            ShowMessage(kCantSaveForm);
+            ShowMessage(TranslateText(kCantSaveForm));
             Done(false);
             return;
         case TReadBack::Missing:
@@ -556,7 +556,7 @@ void TCrmData::ResolveFailedWriteWith(const TRequestStep& Run, bool WasInsert, c
         // The server makes the ID and its answer is the only place it is
         // told: there is nothing to look the record up by.
         FMarkedChanged = FMarkedChanged || unknown;
-        ShowMessage(kCantSaveForm);
+        ShowMessage(TranslateText(kCantSaveForm));
         Then(false);
         return;
     }
@@ -569,14 +569,14 @@ void TCrmData::ResolveFailedWriteWith(const TRequestStep& Run, bool WasInsert, c
             // second INSERT of it would be refused for ever.
             FMarkedChanged = true;
             FInsertUncertain = WasInsert;
-            ShowMessage(kCantSaveForm);
+            ShowMessage(TranslateText(kCantSaveForm));
             Then(false);
             return;
         case TReadBack::Missing:
             // A new record that was not stored stays new, with the user's
             // values as changes; a record that is gone keeps the form changed.
             FMarkedChanged = FMarkedChanged || !WasInsert;
-            ShowMessage(kCantSaveForm);
+            ShowMessage(TranslateText(kCantSaveForm));
             Then(false);
             return;
         case TReadBack::Matches:
@@ -588,14 +588,14 @@ void TCrmData::ResolveFailedWriteWith(const TRequestStep& Run, bool WasInsert, c
             // the baseline now, and the record exists.
             if (WasInsert)
                 EditMode = emEdit;
-            ShowMessage(kCantSaveForm);
+            ShowMessage(TranslateText(kCantSaveForm));
             Then(false);
             return;
         case TReadBack::Differs:
             if (WasInsert)
                 EditMode = emEdit;
             FMarkedChanged = true;
-            ShowMessage(unknown ? kServerHoldsOtherValues : kCantSaveForm);
+            ShowMessage(TranslateText(unknown ? kServerHoldsOtherValues : kCantSaveForm));
             Then(false);
             return;
         }
@@ -714,6 +714,22 @@ void TCrmData::Refresh()
     DoSelect(true);
 }
 
+bool TCrmData::ShowStored()
+{
+    const QString statement = SelectStatement(false);
+    if (statement.isEmpty())
+        return false;
+    TCrmDataSet ds;
+    ds.Query(statement);
+    if (ds.Failed() || !ds.Step())
+        return false;
+    IsLocked = ds.AsStringByName(QStringLiteral("is_locked")) == QStringLiteral("1");
+    FillControls(&ds, false);
+    SaveOwnChanges();
+    RefreshCaption();
+    return true;
+}
+
 bool TCrmData::IsChanged()
 {
     if (FMarkedChanged)
@@ -724,7 +740,7 @@ bool TCrmData::IsChanged()
             continue;
         const TBoundKind k = c->BoundKind();
         if ((k == TBoundKind::Edit || k == TBoundKind::Memo || k == TBoundKind::CheckBox
-             || k == TBoundKind::ComboBox)
+             || k == TBoundKind::ComboBox || k == TBoundKind::Picture)
             && c->IsChanged())
             return true;
     }

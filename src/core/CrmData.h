@@ -246,6 +246,11 @@ public:
     // Save through Run; Done with what Save would answer.
     void SaveWith(const TRequestStep& Run, const std::function<void(bool)>& Done);
     void Refresh();
+    // After a save: the record's controls show what the server stored (a
+    // column that keeps fewer decimals, a trigger's value) and take it as
+    // the baseline. False, with the controls as they were, when the record
+    // cannot be read.
+    bool ShowStored();
     bool DoInsert();
     bool DoUpdate();
     int DoSelect(bool RefreshOnly);
@@ -297,9 +302,12 @@ public:
     // The last statement sent (or refused), for callers that report it.
     QString LastSQL() const { return FLastSQL; }
 
+    // Through OnShowMessage (the form's messages), else a message box; for
+    // the controls too.
+    void ShowMessage(const QString& Text);
+
 private:
     friend class TCrmDataLink;
-    void ShowMessage(const QString& Text);
     void RefreshCaption();
     QString ReplaceSelectPlaceholders(QString Statement) const;
     QString IDCondition() const;

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kFrame = 3;
-const QColor kDisabledColor(0xF0, 0xF0, 0xF0);
 const QColor kIdleFrame(0xC6, 0xC6, 0xC6);
 
 // What a date edit shows for a column: the server's "yyyy-mm-dd[ hh:nn:ss]"
@@ -203,7 +202,7 @@ void TCrmEdit::NormalizeText()
     const QString normal = TCrmEditLogic::Normalize(FLogic.Kind, text, QDate::currentDate());
     if (normal != text)
         SetText(normal);
-    if (FLogic.Kind == ekCurrency) {
+    if (FLogic.Kind == ekCurrency || FLogic.Kind == ekNumber) {
         Editor()->setToolTip(IsValueOk() ? QString() : TranslateText(NoNumberText()));
         update();
     }
@@ -362,7 +361,7 @@ void TCrmEdit::SetRightButtonVisible(bool v)
 
 void TCrmEdit::UpdateColors()
 {
-    const QColor background = FDisabled || FFormReadOnly ? kDisabledColor : palette().color(QPalette::Base);
+    const QColor background = FDisabled || FFormReadOnly ? CrmColorReadOnlyField : palette().color(QPalette::Base);
     for (QWidget* w : {static_cast<QWidget*>(FLine), static_cast<QWidget*>(FMemo)}) {
         if (!w)
             continue;
@@ -409,7 +408,7 @@ QSize TCrmEdit::sizeHint() const
 void TCrmEdit::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QColor own = FDisabled || FFormReadOnly ? kDisabledColor : palette().color(QPalette::Base);
+    const QColor own = FDisabled || FFormReadOnly ? CrmColorReadOnlyField : palette().color(QPalette::Base);
     p.fillRect(rect(), own);
     const bool focused = Editor()->hasFocus();
     // Text that is no number keeps a red frame until it is mended.
@@ -429,11 +428,15 @@ bool TCrmEdit::HandleKeyPress(QKeyEvent* key)
     }
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
     if (FDisabled || FFormReadOnly) {
-        if (key->matches(QKeySequence::Copy))
+        // Selecting and copying the whole field or a part of it, and moving
+        // around: nothing that changes the text.
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll))
             return false;
-        // Only moving around and copying: nothing that changes the text.
-        if (!key->text().isEmpty() || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace
-            || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut))
+        const QString text = key->text();
+        const bool typed = !text.isEmpty() && text.at(0).unicode() >= 32 && !ctrl;
+        if (typed || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace
+            || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut)
+            || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
             return true;
         return false;
     }

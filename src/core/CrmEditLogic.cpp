@@ -102,8 +102,15 @@ QString TCrmEditLogic::NormalizeCurrency(const QString& text)
 
 bool TCrmEditLogic::IsNumberTextOk(TEditKind kind, const QString& text)
 {
+    if (text.trimmed().isEmpty())
+        return true;
+    // A number field holds a whole number: its keys type nothing else, and a
+    // pasted fraction would be rounded (or refused) by the server.
+    static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+    if (kind == ekNumber)
+        return whole.match(text).hasMatch();
     double value = 0;
-    return kind != ekCurrency || text.trimmed().isEmpty() || TryStrToFloat(text, value);
+    return kind != ekCurrency || TryStrToFloat(text, value);
 }
 
 QString TCrmEditLogic::NormalizeDate(const QString& text, const QDate& today)

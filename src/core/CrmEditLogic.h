@@ -62,7 +62,8 @@ public:
     // A currency text that is no number stays as it is, for the user to mend
     // (IsNumberTextOk); an empty one becomes 0.
     static QString NormalizeCurrency(const QString& text);
-    // Whether a currency text is empty or a number by the user's settings.
+    // Whether a currency text is empty or a number by the user's settings,
+    // and a number field's text empty or a whole number.
     static bool IsNumberTextOk(TEditKind kind, const QString& text);
 
     // The value a text stands for, for change tracking: its normal form, so a
@@ -100,8 +101,9 @@ public:
     // texts are compared by value (ValueOf).
     bool DiffersFromFocus() const;
     bool IsRequiredOk() const;
-    // False when the text is no number in a currency edit: such an edit is
-    // never written (it would write another value than the one shown).
+    // False when the text is no number in a currency edit, or no whole
+    // number in a number edit: such an edit is never written (it would write
+    // another value than the one shown).
     bool IsValueOk() const { return IsNumberTextOk(Kind, Text); }
 
 private:

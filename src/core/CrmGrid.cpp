@@ -908,12 +908,13 @@ void TCrmGrid::createFilterControls()
             e->SetCrmDataField(f.Field);
             e->SetCrmSearchOperator(f.Operator);
             e->SetCrmDataSource(m_searchData);
-            e->setFixedWidth(8 * f.Width + 24);
+            e->setFixedWidth(8 * f.Width);
             layout->insertWidget(at++, e);
             // The edit's button stands beside it in the strip, outside the
-            // layout: keep its place free so it covers no neighbour.
+            // layout: the next control starts 32 pixels after the edit (the
+            // layout puts its spacing once beside a space).
             if (e->CrmShowButton())
-                layout->insertSpacing(at++, 24);
+                layout->insertSpacing(at++, 32 - layout->spacing());
             break;
         }
         case TGridFilterControl::PickList: {
@@ -1171,12 +1172,8 @@ void TCrmGrid::fillRows(std::shared_ptr<TGridRowStore> store, quint64 generation
         m_footer->Button(1)->setEnabled(m_page > 0);
         return;
     }
-    if (m_def.Pagging && rows > 0 && m_page > m_pager.LastPage) {
-        // The result shrank under the shown page: go to its last page.
-        m_page = m_pager.LastPage;
-        Open(after);
-        return;
-    }
+    // A result that shrank under the shown page shows that page empty; the
+    // first-page and previous-page buttons lead back.
     updatePager();
     if (after)
         after();
@@ -1548,10 +1545,10 @@ void TCrmGrid::LoadTree()
     else
         ds.Query(m_def.TreeSQL);
     m_categories.Load(TCategoryTree::RowsFromDataSet(ds), m_def.TreeShowRoot, m_def.TreeRootCaption, ds.Failed());
-    RebuildNavTree();
+    RebuildNavTree(true);
 }
 
-void TCrmGrid::RebuildNavTree()
+void TCrmGrid::RebuildNavTree(bool Loaded)
 {
     const QStringList selected = [this] {
         QStringList ids;
@@ -1559,6 +1556,18 @@ void TCrmGrid::RebuildNavTree()
             ids << i->data(0, Qt::UserRole).toString();
         return ids;
     }();
+    // The root caption has no ID: it is the top item without one.
+    QStringList expanded;
+    bool rootExpanded = Loaded;
+    for (QTreeWidgetItemIterator it(m_navTree); *it; ++it) {
+        if (!(*it)->isExpanded())
+            continue;
+        const QString id = (*it)->data(0, Qt::UserRole).toString();
+        if (!id.isEmpty())
+            expanded << id;
+        else if (!(*it)->parent())
+            rootExpanded = true;
+    }
     QSignalBlocker block(m_navTree);
     m_navTree->clear();
     const int folder = OnImageName ? OnImageName(QStringLiteral("folder")) : -1;
@@ -1585,7 +1594,11 @@ void TCrmGrid::RebuildNavTree()
     };
     for (const auto& n : m_categories.TopNodes())
         add(nullptr, n.get());
-    m_navTree->expandAll();
+    for (QTreeWidgetItemIterator it(m_navTree); *it; ++it) {
+        const QString id = (*it)->data(0, Qt::UserRole).toString();
+        if (id.isEmpty() ? !(*it)->parent() && rootExpanded && m_categories.RootCaption() : !Loaded && expanded.contains(id))
+            (*it)->setExpanded(true);
+    }
 }
 
 bool TCrmGrid::SaveTree()
@@ -1647,6 +1660,9 @@ void TCrmGrid::SelectCategory(const QString& id)
         if (!id.isEmpty() && (*it)->data(0, Qt::UserRole).toString() == id) {
             (*it)->setSelected(true);
             m_navTree->setCurrentItem(*it);
+            // A folded parent opens so that the category is seen.
+            for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+                p->setExpanded(true);
             return;
         }
     }

@@ -213,7 +213,10 @@ public:
     void CategoryDoubleClicked();
     // Rows of a grid dropped on a category (empty ID: the root or no node).
     void RowsDroppedOnCategory(const QString& id);
-    void RebuildNavTree();
+    // Shows the category tree again. Loaded: as loaded, with the root caption
+    // expanded and every category folded; otherwise the categories stay
+    // expanded as they were.
+    void RebuildNavTree(bool Loaded = false);
 
     // ---- look ----
     QColor BorderColor() const { return m_borderColor; }

@@ -1,10 +1,16 @@
 #include "core/CrmPicture.h"
 
 #include "api/ApiRoutines.h"
+#include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "gui/CrmToolBar.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPainter>
 
 namespace {
@@ -65,7 +71,7 @@ TCrmPicture::TCrmPicture(QWidget* parent)
     connect(FButton, &QPushButton::clicked, this, [this] { ButtonClick(); });
     ChooseFile = [](QWidget* owner, const QString& folder) {
         return QFileDialog::getOpenFileName(owner ? owner->window() : nullptr, QString(), folder,
-                                            QStringLiteral("Images (jpg) (*.jpg *.png)"));
+                                            TranslateText(QStringLiteral("Obrázky")) + QStringLiteral(" (*.jpg *.png)"));
     };
 }
 
@@ -96,12 +102,52 @@ void TCrmPicture::ButtonClick()
     }
     if (!ChooseFile)
         return;
+    // On a fresh install the folder is not there yet: the dialog starts in
+    // it all the same.
+    if (!Path.isEmpty())
+        QDir().mkpath(Path);
     const QString file = ChooseFile(this, Path);
     if (file.isEmpty())
         return;
-    const QString relative = RelativePictureName(file, Path);
-    if (!relative.isEmpty())
-        SetCrmDataValue(relative);
+    const QString name = NameInFolder(file);
+    if (!name.isEmpty())
+        SetCrmDataValue(name);
+}
+
+QString TCrmPicture::NameInFolder(const QString& File)
+{
+    if (Path.isEmpty()) {
+        Tell(TranslateText(QStringLiteral("Obrázok sa nedá použiť: formulár neurčuje priečinok obrázkov.")));
+        return {};
+    }
+    const QString inside = RelativePictureName(File, Path);
+    if (!inside.isEmpty())
+        return inside;
+    const QFileInfo source(File);
+    const auto cannot = [&](const QString& Why) {
+        Tell(TranslateText(QStringLiteral("Obrázok %1 sa nepodarilo skopírovať do priečinka %2: %3"))
+                 .arg(QDir::toNativeSeparators(File), QDir::toNativeSeparators(Path), Why));
+        return QString();
+    };
+    if (!QDir().mkpath(Path))
+        return cannot(TranslateText(QStringLiteral("priečinok sa nedá vytvoriť")));
+    // The file's own name; a file of that name already there (another
+    // record's picture) is kept, the copy gets a number.
+    QString name = source.fileName();
+    for (int n = 2; QFileInfo::exists(Path + name); ++n)
+        name = QStringLiteral("%1-%2.%3").arg(source.completeBaseName()).arg(n).arg(source.suffix());
+    QFile copy(File);
+    if (!copy.copy(Path + name))
+        return cannot(copy.errorString());
+    return name;
+}
+
+void TCrmPicture::Tell(const QString& Text)
+{
+    if (TCrmData* data = CrmDataSource())
+        data->ShowMessage(Text);
+    else
+        QMessageBox::warning(window(), QApplication::applicationName(), Text);
 }
 
 QString TCrmPicture::GetEndInsertSQL()
@@ -122,8 +168,11 @@ QString TCrmPicture::GetUpdateSQL()
 
 void TCrmPicture::GetData(TCrmDataSet* DS)
 {
-    if (DS && !CrmDataField.isEmpty())
+    if (DS && !CrmDataField.isEmpty()) {
         SetCrmDataValue(DS->AsStringByName(CrmDataField));
+        // What was read is no change.
+        FSavedValue = FValue;
+    }
 }
 
 void TCrmPicture::paintEvent(QPaintEvent*)

@@ -2,7 +2,9 @@
 
 // The bound picture: a record's field holds an image file name relative to a
 // local folder (Path); the control shows that file and lets the user pick a
-// file inside the folder or remove it.
+// file or remove it. A file picked outside the folder is copied into it (the
+// folder made when it does not exist yet), or why it cannot be is said. A
+// picked or removed picture is a change of the record like any other.
 //
 // Names read from the server never reach outside Path: a name with ".." or an
 // absolute name loads nothing.
@@ -61,13 +63,26 @@ public:
     // A new record starts without a picture.
     void ClearForNew() override { SetCrmDataValue(QString()); }
     void DataSourceDestroyed() override { FBinding.Forget(); }
+    bool IsChanged() override { return FValue != FSavedValue; }
+    void SaveChanges() override { FSavedValue = FValue; }
+    void RestoreChanges() override { SetCrmDataValue(FSavedValue); }
+    QStringList CaptureShown() const override { return {FValue}; }
+    void RestoreShown(const QStringList& Shown) override { SetCrmDataValue(Shown.value(0)); }
+
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The name File has inside Path: File itself when it lies there, else
+    // the name of its copy made there; empty (and said why) when it cannot
+    // be copied.
+    QString NameInFolder(const QString& File);
+    void Tell(const QString& Text);
+
     QString FValue;
+    QString FSavedValue;
     QImage FImage;
     TCrmControlBinding FBinding{this};
     TCrmButton* FButton;

@@ -79,8 +79,7 @@ void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
     p->save();
     // Background.
     if (row->IsSummary) {
-        if (selected)
-            p->fillRect(r, CrmColorSelectedRow);
+        // The sum row keeps its look when selected: its line, no fill.
         DrawHorzLine(*p, r.left(), r.top(), r.right() + 1, sumLineColor);
     } else {
         QColor fill = dataCell ? m_backgrounds.value(c) : QColor();

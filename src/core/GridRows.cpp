@@ -362,16 +362,21 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
 
         // The texts go straight into the row, sized once: a date's display
         // form is as long as its server text ("-" for a zero date and time,
-        // shorter, is the only exception).
+        // shorter, is the only exception). They are copied in place, not
+        // appended: a grid fills millions of cells.
+        ds.RowViews(fieldIndex.data(), nCols, views.data());
         qsizetype length = 0;
-        for (int c = 0; c < nCols; ++c) {
-            const int fi = fieldIndex[size_t(c)];
-            views[size_t(c)] = fi >= 0 ? ds.AsStringView(fi) : QStringView();
-            length += views[size_t(c)].size();
-        }
-        QString& texts = row.Texts;
-        if (length > 0)
-            texts.reserve(length);
+        for (const QStringView& v : views)
+            length += v.size();
+        QString texts(length, Qt::Uninitialized);
+        qsizetype at = 0;
+        // Room for n more units at `at`: only a text that reads longer for
+        // display than as sent (none does today) grows the buffer.
+        auto room = [&texts, &at](qsizetype n) {
+            if (at + n > texts.size())
+                texts.resize(at + n);
+            return reinterpret_cast<char16_t*>(texts.data()) + at;
+        };
         row.Cells.resize(size_t(nCols));
         if (thumbs)
             row.Thumbs.resize(size_t(nCols));
@@ -395,14 +400,20 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
                 continue;
             const TGridColumnType kind = kinds[size_t(c)];
             // Only date columns read differently for display.
-            cell.Offset = quint32(texts.size());
+            cell.Offset = quint32(at);
             const QStringView read = views[size_t(c)];
-            if (!human[size_t(c)])
-                texts += read;
-            else if (!AppendDisplayDate(texts, read, human[size_t(c)] == 2))
-                texts += ds.AsHumanString(fi);
-            const QStringView text = QStringView(texts).mid(cell.Offset);
-            cell.Length = quint32(text.size());
+            qsizetype written = -1;
+            if (human[size_t(c)])
+                written = WriteDisplayDate(room(read.size()), read, human[size_t(c)] == 2);
+            if (written < 0) {
+                const QString other = human[size_t(c)] ? ds.AsHumanString(fi) : QString();
+                const QStringView shown = human[size_t(c)] ? QStringView(other) : read;
+                std::copy(shown.utf16(), shown.utf16() + shown.size(), room(shown.size()));
+                written = shown.size();
+            }
+            at += written;
+            const QStringView text = QStringView(texts).mid(cell.Offset, written);
+            cell.Length = quint32(written);
             if (c == idColumn)
                 row.ID = text.toString();
             if (kind == ctCurrency || kind == ctNumber || kind == ctFloat)
@@ -416,6 +427,8 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
                 row.Thumbs[size_t(c)] = std::move(img);
             }
         }
+        texts.truncate(at);
+        row.Texts = std::move(texts);
         store->Top.push_back(int(store->Rows.size()));
         store->Rows.push_back(std::move(row));
     }

@@ -77,6 +77,10 @@ QList<int> TDashBoardForm::CellOf(TCrmGrid* grid) const
 
 void TDashBoardForm::clearPanel()
 {
+    // Grids still to be made of an earlier definition are not made.
+    ++m_buildGeneration;
+    m_toBuild.clear();
+    m_built = 0;
     for (const auto& g : m_grids)
         delete g.data();
     m_grids.clear();
@@ -105,40 +109,51 @@ void TDashBoardForm::LoadDashboardXml(const QString& xml)
     const TDashboardDefinition d = ReadDashboardXml(xml);
     if (!d.HasTable)
         return;
-
-    QList<TDashboardGrid> shown;
-    QList<TCrmGrid*> grids;
-    for (const TDashboardGrid& def : d.Grids) {
-        auto* grid = new TCrmGrid(GridPanel);
-        grid->hide();
-        ConnectGridToDataModule(grid);
-        grid->ToolBar()->hide();
-        grid->SetHeaderVisible(true);
-        grid->SetBorderColor(CrmColorBorder);
-        // A grid the user may not see stays as an empty grid in its cell,
-        // so the page keeps its layout whatever the user's rights.
-        if (!def.Name.isEmpty())
-            grid->SetupGrid(def.Name);
-        shown << def;
-        grids << grid;
-    }
-
-    m_placement = PlaceDashboardGrids(d.Columns, d.Rows, shown);
+    m_placement = PlaceDashboardGrids(d.Columns, d.Rows, d.Grids);
     for (int c = 0; c < m_placement.Columns; ++c)
         m_layout->setColumnStretch(c, 1);
     for (int r = 0; r < m_placement.Rows; ++r)
         m_layout->setRowStretch(r, 1);
-    for (const TDashboardCell& cell : m_placement.Cells) {
-        TCrmGrid* grid = grids[cell.Grid];
-        m_layout->addWidget(grid, cell.Row, cell.Col, cell.RowSpan, cell.ColSpan);
-        m_grids << grid;
-    }
-    for (TCrmGrid* grid : grids)
-        grid->show();
-    for (TCrmGrid* grid : grids) {
-        if (grid->Views().isEmpty())
-            continue;
+    m_toBuild = d.Grids;
+    buildNextGrid();
+}
+
+bool TDashBoardForm::IsBuilding() const
+{
+    return m_built < m_toBuild.size();
+}
+
+void TDashBoardForm::buildNextGrid()
+{
+    if (!IsBuilding())
+        return;
+    const int i = m_built++;
+    const TDashboardGrid& def = m_toBuild[i];
+    const TDashboardCell& cell = m_placement.Cells[i];
+    auto* grid = new TCrmGrid(GridPanel);
+    ConnectGridToDataModule(grid);
+    grid->ToolBar()->hide();
+    grid->SetHeaderVisible(true);
+    grid->SetBorderColor(CrmColorBorder);
+    // A grid the user may not see stays as an empty grid in its cell,
+    // so the page keeps its layout whatever the user's rights.
+    if (!def.Name.isEmpty())
+        grid->SetupGrid(def.Name);
+    m_layout->addWidget(grid, cell.Row, cell.Col, cell.RowSpan, cell.ColSpan);
+    m_grids << grid;
+    grid->show();
+    if (!grid->Views().isEmpty()) {
         grid->SetPage(0);
         grid->Open();
     }
+    // One grid per turn of the event loop: making them all at once kept the
+    // GUI thread from its events for longer than a frame.
+    if (IsBuilding())
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = m_buildGeneration] {
+                if (generation == m_buildGeneration)
+                    buildNextGrid();
+            },
+            Qt::QueuedConnection);
 }

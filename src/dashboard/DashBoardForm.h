@@ -32,8 +32,12 @@ public:
     // the GUI thread; the page shows it waits); an unknown name or empty XML
     // leaves the page empty, without a message.
     void LoadDashboard(const QString& ID);
-    // Builds from dashboard XML (what LoadDashboard reads).
+    // Builds from dashboard XML (what LoadDashboard reads): the layout at
+    // once, the grids one per turn of the event loop, each opened as it is
+    // made.
     void LoadDashboardXml(const QString& xml);
+    // Grids of the definition are still to be made.
+    bool IsBuilding() const;
 
     QWidget* GridPanel = nullptr;
     QWidget* TopPanel = nullptr;
@@ -50,9 +54,13 @@ public:
 
 private:
     void clearPanel();
+    void buildNextGrid();
 
     QGridLayout* m_layout = nullptr;
     QList<QPointer<TCrmGrid>> m_grids;
     TDashboardPlacement m_placement;
+    QList<TDashboardGrid> m_toBuild;  // the definition's grids, cell i for grid i
+    int m_built = 0;                  // of them made so far
+    quint64 m_buildGeneration = 0;    // a later definition drops the rest of an earlier one
     TRequestRunner* FRequests = nullptr;
 };

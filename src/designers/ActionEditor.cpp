@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -95,6 +96,10 @@ TActionEditor::TActionEditor(QWidget* Parent) : QWidget(Parent, Qt::Window)
     TCrmFlatButton* Run = Button(TranslateText(QStringLiteral("RUN")));
     TCrmFlatButton* Compile = Button(TranslateText(QStringLiteral("COMPILE")));
     TCrmFlatButton* Add = Button(TranslateText(QStringLiteral("ADD ACTION")));
+    FCompileStatus = new QLabel(Top);
+    FCompileStatus->setObjectName(QStringLiteral("CompileStatus"));
+    Bar->addSpacing(12);
+    Bar->addWidget(FCompileStatus);
     Bar->addStretch();
     Root->addWidget(Top);
 
@@ -122,6 +127,7 @@ TActionEditor::TActionEditor(QWidget* Parent) : QWidget(Parent, Qt::Window)
     connect(Run, &TCrmFlatButton::OnClick, this, [this] { RunButtonClick(); });
     connect(Compile, &TCrmFlatButton::OnClick, this, [this] { CompileButtonClick(); });
     connect(FScriptEdit, &TCodeEditor::SaveRequested, this, [this] { SaveButtonClick(); });
+    connect(FScriptEdit, &TCodeEditor::TextChanged, FCompileStatus, &QLabel::clear);
     connect(Add, &TCrmFlatButton::OnClick, this, [this] { AddButtonClick(); });
     // One click shows an action's script; the double click does the same.
     connect(FTree, &QTreeWidget::itemClicked, this, [this] { TreeDblClick(); });
@@ -376,10 +382,14 @@ bool TActionEditor::SaveButtonClick(const std::function<void(bool)>& Done)
 
 bool TActionEditor::CompileButtonClick()
 {
+    FCompileStatus->clear();
     TCompiler Host;
     Host.Code = FScriptEdit->Text();
     Host.ScriptName = FActiveAction ? FActiveAction->Name : TranslateText(QStringLiteral("Action Editor"));
-    return Host.CompileCode();
+    if (!Host.CompileCode())
+        return false;
+    FCompileStatus->setText(TranslateText(QStringLiteral("Compiled without errors.")));
+    return true;
 }
 
 bool TActionEditor::RunButtonClick()

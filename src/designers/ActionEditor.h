@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TCodeEditor;
@@ -59,8 +60,10 @@ public:
     // as it was. Done, when given, learns the outcome once the server
     // answered (only when true was answered).
     bool SaveButtonClick(const std::function<void(bool)>& Done = {});
-    // Compiles the editor's text (errors shown by the script host).
+    // Compiles the editor's text (errors shown by the script host); a text
+    // that compiles is said beside the buttons until it is edited.
     bool CompileButtonClick();
+    QLabel* CompileStatus() const { return FCompileStatus; }
     // Compiles and runs it without record, grid or form; true when it ran
     // to its end.
     bool RunButtonClick();
@@ -90,6 +93,7 @@ private:
 
     QTreeWidget* FTree;
     TCodeEditor* FScriptEdit;
+    QLabel* FCompileStatus;
     std::vector<std::unique_ptr<TActionItem>> FItems;
     TActionItem* FActiveAction = nullptr;
     bool FRenaming = false;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,6 +41,22 @@ void Style(QsciLexer* Lexer, int Style, const QColor& Color, bool Bold = false, 
     F.setBold(Bold);
     F.setItalic(Italic);
     Lexer->setFont(F, Style);
+}
+
+// The width of the line-number margin for five digits. The editor measures
+// it by drawing the text on a surface of its own, which cost as much as the
+// rest of making an editor: measured once per language for the process
+// (the font is the same for all). GUI thread only.
+int LineNumberMarginWidth(QsciScintilla* Editor, TCodeLanguage Language)
+{
+    static QHash<int, int> widths;
+    const auto it = widths.constFind(int(Language));
+    if (it != widths.constEnd())
+        return *it;
+    const int width = int(Editor->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH,
+                                                QsciScintillaBase::STYLE_LINENUMBER, "00000"));
+    widths.insert(int(Language), width);
+    return width;
 }
 
 } // namespace
@@ -133,7 +150,7 @@ TCodeEditor::TCodeEditor(TCodeLanguage Language, int TabWidth, QWidget* Parent)
     FEditor->setCaretLineBackgroundColor(QColor(0xE8, 0xF2, 0xFE));
     FEditor->setMarginType(0, QsciScintilla::NumberMargin);
     FEditor->setMarginLineNumbers(0, true);
-    FEditor->setMarginWidth(0, QStringLiteral("00000"));
+    FEditor->setMarginWidth(0, LineNumberMarginWidth(FEditor, Language));
     FEditor->setMarginsForegroundColor(QColor(0x80, 0x80, 0x80));
     FEditor->setMarginsBackgroundColor(QColor(0xF5, 0xF6, 0xF7));
     FEditor->setBraceMatching(QsciScintilla::SloppyBraceMatch);

@@ -4,6 +4,7 @@
 
 #include "api/CrmApi.h"
 #include "gui/CrmFlatButton.h"
+#include "script/host/ScriptWatch.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -209,7 +210,7 @@ bool RunSelectDialog(QWidget* Owner, const QString& Title, const QString& Help, 
         const auto [ItemTitle, Description] = SplitSelectItem(Line);
         Dialog.Add(ItemTitle, Description);
     }
-    if (Dialog.exec() == QDialog::Accepted) {
+    if (ExecScriptModal(Dialog) == QDialog::Accepted) {
         ResultIndex = Dialog.ListIndex();
         return true;
     }

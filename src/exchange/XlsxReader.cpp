@@ -103,7 +103,13 @@ public:
     explicit TXlsxArchive(const QString& FileName) : FFileName(FileName) {}
     bool Open() { return FZip.Open(FFileName); }
     bool Has(const QString& Name) const { return FZip.Names().contains(Name, Qt::CaseInsensitive); }
-    QString Error() const { return FZip.Error(); }
+    // Why a part could not be opened, naming the file (the zip reader's
+    // own reasons name at most the part).
+    QString Error(const QString& Part) const
+    {
+        const QString Why = FZip.Error();
+        return Why.contains(FFileName) ? Why : SheetLimitText(FFileName, Part + QStringLiteral(": ") + Why);
+    }
     // Null when the part is missing or its claims pass the zip limits.
     std::unique_ptr<TBoundedXmlDevice> Part(const QString& Name)
     {
@@ -221,7 +227,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
     auto Open = [&](const QString& Part, const QString& Missing) -> std::unique_ptr<TPartReader> {
         std::unique_ptr<TBoundedXmlDevice> Device = Zip.Part(Part);
         if (!Device)
-            throw TSheetFailure{Missing.isEmpty() ? Zip.Error() : Missing};
+            throw TSheetFailure{Missing.isEmpty() ? Zip.Error(Part) : Missing};
         return std::make_unique<TPartReader>(FileName, Part, std::move(Device));
     };
 
@@ -279,7 +285,7 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
     if (SheetPart.isEmpty())
         SheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
     if (SheetPart.contains(QLatin1String("..")))
-        throw TSheetFailure{TranslateText(QStringLiteral("Neplatná časť hárka: %1")).arg(SheetPart)};
+        throw TSheetFailure{SheetLimitText(FileName, TranslateText(QStringLiteral("neplatná časť hárka %1")).arg(SheetPart))};
 
     // Shared strings: streamed into the sheet's text pool, each kept once.
     QVector<TTextRef> Strings;
@@ -340,8 +346,8 @@ void ReadWorkbook(const QString& FileName, TXlsxArchive& Zip, TSheetData& Data)
     // The sheet: streamed, each cell put into the rows as it is parsed.
     std::unique_ptr<TBoundedXmlDevice> SheetDevice = Zip.Part(SheetPart);
     if (!SheetDevice)
-        throw TSheetFailure{Zip.Has(SheetPart) ? Zip.Error()
-                                               : TranslateText(QStringLiteral("Prvý hárok zošita sa nedá prečítať: %1 (%2)")).arg(SheetPart, Zip.Error())};
+        throw TSheetFailure{Zip.Has(SheetPart) ? Zip.Error(SheetPart)
+                                               : TranslateText(QStringLiteral("Prvý hárok zošita sa nedá prečítať: %1 (%2)")).arg(SheetPart, Zip.Error(SheetPart))};
     TPartReader R(FileName, SheetPart, std::move(SheetDevice));
     QXmlStreamReader& Xml = R.Xml;
     const double DateShift = Date1904 ? 1462 : 0;

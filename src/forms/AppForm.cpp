@@ -10,6 +10,7 @@
 #include "core/CrmEdit.h"
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
+#include "core/CrmPicture.h"
 #include "core/RecordRights.h"
 #include "forms/DataForm.h"
 #include "forms/DatePopup.h"
@@ -17,6 +18,7 @@
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmGroupBox.h"
 #include "gui/CrmTheme.h"
+#include "gui/WindowBusy.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -305,8 +307,10 @@ TAppForm::TAppForm(const QString& AFormName, QWidget* Parent)
     FCrmData->OnAfterSave = [this](TCrmData*) { CrmDataAfterSave(); };
     // Unsaved changes before a new record: ask, as closing does.
     FCrmData->OnChangeQuestion = [this](TCrmData*, int& Operation) {
-        // A form that cannot be saved has nothing to ask about.
+        // A form that cannot be saved has nothing to ask about; what a script
+        // changed on it goes, and that is said.
         if (!SaveRefusal().isEmpty()) {
+            TellChangesNotSaved();
             Operation = 2;
             return;
         }
@@ -726,6 +730,9 @@ void TAppForm::showEvent(QShowEvent* Event)
 
 void TAppForm::RunAfterShow()
 {
+    // The record's first scripts ("NEW", "UPDATECAPTION") run here: a close
+    // meanwhile waits until they have ended and this has returned.
+    const TWindowBusy Busy(this);
     if (OnAfterShow)
         OnAfterShow(this);
 }
@@ -833,6 +840,9 @@ void TAppForm::SetControlsReadOnly(bool On)
             disable(c);
         for (TCrmCheckBox* c : FBuilt.CheckBoxes)
             disable(c);
+        // A picture's button picks or removes the picture: a change.
+        for (TCrmPicture* p : findChildren<TCrmPicture*>())
+            disable(p->Button());
     } else {
         for (const QPointer<QWidget>& w : FReadOnlyDisabled)
             if (w)
@@ -905,6 +915,9 @@ void TAppForm::CrmDataAfterNew()
 void TAppForm::CrmDataAfterSave()
 {
     FSavedInThisSave = true;
+    // What the server stored, not what was typed (fewer decimals, a
+    // trigger's value): the form shows it before the save's scripts run.
+    FCrmData->ShowStored();
     // Every grid follows the (possibly new) record: the ones already shown
     // are queried again for it, the others stay lazy until their page shows.
     const QString id = FCrmData->GetActualID();
@@ -926,6 +939,7 @@ void TAppForm::CrmDataAfterSave()
 
 bool TAppForm::SaveRecord()
 {
+    const TWindowBusy Busy(this);
     // Every save command, the close question and a save before a child
     // record come here: the lock and the rights hold on each of them.
     if (RecordLocked()) {
@@ -980,6 +994,7 @@ void TAppForm::SaveCloseButtonClick()
 
 bool TAppForm::StartNewRecord()
 {
+    const TWindowBusy Busy(this);
     // A new record the user typed into is asked about like an opened one;
     // the binding asks only for opened records, and what was typed would go
     // without a word.
@@ -1052,6 +1067,8 @@ void TAppForm::OnButtonAction(const QString& ActionName)
 {
     if (ActionName.isEmpty())
         return;
+    // The action, and the record read back after it, run before a close.
+    const TWindowBusy Busy(this);
     TCompiler host;
     host.LoadSystemAction(ActionName);
     host.SetParentForm(this);
@@ -1182,10 +1199,18 @@ void TAppForm::LangButtonClick()
 
 // ------------------------------------------------------------- closing
 
+void TAppForm::TellChangesNotSaved()
+{
+    Message(TranslateText(QStringLiteral("Zmeny sa neuložia: %1")).arg(SaveRefusal()));
+}
+
 bool TAppForm::FormCloseQuery()
 {
-    // A locked record's changes cannot be saved: nothing to ask about.
-    // Neither has a form that cannot be saved, whose controls take no input.
+    // A form that cannot be saved takes no input: what changed on it, a
+    // script changed (for display, or meaning to save). Nothing to ask
+    // about, but it is said that it goes, and why.
+    if (!FClosingAnswered && !SaveRefusal().isEmpty() && HasUnsavedChanges())
+        TellChangesNotSaved();
     if (!FClosingAnswered && SaveRefusal().isEmpty()) {
         if (HasUnsavedChanges()) {
             switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
@@ -1328,9 +1353,36 @@ QString TAppForm::GetDataValue(const QString& Name) const
 
 // ------------------------------------------------------------- openers
 
+TAppForm* FindRecordForm(const QString& FormName, const QString& ID)
+{
+    if (ID.isEmpty())
+        return nullptr;
+    const QString recordType = TCrmApi::FormToRecordType(FormName);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* form = qobject_cast<TAppForm*>(w);
+        if (!form || !form->isVisible())
+            continue;
+        // The record it shows, or the one it is about to read.
+        const QString shown = form->GetActualID().isEmpty() ? form->OpenID : form->GetActualID();
+        if (shown.compare(ID, Qt::CaseInsensitive) == 0
+            && (form->FormName().compare(FormName, Qt::CaseInsensitive) == 0
+                || form->RecordType().compare(recordType, Qt::CaseInsensitive) == 0))
+            return form;
+    }
+    return nullptr;
+}
+
 TAppForm* OpenRecordForm(const QString& FormName, const QString& ParentID, const QString& ParentType,
                          const QString& TreeID, const QString& OpenID)
 {
+    // One form per record: two would each save over what the other saved.
+    if (TAppForm* open = FindRecordForm(FormName, OpenID)) {
+        if (open->isMinimized())
+            open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
     auto* form = new TAppForm(FormName);
     form->ParentID = ParentID;
     form->ParentType = ParentType;

@@ -223,6 +223,9 @@ private:
     void WireFields();
     void RunAfterShow();
     bool FormCloseQuery();
+    // "Zmeny sa neuložia: <why>": what a script changed on a form that cannot
+    // be saved goes (closing, a new record).
+    void TellChangesNotSaved();
     // "Ukladám „<title>“ ..." over the window while the close's save runs.
     QLabel* ShowSavingNotice();
     // After a record is read or started: the grids follow it, the active page
@@ -281,9 +284,15 @@ private:
 // pixels below it and the caption.
 void DrawFormSection(class QPainter& P, const QRect& Rect, const QColor& Face, const QString& Caption);
 
+// The shown record form of that record (the form name's record type and
+// the ID), or null.
+TAppForm* FindRecordForm(const QString& FormName, const QString& ID);
+
 // Creates, sets up and shows a record form in the openers' order. OpenID
-// non-empty opens that record, otherwise a new record is started. Answers
-// the shown form, or null when its Setup failed (already reported).
+// non-empty opens that record, otherwise a new record is started; a record
+// that already has a form brings that form to the front instead (answered
+// as the form). Answers the shown form, or null when its Setup failed
+// (already reported).
 TAppForm* OpenRecordForm(const QString& FormName, const QString& ParentID, const QString& ParentType,
                          const QString& TreeID, const QString& OpenID);
 

@@ -115,7 +115,8 @@ int ImageIndexInList(const QString& Name, const TCrmImageList* Images)
 void FollowRecordForm(TCrmGrid* Grid, TAppForm* Form)
 {
     if (Grid && Form)
-        QObject::connect(Form, &TAppForm::RecordWritten, Grid, &TCrmGrid::RefreshPage);
+        // Once, also when the grid opens the same record's form again.
+        QObject::connect(Form, &TAppForm::RecordWritten, Grid, &TCrmGrid::RefreshPage, Qt::UniqueConnection);
 }
 
 void TDataForm::GridActionEvent(TCrmGrid* Grid, const QString& ActionName)
@@ -165,7 +166,8 @@ void TDataForm::GridActionEvent(TCrmGrid* Grid, const QString& ActionName)
             return;
         if (!RequireRecordRight(TCrmApi::FormToRecordType(formName), kRightView))
             return;
-        FollowRecordForm(Grid, OpenRecordForm(formName, Grid->ParentID, Grid->ParentType, QString(), id));
+        // The record is read, not made: the form gets no parent type.
+        FollowRecordForm(Grid, OpenRecordForm(formName, Grid->ParentID, QString(), QString(), id));
         return;
     }
     if (action == u"SYS_EDITTREECATEGORY") {

@@ -71,12 +71,13 @@ void TLookupForm::showEvent(QShowEvent* Event)
 }
 
 std::optional<QString> PickRecordID(QWidget* Owner, QWidget* RecordForm, const QString& GridType,
-                                    const QString& Title, bool ShowButtons, const QString& ParentID)
+                                    const std::optional<QString>& Title, bool ShowButtons, const QString& ParentID)
 {
-    // Freed when the choice is over, whatever happened.
+    // Freed when the choice is over, whatever happened: each call makes a
+    // new window, and hidden ones with their grids would pile up.
     auto picker = std::make_unique<TLookupForm>(Owner);
-    if (!Title.isEmpty())
-        picker->setWindowTitle(Title);
+    if (Title)
+        picker->setWindowTitle(*Title);
     if (!ShowButtons)
         picker->HideButtons();
     picker->Grid()->FormData = dynamic_cast<TAppForm*>(RecordForm);

@@ -48,7 +48,9 @@ private:
 
 // Shows the picker over the grid type GridType for the record form Form
 // (may be null) with the given parent ID, and answers the chosen ID, or
-// nullopt when nothing was chosen. Title empty keeps "Dialog".
+// nullopt when nothing was chosen. The window's caption is Title, also an
+// empty one (a script's ShowLookup); without a Title it stays "Dialog" (a
+// lookup edit's button).
 std::optional<QString> PickRecordID(QWidget* Owner, QWidget* RecordForm, const QString& GridType,
-                                    const QString& Title = QString(), bool ShowButtons = true,
+                                    const std::optional<QString>& Title = std::nullopt, bool ShowButtons = true,
                                     const QString& ParentID = QString());

@@ -71,6 +71,9 @@ inline const QColor CrmColorFooterLine{0xC6, 0xC6, 0xC6};
 // faint to read on CrmColorFace: this one keeps a contrast above 4.5:1.
 inline const QColor CrmColorGrayText{0x6D, 0x6D, 0x6D};
 inline const QColor CrmColorToolSeparator{0xA9, 0xBD, 0xD8};
+// The face of a field that takes no input (disabled, or on a form that
+// cannot be saved): edits and lists alike, so none looks editable.
+inline const QColor CrmColorReadOnlyField{0xF0, 0xF0, 0xF0};
 
 // ---- Colour values of stored definitions --------------------------------------
 

@@ -324,7 +324,7 @@ void TTagEditor::TagsChanged()
     emit OnChange();
 }
 
-bool TTagEditor::AcceptText(const QString &input, bool beep)
+bool TTagEditor::AcceptText(const QString &input, bool beep, bool checkDuplicates)
 {
     QString text = input;
     if (TrimInput) {
@@ -335,7 +335,7 @@ bool TTagEditor::AcceptText(const QString &input, bool beep)
             --e;
         text = text.mid(b, e - b);
     }
-    const bool duplicate = !AllowDuplicates && FTags.contains(text, Qt::CaseInsensitive);
+    const bool duplicate = checkDuplicates && !AllowDuplicates && FTags.contains(text, Qt::CaseInsensitive);
     if (text.isEmpty() || duplicate) {
         if (beep)
             QApplication::beep();
@@ -421,10 +421,11 @@ void TTagEditor::PasteFromClipboard()
     const QMimeData *data = QApplication::clipboard()->mimeData();
     if (!data || !data->hasText())
         return;
-    // Pasted tags pass the same rules as typed ones.
+    // Pasted tags are trimmed and empty ones left out as typed ones are, but
+    // they are not tested for duplicates.
     bool added = false;
     for (const QString &tag : CommaTextToTags(data->text()))
-        added = AcceptText(tag, false) || added;
+        added = AcceptText(tag, false, false) || added;
     if (added) {
         TagsChanged();
         emit OnTagAdded();

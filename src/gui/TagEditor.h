@@ -158,8 +158,8 @@ private:
     void Relayout();
     void TagsChanged();
     // Accepts Text as a new tag under the typing rules; false (with a beep)
-    // when it is empty or a refused duplicate.
-    bool AcceptText(const QString &text, bool beep);
+    // when it is empty or, with checkDuplicates, a refused duplicate.
+    bool AcceptText(const QString &text, bool beep, bool checkDuplicates = true);
     void AcceptTyped(bool restart);
     void HideEditor();
     void PlaceEditor();

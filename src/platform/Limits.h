@@ -90,6 +90,10 @@ inline constexpr int StatusNames = 10;
 // The nesting of one [expression] and the text of one barcode.
 inline constexpr int ReportExpressionDepth = 200;
 inline constexpr int BarcodeDataChars = 4000;
+// The width and the precision of one number format ("%12.2f" in a memo's
+// text or its DisplayFormat.FormatStr): a number never needs more than a
+// few hundred characters, so a larger one is taken as this one.
+inline constexpr int NumberFormatChars = 400;
 // The file, the nesting of its elements, one attribute or text value, the
 // [expression] parts of one memo and of the whole template, and the pages
 // one run may prepare.
@@ -122,6 +126,8 @@ inline constexpr std::int64_t ScriptStringChars = std::int64_t(1) << 26;
 inline constexpr std::int64_t ScriptArrayLength = std::int64_t(1) << 22;
 inline constexpr std::int64_t ScriptGlobalCells = std::int64_t(1) << 22;
 inline constexpr std::int64_t ScriptLocalCells = std::int64_t(1) << 18;
+// The bytes of one stream a script keeps in memory (TMemoryStream...).
+inline constexpr std::int64_t ScriptStreamBytes = std::int64_t(1) << 30;
 // What the process may take on while one script runs (its strings, arrays,
 // lists and whatever its natives build), counted from the start of the
 // outermost script of its thread.

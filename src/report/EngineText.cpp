@@ -19,6 +19,11 @@ bool hasTextLookup()
     return g_lookup.load() != nullptr;
 }
 
+TextLookup textLookup()
+{
+    return g_lookup.load();
+}
+
 QString engineText(const QString& source)
 {
     const TextLookup lookup = g_lookup.load();

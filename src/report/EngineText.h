@@ -14,6 +14,8 @@ using TextLookup = QString (*)(const QString& source);
 
 void setTextLookup(TextLookup lookup);
 bool hasTextLookup();
+// The lookup installed (null for none), for the start-up's own check.
+TextLookup textLookup();
 QString engineText(const QString& source);
 
 } // namespace borvik::report

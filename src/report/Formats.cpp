@@ -1,5 +1,7 @@
 #include "report/Formats.h"
 
+#include "platform/Limits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -154,6 +156,16 @@ QString pictureSection(const QString& f, double value, const NumberSeparators& s
     return literal(0, first) + digits + literal(last + 1, n);
 }
 
+// The digits of a width or precision from `j` on: past the bound they
+// count as the bound (the rest of the number is read all the same).
+int boundedDigits(const QString& format, int& j)
+{
+    int v = 0;
+    for (; j < format.size() && format[j].isDigit(); ++j)
+        v = std::min(v * 10 + format[j].digitValue(), borvik::limits::NumberFormatChars);
+    return v;
+}
+
 } // namespace
 
 DisplayFormat displayFormat(const QString& kind, const QString& format, const QString& decimalSeparator,
@@ -280,18 +292,12 @@ QString formatNumber(const QString& format, double value, const QLocale& locale,
             ++j;
         }
         int width = -1, prec = -1;
-        int start = j;
-        while (j < n && format[j].isDigit())
-            ++j;
-        if (j > start)
-            width = format.mid(start, j - start).toInt();
+        if (j < n && format[j].isDigit())
+            width = boundedDigits(format, j);
         // "%2,2f" as some templates write it: the precision all the same.
         if (j < n && (format[j] == QLatin1Char('.') || format[j] == QLatin1Char(','))) {
             ++j;
-            start = j;
-            while (j < n && format[j].isDigit())
-                ++j;
-            prec = format.mid(start, j - start).toInt();
+            prec = boundedDigits(format, j);
         }
         if (j >= n) {
             out += format.mid(i);
@@ -301,10 +307,14 @@ QString formatNumber(const QString& format, double value, const QLocale& locale,
         QString piece;
         switch (type.unicode()) {
         case 'd': {
-            QString digits = QString::number(std::llabs(qint64(std::llround(value))));
+            // Beyond the 64-bit range (and for infinities) the digits of the
+            // rounded double: no integer conversion out of its range.
+            const double rounded = std::round(value);
+            QString digits = std::fabs(rounded) < 9.2e18 ? QString::number(std::llabs(std::llround(value)))
+                                                         : QString::number(std::fabs(rounded), 'f', 0);
             if (prec > digits.size())
                 digits = QString(prec - digits.size(), QLatin1Char('0')) + digits;
-            piece = (value < 0 && std::llround(value) != 0 ? QStringLiteral("-") : QString()) + digits;
+            piece = (rounded < 0 ? QStringLiteral("-") : QString()) + digits;
             break;
         }
         case 'f': piece = fixed(value, prec < 0 ? 2 : prec, false, sep); break;

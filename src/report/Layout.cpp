@@ -2,6 +2,7 @@
 #include "report/LayoutContext.h"
 #include "report/EngineText.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Cancellation.h"
 #include "platform/Limits.h"
 #include "report/Kinds.h"
@@ -18,6 +19,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QBuffer>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QSet>
@@ -895,8 +897,13 @@ private:
         QString path = pathOrData;
         if (!m_in.templateFolder.isEmpty() && QFileInfo(path).isRelative())
             path = QDir(m_in.templateFolder).filePath(path);
-        if (QFileInfo::exists(path)) {
-            QImageReader r(path);
+        // A regular file only, read within the local files' limit: a named
+        // pipe would hold the preparation for good.
+        QFile file(path);
+        QByteArray bytes;
+        if (ReadRegularFile(file, bytes) == TReadResult::Ok) {
+            QBuffer buffer(&bytes);
+            QImageReader r(&buffer);
             img = r.read();
         }
         if (img.isNull())

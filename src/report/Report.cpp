@@ -6,7 +6,10 @@
 #include "report/Layout.h"
 #include "report/ReportScript.h"
 #include "report/TemplateReader.h"
+#include "platform/BoundedRead.h"
 #include "platform/Limits.h"
+
+#include "script/Supervision.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,7 +68,7 @@ Status readTemplateFile(const QString& fileName, QByteArray& bytes)
     const Status unreadable = Status::fail(engineText(QStringLiteral("Šablóna zostavy %1 sa nedá prečítať")).arg(fileName));
     if (!f.open(QIODevice::ReadOnly))
         return unreadable;
-    QByteArray read = f.read(limits::TemplateFileBytes + 1);
+    QByteArray read = borvik::ReadAtMost(f, limits::TemplateFileBytes);
     if (read.size() > limits::TemplateFileBytes)
         return tooLarge;
     if (f.error() != QFileDevice::NoError)
@@ -175,6 +178,9 @@ std::vector<DialogPage*> Report::dialogPages() const
 
 Status Report::prepare(bool clearPrevious)
 {
+    // The template's handlers run row by row, each a run of its own: what
+    // they keep adds up against one memory ceiling for the whole report.
+    const script::ScriptMemoryScope scriptMemory;
     m_cancelled = false;
     m_interrupted = false;
     m_scriptMessages.clear();
@@ -231,15 +237,7 @@ Status Report::prepare(bool clearPrevious)
     for (const auto& dialog : m_template->dialogs) {
         if (!dialog->visible || !m_dialogHandler)
             continue;
-        if (script) {
-            ReportScript* running = script.get();
-            dialog->runScript = [running](const QString& handler, const QString& sender) {
-                running->runHandler(handler, sender);
-            };
-            script->runHandler(dialog->onActivate, dialog->name);
-        }
-        const bool go = m_dialogHandler(*dialog);
-        dialog->runScript = nullptr;
+        const bool go = script ? script->presentDialog(*dialog) : m_dialogHandler(*dialog);
         if (!go) {
             m_cancelled = true;
             if (script)

@@ -800,16 +800,36 @@ sv::Value ReportScript::elementValue(const QString& name)
 
 int ReportScript::showDialog(DialogPage& page)
 {
+    if (m_shownDialogs.contains(&page))
+        throw NativeError(QStringLiteral("Cannot make a visible window modal"), QStringLiteral("EInvalidOperation"));
+    // A stop asked while the page showed (or before) ends the script here:
+    // a script that shows it again and again is stopped between two.
+    const auto stopPoint = [] {
+        if (sv::ScriptRun* run = sv::currentScriptRun())
+            run->checkpoint(0);
+    };
+    stopPoint();
     if (!m_showDialog)
         return page.modalResult = mrOk;
+    const bool confirmed = presentDialog(page);
+    stopPoint();
+    if (page.modalResult == mrNone)
+        page.modalResult = confirmed ? mrOk : mrCancel;
+    return page.modalResult;
+}
+
+bool ReportScript::presentDialog(DialogPage& page)
+{
+    if (!m_showDialog)
+        return true;
+    m_shownDialogs.insert(&page);
     auto previous = std::move(page.runScript);
     page.runScript = [this](const QString& handler, const QString& sender) { runHandler(handler, sender); };
     runHandler(page.onActivate, page.name);
     const bool confirmed = m_showDialog(page);
     page.runScript = std::move(previous);
-    if (page.modalResult == mrNone)
-        page.modalResult = confirmed ? mrOk : mrCancel;
-    return page.modalResult;
+    m_shownDialogs.remove(&page);
+    return confirmed;
 }
 
 void ReportScript::syncAfterRuns(ReportComponent& component)

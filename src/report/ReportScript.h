@@ -96,9 +96,15 @@ public:
     PrintedMemo* printedOf(const TemplateObject& memo) override;
     void syncAfterRuns(ReportComponent& component) override;
     script::Value elementValue(const QString& name) override;
+    // ShowModal: a stop point of the script, as its message boxes are. A
+    // page that shows already (its OnActivate calling its own ShowModal)
+    // is not shown again: EInvalidOperation, as the format's forms raise.
     int showDialog(DialogPage& page) override;
     // What shows a dialog page for ShowModal (the report's dialog handler).
     void setDialogShower(std::function<bool(DialogPage&)> shower) { m_showDialog = std::move(shower); }
+    // Shows a page as the report does before it is prepared: its OnActivate
+    // runs, then the dialog handler shows it; true when it was confirmed.
+    bool presentDialog(DialogPage& page);
 
     // The script text as the interpreter compiles it: <references> become
     // Get('...') calls, Set(...) becomes SetVariable(...), a #language line
@@ -147,6 +153,7 @@ private:
     bool m_running = false; // false once the script is stopped
     bool m_mainDone = false;
     std::function<bool(DialogPage&)> m_showDialog;
+    QSet<const DialogPage*> m_shownDialogs;  // pages being shown
     int m_depth = 0;        // handlers running inside each other
     std::vector<ReportScriptMessage> m_messages;
 

@@ -3,6 +3,7 @@
 #include "report/DataSource.h"
 #include "report/Expression.h"
 #include "report/TemplateAttributes.h"
+#include "script/StdClasses.h"
 #include "script/Executor.h"
 #include "script/StdLib.h"
 
@@ -250,10 +251,8 @@ void pictureObjectMembers(ClassBuilder& b)
         path.replace(QLatin1Char('\''), QLatin1String("''"));
         setFileLink(pictureSelf(c).object, QLatin1Char('\'') + path + QLatin1Char('\''));
     });
-    b.method(QStringLiteral("procedure Assign(Source: TPersistent)"), [](NativeCall& c) {
-        auto* from = c.objArg<PictureObject>(0);
-        setFileLink(pictureSelf(c).object, from ? from->object.fileLink : QString());
-    });
+    b.method(QStringLiteral("procedure Assign(Source: TPersistent)"),
+             [](NativeCall& c) { setFileLink(pictureSelf(c).object, pictureLinkArg(c, 0)); });
     b.method(QStringLiteral("procedure Clear"), [](NativeCall& c) { setFileLink(pictureSelf(c).object, QString()); });
 }
 
@@ -339,6 +338,26 @@ void frameMembers(ClassBuilder& b)
                    const QColor col = colorFromScript(c.intArg(0));
                    frameSelf(c).object.frameColor = col.isValid() ? col : QColor(Qt::black);
                });
+    // The format's frame styles by their order in TfrxFrameStyle; a double
+    // frame is drawn single, as when a template gives it.
+    b.property(
+        QStringLiteral("property Style: TfrxFrameStyle read write"),
+        [](NativeCall& c) {
+            const Qt::PenStyle pen = frameSelf(c).object.frameStyle;
+            const int style = pen == Qt::DashLine        ? 1
+                              : pen == Qt::DotLine        ? 2
+                              : pen == Qt::DashDotLine    ? 3
+                              : pen == Qt::DashDotDotLine ? 4
+                                                          : 0;
+            c.result = sv::Value::integer(style);
+        },
+        [](NativeCall& c) {
+            static const char* const names[] = {"fsSolid", "fsDash", "fsDot", "fsDashDot",
+                                                "fsDashDotDot", "fsDouble", "fsAltDot", "fsSquare"};
+            const qint64 style = c.intArg(0);
+            frameSelf(c).object.frameStyle =
+                style >= 0 && style < 8 ? templateFrameStyle(QLatin1String(names[style])) : Qt::SolidLine;
+        });
     b.property(QStringLiteral("property Width: Extended read write"),
                [](NativeCall& c) { c.setResult(frameSelf(c).object.frameWidth); },
                [](NativeCall& c) {
@@ -422,26 +441,17 @@ void engineMembers(ClassBuilder& b)
 
 void declareReportTypes(script::Environment& env)
 {
+    // The colours, cursors, modal results, keys and the types the event
+    // handlers of dialogs and previews are declared with, as scripts'
+    // windows know them too.
+    env.addDeclarations(script::windowingDeclarations());
     env.addDeclarations(QStringLiteral(
-        "type TColor = Integer;"
-        " TfrxHAlign = (haLeft, haRight, haCenter, haBlock);"
+        "type TfrxHAlign = (haLeft, haRight, haCenter, haBlock);"
         " TfrxVAlign = (vaTop, vaBottom, vaCenter);"
-        " TfrxFrameType = (ftLeft, ftRight, ftTop, ftBottom); TfrxFrameTypes = set of TfrxFrameType;"
-        " TFontStyle = (fsBold, fsItalic, fsUnderline, fsStrikeOut); TFontStyles = set of TFontStyle;"
-        "const clBlack = 0; clMaroon = 128; clGreen = 32768; clOlive = 32896; clNavy = 8388608;"
-        " clPurple = 8388736; clTeal = 8421376; clGray = 8421504; clSilver = 12632256; clRed = 255;"
-        " clLime = 65280; clYellow = 65535; clBlue = 16711680; clFuchsia = 16711935; clAqua = 16776960;"
-        " clWhite = 16777215; clMoneyGreen = 12639424; clSkyBlue = 15780518; clCream = 15793151;"
-        " clMedGray = 10789024; clNone = 536870911; clDefault = 536870912;"
-        " mrNone = 0; mrOk = 1; mrCancel = 2; mrAbort = 3; mrRetry = 4; mrIgnore = 5; mrYes = 6; mrNo = 7;"
-        " mrAll = 8; mrNoToAll = 9; mrYesToAll = 10;"));
-    // What the event handlers of dialogs and previews are declared with, the
-    // system colours (the windowing system's, as the format numbers them),
-    // the units of measure and the kinds the objects' properties take.
+        " TfrxFrameType = (ftLeft, ftRight, ftTop, ftBottom); TfrxFrameTypes = set of TfrxFrameType;"));
+    // The units of measure and the kinds the objects' properties take.
     env.addDeclarations(QStringLiteral(
-        "type TMouseButton = (mbLeft, mbRight, mbMiddle);"
-        " TShiftStateItem = (ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble); TShiftState = set of TShiftStateItem;"
-        " TCursor = Integer; TfrxFillType = (ftBrush, ftGradient, ftGlass);"
+        "type TfrxFillType = (ftBrush, ftGradient, ftGlass);"
         " TfrxStretchMode = (smDontStretch, smActualHeight, smMaxHeight);"
         " TfrxShiftMode = (smDontShift, smAlways, smWhenOverlapped);"
         " TfrxAlign = (baNone, baLeft, baRight, baCenter, baWidth, baBottom, baClient);"
@@ -449,20 +459,11 @@ void declareReportTypes(script::Environment& env)
         " TfrxFrameStyle = (fsSolid, fsDash, fsDot, fsDashDot, fsDashDotDot, fsDouble, fsAltDot, fsSquare);"
         " TBrushStyle = (bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross);"
         " TfrxPrintPages = (ppAll, ppOdd, ppEven);"
-        "const clScrollBar = -16777216; clBackground = -16777215; clActiveCaption = -16777214;"
-        " clInactiveCaption = -16777213; clMenu = -16777212; clWindow = -16777211; clWindowFrame = -16777210;"
-        " clMenuText = -16777209; clWindowText = -16777208; clCaptionText = -16777207; clActiveBorder = -16777206;"
-        " clInactiveBorder = -16777205; clAppWorkSpace = -16777204; clHighlight = -16777203;"
-        " clHighlightText = -16777202; clBtnFace = -16777201; clBtnShadow = -16777200; clGrayText = -16777199;"
-        " clBtnText = -16777198; clInactiveCaptionText = -16777197; clBtnHighlight = -16777196;"
-        " cl3DDkShadow = -16777195; cl3DLight = -16777194; clInfoText = -16777193; clInfoBk = -16777192;"
-        " clLtGray = 12632256; clDkGray = 8421504; clTransparent = 536870911;"
+        "const clTransparent = 536870911;"
         " fr01cm = 3.77953; fr1cm = 37.7953; fr01in = 9.6; fr1in = 96; fr1CharX = 9.6; fr1CharY = 17;"
-        " crDefault = 0; crArrow = -2; crCross = -3; crIBeam = -4; crHourGlass = -11; crHandPoint = -21;"
         " crHand = 150; crZoom = 151; crFormat = 152;"
         " mbYes = 0; mbNo = 1; mbOK = 2; mbCancel = 3; mbAbort = 4; mbRetry = 5; mbIgnore = 6;"
-        " mtWarning = 0; mtError = 1; mtInformation = 2; mtConfirmation = 3; mtCustom = 4;"
-        " vk_Return = 13; vk_Escape = 27; vk_Tab = 9; vk_Delete = 46; vk_Insert = 45; vk_F1 = 112;"));
+        " mtWarning = 0; mtError = 1; mtInformation = 2; mtConfirmation = 3; mtCustom = 4;"));
     ClassBuilder font = env.addClass(QStringLiteral("TFont"), QStringLiteral("TObject"));
     fontMembers(font);
     ClassBuilder frame = env.addClass(QStringLiteral("TfrxFrame"), QStringLiteral("TObject"));
@@ -501,6 +502,12 @@ std::shared_ptr<sv::ScriptObject> pictureOf(ViewComponent& v)
     if (!v.picture)
         v.picture = std::make_shared<PictureObject>(v.object);
     return v.picture;
+}
+
+QString pictureLinkArg(NativeCall& c, int i)
+{
+    const auto* from = c.objArg<PictureObject>(i);
+    return from ? from->object.fileLink : QString();
 }
 
 std::shared_ptr<ReportComponent> makeReportObject(ReportScriptContext& ctx) { return std::make_shared<ReportObject>(ctx); }

@@ -207,6 +207,9 @@ void viewMembers(script::ClassBuilder& b);
 // A view's Font and Picture objects (TFont, TPicture).
 std::shared_ptr<script::ScriptObject> fontOf(ViewComponent& view);
 std::shared_ptr<script::ScriptObject> pictureOf(ViewComponent& view);
+// The file link of the picture a script hands over as argument `i`
+// (Picture.Assign(Other.Picture), Picture := Other.Picture); empty for nil.
+QString pictureLinkArg(script::NativeCall& c, int i);
 // The report's script classes that stand for no element (TFont, TfrxFrame,
 // TfrxBrushFill, TPicture, TfrxDataSet, TfrxVariables, and TfrxEngine
 // after the elements' classes), with the types and constants the objects'

@@ -85,7 +85,7 @@ std::vector<TextPart> parseMemoText(const QString& text, QStringList* warnings)
         if (!part.expr) {
             part.unreadable = true;
             if (warnings)
-                warnings->append(QStringLiteral("Expression [%1] skipped: %2").arg(inner, err));
+                warnings->append(engineText(QStringLiteral("%1 [%2] sa vynecháva: %3")).arg(engineText(QStringLiteral("Výraz")), inner, err));
         }
         parts.push_back(std::move(part));
         i = j + 1;

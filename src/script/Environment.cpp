@@ -1,6 +1,7 @@
 #include "script/Environment.h"
 
 #include "script/Compiler.h"
+#include "script/Executor.h"
 
 namespace borvik::script {
 
@@ -23,15 +24,81 @@ const NativeDef *Environment::addNative(const QString &key, Signature sig, Nativ
 
 bool Environment::addFunction(const QString &declaration, NativeFn fn)
 {
-    QString name, err;
-    Signature sig;
+    return addNativeFunction(declaration, std::move(fn), nullptr);
+}
+
+bool Environment::parseFunction(const QString &declaration, QString &name, Signature &sig)
+{
+    QString err;
     bool ctor = false;
     if (!parseRoutineHeading(*this, declaration, name, sig, ctor, err) || ctor) {
         recordError(QStringLiteral("%1: %2").arg(declaration, ctor ? QStringLiteral("constructor outside a class") : err));
         return false;
     }
+    return true;
+}
+
+bool Environment::addNativeFunction(const QString &declaration, NativeFn fn, void (*direct)(NativeCall &))
+{
+    QString name;
+    Signature sig;
+    if (!parseFunction(declaration, name, sig)) return false;
     const QString key = name.toUpper();
-    m_functions.insert(key, addNative(key, std::move(sig), std::move(fn)));
+    const NativeDef *d = addNative(key, std::move(sig), std::move(fn));
+    m_natives.back().direct = direct;
+    m_functions.insert(key, d);
+    return true;
+}
+
+namespace {
+
+// The C++ type code (scalar::kCode) a declared type takes; 0 for a type
+// that is not a scalar.
+char scalarCode(const Type *t)
+{
+    if (!t) return 'v';
+    switch (t->kind) {
+    case TK::Boolean: return 'b';
+    case TK::Integer: case TK::Char: case TK::Enum: return 'i';
+    case TK::Real: return 'd';
+    default: return 0;
+    }
+}
+
+} // namespace
+
+bool Environment::addScalarFunction(const QString &declaration, void (*fn)(), ScalarThunk thunk, const QByteArray &shape)
+{
+    QString name;
+    Signature sig;
+    if (!parseFunction(declaration, name, sig)) return false;
+    QByteArray declared;
+    for (const Param &p : sig.params) declared += p.mode == PMode::Var || p.mode == PMode::Out ? '\0' : scalarCode(p.type);
+    declared += scalarCode(sig.result);
+    if (declared != shape) {
+        recordError(QStringLiteral("%1: the function's C++ types do not match the declaration").arg(declaration));
+        return false;
+    }
+    // The host's own calls (Executor::callFunction) go through a NativeCall.
+    NativeFn viaCall = [fn, thunk, shape](NativeCall &c) {
+        ScalarCell a[scalar::kMaxParams] = {};
+        for (int i = 0; i < int(shape.size()) - 1; ++i) {
+            if (shape[i] == 'd') a[i].d = c.realArg(i);
+            else a[i].i = c.intArg(i);
+        }
+        const ScalarCell r = thunk(fn, a);
+        switch (shape.back()) {
+        case 'd': c.setResult(r.d); break;
+        case 'b': c.setResult(r.i != 0); break;
+        case 'i': c.setResult(r.i); break;
+        default: break;
+        }
+    };
+    const QString key = name.toUpper();
+    const NativeDef *d = addNative(key, std::move(sig), std::move(viaCall));
+    m_natives.back().scalar = thunk;
+    m_natives.back().scalarFn = fn;
+    m_functions.insert(key, d);
     return true;
 }
 
@@ -55,6 +122,11 @@ ClassBuilder Environment::addClass(const QString &name, const QString &parent)
 
 ClassBuilder &ClassBuilder::method(const QString &declaration, NativeFn fn)
 {
+    return addMethod(declaration, std::move(fn), nullptr);
+}
+
+ClassBuilder &ClassBuilder::addMethod(const QString &declaration, NativeFn fn, void (*direct)(NativeCall &))
+{
     QString name, err;
     Signature sig;
     bool ctor = false;
@@ -69,6 +141,7 @@ ClassBuilder &ClassBuilder::method(const QString &declaration, NativeFn fn)
     m.isConstructor = ctor;
     m.sig = sig;
     m_env->addNative(m.key, std::move(sig), std::move(fn));
+    m_env->m_natives.back().direct = direct;
     for (auto &old : m_cls->methods) {
         if (old.name.compare(name, Qt::CaseInsensitive) == 0) {
             old = m;

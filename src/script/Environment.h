@@ -15,9 +15,65 @@
 
 #include <QStringList>
 
+#include <type_traits>
+#include <utility>
+
 namespace borvik::script {
 
 class Environment;
+
+namespace scalar {
+
+// What a scalar native's parameters and result are in C++: int64_t for
+// ordinals (Integer family, Char, enumerations), bool for Boolean, double
+// for reals; a procedure returns void.
+template <class T> inline constexpr bool kParam =
+    std::is_same_v<T, int64_t> || std::is_same_v<T, bool> || std::is_same_v<T, double>;
+template <class T> inline constexpr char kCode = std::is_same_v<T, double> ? 'd' : std::is_same_v<T, bool> ? 'b'
+                                                : std::is_void_v<T> ? 'v' : 'i';
+inline constexpr int kMaxParams = 3;
+
+template <class T> T cellAs(const ScalarCell &c)
+{
+    if constexpr (std::is_same_v<T, double>) return c.d;
+    else if constexpr (std::is_same_v<T, bool>) return c.i != 0;
+    else return c.i;
+}
+
+template <class P> struct Traits : std::false_type {};
+template <class R, class... A> struct Traits<R (*)(A...)>
+    : std::bool_constant<(kParam<R> || std::is_void_v<R>) && (kParam<A> && ...) && sizeof...(A) <= kMaxParams> {
+    // The parameter codes followed by the result's ("iid": (Int64, Int64): Double).
+    static QByteArray shape()
+    {
+        const char codes[] = {kCode<A>..., kCode<R>, 0};
+        return QByteArray(codes);
+    }
+    // A captureless lambda is called as its own type (so it is inlined
+    // here); a plain function through the pointer it was registered with.
+    template <class F> static ScalarCell thunk(void (*raw)(), const ScalarCell *a)
+    {
+        return run<F>(raw, a, std::index_sequence_for<A...>());
+    }
+    template <class F, size_t... I> static ScalarCell run(void (*raw)(), const ScalarCell *a, std::index_sequence<I...>)
+    {
+        auto call = [&]() -> R {
+            if constexpr (std::is_empty_v<F> && std::is_default_constructible_v<F>) return F{}(cellAs<A>(a[I])...);
+            else return reinterpret_cast<R (*)(A...)>(raw)(cellAs<A>(a[I])...);
+        };
+        ScalarCell r{};
+        if constexpr (std::is_void_v<R>) call();
+        else if constexpr (std::is_same_v<R, double>) r.d = call();
+        else r.i = int64_t(call());
+        return r;
+    }
+};
+
+template <class F> concept Function = requires(F f) { +f; } && Traits<decltype(+std::declval<F>())>::value;
+// A function or captureless lambda taking the NativeCall.
+template <class F> concept Direct = !Function<F> && std::is_convertible_v<F, void (*)(NativeCall &)>;
+
+} // namespace scalar
 
 // Adds members to one class; obtained from `Environment::addClass`.
 class ClassBuilder {
@@ -26,6 +82,11 @@ public:
     // "constructor Create(AOwner: TComponent)". A constructor's callable
     // sets the result to the new object (see `NativeCall::construct`).
     ClassBuilder &method(const QString &declaration, NativeFn fn);
+    // A function or captureless lambda is called without a std::function.
+    template <class F> requires scalar::Direct<F> ClassBuilder &method(const QString &declaration, F fn)
+    {
+        return addMethod(declaration, NativeFn(fn), static_cast<void (*)(NativeCall &)>(fn));
+    }
     // "property Count: Integer read", "property Strings[Index: Integer]:
     // String read write; default". The getter gets the index arguments and
     // sets the result; the setter gets the index arguments followed by the
@@ -36,6 +97,7 @@ public:
 private:
     friend class Environment;
     ClassBuilder(Environment *env, ClassDef *cls) : m_env(env), m_cls(cls) {}
+    ClassBuilder &addMethod(const QString &declaration, NativeFn fn, void (*direct)(NativeCall &));
     Environment *m_env;
     ClassDef *m_cls;
 };
@@ -55,6 +117,23 @@ public:
     // Declaration errors are programming errors of the host: each adder
     // returns false and records the message (see `errors()`).
     bool addFunction(const QString &declaration, NativeFn fn);
+    // A function or captureless lambda is called without a std::function.
+    template <class F> requires scalar::Direct<F> bool addFunction(const QString &declaration, F fn)
+    {
+        return addNativeFunction(declaration, NativeFn(fn), static_cast<void (*)(NativeCall &)>(fn));
+    }
+    // A native whose parameters and result are scalars, as a plain function
+    // or captureless lambda of at most three parameters: `[](int64_t X) ->
+    // int64_t { return X * 2; }` for "function Twice(X: Integer): Integer"
+    // (see scalar::kParam for the C++ types). A script calls it without
+    // building argument cells: the way for host functions called in loops.
+    // It runs with the executor's lock held, so it must neither block nor
+    // call into scripts; a NativeError it throws is the script's error.
+    template <class F> requires scalar::Function<F> bool addFunction(const QString &declaration, F fn)
+    {
+        using T = scalar::Traits<decltype(+fn)>;
+        return addScalarFunction(declaration, reinterpret_cast<void (*)()>(+fn), &T::template thunk<F>, T::shape());
+    }
     // Declares a class derived from `parent` (empty for a root class).
     // Declaring a name again returns the existing class so members can be
     // added in several places.
@@ -88,6 +167,10 @@ public:
     const NativeDef *addNative(const QString &key, Signature sig, NativeFn fn);
 
 private:
+    // A function's heading; false (and the fault recorded) when it is none.
+    bool parseFunction(const QString &declaration, QString &name, Signature &sig);
+    bool addNativeFunction(const QString &declaration, NativeFn fn, void (*direct)(NativeCall &));
+    bool addScalarFunction(const QString &declaration, void (*fn)(), ScalarThunk thunk, const QByteArray &shape);
     friend class ClassBuilder;
     TypePool m_pool;
     std::deque<NativeDef> m_natives;

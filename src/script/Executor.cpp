@@ -1,6 +1,6 @@
 #include "script/Executor.h"
 
-#include "script/Nodes.h"
+#include "script/CallNodes.h"
 
 #include <pthread.h>
 
@@ -74,12 +74,17 @@ CallStack::~CallStack()
         if (c.v && spare.size() < kMaxSpareChunks && c.size == 4096) spare.push_back(std::move(c));
 }
 
+QString stringTooLongText()
+{
+    return QStringLiteral("String longer than %1 M characters").arg(kMaxStringLength >> 20);
+}
+
 QString RunError::toString() const
 {
     return QStringLiteral("%1(%2): %3").arg(scriptName.isEmpty() ? QStringLiteral("script") : scriptName).arg(line).arg(message);
 }
 
-RunResult ExecutorCore::enter(const Routine *r, std::vector<Value> args)
+RunResult ExecutorCore::enter(const Routine *r, std::vector<Value> args, std::vector<Value> *varsOut)
 {
     RunResult res;
     if (!loaded()) {
@@ -106,6 +111,7 @@ RunResult ExecutorCore::enter(const Routine *r, std::vector<Value> args)
     CallStack cs;
     cs.core = this;
     cs.run = &run;
+    run.setCallStack(&cs);
     cs.maxDepth = maxDepth.load();
     const int64_t limit = instrLimit.load();
     cs.limited = limit > 0;
@@ -140,6 +146,9 @@ RunResult ExecutorCore::enter(const Routine *r, std::vector<Value> args)
     } catch (const ScriptException &e) {
         res.status = RunResult::Error;
         res.error = toError(*unit, e);
+        // An end no statement named (a native's helper): the last line the
+        // run was seen at.
+        if (!res.error.line) res.error.line = run.line();
         if (rr->resultSlot >= 0) res.value = L[rr->resultSlot];
     } catch (const std::bad_alloc &) {
         res.status = RunResult::Error;
@@ -151,7 +160,17 @@ RunResult ExecutorCore::enter(const Routine *r, std::vector<Value> args)
     for (int i = 0; i < rr->frameSize; ++i)
         if (L[i].k == VK::Ref) L[i].k = VK::Empty;
     cs.pop(L, rr->frameSize, m);
+    if (varsOut) *varsOut = std::move(args);
     return res;
+}
+
+ExecutorCore::~ExecutorCore()
+{
+    // What a run stopped at the memory ceiling built is freed with its
+    // executor: give it back to the system now.
+    owned.clear();
+    globals.clear();
+    releaseMemoryAfterCeiling();
 }
 
 Value ExecutorCore::adopt(std::shared_ptr<ScriptObject> obj)
@@ -179,6 +198,7 @@ void ExecutorCore::release(ScriptObject *obj)
         }
     }
     // `dying` ends here, outside the lock (its destructor may run natives)
+    if (dying) dying->scriptFreed();
 }
 
 void ExecutorCore::releaseHeldNative()
@@ -212,6 +232,18 @@ RunResult ScriptCallback::call(std::vector<Value> args) const
         return res;
     }
     return core->enter(m_routine, std::move(args));
+}
+
+RunResult ScriptCallback::callWithVars(std::vector<Value> &args) const
+{
+    auto core = m_exec.lock();
+    if (!core || !m_routine) {
+        RunResult res;
+        res.status = RunResult::NotLoaded;
+        res.error.message = QStringLiteral("The script of this handler has ended");
+        return res;
+    }
+    return core->enter(m_routine, args, &args);
 }
 
 Executor::Executor(std::shared_ptr<const Unit> unit, std::shared_ptr<const Environment> runtimeEnv)

@@ -30,6 +30,7 @@
 #include "script/Environment.h"
 
 #include <atomic>
+#include <typeinfo>
 #include <mutex>
 
 namespace borvik::script {
@@ -97,6 +98,9 @@ public:
     bool isAssigned() const { return m_routine != nullptr; }
     bool isAlive() const { return !m_exec.expired(); }
     RunResult call(std::vector<Value> args = {}) const;
+    // The same; afterwards `args` holds what the handler left in its var
+    // parameters (the Action of OnClose, the Key of OnKeyPress).
+    RunResult callWithVars(std::vector<Value> &args) const;
 
 private:
     friend class ExecutorCore;
@@ -192,6 +196,11 @@ public:
     }
     template <class T> T &self() const
     {
+        // The object is mostly of the class asked for itself: a type
+        // comparison is far cheaper than the cast's search of the bases.
+        if constexpr (requires(ScriptObject *p) { static_cast<T *>(p); }) {
+            if (m_self && typeid(*m_self) == typeid(T)) return *static_cast<T *>(m_self);
+        }
         T *t = dynamic_cast<T *>(m_self);
         if (!t) throw NativeError(QStringLiteral("Invalid object type"));
         return *t;

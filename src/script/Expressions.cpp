@@ -473,9 +473,28 @@ ExprP Parser::classMember(const ClassDef *cls, ExprP self, const QString &name, 
     failAt(line, col, QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls->name));
 }
 
+namespace {
+
+// The node of a call's straight path for `count` arguments (0 to 3), or
+// the general one for -1.
+template <class General, template <int> class Straight> std::unique_ptr<General> byArgCount(int count)
+{
+    switch (count) {
+    case 0: return std::make_unique<Straight<0>>();
+    case 1: return std::make_unique<Straight<1>>();
+    case 2: return std::make_unique<Straight<2>>();
+    case 3: return std::make_unique<Straight<3>>();
+    default: return std::make_unique<General>();
+    }
+}
+
+} // namespace
+
 ExprP Parser::callNative(const NativeDef *d, ExprP self, int line, int col, const Type *resultType)
 {
-    auto n = node<NativeNode>(line);
+    // A scalar function registered as such is called through its own node.
+    std::unique_ptr<NativeNode> n = byArgCount<NativeNode, ScalarNativeNode>(d->scalar && !self ? int(d->sig.params.size()) : -1);
+    n->line = line;
     n->native = nativeIndex(d);
     n->setType(resultType ? resultType : (d->sig.result ? d->sig.result : m_bt.Void));
     parseArgList(d->sig.params, n->args, n->byRef, &n->argTypes, line, col);
@@ -488,6 +507,9 @@ ExprP Parser::callNative(const NativeDef *d, ExprP self, int line, int col, cons
         else if (auto *lv = dynamic_cast<const VarNode<LocalAcc> *>(n->args[i].get());
                  lv && k != VK::Real && i < NativeNode::kMaxScalarArgs)
             n->argSlot[i] = lv->acc.slot;
+    }
+    if (auto *sn = dynamic_cast<ScalarNativeBase *>(n.get())) {
+        for (size_t i = 0; i < sn->args.size(); ++i) sn->real[i] = sn->args[i]->vk == VK::Real;
     }
     setCallHeight(n.get(), n->args, n->self.get());
     m_nonConst = true;
@@ -511,33 +533,59 @@ ExprP Parser::callRoutine(Routine *r, int line, int col)
     // A routine with parameters named without arguments is a routine value
     // (event handler assignment).
     if (!at(Tok::LParen) && !r->sig.params.empty() && !r->sig.params[0].hasDefault) return routineValue(r, line);
-    auto n = node<CallNode>(line);
-    n->routine = r;
-    n->setType(r->sig.result ? r->sig.result : m_bt.Void);
-    parseArgList(r->sig.params, n->args, n->byRef, nullptr, line, col);
-    for (size_t i = 0; i < n->args.size(); ++i) {
+    std::vector<ExprP> args;
+    std::vector<uint8_t> byRef;
+    parseArgList(r->sig.params, args, byRef, nullptr, line, col);
+    std::vector<CallNode::Pass> passes;
+    for (size_t i = 0; i < args.size(); ++i) {
         const Type *pt = r->sig.params[i].type;
-        n->clone.push_back(!n->byRef[i] && pt && (pt->kind == TK::Record || pt->kind == TK::Array));
         CallNode::Pass pass;
-        if (!n->byRef[i] && pt) {
-            if (pt->kind == TK::Integer || pt->kind == TK::Boolean || pt->kind == TK::Char || pt->kind == TK::Enum) {
+        if (!byRef[i] && pt) {
+            if (pt->isOrdinal()) {
                 pass.mode = 1;
-                pass.vk = kindOf(pt);
-                pass.bits = uint8_t(pt->kind == TK::Boolean ? 1 : pt->kind == TK::Char ? 16 : pt->kind == TK::Enum ? 64 : pt->bits);
-                pass.isSigned = pt->kind == TK::Integer ? pt->isSigned : false;
-                pass.isBool = pass.bits == 1;
-                pass.shift = uint8_t(pass.isBool ? 0 : 64 - pass.bits);
+                pass.w = wrapSpecOf(pt);
             } else if (pt->kind == TK::Real) {
                 pass.mode = 2;
+                pass.w.vk = VK::Real;
             } else if (pt->kind == TK::String) {
                 pass.mode = 3;
             }
         }
-        n->pass.push_back(pass);
+        passes.push_back(pass);
     }
-    n->scalarArgs = true;
-    n->nArgs = int(n->args.size());
-    for (const auto &ps : n->pass) n->scalarArgs = n->scalarArgs && (ps.mode == 1 || ps.mode == 2);
+    // A few ordinals and reals take the straight path of their count.
+    const int count = int(args.size());
+    bool scalar = count <= CallNode::kMaxScalarArgs;
+    for (const CallNode::Pass &p : passes) scalar = scalar && (p.mode == 1 || p.mode == 2);
+    std::unique_ptr<CallNode> n = byArgCount<CallNode, ScalarCallNode>(scalar ? count : -1);
+    n->line = line;
+    n->routine = r;
+    n->setType(r->sig.result ? r->sig.result : m_bt.Void);
+    n->nArgs = count;
+    for (int i = 0; i < count; ++i) {
+        const Type *pt = r->sig.params[size_t(i)].type;
+        n->clone.push_back(!byRef[size_t(i)] && pt && (pt->kind == TK::Record || pt->kind == TK::Array));
+        if (!scalar) continue;
+        const CallNode::Pass &ps = passes[size_t(i)];
+        CallNode::ScalarArg &a = n->sa[i];
+        a.real = ps.mode == 2;
+        a.w = ps.w;
+        // `n`, `n + 1`, `n - 1` of an ordinal local are read in place.
+        const Expr *e = args[size_t(i)].get();
+        if (ps.mode != 1 || !e->type->isOrdinal()) continue;
+        if (auto *v = dynamic_cast<const VarNode<LocalAcc> *>(e)) {
+            a.slot = v->acc.slot;
+        } else if (auto *add = dynamic_cast<const IntBinLC<Op::Add> *>(e)) {
+            a.slot = add->slot;
+            a.add = add->c;
+        } else if (auto *sub = dynamic_cast<const IntBinLC<Op::Sub> *>(e)) {
+            a.slot = sub->slot;
+            a.add = isub(0, sub->c);
+        }
+    }
+    n->args = std::move(args);
+    n->byRef = std::move(byRef);
+    n->pass = std::move(passes);
     setCallHeight(n.get(), n->args);
     m_nonConst = true;
     return n;

@@ -22,7 +22,8 @@ const QHash<QString, Intr> &intrinsicNames()
 ExprP Parser::parseIntrinsic(Intr id, int line, int col)
 {
     m_nonConst = true;
-    auto n = node<IntrinsicNode>(line);
+    std::unique_ptr<IntrinsicNode> n = id == Intr::Pos ? std::make_unique<PosNode>() : std::make_unique<IntrinsicNode>();
+    n->line = line;
     n->id = id;
     std::vector<std::pair<ExprP, std::pair<int, int>>> raw;
     // High/Low accept a type name

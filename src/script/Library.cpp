@@ -3,6 +3,7 @@
 #include "script/Runtime.h"
 #include "script/StdClasses.h"
 #include "script/StdLib.h"
+#include "script/Supervision.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -31,6 +32,7 @@ void registerStandardRoutines(Environment &env)
     namespace sl = stdlib;
     env.addDeclarations(QStringLiteral(
         "type TReplaceFlag = (rfReplaceAll, rfIgnoreCase); TReplaceFlags = set of TReplaceFlag;"
+        "type TFloatFormat = (ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency);"
         "type TIFException = (erNoError, erCannotImport, erInvalidType, erInternalError, erInvalidHeader,"
         " erInvalidOpcode, erInvalidOpcodeParameter, erNoMainProc, erOutOfGlobalVarsRange, erOutOfProcRange,"
         " erOutOfRange, erOutOfStackRange, erTypeMismatch, erUnexpectedEof, erVersionError, erDivideByZero,"
@@ -42,13 +44,14 @@ void registerStandardRoutines(Environment &env)
         " MinInt = -2147483648; Pi = 3.14159265358979324; HoursPerDay = 24; MinsPerDay = 1440;"
         " SecsPerDay = 86400; MSecsPerDay = 86400000;"));
 
-    auto fn = [&](const char *decl, NativeFn f) { env.addFunction(QString::fromLatin1(decl), std::move(f)); };
+    // A captureless lambda is registered as a plain function (no std::function).
+    auto fn = [&](const char *decl, auto f) { env.addFunction(QString::fromLatin1(decl), std::move(f)); };
 
     // strings
-    fn("function UpperCase(const S: String): String", [](NativeCall &c) { c.setResult(c.strArg(0).toUpper()); });
-    fn("function LowerCase(const S: String): String", [](NativeCall &c) { c.setResult(c.strArg(0).toLower()); });
-    fn("function AnsiUpperCase(const S: String): String", [](NativeCall &c) { c.setResult(c.strArg(0).toUpper()); });
-    fn("function AnsiLowerCase(const S: String): String", [](NativeCall &c) { c.setResult(c.strArg(0).toLower()); });
+    fn("function UpperCase(const S: String): String", [](NativeCall &c) { c.setResult(sl::caseMapped(c.strArg(0), true)); });
+    fn("function LowerCase(const S: String): String", [](NativeCall &c) { c.setResult(sl::caseMapped(c.strArg(0), false)); });
+    fn("function AnsiUpperCase(const S: String): String", [](NativeCall &c) { c.setResult(sl::caseMapped(c.strArg(0), true)); });
+    fn("function AnsiLowerCase(const S: String): String", [](NativeCall &c) { c.setResult(sl::caseMapped(c.strArg(0), false)); });
     auto trimmer = [](int mode) {
         return [mode](NativeCall &c) {
             QString s = c.strArg(0);
@@ -84,13 +87,17 @@ void registerStandardRoutines(Environment &env)
         c.setResult(sl::tryStrToFloat(c.strArg(0), d) ? d : c.realArg(1));
     });
     fn("function FormatFloat(const Format: String; Value: Extended): String", [](NativeCall &c) { c.setResult(sl::formatFloat(c.strArg(0), c.realArg(1))); });
+    fn("function FloatToStrF(Value: Extended; Format: TFloatFormat; Precision, Digits: Integer): String", [](NativeCall &c) {
+        c.setResult(sl::floatToStrF(c.realArg(0), int(c.intArg(1)), int(c.intArg(2)), int(c.intArg(3))));
+    });
+    fn("function CurrToStr(Value: Currency): String", [](NativeCall &c) { c.setResult(sl::floatToStrF(c.realArg(0), 0, 15, 0)); });
     fn("function Format(const Fmt: String; const Args: array of const): String", [](NativeCall &c) {
         c.setResult(sl::format(c.strArg(0), arrayItems(c.arg(1))));
     });
     fn("function QuotedStr(const S: String): String", [](NativeCall &c) {
-        QString s = c.strArg(0);
-        s.replace(QLatin1String("'"), QLatin1String("''"));
-        c.setResult(QLatin1Char('\'') + s + QLatin1Char('\''));
+        const QString s = c.strArg(0);
+        reserveText(int64_t(s.size()) + s.count(u'\'') + 2);
+        c.setResult(QLatin1Char('\'') + QString(s).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\''));
     });
     fn("function StringReplace(const S, OldPattern, NewPattern: String; Flags: TReplaceFlags): String", [](NativeCall &c) {
         QString s = c.strArg(0), from = c.strArg(1), to = c.strArg(2);
@@ -98,10 +105,7 @@ void registerStandardRoutines(Environment &env)
         const bool all = flags.test(0);
         const Qt::CaseSensitivity cs = flags.test(1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (from.isEmpty()) { c.setResult(s); return; }
-        if (all) { c.setResult(s.replace(from, to, cs)); return; }
-        qsizetype p = s.indexOf(from, 0, cs);
-        if (p >= 0) s.replace(p, from.size(), to);
-        c.setResult(s);
+        c.setResult(sl::replaceText(s, from, to, all, cs));
     });
     fn("function CompareText(const S1, S2: String): Integer", [](NativeCall &c) { c.setResult(QString::compare(c.strArg(0), c.strArg(1), Qt::CaseInsensitive)); });
     fn("function CompareStr(const S1, S2: String): Integer", [](NativeCall &c) { c.setResult(QString::compare(c.strArg(0), c.strArg(1), Qt::CaseSensitive)); });
@@ -129,7 +133,8 @@ void registerStandardRoutines(Environment &env)
         int64_t n = c.intArg(1);
         QString s = c.strArg(0);
         if (n <= 0 || s.isEmpty()) { c.setResult(QString()); return; }
-        if (n * s.size() > kMaxStringLength) throw NativeError(QStringLiteral("Out of memory"));
+        reserveText(n > kMaxStringLength ? n : n * s.size());
+        countScriptWork(stepsOfChars(qsizetype(n * s.size())));
         c.setResult(s.repeated(qsizetype(n)));
     });
     fn("function ReverseString(const S: String): String", [](NativeCall &c) {

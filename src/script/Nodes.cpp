@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -78,6 +80,18 @@ QString exceptionClassOf(int64_t type)
 }
 
 Value makeOrdinal(VK k, int64_t v) { return typedValue(k, v); }
+
+WrapSpec wrapSpecOf(const Type *t)
+{
+    WrapSpec w;
+    w.vk = kindOf(t);
+    const int bits = t->kind == TK::Boolean ? 1 : t->kind == TK::Char ? 16 : t->kind == TK::Enum ? 64 : t->bits;
+    w.isSigned = t->kind == TK::Integer && t->isSigned;
+    w.isBool = bits == 1;
+    w.shift = uint8_t(w.isBool ? 0 : 64 - bits);
+    w.kind = bits == 64 ? Wrap::None : (bits == 32 && w.isSigned) ? Wrap::Int32 : Wrap::Shift;
+    return w;
+}
 
 int64_t wrapInt(int64_t v, const Type *t)
 {
@@ -271,6 +285,37 @@ int64_t StrIndexNode::evalInt(Frame &f) const
     QString s = base->evalStr(f);
     if (i < 1 || i > s.size()) raiseAt(line, QStringLiteral("Index out of range (%1)").arg(i), QStringLiteral("ERangeError"));
     return s[qsizetype(i - 1)].unicode();
+}
+
+QString StrConcat::joined(Frame &f) const
+{
+    QString texts[kJoined];
+    char16_t chars[kJoined];
+    const size_t n = parts.size();
+    qsizetype total = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (parts[i]->vk == VK::Char) {
+            chars[i] = char16_t(parts[i]->evalInt(f));
+            total += 1;
+        } else {
+            texts[i] = parts[i]->evalStr(f);
+            total += texts[i].size();
+        }
+        if (total > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+    }
+    QString r(total, Qt::Uninitialized);
+    QChar *out = r.data();
+    for (size_t i = 0; i < n; ++i) {
+        if (parts[i]->vk == VK::Char) {
+            *out++ = QChar(chars[i]);
+        } else if (const qsizetype k = texts[i].size()) {
+            std::memcpy(out, texts[i].constData(), size_t(k) * sizeof(QChar));
+            out += k;
+        }
+    }
+    settleVectorState();
+    f.cs->work(stepsOfChars(total));
+    return r;
 }
 
 // ---------- variant operators
@@ -491,333 +536,6 @@ Value MethodRefNode::eval(Frame &f) const
     return v;
 }
 
-// ---------- calls
-
-namespace {
-struct FrameGuard {
-    CallStack &cs;
-    Value *L;
-    int n;
-    CallStack::Mark m;
-    ~FrameGuard() { cs.pop(L, n, m); --cs.depth; }
-};
-
-[[noreturn, gnu::noinline, gnu::cold]] void raiseTooDeep(int line)
-{
-    raiseAt(line, QStringLiteral("Stack overflow: too deep recursion"), QStringLiteral("EStackOverflow"));
-}
-
-[[gnu::always_inline]] inline void enterCall(CallStack &cs, int line)
-{
-    char probe;
-    if (cs.depth >= cs.maxDepth || (cs.stackLimit && &probe < cs.stackLimit)) [[unlikely]]
-        raiseTooDeep(line);
-    cs.tick(line);
-}
-} // namespace
-
-namespace {
-struct ScalarFrameGuard {
-    CallStack &cs;
-    CallStack::Mark m;
-    ~ScalarFrameGuard() { cs.popScalar(m); --cs.depth; }
-};
-} // namespace
-
-template <class Take> inline auto CallNode::invoke(Frame &f, Take take) const
-{
-    CallStack &cs = *f.cs;
-    const Routine *r = routine;
-    if (scalarArgs && r->scalarFrame) {
-        // The common small call: ordinal and real cells only, nothing to
-        // clone on entry or to clear on exit.
-        enterCall(cs, line);
-        const int fs = r->frameSize;
-        CallStack::Mark m{cs.chunk, cs.top};
-        Value *L;
-        if (cs.top + fs <= cs.baseSize) {  // baseSize is 0 before the first chunk
-            L = cs.base + cs.top;
-            cs.top += fs;
-        } else {
-            L = cs.pushChunk(fs);
-        }
-        ++cs.depth;
-        ScalarFrameGuard guard{cs, m};
-        const int n = nArgs;
-        const Pass *ps = pass.data();
-        const ExprP *ax = args.data();
-        for (int i = 0; i < n; ++i) {
-            if (ps[i].mode == 1) {
-                L[i].i = wrapShift(ax[i]->evalInt(f), ps[i].shift, ps[i].isSigned, ps[i].isBool);
-                L[i].k = ps[i].vk;
-            } else {
-                L[i].d = ax[i]->evalReal(f);
-                L[i].k = VK::Real;
-            }
-        }
-        const Value *init = r->init.data() + n;
-        for (Value *p = L + n, *end = L + fs; p != end; ++p, ++init) {
-            p->k = init->k;
-            p->i = init->i;
-        }
-        Frame nf{L, f.G, &cs};
-        r->body->exec(nf);
-        return take(L);
-    }
-    if (!r->defined) raiseAt(line, QStringLiteral("Routine '%1' is declared but not defined").arg(r->name));
-    enterCall(cs, line);
-    CallStack::Mark m;
-    Value *L = cs.push(r->frameSize, m);
-    ++cs.depth;
-    FrameGuard guard{cs, L, r->frameSize, m};
-    const size_t n = args.size();
-    for (size_t i = 0; i < n; ++i) {
-        Value &slot = L[i];
-        const Pass &ps = pass[i];
-        switch (ps.mode) {
-        case 1:
-            slot.i = wrapBits(args[i]->evalInt(f), ps.bits, ps.isSigned);
-            slot.k = ps.vk;
-            break;
-        case 2: slot.d = args[i]->evalReal(f); slot.k = VK::Real; break;
-        case 3: slot.s = args[i]->evalStr(f); slot.k = VK::Str; break;
-        default:
-            if (byRef[i]) {
-                Value *p = args[i]->ref(f);
-                if (!p) raiseAt(line, QStringLiteral("Variable required"));
-                slot.k = VK::Ref;
-                slot.ref = p;
-            } else if (clone[i]) {
-                slot = cloneValue(args[i]->eval(f), r->slotTypes[i]);
-            } else {
-                slot = args[i]->eval(f);
-            }
-        }
-    }
-    for (int i = int(n); i < r->frameSize; ++i) {
-        const Value &init = r->init[size_t(i)];
-        if (r->plain[size_t(i)]) {
-            L[i].k = init.k;
-            L[i].i = init.i;
-        } else {
-            L[i] = init;
-        }
-    }
-    for (int s : r->cloneSlots)
-        if (s >= int(n)) L[s] = cloneValue(r->init[size_t(s)], r->slotTypes[size_t(s)]);
-    Frame nf{L, f.G, &cs};
-    r->body->exec(nf);
-    return take(L);
-}
-
-Value CallNode::call(Frame &f) const
-{
-    return invoke(f, [this](Value *L) { return routine->resultSlot < 0 ? Value() : std::move(L[routine->resultSlot]); });
-}
-
-int64_t CallNode::evalInt(Frame &f) const
-{
-    return invoke(f, [this](Value *L) { return L[routine->resultSlot].i; });
-}
-
-double CallNode::evalReal(Frame &f) const
-{
-    return invoke(f, [this](Value *L) {
-        const Value &v = L[routine->resultSlot];
-        return v.k == VK::Real ? v.d : double(v.i);
-    });
-}
-
-QString CallNode::evalStr(Frame &f) const
-{
-    return invoke(f, [this](Value *L) {
-        Value &v = L[routine->resultSlot];
-        return v.k == VK::Char ? v.text() : std::move(v.s);
-    });
-}
-
-namespace {
-
-// A host function's own errors become script exceptions at the call's line.
-inline void runNative(ExecutorCore &core, const NativeDef *nd, NativeCall &call, int line)
-{
-    try {
-        NativeScope scope(core);
-        nd->fn(call);
-        settleVectorState();
-    } catch (const NativeError &e) {
-        raiseAt(line, e.message, e.className);
-    } catch (const ScriptException &e) {
-        ScriptException c = e;
-        if (!c.line) c.line = line;
-        throw c;
-    } catch (const std::exception &e) {
-        raiseAt(line, QString::fromUtf8(e.what()));
-    }
-}
-
-} // namespace
-
-// The native's result in the node's static type.
-template <class Take> inline auto NativeNode::finish(NativeCall &call, Take take) const
-{
-    if (call.result.k != vk && type && type->kind != TK::Void && type->kind != TK::Variant) [[unlikely]] {
-        Value converted = convertValue(call.result, type, line);
-        return take(converted);
-    }
-    return take(call.result);
-}
-
-template <class Take> inline auto NativeNode::invokeScalar(Frame &f, Take take) const
-{
-    ExecutorCore &core = *f.cs->core;
-    const size_t n = args.size();
-    struct Args {
-        alignas(Value) unsigned char raw[kMaxScalarArgs * sizeof(Value)];
-        size_t n;
-        Value *p() { return reinterpret_cast<Value *>(raw); }
-        explicit Args(size_t count) : n(count) { for (size_t i = 0; i < n; ++i) new (p() + i) Value(); }
-        ~Args() { for (size_t i = 0; i < n; ++i) p()[i].~Value(); }
-    } store(n);
-    Value *argv = store.p();
-    for (size_t i = 0; i < n; ++i) {
-        const Expr *a = args[i].get();
-        if (argSlot[i] >= 0) {
-            argv[i].i = f.L[argSlot[i]].i;
-        } else if (a->vk == VK::Real) {
-            argv[i].d = a->evalReal(f);
-        } else {
-            argv[i].i = a->evalInt(f);
-        }
-        argv[i].k = a->vk;
-    }
-    const NativeDef *nd = core.natives[size_t(native)];
-    NativeCall call(core, nullptr, argv, int(n));
-    runNative(core, nd, call, line);
-    return finish(call, take);
-}
-
-template <class Take> inline auto NativeNode::invoke(Frame &f, const Value *extra, Take take) const
-{
-    if (scalarCall && !extra) return invokeScalar(f, take);
-    ExecutorCore &core = *f.cs->core;
-    const size_t n = args.size();
-    const size_t total = n + (extra ? 1 : 0);
-    // Arguments live in raw storage so a call constructs only the cells it uses.
-    struct Args {
-        alignas(Value) unsigned char raw[6 * sizeof(Value)];
-        std::vector<Value> big;
-        Value *p;
-        size_t n;
-        explicit Args(size_t count) : n(count)
-        {
-            if (n > 6) { big.resize(n); p = big.data(); }
-            else { p = reinterpret_cast<Value *>(raw); for (size_t i = 0; i < n; ++i) new (p + i) Value(); }
-        }
-        ~Args() { if (n <= 6) for (size_t i = 0; i < n; ++i) p[i].~Value(); }
-    } store(total);
-    Value *argv = store.p;
-    bool anyRef = false;
-    for (size_t i = 0; i < n; ++i) {
-        const Expr *a = args[i].get();
-        if (byRef[i]) {
-            Value *p = a->ref(f);
-            if (!p) raiseAt(line, QStringLiteral("Variable required"));
-            argv[i] = *p;
-            anyRef = true;
-        } else if (a->vk == VK::Int || a->vk == VK::Bool || a->vk == VK::Char) {
-            argv[i].i = a->evalInt(f);
-            argv[i].k = a->vk;
-        } else if (a->vk == VK::Real) {
-            argv[i].d = a->evalReal(f);
-            argv[i].k = VK::Real;
-        } else {
-            argv[i] = a->eval(f);
-        }
-    }
-    if (extra) argv[n] = *extra;
-    std::shared_ptr<ScriptObject> keep;
-    if (self) {
-        Value sv = self->eval(f);
-        if (!sv.h) raiseAt(line, isFree ? QString() : QStringLiteral("Access to a nil object"), QStringLiteral("EAccessViolation"));
-        keep = static_cast<ObjBox *>(sv.h.get())->obj.lock();
-        if (!keep) raiseAt(line, QStringLiteral("Object has been freed"), QStringLiteral("EAccessViolation"));
-        if (isFree) {
-            core.release(keep.get());
-            Value none;
-            return take(none);
-        }
-    }
-    const NativeDef *nd = core.natives[size_t(native)];
-    NativeCall call(core, keep.get(), argv, int(total));
-    runNative(core, nd, call, line);
-    // Native work counts by the size of the text it takes and gives: an
-    // UpperCase of millions of characters is not one step.
-    int64_t steps = stepsOfChars(call.result.s.size());
-    for (size_t i = 0; i < n; ++i) steps += stepsOfChars(argv[i].s.size());
-    f.cs->work(steps);
-    if (f.cs->countdown < 0) [[unlikely]]
-        f.cs->checkpoint(line);
-    for (size_t i = 0; anyRef && i < n; ++i) {
-        if (!byRef[i]) continue;
-        Value *p = args[i]->ref(f);
-        if (p) *p = convertValue(argv[i], argTypes[i], line);
-    }
-    return finish(call, take);
-}
-
-Value NativeNode::call(Frame &f, const Value *extra) const
-{
-    return invoke(f, extra, [](Value &v) { return std::move(v); });
-}
-
-int64_t NativeNode::evalInt(Frame &f) const
-{
-    const auto take = [](Value &v) { return v.i; };
-    if (scalarCall) return invokeScalar(f, take);
-    return invoke(f, nullptr, take);
-}
-
-double NativeNode::evalReal(Frame &f) const
-{
-    const auto take = [](Value &v) { return v.k == VK::Real ? v.d : double(v.i); };
-    if (scalarCall) return invokeScalar(f, take);
-    return invoke(f, nullptr, take);
-}
-
-Value IndirectCall::eval(Frame &f) const
-{
-    Value t = target->eval(f);
-    if (!t.h) raiseAt(line, QStringLiteral("Call of an unassigned procedure variable"), QStringLiteral("EAccessViolation"));
-    auto *m = static_cast<MethodBox *>(t.h.get());
-    auto core = m->exec.lock();
-    if (!core) raiseAt(line, QStringLiteral("The script of this procedure has ended"));
-    if (core.get() != f.cs->core) raiseAt(line, QStringLiteral("Procedure of another script"));
-    const Routine *r = m->routine;
-    enterCall(*f.cs, line);
-    CallStack &cs = *f.cs;
-    CallStack::Mark mk;
-    Value *L = cs.push(r->frameSize, mk);
-    ++cs.depth;
-    FrameGuard guard{cs, L, r->frameSize, mk};
-    for (int i = 0; i < r->frameSize; ++i) L[i] = r->init[size_t(i)];
-    for (size_t i = 0; i < args.size() && i < r->sig.params.size(); ++i) {
-        const Param &p = r->sig.params[i];
-        if (p.mode == PMode::Var || p.mode == PMode::Out) {
-            Value *ref = args[i]->ref(f);
-            if (!ref) raiseAt(line, QStringLiteral("Variable required"));
-            L[i].k = VK::Ref;
-            L[i].ref = ref;
-        } else {
-            L[i] = convertValue(args[i]->eval(f), p.type, line);
-        }
-    }
-    Frame nf{L, f.G, &cs};
-    r->body->exec(nf);
-    if (r->resultSlot < 0) return Value();
-    return std::move(L[r->resultSlot]);
-}
-
 // ---------- intrinsics
 
 namespace {
@@ -846,16 +564,6 @@ int64_t IntrinsicNode::evalInt(Frame &f) const
         }
         Value v = args[0]->eval(f);
         return v.h ? int64_t(static_cast<ArrayObj *>(v.h.get())->items.size()) : 0;
-    }
-    case Intr::Pos: {
-        QString subCopy, sCopy;
-        const QString *sub = args[0]->peekStr(f);
-        if (!sub) { subCopy = args[0]->evalStr(f); sub = &subCopy; }
-        const QString *s = args[1]->peekStr(f);
-        if (!s) { sCopy = args[1]->evalStr(f); s = &sCopy; }
-        const int64_t at = sub->isEmpty() ? 0 : s->indexOf(*sub) + 1;
-        settleVectorState();
-        return at;
     }
     case Intr::Ord: case Intr::Odd: {
         int64_t v = args[0]->evalInt(f);
@@ -898,6 +606,79 @@ int64_t IntrinsicNode::evalInt(Frame &f) const
     }
 }
 
+namespace {
+
+// The first place of `sub` in `s`, 1-based; 0 for none or an empty `sub`.
+int64_t findText(const QString &sub, const QString &s)
+{
+    const qsizetype m = sub.size(), n = s.size();
+    if (m == 0 || m > n) return 0;
+    if (n > 64) {
+        const int64_t at = QStringView(s).indexOf(QStringView(sub)) + 1;
+        settleVectorState();
+        return at;
+    }
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.constData());
+    const char16_t *q = reinterpret_cast<const char16_t *>(sub.constData());
+    const char16_t first = q[0];
+    for (qsizetype i = 0, last = n - m; i <= last; ++i) {
+        if (p[i] != first) continue;
+        qsizetype k = 1;
+        while (k < m && p[i + k] == q[k]) ++k;
+        if (k == m) return i + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int64_t PosNode::evalInt(Frame &f) const
+{
+    QString subCopy, sCopy;
+    const QString *sub = args[0]->peekStr(f);
+    if (!sub) { subCopy = args[0]->evalStr(f); sub = &subCopy; }
+    const QString *s = args[1]->peekStr(f);
+    if (!s) { sCopy = args[1]->evalStr(f); s = &sCopy; }
+    const int64_t at = findText(*sub, *s);
+    if (const int64_t steps = stepsOfChars(s->size() + sub->size())) {
+        CallStack &cs = *f.cs;
+        cs.work(steps);
+        if (cs.countdown < 0) cs.checkpoint(line);
+    }
+    return at;
+}
+
+Flow AssignCopy::exec(Frame &f) const
+{
+    const int64_t idx = index->evalInt(f);
+    const int64_t cnt = count ? count->evalInt(f) : INT32_MAX;
+    QString temp;
+    const QString *from = src->peekStr(f);
+    if (!from) {
+        temp = src->evalStr(f);
+        from = &temp;
+    }
+    Value *p = target->ref(f);
+    const int64_t start = std::max<int64_t>(idx, 1) - 1;
+    const qsizetype len = start >= from->size() || cnt <= 0 ? 0 : qsizetype(std::min<int64_t>(cnt, from->size() - start));
+    QString &t = p->s;
+    if (len == 0) {
+        t = QString();
+    } else if (from == &t) {
+        t = QString(from->constData() + start, len);
+    } else {
+        // A buffer t shares is detached first; the text copied from stays
+        // where it is, held by its own variable.
+        const QChar *chars = from->constData() + start;
+        t.resize(len);
+        std::memcpy(t.data(), chars, size_t(len) * sizeof(QChar));
+    }
+    p->k = VK::Str;
+    f.cs->work(stepsOfChars(len));
+    settleVectorState();
+    return Flow::Normal;
+}
+
 QString IntrinsicNode::evalStr(Frame &f) const
 {
     switch (id) {
@@ -920,7 +701,8 @@ QString IntrinsicNode::evalStr(Frame &f) const
         QString c = args[0]->evalStr(f);
         int64_t n = args[1]->evalInt(f);
         if (n <= 0 || c.isEmpty()) return QString();
-        if (n > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        if (n > kMaxStringLength) raiseAt(line, stringTooLongText(), kStringTooLongClass);
+        if (f.cs->run) f.cs->run->reserveMemory(n * int64_t(sizeof(QChar)), line);
         f.cs->work(stepsOfChars(qsizetype(n)));
         return QString(qsizetype(n), c[0]);
     }
@@ -989,7 +771,8 @@ Value IntrinsicNode::eval(Frame &f) const
         if (!p) raiseAt(line, QStringLiteral("Variable required"));
         if (p->k == VK::Char) { p->s = p->text(); }
         p->k = VK::Str;
-        if (p->s.size() + what.size() > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        if (p->s.size() + what.size() > kMaxStringLength) raiseAt(line, stringTooLongText(), kStringTooLongClass);
+        if (f.cs->run) f.cs->run->reserveMemory((p->s.size() + what.size()) * int64_t(sizeof(QChar)), line);
         idx = std::clamp<int64_t>(idx, 1, p->s.size() + 1);
         f.cs->work(stepsOfChars(p->s.size()));
         p->s.insert(qsizetype(idx - 1), what);
@@ -1000,9 +783,11 @@ Value IntrinsicNode::eval(Frame &f) const
         Value *p = args[0]->ref(f);
         if (!p) raiseAt(line, QStringLiteral("Variable required"));
         if (n < 0) n = 0;
-        if (n > (args[0]->type->kind == TK::String ? kMaxStringLength : kMaxArrayLength / std::max<int64_t>(cells, 1)))
-            raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
-        f.cs->work(args[0]->type->kind == TK::String ? stepsOfChars(qsizetype(n)) : n * std::max<int64_t>(cells, 1) / 4);
+        const bool text = args[0]->type->kind == TK::String;
+        if (n > (text ? kMaxStringLength : kMaxArrayLength / std::max<int64_t>(cells, 1)))
+            raiseAt(line, text ? stringTooLongText() : QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        if (f.cs->run) f.cs->run->reserveMemory(text ? n * int64_t(sizeof(QChar)) : n * std::max<int64_t>(cells, 1) * int64_t(sizeof(Value)), line);
+        f.cs->work(text ? stepsOfChars(qsizetype(n)) : n * std::max<int64_t>(cells, 1) / 4);
         if (args[0]->type->kind == TK::String) {
             p->s.resize(qsizetype(n), QChar(u' '));
             p->k = VK::Str;
@@ -1093,14 +878,21 @@ Flow CharAssign::exec(Frame &f) const
     return Flow::Normal;
 }
 
+// The loops keep what they read of themselves in locals: the body's
+// virtual call would make the compiler read it again on every turn.
 Flow WhileStmt::exec(Frame &f) const
 {
     CallStack &cs = *f.cs;
-    while (cond->evalBool(f)) {
-        cs.tick(line);
-        Flow fl = body ? body->exec(f) : Flow::Normal;
-        if (fl == Flow::Break) break;
-        if (fl == Flow::Exit) return fl;
+    const Expr *c = cond.get();
+    const Stmt *b = body.get();
+    const int ln = line;
+    while (c->evalBool(f)) {
+        cs.tick(ln);
+        const Flow fl = b ? b->exec(f) : Flow::Normal;
+        if (fl != Flow::Normal) [[unlikely]] {
+            if (fl == Flow::Break) break;
+            if (fl == Flow::Exit) return fl;
+        }
     }
     return Flow::Normal;
 }
@@ -1108,31 +900,42 @@ Flow WhileStmt::exec(Frame &f) const
 Flow RepeatStmt::exec(Frame &f) const
 {
     CallStack &cs = *f.cs;
+    const Expr *c = cond.get();
+    const Stmt *b = body.get();
+    const int ln = line;
     do {
-        cs.tick(line);
-        Flow fl = body ? body->exec(f) : Flow::Normal;
-        if (fl == Flow::Break) break;
-        if (fl == Flow::Exit) return fl;
-    } while (!cond->evalBool(f));
+        cs.tick(ln);
+        const Flow fl = b ? b->exec(f) : Flow::Normal;
+        if (fl != Flow::Normal) [[unlikely]] {
+            if (fl == Flow::Break) break;
+            if (fl == Flow::Exit) return fl;
+        }
+    } while (!c->evalBool(f));
     return Flow::Normal;
 }
 
 Flow ForStmt::exec(Frame &f) const
 {
     CallStack &cs = *f.cs;
-    int64_t a = from->evalInt(f), b = to->evalInt(f);
+    const int64_t a = from->evalInt(f), b = to->evalInt(f);
     if (down ? a < b : a > b) return Flow::Normal;
     Value *p = var->ref(f);
-    int64_t i = a;
-    for (;;) {
+    const Stmt *s = body.get();
+    const VK k = vk;
+    const int ln = line;
+    const int64_t step = down ? -1 : 1;
+    for (int64_t i = a;; i += step) {
         p->i = i;
-        p->k = vk;
-        cs.tick(line);
-        Flow fl = body ? body->exec(f) : Flow::Normal;
-        if (fl == Flow::Break) break;
-        if (fl == Flow::Exit) return fl;
+        p->k = k;
+        cs.tick(ln);
+        if (s) {
+            const Flow fl = s->exec(f);
+            if (fl != Flow::Normal) [[unlikely]] {
+                if (fl == Flow::Break) break;
+                if (fl == Flow::Exit) return fl;
+            }
+        }
         if (i == b) break;
-        i = down ? i - 1 : i + 1;
     }
     return Flow::Normal;
 }
@@ -1156,10 +959,21 @@ Flow CaseStmt::exec(Frame &f) const
 Flow TryFinally::exec(Frame &f) const
 {
     Flow fl;
+    const CallStack::Saved saved = f.cs->save();
     try {
         fl = body ? body->exec(f) : Flow::Normal;
-    } catch (ScriptException &) {
-        if (fin) fin->exec(f);
+    } catch (ScriptException &e) {
+        f.cs->restore(saved);
+        // A stop or the memory ceiling stays the run's end: a `raise` (or
+        // any error) in the finally block does not replace it.
+        if (fin && e.fatal) {
+            try {
+                fin->exec(f);
+            } catch (ScriptException &) {
+            }
+        } else if (fin) {
+            fin->exec(f);
+        }
         throw;
     }
     if (fin) {
@@ -1180,12 +994,14 @@ struct Handling {
 Flow TryExcept::exec(Frame &f) const
 {
     ScriptException caught;
+    const CallStack::Saved saved = f.cs->save();
     try {
         return body ? body->exec(f) : Flow::Normal;
     } catch (ScriptException &e) {
         if (e.fatal) throw;
         caught = e;
     }
+    f.cs->restore(saved);
     if (f.cs->depth > f.cs->maxDepth) throw caught;  // never swallow a stack overflow mid-recursion
     Handling h(*f.cs, caught);
     if (!handlers.empty()) {

@@ -3,6 +3,7 @@
 // implements the typed evaluator that matches its static type (evalInt for
 // ordinals, evalReal, evalStr, evalBool) and `eval` for the general case.
 
+#include "script/ConstDivision.h"
 #include "script/Runtime.h"
 
 #include <cmath>
@@ -42,6 +43,7 @@ template <class Acc> struct VarNode : Expr {
     double evalReal(Frame &f) const override { const Value *v = acc(f); return v->k == VK::Real ? v->d : double(v->i); }
     QString evalStr(Frame &f) const override { return acc(f)->text(); }
     const QString *peekStr(Frame &f) const override { const Value *v = acc(f); return v->k == VK::Str ? &v->s : nullptr; }
+    const Value *peekValue(Frame &f) const override { return acc(f); }
     Value *ref(Frame &f) const override { return acc(f); }
 };
 
@@ -161,6 +163,22 @@ template <Op op> struct IntBinXC : Expr {
     int64_t evalInt(Frame &f) const override { return intOp<op>(a->evalInt(f), c, line); }
 };
 
+// `div` and `mod` by a constant (ConstDivisor::usable) of a local or of
+// any expression: a multiply instead of a divide, no test for 0 or -1.
+template <bool Mod> inline int64_t divOp(const ConstDivisor &d, int64_t x) { return Mod ? d.rem(x) : d.quot(x); }
+template <bool Mod> struct IntDivLC : Expr {
+    int slot = 0;
+    ConstDivisor d;
+    Value eval(Frame &f) const override { return typedValue(vk, evalInt(f)); }
+    int64_t evalInt(Frame &f) const override { return divOp<Mod>(d, f.L[slot].i); }
+};
+template <bool Mod> struct IntDivXC : Expr {
+    ExprP a;
+    ConstDivisor d;
+    Value eval(Frame &f) const override { return typedValue(vk, evalInt(f)); }
+    int64_t evalInt(Frame &f) const override { return divOp<Mod>(d, a->evalInt(f)); }
+};
+
 template <Op op> struct IntCmp : Expr {
     ExprP a, b;
     Value eval(Frame &f) const override { return Value::boolean(evalBool(f)); }
@@ -240,16 +258,21 @@ struct StrConcat : Expr {
     Value eval(Frame &f) const override { return Value::string(evalStr(f)); }
     QString evalStr(Frame &f) const override
     {
+        if (parts.size() <= kJoined) return joined(f);
         QString r = parts[0]->evalStr(f);
         for (size_t i = 1; i < parts.size(); ++i) {
             if (parts[i]->vk == VK::Char) r += QChar(char16_t(parts[i]->evalInt(f)));
             else r += parts[i]->evalStr(f);
-            if (r.size() > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+            if (r.size() > kMaxStringLength) raiseAt(line, stringTooLongText(), kStringTooLongClass);
         }
         settleVectorState();
         f.cs->work(stepsOfChars(r.size()));
         return r;
     }
+    // A few parts are evaluated first and joined into one text of their
+    // whole length: nothing is copied twice or grown step by step.
+    static constexpr size_t kJoined = 4;
+    QString joined(Frame &f) const;
 };
 
 struct AndNode : Expr {  // short-circuit Boolean
@@ -343,66 +366,6 @@ struct MethodRefNode : Expr {
     Value eval(Frame &f) const override;
 };
 
-// ---------- calls
-
-struct CallNode : Expr {
-    const Routine *routine = nullptr;
-    std::vector<ExprP> args;
-    std::vector<uint8_t> byRef;    // var/out: pass the storage
-    std::vector<uint8_t> clone;    // aggregate value parameters
-    // How each value argument is passed: 0 any value, 1 ordinal, 2 real, 3 string.
-    struct Pass {
-        uint8_t mode = 0;
-        VK vk = VK::Empty;
-        uint8_t bits = 64;
-        bool isSigned = true;
-        bool isBool = false;
-        uint8_t shift = 0;  // 64 - bits
-    };
-    std::vector<Pass> pass;
-    bool scalarArgs = false;  // every argument passed as mode 1 or 2
-    int nArgs = 0;
-    template <class Take> auto invoke(Frame &f, Take take) const;
-    Value call(Frame &f) const;
-    Value eval(Frame &f) const override { return call(f); }
-    int64_t evalInt(Frame &f) const override;
-    double evalReal(Frame &f) const override;
-    QString evalStr(Frame &f) const override;
-};
-
-// Native function, method, constructor or property accessor.
-struct NativeNode : Expr {
-    int native = 0;
-    ExprP self;                    // methods and properties
-    std::vector<ExprP> args;
-    std::vector<const Type *> argTypes;
-    std::vector<uint8_t> byRef;
-    bool isFree = false;           // TObject.Free
-    const PropDef *prop = nullptr; // property read (an assignment turns it into the setter)
-    // A function call (no object) whose arguments are at most kMaxScalarArgs
-    // ordinals and reals, none of them var: set by the compiler, it takes
-    // the lean path that host functions called in loops need.
-    static constexpr size_t kMaxScalarArgs = 4;
-    bool scalarCall = false;
-    // Of a scalar call: the local slot of each argument that is an ordinal
-    // local variable, read in place; -1 for any other argument.
-    int argSlot[kMaxScalarArgs] = {-1, -1, -1, -1};
-    Value call(Frame &f, const Value *extra = nullptr) const;  // extra: a setter's new value
-    Value eval(Frame &f) const override { return call(f); }
-    int64_t evalInt(Frame &f) const override;
-    double evalReal(Frame &f) const override;
-    template <class Take> auto invoke(Frame &f, const Value *extra, Take take) const;
-    template <class Take> auto invokeScalar(Frame &f, Take take) const;
-    template <class Take> auto finish(NativeCall &call, Take take) const;
-};
-
-// Calls a method pointer held in a variable.
-struct IndirectCall : Expr {
-    ExprP target;
-    std::vector<ExprP> args;
-    Value eval(Frame &f) const override;
-};
-
 // Compiler-known routines that need generic typing or var access.
 enum class Intr {
     Length, Copy, Pos, Delete, Insert, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Odd,
@@ -416,6 +379,23 @@ struct IntrinsicNode : Expr {
     Value eval(Frame &f) const override;
     int64_t evalInt(Frame &f) const override;
     QString evalStr(Frame &f) const override;
+};
+// Pos(Sub, S): reads both texts in place, scans a short text itself (the
+// library's search costs more to set up than to run on a few characters)
+// and counts its work by the texts' size, so a loop of searches through
+// long texts still reaches the stop check.
+struct PosNode final : IntrinsicNode {
+    Value eval(Frame &f) const override { return typedValue(vk, evalInt(f)); }
+    int64_t evalInt(Frame &f) const override;
+};
+
+// t := Copy(s, i, n) into a string variable other than s: the characters
+// go into the variable's own buffer when it holds it alone and it is large
+// enough, so a loop of such copies allocates nothing.
+struct AssignCopy : Stmt {
+    ExprP target;               // a variable
+    ExprP src, index, count;    // count null: to the end
+    Flow exec(Frame &f) const override;
 };
 
 // ---------- statements
@@ -434,6 +414,13 @@ struct Block : Stmt {
         }
         return Flow::Normal;
     }
+    int64_t execInt(Frame &f, int resultSlot) const override
+    {
+        if (list.empty()) return f.L[resultSlot].i;
+        for (size_t i = 0; i + 1 < list.size(); ++i)
+            if (list[i]->exec(f) != Flow::Normal) return f.L[resultSlot].i;
+        return list.back()->execInt(f, resultSlot);
+    }
 };
 
 enum class StoreKind { Int, Real, Str, Generic, Clone };
@@ -445,39 +432,56 @@ struct AssignStmt : Stmt {
     bool wrap = false;
     Flow exec(Frame &f) const override;
 };
-struct AssignLocalInt : Stmt {  // local ordinal := expression
+// local ordinal := expression. The compiler reads the base back when it
+// fuses statements.
+struct AssignLocalIntBase : Stmt {
     int slot = 0;
     ExprP src;
-    VK tvk = VK::Int;
-    int bits = 64;
-    bool isSigned = true;
-    bool isBool = false;
-    uint8_t shift = 0;  // 64 - bits
+    WrapSpec w;
+};
+template <Wrap W> struct AssignLocalInt : AssignLocalIntBase {
     Flow exec(Frame &f) const override
     {
         // The cell is found after the call: less to keep across it.
-        const int64_t x = src->evalInt(f);
+        const int64_t x = wrapTo<W>(src->evalInt(f), w);
         Value &v = f.L[slot];
-        v.i = wrapShift(x, shift, isSigned, isBool);
-        v.k = tvk;
+        v.i = x;
+        v.k = w.vk;
         return Flow::Normal;
+    }
+    int64_t execInt(Frame &f, int resultSlot) const override
+    {
+        if (slot != resultSlot) return AssignLocalIntBase::execInt(f, resultSlot);
+        return wrapTo<W>(src->evalInt(f), w);  // the last act: no store
     }
 };
 // local ordinal := the same local + or - expression: the local is read
 // first, as the binary operator would, then the expression.
-template <Op op> struct AddLocalInt : Stmt {
+template <Op op, Wrap W> struct AddLocalInt : Stmt {
     int slot = 0;
     ExprP src;
-    VK tvk = VK::Int;
-    bool isSigned = true;
-    uint8_t shift = 0;  // 64 - bits
+    WrapSpec w;
     Flow exec(Frame &f) const override
     {
         Value &v = f.L[slot];
         const int64_t x = v.i;
         const int64_t y = src->evalInt(f);
-        v.i = wrapShift(op == Op::Add ? iadd(x, y) : isub(x, y), shift, isSigned, false);
-        v.k = tvk;
+        v.i = wrapTo<W>(op == Op::Add ? iadd(x, y) : isub(x, y), w);
+        v.k = w.vk;
+        return Flow::Normal;
+    }
+};
+// s := s + i mod c on ordinal locals, c a usable constant divisor: the
+// sum of remainders of counting loops in one node.
+template <Wrap W> struct AddLocalModC : Stmt {
+    int slot = 0, other = 0;
+    ConstDivisor d;
+    WrapSpec w;
+    Flow exec(Frame &f) const override
+    {
+        Value &v = f.L[slot];
+        v.i = wrapTo<W>(iadd(v.i, d.rem(f.L[other].i)), w);
+        v.k = w.vk;
         return Flow::Normal;
     }
 };
@@ -488,14 +492,14 @@ struct AppendStmt : Stmt {  // s := s + x
         if (src->vk == VK::Char) {  // no temporary text for one character
             const char16_t c = char16_t(src->evalInt(f));
             Value *p = target->ref(f);
-            if (p->s.size() >= kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+            if (p->s.size() >= kMaxStringLength) raiseAt(line, stringTooLongText(), kStringTooLongClass);
             p->s += QChar(c);
             p->k = VK::Str;
             return Flow::Normal;
         }
         QString add = src->evalStr(f);
         Value *p = target->ref(f);
-        if (p->s.size() + add.size() > kMaxStringLength) raiseAt(line, QStringLiteral("Out of memory"), QStringLiteral("EOutOfMemory"));
+        if (p->s.size() + add.size() > kMaxStringLength) raiseAt(line, stringTooLongText(), kStringTooLongClass);
         f.cs->work(stepsOfChars(add.size()));
         p->s += add;
         p->k = VK::Str;
@@ -507,16 +511,6 @@ struct CharAssign : Stmt {  // s[i] := c
     ExprP str, index, src;
     Flow exec(Frame &f) const override;
 };
-struct PropAssign : Stmt {
-    std::unique_ptr<NativeNode> setter;
-    ExprP src;
-    Flow exec(Frame &f) const override
-    {
-        Value v = src->eval(f);
-        setter->call(f, &v);
-        return Flow::Normal;
-    }
-};
 struct IfStmt : Stmt {
     ExprP cond;
     StmtP then, els;
@@ -524,6 +518,11 @@ struct IfStmt : Stmt {
     {
         if (cond->evalBool(f)) return then ? then->exec(f) : Flow::Normal;
         return els ? els->exec(f) : Flow::Normal;
+    }
+    int64_t execInt(Frame &f, int resultSlot) const override
+    {
+        const Stmt *s = cond->evalBool(f) ? then.get() : els.get();
+        return s ? s->execInt(f, resultSlot) : f.L[resultSlot].i;
     }
 };
 // `if local <op> constant then ... else ...` on an ordinal local: the test
@@ -537,6 +536,39 @@ template <Op op> struct IfLocalCmp : Stmt {
     {
         if (cmpOp<op>(f.L[slot].i, c)) return then ? then->exec(f) : Flow::Normal;
         return els ? els->exec(f) : Flow::Normal;
+    }
+    int64_t execInt(Frame &f, int resultSlot) const override
+    {
+        const Stmt *s = cmpOp<op>(f.L[slot].i, c) ? then.get() : els.get();
+        return s ? s->execInt(f, resultSlot) : f.L[resultSlot].i;
+    }
+};
+// `if local <op> constant then x := a else x := b` on ordinal locals (a
+// function's `Result := ...` in both branches above all): one node.
+template <Op op, Wrap W> struct IfLocalCmpAssign : Stmt {
+    int slot = 0, target = 0;
+    int64_t c = 0;
+    ExprP a, b;
+    int aSlot = -1, bSlot = -1;  // a branch that assigns an ordinal local, read in place
+    WrapSpec w;
+    int64_t value(Frame &f) const
+    {
+        const bool first = cmpOp<op>(f.L[slot].i, c);
+        const int from = first ? aSlot : bSlot;
+        return wrapTo<W>(from >= 0 ? f.L[from].i : (first ? a : b)->evalInt(f), w);
+    }
+    Flow exec(Frame &f) const override
+    {
+        const int64_t x = value(f);
+        Value &v = f.L[target];
+        v.i = x;
+        v.k = w.vk;
+        return Flow::Normal;
+    }
+    int64_t execInt(Frame &f, int resultSlot) const override
+    {
+        if (target != resultSlot) return Stmt::execInt(f, resultSlot);
+        return value(f);
     }
 };
 struct WhileStmt : Stmt {

@@ -7,7 +7,7 @@
 
 #include "script/Compiler.h"
 #include "script/Lexer.h"
-#include "script/Nodes.h"
+#include "script/CallNodes.h"
 
 #include <QSet>
 
@@ -414,6 +414,8 @@ private:
     void parseStatementList(std::vector<StmtP> &out, std::initializer_list<Tok> enders);
     StmtP parseAssignOrCall();
     StmtP makeAssign(ExprP target, ExprP src, int line, int col);
+    StmtP assignLocalInt(int slot, const WrapSpec &w, ExprP src, int line);
+    template <Op O> StmtP ifAssign(const IntCmpLCBase &cmp, AssignLocalIntBase &a, AssignLocalIntBase &b, int line);
     StmtP parseIf();
     StmtP parseWhile();
     StmtP parseRepeat();
@@ -446,6 +448,10 @@ private:
     // Two sets of one element type (the empty set "[]" takes the other's);
     // the result a set of that type, or `resultType` (a comparison).
     ExprP setBinary(Op o, const Type *resultType, ExprP a, ExprP b, int line, int col);
+    // Whether a value of `t` is a member of the set type `set`, and that
+    // value as the set of it alone.
+    bool isMemberOf(const Type *t, const Type *set) const;
+    ExprP singletonSet(ExprP e, const Type *set, int line);
     // "a is T" or (`cast`) "a as T", the operator being the current token.
     ExprP classTest(ExprP a, bool cast);
     ExprP negate(ExprP t, int l, int c);

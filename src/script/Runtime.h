@@ -64,6 +64,9 @@ struct Expr : Node {
     // A string held by a constant or variable, read without copying (and
     // so without touching its reference count); null for anything else.
     virtual const QString *peekStr(Frame &) const { return nullptr; }
+    // The same for any value (an object's handle is read without touching
+    // its reference count).
+    virtual const Value *peekValue(Frame &) const { return nullptr; }
     virtual bool isConst() const { return false; }
 };
 using ExprP = std::unique_ptr<Expr>;
@@ -72,6 +75,15 @@ enum class Flow : uint8_t { Normal, Break, Continue, Exit };
 
 struct Stmt : Node {
     virtual Flow exec(Frame &f) const = 0;
+    // Runs the statement as the last one of a function whose Result is an
+    // ordinal in `resultSlot` and gives Result: a call takes it in a
+    // register, and a statement that sets Result as its last act need not
+    // store it.
+    virtual int64_t execInt(Frame &f, int resultSlot) const
+    {
+        exec(f);
+        return f.L[resultSlot].i;
+    }
 };
 using StmtP = std::unique_ptr<Stmt>;
 
@@ -141,6 +153,16 @@ struct CallStack {
     std::vector<ScriptException> handling;  // exceptions of the except blocks in progress
 
     struct Mark { int chunk, top; };
+    // Where a handler resumes: calls of scalar routines drop their frames
+    // only on return, so whoever catches an exception puts the stack back
+    // (the frames between hold no text or handle to clear).
+    struct Saved { int chunk, top, depth; };
+    Saved save() const { return {chunk, top, depth}; }
+    void restore(const Saved &s)
+    {
+        popScalar({s.chunk, s.top});
+        depth = s.depth;
+    }
     Value *base = nullptr;  // the current chunk
     int baseSize = 0;
     Value *push(int n, Mark &m)
@@ -211,10 +233,24 @@ constexpr int64_t kMaxLocalCells = borvik::limits::ScriptLocalCells;     // the 
 constexpr int kCharsPerStepShift = 6;
 inline int64_t stepsOfChars(qsizetype n) { return int64_t(n) >> kCharsPerStepShift; }
 
+// The error of a text longer than kMaxStringLength: an EOutOfMemory, as the
+// platform raises it, so a script may catch it; a run it ends is told by
+// its host ("String longer than 64 M characters").
+QString stringTooLongText();
+inline const QString kStringTooLongClass = QStringLiteral("EOutOfMemory");
+// Natives about to build a text of `chars` characters: refused past the
+// limit, and asked of the memory ceiling before it is built.
+inline void reserveText(int64_t chars)
+{
+    if (chars > kMaxStringLength) throw NativeError(stringTooLongText(), kStringTooLongClass);
+    reserveScriptMemory(chars * int64_t(sizeof(QChar)));
+}
+
 [[noreturn]] void raiseAt(int line, const QString &msg, const QString &cls = QStringLiteral("Exception"));
 
 class ExecutorCore : public std::enable_shared_from_this<ExecutorCore> {
 public:
+    ~ExecutorCore();
     std::shared_ptr<const Unit> unit;
     std::shared_ptr<const Environment> env;
     std::vector<const NativeDef *> natives;
@@ -273,8 +309,9 @@ public:
     std::atomic<bool> writesConfined{false};  // files only inside the confined folders (StdClasses.h)  // the window a run belongs to (ScriptRun::owner)
 
     bool loaded() const { return loadError.isEmpty(); }
-    // Runs `r` (null: the main block) on the calling thread.
-    RunResult enter(const Routine *r, std::vector<Value> args);
+    // Runs `r` (null: the main block) on the calling thread. `varsOut`, when
+    // given, receives the arguments as the run left them (var parameters).
+    RunResult enter(const Routine *r, std::vector<Value> args, std::vector<Value> *varsOut = nullptr);
     // Runs a native from the host (not from script code).
     RunResult callNative(const NativeDef &d, ScriptObject *self, std::vector<Value> args);
     Value adopt(std::shared_ptr<ScriptObject> obj);
@@ -323,6 +360,42 @@ inline int64_t wrapShift(int64_t v, uint8_t shift, bool isSigned, bool isBool)
     if (isBool) return v != 0;
     const uint64_t u = uint64_t(v) << shift;
     return isSigned ? int64_t(u) >> shift : int64_t(u >> shift);
+}
+
+// How a value stored into an ordinal variable wraps to its type: the two
+// common widths get nodes of their own (no shift by a variable count).
+enum class Wrap : uint8_t { None, Int32, Shift };
+struct WrapSpec {
+    Wrap kind = Wrap::None;
+    VK vk = VK::Int;
+    uint8_t shift = 0;  // 64 - bits
+    bool isSigned = true;
+    bool isBool = false;
+};
+// Of an ordinal type (Integer family, Boolean, Char, enumerations).
+WrapSpec wrapSpecOf(const Type *t);
+template <Wrap W> inline int64_t wrapTo(int64_t v, const WrapSpec &w)
+{
+    if constexpr (W == Wrap::None) return v;
+    else if constexpr (W == Wrap::Int32) return int64_t(int32_t(v));
+    else return wrapShift(v, w.shift, w.isSigned, w.isBool);
+}
+inline int64_t wrapTo(int64_t v, const WrapSpec &w)
+{
+    switch (w.kind) {
+    case Wrap::None: return v;
+    case Wrap::Int32: return int64_t(int32_t(v));
+    default: return wrapShift(v, w.shift, w.isSigned, w.isBool);
+    }
+}
+// Calls `make` with the wrap as a compile-time constant.
+template <class F> auto withWrap(Wrap w, F make)
+{
+    switch (w) {
+    case Wrap::None: return make(std::integral_constant<Wrap, Wrap::None>());
+    case Wrap::Int32: return make(std::integral_constant<Wrap, Wrap::Int32>());
+    default: return make(std::integral_constant<Wrap, Wrap::Shift>());
+    }
 }
 
 // The exception kinds of TIFException (ExceptionType, RaiseException) and

@@ -209,44 +209,24 @@ StmtP Parser::makeAssign(ExprP target, ExprP src, int line, int col)
             }
         }
     }
+    if (t->kind == TK::String && (dynamic_cast<const VarNode<LocalAcc> *>(target.get()) || dynamic_cast<const VarNode<GlobalAcc> *>(target.get())
+                                  || dynamic_cast<const VarNode<RefAcc> *>(target.get()))) {
+        if (auto *copy = dynamic_cast<IntrinsicNode *>(src.get()); copy && copy->id == Intr::Copy) {
+            auto s = node<AssignCopy>(line);
+            s->target = std::move(target);
+            s->src = std::move(copy->args[0]);
+            s->index = std::move(copy->args[1]);
+            if (copy->args.size() > 2) s->count = std::move(copy->args[2]);
+            return s;
+        }
+    }
     src = coerce(std::move(src), t, line, col);
     auto s = node<AssignStmt>(line);
     s->ttype = t;
     s->tvk = kindOf(t);
     switch (t->kind) {
     case TK::Integer: case TK::Boolean: case TK::Char: case TK::Enum:
-        if (auto *lv = dynamic_cast<VarNode<LocalAcc> *>(s->target.get() ? s->target.get() : target.get())) {
-            auto a = node<AssignLocalInt>(line);
-            a->slot = lv->acc.slot;
-            a->tvk = kindOf(t);
-            a->bits = t->kind == TK::Boolean ? 1 : t->kind == TK::Char ? 16 : t->kind == TK::Enum ? 64 : t->bits;
-            a->isSigned = t->kind == TK::Integer ? t->isSigned : false;
-            a->isBool = a->bits == 1;
-            a->shift = uint8_t(a->isBool ? 0 : 64 - a->bits);
-            // n := n + x and n := n - x skip the operator node and the read
-            // of n (counters and sums in loops).
-            if (!a->isBool) {
-                auto sameLocal = [&](const ExprP &e) {
-                    auto *v = dynamic_cast<const VarNode<LocalAcc> *>(e.get());
-                    return v && v->acc.slot == a->slot;
-                };
-                auto fill = [&](auto n, ExprP rhs) -> StmtP {
-                    n->line = line;
-                    n->slot = a->slot;
-                    n->tvk = a->tvk;
-                    n->isSigned = a->isSigned;
-                    n->shift = a->shift;
-                    n->src = std::move(rhs);
-                    return n;
-                };
-                if (auto *add = dynamic_cast<IntBin<Op::Add> *>(src.get()); add && sameLocal(add->a))
-                    return fill(std::make_unique<AddLocalInt<Op::Add>>(), std::move(add->b));
-                if (auto *sub = dynamic_cast<IntBin<Op::Sub> *>(src.get()); sub && sameLocal(sub->a))
-                    return fill(std::make_unique<AddLocalInt<Op::Sub>>(), std::move(sub->b));
-            }
-            a->src = std::move(src);
-            return a;
-        }
+        if (auto *lv = dynamic_cast<VarNode<LocalAcc> *>(target.get())) return assignLocalInt(lv->acc.slot, wrapSpecOf(t), std::move(src), line);
         s->kind = StoreKind::Int;
         s->wrap = !(t->kind == TK::Integer && t->bits == 64) && t->kind != TK::Enum;
         break;
@@ -260,6 +240,67 @@ StmtP Parser::makeAssign(ExprP target, ExprP src, int line, int col)
     return s;
 }
 
+StmtP Parser::assignLocalInt(int slot, const WrapSpec &w, ExprP src, int line)
+{
+    return withWrap(w.kind, [&](auto wrap) -> StmtP {
+        constexpr Wrap W = decltype(wrap)::value;
+        auto fill = [&](auto n) {
+            n->line = line;
+            n->slot = slot;
+            n->w = w;
+            return n;
+        };
+        auto sameLocal = [slot](const ExprP &e) {
+            auto *v = dynamic_cast<const VarNode<LocalAcc> *>(e.get());
+            return v && v->acc.slot == slot;
+        };
+        // n := n + x and n := n - x skip the operator node and the read of
+        // n (counters and sums in loops); s := s + i mod c is one node.
+        if (!w.isBool) {
+            if (auto *add = dynamic_cast<IntBin<Op::Add> *>(src.get()); add && sameLocal(add->a)) {
+                if (auto *m = dynamic_cast<const IntDivLC<true> *>(add->b.get())) {
+                    auto n = fill(node<AddLocalModC<W>>(line));
+                    n->other = m->slot;
+                    n->d = m->d;
+                    return n;
+                }
+                auto n = fill(node<AddLocalInt<Op::Add, W>>(line));
+                n->src = std::move(add->b);
+                return n;
+            }
+            if (auto *sub = dynamic_cast<IntBin<Op::Sub> *>(src.get()); sub && sameLocal(sub->a)) {
+                auto n = fill(node<AddLocalInt<Op::Sub, W>>(line));
+                n->src = std::move(sub->b);
+                return n;
+            }
+        }
+        auto n = fill(node<AssignLocalInt<W>>(line));
+        n->src = std::move(src);
+        return n;
+    });
+}
+
+// `if local <op> c then x := a else x := b` on ordinal locals as one node.
+template <Op O> StmtP Parser::ifAssign(const IntCmpLCBase &cmp, AssignLocalIntBase &a, AssignLocalIntBase &b, int line)
+{
+    return withWrap(a.w.kind, [&](auto wrap) -> StmtP {
+        auto n = node<IfLocalCmpAssign<O, decltype(wrap)::value>>(line);
+        n->slot = cmp.slot;
+        n->c = cmp.c;
+        n->target = a.slot;
+        n->w = a.w;
+        auto local = [](const ExprP &e) {
+            auto *v = dynamic_cast<const VarNode<LocalAcc> *>(e.get());
+            return v && e->type->isOrdinal() ? v->acc.slot : -1;
+        };
+        n->aSlot = local(a.src);
+        n->bSlot = local(b.src);
+        n->a = std::move(a.src);
+        n->b = std::move(b.src);
+        return n;
+    });
+}
+
 StmtP Parser::parseIf()
 {
     auto s = node<IfStmt>(tok().line);
@@ -270,6 +311,19 @@ StmtP Parser::parseIf()
     if (!at(Tok::Else)) s->then = parseStatement();
     if (accept(Tok::Else)) s->els = parseStatement();
     if (auto *cmp = dynamic_cast<const IntCmpLCBase *>(s->cond.get())) {
+        auto *a = dynamic_cast<AssignLocalIntBase *>(s->then.get());
+        auto *b = dynamic_cast<AssignLocalIntBase *>(s->els.get());
+        if (a && b && a->slot == b->slot) {
+            switch (cmp->op) {
+            case Op::Eq: return ifAssign<Op::Eq>(*cmp, *a, *b, s->line);
+            case Op::Ne: return ifAssign<Op::Ne>(*cmp, *a, *b, s->line);
+            case Op::Lt: return ifAssign<Op::Lt>(*cmp, *a, *b, s->line);
+            case Op::Le: return ifAssign<Op::Le>(*cmp, *a, *b, s->line);
+            case Op::Gt: return ifAssign<Op::Gt>(*cmp, *a, *b, s->line);
+            case Op::Ge: return ifAssign<Op::Ge>(*cmp, *a, *b, s->line);
+            default: break;
+            }
+        }
         auto fill = [&](auto n) -> StmtP {
             n->line = s->line;
             n->slot = cmp->slot;

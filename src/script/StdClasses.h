@@ -17,9 +17,11 @@ class Environment;
 
 // Where scripts whose writes are confined (Executor::setWritesConfined: a
 // report template's, which may come from anywhere) may create and write
-// files: inside one of these folders. Reading is not confined. Without
-// folders such scripts write nothing. `refusal` gives the message for a
-// refused path. The program's start-up installs them.
+// files: inside one of these folders, never through a link (symbolic or
+// hard) to a file elsewhere. Reading is not confined. Without folders such
+// scripts write nothing. `refusal` gives the message for a refused path.
+// The program's start-up installs them. Every script writes and reads
+// regular files only.
 struct ConfinedWrites {
     QStringList folders;
     std::function<QString(const QString &path)> refusal;
@@ -44,6 +46,21 @@ public:
     QString scriptClassName() const override { return m_cls; }
     QString name;
     int64_t tag = 0;
+    // The component that owns this one (AOwner of Create) and the ones this
+    // one owns, in the order they were made; gone ones are skipped.
+    std::weak_ptr<ComponentObject> owner;
+    std::vector<std::weak_ptr<ComponentObject>> components;
+    // Freed by the script: no longer one of its owner's components.
+    bool freed = false;
+    void scriptFreed() override { freed = true; }
+    std::vector<std::shared_ptr<ComponentObject>> ownedComponents() const;
+    // Makes `child` one of this component's components.
+    void insertComponent(const std::shared_ptr<ComponentObject> &child);
+    // A component of this one by name (case-insensitive); null for none.
+    std::shared_ptr<ComponentObject> findComponent(const QString &n) const;
+    // Renames, refusing a name that is no identifier or that another
+    // component of the same owner has (NativeError).
+    virtual void setName(const QString &n);
 
 private:
     QString m_cls;
@@ -92,12 +109,19 @@ public:
     QByteArray data;
     int64_t position = 0;
     QString fileName;  // TFileStream
+    bool confined = false;  // written as a confined script writes (below)
     bool dirty = false;
     bool flush();
 
 private:
     QString m_cls;
 };
+
+// The Pascal declarations that scripts' windows and report templates both
+// know: TColor with the named and the system colours (numbered as the
+// scripts' platform numbers them), TCursor with the cursors, the modal
+// results, the virtual keys, TFontStyles, TMouseButton and TShiftState.
+QString windowingDeclarations();
 
 // Registers the classes above on `env` (called by addStandardLibrary).
 void registerStandardClasses(Environment &env);

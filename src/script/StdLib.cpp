@@ -1,4 +1,5 @@
 #include "script/StdLib.h"
+#include "script/Runtime.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -19,15 +20,22 @@ const char *const kLongMonths[] = {"January", "February", "March", "April", "May
 
 [[noreturn]] void convertError(const QString &msg) { throw NativeError(msg, QStringLiteral("EConvertError")); }
 
-QString groupThousands(const QString &digits)
+QString groupThousands(const QString &digits, const QString &separator = QStringLiteral(" "))
 {
     QString out;
     const int n = int(digits.size());
     for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out += u' ';
+        if (i > 0 && (n - i) % 3 == 0) out += separator;
         out += digits[i];
     }
     return out;
+}
+
+// The text of a number written with "." as decimal point in the given form.
+QString withDecimal(QString s, const NumberFormat &nf)
+{
+    if (nf.decimal != QLatin1String(".")) s.replace(u'.', nf.decimal);
+    return s;
 }
 
 // Exponent text of the dialect: E+003 style for %e, E-5 style for general.
@@ -75,18 +83,28 @@ QString generalText(double v, int precision)
     return s;
 }
 
-QString numberText(double v, int decimals, bool thousands)
+QString numberText(double v, int decimals, bool thousands, const NumberFormat &nf = {})
 {
     QString s = QString::number(v, 'f', decimals);
     bool neg = s.startsWith(u'-');
     if (neg) s.remove(0, 1);
     int dot = int(s.indexOf(u'.'));
-    QString ip = dot < 0 ? s : s.left(dot), fp = dot < 0 ? QString() : s.mid(dot);
-    if (thousands) ip = groupThousands(ip);
+    QString ip = dot < 0 ? s : s.left(dot), fp = dot < 0 ? QString() : nf.decimal + s.mid(dot + 1);
+    if (thousands) ip = groupThousands(ip, nf.thousands);
     QString r = ip + fp;
     bool zero = true;
     for (QChar c : r) if (c.isDigit() && c != u'0') zero = false;
     return (neg && !zero ? QStringLiteral("-") : QString()) + r;
+}
+
+QString currencyText(double v, int decimals, const NumberFormat &nf)
+{
+    QString amount = numberText(std::fabs(v), decimals, true, nf);
+    const QString gap = nf.currencySpace ? QStringLiteral(" ") : QString();
+    QString r = nf.currencyFirst ? nf.currency + gap + amount : amount + gap + nf.currency;
+    bool zero = true;
+    for (QChar c : amount) if (c.isDigit() && c != u'0') zero = false;
+    return v < 0 && !zero ? QStringLiteral("-") + r : r;
 }
 
 bool asInteger(const Value &v, int64_t &out)
@@ -117,7 +135,57 @@ QString asText(const Value &v, bool &ok)
 
 } // namespace
 
-QString format(const QString &fmt, const std::vector<Value> &args)
+// Upper or lower case of a text. A long one is mapped in slices that count
+// as work, so a stop reaches it inside (60 million characters take a good
+// part of a second); a slice never ends between the halves of a pair.
+QString caseMapped(const QString &s, bool upper)
+{
+    constexpr qsizetype kSlice = qsizetype(1) << 20;
+    if (s.size() <= kSlice) return upper ? s.toUpper() : s.toLower();
+    reserveText(s.size());
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype at = 0; at < s.size();) {
+        qsizetype n = std::min(kSlice, s.size() - at);
+        if (at + n < s.size() && s[at + n - 1].isHighSurrogate()) ++n;
+        const QStringView slice = QStringView(s).mid(at, n);
+        out += upper ? slice.toString().toUpper() : slice.toString().toLower();
+        if (out.size() > kMaxStringLength) reserveText(out.size());
+        at += n;
+        countScriptWork(stepsOfChars(n) * 4);
+    }
+    return out;
+}
+
+// StringReplace: the result's length is known (and refused past the text
+// limit) before it is built, and the search counts its work as it goes.
+QString replaceText(const QString &s, const QString &from, const QString &to, bool all, Qt::CaseSensitivity cs)
+{
+    WorkMeter meter;
+    qsizetype count = 0;
+    for (qsizetype at = s.indexOf(from, 0, cs); at >= 0; at = s.indexOf(from, at + from.size(), cs)) {
+        ++count;
+        meter.add(1 + stepsOfChars(from.size()));
+        if (!all) break;
+    }
+    countScriptWork(stepsOfChars(s.size()));
+    if (!count) return s;
+    const int64_t length = int64_t(s.size()) + int64_t(count) * (int64_t(to.size()) - from.size());
+    reserveText(length);
+    QString out;
+    out.reserve(qsizetype(length));
+    qsizetype last = 0;
+    for (qsizetype at = s.indexOf(from, 0, cs); at >= 0 && count > 0; at = s.indexOf(from, last, cs), --count) {
+        meter.add(1 + stepsOfChars(at - last + to.size()));
+        out.append(QStringView(s).mid(last, at - last));
+        out.append(to);
+        last = at + from.size();
+    }
+    out.append(QStringView(s).mid(last));
+    return out;
+}
+
+QString format(const QString &fmt, const std::vector<Value> &args, const NumberFormat &nf)
 {
     QString out;
     size_t argIndex = 0;
@@ -190,11 +258,11 @@ QString format(const QString &fmt, const std::vector<Value> &args)
         case 'e': case 'f': case 'g': case 'n': case 'm': {
             double v;
             if (!asReal(a, v)) bad();
-            if (type == u'e') piece = sciText(v, prec < 0 ? 15 : std::clamp(prec, 1, 18), true);
-            else if (type == u'f') piece = numberText(v, prec < 0 ? 2 : std::min(prec, 18), false);
-            else if (type == u'n') piece = numberText(v, prec < 0 ? 2 : std::min(prec, 18), true);
-            else if (type == u'm') piece = numberText(v, prec < 0 ? 2 : std::min(prec, 18), true) + QStringLiteral(" €");
-            else piece = generalText(v, prec < 0 ? 15 : prec);
+            if (type == u'e') piece = withDecimal(sciText(v, prec < 0 ? 15 : std::clamp(prec, 1, 18), true), nf);
+            else if (type == u'f') piece = numberText(v, prec < 0 ? 2 : std::min(prec, 18), false, nf);
+            else if (type == u'n') piece = numberText(v, prec < 0 ? 2 : std::min(prec, 18), true, nf);
+            else if (type == u'm') piece = currencyText(v, prec < 0 ? nf.currencyDecimals : std::min(prec, 18), nf);
+            else piece = withDecimal(generalText(v, prec < 0 ? 15 : prec), nf);
             break;
         }
         case 's': {
@@ -212,11 +280,14 @@ QString format(const QString &fmt, const std::vector<Value> &args)
             piece = left ? piece + pad : pad + piece;
         }
         out += piece;
+        // Many wide directives add up: the text is refused at the limit.
+        if (out.size() > kMaxStringLength) reserveText(out.size());
+        countScriptWork(stepsOfChars(piece.size()));
     }
     return out;
 }
 
-QString formatFloat(const QString &fmt, double v)
+QString formatFloat(const QString &fmt, double v, const NumberFormat &nf)
 {
     // The usual picture subset: "0", "#", ".", "," (grouping) and literals.
     if (fmt.isEmpty()) return floatToStr(v);
@@ -247,8 +318,8 @@ QString formatFloat(const QString &fmt, double v)
     while (fp.size() > minDec && fp.endsWith(u'0')) fp.chop(1);
     if (ip == QLatin1String("0") && minInt == 0) ip.clear();
     while (ip.size() < minInt) ip.prepend(u'0');
-    if (group) ip = groupThousands(ip);
-    QString r = ip + (fp.isEmpty() ? QString() : QStringLiteral(".") + fp);
+    if (group) ip = groupThousands(ip, nf.thousands);
+    QString r = ip + (fp.isEmpty() ? QString() : nf.decimal + fp);
     bool zero = true;
     for (QChar c : r) if (c.isDigit() && c != u'0') zero = false;
     if (v < 0 && !zero && sc < 0) r.prepend(u'-');
@@ -256,6 +327,28 @@ QString formatFloat(const QString &fmt, double v)
 }
 
 QString floatToStr(double v) { return generalText(v, 15); }
+
+QString floatToStrF(double v, int floatFormat, int precision, int digits, const NumberFormat &nf)
+{
+    if (std::isnan(v)) return QStringLiteral("NAN");
+    if (std::isinf(v)) return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    precision = std::clamp(precision, 1, 18);
+    switch (floatFormat) {
+    case 1: {
+        // d.ddd E+xx: Precision digits, the exponent with at least Digits.
+        QString s = QString::number(v, 'E', precision - 1);
+        const int e = int(s.indexOf(u'E'));
+        QString exp = s.mid(e + 2);
+        while (exp.size() > 1 && exp.startsWith(u'0')) exp.remove(0, 1);
+        while (exp.size() < std::clamp(digits, 0, 4)) exp.prepend(u'0');
+        return withDecimal(s.left(e), nf) + u'E' + s[e + 1] + exp;
+    }
+    case 2: return numberText(v, std::clamp(digits, 0, 18), false, nf);
+    case 3: return numberText(v, std::clamp(digits, 0, 18), true, nf);
+    case 4: return currencyText(v, std::clamp(digits, 0, 18), nf);
+    default: return withDecimal(generalText(v, precision), nf);
+    }
+}
 
 bool tryStrToFloat(const QString &text, double &out)
 {

@@ -12,8 +12,28 @@
 
 namespace borvik::script::stdlib {
 
-QString format(const QString &fmt, const std::vector<Value> &args);
-QString formatFloat(const QString &fmt, double v);
+// How the formatting routines write numbers: the decimal and thousands
+// separators and the currency of Format's %m and FloatToStrF's ffCurrency.
+// The default is the fixed form above ("1 234.50", "1 234.50 €"); a host
+// passes the user's settings.
+struct NumberFormat {
+    QString decimal = QStringLiteral(".");
+    QString thousands = QStringLiteral(" ");
+    QString currency = QStringLiteral("€");
+    bool currencyFirst = false;  // "$1.00" rather than "1.00 €"
+    bool currencySpace = true;   // a blank between amount and currency
+    int currencyDecimals = 2;
+};
+
+QString format(const QString &fmt, const std::vector<Value> &args, const NumberFormat &nf = {});
+QString formatFloat(const QString &fmt, double v, const NumberFormat &nf = {});
+// TFloatFormat: 0 ffGeneral, 1 ffExponent, 2 ffFixed, 3 ffNumber, 4 ffCurrency.
+QString floatToStrF(double v, int floatFormat, int precision, int digits, const NumberFormat &nf = {});
+// UpperCase and LowerCase (a long text in slices that count as work).
+QString caseMapped(const QString &s, bool upper);
+// StringReplace: every occurrence (`all`) or the first; a result past the
+// text limit is refused before it is built.
+QString replaceText(const QString &s, const QString &from, const QString &to, bool all, Qt::CaseSensitivity cs);
 QString floatToStr(double v);
 double strToFloat(const QString &s);
 bool tryStrToFloat(const QString &s, double &out);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace borvik::script {
@@ -18,6 +19,22 @@ namespace {
 
 thread_local ScriptRun *innermost = nullptr;
 thread_local ScopedScriptPump *pumpOfThread = nullptr;
+thread_local ScriptMemoryScope *memoryScopeOfThread = nullptr;
+
+// A run ended at the ceiling: the memory it held is given back to the
+// system once its executor has let go of it.
+std::atomic<bool> releasePending{false};
+
+// A block smaller than this is left to the checkpoints: reading the
+// process's memory costs a system call.
+constexpr int64_t kReserveFloor = int64_t(1) << 20;
+
+// Where the ceiling of a new outermost run (or scope) counts from.
+int64_t freshMemoryBase()
+{
+    releaseMemoryAfterCeiling();
+    return residentBytes();
+}
 
 // Every run in progress, of every thread: a closing window stops its own.
 std::mutex runsMutex;
@@ -57,6 +74,7 @@ ScriptRun::ScriptRun(QString name, const void *owner)
     // windows must not freeze again for the quiet time.
     if (m_outer && outermost()->m_watched) m_nextWatch = m_started;
     m_nextMemory = m_started;
+    if (!m_outer) m_memoryBase = memoryScopeOfThread ? memoryScopeOfThread->base() : freshMemoryBase();
     innermost = this;
     std::lock_guard<std::mutex> g(runsMutex);
     allRuns().push_back(this);
@@ -66,6 +84,9 @@ ScriptRun::~ScriptRun()
 {
     if (m_watched) {
         if (auto finished = watchFinished.load()) finished(*this);
+        // The watch showed a run this one started: it goes when this one
+        // (or the outermost) ends.
+        if (m_outer) m_outer->m_watched = true;
     }
     innermost = m_outer;
     std::lock_guard<std::mutex> g(runsMutex);
@@ -87,19 +108,23 @@ bool ScriptRun::stopRequested() const
     return false;
 }
 
+void ScriptRun::endForMemory(int line)
+{
+    releasePending.store(true);
+    endRun(line, QStringLiteral("Out of memory"), kScriptOutOfMemory);
+}
+
 void ScriptRun::checkpoint(int line)
 {
-    m_line.store(line, std::memory_order_relaxed);
+    if (line) m_line.store(line, std::memory_order_relaxed);
     if (stopRequested() || CancelRequested())
         endRun(line, QStringLiteral("Script stopped"), kScriptStopped);
     const auto now = ScriptClock::now();
     if (now >= m_nextMemory) {
         m_nextMemory = now + kMemoryPeriod;
         if (const int64_t used = residentBytes()) {
-            ScriptRun *root = outermost();
-            if (!root->m_memoryBase) root->m_memoryBase = used;
-            if (used - root->m_memoryBase > scriptMemoryCeiling())
-                endRun(line, QStringLiteral("Out of memory"), kScriptOutOfMemory);
+            const int64_t base = outermost()->m_memoryBase;
+            if (base && used - base > scriptMemoryCeiling()) endForMemory(line);
         }
     }
     if (ScopedScriptPump *pump = pumpOfThread; pump && !pump->m_busy) {
@@ -128,6 +153,54 @@ void ScriptRun::checkpoint(int line)
                 endRun(line, QStringLiteral("Script stopped"), kScriptStopped);
         }
     }
+}
+
+void ScriptRun::handToWatch()
+{
+    m_nextWatch = m_started;
+}
+
+void ScriptRun::work(int64_t steps)
+{
+    if (!m_stack) return;
+    m_stack->work(steps);
+    if (m_stack->countdown < 0) m_stack->checkpoint(0);
+}
+
+void ScriptRun::reserveMemory(int64_t bytes, int line)
+{
+    if (bytes < kReserveFloor) return;
+    const int64_t used = residentBytes();
+    const int64_t base = outermost()->m_memoryBase;
+    if (used && base && used - base + bytes > scriptMemoryCeiling()) endForMemory(line);
+}
+
+void countScriptWork(int64_t steps)
+{
+    if (ScriptRun *run = innermost) run->work(steps);
+}
+
+void reserveScriptMemory(int64_t bytes)
+{
+    if (ScriptRun *run = innermost) run->reserveMemory(bytes);
+}
+
+ScriptMemoryScope::ScriptMemoryScope() : m_outer(memoryScopeOfThread)
+{
+    if (innermost) m_base = innermost->outermost()->memoryBase();
+    else if (m_outer) m_base = m_outer->m_base;
+    else m_base = freshMemoryBase();
+    memoryScopeOfThread = this;
+}
+
+ScriptMemoryScope::~ScriptMemoryScope()
+{
+    memoryScopeOfThread = m_outer;
+}
+
+void releaseMemoryAfterCeiling()
+{
+    if (releasePending.exchange(false)) ::malloc_trim(0);
 }
 
 ScopedScriptPump::ScopedScriptPump(std::function<bool()> pump, std::chrono::milliseconds period)

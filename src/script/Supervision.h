@@ -12,6 +12,12 @@
 // program's start-up installs one that shows the run with a stop button
 // and keeps the windows painted).
 //
+// Natives take part: one that works through a large list or text counts
+// that work as it goes (countScriptWork), so the checkpoint comes inside
+// it, and one about to take a large block of memory asks first whether
+// the ceiling has room for it (reserveScriptMemory): a single call never
+// grows the process unseen.
+//
 // The checkpoint is cheap (a countdown per loop turn and call, the clock
 // only at a checkpoint), so the interpreter's speed is not what pays for it.
 
@@ -25,6 +31,7 @@
 namespace borvik::script {
 
 using ScriptClock = std::chrono::steady_clock;
+struct CallStack;
 
 class ScriptRun {
 public:
@@ -41,6 +48,9 @@ public:
     ScriptRun *outer() const { return m_outer; }
     ScriptRun *outermost();
     ScriptClock::time_point started() const { return m_started; }
+    // The process's resident size the memory ceiling counts from (the
+    // outermost run's).
+    int64_t memoryBase() const { return m_memoryBase; }
     // The line of the last checkpoint.
     int line() const { return m_line.load(std::memory_order_relaxed); }
 
@@ -53,20 +63,67 @@ public:
     bool watched() const { return m_watched; }
 
     // Called by the interpreter at a checkpoint of this run's thread;
-    // throws the run's end (stop, quitting, memory ceiling).
+    // throws the run's end (stop, quitting, memory ceiling). Line 0 keeps
+    // the last line (the native in progress names its own).
     void checkpoint(int line);
+    // The next checkpoint hands the run to the watch, however short it has
+    // run: a script that keeps the person busy (a box shown again and
+    // again) is shown with its stop button at once.
+    void handToWatch();
+
+    // The interpreter's value stack of this entry (Runtime.h), whose
+    // countdown native work counts down.
+    void setCallStack(CallStack *stack) { m_stack = stack; }
+    // Natives on this run's thread: `steps` of work (a loop turn's worth
+    // each) done inside the call in progress; the checkpoint comes when it
+    // is due, so a long native can be stopped inside.
+    void work(int64_t steps);
+    // Natives on this run's thread, about to take `bytes` at once: ends the
+    // run with the memory ceiling's error when that is more than the
+    // ceiling has left, before the memory is taken. Blocks below a
+    // mebibyte are left to the checkpoints. `line`: where (0 in a native,
+    // whose call names its line).
+    void reserveMemory(int64_t bytes, int line = 0);
 
 private:
+    [[noreturn]] void endForMemory(int line);
+
     QString m_name;
     const void *m_owner;
     ScriptRun *m_outer;
+    CallStack *m_stack = nullptr;
     ScriptClock::time_point m_started;
     ScriptClock::time_point m_nextWatch;
     ScriptClock::time_point m_nextMemory;
+    // The process's resident size the ceiling counts from (outermost run).
     int64_t m_memoryBase = 0;
     std::atomic<int> m_line{0};
     std::atomic<bool> m_stop{false};
     bool m_watched = false;
+};
+
+// What natives call, for the innermost run of the calling thread (nothing
+// happens outside scripts): see ScriptRun::work and reserveMemory.
+void countScriptWork(int64_t steps);
+void reserveScriptMemory(int64_t bytes);
+
+// Counts the work of a native's loop in batches: a call per item would
+// cost more than the little work it counts.
+class WorkMeter {
+public:
+    void add(int64_t steps)
+    {
+        m_pending += steps;
+        if (m_pending >= kBatch) {
+            const int64_t done = m_pending;
+            m_pending = 0;
+            countScriptWork(done);
+        }
+    }
+
+private:
+    static constexpr int64_t kBatch = 256;
+    int64_t m_pending = 0;
 };
 
 // The innermost run on the calling thread (null outside scripts).
@@ -122,6 +179,29 @@ void setScriptMemoryCeiling(int64_t bytes);
 int64_t scriptMemoryCeiling();
 // The process's resident memory in bytes (0 when it cannot be read).
 int64_t residentBytes();
+
+// Work that runs many scripts as one (a report calls its template's
+// handlers row by row, each an outermost run): while this lives, the
+// ceiling of every run on the thread counts from the scope's start, so
+// what the handlers keep adds up. Opened inside a script (a report run
+// from an action), the scope counts from that script's start.
+class ScriptMemoryScope {
+public:
+    ScriptMemoryScope();
+    ~ScriptMemoryScope();
+    ScriptMemoryScope(const ScriptMemoryScope &) = delete;
+    ScriptMemoryScope &operator=(const ScriptMemoryScope &) = delete;
+    int64_t base() const { return m_base; }
+
+private:
+    int64_t m_base;
+    ScriptMemoryScope *m_outer;
+};
+
+// After a run ended at the ceiling, what it held goes back to the system
+// once its executor is gone (the allocator keeps freed blocks otherwise),
+// so that the next run starts from where the process stood before.
+void releaseMemoryAfterCeiling();
 
 // Class names of the errors that end a run for good; `try ... except` in
 // the script does not catch them.

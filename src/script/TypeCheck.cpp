@@ -42,6 +42,20 @@ ExprP constRight(Op o, bool cmp, ExprP &a, ExprP &b, const Type *rt, int line)
     if (!b->isConst() || a->isConst()) return nullptr;
     const int64_t c = static_cast<ConstNode *>(b.get())->v.i;
     const int h = a->height + 1;
+    if (!cmp && (o == Op::Mod || o == Op::IDiv) && ConstDivisor::usable(c)) {
+        auto divide = [&](auto n) -> ExprP {
+            n->d = ConstDivisor(c);
+            n->line = line;
+            n->setType(rt);
+            n->height = h;
+            return n;
+        };
+        auto *lv = dynamic_cast<VarNode<LocalAcc> *>(a.get());
+        auto local = [&](auto n) { n->slot = lv->acc.slot; return divide(std::move(n)); };
+        auto any = [&](auto n) { n->a = std::move(a); return divide(std::move(n)); };
+        if (o == Op::Mod) return lv ? local(std::make_unique<IntDivLC<true>>()) : any(std::make_unique<IntDivXC<true>>());
+        return lv ? local(std::make_unique<IntDivLC<false>>()) : any(std::make_unique<IntDivXC<false>>());
+    }
     if (auto *lv = dynamic_cast<VarNode<LocalAcc> *>(a.get())) {
         const int slot = lv->acc.slot;
         auto fill = [&](auto n) -> ExprP { n->slot = slot; n->c = c; n->line = line; n->setType(rt); n->height = h; return n; };
@@ -167,6 +181,9 @@ ExprP Parser::coerce(ExprP e, const Type *to, int line, int col)
         }
         return mismatch();
     case TK::Set: {
+        // A member stands for the set of it alone, as the format's scripts
+        // write it: `Font.Style := fsBold`.
+        if (isMemberOf(from, to)) return singletonSet(std::move(e), to, line);
         if (from->kind != TK::Set) return mismatch();
         if (auto *sl = dynamic_cast<SetLit *>(e.get())) {
             for (auto &it : sl->items) {
@@ -199,6 +216,21 @@ ExprP Parser::coerce(ExprP e, const Type *to, int line, int col)
     default:
         return mismatch();
     }
+}
+
+bool Parser::isMemberOf(const Type *t, const Type *set) const
+{
+    return t->isOrdinal() && set->kind == TK::Set && set->elem
+        && (sameOrdinal(ordBase(t), ordBase(set->elem)) || (t->kind == TK::Integer && set->elem->kind == TK::Integer));
+}
+
+ExprP Parser::singletonSet(ExprP e, const Type *set, int line)
+{
+    auto sl = node<SetLit>(line);
+    sl->setType(set);
+    setHeight(sl.get(), {e.get()});
+    sl->items.push_back({std::move(e), nullptr});
+    return sl;
 }
 
 ExprP Parser::setBinary(Op o, const Type *resultType, ExprP a, ExprP b, int line, int col)
@@ -247,6 +279,10 @@ ExprP Parser::binary(Tok op, ExprP a, ExprP b, int line, int col)
         return standIn(line, col, QStringLiteral("Operator not applicable to '%1' and '%2'").arg(typeName(ta), typeName(tb)),
                        m_bt.Variant);
     };
+    // A set and one of its members: the member as the set of it alone
+    // (`Font.Style + fsBold`, `Font.Style = fsBold`).
+    if (op != Tok::In && ta->kind == TK::Set && isMemberOf(tb, ta)) return binary(op, std::move(a), singletonSet(std::move(b), ta, line), line, col);
+    if (op != Tok::In && tb->kind == TK::Set && isMemberOf(ta, tb)) return binary(op, singletonSet(std::move(a), tb, line), std::move(b), line, col);
     const bool va = ta->kind == TK::Variant, vb = tb->kind == TK::Variant;
     const bool ia = ta->kind == TK::Integer, ib = tb->kind == TK::Integer;
     const bool na = ta->isNumeric(), nb = tb->isNumeric();

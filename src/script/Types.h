@@ -79,10 +79,28 @@ class ExecutorCore;
 class NativeCall;
 using NativeFn = std::function<void(NativeCall &)>;
 
+// The cell of one argument or result of a scalar native: ordinals in `i`,
+// reals in `d`.
+union ScalarCell {
+    int64_t i;
+    double d;
+};
+// Calls a native whose parameters and result are all ordinals and reals
+// (`Environment::addFunction` with a plain function): `fn` is the function
+// as registered, `args` its arguments in declaration order.
+using ScalarThunk = ScalarCell (*)(void (*fn)(), const ScalarCell *args);
+
 struct NativeDef {
     QString key;      // upper-case "NAME" or "CLASS.MEMBER"
     Signature sig;
     NativeFn fn;
+    // A function registered without a std::function around it: called
+    // through this pointer where it is set.
+    void (*direct)(NativeCall &) = nullptr;
+    // Scalar natives: called from scripts through `scalar` without a
+    // NativeCall (`fn` serves the host's calls).
+    ScalarThunk scalar = nullptr;
+    void (*scalarFn)() = nullptr;
 };
 
 struct MethodDef {

@@ -85,6 +85,9 @@ public:
     virtual ~ScriptObject() = default;
     // Class name as declared to scripts (used by `is`, `as` and ClassName).
     virtual QString scriptClassName() const = 0;
+    // The script has freed the object: called once, before the executor lets
+    // go of it (a host that still holds it sees it gone for the script).
+    virtual void scriptFreed() {}
 };
 
 struct ObjBox : HeapObj {

@@ -344,8 +344,10 @@ void TFormMain::buildWindow()
 
     auto* showCalendar = new QAction(this);
     showCalendar->setObjectName(QStringLiteral("ShowCalendarAction"));
+    // The main window's own: in other windows Ctrl+W is theirs (the report
+    // designer closes with it) or nothing.
     showCalendar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    showCalendar->setShortcutContext(Qt::ApplicationShortcut);
+    showCalendar->setShortcutContext(Qt::WindowShortcut);
     connect(showCalendar, &QAction::triggered, this, [this] { ShowCalendarActionExecute(); });
     addAction(showCalendar);
 }

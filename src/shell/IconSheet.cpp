@@ -1,5 +1,6 @@
 #include "shell/IconSheet.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Limits.h"
 
 #include <QFile>
@@ -185,5 +186,5 @@ TIconSheet LoadIconSheet(const QString& Folder, int Size)
         sheet.Error = QStringLiteral("The icon sheet is not a readable PNG image.");
         return sheet;
     }
-    return DecodeIconSheet(file.read(kMaxSheetBytes + 1), Size);
+    return DecodeIconSheet(borvik::ReadAtMost(file, kMaxSheetBytes), Size);
 }

@@ -1,6 +1,7 @@
 #include "shell/InterfaceLanguage.h"
 
 #include "core/CrmMain.h"
+#include "platform/CNumbers.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -212,6 +213,9 @@ void InstallMessageBoxTitleFit(QApplication& app)
 
 void SetupApplication(QApplication& app)
 {
+    // The application object has just taken the desktop's locale into the
+    // C library: its numbers go back to "C" before any file is written.
+    borvik::KeepCNumbers();
     app.setApplicationName(QStringLiteral("CRM Borvik"));
     InstallMessageBoxTitleFit(app);
 }

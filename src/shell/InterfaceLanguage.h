@@ -30,7 +30,8 @@ void InstallMessageBoxTitleFit(QApplication& app);
 // The least width of a message box with that title.
 int MessageBoxTitleWidth(const QString& title);
 
-// The application's identity and the fit above. Only the application name is
+// The C library's numbers kept in "C" (platform/CNumbers.h), the
+// application's identity and the fit above. Only the application name is
 // set, never a display name: Qt appends a set display name to every window
 // caption (" — CRM Borvik"), and captions are exactly what the program gives.
 void SetupApplication(QApplication& app);

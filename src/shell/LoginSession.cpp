@@ -1,5 +1,7 @@
 #include "shell/LoginSession.h"
 
+#include "api/CrmSession.h"
+
 #include "api/CrmApi.h"
 #include "api/DesktopSettings.h"
 #include "api/HttpClient.h"
@@ -131,11 +133,15 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
         if (DataForm)
             DataForm->TempSelector()->Clear();
         result.Outcome = TLoginOutcome::WrongLogin;
-        // The chosen language's translations load only after identification:
-        // the interface language may still be another one. English, chosen,
-        // reads the message as it is written.
+        // The chosen language's translations load only after identification,
+        // which failed: the message is in the chosen language by the table
+        // when that language is the one loaded, else by the client's own text
+        // (English shows it as written).
         const QString wrongLogin = QStringLiteral("Can't logon, wrong user name or password.");
-        result.Message = Request.LanguageIndex == LoginLanguageCount - 1 ? wrongLogin : TranslateText(wrongLogin);
+        const int chosen =
+            Request.LanguageIndex >= 0 && Request.LanguageIndex < LoginLanguageCount ? Request.LanguageIndex + 1 : 1;
+        result.Message = CrmApi->ActiveLanguageID() == chosen ? TranslateText(wrongLogin)
+                                                              : TranslateWith(nullptr, chosen, wrongLogin, nullptr);
         return result;
     }
 

@@ -19,7 +19,7 @@ TMyCrmCore::TMyCrmCore()
         for (QWidget* w = edit->parentWidget(); w && !form; w = w->parentWidget())
             form = qobject_cast<TAppForm*>(w);
         const QString parentID = form && form->CrmData() ? form->CrmData()->GetActualID() : QString();
-        return PickRecordID(edit->window(), form, lookupName, QString(), true, parentID);
+        return PickRecordID(edit->window(), form, lookupName, std::nullopt, true, parentID);
     };
     OpenRecordForm = [](const QString& formName, const QString& guid) {
         return ::OpenRecordForm(formName, QString(), QString(), QString(), guid) != nullptr;

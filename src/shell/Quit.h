@@ -15,7 +15,9 @@ class QWidget;
 void QuitApplication();
 
 // SIGTERM, SIGINT and SIGHUP (the desktop session ending, Ctrl+C in a
-// terminal) quit the same way, on the GUI thread. Owner keeps the
+// terminal) quit the same way, on the GUI thread. Whatever the GUI thread
+// is doing, the process ends a few seconds after the signal (a watchdog
+// thread ends it when the orderly quit has not). Owner keeps the
 // listener; call once, after the application object exists.
 void InstallQuitSignals(QObject* Owner);
 

@@ -8,7 +8,41 @@
 #include "shell/GridHooks.h"
 
 #include "api/CrmApi.h"
+#include "gui/WindowBusy.h"
 #include "script/StdClasses.h"
+#include "script/Supervision.h"
+
+#include <QDir>
+#include <QWidget>
+
+namespace {
+
+// What closing a window stops: the scripts it runs (its own and its
+// widgets'); a window whose handler runs a script that names no window (a
+// report's) stops that one. Null: every script of the GUI thread (the
+// program ends).
+void StopScriptsOfWindow(QWidget* Window)
+{
+    using namespace borvik::script;
+    ScriptRun* Innermost = currentScriptRun();
+    if (!Window) {
+        if (Innermost)
+            Innermost->outermost()->requestStop();
+        return;
+    }
+    bool Any = stopScriptsOwnedBy(Window);
+    for (QWidget* Inside : Window->findChildren<QWidget*>())
+        Any = stopScriptsOwnedBy(Inside) || Any;
+    if (Any)
+        return;
+    for (ScriptRun* Run = Innermost; Run; Run = Run->outer())
+        if (!Run->owner()) {
+            Run->requestStop();
+            return;
+        }
+}
+
+} // namespace
 
 void InstallProgramHooks(TDataForm* Data)
 {
@@ -22,16 +56,19 @@ void InstallProgramHooks(TDataForm* Data)
     // The dialogs scripts open themselves, and the watch that lets the
     // user stop a script that runs long.
     InstallScriptDialogs();
-    // A report template's script writes only into the client's own data
-    // and cache folders (the export cache included): a template received
-    // from elsewhere must not write wherever the user may.
-    QStringList Folders{ExportCacheFolder()};
-    if (CrmApi)
-        Folders << CrmApi->AppDataPath() << CrmApi->AppPath();
-    borvik::script::setConfinedWrites({Folders, [](const QString& Path) {
+    // No window goes while a handler of its own runs: closing it stops its
+    // scripts and closes it once they have let go.
+    InstallWindowCloseGuard(&StopScriptsOfWindow);
+    // A report template's script writes only into a folder of its own, the
+    // export cache: a template received from elsewhere must not write where
+    // the program later trusts what it finds (other templates, the folder
+    // the web synchronisation uploads, the settings), nor wherever the user
+    // may.
+    const QString Own = ExportCacheFolder();
+    borvik::script::setConfinedWrites({Own.isEmpty() ? QStringList() : QStringList{Own}, [Own](const QString& Path) {
                                            return TranslateText(QStringLiteral(
                                                                     "Skript šablóny zostavy nesmie zapisovať do súboru %1: "
-                                                                    "zapisovať smie len do priečinkov údajov a vyrovnávacej pamäte programu."))
-                                               .arg(Path);
+                                                                    "zapisovať smie len do svojho priečinka %2."))
+                                               .arg(Path, QDir::toNativeSeparators(Own));
                                        }});
 }

@@ -66,10 +66,10 @@ bool DecodeUnicodeEscapes(const QString& Text, QString& Result, QString& Error)
 
 std::optional<std::pair<int, int>> TWorkplace::FirstEntry() const
 {
+    // Hidden nodes count too: an entry before the first section, hidden for
+    // lack of children, opens first.
     for (int i = 0; i < Nodes.size(); ++i) {
         const TNavigationNode& node = Nodes[i];
-        if (node.Hidden)
-            continue;
         if (!node.Data.IsSection)
             return std::pair{i, -1};
         if (!node.Children.isEmpty())

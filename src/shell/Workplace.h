@@ -51,7 +51,7 @@ struct TWorkplace {
     // before and after them are kept where the text allows.
     QStringList Errors;
 
-    // The first entry in tree order that opens something and is shown:
+    // The first entry in tree order that opens something, hidden or not:
     // (top-level index, child index or -1 for a top-level entry); nullopt
     // when there is none.
     std::optional<std::pair<int, int>> FirstEntry() const;

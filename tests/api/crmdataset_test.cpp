@@ -168,6 +168,13 @@ TEST(CrmDataSet, DisplayTextOfDatesNeverFails)
         {"date", "2019-07-01", "01.07.2019"},
         {"date", "0000-00-00", "0000-00-00"},
         {"date", "2019-02-30", "2019-02-30"},
+        {"date", "2024-02-29", "29.02.2024"},
+        {"date", "1900-02-29", "1900-02-29"},
+        {"date", "2000-02-29", "29.02.2000"},
+        {"date", "0000-01-01", "0000-01-01"},
+        {"date", "2019-13-01", "2019-13-01"},
+        {"date", "2019-04-31", "2019-04-31"},
+        {"date", "2019-07-01 ", "2019-07-01 "},
         {"date", "01.07.2019", "01.07.2019"},
         {"date", "", ""},
         {"date", "garbage", "garbage"},
@@ -175,6 +182,10 @@ TEST(CrmDataSet, DisplayTextOfDatesNeverFails)
         {"datetime", "0000-00-00 00:00:00", "-"},
         {"datetime", "2019-07-01", "2019-07-01"},
         {"datetime", "2019-07-01 28:05:09", "2019-07-01 28:05:09"},
+        {"datetime", "2019-07-01 23:59:59", "01.07.2019 23:59:59"},
+        {"datetime", "2019-07-01 23:60:00", "2019-07-01 23:60:00"},
+        {"datetime", "2019-07-01 23:59:60", "2019-07-01 23:59:60"},
+        {"datetime", "2019-07-01T08:05:09", "2019-07-01T08:05:09"},
         {"string", "2019-07-01", "2019-07-01"},
         {"int", "12", "12"},
     };
@@ -356,6 +367,14 @@ TEST(CrmDataSet, ReplyBytesReadLikeTheirText)
              b.append(reinterpret_cast<const char*>(reply.utf16()), reply.size() * 2);
              return b;
          }()},
+        // A server that prints a file with a mark of its own: one rule for
+        // the bytes and the text.
+        {"UTF-8 with two marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + reply.toUtf8()},
+        {"UTF-16 with two marks", [&] {
+             QByteArray b("\xFF\xFE\xFF\xFE");
+             b.append(reinterpret_cast<const char*>(reply.utf16()), reply.size() * 2);
+             return b;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,6 +403,16 @@ TEST(CrmDataSet, ReplyBytesReadLikeTheirText)
             for (int i = 0; i < text.FieldCount(); ++i) {
                 EXPECT_EQ(views[2 * i], text.AsString(i)) << i;
                 EXPECT_EQ(views[2 * i + 1], text.AsString(i)) << i;
+            }
+            // A bulk read of the row: the same texts, columns in any order,
+            // none outside the columns.
+            const int columns[] = {2, -1, 0, 7, 1};
+            for (const TCrmDataSet* set : {&text, &bytes}) {
+                QStringView row[std::size(columns)];
+                set->RowViews(columns, qsizetype(std::size(columns)), row);
+                for (size_t i = 0; i < std::size(columns); ++i)
+                    EXPECT_EQ(row[i], columns[i] >= 0 && columns[i] < 3 ? text.AsString(columns[i]) : QString())
+                        << columns[i];
             }
             for (const char* key : {"mesto", "x", "pozn", "názov", "chýba"})
                 EXPECT_EQ(bytes.AsStringByName(QString::fromUtf8(key)), text.AsStringByName(QString::fromUtf8(key))) << key;

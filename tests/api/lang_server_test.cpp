@@ -1,10 +1,12 @@
 // Translations and access rights against the demo database on the test server.
 
 #include "api/CrmApi.h"
+#include "api/CrmSession.h"
 #include "support/ServerSession.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace {
@@ -63,8 +65,9 @@ TEST(Translations, TheSourceLanguageAnswersEnglishSourceTextsFromItsRows)
 {
     Session S;
     TestServer::query(S.Db, QString::fromUtf8(
-        "INSERT INTO crm_lang_text (language_id, s, t) VALUES (1, 'Close', 'Zavrieť'), "
-        "(1, 'Session up.', 'Spojenie nadviazané.')"));
+        "INSERT INTO crm_lang_text (language_id, s, t) VALUES (1, 'Close', 'Zavrieť')"));
+    TestServer::query(S.Db, QString::fromUtf8(
+        "UPDATE crm_lang_text SET t = 'Spojenie nadviazané.' WHERE language_id = 1 AND s = 'Session up.'"));
     struct Seen {
         QString Text, Shown;
         bool Answered;
@@ -107,6 +110,31 @@ TEST(Translations, TheSourceLanguageAnswersEnglishSourceTextsFromItsRows)
     EXPECT_EQ(S.Api.GetText("Close"), "Close");
     EXPECT_EQ(S.Api.GetText("Session up."), "Session up.");
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), "Save");
+}
+
+// The login's own texts are in every interface language but English before
+// any table is read; the demo's table says the same in each, so a session
+// shows them alike before and after it has read its translations.
+TEST(Translations, TheLoginsOwnTextsAreTheDemosRowsInEveryLanguage)
+{
+    Session S;
+    const QStringList Sources = BuiltInLoginSources();
+    ASSERT_TRUE(Sources.contains(QStringLiteral("Can't logon, wrong user name or password.")));
+    for (const int Language : {1, 2, 3, 4}) {
+        SCOPED_TRACE(Language);
+        for (const QString& Source : Sources) {
+            const QString Own = BuiltInLoginText(Language, Source);
+            EXPECT_FALSE(Own.isEmpty()) << Source.toStdString();
+            EXPECT_NE(Own, Source) << Source.toStdString();
+            const QJsonArray Rows = TestServer::query(
+                S.Db, QStringLiteral("SELECT t FROM crm_lang_text WHERE language_id = %1 AND s = '%2'")
+                          .arg(Language)
+                          .arg(QString(Source).replace(u'\'', QLatin1String("''"))));
+            ASSERT_EQ(Rows.size(), 1) << Source.toStdString();
+            EXPECT_EQ(Rows.first().toObject().value(QStringLiteral("t")).toString(), Own) << Source.toStdString();
+        }
+    }
+    EXPECT_TRUE(BuiltInLoginText(5, Sources.first()).isNull());  // English shows the source
 }
 
 // The demo has rows for texts that differ in case only: the form designer's

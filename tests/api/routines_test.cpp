@@ -141,6 +141,8 @@ TEST(DecodeReply, ByteOrderMarkOrWindows1250AndCrlfLines)
         {"plain gets a final CRLF", "{\"a\":1}", "{\"a\":1}\r\n"},
         {"cp1250 without BOM", "\x9Elt\xFD", zlt + "\r\n"},
         {"utf8 BOM", "\xEF\xBB\xBF" + zlt.toUtf8(), zlt + "\r\n"},
+        {"utf8 BOM twice", "\xEF\xBB\xBF\xEF\xBB\xBF" + zlt.toUtf8(), zlt + "\r\n"},
+        {"utf8 BOM alone, twice", "\xEF\xBB\xBF\xEF\xBB\xBF", ""},
         {"utf16le BOM", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(zlt.utf16()), zlt.size() * 2), zlt + "\r\n"},
         {"utf16be BOM", QByteArray("\xFE\xFF\x01\x7E\x00l\x00t\x00\xFD", 10), zlt + "\r\n"},
         {"LF and CR become CRLF", "a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},

@@ -17,8 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,15 +139,21 @@ TEST(EditWidget, PastedNumbersAreTheirOwnValueOrRefused)
     const QLocale before = UserNumberLocale();
     SetUserNumberLocale(QLocale(QLocale::Slovak, QLocale::Slovakia));
     const struct {
+        TEditKind kind;
         const char* pasted;
         const char* shown;
         bool ok;
     } cases[] = {
-        {"1,5", "1,50", true},
-        {"1 234,50", "1 234,50", true},
-        {"1.234,50", "1.234,50", false},
-        {"1,2,3", "1,2,3", false},
-        {"12a", "12a", false},
+        {ekCurrency, "1,5", "1,50", true},
+        {ekCurrency, "1 234,50", "1 234,50", true},
+        {ekCurrency, "1.234,50", "1.234,50", false},
+        {ekCurrency, "1,2,3", "1,2,3", false},
+        {ekCurrency, "12a", "12a", false},
+        // A number field ("DPH %") holds whole numbers only.
+        {ekNumber, "20", "20", true},
+        {ekNumber, "-3", "-3", true},
+        {ekNumber, "1.5", "1.5", false},
+        {ekNumber, "1,5", "1,5", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pasted);
@@ -151,7 +161,7 @@ TEST(EditWidget, PastedNumbersAreTheirOwnValueOrRefused)
         TCrmData data;
         QStringList messages;
         data.OnShowMessage = [&](const QString& t) { messages << t; };
-        TCrmEdit* e = w.Edit(ekCurrency);
+        TCrmEdit* e = w.Edit(c.kind);
         e->SetCrmDataField(QStringLiteral("price"));
         e->SetCrmDataSource(&data);
         w.Show();
@@ -216,6 +226,31 @@ TEST(EditWidget, ReadValuesShowTheirNormalFormAndLeavingThemIsNoChange)
         // A real edit still counts.
         e->SetText(QString::fromUtf8(c.edited));
         EXPECT_TRUE(data.IsChanged());
+    }
+}
+
+TEST(EditWidget, AReadOnlyFieldIsSelectedAndCopiedButNotChanged)
+{
+    for (const TEditKind kind : {ekText, ekMemo}) {
+        SCOPED_TRACE(kind);
+        Window w;
+        TCrmEdit* e = w.Edit(kind);
+        e->SetText(QStringLiteral("Cestovná kancelária Horák"));
+        e->SetFormReadOnly(true);
+        w.Show();
+        QWidget* editor = kind == ekMemo ? static_cast<QWidget*>(e->findChild<QPlainTextEdit*>())
+                                         : static_cast<QWidget*>(e->findChild<QLineEdit*>());
+        ASSERT_TRUE(editor);
+        editor->setFocus();
+        QApplication::processEvents();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Cestovná kancelária Horák"));
+        QTest::keyClicks(editor, QStringLiteral("x"));
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(e->Text(), QStringLiteral("Cestovná kancelária Horák"));
     }
 }
 
@@ -445,12 +480,10 @@ TEST(Picture, ChooseRemoveAndLoad)
     EXPECT_EQ(pic->GetEndInsertSQL(), QStringLiteral("NULL"));
     EXPECT_EQ(pic->GetUpdateSQL(), QStringLiteral(" logo=NULL"));
 
-    // A file outside the folder, and a cancelled dialog, change nothing.
-    for (const QString& file : {dir.path() + QStringLiteral("/secret.png"), QString()}) {
-        chosen = file;
-        QTest::mouseClick(pic->Button(), Qt::LeftButton);
-        EXPECT_EQ(pic->CrmDataValue(), QString());
-    }
+    // A cancelled dialog changes nothing.
+    chosen.clear();
+    QTest::mouseClick(pic->Button(), Qt::LeftButton);
+    EXPECT_EQ(pic->CrmDataValue(), QString());
 
     // A value that cannot be loaded leaves no old image behind; a name that
     // leaves the folder loads nothing.
@@ -464,6 +497,66 @@ TEST(Picture, ChooseRemoveAndLoad)
     pic->SetCrmDataValue(QStringLiteral("sub\\a.png"));  // stored by the Windows client
     EXPECT_FALSE(pic->Picture().isNull());
     EXPECT_EQ(pic->GetUpdateSQL(), QStringLiteral(" logo=\"sub\\\\a.png\""));
+}
+
+TEST(Picture, APictureFromElsewhereIsCopiedInAndCountsAsAChange)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString chosen = dir.path() + QStringLiteral("/Plocha/logo firmy.png");
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/Plocha")));
+    ASSERT_TRUE(image.save(chosen));
+
+    struct Case {
+        const char* name;
+        QString folder;
+        QString value;    // what the field holds afterwards
+        bool told;        // why the picture cannot be used is said
+    } cases[] = {
+        // A fresh install: the form's folder is not there yet.
+        {"copied into a new folder", dir.path() + QStringLiteral("/cache/img/"), QStringLiteral("logo firmy.png"), false},
+        {"another picture of that name stays", dir.path() + QStringLiteral("/taken/"), QStringLiteral("logo firmy-2.png"), false},
+        {"a folder that cannot be made", QStringLiteral("/proc/borvik/img/"), QString(), true},
+    };
+    // Another company's logo of the same name.
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/taken")));
+    QImage other(5, 5, QImage::Format_RGB32);
+    other.fill(Qt::red);
+    ASSERT_TRUE(other.save(dir.path() + QStringLiteral("/taken/logo firmy.png")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        TCrmData data;
+        QStringList messages;
+        data.OnShowMessage = [&](const QString& t) { messages << t; };
+        auto* pic = new TCrmPicture(&window);
+        pic->resize(100, 100);
+        pic->Path = c.folder;
+        pic->CrmDataField = QStringLiteral("logo");
+        pic->SetCrmDataSource(&data);
+        data.SaveChanges();
+        EXPECT_FALSE(data.IsChanged());
+        pic->ChooseFile = [&](QWidget*, const QString& start) {
+            // The dialog opens in the form's folder, made for it.
+            EXPECT_EQ(QFileInfo(start).isDir(), !c.told);
+            return chosen;
+        };
+        QTest::mouseClick(pic->Button(), Qt::LeftButton);
+        EXPECT_EQ(pic->CrmDataValue(), c.value);
+        EXPECT_EQ(!messages.isEmpty(), c.told) << messages.join(u'|').toStdString();
+        EXPECT_EQ(data.IsChanged(), !c.value.isEmpty()) << "closing asks about a picked picture";
+        if (!c.value.isEmpty()) {
+            EXPECT_FALSE(pic->Picture().isNull());
+            EXPECT_TRUE(QFile::exists(c.folder + c.value));
+            data.SaveChanges();
+            EXPECT_FALSE(data.IsChanged());
+            // Removing it is a change too.
+            QTest::mouseClick(pic->Button(), Qt::LeftButton);
+            EXPECT_TRUE(data.IsChanged());
+        }
+    }
 }
 
 #include "WidgetTestMain.h"

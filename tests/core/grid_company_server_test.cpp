@@ -15,6 +15,8 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,16 @@ TEST(GridServer, CompaniesPageSearchAndOrder)
     EXPECT_EQ(g.grid.Page(), 0);
     EXPECT_EQ(g.grid.RowsCount(), quoted);
     EXPECT_EQ(g.grid.SelectedID(), g.grid.Model()->RowAt(g.grid.Model()->index(0, 0))->ID);
+    // A refresh on a page the result no longer reaches shows that page empty;
+    // the first-page and previous-page buttons lead back.
+    g.grid.SetPage(3);
+    g.grid.Open();
+    ASSERT_TRUE(waitLoaded(g.grid));
+    EXPECT_EQ(g.grid.Page(), 3);
+    EXPECT_EQ(g.grid.Model()->rowCount(), 0);
+    EXPECT_EQ(g.grid.FooterText(), QStringLiteral("  301 - %1 z %1").arg(quoted));
+    EXPECT_TRUE(g.grid.Pager().FirstEnabled && g.grid.Pager().PriorEnabled);
+    EXPECT_FALSE(g.grid.Pager().NextEnabled || g.grid.Pager().LastEnabled);
     g.grid.SetSearchButtonText(QStringLiteral("\\\" OR \"\"=\""));
     g.grid.Search();
     ASSERT_TRUE(waitLoaded(g.grid));
@@ -99,6 +111,23 @@ TEST(GridServer, CompanyFiltersSumsAndSavedOrder)
     const QList<TCrmComboBox*> combos = g.grid.FilterStrip()->findChildren<TCrmComboBox*>();
     ASSERT_EQ(edits.size(), 1);
     ASSERT_EQ(combos.size(), 1);
+    // The date edit is 8 pixels for each character of its width (10), and a
+    // whole date shows in it; the next control starts 32 pixels after it.
+    TCrmEdit* date = edits[0];
+    g.grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(date->width(), 80);
+    const QLineEdit* line = date->findChild<QLineEdit*>();
+    ASSERT_TRUE(line);
+    // A frameless line edit keeps 2 pixels free on each side of its text.
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(QStringLiteral("28.12.2024")),
+              line->width() - 4 - line->textMargins().left() - line->textMargins().right());
+    // The next filter's label: the first label right of the date.
+    int next = INT_MAX;
+    for (QWidget* w : g.grid.FilterStrip()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && w->x() > date->x())
+            next = std::min(next, w->x());
+    EXPECT_EQ(next - (date->x() + date->width()), 32);
     EXPECT_GT(combos[0]->count(), 0) << "the picklist finds its list";
 
     // A date that leaves some of the key customers out.

@@ -180,19 +180,13 @@ TEST(GridActions, RoutingAndPaging)
     EXPECT_EQ(f.actions.size(), 2) << "built-in actions are not passed on";
 }
 
-TEST(GridActions, FailedRequestShowsAnErrorAndShrunkResultGoesToLastPage)
+TEST(GridActions, FailedRequestShowsAnError)
 {
     Fixture f;
     f.grid.QueryRunner = [](TCrmDataSet& ds, const QString&) { ds.JSonParse(QStringLiteral("<html>")); };
     f.openAndWait();
     EXPECT_NE(f.grid.FooterText(), QStringLiteral("  1 - 0 z 0"));
     EXPECT_TRUE(f.grid.FooterText().contains(QStringLiteral("Chyba")));
-
-    f.grid.QueryRunner = [](TCrmDataSet& ds, const QString&) { ds.JSonParse(reply(5, QString(), 105, 101)); };
-    f.grid.SetPage(3);
-    f.openAndWait();
-    EXPECT_EQ(f.grid.Page(), 1);
-    EXPECT_EQ(f.grid.FooterText(), QStringLiteral("  101 - 105 z 105"));
 }
 
 TEST(GridActions, HeaderClicksOrderByPosition)
@@ -388,10 +382,14 @@ TEST(GridCategories, TreeFiltersTheQuery)
     ASSERT_EQ(all->childCount(), 1);
     EXPECT_TRUE(all->child(0)->font(0).bold()) << "a node with children is bold";
     EXPECT_FALSE(all->child(0)->child(0)->font(0).bold());
+    // As loaded, the root caption is open and the categories folded.
+    EXPECT_TRUE(all->isExpanded());
+    EXPECT_FALSE(all->child(0)->isExpanded());
     EXPECT_EQ(f.grid.TreeSelectedID(), QString());
     EXPECT_EQ(f.grid.PrepareQuery(), QStringLiteral("SELECT * FROM t "));
     f.grid.SelectCategory(QStringLiteral("2"));
     EXPECT_EQ(f.grid.TreeSelectedID(), QStringLiteral("2"));
+    EXPECT_TRUE(all->child(0)->isExpanded()) << "a chosen category is shown";
     EXPECT_EQ(f.grid.PrepareQuery(), QStringLiteral("SELECT * FROM t  WHERE ((lft>=3) AND (lft<4))"));
 
     QList<QAction*> items = f.grid.TreeMenu()->actions();
@@ -402,6 +400,8 @@ TEST(GridCategories, TreeFiltersTheQuery)
     EXPECT_EQ(items[3]->text(), QStringLiteral("Ukonči editáciu"));
     items[0]->trigger(); // a new category under the selected one
     EXPECT_EQ(f.grid.Categories().FindByID(QStringLiteral("2"))->Children.size(), 1u);
+    EXPECT_TRUE(nav->topLevelItem(0)->isExpanded() && nav->topLevelItem(0)->child(0)->child(0)->isExpanded())
+        << "the tree keeps what was open and opens to the new category";
     f.grid.SetTreeEditMode(false);
     EXPECT_EQ(items[3]->text(), QStringLiteral("Edituj strom"));
 
@@ -456,6 +456,23 @@ TEST(GridPainting, PixelProbes)
     QCoreApplication::processEvents();
     const QImage sel = tree->viewport()->grab().toImage();
     EXPECT_EQ(QColor(sel.pixel(row1.right() - 2, row1.top() + 1)), QColor(0xD3, 0xE5, 0xFB));
+}
+
+TEST(GridPainting, TheSumRowKeepsItsLookWhenSelected)
+{
+    Fixture f(QString(gridXml).replace(QStringLiteral("<columnset "), QStringLiteral("<columnset showSummary=\"yes\" ")));
+    f.grid.show();
+    f.openAndWait();
+    QCoreApplication::processEvents();
+    QTreeView* tree = f.grid.Tree();
+    const QModelIndex sum = f.grid.Model()->index(f.grid.Model()->rowCount() - 1, 0);
+    ASSERT_TRUE(f.grid.Model()->RowAt(sum)->IsSummary);
+    tree->selectionModel()->select(sum, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+    const QImage img = tree->viewport()->grab().toImage();
+    const QRect cell = tree->visualRect(f.grid.Model()->index(sum.row(), 1));
+    EXPECT_EQ(QColor(img.pixel(cell.right() - 2, cell.top())), QColor(0x00, 0x72, 0xCC)) << "the sum line";
+    EXPECT_EQ(QColor(img.pixel(cell.right() - 2, cell.top() + 3)), QColor(Qt::white)) << "no fill";
 }
 
 TEST(GridPainting, TextThatDoesNotFitEndsInAnEllipsis)

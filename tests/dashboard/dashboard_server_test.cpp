@@ -59,6 +59,8 @@ protected:
         QElapsedTimer t;
         t.start();
         auto busy = [&] {
+            if (form.IsBuilding())
+                return true;
             for (TCrmGrid* g : form.Grids())
                 if (g->IsLoading())
                     return true;

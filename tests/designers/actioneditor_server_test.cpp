@@ -10,6 +10,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QInputDialog>
+#include <QLabel>
 #include <QJsonObject>
 #include <QTest>
 #include <QTreeWidget>
@@ -221,11 +222,22 @@ TEST(ActionEditorServer, CompilingNamesEveryFaultWithItsLineInTheUsersLanguage)
                                             "  ShowMessage('abc);\n  i := Foo + 1;\nend."));
     F.Messages.clear();
     EXPECT_FALSE(E->CompileButtonClick());
+    EXPECT_TRUE(E->CompileStatus()->text().isEmpty());
     // One message; the second use of Foo is the same fault.
     EXPECT_EQ(F.Messages, QStringList{QStringLiteral("Nesprávny kód!\n"
                                                      "Riadok 3, stĺpec 8: Neznámy identifikátor 'Foo'\n"
                                                      "Riadok 4, stĺpec 3: Nekompatibilné typy: 'Integer' a 'String'\n"
                                                      "Riadok 5, stĺpec 15: Neukončený reťazec")});
+
+    // A text that compiles is said beside the buttons, without a box, until
+    // it is edited again.
+    F.Messages.clear();
+    E->ScriptEdit()->SetText(QStringLiteral("begin ShowMessage('ok'); end."));
+    EXPECT_TRUE(E->CompileButtonClick());
+    EXPECT_TRUE(F.Messages.isEmpty());
+    EXPECT_EQ(E->CompileStatus()->text(), QStringLiteral("Preložené bez chýb."));
+    E->ScriptEdit()->SetText(QStringLiteral("begin ShowMessage('ok2'); end."));
+    EXPECT_TRUE(E->CompileStatus()->text().isEmpty());
     E->close();
 }
 

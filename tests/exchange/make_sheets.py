@@ -103,6 +103,21 @@ at = data.index(b"<v>21</v>") + 3
 data[at] = ord("3")
 open(os.path.join(out, "badcrc.xlsx"), "wb").write(bytes(data))
 
+# The sheet's local header damaged (the directory still lists it), and a
+# workbook whose sheet lies outside the archive's folders.
+write_raw_parts(os.path.join(out, "badheader.xlsx"), zipfile.ZIP_STORED)
+data = bytearray(open(os.path.join(out, "badheader.xlsx"), "rb").read())
+at = data.index(b"PK\x03\x04")
+while data[at + 30:at + 54] != b"xl/worksheets/sheet1.xml":
+    at = data.index(b"PK\x03\x04", at + 4)
+data[at + 2:at + 4] = b"\x00\x00"
+open(os.path.join(out, "badheader.xlsx"), "wb").write(bytes(data))
+with zipfile.ZipFile(os.path.join(out, "outside.xlsx"), "w", zipfile.ZIP_DEFLATED) as z:
+    for name, text in (("[Content_Types].xml", CT), ("_rels/.rels", RELS), ("xl/workbook.xml", WB),
+                       ("xl/_rels/workbook.xml.rels", WBRELS.replace("worksheets/sheet1.xml", "../../../etc/passwd")),
+                       ("xl/worksheets/sheet1.xml", SHEET)):
+        z.writestr(name, text)
+
 # A workbook whose namespace prefix is not declared (malformed XML), and one
 # whose sheet is packed with a method the reader does not know.
 with zipfile.ZipFile(os.path.join(out, "noprefix.xlsx"), "w", zipfile.ZIP_DEFLATED) as z:

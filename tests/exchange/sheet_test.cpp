@@ -68,6 +68,8 @@ TEST(SheetReader, BadFilesGiveAnErrorAndNoRows)
         {"badcrc.xlsx", "xl/worksheets/sheet1.xml: poškodený archív zip"},
         {"noprefix.xlsx", "xl/workbook.xml: chybné XML na riadku 3, v stĺpci 51"},
         {"bzip2.xlsx", "xl/worksheets/sheet1.xml: nepodporovaná kompresia"},
+        {"badheader.xlsx", "xl/worksheets/sheet1.xml: poškodený archív zip"},
+        {"outside.xlsx", "neplatná časť hárka xl/../../../etc/passwd"},
     };
     for (const Case& C : Reasons) {
         const QString File = SheetFile(QString::fromLatin1(C.Name));

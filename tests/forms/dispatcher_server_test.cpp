@@ -14,6 +14,7 @@
 #include "core/GridModel.h"
 
 #include <QScrollBar>
+#include <QTest>
 #include <QStackedWidget>
 
 namespace {
@@ -136,7 +137,7 @@ TEST(GridActions, DispatcherCases)
             TAppForm* f = forms.last() == parent ? forms.first() : forms.last();
             EXPECT_EQ(f->FormName(), QString::fromUtf8(c.opened));
             EXPECT_EQ(f->OpenID, Holding);
-            EXPECT_EQ(f->ParentType, "workplace");
+            EXPECT_TRUE(f->ParentType.isEmpty()) << "opening a record names no parent type";
             EXPECT_EQ(f->FormStatus, afsOpen);  // the record was read after showing
         }
     }
@@ -265,6 +266,65 @@ TEST(RecordFormEndToEnd, EditEveryKindSaveReopenAndAddAContact)
               id);
 }
 
+// Two forms on one record would each save over what the other saved: every
+// way a record is opened brings its open form to the front instead, and a
+// saved form shows what the server stored.
+TEST(OneRecordOneForm, OpeningTheRecordAgainBringsItsFormAndASaveShowsWhatWasStored)
+{
+    FormSession s;
+    GridWindow companies(QStringLiteral("company"));
+    companies.Window.show();
+    ASSERT_TRUE(companies.Load());
+    ASSERT_TRUE(SelectRow(companies.Grid, Holding));
+    const auto doubleClick = [&] {
+        TCrmGridTree* tree = companies.Grid->Tree();
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->currentIndex()).center());
+        Pump();
+    };
+    doubleClick();
+    ASSERT_EQ(OpenForms().size(), 1);
+    QPointer<TAppForm> first = OpenForms().first();
+    auto edit = [&](const char* name) { return first->findChild<TCrmEdit*>(QString::fromUtf8(name)); };
+    edit("street")->SetText(QStringLiteral("Nová ulica 1"));
+    ASSERT_TRUE(first->SaveRecord());
+
+    struct Way {
+        const char* name;
+        std::function<QWidget*()> open;
+    } ways[] = {
+        {"a second double click", [&]() -> QWidget* { doubleClick(); return OpenForms().value(0); }},
+        {"the opener", [] { return OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, Holding); }},
+        {"a script", [] {
+             TCompiler host;
+             host.Code = QStringLiteral("var f: TCrmForm; begin f := crm.OpenForm('crm_company', '%1'); end.").arg(Holding);
+             EXPECT_TRUE(host.CompileCode() && host.RunCode());
+             return OpenForms().value(0);
+         }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        EXPECT_EQ(w.open(), first.data());
+        EXPECT_EQ(OpenForms().size(), 1);
+    }
+    // What the first form saved stays: nothing else can write over it.
+    EXPECT_EQ(edit("street")->Text(), QStringLiteral("Nová ulica 1"));
+
+    // A column with two decimals keeps two: the form shows it after the save.
+    edit("turnover")->SetText(QStringLiteral("1234567.891"));
+    ASSERT_TRUE(first->SaveRecord());
+    EXPECT_EQ(s.Row(QStringLiteral("SELECT turnover FROM crm_company WHERE id = '%1'").arg(Holding))["turnover"].toString(),
+              QStringLiteral("1234567.89"));
+    EXPECT_FALSE(edit("turnover")->Text().contains(QStringLiteral("891"))) << edit("turnover")->Text().toStdString();
+    const QString shown = edit("turnover")->Text();
+    EXPECT_FALSE(first->HasUnsavedChanges());
+    first->close();
+    Pump();
+    QPointer<TAppForm> reopened = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, Holding);
+    ASSERT_TRUE(reopened);
+    Pump();
+    EXPECT_EQ(reopened->findChild<TCrmEdit*>(QStringLiteral("turnover"))->Text(), shown);
+}
+
 // The text the grid shows for the row of ID in the column of Field; a null
 // text when the grid has no such row.
 QString Cell(TCrmGrid* Grid, const QString& ID, const QString& Field)
@@ -318,7 +378,9 @@ TEST(GridAfterSave, TheOpeningGridShowsWhatItsFormsWroteInItsPlace)
     s.S.ClearLog();
     ASSERT_TRUE(f->SaveRecord());
     ASSERT_TRUE(Requeried(grid));
-    EXPECT_EQ(s.QueriesWith(QStringLiteral("FROM crm_company")), 1);
+    // The grid's page once; the other read is the form's own of what it stored.
+    EXPECT_EQ(s.QueriesWith(QStringLiteral("FROM crm_company")) - s.QueriesWith(QStringLiteral("SELECT * FROM crm_company WHERE id")), 1);
+    EXPECT_EQ(s.QueriesWith(QStringLiteral("SELECT * FROM crm_company WHERE id")), 1);
     EXPECT_EQ(Cell(grid, id, QStringLiteral("city")), QStringLiteral("Nové Zámky"));
     inPlace(id);
 

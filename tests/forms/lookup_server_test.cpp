@@ -76,4 +76,30 @@ TEST(LookupWindow, ChoosingAndLeaving)
     }
 }
 
+// The caption is the opener's: a script's ShowLookup sets its Title, an
+// empty one too; a lookup edit's button names none and the window says
+// "Dialog" in the user's language.
+TEST(LookupWindow, CaptionIsTheOpenersTitle)
+{
+    FormSession s;
+    s.S.Api.LoadLangTexts();
+    const struct {
+        std::optional<QString> Title;
+        QString Caption;
+    } Cases[] = {{QStringLiteral("Vyberte firmu"), QStringLiteral("Vyberte firmu")},
+                 {QString(), QString()},
+                 {std::nullopt, QString::fromUtf8("Dialóg")}};
+    for (const auto& C : Cases) {
+        QString Caption = QStringLiteral("(not shown)");
+        QTimer::singleShot(0, [&Caption] {
+            auto* picker = qobject_cast<TLookupForm*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(picker);
+            Caption = picker->windowTitle();
+            picker->reject();
+        });
+        PickRecordID(nullptr, nullptr, QStringLiteral("company"), C.Title);
+        EXPECT_EQ(Caption, C.Caption);
+    }
+}
+
 } // namespace

@@ -43,6 +43,8 @@ run_one() {
     mkdir -p "$dir/corpus" "$work/seeds/$t"
     local how=(-max_total_time="$seconds" corpus)
     [ "$seconds" != 0 ] || how=(-runs=0)
+    # A target's dictionary (tokens of its format), when it has one.
+    [ ! -f "$here/$t.dict" ] || how=(-dict="$here/$t.dict" "${how[@]}")
     ( cd "$dir" && nice -n 19 "$build/tests/fuzz/$t" "${how[@]}" -timeout=10 \
         -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1 \
         "$work/seeds/$t" >"$dir/log.txt" 2>&1 ) || true

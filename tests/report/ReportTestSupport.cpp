@@ -5,6 +5,7 @@
 #include "support/QtTestMain.h"
 
 #include <QApplication>
+#include <QImage>
 
 #include <algorithm>
 
@@ -63,6 +64,15 @@ QString Band(const QString& tag, const QString& name, double top, double height,
         .arg(top)
         .arg(height)
         .arg(content, extra);
+}
+
+QString RedPicture(const QString& folder, const QString& name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return path;
 }
 
 QString ScriptMessages(const Report& report)

@@ -30,6 +30,9 @@ QString Memo(const QString& name, double left, double top, double width, double 
 QString Band(const QString& tag, const QString& name, double top, double height, const QString& content,
              const QString& extra = {});
 
+// A 40 x 20 picture of one red written as `name` into `folder`; its path.
+QString RedPicture(const QString& folder, const QString& name);
+
 // The report's script messages, one a line.
 QString ScriptMessages(const borvik::report::Report& report);
 

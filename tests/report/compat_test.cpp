@@ -224,10 +224,7 @@ end.)");
 TEST(TemplatesOfOthers, ScriptsReachTheMembersTypesAndConstantsRealTemplatesUse)
 {
     QTemporaryDir dir;
-    const QString logo = dir.filePath(QStringLiteral("001.png"));
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    ASSERT_TRUE(image.save(logo));
+    const QString logo = RedPicture(dir.path(), QStringLiteral("001.png"));
     const QString script = QStringLiteral(R"(var Shown: Integer;
 procedure MemoClick(Sender: TfrxView; Button: TMouseButton; Shift: TShiftState; var Modified: Boolean);
 begin
@@ -406,6 +403,34 @@ end.)");
     });
     ASSERT_TRUE(r.prepare());
     EXPECT_EQ(AllTexts(r).filter(QStringLiteral("riadok")).size(), 2);
+}
+
+TEST(TemplatesOfOthers, APageWhoseOnActivateShowsItselfIsShownOnce)
+{
+    // OnActivate runs as its page is shown: a ShowModal of the same page
+    // there would show it again, and again from that one (it came 33 times).
+    // As the format's forms do, the visible page is not made modal again.
+    const QString script = QStringLiteral("procedure AskActivate(Sender: TfrxComponent);\nbegin\n"
+                                          "  Ask.ShowModal;\nend;\n"
+                                          "procedure HideRowsClick(Sender: TfrxComponent); begin end;\n"
+                                          "procedure OkClick(Sender: TfrxComponent); begin end;\nbegin\nend.");
+    QByteArray xml = ScriptedFr3(script, Band(QStringLiteral("TfrxReportTitle"), QStringLiteral("Title1"), 20, 20,
+                                              Memo(QStringLiteral("T"), 0, 0, 300, 18, QStringLiteral("titul"))));
+    xml.replace("<TfrxReportPage", QByteArray(kAskPage) + "\n  <TfrxReportPage");
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(xml));
+    int shown = 0;
+    r.setDialogHandler([&](DialogPage& page) {
+        ++shown;
+        page.modalResult = mrOk;
+        return true;
+    });
+    ASSERT_TRUE(r.prepare());
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(r.scriptMessages().size(), 1u) << ScriptMessages(r).toStdString();
+    EXPECT_EQ(r.scriptMessages().front().line, 3);
+    EXPECT_EQ(r.scriptMessages().front().text, QStringLiteral("Cannot make a visible window modal"));
+    EXPECT_EQ(AllTexts(r), QStringList{QStringLiteral("titul")});
 }
 
 TEST(TemplatesOfOthers, AScriptThatStillDoesNotCompileIsNamedAndTheReportPrints)

@@ -2,12 +2,17 @@
 // written the way the report designer writes them.
 #include "ReportTestSupport.h"
 
+#include "platform/Limits.h"
 #include "report/Formats.h"
+#include "report/Renderer.h"
 #include "report/Report.h"
 #include "report/Template.h"
 #include "script/Supervision.h"
+#include "support/NamedPipe.h"
 
+#include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <limits>
 #include <gtest/gtest.h>
@@ -187,6 +192,7 @@ TEST(ReportLayout, GroupHeadersAndFootersWithTheirOwnTotals)
                                         QStringLiteral("[Companies.\"city\"]: [COUNT(MasterData1)] rows, [SUM(<Companies.\"amount\">, MasterData1)]")),
                                    Memo(QStringLiteral("T"), 0, 0, 300, 20, QStringLiteral("All: [COUNT(MasterData1)]")));
     Report r;
+    r.setLocale(QLocale::c());  // the totals' decimal point on any desktop
     ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     TableDataSource companies = Companies(4); // 2 in Bratislava, 2 in Košice
     r.addDataSource(&companies);
@@ -227,6 +233,7 @@ TEST(ReportLayout, AnAggregateCountsTheRowsUpToTheBandThatPrintsIt)
             + Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("ReportSummary1"), 400, 20, in("ReportSummary1"))
             + Band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 500, 20, in("PageFooter1"));
         Report r;
+        r.setLocale(QLocale::c());  // the totals' decimal point on any desktop
         ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
         TableDataSource items(QStringLiteral("Items"), {QStringLiteral("kind"), QStringLiteral("price")});
         items.addRow({Value(QStringLiteral("a")), Value(10.5)});
@@ -581,6 +588,39 @@ TEST(ReportLayout, APlainFileLinkIsAFileBesideTheTemplate)
     EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST(ReportLayout, APictureIsReadFromARegularFileOnly)
+{
+    // A link naming a named pipe held the preparation for good (and the
+    // program with it); a folder or a pipe is no picture.
+    QTemporaryDir dir;
+    ASSERT_TRUE(SaveLogo(dir, QSize(8, 4), Qt::blue));
+    const borvik::test::TNamedPipe pipe(dir.filePath(QStringLiteral("pipe.png")));
+    ASSERT_TRUE(pipe.Made());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    const QString bands = QStringLiteral(R"(
+    <TfrxReportTitle Name="T" Height="40" Top="10" Width="700">
+      <TfrxPictureView Name="P1" Left="0" Top="0" Width="80" Height="40" FileLink="pipe.png"/>
+      <TfrxPictureView Name="P2" Left="100" Top="0" Width="80" Height="40" FileLink="folder.png"/>
+      <TfrxPictureView Name="P3" Left="200" Top="0" Width="80" Height="40" FileLink="logo.png"/>
+    </TfrxReportTitle>)");
+    const QString file = dir.filePath(QStringLiteral("list.fr3"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Fr3(bands));
+    }
+    Report r;
+    ASSERT_TRUE(r.loadFromFile(file));
+    ASSERT_TRUE(r.prepare());
+    EXPECT_FALSE(pipe.Released());
+    int images = 0;
+    for (const Primitive& p : r.prepared().pages[0].items)
+        images += p.kind == Primitive::Kind::Image;
+    EXPECT_EQ(images, 1);
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("pipe.png")).size(), 1) << r.warnings().join(u'\n').toStdString();
+    EXPECT_EQ(r.warnings().filter(QStringLiteral("folder.png")).size(), 1);
+}
+
 TEST(ReportLayout, DamagedTemplatesNeverCrash)
 {
     // Every cut of a real-looking template, and hostile expressions: each
@@ -689,18 +729,75 @@ TEST(ReportLayout, HeadersRepeatOnNewPagesWhenAsked)
     }
 }
 
+namespace {
+
+// A template of tests/fixtures/hostile prepared over the companies: the
+// texts of its one page (none when it has another count).
+QStringList OnePageOfHostile(Report& r, TableDataSource& companies, const char* name)
+{
+    EXPECT_TRUE(r.loadFromFile(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(name)));
+    r.addDataSource(&companies);
+    EXPECT_TRUE(r.prepare());
+    EXPECT_EQ(r.pageCount(), 1);
+    return r.pageCount() == 1 ? Texts(r.prepared().pages[0]) : QStringList();
+}
+
+} // namespace
+
 TEST(ReportLayout, ACrossTabWithoutCellFieldsCountsTheRows)
 {
-    Report r;
-    ASSERT_TRUE(r.loadFromFile(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/crosstab-no-cell-fields.fr3")));
     TableDataSource companies = Companies(4);
-    r.addDataSource(&companies);
-    ASSERT_TRUE(r.prepare());
-    ASSERT_EQ(r.pageCount(), 1);
+    Report r;
     // Four companies in two cities, one row each: the grand total counts four.
-    const QStringList texts = Texts(r.prepared().pages[0]);
+    const QStringList texts = OnePageOfHostile(r, companies, "crosstab-no-cell-fields.fr3");
     EXPECT_TRUE(texts.contains(QStringLiteral("Company 1"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("4"))) << texts.join(u'|').toStdString();
+}
+
+TEST(ReportLayout, ANumberFormatPrintsAtMostAsWideAsANumberNeeds)
+{
+    // A width of two billion in a memo's format took 3.8 GB and then the
+    // drawing; the page now prints the number in the bounded width.
+    TableDataSource companies = Companies(1);
+    Report r;
+    const QStringList texts = OnePageOfHostile(r, companies, "memo-format-width.fr3");
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0].size(), borvik::limits::NumberFormatChars);
+    EXPECT_EQ(texts[0].trimmed(), QStringLiteral("1"));
+    QImage image(r.prepared().pages[0].size.toSize(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    renderPage(painter, r.prepared().pages[0]);
+
+    // Width and precision alike, in the memo's text and in its display
+    // format; digits past any int read as the bound too.
+    const QLocale c = QLocale::c();
+    const struct {
+        const char* format;
+        double value;
+        int length;
+        const char* starts;
+        const char* ends;
+    } cases[] = {
+        {"%1000000000.2f", 1.5, 400, " ", " 1.50"},
+        {"%99999999999999999999d", 7, 400, " ", " 7"},
+        {"%-2000000000d|", 7, 401, "7 ", " |"},
+        {"%.2000000000d", -7, 401, "-000", "0007"},
+        {"%.2000000000f", 0.25, 20, "0.25000", "000"},
+        {"%12.3d", 5, 12, "         005", "005"},
+        {"%d", 1e300, 301, "1000000000000000052504", "0"},
+        {"%d", -1e300, 302, "-1000000000000000052504", "0"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.format);
+        const QString text = formatNumber(QString::fromLatin1(k.format), k.value, c);
+        EXPECT_EQ(text.size(), k.length);
+        EXPECT_TRUE(text.startsWith(QLatin1String(k.starts)) && text.endsWith(QLatin1String(k.ends))) << text.toStdString();
+        const DisplayFormat display{DisplayFormat::Kind::Numeric, QString::fromLatin1(k.format), {}, {}};
+        EXPECT_EQ(applyFormat(display, Value(k.value), c), text);
+    }
+    const QString e = formatNumber(QStringLiteral("%.2000000000e"), 1.0, c);
+    EXPECT_EQ(e.size(), 2 + borvik::limits::NumberFormatChars + 4) << e.toStdString();
+    EXPECT_TRUE(e.startsWith(QStringLiteral("1.000")));
 }
 
 TEST(ReportLayout, BandsThatFillNoPageStopAtTheBandLimit)

@@ -8,6 +8,8 @@
 #include "report/Report.h"
 #include "report/ReportScript.h"
 #include "script/StdClasses.h"
+#include "script/Supervision.h"
+#include "support/PeakMemory.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -270,6 +272,85 @@ end.)");
     const Primitive* after = FindText(r->report, QStringLiteral("after"));
     ASSERT_NE(after, nullptr);
     EXPECT_DOUBLE_EQ(after->rect.top(), 10 * kPixelsPerMm + 80);
+}
+
+// What the format's scripts write and the dialect accepts: a set member
+// for the set of it alone, a frame's style, and nil for an object
+// property; a refusal that remains names its line.
+TEST(ReportScript, SetMembersFrameStylesAndNilAsTheFormatWritesThem)
+{
+    QTemporaryDir dir;
+    const QString logo = RedPicture(dir.path(), QStringLiteral("logo.png"));
+    const QString script = QStringLiteral(R"(procedure Title1OnBeforePrint(Sender: TfrxComponent);
+begin
+  Bold.Font.Style := fsBold;
+  Both.Font.Style := fsItalic;
+  Both.Font.Style := Both.Font.Style + fsUnderline - fsItalic + fsBold;
+  if Bold.Font.Style = fsBold then Checks.Text := 'bold';
+  if fsBold in Both.Font.Style then Checks.Text := Checks.Text + ' both';
+  Double.Frame.Typ := [ftTop];
+  Double.Frame.Style := fsDouble;
+  Dashed.Frame.Typ := [ftTop];
+  Dashed.Frame.Style := fsDash;
+  if Dashed.Frame.Style = fsDash then Checks.Text := Checks.Text + ' dash';
+  Kept.Picture.LoadFromFile('%1');
+  Cleared.Picture.LoadFromFile('%1');
+  Cleared.Picture := nil;
+  Copied.Picture := Kept.Picture;
+end;
+
+begin
+  Rows.DataSet := nil;
+  Rows.RowCount := 2;
+end.)")
+                               .arg(logo);
+    const QString bands =
+        Band(QStringLiteral("TfrxReportTitle"), QStringLiteral("Title1"), 20, 60,
+             Memo(QStringLiteral("Bold"), 0, 0, 100, 18, QStringLiteral("bold"))
+                 + Memo(QStringLiteral("Both"), 100, 0, 100, 18, QStringLiteral("both"))
+                 + Memo(QStringLiteral("Double"), 200, 0, 100, 18, QStringLiteral("double"))
+                 + Memo(QStringLiteral("Dashed"), 300, 0, 100, 18, QStringLiteral("dashed"))
+                 + Memo(QStringLiteral("Checks"), 0, 20, 300, 18, QString())
+                 + QStringLiteral(R"(<TfrxPictureView Name="Kept" Left="400" Top="0" Width="40" Height="20"/>)")
+                 + QStringLiteral(R"(<TfrxPictureView Name="Cleared" Left="450" Top="0" Width="40" Height="20"/>)")
+                 + QStringLiteral(R"(<TfrxPictureView Name="Copied" Left="500" Top="0" Width="40" Height="20"/>)"),
+             QStringLiteral(R"(OnBeforePrint="Title1OnBeforePrint")"))
+        + Band(QStringLiteral("TfrxMasterData"), QStringLiteral("Rows"), 100, 20,
+               Memo(QStringLiteral("Row"), 0, 0, 100, 18, QStringLiteral("row [Line#]")),
+               QStringLiteral(R"(DataSet="Companies" DataSetName="Companies")"));
+    TableDataSource companies = Companies(3);
+    auto r = Prepare(ScriptedFr3(script, bands), &companies);
+    ASSERT_TRUE(r->status) << r->status.error.toStdString();
+    EXPECT_TRUE(r->report.scriptMessages().empty()) << ScriptMessages(r->report).toStdString();
+    const Primitive* bold = FindText(r->report, QStringLiteral("bold"));
+    const Primitive* both = FindText(r->report, QStringLiteral("both"));
+    ASSERT_TRUE(bold && both);
+    EXPECT_EQ(bold->fontStyle, FontBold);
+    EXPECT_EQ(both->fontStyle, FontBold | FontUnderline);
+    EXPECT_NE(FindText(r->report, QStringLiteral("bold both dash")), nullptr) << r->all.join(u'|').toStdString();
+    const Primitive* doubled = FindText(r->report, QStringLiteral("double"));
+    const Primitive* dashed = FindText(r->report, QStringLiteral("dashed"));
+    ASSERT_TRUE(doubled && dashed);
+    EXPECT_EQ(doubled->frameLines, FrameTop);
+    EXPECT_EQ(doubled->frameStyle, Qt::SolidLine); // a double frame is drawn single
+    EXPECT_EQ(dashed->frameStyle, Qt::DashLine);
+    int pictures = 0;
+    for (const Primitive& p : r->report.prepared().pages.at(0).items)
+        if (p.kind == Primitive::Kind::Image && !p.image.isNull())
+            ++pictures;
+    EXPECT_EQ(pictures, 2); // kept and copied; the cleared one is empty
+    // A data band without its data set prints its row count.
+    EXPECT_TRUE(r->all.contains(QStringLiteral("row 2")));
+    EXPECT_FALSE(r->all.contains(QStringLiteral("row 3")));
+
+    // What the dialect still refuses is told with its line.
+    const QString refused = QStringLiteral("procedure Title1OnBeforePrint(Sender: TfrxComponent);\nbegin\n"
+                                           "  Bold.Font.Style := fsDouble;\n  Bold.Font := nil;\nend;\nbegin end.");
+    auto bad = Prepare(ScriptedFr3(refused, bands), &companies);
+    ASSERT_TRUE(bad->status);
+    std::vector<int> lines;
+    for (const ReportScriptMessage& m : bad->report.scriptMessages()) lines.push_back(m.line);
+    EXPECT_EQ(lines, (std::vector<int>{3, 4})) << ScriptMessages(bad->report).toStdString();
 }
 
 TEST(ReportScript, ScriptFunctionsVariablesAndTheLibraryInExpressions)
@@ -564,6 +645,33 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return n;
     });
+
+TEST(ReportScript, WhatTheHandlersKeepCountsAgainstOneCeilingForTheWholeReport)
+{
+    // Each row's handler keeps 60 MB: no one handler comes near the
+    // ceiling, all of them together pass it. The script ends there, named,
+    // and the report prints the rest of its rows without it.
+    constexpr int64_t ceiling = int64_t(256) << 20;
+    const QString script = QStringLiteral("var Kept: TStringList;\n"
+                                          "procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\n"
+                                          "begin\n  Kept.Add(StringOfChar('k', 30000000));\nend;\n"
+                                          "begin\n  Kept := TStringList.Create;\nend.");
+    const QString bands = Band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 100, 20,
+                               Memo(QStringLiteral("Row"), 0, 0, 300, 18, QStringLiteral("[Companies.\"name\"]")),
+                               QStringLiteral(R"(DataSet="Companies" DataSetName="Companies" OnBeforePrint="MasterData1OnBeforePrint")"));
+    TableDataSource companies = Companies(12);
+    borvik::script::setScriptMemoryCeiling(ceiling);
+    const borvik::test::TPeakMemory peak;
+    auto r = Prepare(ScriptedFr3(script, bands), &companies);
+    const double added = peak.AddedMb();
+    borvik::script::setScriptMemoryCeiling(0);
+    ASSERT_TRUE(r->status) << r->status.error.toStdString();
+    EXPECT_EQ(r->all.size(), 12);
+    ASSERT_EQ(r->report.scriptMessages().size(), 1u) << ScriptMessages(r->report).toStdString();
+    EXPECT_EQ(r->report.scriptMessages().front().line, 4);
+    EXPECT_EQ(r->report.scriptMessages().front().text, QStringLiteral("Out of memory"));
+    EXPECT_LE(added, 1.1 * double(ceiling >> 20));
+}
 
 TEST(ReportScript, ReferencesInScriptTextBecomeGetCalls)
 {

@@ -5,12 +5,14 @@
 #include "script/Executor.h"
 #include "script/StdClasses.h"
 #include "script/Supervision.h"
+#include "support/PeakMemory.h"
 
 #include <QPointer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <gtest/gtest.h>
 #include <thread>
@@ -195,6 +197,68 @@ TEST(Host, ScalarArgumentNatives)
     EXPECT_EQ(failed.status, RunResult::Error);
     EXPECT_EQ(failed.error.line, 7);
     EXPECT_EQ(failed.error.message.toStdString(), "odd");
+}
+
+namespace {
+std::atomic<int64_t> tallied{0};
+int64_t triple(int64_t x) { return 3 * x; }
+} // namespace
+
+// Natives registered as plain functions of scalars: called from scripts
+// with raw arguments, from the host through a NativeCall, with their
+// errors the script's; a registration whose C++ types do not fit its
+// declaration is refused.
+TEST(Host, ScalarFunctionNatives)
+{
+    HostFixture h;
+    ASSERT_TRUE(h.env->addFunction(QStringLiteral("function Twice(X: Integer): Integer"), [](int64_t x) -> int64_t { return x * 2; }));
+    ASSERT_TRUE(h.env->addFunction(QStringLiteral("function Triple(X: Int64): Int64"), &triple));
+    ASSERT_TRUE(h.env->addFunction(QStringLiteral("function Mix(A: Integer; B: Double; C: Boolean): Double"),
+                                   [](int64_t a, double b, bool c) { return c ? double(a) + b : double(a) - b; }));
+    ASSERT_TRUE(h.env->addFunction(QStringLiteral("function IsEven(X: Int64): Boolean"), [](int64_t x) { return x % 2 == 0; }));
+    ASSERT_TRUE(h.env->addFunction(QStringLiteral("procedure Tally(X: Integer)"), [](int64_t x) { tallied += x; }));
+    ASSERT_TRUE(h.env->addFunction(QStringLiteral("function Halve(X: Integer): Integer"), [](int64_t x) -> int64_t {
+        if (x % 2) throw NativeError(QStringLiteral("odd"), QStringLiteral("EOdd"));
+        return x / 2;
+    }));
+    EXPECT_FALSE(h.env->addFunction(QStringLiteral("function Bad(X: String): Integer"), [](int64_t x) { return x; }));
+    EXPECT_FALSE(h.env->addFunction(QStringLiteral("function Bad2(X: Integer): Double"), [](int64_t x) { return x; }));
+    EXPECT_FALSE(h.env->addFunction(QStringLiteral("procedure Bad3(var X: Integer)"), [](int64_t) {}));
+    EXPECT_EQ(h.env->errors().size(), 3);
+    tallied = 0;
+    auto unit = compileOk(QStringLiteral("procedure Run; var i: Integer; s: Int64; r: Double;\n"
+                                         "begin s := 0; for i := 1 to 1000 do begin s := s + Twice(i); Tally(i) end; Print(s);\n"
+                                         "  Print(Triple(Twice(7) + 1)); r := Mix(3, 0.5, True) + Mix(i, 0.25, IsEven(i)); Print(FloatToStr(r));\n"
+                                         "  if IsEven(Triple(3)) then Print('even') else Print('odd');\n"
+                                         "  try Halve(3) except on E: Exception do Print(E.ClassName + ' ' + E.Message) end end;\n"
+                                         "procedure Fails; begin\n"
+                                         "  Halve(5) end;"),
+                          h.env);
+    Executor ex(unit);
+    ASSERT_TRUE(ex.call(QStringLiteral("Run")).ok());
+    EXPECT_EQ(h.out.join(QLatin1Char('|')).toStdString(), "1001000|45|1003.75|odd|EOdd odd");
+    EXPECT_EQ(tallied.load(), 500500);
+    RunResult failed = ex.call(QStringLiteral("Fails"));
+    EXPECT_EQ(failed.error.line, 7);
+    EXPECT_EQ(failed.error.message.toStdString(), "odd");
+    RunResult viaHost = ex.callFunction(QStringLiteral("Mix"), {Value::integer(2), Value::real(0.5), Value::boolean(false)});
+    ASSERT_TRUE(viaHost.ok());
+    EXPECT_EQ(viaHost.value.d, 1.5);
+    EXPECT_EQ(ex.callFunction(QStringLiteral("Twice"), {Value::integer(21)}).value.i, 42);
+    // Run where the same declaration is bound to a NativeCall function.
+    auto other = Environment::standard();
+    other->addFunction(QStringLiteral("procedure Print(const V: Variant)"), [&h](NativeCall &c) {
+        h.out << (c.arg(0).k == VK::Int ? QString::number(c.arg(0).i) : c.arg(0).text()) + QLatin1Char('!');
+    });
+    for (const char *decl : {"function Twice(X: Integer): Integer", "function Triple(X: Int64): Int64", "function IsEven(X: Int64): Boolean",
+                             "procedure Tally(X: Integer)", "function Halve(X: Integer): Integer"})
+        other->addFunction(QString::fromLatin1(decl), [](NativeCall &c) { c.setResult(c.intArg(0)); });
+    other->addFunction(QStringLiteral("function Mix(A: Integer; B: Double; C: Boolean): Double"), [](NativeCall &c) { c.setResult(7.5); });
+    Executor rebound(unit, other);
+    ASSERT_TRUE(rebound.isLoaded()) << rebound.loadError().toStdString();
+    h.out.clear();
+    ASSERT_TRUE(rebound.call(QStringLiteral("Run")).ok());
+    EXPECT_EQ(h.out.join(QLatin1Char('|')).toStdString(), "500500!|8!|15!|even!");
 }
 
 TEST(Host, HostObjectsAreWeak)
@@ -420,6 +484,16 @@ TEST(Host, NativeAndStringWorkCountsBySize)
     EXPECT_EQ(r.status, RunResult::Error);
     EXPECT_TRUE(r.error.message.contains(QLatin1String("budget"))) << r.error.toString().toStdString();
     EXPECT_EQ(r.error.line, 4);
+    // Searches count the texts they go through.
+    auto search = compileOk(QStringLiteral("var s: String; i, k: Integer;\n"
+                                           "begin\n  s := StringOfChar('a', 10000000) + 'b';\n"
+                                           "  for i := 1 to 10 do k := k + Pos('ab', s);\nend."),
+                            env);
+    Executor searching(search);
+    searching.setInstructionLimit(1000000);
+    RunResult found = searching.runMain();
+    EXPECT_TRUE(found.error.message.contains(QLatin1String("budget"))) << found.error.toString().toStdString();
+    EXPECT_EQ(found.error.line, 4);
     // The same loop over short texts stays far inside it.
     auto small = compileOk(QStringLiteral("var s, t: String; i: Integer;\nbegin s := StringOfChar('x', 100);"
                                           " for i := 1 to 10 do t := UpperCase(s); end."),
@@ -427,6 +501,84 @@ TEST(Host, NativeAndStringWorkCountsBySize)
     Executor ok(small);
     ok.setInstructionLimit(1000000);
     EXPECT_TRUE(ok.runMain().ok());
+}
+
+TEST(Host, LongNativesLookInAtTheCheckpointInside)
+{
+    // Each call below takes far more than a checkpoint's worth of work in
+    // one native: the checkpoint (and so a stop, quitting or the progress
+    // of a report) comes inside it, not once it has ended.
+    const char *list = "  for I := 1 to 150000 do L.Add(IntToStr((I * 7919) mod 150001));\n";
+    const char *text = "  U := StringOfChar('a', 4000000);\n";
+    const char *stream = "  S.WriteString(StringOfChar('x', 40000000));\n";
+    const struct {
+        const char *setup;
+        const char *call;
+    } cases[] = {
+        {list, "K := L.IndexOf('missing')"},
+        {list, "L.Sort"},
+        {list, "M.AddStrings(L)"},
+        {list, "T := L.Text"},
+        {list, "M.Text := L.Text"},
+        {list, "T := L.CommaText"},
+        {stream, "N.CopyFrom(S, 0)"},
+        {text, "T := UpperCase(U)"},
+        {text, "T := LowerCase(U)"},
+        {text, "T := StringReplace(U, 'a', 'bb', [rfReplaceAll])"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        HostFixture h;
+        const QString src = QStringLiteral("var L, M: TStringList; S, N: TMemoryStream; U, T: String; I, K: Integer;\nbegin\n"
+                                           "  L := TStringList.Create; M := TStringList.Create;\n"
+                                           "  S := TMemoryStream.Create; N := TMemoryStream.Create;\n"
+                                           "%1  Print('in');\n  %2;\n  Print('out');\nend.")
+                                .arg(QLatin1String(c.setup), QLatin1String(c.call));
+        auto unit = compileOk(src, h.env);
+        Executor ex(unit);
+        int inside = 0;
+        ScopedScriptPump pump(
+            [&] {
+                if (h.out == QStringList{QStringLiteral("in")})
+                    ++inside;
+                return true;
+            },
+            std::chrono::milliseconds(0));
+        const RunResult r = ex.runMain();
+        ASSERT_TRUE(r.ok()) << r.error.toString().toStdString();
+        EXPECT_EQ(h.out, (QStringList{QStringLiteral("in"), QStringLiteral("out")}));
+        EXPECT_GE(inside, 3);
+    }
+}
+
+TEST(Host, WhatARunStoppedAtTheCeilingHeldGoesBackToTheSystem)
+{
+    // While the run grows, the host keeps a little of its own now and then
+    // (a window, a cache made meanwhile): the freed texts then lie between
+    // blocks that stay, and the allocator would keep them. The next run must
+    // not start from there.
+    HostFixture h;
+    std::vector<std::unique_ptr<char[]>> kept;
+    h.env->addFunction(QStringLiteral("procedure KeepSomething"), [&kept](NativeCall &) {
+        kept.push_back(std::make_unique<char[]>(64 << 10));
+        std::memset(kept.back().get(), 1, 64 << 10);
+    });
+    auto unit = compileOk(QStringLiteral("var L: TStringList; I: Integer;\nbegin\n  L := TStringList.Create;\n"
+                                         "  while True do begin\n    I := I + 1;\n    L.Add(StringOfChar('p', 50000 + I mod 2));\n"
+                                         "    if I mod 100 = 0 then KeepSomething;\n  end;\nend."),
+                          h.env);
+    const int64_t before = residentBytes();
+    setScriptMemoryCeiling(int64_t(256) << 20);
+    {
+        Executor ex(unit);
+        const RunResult r = ex.runMain();
+        EXPECT_EQ(r.error.className, kScriptOutOfMemory);
+    }
+    setScriptMemoryCeiling(0);
+    EXPECT_FALSE(kept.empty());
+    if (borvik::test::PeakMeasured) {
+        EXPECT_LT(residentBytes() - before, int64_t(48) << 20);
+    }
 }
 
 TEST(Host, FoldingBuildsNoLargeText)

@@ -3,10 +3,13 @@
 
 #include "ScriptRunner.h"
 
+#include "script/ConstDivision.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace borvik::script;
 using namespace borvik::script::test;
@@ -93,6 +96,18 @@ const ScriptCase kArithmetic[] = {
     {"real edge cases", "begin Print(0.1 + 0.2 = 0.3); Print(FloatToStr(1e-7)); try Print(Trunc(1e30)) except Print('overflow') end; Print(-7.5 / 2.5) end.", "False\n1E-7\noverflow\n-3"},
     {"Int64 extremes wrap without fault", "var i: Int64; begin i := 9223372036854775807; i := i + 1; Print(i < 0); Print(Abs(i) < 0); Print(i div -1 = i) end.", "True\nTrue\nTrue"},
     {"Inc and Dec", "var i: Integer; begin i := 5; Inc(i); Inc(i, 10); Dec(i, 3); Print(i) end.", "13"},
+    {"div and mod by constants",
+     "procedure P; var x: Int64; i: Integer; begin x := -9223372036854775807 - 1; Print(x div 7); Print(x mod 7);\n"
+     " Print(x div -1 = x); Print(x mod -1); Print(x div 1 = x); i := -17; Print(i div 5); Print(i mod 5); Print(i mod -5);\n"
+     " Print((i * 3) div 4); Print((i * 3) mod 4); Print(Abs(x + 1) mod 1000000007) end; begin P end.",
+     "-1317624576693539401\n-1\nTrue\n0\nTrue\n-3\n-2\n-2\n-12\n-3\n291172003"},
+    {"mod by a zero constant fails when it runs",
+     "procedure P; var i: Integer; begin i := 5; if i > 10 then Print(i mod 0); Print('fine'); Print(i mod 0) end; begin P end.",
+     "fine\nruntime error (line 1): Division by zero"},
+    {"a local sum of remainders wraps at its width",
+     "procedure P; var i, s: Integer; b: Byte; begin s := 2147483646; b := 250; for i := 1 to 3 do begin s := s + i mod 7;\n"
+     " b := b + i mod 5 end; Print(s); Print(b) end; begin P end.",
+     "-2147483644\n0"},
     {"type mismatch in operator", "begin Print(1 + True) end.", "compile error: Operator not applicable"},
 };
 
@@ -103,6 +118,17 @@ const ScriptCase kStrings[] = {
     {"assign a character", "var s: String; begin s := 'abc'; s[2] := 'X'; Print(s) end.", "aXc"},
     {"Length Copy Pos", "var s: String; begin s := 'Hello world'; Print(Length(s)); Print(Copy(s, 7, 5)); Print(Pos('o', s)); Print(Copy(s, 20, 2) = '') end.", "11\nworld\n5\nTrue"},
     {"Copy clamps", "begin Print(Copy('abc', 0, 2)); Print(Copy('abc', 2, 100)); Print(Copy('abc', 2, -1) = '') end.", "ab\nbc\nTrue"},
+    {"Copy into a variable leaves every other text as it was",
+     "var g: String; procedure Into(var v: String; const s: String); begin v := Copy(s, 3, 2) end;\n"
+     "procedure P; var s, t, u: String; i: Integer; begin s := 'abcdefgh'; t := s; t := Copy(s, 2, 3); Print(s + ' ' + t);\n"
+     " u := t; t := Copy(s, 5, 10); Print(u + ' ' + t); t := Copy(t, 2, 2); Print(t); t := Copy(s, 9, 1); Print('[' + t + ']');\n"
+     " t := Copy(s, 0, 2); Print(t); t := Copy(s + 'ij', 9); Print(t); for i := 1 to 3 do begin g := Copy(s, i, 2); Print(g) end;\n"
+     " Into(u, 'vwxyz'); Print(u); Print(s) end; begin P end.",
+     "abcdefgh bcd\nbcd efgh\nfg\n[]\nab\nij\nab\nbc\ncd\nxy\nabcdefgh"},
+    {"Pos in short and long texts",
+     "var s: String; begin s := StringOfChar('a', 100) + 'bab'; Print(Pos('ab', 'xxab')); Print(Pos('b', s)); Print(Pos('bab', s));\n"
+     " Print(Pos('abc', 'ab')); Print(Pos('', 'ab')); Print(Pos('ž', 'ťažký')); Print(Pos('ac', 'abababac')); Print(Pos('x', s)) end.",
+     "3\n101\n101\n0\n0\n3\n7\n0"},
     {"Delete and Insert", "var s: String; begin s := 'abcdef'; Delete(s, 2, 3); Print(s); Insert('XY', s, 2); Print(s) end.", "aef\naXYef"},
     {"append several parts in place", "var s: String; i: Integer; begin s := 'x'; for i := 1 to 2 do s := s + ',' + IntToStr(i) + ';'; Print(s) end.", "x,1;,2;"},
     {"append in place", "var s: String; i: Integer; begin for i := 1 to 3 do s := s + IntToStr(i); Print(s) end.", "123"},
@@ -168,6 +194,35 @@ const ScriptCase kRoutines[] = {
                                              "function H(x: Real): Real; begin Result := x / 2 end;\n"
                                              "begin try D(6) except Print(ExceptionMessage) end; Print(D(3)); Print(H(3)) end.", "deep\n0\n1.5"},
     {"nested routines refused", "procedure A; procedure B; begin end; begin end; begin end.", "compile error: Nested routines"},
+    {"errors caught deep in recursion leave the stack as it was",
+     "function F(n: Integer): Integer; begin if n = 0 then raise Exception.Create('bottom'); Result := F(n - 1) + 1 end;\n"
+     "function G(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := G(n - 1) + 1 end;\n"
+     "var i, k: Integer; begin for i := 1 to 100 do begin try F(50) except Inc(k) end; try try F(40) finally Inc(k) end except end end;\n"
+     " Print(k); Print(G(900)) end.",
+     "200\n900"},
+    {"a function's Result in every shape",
+     "function A(x: Integer): Integer; begin Result := x; if x > 5 then Result := Result * 2 end;\n"
+     "function B(x: Integer): Integer; begin if x > 5 then Result := 1 end;\n"
+     "function C(x: Integer): Integer; var t: Integer; begin if x < 3 then t := 10 else t := 20; Result := t + x end;\n"
+     "function D(x: Integer): Integer; begin Result := 7; if x = 0 then Exit; Result := x end;\n"
+     "function E(x: Integer): Byte; begin if x < 0 then Result := x else Result := x + 256 end;\n"
+     "function G(x: Int64): Integer; begin Result := x end;\n"
+     "function H(x: Integer): Boolean; begin if x = 1 then H := True else H := False end;\n"
+     "begin Print(A(3)); Print(A(6)); Print(B(1)); Print(B(9)); Print(C(1)); Print(C(5)); Print(D(0)); Print(D(4));\n"
+     " Print(E(-1)); Print(E(1)); Print(G(4294967297)); Print(H(1)); Print(H(2)) end.",
+     "3\n12\n0\n1\n11\n25\n7\n4\n255\n1\n1\nTrue\nFalse"},
+    {"arguments of calls in every shape",
+     "function S3(a: Integer; b: Real; c: Byte): Real; begin Result := a + b + c end;\n"
+     "function S4(a, b, c, d: Integer): Integer; begin Result := a * 1000 + b * 100 + c * 10 + d end;\n"
+     "function W(b: Byte): Integer; begin Result := b end;\n"
+     "function N(i: Integer): Integer; begin Result := i end;\n"
+     "function T(x: Integer): Integer; begin Print(x); Result := x end;\n"
+     "function Two(a, b: Integer): Integer; begin Result := a - b end;\n"
+     "procedure P; var x: Integer; big: Int64; begin x := 5; big := 4294967298; Print(S3(x, 0.5, x - 4)); Print(S4(x - 4, x - 3, x + 1, x));\n"
+     " Print(W(x + 255)); Print(N(big)); Print(N(big + 1)); Print(Two(T(1), T(2))) end; begin P end.",
+     "6.5\n1265\n4\n2\n3\n1\n2\n-1"},
+    {"locals take their initial values on every call",
+     "function F: Integer; var k: Integer = 5; begin Result := k; k := 9 end; begin Print(F); Print(F) end.", "5\n5"},
 };
 
 // A counting function proves that and/or stop at the first operand that decides.
@@ -186,6 +241,12 @@ const ScriptCase kTypes[] = {
     {"enum loop and High", "type T = (a, b, c); var x: T; n: Integer; begin for x := Low(T) to High(T) do Inc(n); Print(n) end.", "3"},
     {"subrange", "type TDigit = 0..9; var d: TDigit; begin d := 7; Print(d); Print(High(TDigit)) end.", "7\n9"},
     {"sets", "type TDay = (Mo, Tu, We); TDays = set of TDay; var s: TDays; begin s := [Mo, We]; Print(Tu in s); Include(s, Tu); Print(Tu in s); Exclude(s, Mo); Print(Mo in s); Print(s = [Tu, We]) end.", "False\nTrue\nFalse\nTrue"},
+    {"a member stands for the set of it alone",
+     "type TDay = (Mo, Tu, We); TDays = set of TDay; var s: TDays; procedure P(d: TDays); begin Print(We in d) end;\n"
+     "begin s := Tu; Print(Tu in s); s := s + We; Print(s = [Tu, We]); s := s - Tu; Print(s = We); P(We); Print(Mo in s);\n"
+     " Print(We = s) end.",
+     "True\nTrue\nTrue\nTrue\nFalse\nTrue"},
+    {"a member of another set type is refused", "type A = (a1); B = (b1); var s: set of A; begin s := b1 end.", "compile error: Incompatible types"},
     {"char sets", "var c: Char; n: Integer; begin for c := 'a' to 'z' do if c in ['a', 'e', 'i'..'k'] then Inc(n); Print(n) end.", "5"},
     {"set operators", "var a, b: set of Byte; begin a := [1, 2, 3]; b := [2, 3, 4]; Print(2 in a * b); Print(1 in a - b); Print(4 in a + b); Print(1 in a * b) end.", "True\nTrue\nTrue\nFalse"},
     {"static arrays", "var a: array[1..3] of Integer; i: Integer; begin for i := 1 to 3 do a[i] := i * i; Print(a[1] + a[2] + a[3]); Print(Low(a)); Print(High(a)); Print(Length(a)) end.", "14\n1\n3\n3"},
@@ -208,7 +269,32 @@ const ScriptCase kTypes[] = {
     {"typecasts", "type T = (a, b, c); begin Print(Integer('A')); Print(Char(66)); Print(Ord(T(2))); Print(Byte(300)) end.", "65\nB\n2\n44"},
     {"method pointer to script procedure", "type TProc = procedure(S: String) of object; var p: TProc; procedure Hello(S: String); begin Print('hi ' + S) end; begin p := Hello; p('you'); p := @Hello; p('again'); Print(Assigned(p)) end.", "hi you\nhi again\nTrue"},
     {"nil method pointer call", "type TProc = procedure of object; var p: TProc; begin p := nil; p end.", "runtime error (line 1): Call of an unassigned procedure variable"},
+    {"a procedure called through a variable starts with fresh locals",
+     "type TProc = procedure of object; TA = array[1..2] of Integer; TR = record v: Integer; end; var p: TProc;\n"
+     "procedure Q; var a: TA; r: TR; begin Print(a[1] + r.v); a[1] := 7; r.v := 3 end; begin p := @Q; p; p; Q end.",
+     "0\n0\n0"},
 };
+
+// `div` and `mod` by a constant run as a multiply: the same results as the
+// operators for every divisor it is used for, over the whole 64-bit range.
+TEST(Language, ConstantDivisorsGiveTheOperatorsResults)
+{
+    std::vector<int64_t> divisors = {2, 3, 5, 7, 10, 641, 65536, 100003, 3037000499LL, (int64_t(1) << 62) + 1,
+                                     INT64_MAX, INT64_MIN + 1, -2, -3, -7, -1000, -(int64_t(1) << 40)};
+    std::vector<int64_t> dividends = {0, 1, -1, 2, -2, 6, -6, 7, -7, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN,
+                                      INT64_MAX - 1, INT64_MIN + 1};
+    std::mt19937_64 random(41);
+    for (int i = 0; i < 200; ++i) divisors.push_back(int64_t(random()) >> (random() % 63));
+    for (int i = 0; i < 2000; ++i) dividends.push_back(int64_t(random()) >> (random() % 64));
+    for (const int64_t d : divisors) {
+        if (!ConstDivisor::usable(d)) continue;
+        const ConstDivisor cd(d);
+        for (const int64_t n : dividends) {
+            ASSERT_EQ(cd.quot(n), n / d) << n << " div " << d;
+            ASSERT_EQ(cd.rem(n), n % d) << n << " mod " << d;
+        }
+    }
+}
 
 // Deep nesting must be a compile error, never a crashed stack.
 TEST(Language, NestingLimits)

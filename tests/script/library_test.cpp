@@ -5,6 +5,7 @@
 
 #include "script/StdClasses.h"
 #include "script/StdLib.h"
+#include "support/NamedPipe.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,6 +153,10 @@ const ScriptCase kExceptions[] = {
 const ScriptCase kClasses[] = {
     {"TStringList basics", "var l: TStringList; begin l := TStringList.Create; try l.Add('b'); l.Add('a'); Print(l.Count); Print(l[0]); Print(l.Strings[1]); Print(l.IndexOf('A')); l.Delete(0); Print(l.Text = 'a'#13#10) finally l.Free end end.", "2\nb\na\n1\nTrue"},
     {"sorting", "var l: TStringList; begin l := TStringList.Create; l.Add('pear'); l.Add('Apple'); l.Add('banana'); l.Sort; Print(l.CommaText); l.Sorted := True; l.Add('cherry'); Print(l.CommaText); Print(l.IndexOf('BANANA')); l.Free end.", "Apple,banana,pear\nApple,banana,cherry,pear\n1"},
+    {"sorting keeps equal keys in their order",
+     "var l: TStringList; begin l := TStringList.Create; l.CommaText := 'b,B,a,ä,A,aa'; l.Sort; Print(l.CommaText);\n"
+     " l.CaseSensitive := True; l.CommaText := 'b,B,a,A,aa'; l.Sort; Print(l.CommaText); l.Free end.",
+     "a,A,aa,b,B,ä\nA,B,a,aa,b"},
     {"sorted ignores duplicates", "var l: TStringList; begin l := TStringList.Create; l.Sorted := True; l.Add('x'); l.Add('x'); Print(l.Count); l.Free end.", "1"},
     {"CommaText and quoting", "var l: TStringList; begin l := TStringList.Create; l.CommaText := 'a,\"b c\",d'; Print(l.Count); Print(l[1]); l.Add('e f'); Print(l.CommaText); l.Free end.", "3\nb c\na,\"b c\",d,\"e f\""},
     {"DelimitedText", "var l: TStringList; begin l := TStringList.Create; l.Delimiter := ';'; l.StrictDelimiter := True; l.DelimitedText := 'a b;c'; Print(l.Count); Print(l[0]); l.Free end.", "2\na b"},
@@ -231,6 +236,40 @@ TEST(Library, ConfinedScriptsWriteOnlyInsideTheirFolders)
               QStringLiteral("logo"));
     EXPECT_EQ(run(save.arg(elsewhere.filePath(QStringLiteral("form.txt"))), false), QStringLiteral("saved"));
     setConfinedWrites({});
+}
+
+TEST(Library, ScriptsReadAndWriteRegularFilesOnly)
+{
+    // A named pipe nobody writes held a script (and the program) for good;
+    // a folder is no file either. Each is refused with a script error.
+    QTemporaryDir dir;
+    const QString pipePath = dir.filePath(QStringLiteral("pipe"));
+    const borvik::test::TNamedPipe pipe(pipePath);
+    ASSERT_TRUE(pipe.Made());
+    const QString folder = dir.path();
+    QStringList out;
+    auto env = testEnvironment(&out);
+    const char *calls[] = {
+        "var l: TStringList; begin l := TStringList.Create; l.LoadFromFile('%1'); end.",
+        "var m: TMemoryStream; begin m := TMemoryStream.Create; m.LoadFromFile('%1'); end.",
+        "var f: TFileStream; begin f := TFileStream.Create('%1', fmOpenRead); end.",
+        "var f: TFileStream; begin f := TFileStream.Create('%1', fmOpenReadWrite); end.",
+        "var l: TStringList; begin l := TStringList.Create; l.Add('x'); l.SaveToFile('%1'); end.",
+        "var m: TMemoryStream; begin m := TMemoryStream.Create; m.SaveToFile('%1'); end.",
+    };
+    for (const char *call : calls) {
+        for (const QString &path : {pipePath, folder}) {
+            SCOPED_TRACE(std::string(call) + " " + path.toStdString());
+            CompileResult c = compile(QString::fromLatin1(call).arg(path), env);
+            ASSERT_TRUE(c.ok());
+            Executor ex(c.unit);
+            const RunResult r = ex.runMain();
+            EXPECT_EQ(r.status, RunResult::Error);
+            EXPECT_TRUE(r.error.message.startsWith(QStringLiteral("Cannot "))) << r.error.message.toStdString();
+            EXPECT_TRUE(r.error.message.contains(path)) << r.error.message.toStdString();
+        }
+    }
+    EXPECT_FALSE(pipe.Released());
 }
 
 } // namespace

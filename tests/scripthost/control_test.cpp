@@ -9,9 +9,12 @@
 #include "script/Supervision.h"
 #include "script/host/ScriptDialogs.h"
 #include "script/host/ScriptWatch.h"
+#include "support/PeakMemory.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRect>
 #include <QTimer>
@@ -22,12 +25,14 @@ using namespace borvik::script;
 
 namespace {
 
-QString EndlessLoop()
+QString Hostile(const char* Name)
 {
-    QFile File(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/script-endless-loop.pas"));
+    QFile File(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/") + QLatin1String(Name));
     EXPECT_TRUE(File.open(QIODevice::ReadOnly));
     return QString::fromUtf8(File.readAll());
 }
+
+QString EndlessLoop() { return Hostile("script-endless-loop.pas"); }
 
 // The program's dialogs and watch, with the message boxes recorded.
 struct Controlled {
@@ -89,6 +94,19 @@ TEST(ScriptControl, TheEndlessLoopShowsItselfAndStopsAtTheButton)
     WhenWatched([](QWidget& Watch) { Watch.findChild<QPushButton*>(QStringLiteral("ScriptStop"))->click(); });
     EXPECT_FALSE(H->RunCode());
     EXPECT_EQ(C.Rec->Messages.size(), 2);
+}
+
+TEST(ScriptControl, ALoopOfSearchesThroughLongTextsStopsAtTheButton)
+{
+    // Each Pos goes through 60 million characters: counted by their size,
+    // the loop reaches the stop check on every turn.
+    Controlled C;
+    auto H = Host(Hostile("script-pos-loop.pas"), QStringLiteral("COMPANY.SEARCH"));
+    WhenWatched([](QWidget& Watch) { Watch.findChild<QPushButton*>(QStringLiteral("ScriptStop"))->click(); });
+    EXPECT_FALSE(H->RunCode());
+    EXPECT_EQ(H->LastError().className, kScriptStopped);
+    EXPECT_EQ(H->LastError().line, 6);
+    EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("Skript COMPANY.SEARCH bol zastavený na riadku 6.")});
 }
 
 TEST(ScriptControl, TheWatchShowsOverTheWindowTheUserWorksIn)
@@ -174,7 +192,8 @@ TEST(ScriptControl, AStopReachesTheRunsAScriptStartedAndIsToldOnce)
     EXPECT_FALSE(Host0.RunCode());
     EXPECT_TRUE(InnerRan);
     EXPECT_EQ(Inner->LastError().className, kScriptStopped);
-    EXPECT_EQ(Rec.Messages, (QStringList{QStringLiteral("before"), QStringLiteral("Skript OUTER bol zastavený na riadku 3.")}));
+    // The outer run stops where the stop found it: at the box it showed.
+    EXPECT_EQ(Rec.Messages, (QStringList{QStringLiteral("before"), QStringLiteral("Skript OUTER bol zastavený na riadku 2.")}));
 }
 
 TEST(ScriptControl, MemoryHasACeiling)
@@ -200,6 +219,139 @@ TEST(ScriptControl, MemoryHasACeiling)
     setScriptMemoryCeiling(0);
     EXPECT_EQ(Caught->LastError().className, kScriptOutOfMemory);
     EXPECT_FALSE(C.Rec->Messages.contains(QStringLiteral("caught")));
+}
+
+TEST(ScriptControl, ANativeAsksTheCeilingBeforeItTakesMemory)
+{
+    // Each script grows the process in a few native calls, each of them
+    // hundreds of megabytes or more: the ceiling holds (within a tenth) all
+    // the same, and a second run of the same script starts where the
+    // process stood before the first.
+    Controlled C;
+    constexpr int64_t Ceiling = int64_t(256) << 20;
+    QFile Fixture(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/script-addstrings-self.pas"));
+    ASSERT_TRUE(Fixture.open(QIODevice::ReadOnly));
+    const struct {
+        const char* Name;
+        QString Code;
+        int Line;
+    } Cases[] = {
+        {"LIST.SELF", QString::fromUtf8(Fixture.readAll()), 6},
+        {"STREAM.SELF",
+         QStringLiteral("var M: TMemoryStream; I: Integer;\nbegin\n  M := TMemoryStream.Create;\n"
+                        "  M.WriteString(StringOfChar('m', 20000000));\n  for I := 1 to 10 do M.CopyFrom(M, 0);\nend."),
+         5},
+        {"TEXTS",
+         QStringLiteral("var L: TStringList; I: Integer;\nbegin\n  L := TStringList.Create;\n"
+                        "  for I := 1 to 20 do L.Add(DupeString('ab', 30000000));\nend."),
+         4},
+        {"LENGTHS",
+         QStringLiteral("var A: array of String; I: Integer;\nbegin\n  SetLength(A, 20);\n"
+                        "  for I := 0 to 19 do SetLength(A[I], 60000000);\nend."),
+         4},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        auto H = Host(Case.Code, QString::fromLatin1(Case.Name));
+        const int64_t Before = residentBytes();
+        for (int Run = 1; Run <= 2; ++Run) {
+            SCOPED_TRACE(Run);
+            C.Rec->Messages.clear();
+            setScriptMemoryCeiling(Ceiling);
+            // From where the process stood before the first run.
+            const double Start = double(residentBytes() - Before) / (1 << 20);
+            const borvik::test::TPeakMemory Peak;
+            EXPECT_FALSE(H->RunCode());
+            const double Added = borvik::test::PeakMeasured ? Peak.AddedMb() + Start : 0;
+            setScriptMemoryCeiling(0);
+            EXPECT_EQ(H->LastError().className, kScriptOutOfMemory);
+            EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("Nedostatok pamäte: skript %1 bol ukončený na riadku %2.")
+                                                       .arg(QLatin1String(Case.Name))
+                                                       .arg(Case.Line)});
+            EXPECT_LE(Added, 1.1 * double(Ceiling >> 20));
+            // What the stopped run held has gone back.
+            if (borvik::test::PeakMeasured) {
+                EXPECT_LT(residentBytes() - Before, int64_t(32) << 20);
+            }
+        }
+    }
+}
+
+TEST(ScriptControl, AScriptPastTheTextLimitSaysSo)
+{
+    // Forty lines of sixty million characters as one text: refused before
+    // any of it is built, and the script that did not catch it says so.
+    Controlled C;
+    auto H = Host(QStringLiteral("var L: TStringList; S, T: String; I: Integer;\nbegin\n  L := TStringList.Create;\n"
+                                 "  S := StringOfChar('t', 60000000);\n  for I := 1 to 40 do L.Add(S);\n  T := L.Text;\nend."),
+                  QStringLiteral("TEXT"));
+    const borvik::test::TPeakMemory Peak;
+    EXPECT_FALSE(H->RunCode());
+    EXPECT_LT(Peak.AddedMb(), 400);
+    EXPECT_EQ(H->LastError().className, QStringLiteral("EOutOfMemory"));
+    EXPECT_EQ(C.Rec->Messages,
+              QStringList{QStringLiteral("Skript TEXT bol ukončený na riadku 6: String longer than 64 M characters")});
+    // One it catches goes on.
+    C.Rec->Messages.clear();
+    auto Caught = Host(QStringLiteral("var S: String;\nbegin\n  try\n    S := DupeString('ab', 40000000);\n"
+                                      "  except\n    ShowMessage('too long');\n  end;\nend."),
+                       QStringLiteral("CAUGHT"));
+    EXPECT_TRUE(Caught->RunCode());
+    EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("too long")});
+}
+
+TEST(ScriptControl, ABoxShownAgainAndAgainOffersToStopTheScript)
+{
+    // `while True do ShowMessage(...)`: the boxes of the program (not a
+    // recorder) come one after another; the second offers "Zastaviť skript",
+    // which ends the script with its message.
+    TScopedScriptServices Program{TScriptServices{}};
+    InstallScriptDialogs();
+    QFile Fixture(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/script-message-loop.pas"));
+    ASSERT_TRUE(Fixture.open(QIODevice::ReadOnly));
+    auto H = Host(QString::fromUtf8(Fixture.readAll()), QStringLiteral("MSG.LOOP"));
+    QStringList Seen;
+    QStringList Offered;
+    QPointer<QMessageBox> Last;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!Box || !Box->isVisible() || Box == Last)
+            return;
+        Last = Box;
+        Seen << Box->text();
+        auto* Stop = Box->findChild<QPushButton*>(QStringLiteral("ScriptStopButton"));
+        Offered << (Stop ? Stop->text() : QString());
+        if (Stop && Seen.size() > 1)
+            Stop->click();
+        else
+            Box->buttons().value(0)->click();
+    });
+    Poll.start(10);
+    EXPECT_FALSE(H->RunCode());
+    Poll.stop();
+    EXPECT_EQ(H->LastError().className, kScriptStopped);
+    EXPECT_EQ(H->LastError().line, 2);
+    ASSERT_EQ(Seen.size(), 3) << Seen.join(u'|').toStdString();
+    EXPECT_EQ(Seen[0], QStringLiteral("again"));
+    EXPECT_EQ(Seen[1], QStringLiteral("again"));
+    EXPECT_EQ(Offered[1], QStringLiteral("Zastaviť skript"));
+    // The end is told in a box of its own, which offers nothing more.
+    EXPECT_EQ(Seen[2], QStringLiteral("Skript MSG.LOOP bol zastavený na riadku 2."));
+    EXPECT_EQ(Offered[2], QString());
+}
+
+TEST(ScriptControl, ARaiseInAFinallyBlockDoesNotReplaceTheStop)
+{
+    Controlled C;
+    auto H = Host(QStringLiteral("begin\n  try\n    try\n      while True do ;\n    finally\n"
+                                 "      raise Exception.Create('cleanup failed');\n    end;\n"
+                                 "  except\n    ShowMessage('caught');\n  end;\nend."),
+                  QStringLiteral("FINALLY"));
+    WhenWatched([](QWidget& Watch) { Watch.findChild<QPushButton*>(QStringLiteral("ScriptStop"))->click(); });
+    EXPECT_FALSE(H->RunCode());
+    EXPECT_EQ(H->LastError().className, kScriptStopped);
+    EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("Skript FINALLY bol zastavený na riadku 4.")});
 }
 
 TEST(ScriptControl, NoWindowGoesWhileAScriptRuns)

@@ -2,6 +2,7 @@
 // their reads and writes through the script row set and SQL functions, a
 // missing action, and CallAction chains.
 
+#include "DesktopLocale.h"
 #include "HostTestSupport.h"
 
 #include "api/CrmApi.h"
@@ -265,4 +266,34 @@ TEST(ScriptHostServer, FormsOpenThroughTheFormEngineWithTheViewAndCreateRights)
     EXPECT_TRUE(Same(Calls[3], "crm_company", "", "", ""));
     EXPECT_EQ(Form.Values.value(QStringLiteral("name")), QStringLiteral("opened"));
     EXPECT_EQ(Form.windowTitle(), QStringLiteral("created"));
+}
+
+// The server writes numbers with "." whatever the desktop: a script reads
+// them as numbers (AsFloat, AsInteger) or from their text (DBStrToFloatDef)
+// and gets the same values on every desktop, German grouping dots included.
+TEST(ScriptHostServer, ServerNumbersReadTheSameOnEveryDesktop)
+{
+    Session S;
+    const QString Code = QStringLiteral(
+        "var ds: TCrmDataSet;\n"
+        "begin\n"
+        "  ds := TCrmDataSet.Create;\n"
+        "  ds.Query('SELECT CAST(149.9 AS DECIMAL(9,3)) AS price, 1234.5 AS amount, 7 AS qty, 12.5 * 2 AS total');\n"
+        "  ds.Step;\n"
+        "  ShowMessage(ds.AsString(0) + '|' + FloatToDBStr(ds.AsFloat(0) * 2) + '|' + FloatToDBStr(ds.AsFloatByName('amount'))\n"
+        "    + '|' + IntToStr(ds.AsInteger(2) + ds.AsIntegerByName('qty')) + '|' + FloatToDBStr(DBStrToFloatDef(ds.AsString(0), -1))\n"
+        "    + '|' + FormatFloat('0.0', ds.AsFloat(3)));\n"
+        "  ds.Free;\n"
+        "end.");
+    const char* const Total[] = {"25,0", "25,0", "25.0", "25,0"};
+    for (int L = 0; L < 4; ++L) {
+        SCOPED_TRACE(DesktopLocales[L]);
+        TScopedDesktopLocale Desktop(DesktopLocales[L]);
+        TMessageRecorder Rec;
+        TCompiler Host;
+        Host.Code = Code;
+        ASSERT_TRUE(Host.CompileCode());
+        ASSERT_TRUE(Host.RunCode()) << Host.LastError().toString().toStdString();
+        EXPECT_EQ(Rec.Messages, QStringList{QStringLiteral("149.900|299.8|1234.5|14|149.9|") + QLatin1String(Total[L])});
+    }
 }

@@ -10,6 +10,7 @@
 #include "shell/MyCrmCore.h"
 #include "shell/NavigationTree.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
@@ -81,3 +82,44 @@ TEST_F(CalendarEntry, EntryOpensTheCalendarInTheTabAndCtrlWAFreeOne)
 }
 
 } // namespace
+
+TEST_F(CalendarEntry, CtrlWBelongsToTheMainWindowOnly)
+{
+    main.LoadWorkplace();
+    main.show();
+    const auto calendars = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<TCalendarForm*>(w) && w->isWindow() ? 1 : 0;
+        return n;
+    };
+    // A window of its own without Ctrl+W (a report window), and one whose own
+    // Ctrl+W closes it (the report designer).
+    QWidget report;
+    report.show();
+    QWidget designer;
+    auto* close = new QAction(&designer);
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    int closed = 0;
+    QObject::connect(close, &QAction::triggered, [&] { ++closed; });
+    designer.addAction(close);
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+
+    const auto ctrlW = [](QWidget& window) {
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    };
+    ctrlW(report);
+    EXPECT_EQ(calendars(), 0) << "the report window opened a calendar";
+    ctrlW(designer);
+    EXPECT_EQ(closed, 1) << "the designer's own Ctrl+W did not fire";
+    EXPECT_EQ(calendars(), 0);
+    ctrlW(main);
+    EXPECT_EQ(calendars(), 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TCalendarForm*>(w))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -100,8 +100,18 @@ TEST_F(LoginWindow, GoodLoginLoadsOnOneConnectionAndStartsTheSession)
 
 TEST_F(LoginWindow, AFailedLoginSpeaksTheChosenLanguage)
 {
-    LogIn(Db, "novak", "wrong", 4);  // English, the list's last entry
-    EXPECT_EQ(Messages, QStringList{QStringLiteral("Can't logon, wrong user name or password.")});
+    // Slovenský, Česky, Deutsch, Magyar, English: nothing can be read from
+    // the server with a wrong password.
+    const char* const Said[] = {
+        "Prihlásenie zlyhalo, nesprávne meno alebo heslo.", "Přihlášení selhalo, nesprávné jméno nebo heslo.",
+        "Anmeldung fehlgeschlagen, falscher Benutzername oder falsches Passwort.",
+        "Sikertelen bejelentkezés, hibás felhasználónév vagy jelszó.", "Can't logon, wrong user name or password."};
+    for (int Language = 0; Language < 5; ++Language) {
+        SCOPED_TRACE(Language);
+        Messages.clear();
+        LogIn(Db, "novak", "wrong", Language);
+        EXPECT_EQ(Messages, QStringList{QString::fromUtf8(Said[Language])});
+    }
 }
 
 TEST_F(LoginWindow, WrongPasswordSavesNothingAndLeavesTheWindowReady)

@@ -9,11 +9,15 @@
 #include "script/host/ScriptHost.h"
 #include "script/host/ScriptWatch.h"
 #include "shell/Quit.h"
+#include "support/ChildProgram.h"
 #include "support/MessageRecorder.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -21,6 +25,8 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -89,4 +95,68 @@ TEST(QuitScript, ClosingTheMainWindowStopsItsScriptAndQuits)
     EXPECT_TRUE(borvik::ShutdownRequested());
     EXPECT_EQ(Rec.Messages, QStringList{QStringLiteral("Skript COMPANY.IMPORT bol zastavený na riadku 3.")});
     borvik::ResetShutdownForTests();
+}
+
+TEST(QuitScript, TheSessionEndingClosesTheBoxesOfAScriptThatKeepsShowingThem)
+{
+    // tests/fixtures/hostile/script-message-loop.pas shows its box again
+    // the moment it is closed: the signal closes the one shown, the script
+    // ends there and the program quits, telling nothing.
+    InstallScriptDialogs();
+    QFile File(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/script-message-loop.pas"));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    TCompiler Host;
+    Host.Code = QString::fromUtf8(File.readAll());
+    Host.ScriptName = QStringLiteral("MSG.LOOP");
+    ASSERT_TRUE(Host.CompileCode());
+    InstallQuitSignals(qApp);
+    int Boxes = 0;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!Box || !Box->isVisible() || Box->property("seen").toBool())
+            return;
+        Box->setProperty("seen", true);
+        if (++Boxes < 3)
+            Box->buttons().value(0)->click();
+        else
+            ::kill(::getpid(), SIGTERM);
+    });
+    Poll.start(10);
+    bool Ran = false;
+    QTimer::singleShot(0, [&] { Ran = !Host.RunCode(); });
+    qApp->exec();  // ends with the signal, once the script has let go
+    Poll.stop();
+    borvik::ResetShutdownForTests();
+    EXPECT_TRUE(Ran);
+    EXPECT_EQ(Host.LastError().className, borvik::script::kScriptStopped);
+    EXPECT_EQ(Boxes, 3);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(QuitScript, TheSessionEndingEndsTheProgramWhateverTheGuiThreadWaitsFor)
+{
+    // In a child process: the program's signals, then the GUI thread in a
+    // call that never returns (opening a named pipe nobody writes, which the
+    // kernel restarts after the signal). The watchdog ends it.
+    if (const QByteArray Fifo = qgetenv("BORVIK_HANGING_ON"); !Fifo.isEmpty()) {
+        InstallQuitSignals(qApp);
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(::getpid(), SIGTERM);
+        }).detach();
+        const int Fd = ::open(Fifo.constData(), O_RDONLY);
+        ADD_FAILURE() << "the open returned " << Fd;
+        return;
+    }
+    QTemporaryDir Dir;
+    const QString Fifo = Dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    qputenv("BORVIK_HANGING_ON", QFile::encodeName(Fifo));
+    const borvik::test::ChildResult Child = borvik::test::RunChild(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=QuitScript.TheSessionEndingEndsTheProgramWhateverTheGuiThreadWaitsFor")}, 60000);
+    qunsetenv("BORVIK_HANGING_ON");
+    EXPECT_TRUE(Child.Finished) << Child.Err.toStdString();
+    EXPECT_EQ(Child.ExitCode, 128 + SIGTERM) << Child.Out.toStdString();
 }

@@ -13,6 +13,8 @@
 #include "core/CrmCheckBox.h"
 #include "core/CrmComboBox.h"
 #include "core/CrmEdit.h"
+#include "core/CrmPicture.h"
+#include "gui/CrmTheme.h"
 #include "core/GridModel.h"
 #include "core/RecordRights.h"
 #include "dashboard/GridExportForm.h"
@@ -32,6 +34,7 @@
 #include "shell/Startup.h"
 #include "support/WaitForRequests.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
@@ -393,21 +396,23 @@ TEST(Rights, ALockedRecordIsWrittenByNoPath)
     struct Path {
         const char* name;
         std::function<void(TAppForm*)> save;
-        bool refusalShown;  // the close and Ctrl+N go on without asking
+        // The refusal of the save, or (closing, Ctrl+N: no question) that
+        // the changes go, and why.
+        const char* said;
     };
     const Path Paths[] = {
         {"Ctrl+S", [](TAppForm* F) {
              for (QShortcut* S : F->findChildren<QShortcut*>())
                  if (S->key() == QKeySequence(Qt::CTRL | Qt::Key_S))
                      emit S->activated();
-         }, true},
-        {"save button", [](TAppForm* F) { emit F->SaveButton()->OnClick(); }, true},
-        {"save and close", [](TAppForm* F) { F->SaveCloseButtonClick(); }, true},
-        {"save and new", [](TAppForm* F) { F->SaveNewButtonClick(); }, true},
-        {"the binding's own save", [](TAppForm* F) { F->CrmData()->Save(); }, true},
-        {"tags", [](TAppForm* F) { emit F->EmailTagsButton()->OnClick(); }, true},
-        {"closing", [](TAppForm* F) { F->close(); }, false},
-        {"Ctrl+N over the changes", [](TAppForm* F) { F->ActNewExecute(); }, false},
+         }, "Záznam je uzamknutý, zmeny nie je možné uložiť"},
+        {"save button", [](TAppForm* F) { emit F->SaveButton()->OnClick(); }, "Záznam je uzamknutý, zmeny nie je možné uložiť"},
+        {"save and close", [](TAppForm* F) { F->SaveCloseButtonClick(); }, "Záznam je uzamknutý, zmeny nie je možné uložiť"},
+        {"save and new", [](TAppForm* F) { F->SaveNewButtonClick(); }, "Záznam je uzamknutý, zmeny nie je možné uložiť"},
+        {"the binding's own save", [](TAppForm* F) { F->CrmData()->Save(); }, "Záznam je uzamknutý, zmeny nie je možné uložiť"},
+        {"tags", [](TAppForm* F) { emit F->EmailTagsButton()->OnClick(); }, "Záznam je uzamknutý, zmeny nie je možné uložiť"},
+        {"closing", [](TAppForm* F) { F->close(); }, "Zmeny sa neuložia: Záznam je uzamknutý"},
+        {"Ctrl+N over the changes", [](TAppForm* F) { F->ActNewExecute(); }, "Zmeny sa neuložia: Záznam je uzamknutý"},
     };
     for (const Path& P : Paths) {
         SCOPED_TRACE(P.name);
@@ -427,8 +432,7 @@ TEST(Rights, ALockedRecordIsWrittenByNoPath)
         Pump(20);
         EXPECT_EQ(S.Value(QStringLiteral("SELECT name FROM crm_company WHERE id = '%1'").arg(Locked)), Before);
         EXPECT_FALSE(S.F.Messages.contains("Uložiť zmeny?"));
-        EXPECT_EQ(S.F.Messages.value(0), P.refusalShown ? QStringLiteral("Záznam je uzamknutý, zmeny nie je možné uložiť")
-                                                        : QString());
+        EXPECT_EQ(S.F.Messages.value(0), QString::fromUtf8(P.said));
     }
     // A new record started over the locked one is not locked.
     Session S(QStringLiteral("admin"));
@@ -509,6 +513,51 @@ TEST(Rights, AFormThatCannotBeSavedIsReadOnlyFromTheStart)
     EXPECT_FALSE(Edit(F, "name")->findChild<QLineEdit*>()->isReadOnly());
     for (TCrmComboBox* Combo : F->Built().Combos)
         EXPECT_TRUE(Combo->isEnabled());
+}
+
+// What a script changes on a locked form (its "Označiť VIP" ticks the box)
+// is never dropped silently: a save is refused with the form's reason and
+// closing says that the change goes, and why. The form's other writing
+// controls take nothing either: the logo's button is disabled, and the
+// disabled list is drawn as the read-only fields are.
+TEST(Rights, AScriptsChangeToALockedFormIsNeverDroppedSilently)
+{
+    Session S(QStringLiteral("admin"));
+    QPointer<TAppForm> F = OpenForm(QStringLiteral("crm_company"), Locked);
+    ASSERT_TRUE(F);
+    F->show();
+    Pump(20);
+    auto* Logo = F->findChild<TCrmPicture*>();
+    ASSERT_TRUE(Logo);
+    EXPECT_FALSE(Logo->Button()->isEnabled());
+    auto* Status = F->findChild<TCrmComboBox*>(QStringLiteral("status_id"));
+    ASSERT_TRUE(Status);
+    const QImage Drawn = Status->grab().toImage();
+    EXPECT_EQ(QColor(Drawn.pixel(3, 3)), CrmColorReadOnlyField);
+    EXPECT_EQ(QColor(Drawn.pixel(Drawn.width() - 3, 3)), CrmColorReadOnlyField);
+
+    auto* Vip = F->findChild<TCrmCheckBox*>(QStringLiteral("is_vip"));
+    ASSERT_TRUE(Vip);
+    ASSERT_FALSE(Vip->Checked());
+    TCrmFlatButton* MarkVip = nullptr;
+    for (TCrmFlatButton* B : F->Built().TopButtons)
+        if (B->Caption() == QStringLiteral("Označiť VIP"))
+            MarkVip = B;
+    ASSERT_TRUE(MarkVip);
+    QTest::mouseClick(MarkVip, Qt::LeftButton, {}, MarkVip->rect().center());
+    Pump(20);
+    EXPECT_TRUE(Vip->Checked());  // shown: scripts may fill a read-only form
+    S.F.Messages.clear();
+    F->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(F));
+    QTest::keyClick(F, Qt::Key_S, Qt::ControlModifier);
+    F->close();
+    Pump(20);
+    EXPECT_TRUE(F.isNull());
+    EXPECT_EQ(S.F.Messages, (QStringList{QStringLiteral("Záznam je uzamknutý, zmeny nie je možné uložiť"),
+                                         QStringLiteral("Zmeny sa neuložia: Záznam je uzamknutý")}));
+    EXPECT_EQ(S.Value(QStringLiteral("SELECT IFNULL(is_vip, 0) FROM crm_company WHERE id = '%1'").arg(Locked)),
+              QStringLiteral("0"));
 }
 
 // An action of the form that writes the record itself: the form shows what

@@ -8,24 +8,35 @@
 #include "script/Supervision.h"
 #include "script/host/ScriptDialogs.h"
 #include "script/host/ScriptHost.h"
+#include "report/EngineText.h"
 #include "report/Report.h"
 #include "report/ScriptPrompts.h"
+#include "report/runner/ReportDialog.h"
+#include "script/host/ScriptWatch.h"
 #include "shell/Startup.h"
 #include "support/WhenShown.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+
+#include <unistd.h>
 
 TEST(Startup, FillsEveryHook)
 {
     // A clean slate: whatever an earlier test left is gone.
     TScopedScriptServices Clean{TScriptServices{}};
     borvik::script::setScriptWatch({});
+    borvik::report::setTextLookup(nullptr);
     TCrmApi Api;
     ScopedCrmApi Installed(&Api);
     QPointer<TDataForm> Data = new TDataForm();
@@ -33,10 +44,18 @@ TEST(Startup, FillsEveryHook)
     InstallProgramHooks(Data);
 
     EXPECT_EQ(MissingScriptServices(), QStringList());
+    // The report engine's messages go through the program's translations.
+    EXPECT_EQ(borvik::report::textLookup(), &TranslateText);
+    QStringList Looked;
+    Api.OnLookup = [&Looked](const QString& Text, const QString&, bool) { Looked << Text; };
+    borvik::report::engineText(QStringLiteral("Zostava nemá stranu"));
+    Api.OnLookup = nullptr;
+    EXPECT_EQ(Looked, QStringList{QStringLiteral("Zostava nemá stranu")});
     const auto Watch = borvik::script::scriptWatch();
     EXPECT_TRUE(Watch.running && Watch.finished);
     const auto Writes = borvik::script::confinedWrites();
-    EXPECT_EQ(Writes.folders.size(), 3);
+    // A template's script writes into the export cache alone.
+    EXPECT_EQ(Writes.folders, QStringList{ExportCacheFolder()});
     EXPECT_TRUE(Writes.refusal);
     const auto Prompts = borvik::report::scriptPrompts();
     EXPECT_TRUE(Prompts.message && Prompts.question && Prompts.input);
@@ -151,7 +170,9 @@ TEST(Startup, TemplateScriptsAskThePerson)
     ASSERT_TRUE(Report.loadFromBytes(Xml).isOk());
     ASSERT_TRUE(Report.prepare().isOk());
     EXPECT_TRUE(Report.scriptMessages().empty()) << Report.scriptMessages().front().text.toStdString();
-    EXPECT_EQ(Seen, QStringList({QStringLiteral("Pozor na sumy"), QStringLiteral("Potvrdenie: Nie,Áno"),
+    // The question comes right after the message: as any box shown again
+    // within a moment, it offers to stop the script too.
+    EXPECT_EQ(Seen, QStringList({QStringLiteral("Pozor na sumy"), QStringLiteral("Potvrdenie: Nie,Zastaviť skript,Áno"),
                                  QStringLiteral("Meno: Eva"), QStringLiteral("Zadajte kód: A1")}));
     ASSERT_EQ(Report.pageCount(), 1);
     QStringList Printed;
@@ -206,4 +227,135 @@ TEST(Startup, AStoppedTemplateScriptClosesItsPromptAndAsksNoMore)
     EXPECT_EQ(Report.scriptMessages().front().text, QStringLiteral("Script stopped"));
     EXPECT_EQ(Report.pageCount(), 1);
 
+}
+
+// A template's script learns the cache folder from [ImagePath]; it must
+// not write there (the web synchronisation uploads what it finds), nor
+// over another template or the settings, nor through a link out of the
+// folder it may write: only its own folder, the export cache.
+TEST(Startup, TemplateScriptsWriteOnlyIntoTheirOwnFolder)
+{
+    StartedProgram Program;
+    QTemporaryDir Elsewhere;
+    const QString Outside = Elsewhere.filePath(QStringLiteral("contract.txt"));
+    {
+        QFile F(Outside);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("signed");
+    }
+    const QString Own = ExportCacheFolder();
+    ASSERT_FALSE(Own.isEmpty());
+    ASSERT_TRUE(QFile::link(Outside, Own + QStringLiteral("linked.txt")));
+    ASSERT_EQ(::link(QFile::encodeName(Outside).constData(), QFile::encodeName(Own + QStringLiteral("second-name.txt")).constData()), 0);
+    const QString Web = Program.Api.AppPath() + QStringLiteral("Cache/web/");
+    const QString Templates = Program.Api.AppDataPath() + QStringLiteral("USER DATA/demo/Reports/");
+    ASSERT_TRUE(QDir().mkpath(Web) && QDir().mkpath(Templates));
+    const struct {
+        QString Path;
+        bool Written;
+    } Cases[] = {
+        {Web + QStringLiteral("evil.html"), false},
+        {Templates + QStringLiteral("company_card.fr3"), false},
+        {Program.Api.AppDataPath() + QStringLiteral("settings.json"), false},
+        {Own + QStringLiteral("linked.txt"), false},
+        {Own + QStringLiteral("second-name.txt"), false},
+        {Own + QStringLiteral("report.csv"), true},
+    };
+    QString Calls;
+    for (const auto& Case : Cases)
+        Calls += QStringLiteral("  Save('%1');\n").arg(Case.Path);
+    const QString Script = QStringLiteral("var L: TStringList; R: String;\n"
+                                          "procedure Save(const F: String);\nbegin\n"
+                                          "  try\n    L.SaveToFile(F);\n    R := R + 'written|';\n"
+                                          "  except\n    R := R + ExceptionMessage + '|';\n  end;\nend;\n"
+                                          "begin\n  L := TStringList.Create;\n  L.Add('<script>evil</script>');\n%1"
+                                          "  Set('Said', '''' + R + '''');\nend.")
+                               .arg(Calls);
+    borvik::report::Report Report;
+    ASSERT_TRUE(Report.loadFromBytes(ScriptedTemplate(Script, QString(), QStringLiteral("[Said]"))).isOk());
+    ASSERT_TRUE(Report.prepare().isOk());
+    ASSERT_EQ(Report.pageCount(), 1);
+    const QStringList Said = Report.prepared().pages.front().items.value(0).text.split(u'|');
+    ASSERT_EQ(Said.size(), int(std::size(Cases)) + 1) << Said.join(u'\n').toStdString();
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        SCOPED_TRACE(Cases[I].Path.toStdString());
+        if (Cases[I].Written) {
+            EXPECT_EQ(Said[qsizetype(I)], QStringLiteral("written"));
+            EXPECT_TRUE(QFile::exists(Cases[I].Path));
+        } else {
+            EXPECT_EQ(Said[qsizetype(I)], QStringLiteral("Skript šablóny zostavy nesmie zapisovať do súboru %1: "
+                                                         "zapisovať smie len do svojho priečinka %2.")
+                                              .arg(Cases[I].Path, Own));
+        }
+    }
+    EXPECT_FALSE(QFile::exists(Web + QStringLiteral("evil.html")));
+    EXPECT_FALSE(QFile::exists(Templates + QStringLiteral("company_card.fr3")));
+    QFile Contract(Outside);
+    ASSERT_TRUE(Contract.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Contract.readAll(), "signed");
+    QFile::remove(Own + QStringLiteral("linked.txt"));
+    QFile::remove(Own + QStringLiteral("second-name.txt"));
+    QFile::remove(Own + QStringLiteral("report.csv"));
+}
+
+// A template that shows its dialog page again every time it is closed:
+// from the second time on the stop window comes with it, within reach over
+// the modal page, and its button ends the script; the report then goes on.
+TEST(Startup, ADialogPageShownAgainAndAgainBringsTheStopWindow)
+{
+    StartedProgram Program;
+    const QString Script = QStringLiteral("begin\n  while True do\n    Ask.ShowModal;\nend.");
+    QByteArray Xml = ScriptedTemplate(Script, QString(), QStringLiteral("Zostava"));
+    Xml.replace("<TfrxReportPage", R"(<TfrxDialogPage Name="Ask" Caption="Výber" ClientWidth="200" ClientHeight="100">
+    <TfrxButtonControl Name="Ok" Left="60" Top="60" Width="75" Height="25" Caption="OK" ModalResult="1"/>
+  </TfrxDialogPage>
+  <TfrxReportPage)");
+    borvik::report::Report Report;
+    ASSERT_TRUE(Report.loadFromBytes(Xml).isOk());
+    Report.setDialogHandler([](borvik::report::DialogPage& Page) { return ShowReportDialog(nullptr, Page); });
+    int Closed = 0;
+    bool Reached = false, Stopped = false;
+    QPointer<QDialog> Last;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!Dialog || !Dialog->isVisible() || Dialog->objectName() != u"Ask")
+            return;
+        if (Stopped) {
+            Dialog->accept();  // the report's own showing of the page, after the script
+            return;
+        }
+        if (QWidget* Watch = ScriptWatchWindow(); Watch && Watch->isVisible()) {
+            auto* Stop = Watch->findChild<QPushButton*>(QStringLiteral("ScriptStop"));
+            ASSERT_TRUE(Stop);
+            // A click as the person makes it, through the window system: a
+            // window the modal page blocks would not get it.
+            QTest::mouseClick(Watch->window()->windowHandle(), Qt::LeftButton, {},
+                              Stop->mapTo(Watch->window(), Stop->rect().center()));
+            Reached = borvik::script::currentScriptRun() && borvik::script::currentScriptRun()->stopRequested();
+            Stopped = true;
+            if (!Reached)  // blocked: end it all the same, so that the test ends
+                borvik::script::currentScriptRun()->outermost()->requestStop();
+            return;
+        }
+        if (Dialog == Last)
+            return;
+        Last = Dialog;
+        if (++Closed > 20) {
+            Stopped = true;
+            borvik::script::currentScriptRun()->outermost()->requestStop();
+            return;
+        }
+        Dialog->reject();
+    });
+    Poll.start(10);
+    const borvik::report::Status Prepared = Report.prepare();
+    Poll.stop();
+    EXPECT_TRUE(Prepared.isOk()) << Prepared.error.toStdString();
+    EXPECT_TRUE(Reached);
+    EXPECT_LE(Closed, 2);
+    ASSERT_EQ(Report.scriptMessages().size(), 1u);
+    EXPECT_EQ(Report.scriptMessages().front().text, QStringLiteral("Script stopped"));
+    EXPECT_EQ(Report.scriptMessages().front().line, 3);
+    EXPECT_EQ(Report.pageCount(), 1);
 }

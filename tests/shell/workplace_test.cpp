@@ -172,15 +172,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "<workplace><section><grid>crm_company</grid><section", {"S+1"}, {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Workplace, FirstEntryIsAVisibleOne)
+TEST_F(Workplace, FirstEntryIsFirstInTreeOrderHiddenOrNot)
 {
-    // The hidden top-level grid entry comes first in tree order but is not shown.
+    // The top-level grid entry before the sections is hidden (it has no
+    // children) and still comes first in tree order.
     const TWorkplace w = ParseWorkplace(
         "<workplace><grid>crm_company</grid><section label=\"A\"/><section label=\"B\">"
         "<dashboard/></section></workplace>",
         context);
     ASSERT_EQ(w.Nodes.size(), 2);
-    EXPECT_EQ(w.FirstEntry(), std::make_optional(std::pair{1, 0}));
+    EXPECT_TRUE(w.Nodes[0].Hidden);
+    EXPECT_EQ(w.FirstEntry(), std::make_optional(std::pair{0, -1}));
     EXPECT_FALSE(ParseWorkplace("<workplace><section/></workplace>", context).FirstEntry());
 }
 

@@ -4,6 +4,8 @@
 // GoogleTest, and readable QStrings in failure messages. Header-only, so
 // tests that need no test server can use it too.
 
+#include "platform/CNumbers.h"
+
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -22,6 +24,10 @@ template <class Application>
 int RunAllTests(int argc, char** argv)
 {
     Application app(argc, argv);
+    // As the program's start-up does: the application object has taken the
+    // desktop's locale into the C library (the suite also runs on a Slovak
+    // desktop).
+    borvik::KeepCNumbers();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -34,6 +34,8 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +44,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -66,15 +69,34 @@ QString Tr(const char* Text)
 
 QIcon GlyphIcon(QChar Glyph)
 {
+    // A designer shows some sixty of them: each glyph is drawn once for the
+    // process, as its own glyph of the font (laying it out as a line of text,
+    // centred as drawText centres one, took a good part of opening a
+    // designer). GUI thread only. Both live as long as the process: freed
+    // at its exit they would outlive the application's fonts.
+    static auto* drawn = new QHash<char16_t, QIcon>;
+    if (const auto it = drawn->constFind(Glyph.unicode()); it != drawn->constEnd())
+        return *it;
+    static const QRawFont& font = *[] {
+        QFont f(IconFontFamily());
+        f.setPixelSize(22);
+        return new QRawFont(QRawFont::fromFont(f));
+    }();
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    QFont f(IconFontFamily());
-    f.setPixelSize(22);
-    p.setFont(f);
-    p.setPen(QColor(0x44, 0x44, 0x44));
-    p.drawText(pixmap.rect(), Qt::AlignCenter, QString(Glyph));
-    return QIcon(pixmap);
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString(Glyph));
+    if (!glyphs.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(glyphs);
+        const qreal advance = font.advancesForGlyphIndexes(glyphs).value(0).x();
+        run.setPositions({QPointF((pixmap.width() - advance) / 2,
+                                  (pixmap.height() - font.ascent() - font.descent()) / 2 + font.ascent())});
+        QPainter p(&pixmap);
+        p.setPen(QColor(0x44, 0x44, 0x44));
+        p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    return *drawn->insert(Glyph.unicode(), QIcon(pixmap));
 }
 
 // The kind's FontAwesome 4.7 glyph; a question mark for one without.

@@ -87,12 +87,22 @@ void bandMembersOf(ClassBuilder& b)
 
 void dataBandMembersOf(ClassBuilder& b)
 {
-    b.property(QStringLiteral("property DataSet: TfrxDataSet read"), [](NativeCall& c) {
-        BandComponent& band = bandSelf(c);
-        if (!band.dataSet)
-            band.dataSet = std::make_shared<DataSetObject>(band.context, band.bandRef.dataSet);
-        c.result = script::objectValue(band.dataSet);
-    });
+    // Set to another band's data set, or to nil: the band then prints its
+    // RowCount rows without data.
+    b.property(
+        QStringLiteral("property DataSet: TfrxDataSet read write"),
+        [](NativeCall& c) {
+            BandComponent& band = bandSelf(c);
+            if (!band.dataSet)
+                band.dataSet = std::make_shared<DataSetObject>(band.context, band.bandRef.dataSet);
+            c.result = script::objectValue(band.dataSet);
+        },
+        [](NativeCall& c) {
+            BandComponent& band = bandSelf(c);
+            const auto* from = c.objArg<DataSetObject>(0);
+            band.bandRef.dataSet = from ? from->name : QString();
+            band.dataSet.reset();
+        });
     b.property(QStringLiteral("property RowCount: Integer read write"), [](NativeCall& c) { c.setResult(bandSelf(c).bandRef.rowCount); },
                [](NativeCall& c) { bandSelf(c).bandRef.rowCount = int(std::clamp<qint64>(c.intArg(0), 0, 1000000)); });
 }

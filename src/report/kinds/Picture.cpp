@@ -38,8 +38,10 @@ ViewComponent& view(NativeCall& c) { return c.self<ViewComponent>(); }
 
 void pictureMembers(ClassBuilder& b)
 {
-    b.property(QStringLiteral("property Picture: TPicture read"),
-               [](NativeCall& c) { c.result = script::objectValue(pictureOf(view(c))); });
+    // Set as the format's setter assigns: another picture's, or none for nil.
+    b.property(QStringLiteral("property Picture: TPicture read write"),
+               [](NativeCall& c) { c.result = script::objectValue(pictureOf(view(c))); },
+               [](NativeCall& c) { setFileLink(view(c).object, pictureLinkArg(c, 0)); });
     b.method(QStringLiteral("procedure LoadFromFile(const FileName: String)"), [](NativeCall& c) {
         QString path = c.strArg(0);
         path.replace(QLatin1Char('\''), QLatin1String("''"));

@@ -115,14 +115,13 @@ Value TfrCrmDataSet::value(const QString& Field) const
     switch (f->DataType()) {
     case dftInteger:
     case dftBoolean: {
-        bool ok = false;
-        const qint64 v = text.toLongLong(&ok);
-        if (ok)
+        // The row set's integer reading: a fraction to the nearest whole
+        // number, other text 0. A number beyond 64 bits is no integer here;
+        // it prints as the server sent it rather than as a wrong number.
+        qint64 v = 0;
+        if (f->TryAsInteger(v))
             return Value(v);
-        if (text == u"true")
-            return Value(qint64(1));
-        const double d = DbTextToFloatDef(text, 0);
-        return Value(qint64(d));
+        return Value(text);
     }
     case dftFloat: return Value(DbTextToFloatDef(text, 0));
     case dftDate: {

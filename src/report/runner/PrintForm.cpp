@@ -375,7 +375,7 @@ void TPrintForm::DesignReportById(const QString& ReportID)
                 endWait();
                 // The live preview shows the report with its data.
                 ShowError(fetched);
-                RunReportDesigner(this, true);
+                RunReportDesigner(this, true, true);
             });
         });
 }

@@ -180,7 +180,7 @@ void EditReport(const QString& ReportName, const QString& ID)
     RunReportDesigner(form.release(), true);
 }
 
-void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt)
+void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt, bool ShowNextTurn)
 {
     if (!Form)
         return;
@@ -219,8 +219,14 @@ void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt)
     if (FormGoesWithIt)
         QObject::connect(designer, &QObject::destroyed, Form, &QObject::deleteLater);
     designer->setWindowState(Qt::WindowMaximized);
-    if (const auto& show = ReportUi().ShowWindow)
-        show(designer);
+    auto show = [designer] {
+        if (const auto& shows = ReportUi().ShowWindow)
+            shows(designer);
+    };
+    if (ShowNextTurn)
+        QMetaObject::invokeMethod(designer, show, Qt::QueuedConnection);
+    else
+        show();
 }
 
 void InstallReportActions(TDataForm* Data)

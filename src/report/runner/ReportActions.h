@@ -20,8 +20,11 @@ void DesignReportById(const QString& ReportID);
 // designer's data, its template file the one the designer saves (a new
 // report when there is none yet). A template already open in a designer
 // brings that one to the front. With FormGoesWithIt the (hidden) report
-// window is the designer's own and goes with it.
-void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt = false);
+// window is the designer's own and goes with it. With ShowNextTurn a new
+// designer is made now and shown on the event loop's next turn: an action
+// that answers a reply keeps the GUI thread for the one or the other, not
+// for both at once.
+void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt = false, bool ShowNextTurn = false);
 
 // The script functions. PreviewReport prepares the report for each ID of
 // "id1|id2|..." into one preview, shown modally; a record that cannot be

@@ -4,6 +4,7 @@
 
 #include "platform/BuildConfig.h"
 #include "platform/Cancellation.h"
+#include "script/host/ScriptWatch.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -31,7 +32,8 @@ TReportUi DefaultUi()
         QMessageBox::information(Parent, QStringLiteral("CRM Borvik"), Text);
     };
     ui.OpenFile = [](const QString& FileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(FileName)); };
-    ui.RunModal = [](QDialog* Dialog) { Dialog->exec(); };
+    // A template's script may show its dialog pages itself: a stop point.
+    ui.RunModal = [](QDialog* Dialog) { ExecScriptModal(*Dialog); };
     ui.ShowWindow = [](QWidget* Window) {
         if (Window->isMinimized())
             Window->setWindowState((Window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

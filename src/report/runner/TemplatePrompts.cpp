@@ -3,7 +3,6 @@
 #include "api/CrmApi.h"
 #include "report/kinds/DialogPage.h"
 #include "report/ScriptPrompts.h"
-#include "script/Supervision.h"
 #include "script/host/GuiThread.h"
 #include "script/host/ScriptWatch.h"
 
@@ -12,7 +11,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
@@ -35,22 +33,14 @@ QWidget* PromptOwner()
     return Over == ScriptWatchWindow() ? nullptr : Over;
 }
 
-// Runs the dialog; a stop asked for its script closes it, as cancelled.
-// The dialog is held by a guard: a window that goes while it is open
-// takes it along.
+// Runs the dialog as a stop point of its script (ScriptWatch.h): a stop
+// asked for the script closes it, as cancelled. The dialog is held by a
+// guard: a window that goes while it is open takes it along.
 template <class D>
 int RunPrompt(const QPointer<D>& Dialog)
 {
     Dialog->setWindowModality(Qt::WindowModal);
-    QTimer Poll;
-    borvik::script::ScriptRun* Run = borvik::script::currentScriptRun();
-    QObject::connect(&Poll, &QTimer::timeout, Dialog.data(), [Dialog, Run] {
-        if (Dialog && Run->stopRequested())
-            Dialog->reject();
-    });
-    if (Run)
-        Poll.start(50);
-    return Dialog->exec();
+    return ExecScriptModal(*Dialog);
 }
 
 void Message(const QString& Text)

@@ -39,7 +39,7 @@ void InstallScriptDialogs()
             Dialog.setTextValue(Value);
             Dialog.setOkButtonText(TranslateText(QStringLiteral("OK")));
             Dialog.setCancelButtonText(TranslateText(QStringLiteral("Zrušiť")));
-            if (Dialog.exec() != QDialog::Accepted)
+            if (ExecScriptModal(Dialog) != QDialog::Accepted)
                 return false;
             Value = Dialog.textValue();
             return true;

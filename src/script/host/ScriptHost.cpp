@@ -10,9 +10,11 @@
 #include "core/CrmGrid.h"
 #include "core/CrmMain.h"
 #include "core/RecordRights.h"
+#include "gui/WindowBusy.h"
 #include "script/host/ScriptControls.h"
 #include "script/host/ScriptLibrary.h"
 #include "script/host/ScriptObjects.h"
+#include "script/host/ScriptWatch.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -141,11 +143,14 @@ TScriptAnswer ScriptMessageBox(TScriptMessageKind Kind, const QString& Text)
     QWidget* Over = QApplication::activeModalWidget();
     if (!Over)
         Over = QApplication::activeWindow();
+    // Never over the watch: it goes when the script ends.
+    if (Over && Over == ScriptWatchWindow())
+        Over = nullptr;
     const bool Question = Kind != TScriptMessageKind::Information;
     const QPointer<QMessageBox> Box =
         new QMessageBox(Question ? QMessageBox::Warning : QMessageBox::Information, Title, Text,
                         Question ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel : QMessageBox::Ok, Over);
-    const int Answer = Box->exec();
+    const int Answer = ExecScriptModal(*Box);
     delete Box.data();
     if (!Question)
         return TScriptAnswer::Ok;
@@ -282,6 +287,8 @@ std::unique_ptr<Executor> TCompiler::Prepare()
 
 bool TCompiler::RunCode()
 {
+    // The window the run belongs to stays while it runs (a close waits).
+    const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
     auto Exec = Prepare();
     if (!Exec)
         return false;
@@ -294,6 +301,7 @@ bool TCompiler::CallScript(const QString& FunctionName)
 {
     if (!FUnit)
         return true;
+    const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
     auto Exec = Prepare();
     if (!Exec)
         return true;
@@ -308,6 +316,7 @@ bool TCompiler::RunBooleanFunction(const QString& FunctionName, bool MustExist, 
 {
     if (!FUnit)
         return DefaultValue;
+    const TWindowBusy Busy(FOwner ? FOwner.data() : FParentForm.data());
     auto Exec = Prepare();
     if (!Exec)
         return DefaultValue;
@@ -339,6 +348,13 @@ QString ScriptEndMessage(const RunError& Error)
         return TranslateText(QStringLiteral("Skript %1 bol zastavený na riadku %2.")).arg(Name).arg(Error.line);
     if (Error.className == kScriptOutOfMemory)
         return TranslateText(QStringLiteral("Nedostatok pamäte: skript %1 bol ukončený na riadku %2.")).arg(Name).arg(Error.line);
+    // A text or an array longer than a script may hold: the script did not
+    // catch it, and ends where it tried.
+    if (Error.className == QLatin1String("EOutOfMemory"))
+        return TranslateText(QStringLiteral("Skript %1 bol ukončený na riadku %2: %3"))
+            .arg(Name)
+            .arg(Error.line)
+            .arg(TranslateQuotedMessage(Error.message));
     return QString();
 }
 
@@ -357,11 +373,12 @@ void ReportScriptEnd(const RunError& Error)
 
 // ---- CallAction ----------------------------------------------------------
 
-void CallAction(const QString& ActionName, const QString& ID)
+void CallAction(const QString& ActionName, const QString& ID, QWidget* Owner)
 {
     TCompiler Host;
     Host.LoadSystemAction(ActionName);
     Host.FormID = ID;
+    Host.SetOwner(Owner);
     if (Host.CompileCode())
         Host.RunCode();
 }

@@ -240,9 +240,10 @@ private:
     borvik::script::RunError FLastError;
 };
 
-// The message for a run that a stop or the memory ceiling ended (empty for
-// any other end): Slovak through the translation lookup, naming the
-// script and line. Shown by every host of scripts.
+// The message for a run that a stop, the memory ceiling or a text past the
+// script's limit ended (empty for any other end): Slovak through the
+// translation lookup, naming the script and line. Shown by every host of
+// scripts.
 QString ScriptEndMessage(const borvik::script::RunError& Error);
 // Shows it when the user should hear of it: not while quitting, and for a
 // stop only from the run that was asked to stop (not from every run it
@@ -250,5 +251,6 @@ QString ScriptEndMessage(const borvik::script::RunError& Error);
 void ReportScriptEnd(const borvik::script::RunError& Error);
 
 // The script function CallAction: runs the stored action ActionName with
-// FormID := ID, no grid and no parent form. Also used by the calendar.
-void CallAction(const QString& ActionName, const QString& ID);
+// FormID := ID, no grid and no parent form. Also used by the calendar, whose
+// window is the Owner: closing it stops the action.
+void CallAction(const QString& ActionName, const QString& ID, QWidget* Owner = nullptr);

@@ -11,6 +11,7 @@
 #include "script/StdLib.h"
 #include "script/host/ScriptHost.h"
 #include "script/host/ScriptObjects.h"
+#include "script/host/ScriptWatch.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -97,14 +98,42 @@ void SyncFtp(const QString& Path, bool Upload)
         Sync(Path, Upload);
 }
 
-// Scripts read number text by the user's number settings. A text those do
-// not read but that is a number as the server writes it ("149.900", from a
-// row set) is read that way: scripts that read server values keep their
-// numbers, and no text becomes another number (where "." groups digits, as
-// in German, the user's reading wins).
+// StrToFloat and StrToFloatDef read number text as the user writes it. A
+// text the user's settings do not read but that is a number as the server
+// writes it is read that way too, so older scripts that pass a value of a
+// row set through them keep their numbers; no text becomes another number.
+// Scripts read the server's numbers without any text of the user's in
+// between: a row set's AsFloat and AsInteger, and DBStrToFloatDef for a
+// value they hold as text.
 bool ScriptTextToFloat(const QString& Text, double& Value)
 {
     return TryStrToFloat(Text, Value) || TryStrToFloat(Text, Value, QLocale::c());
+}
+
+// The user's number settings for the formatting routines: the decimal
+// separator of the user's locale, a blank between thousands, the locale's
+// currency where it has one.
+stdlib::NumberFormat UserNumberFormat()
+{
+    const QLocale Locale = UserNumberLocale();
+    stdlib::NumberFormat Format;
+    Format.decimal = Locale.decimalPoint();
+    const QString Symbol = Locale.currencySymbol(QLocale::CurrencySymbol);
+    if (!Symbol.isEmpty()) {
+        const QString Sample = Locale.toCurrencyString(1.0, Symbol);
+        const qsizetype At = Sample.indexOf(Symbol);
+        const qsizetype Digit = Sample.indexOf(QLatin1Char('1'));
+        Format.currency = Symbol;
+        Format.currencyFirst = At >= 0 && At < Digit;
+        const qsizetype Gap = Format.currencyFirst ? At + Symbol.size() : At - 1;
+        Format.currencySpace = Gap >= 0 && Gap < Sample.size() && Sample[Gap].isSpace();
+    }
+    return Format;
+}
+
+std::vector<Value> ArrayItems(const Value& Array)
+{
+    return Array.h ? static_cast<ArrayObj*>(Array.h.get())->items : std::vector<Value>();
 }
 
 } // namespace
@@ -133,9 +162,12 @@ QString ScriptLoadFile(const QString& FileName, qint64& Bytes)
 {
     QFile File(FileName);
     QByteArray Data;
-    switch (borvik::ReadWholeFile(File, Data)) {
+    QString Error;
+    switch (borvik::ReadRegularFile(File, Data, borvik::limits::LocalFileBytes, &Error)) {
     case borvik::TReadResult::CannotOpen:
-        throw NativeError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, File.errorString()));
+        throw NativeError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, Error));
+    case borvik::TReadResult::NotRegular:
+        throw NativeError(QStringLiteral("Cannot open file \"%1\": Not a regular file").arg(FileName));
     case borvik::TReadResult::TooLarge:
         throw NativeError(borvik::FileTooLargeText(FileName));
     case borvik::TReadResult::Ok:
@@ -172,6 +204,15 @@ void RegisterDataSetScriptClass(Environment& Env)
                [](NativeCall& C) { C.setResult(C.self<D>().Data.AsString(int(C.intArg(0)))); });
     Cls.method(QStringLiteral("function AsStringByName(FieldName: String): String"),
                [](NativeCall& C) { C.setResult(C.self<D>().Data.AsStringByName(C.strArg(0))); });
+    // A column's number as the server sent it, whatever the user's settings.
+    Cls.method(QStringLiteral("function AsFloat(Index: Integer): Extended"),
+               [](NativeCall& C) { C.setResult(DbTextToFloatDef(C.self<D>().Data.AsString(int(C.intArg(0))), 0)); });
+    Cls.method(QStringLiteral("function AsFloatByName(FieldName: String): Extended"),
+               [](NativeCall& C) { C.setResult(DbTextToFloatDef(C.self<D>().Data.AsStringByName(C.strArg(0)), 0)); });
+    Cls.method(QStringLiteral("function AsInteger(Index: Integer): Integer"),
+               [](NativeCall& C) { C.setResult(C.self<D>().Data.AsInteger(int(C.intArg(0)))); });
+    Cls.method(QStringLiteral("function AsIntegerByName(FieldName: String): Integer"),
+               [](NativeCall& C) { C.setResult(C.self<D>().Data.AsIntegerByName(C.strArg(0))); });
     Cls.method(QStringLiteral("function IsNull(Index: Integer): Boolean"),
                [](NativeCall& C) { C.setResult(C.self<D>().Data.IsNull(int(C.intArg(0)))); });
     Cls.method(QStringLiteral("function IsNullByName(FieldName: String): Boolean"),
@@ -333,8 +374,12 @@ void RegisterScriptFunctions(Environment& Env)
 {
     auto Fn = [&Env](const char* Declaration, NativeFn F) { Env.addFunction(QString::fromLatin1(Declaration), std::move(F)); };
 
+    // The script's own boxes and dialogs are stop points: a stop asked
+    // while one showed (or before) ends the script here.
     Fn("procedure ShowMessage(Value: string)", [](NativeCall& C) {
+        ScriptStopPoint();
         ScriptMessage(TScriptMessageKind::Information, Translated(C.strArg(0)));
+        ScriptStopPoint();
     });
     Fn("function ExecSQL(Select: String): String", [](NativeCall& C) { C.setResult(ExecSQL(C.strArg(0))); });
     Fn("function RunSQL(Select: String): String", [](NativeCall& C) { C.setResult(RunSQL(C.strArg(0))); });
@@ -355,7 +400,9 @@ void RegisterScriptFunctions(Environment& Env)
     Fn("function NewGUID: String", [](NativeCall& C) { C.setResult(TGuidEx::ToString(TGuidEx::NewGuid())); });
     Fn("function SafeString(Value: String): String", [](NativeCall& C) { C.setResult(SafeString(C.strArg(0))); });
     Fn("function MessageDlg(Value: String): Boolean", [](NativeCall& C) {
+        ScriptStopPoint();
         C.setResult(ScriptMessage(TScriptMessageKind::Question, Translated(C.strArg(0))) == TScriptAnswer::Yes);
+        ScriptStopPoint();
     });
     Fn("function IntToStrFixed(Value: Integer; NewLength: Integer; FillCharacter:Char): String", [](NativeCall& C) {
         const QString Fill = C.strArg(2);
@@ -364,11 +411,9 @@ void RegisterScriptFunctions(Environment& Env)
     Fn("function MakeURL(const Value: string): String",
        [](NativeCall& C) { C.setResult(TCrmApi::URLCreate(C.strArg(0), true)); });
     Fn("function StringReplace(const S, OldPattern, NewPattern: string): String", [](NativeCall& C) {
-        QString S = C.strArg(0);
         const QString Old = C.strArg(1);
-        if (!Old.isEmpty())
-            S.replace(Old, C.strArg(2), Qt::CaseSensitive);
-        C.setResult(S);
+        C.setResult(Old.isEmpty() ? C.strArg(0)
+                                  : borvik::script::stdlib::replaceText(C.strArg(0), Old, C.strArg(2), true, Qt::CaseSensitive));
     });
     Fn("function StrToFloatDef(const S: string; const Default: Extended): Extended", [](NativeCall& C) {
         double Value = C.realArg(1);
@@ -382,6 +427,17 @@ void RegisterScriptFunctions(Environment& Env)
                               QStringLiteral("EConvertError"));
         C.setResult(Value);
     });
+    // The formatting routines write numbers by the user's settings, as
+    // FloatToStr does; FloatToDBStr writes them for SQL.
+    Fn("function Format(aString: string; const args: array of const): string",
+       [](NativeCall& C) { C.setResult(stdlib::format(C.strArg(0), ArrayItems(C.arg(1)), UserNumberFormat())); });
+    Fn("function FormatFloat(const Format: String; Value: Extended): String",
+       [](NativeCall& C) { C.setResult(stdlib::formatFloat(C.strArg(0), C.realArg(1), UserNumberFormat())); });
+    Fn("function FloatToStrF(Value: Extended; Format: TFloatFormat; Precision, Digits: Integer): String", [](NativeCall& C) {
+        C.setResult(stdlib::floatToStrF(C.realArg(0), int(C.intArg(1)), int(C.intArg(2)), int(C.intArg(3)), UserNumberFormat()));
+    });
+    Fn("function CurrToStr(Value: Currency): String",
+       [](NativeCall& C) { C.setResult(stdlib::floatToStrF(C.realArg(0), 0, 15, 0, UserNumberFormat())); });
     Fn("function DBStrToFloatDef(const S: string; const Default: Extended): Extended",
        [](NativeCall& C) { C.setResult(DBStrToFloatDef(C.strArg(0), C.realArg(1))); });
     Fn("function FloatToStr(Value: Extended): string", [](NativeCall& C) { C.setResult(FloatToStr(C.realArg(0))); });
@@ -422,7 +478,9 @@ void RegisterScriptFunctions(Environment& Env)
     Fn("function InputQuery(const ACaption, APrompt: string; var Value: string): Boolean", [](NativeCall& C) {
         QString Text = C.strArg(2);
         const auto& Query = ScriptServices().InputQuery;
+        ScriptStopPoint();
         const bool Ok = Query && Query(C.strArg(0), C.strArg(1), Text);
+        ScriptStopPoint();
         if (Ok)
             C.arg(2) = Value::string(Text);
         C.setResult(Ok);
@@ -440,7 +498,9 @@ void RegisterScriptFunctions(Environment& Env)
         if (Filter.isEmpty())
             Filter = QStringLiteral("Any file|*.*|Text file|*.txt|CSV file|*.csv");
         const auto& Select = ScriptServices().SelectFile;
+        ScriptStopPoint();
         C.setResult(Select ? Select(Filter) : QString());
+        ScriptStopPoint();
     });
     Fn("function LoadFile(FileName: String): String", [](NativeCall& C) {
         qint64 Bytes = 0;

@@ -1,12 +1,16 @@
 #include "script/host/ScriptWatch.h"
 
 #include "api/CrmApi.h"
+#include "platform/Cancellation.h"
+#include "gui/WindowBusy.h"
 #include "script/Supervision.h"
+#include "script/Value.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
@@ -14,6 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 using namespace borvik::script;
@@ -130,27 +137,41 @@ private:
 QPointer<TScriptWatchWindow> Window;
 
 // While the GUI thread waits in the watch: input reaches only the watch
-// window; a window asked to close stops its scripts and closes once the
-// outermost run has ended.
+// window, and keys typed meanwhile reach their widgets once the outermost
+// run has ended (nothing typed is lost); a window asked to close stops its
+// scripts and closes once the outermost run has ended, the window whose
+// closing ends the program every script.
 class TScriptWatchFilter : public QObject {
 public:
     int Pumping = 0;
     std::vector<QPointer<QWidget>> CloseLater;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> KeysLater;
 
 protected:
     bool eventFilter(QObject* Object, QEvent* Event) override
     {
-        if (!Pumping || !Object->isWidgetType())
+        if (!Pumping)
+            return false;
+        // A key that matched a shortcut (a window's action) comes as this,
+        // to the shortcut's object: kept like a key.
+        if (Event->type() == QEvent::Shortcut) {
+            KeysLater.emplace_back(Object, std::unique_ptr<QEvent>(Event->clone()));
+            return true;
+        }
+        if (!Object->isWidgetType())
             return false;
         auto* Widget = static_cast<QWidget*>(Object);
         switch (Event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (Window && Widget->window() == Window.data())
+                return false;
+            KeysLater.emplace_back(Object, std::unique_ptr<QEvent>(Event->clone()));
+            return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
         case QEvent::ShortcutOverride:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:
@@ -162,7 +183,10 @@ protected:
             // own, or hold what the script works on. A run that names no
             // window (a report's handler) ends with any window closed.
             if (Widget->isWindow() && Widget != Window.data()) {
-                if (!StopRunsOf(Widget) && !AnyGuiRun([](const ScriptRun& Run) { return Run.owner() != nullptr; }))
+                if (ClosingEndsProgram(Widget)) {
+                    if (ScriptRun* Run = currentScriptRun())
+                        Run->outermost()->requestStop();
+                } else if (!StopRunsOf(Widget) && !AnyGuiRun([](const ScriptRun& Run) { return Run.owner() != nullptr; }))
                     if (ScriptRun* Run = currentScriptRun())
                         Run->outermost()->requestStop();
                 CloseLater.emplace_back(Widget);
@@ -206,8 +230,13 @@ void Finished(ScriptRun& Run)
     }
     if (!Filter)
         return;
+    // What was typed meanwhile, in its order, where it was typed.
+    for (auto& [Receiver, Key] : std::exchange(Filter->KeysLater, {}))
+        if (Receiver)
+            QCoreApplication::postEvent(Receiver.data(), Key.release());
     // The windows whose close waited for their script close now, from the
-    // event loop, once the script's host has let go of them.
+    // event loop, once the script's host has let go of them (and once their
+    // own handlers have, gui/WindowBusy.h).
     for (const QPointer<QWidget>& Widget : std::exchange(Filter->CloseLater, {}))
         if (Widget)
             QTimer::singleShot(0, Widget.data(), [W = Widget] {
@@ -216,7 +245,94 @@ void Finished(ScriptRun& Run)
             });
 }
 
+// How soon after a script's modal window closed another one counts as
+// shown again (a loop of message boxes shows the next one at once).
+constexpr std::chrono::milliseconds kModalAgain{1000};
+std::optional<ScriptClock::time_point> LastModalClosed;
+
+// While a script's dialog is modal, the watch lives under it: a window of
+// the dialog's own is not blocked by it, any other would be.
+class TWatchOverModal {
+public:
+    explicit TWatchOverModal(QWidget* Modal)
+    {
+        if (!Window || !Window->isVisible())
+            return;
+        for (QWidget* Up = Modal; Up; Up = Up->parentWidget())
+            if (Up == Window)
+                return;  // shown over the watch itself: it is within reach
+        FFlags = Window->windowFlags();
+        FPos = Window->pos();
+        Window->setParent(Modal, FFlags);
+        Window->move(FPos);
+        Window->show();
+        FMoved = true;
+    }
+    ~TWatchOverModal()
+    {
+        if (!FMoved || !Window)
+            return;
+        Window->setParent(nullptr, FFlags);
+        Window->move(FPos);
+        Window->show();
+    }
+    TWatchOverModal(const TWatchOverModal&) = delete;
+    TWatchOverModal& operator=(const TWatchOverModal&) = delete;
+
+private:
+    Qt::WindowFlags FFlags;
+    QPoint FPos;
+    bool FMoved = false;
+};
+
 } // namespace
+
+void ScriptStopPoint()
+{
+    if (ScriptRun* Run = currentScriptRun())
+        Run->checkpoint(0);
+}
+
+int ExecScriptModal(QDialog& Dialog)
+{
+    ScriptRun* Run = OnGuiThread() ? currentScriptRun() : nullptr;
+    if (!Run)
+        return Dialog.exec();
+    if (Run->stopRequested() || borvik::CancelRequested())
+        return QDialog::Rejected;
+    const bool Again = LastModalClosed && ScriptClock::now() - *LastModalClosed < kModalAgain;
+    if (Again) {
+        if (auto* Box = qobject_cast<QMessageBox*>(&Dialog)) {
+            QPushButton* Stop = Box->addButton(TranslateText(QStringLiteral("Zastaviť skript")), QMessageBox::DestructiveRole);
+            Stop->setObjectName(QStringLiteral("ScriptStopButton"));
+            QObject::connect(Stop, &QPushButton::clicked, Box, [Run] { Run->outermost()->requestStop(); });
+        } else {
+            // The watch comes at the next checkpoint; it is this one.
+            Run->handToWatch();
+            try {
+                Run->checkpoint(0);
+            } catch (const borvik::script::ScriptException&) {
+                // Stopped while the watch showed: the dialog is not shown.
+                return QDialog::Rejected;
+            }
+        }
+    }
+    // A stop asked while it shows (the watch, a closing window) and quitting
+    // close it.
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, &Dialog, [&Dialog, Run] {
+        if (Dialog.isVisible() && (Run->stopRequested() || borvik::CancelRequested()))
+            Dialog.done(QDialog::Rejected);
+    });
+    Poll.start(50);
+    int Result;
+    {
+        const TWatchOverModal Watch(&Dialog);
+        Result = Dialog.exec();
+    }
+    LastModalClosed = ScriptClock::now();
+    return Result;
+}
 
 void InstallScriptWatch()
 {

@@ -100,6 +100,45 @@ TEST_F(ReportDataSet, ValuesAreTypedByTheColumn)
     EXPECT_EQ(S(ds.displayText(QStringLiteral("d_date"))), "2020-01-08");
 }
 
+// Integer columns read as the row set reads integers: a fraction to the
+// nearest whole number (halves to even), text that is no whole number as 0,
+// and a number beyond 64 bits not as a wrapped or clamped integer but as the
+// server wrote it.
+TEST_F(ReportDataSet, IntegerColumnsReadAsTheRowSetReadsIntegers)
+{
+    TfrCrmDataSet server(QStringLiteral("T"));
+    server.SQL = QStringLiteral("SELECT CAST(18446744073709551615 AS UNSIGNED) AS huge, "
+                                "CAST(-9223372036854775808 AS SIGNED) AS lowest, 42 AS answer");
+    ASSERT_TRUE(server.FetchData().isOk());
+    server.first();
+    using T = borvik::report::Value::Type;
+    EXPECT_EQ(server.value(QStringLiteral("huge")).type(), T::Text);
+    EXPECT_EQ(S(server.value(QStringLiteral("huge")).toString()), "18446744073709551615");
+    EXPECT_EQ(server.value(QStringLiteral("lowest")).toInt(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(server.value(QStringLiteral("answer")).toInt(), 42);
+
+    // Values no MariaDB column sends, as other servers may write them.
+    const struct {
+        const char* Json;
+        qint64 Read;
+    } Cases[] = {{"12.7", 13}, {"12.5", 12}, {"13.5", 14}, {"-2.5", -2}, {R"("12.7")", 0}, {R"("abc")", 0},
+                 {R"("-17")", -17}, {"true", 1}, {"null", 0}};
+    for (const auto& C : Cases) {
+        TfrCrmDataSet ds(QStringLiteral("J"));
+        ASSERT_TRUE(ds.LoadReply(QStringLiteral(R"({"header":[{"name":"n","type":"int"}],"data":[{"n":%1}]})")
+                                     .arg(QLatin1String(C.Json)))
+                        .isOk());
+        ds.first();
+        const auto V = ds.value(QStringLiteral("n"));
+        EXPECT_EQ(V.type(), T::Int) << C.Json;
+        EXPECT_EQ(V.toInt(), C.Read) << C.Json;
+    }
+    TfrCrmDataSet beyond(QStringLiteral("J"));
+    ASSERT_TRUE(beyond.LoadReply(QStringLiteral(R"({"header":[{"name":"n","type":"int"}],"data":[{"n":1e30}]})")).isOk());
+    beyond.first();
+    EXPECT_EQ(S(beyond.value(QStringLiteral("n")).toString()), "1e30");
+}
+
 TEST_F(ReportDataSet, RerunGivesTheSameRowsAndEachFieldOnce)
 {
     TfrCrmDataSet ds(QStringLiteral("C"));

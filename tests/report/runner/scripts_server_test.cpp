@@ -8,6 +8,7 @@
 
 #include "report/Formats.h"
 #include "report/Report.h"
+#include "script/Supervision.h"
 #include "support/ChildProgram.h"
 #include "support/WaitForRequests.h"
 
@@ -47,6 +48,21 @@ QStringList PreparedTexts(const borvik::report::Report& R)
 QString Money(double V, const QLocale& Locale)
 {
     return borvik::report::formatPicture(QStringLiteral("#,##0.00"), V, borvik::report::numberSeparators(Locale));
+}
+
+// The company list's template with its (empty) script replaced by the
+// given one, written as the template stores it.
+void ReplaceCompanyListScript(ReportSession& R, const QByteArray& Script)
+{
+    const QString file = R.F.S.Api.AppDBPath(QStringLiteral("Reports")) + QStringLiteral("company_list.fr3");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray xml = f.readAll();
+    f.close();
+    ASSERT_TRUE(xml.contains("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\""));
+    xml.replace("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"", "ScriptText.Text=\"" + Script + "\"");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml);
 }
 
 } // namespace
@@ -137,17 +153,7 @@ TEST(ReportScripts, AScriptThatDoesNotCompileIsReportedOnceAndTheReportShows)
     ReportSession R;
     R.F.S.Api.LoadLangTexts();
     // The company list, its script spoiled in its fourth line.
-    const QString file = R.F.S.Api.AppDBPath(QStringLiteral("Reports")) + QStringLiteral("company_list.fr3");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QByteArray xml = f.readAll();
-    f.close();
-    const QByteArray script = "ScriptText.Text=\"var&#13;&#10;  X: Integer;&#13;&#10;begin&#13;&#10;  X := Nonsense(1);&#13;&#10;end.\"";
-    ASSERT_TRUE(xml.contains("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\""));
-    xml.replace("ScriptText.Text=\"begin&#13;&#10;&#13;&#10;end.\"", script);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(xml);
-    f.close();
+    ReplaceCompanyListScript(R, "var&#13;&#10;  X: Integer;&#13;&#10;begin&#13;&#10;  X := Nonsense(1);&#13;&#10;end.");
 
     TPrintForm form;
     ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
@@ -158,4 +164,37 @@ TEST(ReportScripts, AScriptThatDoesNotCompileIsReportedOnceAndTheReportShows)
     EXPECT_EQ(S(R.Messages[0]), "Skript šablóny má chybu na riadku 4: Neznámy identifikátor 'Nonsense'\n"
                                 "Zostava sa pripravila bez skriptu.");
     EXPECT_GT(form.Report().pageCount(), 1);
+}
+
+// A script that a limit ends is told in the user's language, the reason
+// included: the interpreter's English words have their Slovak rows.
+TEST(ReportScripts, AScriptALimitEndsIsToldInTheUsersLanguage)
+{
+    const struct {
+        const char* Script;  // lines
+        const char* Told;
+    } Cases[] = {
+        {"begin|  while True do ;|end.",
+         "Chyba skriptu šablóny v begin ... end. (riadok 2): Skript vyčerpal povolený počet krokov"},
+        {"var|  L: TStringList;|begin|  L := TStringList.Create;|  while True do L.Add(StringOfChar('x', 1000000 + L.Count));|end.",
+         "Chyba skriptu šablóny v begin ... end. (riadok 5): Nedostatok pamäte"},
+        {"var|  S: String;|begin|  S := DupeString('ab', 40000000);|end.",
+         "Chyba skriptu šablóny v begin ... end. (riadok 4): Reťazec dlhší ako 64 M znakov"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Script);
+        ReportSession R;
+        R.F.S.Api.LoadLangTexts();
+        ReplaceCompanyListScript(R, QByteArray(C.Script).replace("'", "&#39;").replace("|", "&#13;&#10;"));
+
+        borvik::script::setScriptMemoryCeiling(int64_t(256) << 20);
+        TPrintForm form;
+        ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+        form.ViewReportButtonClick();
+        ASSERT_TRUE(WaitForRequests(&form));
+        borvik::script::setScriptMemoryCeiling(0);
+        ASSERT_EQ(R.Messages.size(), 1) << S(R.Messages.join(u';'));
+        EXPECT_EQ(S(R.Messages[0]), C.Told);
+        EXPECT_GT(form.Report().pageCount(), 1);
+    }
 }

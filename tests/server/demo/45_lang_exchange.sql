@@ -33,7 +33,7 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Zošit %1 je chránený heslom', 'Sešit %1 je chráněn heslem'), (5, 'Zošit %1 je chránený heslom', 'The workbook %1 is protected by a password'),
   (2, 'Prvý hárok zošita %1 sa nedá prečítať', 'První list sešitu %1 nelze přečíst'), (5, 'Prvý hárok zošita %1 sa nedá prečítať', 'The first sheet of the workbook %1 cannot be read'),
   (2, 'Prvý hárok zošita sa nedá prečítať: %1 (%2)', 'První list sešitu nelze přečíst: %1 (%2)'), (5, 'Prvý hárok zošita sa nedá prečítať: %1 (%2)', 'The first sheet of the workbook cannot be read: %1 (%2)'),
-  (2, 'Neplatná časť hárka: %1', 'Neplatná část listu: %1'), (5, 'Neplatná časť hárka: %1', 'Invalid sheet part: %1'),
+  (2, 'neplatná časť hárka %1', 'neplatná část listu %1'), (5, 'neplatná časť hárka %1', 'invalid sheet part %1'),
   (2, 'zošit má viac ako %1 hárkov', 'sešit má více než %1 listů'), (5, 'zošit má viac ako %1 hárkov', 'the workbook has more than %1 sheets'),
   (2, 'viac ako %1 zdieľaných textov', 'více než %1 sdílených textů'), (5, 'viac ako %1 zdieľaných textov', 'more than %1 shared strings'),
   (2, 'zdieľaný text č. %1 má viac ako %2 znakov', 'sdílený text č. %1 má více než %2 znaků'), (5, 'zdieľaný text č. %1 má viac ako %2 znakov', 'shared string %1 has more than %2 characters'),
