@@ -14,7 +14,6 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (1, 'Index out of range (%1)', 'Index mimo rozsahu (%1)'),
   (1, 'List index out of bounds (%1)', 'Index zoznamu mimo rozsahu (%1)'),
   (1, 'Out of array range', 'Mimo rozsahu poľa'),
-  (1, 'Out of memory', 'Nedostatok pamäte'),
   (1, 'Stack overflow: too deep recursion', 'Pretečenie zásobníka: príliš hlboká rekurzia'),
   (1, 'Invalid variant operation', 'Neplatná operácia s hodnotou typu Variant'),
   (1, 'Invalid floating point operation', 'Neplatná operácia s desatinným číslom'),
@@ -113,7 +112,9 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (1, 'Unknown field ''%1''', 'Neznáme pole ''%1'''),
   (1, 'Variable required for parameter ''%1''', 'Parameter ''%1'' vyžaduje premennú'),
   (1, 'Wrong number of parameters', 'Nesprávny počet parametrov'),
-  (1, 'RoundTo: digit %1 out of range', 'RoundTo: číslica %1 mimo rozsahu');
+  (1, 'RoundTo: digit %1 out of range', 'RoundTo: číslica %1 mimo rozsahu'),
+  (1, '''%1'' is not a valid component name', '''%1'' nie je platný názov komponentu'),
+  (1, 'Cannot open file "%1". Not a regular file', 'Súbor "%1" sa nedá otvoriť: nie je to obyčajný súbor');
 
 -- The designer's F5 while the report's data is read again.
 INSERT INTO crm_lang_text (language_id, s, t) VALUES
