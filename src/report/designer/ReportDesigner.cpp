@@ -116,7 +116,7 @@ QString TranslatedMessage(const QString& Text)
     return TranslateQuotedMessage(Text);
 }
 
-QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages)
+QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages, bool SayEnded)
 {
     using Kind = borvik::report::ReportScriptMessage::Kind;
     QStringList lines;
@@ -135,7 +135,7 @@ QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptM
             line = Tr("Skript šablóny: %1").arg(TranslatedMessage(m.text));
         } else {
             line = Tr("Chyba skriptu šablóny v %1 (riadok %2): %3").arg(m.routine).arg(m.line).arg(TranslatedMessage(m.text));
-            if (!m.routine.isEmpty() && !ended.contains(m.routine))
+            if (SayEnded && !m.routine.isEmpty() && !ended.contains(m.routine))
                 ended << m.routine;
         }
         if (!lines.contains(line))
@@ -1078,7 +1078,7 @@ bool TReportDesigner::RefreshPreview()
     // A script that failed is said where the preview is looked at: where,
     // and what the pages are without.
     QStringList shown;
-    if (const QString script = ReportScriptMessagesText(FPreviewReport.scriptMessages()); !script.isEmpty())
+    if (const QString script = ReportScriptMessagesText(FPreviewReport.scriptMessages(), true); !script.isEmpty())
         shown = script.split(QLatin1Char('\n'));
     shown << warnings;
     SetStatus(shown.isEmpty() ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())

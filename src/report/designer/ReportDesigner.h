@@ -42,10 +42,12 @@ class TPropertyInspector;
 // language (the interpreter's English with the names it quotes put back).
 QString TranslatedMessage(const QString& Text);
 
-// The template script's messages of a preparation in the person's words,
-// with what the pages shown are without; empty when there are none. The
-// report window and the designer's preview say the same.
-QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages);
+// The template script's messages of a preparation in the person's words;
+// empty when there are none. The report window and the designer's preview
+// say the same; SayEnded (the designer's preview, where the author looks
+// for it) adds what each handler an error ended left undone.
+QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages,
+                                 bool SayEnded = false);
 
 class TReportDesigner : public QDialog {
     Q_OBJECT

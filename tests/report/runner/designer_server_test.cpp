@@ -72,6 +72,15 @@ QString ReportId(ReportSession& R, const QString& Name)
     return R.F.Row(QStringLiteral("SELECT id FROM sys_print WHERE id_name = '%1'").arg(Name))["id"].toString();
 }
 
+// The lines of the designer's message list.
+QStringList Listed(const TReportDesigner& Designer)
+{
+    QStringList texts;
+    for (int i = 0; i < Designer.ScriptMessages()->count(); ++i)
+        texts << Designer.ScriptMessages()->item(i)->text();
+    return texts;
+}
+
 } // namespace
 
 TEST(ReportDesignerServer, ATemplateSavedByTheDesignerPrintsTheSamePages)
@@ -436,9 +445,7 @@ TEST(ReportDesignerServer, TheInterpretersAndTheEnginesMessagesAreListedInTheUse
     // The preview lists the engine's findings with the script's.
     m->setScriptText(QStringLiteral("begin\r\nend."));
     ASSERT_TRUE(designer.RefreshPreview());
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
+    const QStringList texts = Listed(designer);
     EXPECT_TRUE(texts.contains(QStringLiteral("Zostava nemá pás MasterDataX"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(designer.StatusText().contains(QStringLiteral("Zostava nemá pás MasterDataX"))) << designer.StatusText().toStdString();
 }
@@ -453,12 +460,6 @@ TEST(ReportDesignerServer, AFieldTheSourceLacksIsSaidOnceWhereverItPrintsAndGoes
     TReportDesigner designer(form.Report(), form.TemplateFileName(), form.ReportCaption());
     DesignModel* m = designer.Model();
     const QString said = QStringLiteral("Zdroj údajov Company nemá pole nope");
-    auto listed = [&] {
-        QStringList texts;
-        for (int i = 0; i < designer.ScriptMessages()->count(); ++i)
-            texts << designer.ScriptMessages()->item(i)->text();
-        return texts;
-    };
     // On every row, on every page, and after the last row (the summary).
     for (const char* band : {"MasterData1", "PageHeader1", "ReportSummary1"}) {
         SCOPED_TRACE(band);
@@ -466,12 +467,12 @@ TEST(ReportDesignerServer, AFieldTheSourceLacksIsSaidOnceWhereverItPrintsAndGoes
                                              QRectF(600, 0, 100, 18));
         m->setAttribute({memo}, QStringLiteral("Text"), QStringLiteral("X[Company.\"nope\"]X"));
         ASSERT_TRUE(designer.RefreshPreview());
-        EXPECT_EQ(listed(), QStringList{said});
+        EXPECT_EQ(Listed(designer), QStringList{said});
         EXPECT_TRUE(designer.StatusText().endsWith(QStringLiteral(": ") + said)) << designer.StatusText().toStdString();
         // Without the memo the next preview says nothing of it.
         m->remove({memo});
         ASSERT_TRUE(designer.RefreshPreview());
-        EXPECT_EQ(listed(), QStringList());
+        EXPECT_EQ(Listed(designer), QStringList());
         EXPECT_TRUE(designer.StatusText().startsWith(QStringLiteral("Strany: "))) << designer.StatusText().toStdString();
     }
 }
@@ -517,10 +518,7 @@ TEST(ReportDesignerServer, APreviewWhoseScriptFailedSaysWhereAndWhatItIsWithoutI
         const QString error = QStringLiteral("Chyba skriptu šablóny v CheckOnBeforePrint (riadok 5): ") + QString::fromUtf8(c.said);
         EXPECT_EQ(designer.StatusText(),
                   prefix + error + QStringLiteral("; Zostava sa pripravila bez toho, čo mala CheckOnBeforePrint urobiť po chybe."));
-        QStringList texts;
-        for (int i = 0; i < designer.ScriptMessages()->count(); ++i)
-            texts << designer.ScriptMessages()->item(i)->text();
-        EXPECT_EQ(texts, QStringList{QStringLiteral("Riadok 5: CheckOnBeforePrint: ") + QString::fromUtf8(c.said)});
+        EXPECT_EQ(Listed(designer), QStringList{QStringLiteral("Riadok 5: CheckOnBeforePrint: ") + QString::fromUtf8(c.said)});
     }
 }
 
