@@ -322,10 +322,12 @@ std::optional<TCrmSession> JobSession();
 
 // `CrmApi->GetText(text)`, or the text unchanged when there is no server object.
 QString TranslateText(const QString& text);
-// A message that names things in quotes ("Unknown identifier 'Foo'"): the
-// whole text's row, else the row of its pattern with the quoted names as
-// '%1', '%2'... ("Unknown identifier '%1'") and the names put back; the
-// text unchanged when neither has a row.
+// A message that names things ("Unknown identifier 'Foo'", "Index out of
+// range (5)"): the whole text's row, else the row of its pattern with the
+// quoted names, the parenthesised values and the numbers as %1, %2...
+// ("Unknown identifier '%1'", "Index out of range (%1)") and the values
+// put back, else the row of the pattern of the quoted names alone; the text
+// unchanged when none has a row.
 QString TranslateQuotedMessage(const QString& text);
 
 // The API host: env BORVIK_API_HOST, else the build's ApiHost.

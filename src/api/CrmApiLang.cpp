@@ -33,29 +33,52 @@ QString TranslateText(const QString& text)
     return CrmApi ? CrmApi->GetText(text) : text;
 }
 
+namespace {
+
+// The text's pattern with what Names matches as %1, %2... (the match's
+// surroundings kept: 'x' becomes '%1', (5) becomes (%1)) and the values
+// taken out; the translation of the pattern with them put back, or an
+// empty string when the pattern has no row.
+QString TranslatePattern(const QString& text, const QRegularExpression& names)
+{
+    QString key;
+    QStringList values;
+    qsizetype last = 0;
+    for (auto it = names.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int group = m.lastCapturedIndex();
+        values << m.captured(group);
+        key += text.mid(last, m.capturedStart(group) - last) + u'%' + QString::number(values.size());
+        last = m.capturedEnd(group);
+    }
+    if (values.isEmpty())
+        return QString();
+    key += text.mid(last);
+    QString out = TranslateText(key);
+    if (out == key)
+        return QString();
+    for (const QString& v : std::as_const(values))
+        out = out.arg(v);
+    return out;
+}
+
+} // namespace
+
 QString TranslateQuotedMessage(const QString& text)
 {
     if (const QString whole = TranslateText(text); whole != text)
         return whole;
+    // The interpreter's messages name things in quotes, give numbers and
+    // types in parentheses or bare ("Index out of range (5)"); a pattern
+    // with only the quoted names is tried after the one with them all.
+    static const QRegularExpression all(
+        QStringLiteral("'([^']*)'|\"([^\"]*)\"|\\(([^()'\"]*)\\)|(?<![\\w%.])(-?\\d+)(?![\\w.])"));
     static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
-    QString key;
-    QStringList names;
-    qsizetype last = 0;
-    for (auto it = quoted.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        names << m.captured(1);
-        key += text.mid(last, m.capturedStart() - last) + QStringLiteral("'%%1'").arg(names.size());
-        last = m.capturedEnd();
-    }
-    if (names.isEmpty())
-        return text;
-    key += text.mid(last);
-    QString out = TranslateText(key);
-    if (out == key)
-        return text;
-    for (const QString& n : std::as_const(names))
-        out = out.arg(n);
-    return out;
+    if (const QString out = TranslatePattern(text, all); !out.isEmpty())
+        return out;
+    if (const QString out = TranslatePattern(text, quoted); !out.isEmpty())
+        return out;
+    return text;
 }
 
 // ---- Translations ------------------------------------------------------------

@@ -33,11 +33,12 @@ TCrmEdit* NewDesignerEdit(QWidget* Parent, TCrmData* Data, const QString& Field,
     return E;
 }
 
-TDesignerClose AskCloseDesigner(bool Changed)
+TDesignerClose AskCloseDesigner(bool Changed, const QString& Question)
 {
     if (!Changed)
         return TDesignerClose::Close;
-    switch (ScriptMessage(TScriptMessageKind::Question, TranslateText(QStringLiteral("Uložiť zmeny?")))) {
+    switch (ScriptMessage(TScriptMessageKind::Question,
+                          Question.isEmpty() ? TranslateText(QStringLiteral("Uložiť zmeny?")) : Question)) {
     case TScriptAnswer::Yes:
         return TDesignerClose::SaveFirst;
     case TScriptAnswer::No:
@@ -47,9 +48,9 @@ TDesignerClose AskCloseDesigner(bool Changed)
     }
 }
 
-bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save)
+bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save, const QString& Question)
 {
-    switch (AskCloseDesigner(Changed)) {
+    switch (AskCloseDesigner(Changed, Question)) {
     case TDesignerClose::Close:
         return true;
     case TDesignerClose::SaveFirst:

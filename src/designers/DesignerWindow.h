@@ -30,11 +30,13 @@ TCrmEdit* NewDesignerEdit(QWidget* Parent, TCrmData* Data, const QString& Field,
 // when the save worked (SaveFirst: the window stays until the save has
 // answered), No closes without saving, Cancel keeps the window.
 enum class TDesignerClose { Close, SaveFirst, Stay };
-TDesignerClose AskCloseDesigner(bool Changed);
+// Question: the question asked in its place, already in the user's
+// language (one that names what would be lost).
+TDesignerClose AskCloseDesigner(bool Changed, const QString& Question = QString());
 
 // The same for a designer whose save does not wait for the server: Yes
 // saves at once and closes only when the save worked.
-bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save);
+bool MayCloseDesigner(bool Changed, const std::function<bool()>& Save, const QString& Question = QString());
 
 // A designer window's close event: a window closing after its save, or one
 // a non-administrator holds, closes at once; otherwise AskCloseDesigner

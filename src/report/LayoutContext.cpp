@@ -42,8 +42,12 @@ Result LayoutContext::read(const QString& source, const QString& field, FromSnap
     const LayoutSnapshot* snap = m_snapshots.value(s);
     if (!snap && s->eof()) {
         const auto last = m_lastRows->constFind(s);
-        if (last == m_lastRows->constEnd())
+        if (last == m_lastRows->constEnd()) {
+            // Past the last row a field of the source still has to exist: a
+            // summary naming one it lacks prints nothing like any other band.
+            checkField(s, field);
             return {};
+        }
         snap = &*last;
     }
     if (snap) {

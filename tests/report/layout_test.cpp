@@ -1069,12 +1069,14 @@ TEST(ReportLayout, WhatTheReportDoesNotHavePrintsNothingAndIsSaid)
     // No zero total over a band that is not there, no silent empty field:
     // each missing name is said once, in the program's words.
     const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="20" Top="100" Width="700" DataSetName="Companies">%1</TfrxMasterData>
-    <TfrxReportSummary Name="S" Height="20" Top="200" Width="700">%2</TfrxReportSummary>
+    <TfrxReportSummary Name="S" Height="20" Top="200" Width="700">%2%3</TfrxReportSummary>
     <TfrxFooter Name="F" Height="20" Top="150" Width="700" DataSetName="Nowhere"/>)")
                               .arg(Memo(QStringLiteral("M"), 0, 0, 700, 20,
                                         QStringLiteral("<[Companies.\"nope\"]|[Nobody]|[Nowhere.\"x\"]|[Companies.\"name\"]>")),
                                    Memo(QStringLiteral("T"), 0, 0, 300, 20, QStringLiteral("[SUM(<Companies.\"amount\">, MasterDataX)]"),
-                                        QStringLiteral(R"(DisplayFormat.FormatStr="%2.2n" DisplayFormat.Kind="fkNumeric")")));
+                                        QStringLiteral(R"(DisplayFormat.FormatStr="%2.2n" DisplayFormat.Kind="fkNumeric")")),
+                                   // Read after the last row: the source is there, the field is not.
+                                   Memo(QStringLiteral("G"), 300, 0, 300, 20, QStringLiteral("[Companies.\"gone\"]")));
     Report r;
     TableDataSource companies = Companies(3);
     ASSERT_TRUE(PrepareOver(r, bands, companies));
@@ -1082,7 +1084,8 @@ TEST(ReportLayout, WhatTheReportDoesNotHavePrintsNothingAndIsSaid)
     EXPECT_EQ(t, (QStringList{QStringLiteral("<|||Company 1>"), QStringLiteral("<|||Company 2>"), QStringLiteral("<|||Company 3>")}));
     const QStringList said = r.missingTexts({});
     EXPECT_EQ(said, (QStringList{QStringLiteral("Zostava nemá pás MasterDataX"), QStringLiteral("Zdroj údajov Companies nemá pole nope"),
-                                 QStringLiteral("Zostava nemá premennú Nobody"), QStringLiteral("Zostava nemá zdroj údajov Nowhere")}))
+                                 QStringLiteral("Zostava nemá premennú Nobody"), QStringLiteral("Zostava nemá zdroj údajov Nowhere"),
+                                 QStringLiteral("Zdroj údajov Companies nemá pole gone")}))
         << said.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(QLatin1Char('\n')).toStdString();
     // Through the program's lookup.

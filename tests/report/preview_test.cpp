@@ -79,6 +79,32 @@ TEST(ReportPreview, ZoomStaysWithinItsBoundsAndPagesSignalTheirChange)
     EXPECT_EQ(thumbs->count(), 3);
 }
 
+TEST(ReportPreview, ThePageKeysGoPageByPage)
+{
+    // The keys the report window and the designer's preview share.
+    ReportPreview preview;
+    preview.resize(800, 600);
+    preview.show();
+    preview.setReport(ThreePages());
+    auto* area = preview.findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int page;
+    } steps[] = {
+        {Qt::Key_PageDown, Qt::NoModifier, 1},  {Qt::Key_PageDown, Qt::NoModifier, 2},
+        {Qt::Key_PageDown, Qt::NoModifier, 2},  {Qt::Key_Home, Qt::NoModifier, 0},
+        {Qt::Key_End, Qt::ControlModifier, 2},  {Qt::Key_PageUp, Qt::NoModifier, 1},
+        {Qt::Key_Home, Qt::ControlModifier, 0}, {Qt::Key_End, Qt::NoModifier, 2},
+    };
+    for (const auto& s : steps) {
+        QTest::keyClick(area, s.key, s.mods);
+        EXPECT_EQ(preview.currentPage(), s.page) << s.key << " " << int(s.mods);
+    }
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
+}
+
 TEST(ReportPreview, PaintsPagesAndLockingHoldsThePictureBack)
 {
     ReportPreview preview;

@@ -5,6 +5,7 @@
 #include "report/ObjectPrimitives.h"
 #include "report/Renderer.h"
 #include "report/TemplateReader.h"
+#include "report/kinds/Band.h"
 #include "report/kinds/Page.h"
 #include "report/kinds/Report.h"
 
@@ -1241,6 +1242,12 @@ void DesignCanvas::pasteClipboard()
 void DesignCanvas::deleteSelection()
 {
     if (m_selection.isEmpty())
+        return;
+    QList<TemplateNode*> bands;
+    for (TemplateNode* n : std::as_const(m_selection))
+        if (bandKind(n->tag))
+            bands << n;
+    if (!bands.isEmpty() && m_confirmBandDelete && !m_confirmBandDelete(bands))
         return;
     const QList<TemplateNode*> gone = m_selection;
     select({});

@@ -73,6 +73,13 @@ public:
         m_fieldWidth = std::move(width);
     }
 
+    // Asked before a delete takes bands (with all they hold) away; false
+    // keeps them. Unset: no question.
+    void setConfirmBandDelete(std::function<bool(const QList<TemplateNode*>& bands)> confirm)
+    {
+        m_confirmBandDelete = std::move(confirm);
+    }
+
     // Geometry for tests and the window: scene rectangles of a band's area
     // and of an object, and the view position of a scene point.
     QRectF bandArea(const TemplateNode* band) const;
@@ -162,6 +169,7 @@ private:
     bool m_rulerMm = true;
     QString m_insertTag;
     std::function<double(const QString&, const QString&)> m_fieldWidth;
+    std::function<bool(const QList<TemplateNode*>&)> m_confirmBandDelete;
     int m_paints = 0;
 
     // The gesture under way.

@@ -18,6 +18,7 @@
 #include "report/designer/RichTextEditor.h"
 #include "report/view/PreparationProgress.h"
 #include "report/view/ReportPreview.h"
+#include "script/host/ScriptHost.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -41,6 +42,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -114,6 +116,39 @@ QString TranslatedMessage(const QString& Text)
     return TranslateQuotedMessage(Text);
 }
 
+QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages, bool SayEnded)
+{
+    using Kind = borvik::report::ReportScriptMessage::Kind;
+    QStringList lines;
+    bool compile = false;
+    QStringList ended;
+    for (const auto& m : Messages) {
+        QString line;
+        if (m.kind == Kind::Compile && m.line > 0) {
+            // The person printing learns that the script has faults; the
+            // designer's check lists them all.
+            if (compile)
+                continue;
+            line = Tr("Skript šablóny má chybu na riadku %1: %2").arg(m.line).arg(TranslatedMessage(m.text));
+            compile = true;
+        } else if (m.kind == Kind::Compile) {
+            line = Tr("Skript šablóny: %1").arg(TranslatedMessage(m.text));
+        } else {
+            line = Tr("Chyba skriptu šablóny v %1 (riadok %2): %3").arg(m.routine).arg(m.line).arg(TranslatedMessage(m.text));
+            if (SayEnded && !m.routine.isEmpty() && !ended.contains(m.routine))
+                ended << m.routine;
+        }
+        if (!lines.contains(line))
+            lines << line;
+    }
+    if (compile)
+        lines << Tr("Zostava sa pripravila bez skriptu.");
+    // An error ends the handler it hit; the report goes on without the rest.
+    for (const QString& routine : std::as_const(ended))
+        lines << Tr("Zostava sa pripravila bez toho, čo mala %1 urobiť po chybe.").arg(routine);
+    return lines.join(QLatin1Char('\n'));
+}
+
 TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const QString& Caption, QWidget* Parent)
     : QDialog(Parent)
     , FSource(Source)
@@ -166,6 +201,15 @@ TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const 
     connect(FCanvas, &DesignCanvas::selectionChanged, this, &TReportDesigner::UpdateSelection);
     connect(FCanvas, &DesignCanvas::editText, this, &TReportDesigner::EditMemoText);
     connect(FCanvas, &DesignCanvas::message, this, &TReportDesigner::SetStatus);
+    // A band goes with every object on it: one click is not enough for that.
+    FCanvas->setConfirmBandDelete([this](const QList<TemplateNode*>& Bands) {
+        QStringList names;
+        for (const TemplateNode* b : Bands)
+            names << common::Name.text(*b);
+        return Confirm((Bands.size() == 1 ? Tr("Vymazať pás %1 so všetkými jeho objektmi?")
+                                          : Tr("Vymazať pásy %1 so všetkými ich objektmi?"))
+                           .arg(names.join(QStringLiteral(", "))));
+    });
     connect(FCanvas, &DesignCanvas::insertFinished, this, [this] {
         for (QAction* a : std::as_const(FActions))
             if (a->objectName().startsWith(u"insert:"))
@@ -247,7 +291,7 @@ void TReportDesigner::BuildActions()
     AddAction(QStringLiteral("close"), Tr("Zavrieť"), QChar(0xf00d), QKeySequence(Qt::CTRL | Qt::Key_W),
               [this] { close(); });
     AddAction(QStringLiteral("preview"), Tr("Náhľad"), QChar(0xf06e), QKeySequence(Qt::Key_F5),
-              [this] { RefreshPreview(); });
+              [this] { ReadDataAndPreview(); });
     AddAction(QStringLiteral("undo"), Tr("Späť"), QChar(0xf0e2), QKeySequence(Qt::CTRL | Qt::Key_Z),
               onTab([](QsciScintilla* E) { E->undo(); }, [this] { FModel.undo(); }));
     AddAction(QStringLiteral("redo"), Tr("Znova"), QChar(0xf01e), QKeySequence(Qt::CTRL | Qt::Key_Y),
@@ -325,8 +369,15 @@ void TReportDesigner::BuildActions()
             ShowMessage(Tr("Zostava musí mať aspoň jednu stránku."));
             return;
         }
+        if (!Confirm(Tr("Vymazať stránku %1 so všetkým, čo je na nej?").arg(common::Name.text(*page))))
+            return;
         FModel.remove({page});
     });
+}
+
+bool TReportDesigner::Confirm(const QString& Question)
+{
+    return ScriptMessage(TScriptMessageKind::Question, Question) == TScriptAnswer::Yes;
 }
 
 void TReportDesigner::ShowPage(TemplateNode* Page)
@@ -1019,17 +1070,53 @@ bool TReportDesigner::RefreshPreview()
             lines << warnings.back();
             numbers << 0;
         }
-    if (!lines.isEmpty())
+    // The previous run's messages go: what is listed is this run's.
+    if (lines.isEmpty())
+        FMessages->clear();
+    else
         ShowScriptMessages(lines, numbers);
-    SetStatus(warnings.isEmpty() ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
-                                 : Tr("Šablóna %1: %2").arg(FFileName, warnings.join(QStringLiteral("; "))));
+    // A script that failed is said where the preview is looked at: where,
+    // and what the pages are without.
+    QStringList shown;
+    if (const QString script = ReportScriptMessagesText(FPreviewReport.scriptMessages(), true); !script.isEmpty())
+        shown = script.split(QLatin1Char('\n'));
+    shown << warnings;
+    SetStatus(shown.isEmpty() ? Tr("Strany: ") + QString::number(FPreviewReport.pageCount())
+                              : Tr("Šablóna %1: %2").arg(FFileName, shown.join(QStringLiteral("; "))));
     if (FTabs->currentIndex() != PreviewTab) {
         FSwitching = true;
         FTabs->setCurrentIndex(PreviewTab);
         FLastTab = PreviewTab;
         FSwitching = false;
     }
+    // The page keys work at once, as in the report window.
+    FPreview->setFocus();
     return true;
+}
+
+void TReportDesigner::SetReadData(std::function<void(std::function<void()>)> Read)
+{
+    FReadData = std::move(Read);
+}
+
+void TReportDesigner::ReadDataAndPreview()
+{
+    if (!FReadData) {
+        RefreshPreview();
+        return;
+    }
+    // A second F5 while the server answers the first would only ask again.
+    if (FReading)
+        return;
+    FReading = true;
+    SetStatus(Tr("Načítavajú sa údaje zostavy…"));
+    QPointer<TReportDesigner> self(this);
+    FReadData([self] {
+        if (!self)
+            return;
+        self->FReading = false;
+        self->RefreshPreview();
+    });
 }
 
 bool TReportDesigner::CheckScript()
@@ -1292,7 +1379,11 @@ double TReportDesigner::FieldWidth(const QString& DataSet, const QString& Field)
 
 void TReportDesigner::reject()
 {
-    if (!MayCloseDesigner(IsModified(), [this] { return Save(); }))
+    // Several templates may be open (and the program quitting asks each):
+    // the question says which one.
+    const QString file = QFileInfo(FFileName).fileName();
+    const QString name = FCaption.isEmpty() ? file : file.isEmpty() ? FCaption : QStringLiteral("%1 (%2)").arg(FCaption, file);
+    if (!MayCloseDesigner(IsModified(), [this] { return Save(); }, Tr("Uložiť zmeny v šablóne %1?").arg(name)))
         return;
     // Nothing asks again on the way out.
     FScript->SetModified(false);

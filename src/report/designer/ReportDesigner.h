@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QMap>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -39,6 +41,13 @@ class TPropertyInspector;
 // A message of the template's script or of the engine in the person's
 // language (the interpreter's English with the names it quotes put back).
 QString TranslatedMessage(const QString& Text);
+
+// The template script's messages of a preparation in the person's words;
+// empty when there are none. The report window and the designer's preview
+// say the same; SayEnded (the designer's preview, where the author looks
+// for it) adds what each handler an error ended left undone.
+QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages,
+                                 bool SayEnded = false);
 
 class TReportDesigner : public QDialog {
     Q_OBJECT
@@ -82,6 +91,13 @@ public:
     // Prepares the report with the edited template into the preview tab,
     // without saving; false (and why) when it could not.
     bool RefreshPreview();
+    // How the report's data is read again, as the report window's
+    // "Zobraziť" reads it (off the GUI thread): Done comes on the GUI thread
+    // once the sources hold the new rows. F5 reads with it, then prepares
+    // the preview; without it F5 prepares with the data held.
+    void SetReadData(std::function<void(std::function<void()> Done)> Read);
+    // F5: the data read again, then RefreshPreview.
+    void ReadDataAndPreview();
     // Compiles the script; its messages go to the script tab's list.
     bool CheckScript();
     // Adds a band of a kind where it belongs (a data band asks for its
@@ -125,6 +141,8 @@ private:
     void SetStatus(const QString& Text);
     void ShowScriptMessages(const QStringList& Lines, const QList<int>& Numbers);
     void ShowMessage(const QString& Text);
+    // A yes-or-no question (already in the user's language): true on yes.
+    bool Confirm(const QString& Question);
     double FieldWidth(const QString& DataSet, const QString& Field);
     QAction* AddAction(const QString& Name, const QString& Caption, QChar Icon, const QKeySequence& Key,
                        std::function<void()> Run);
@@ -169,4 +187,6 @@ private:
     // The status describes the selection (and goes when it is emptied).
     bool FSelectionStatus = false;
     QToolButton* FBandButton = nullptr;
+    std::function<void(std::function<void()>)> FReadData;
+    bool FReading = false;
 };

@@ -180,33 +180,6 @@ bool TPrintForm::ShowError(const Status& S)
     return true;
 }
 
-QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages)
-{
-    using Kind = borvik::report::ReportScriptMessage::Kind;
-    QStringList lines;
-    bool compile = false;
-    for (const auto& m : Messages) {
-        QString line;
-        if (m.kind == Kind::Compile && m.line > 0) {
-            // The person printing learns that the script has faults; the
-            // designer's check lists them all.
-            if (compile)
-                continue;
-            line = Tr("Skript šablóny má chybu na riadku %1: %2").arg(m.line).arg(TranslatedMessage(m.text));
-            compile = true;
-        } else if (m.kind == Kind::Compile) {
-            line = Tr("Skript šablóny: %1").arg(TranslatedMessage(m.text));
-        } else {
-            line = Tr("Chyba skriptu šablóny v %1 (riadok %2): %3").arg(m.routine).arg(m.line).arg(TranslatedMessage(m.text));
-        }
-        if (!lines.contains(line))
-            lines << line;
-    }
-    if (compile)
-        lines << Tr("Zostava sa pripravila bez skriptu.");
-    return lines.join(QLatin1Char('\n'));
-}
-
 void TPrintForm::ShowScriptMessages()
 {
     // What the template names and the data does not have printed nothing:

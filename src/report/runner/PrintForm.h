@@ -35,10 +35,6 @@ namespace borvik::report {
 class ReportPreview;
 }
 
-// The template script's messages of a preparation in the person's words;
-// empty when there are none.
-QString ReportScriptMessagesText(const std::vector<borvik::report::ReportScriptMessage>& Messages);
-
 class TPrintForm : public QWidget {
     Q_OBJECT
 public:

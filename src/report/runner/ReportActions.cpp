@@ -19,6 +19,7 @@
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>
+#include <QPointer>
 
 using borvik::report::Status;
 
@@ -202,6 +203,19 @@ void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt, bool ShowNextTurn)
     auto* designer = new TReportDesigner(Form->Report(), file, Form->ReportCaption());
     designer->setAttribute(Qt::WA_DeleteOnClose);
     Form->SetDesigner(designer);
+    // F5 shows the data as it is now, read as "Zobraziť" reads it: after a
+    // query that failed, what the sources hold, and then why.
+    designer->SetReadData([form = QPointer<TPrintForm>(Form)](std::function<void()> Done) {
+        if (!form) {
+            Done();
+            return;
+        }
+        form->PrepareDataThen([form, Done](const borvik::report::Status& S) {
+            Done();
+            if (form)
+                form->ShowError(S);
+        });
+    });
     if (FormGoesWithIt)
         QObject::connect(designer, &QObject::destroyed, Form, &QObject::deleteLater);
     designer->setWindowState(Qt::WindowMaximized);

@@ -3,6 +3,7 @@
 #include "report/Renderer.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QPainter>
@@ -135,6 +136,10 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent)
     m_scroll->setWidget(m_view);
     layout->addWidget(m_thumbs);
     layout->addWidget(m_scroll, 1);
+    // The page keys go page by page wherever the preview is shown (the
+    // scroll area alone would move a screenful, and not at all to the end).
+    m_scroll->installEventFilter(this);
+    setFocusProxy(m_scroll);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateCurrentFromScroll(); });
     connect(m_thumbs, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != m_page)
@@ -180,6 +185,24 @@ void ReportPreview::scrollToPage(int page)
     m_scrollingToPage = true;
     m_scroll->verticalScrollBar()->setValue(m_view->pageTop(page) - kPageGap);
     m_scrollingToPage = false;
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier || mods == Qt::ControlModifier) {
+            switch (key->key()) {
+            case Qt::Key_PageDown: setCurrentPage(m_page + 1); return true;
+            case Qt::Key_PageUp: setCurrentPage(m_page - 1); return true;
+            case Qt::Key_Home: setCurrentPage(0); return true;
+            case Qt::Key_End: setCurrentPage(pageCount() - 1); return true;
+            default: break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportPreview::setCurrentPage(int page)

@@ -58,6 +58,9 @@ signals:
     void pageChanged(int page);
     void zoomChanged(double zoom);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
     void updateCurrentFromScroll();

@@ -72,6 +72,15 @@ QString ReportId(ReportSession& R, const QString& Name)
     return R.F.Row(QStringLiteral("SELECT id FROM sys_print WHERE id_name = '%1'").arg(Name))["id"].toString();
 }
 
+// The lines of the designer's message list.
+QStringList Listed(const TReportDesigner& Designer)
+{
+    QStringList texts;
+    for (int i = 0; i < Designer.ScriptMessages()->count(); ++i)
+        texts << Designer.ScriptMessages()->item(i)->text();
+    return texts;
+}
+
 } // namespace
 
 TEST(ReportDesignerServer, ATemplateSavedByTheDesignerPrintsTheSamePages)
@@ -334,7 +343,8 @@ TEST(ReportDesignerServer, ClosingWithUnsavedChangesAsks)
         designer.Model()->remove({designer.Model()->findByName(QStringLiteral("Title"))});
         R.F.Answers.push_back(c.answer);
         designer.reject();
-        EXPECT_EQ(R.F.Messages, QStringList{QStringLiteral("Uložiť zmeny?")});
+        // Which template: the program quitting asks each one open.
+        EXPECT_EQ(R.F.Messages, QStringList{QStringLiteral("Uložiť zmeny v šablóne Zoznam firiem (company_list.fr3)?")});
         EXPECT_EQ(designer.isVisible(), !c.closed);
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -435,9 +445,147 @@ TEST(ReportDesignerServer, TheInterpretersAndTheEnginesMessagesAreListedInTheUse
     // The preview lists the engine's findings with the script's.
     m->setScriptText(QStringLiteral("begin\r\nend."));
     ASSERT_TRUE(designer.RefreshPreview());
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
+    const QStringList texts = Listed(designer);
     EXPECT_TRUE(texts.contains(QStringLiteral("Zostava nemá pás MasterDataX"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(designer.StatusText().contains(QStringLiteral("Zostava nemá pás MasterDataX"))) << designer.StatusText().toStdString();
+}
+
+TEST(ReportDesignerServer, AFieldTheSourceLacksIsSaidOnceWhereverItPrintsAndGoesWithIt)
+{
+    ReportSession R;
+    R.F.S.Api.LoadLangTexts();
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true));
+    ASSERT_TRUE(form.PrepareData());
+    TReportDesigner designer(form.Report(), form.TemplateFileName(), form.ReportCaption());
+    DesignModel* m = designer.Model();
+    const QString said = QStringLiteral("Zdroj údajov Company nemá pole nope");
+    // On every row, on every page, and after the last row (the summary).
+    for (const char* band : {"MasterData1", "PageHeader1", "ReportSummary1"}) {
+        SCOPED_TRACE(band);
+        TemplateNode* memo = m->insertObject(m->findByName(QString::fromLatin1(band)), QStringLiteral("TfrxMemoView"),
+                                             QRectF(600, 0, 100, 18));
+        m->setAttribute({memo}, QStringLiteral("Text"), QStringLiteral("X[Company.\"nope\"]X"));
+        ASSERT_TRUE(designer.RefreshPreview());
+        EXPECT_EQ(Listed(designer), QStringList{said});
+        EXPECT_TRUE(designer.StatusText().endsWith(QStringLiteral(": ") + said)) << designer.StatusText().toStdString();
+        // Without the memo the next preview says nothing of it.
+        m->remove({memo});
+        ASSERT_TRUE(designer.RefreshPreview());
+        EXPECT_EQ(Listed(designer), QStringList());
+        EXPECT_TRUE(designer.StatusText().startsWith(QStringLiteral("Strany: "))) << designer.StatusText().toStdString();
+    }
+}
+
+TEST(ReportDesignerServer, APreviewWhoseScriptFailedSaysWhereAndWhatItIsWithoutInTheUsersLanguage)
+{
+    ReportSession R;
+    R.F.S.Api.LoadLangTexts();
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true));
+    ASSERT_TRUE(form.PrepareData());
+    TReportDesigner designer(form.Report(), form.TemplateFileName(), form.ReportCaption());
+    DesignModel* m = designer.Model();
+    const QString prefix = QStringLiteral("Šablóna %1: ").arg(form.TemplateFileName());
+
+    // A script that does not compile: the pages are without all of it.
+    m->setScriptText(QStringLiteral("begin\r\n  Nope;\r\nend."));
+    ASSERT_TRUE(designer.RefreshPreview());
+    EXPECT_EQ(designer.StatusText(), prefix + QStringLiteral("Skript šablóny má chybu na riadku 2: Neznámy identifikátor 'Nope'; "
+                                                             "Zostava sa pripravila bez skriptu."));
+
+    // Errors while it runs, each in the words of the person, with the
+    // values the interpreter names.
+    TemplateNode* memo = m->insertObject(m->findByName(QStringLiteral("MasterData1")), QStringLiteral("TfrxMemoView"),
+                                         QRectF(600, 0, 100, 18));
+    m->setAttribute({memo}, QStringLiteral("OnBeforePrint"), QStringLiteral("CheckOnBeforePrint"));
+    const struct {
+        const char* statement;
+        const char* said;
+    } cases[] = {
+        {"i := 10 div i;", "Delenie nulou"},
+        {"i := StrToInt('abc');", "'abc' nie je platné celé číslo"},
+        {"l := TStringList.Create; s := l[5];", "Index zoznamu mimo rozsahu (5)"},
+        {"l := nil; s := l.Text;", "Prístup k objektu, ktorý nie je (nil)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        m->setScriptText(QStringLiteral("procedure CheckOnBeforePrint(Sender: TfrxComponent);\r\n"
+                                        "var i: Integer; s: String; l: TStringList;\r\nbegin\r\n  i := 0;\r\n  %1\r\nend;\r\n"
+                                        "begin\r\nend.")
+                             .arg(QString::fromUtf8(c.statement)));
+        ASSERT_TRUE(designer.RefreshPreview());
+        const QString error = QStringLiteral("Chyba skriptu šablóny v CheckOnBeforePrint (riadok 5): ") + QString::fromUtf8(c.said);
+        EXPECT_EQ(designer.StatusText(),
+                  prefix + error + QStringLiteral("; Zostava sa pripravila bez toho, čo mala CheckOnBeforePrint urobiť po chybe."));
+        EXPECT_EQ(Listed(designer), QStringList{QStringLiteral("Riadok 5: CheckOnBeforePrint: ") + QString::fromUtf8(c.said)});
+    }
+}
+
+TEST(ReportDesignerServer, F5ShowsTheDataAsItIsNow)
+{
+    ReportSession R;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), false));
+    QPointer<TReportDesigner> designer;
+    R.OnModal = [&](QDialog* D) { designer = qobject_cast<TReportDesigner*>(D); };
+    form.EditButtonClick();
+    ASSERT_TRUE(WaitForRequests(&form));
+    ASSERT_TRUE(designer);
+    auto f5 = [&] {
+        designer->Action(QStringLiteral("preview"))->trigger();
+        EXPECT_TRUE(WaitForRequests(&form));
+        QStringList texts;
+        for (const PreparedPage& page : designer->Preview()->report().pages)
+            texts << Texts(page);
+        return texts;
+    };
+    const QString first = R.F.S.FirstRow(QStringLiteral("SELECT name FROM crm_company ORDER BY name"))["name"].toString();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(f5().contains(first));
+    // Changed in the database after the designer opened: F5 reads it, as
+    // the report window's "Zobraziť" does.
+    R.F.S.Sql(QStringLiteral("UPDATE crm_company SET name = 'AAA Nová firma' WHERE name = '%1'").arg(first));
+    const QStringList now = f5();
+    EXPECT_TRUE(now.contains(QStringLiteral("AAA Nová firma"))) << now.join(u'|').toStdString();
+    EXPECT_FALSE(now.contains(first));
+    EXPECT_TRUE(designer->StatusText().startsWith(QStringLiteral("Strany: "))) << designer->StatusText().toStdString();
+}
+
+TEST(ReportDesignerServer, DeletingABandOrAPageAsksFirstAndAnObjectGoesAtOnce)
+{
+    ReportSession R;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true));
+    TReportDesigner designer(form.Report(), form.TemplateFileName(), form.ReportCaption());
+    DesignModel* m = designer.Model();
+    designer.Canvas()->select({m->findByName(QStringLiteral("Title"))});
+    designer.Action(QStringLiteral("delete"))->trigger();
+    EXPECT_TRUE(R.F.Messages.isEmpty());
+    EXPECT_FALSE(m->findByName(QStringLiteral("Title")));
+
+    TemplateNode* page = m->insertPage(false);
+    ASSERT_TRUE(page);
+    const qsizetype pages = m->pages().size();
+    for (const TScriptAnswer answer : {TScriptAnswer::No, TScriptAnswer::Cancel, TScriptAnswer::Yes}) {
+        SCOPED_TRACE(int(answer));
+        const bool kept = answer != TScriptAnswer::Yes;
+        R.F.Messages.clear();
+        R.F.Answers.push_back(answer);
+        designer.ShowPage(m->pages().front());
+        designer.Canvas()->select({m->findByName(QStringLiteral("PageHeader1"))});
+        ASSERT_EQ(designer.Canvas()->selection().size(), 1);
+        designer.Action(QStringLiteral("delete"))->trigger();
+        EXPECT_EQ(R.F.Messages, QStringList{QStringLiteral("Vymazať pás PageHeader1 so všetkými jeho objektmi?")});
+        EXPECT_EQ(m->findByName(QStringLiteral("PageHeader1")) != nullptr, kept);
+
+        R.F.Messages.clear();
+        R.F.Answers.push_back(answer);
+        designer.ShowPage(page);
+        designer.Action(QStringLiteral("page:delete"))->trigger();
+        ASSERT_EQ(R.F.Messages.size(), 1);
+        EXPECT_TRUE(R.F.Messages[0].startsWith(QStringLiteral("Vymazať stránku "))) << R.F.Messages[0].toStdString();
+        EXPECT_TRUE(R.F.Messages[0].endsWith(QStringLiteral(" so všetkým, čo je na nej?")));
+        EXPECT_EQ(m->pages().size(), kept ? pages : pages - 1);
+    }
 }
