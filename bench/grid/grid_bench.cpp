@@ -99,8 +99,10 @@ int main(int argc, char** argv)
         tick.start();
         probe.start();
         grid.Open([&] { done = true; });
+        // The GUI thread sleeps between events, as in the program: polling
+        // would take a core from the worker on a busy machine.
         while (!done)
-            app.processEvents(QEventLoop::AllEvents, 5);
+            app.processEvents(QEventLoop::WaitForMoreEvents);
         const double ms = double(arrival.nsecsElapsed()) / 1e6;
         // Let the view lay out and paint the new rows too.
         for (int k = 0; k < 20; ++k)

@@ -3,9 +3,8 @@
 // is not counted; our side is timed around the call (compiling excluded).
 // Both sides count the processor time of their process (os.clock is
 // clock()), so a busy machine that keeps either waiting for a processor
-// does not tilt the ratio.
-// Goals (ratio to Lua, the median of the rounds' own ratios): integer loop
-// 0.6, fib 0.7, strings 0.4, string list 0.45, native calls 0.6.
+// does not tilt the ratio. Each workload prints its goal (a ratio to Lua)
+// and marks a miss.
 //
 //   bench_script                  all workloads, against Lua
 //   bench_script fib --once       one run of the matching workloads, no Lua
@@ -13,11 +12,13 @@
 
 #include "script/Executor.h"
 #include "support/Goals.h"
+#include "support/Goals.h"
 
 #include <QProcess>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 using namespace borvik::script;
 
@@ -91,41 +92,44 @@ int main(int argc, char **argv)
     env->addFunction(QStringLiteral("procedure Check(X: Int64)"), [](NativeCall &c) {
         if (c.intArg(0) <= 0) throw NativeError(QStringLiteral("bad result"));
     });
+    if (!once) std::printf("scripts against Lua 5.4, processor time; each ratio the median of its pairs' own ratios\n");
     bool allOk = true;
     for (const auto &w : kWorkloads) {
         if (!only.isEmpty() && !QString::fromLatin1(w.name).contains(only)) continue;
         CompileResult c = compile(QString::fromUtf8(w.pascal), env, QString::fromLatin1(w.name));
         if (!c.ok()) {
-            std::printf("%-26s compile error: %s\n", w.name, c.messages[0].toString().toUtf8().constData());
+            std::printf("%s: compile error: %s\n", w.name, c.messages[0].toString().toUtf8().constData());
             allOk = false;
             continue;
         }
-        // Lua, then ours, seven rounds: both sides of a round see the same
-        // machine load.
-        bench::TPaired pairs;
-        for (int rep = 0; rep < (once ? 1 : bench::Rounds(7)) && allOk; ++rep) {
-            const double l = once ? -1 : luaSeconds(w.lua);
+        bool failed = false;
+        const auto ours = [&] {
+            if (failed) return 0.0;
             Executor ex(c.unit);
             const double t0 = cpuSeconds();
             RunResult r = ex.call(QStringLiteral("Run"));
             const double s = cpuSeconds() - t0;
             if (!r.ok()) {
-                std::printf("%-26s run error: %s\n", w.name, r.error.toString().toUtf8().constData());
-                allOk = false;
-                break;
+                std::printf("%s: run error: %s\n", w.name, r.error.toString().toUtf8().constData());
+                failed = true;
             }
-            if (!once && l <= 0) {
-                allOk = false;
-                break;
-            }
-            pairs.Add(l, s);
+            return s;
+        };
+        if (once) {
+            ours();
+            allOk = allOk && !failed;
+            continue;
         }
-        if (!allOk) continue;
-        const std::string name = w.name;
-        bench::Figure(name + ": ours, median", bench::Median(pairs.Ours), " s");
-        if (once) continue;
-        bench::Figure(name + ": Lua 5.4, median", bench::Median(pairs.Reference), " s");
-        bench::RatioAtMost(name + ": ours / Lua 5.4", pairs, w.goal);
+        // Lua, then ours, seven times: each pair sees the same load.
+        const bench::TPaired pairs = bench::Interleave(bench::Rounds(7), [&] { return failed ? 0.0 : luaSeconds(w.lua); }, ours);
+        if (failed || bench::Min(pairs.Reference) <= 0) {
+            if (!failed) std::printf("%s: Lua did not run\n", w.name);
+            allOk = false;
+            continue;
+        }
+        bench::Figure(std::string(w.name) + ": ours, median", bench::Median(pairs.Ours), " s");
+        bench::Figure(std::string(w.name) + ": Lua 5.4, median", bench::Median(pairs.Reference), " s");
+        bench::RatioAtMost(std::string("scripts: ") + w.name + " / Lua 5.4", pairs, w.goal);
     }
     return allOk ? 0 : 1;
 }

@@ -51,8 +51,8 @@ QString UpdateArchiveUrl()
 
 bool UpdateDue(int LatestVersionBuild, int ClientBuild, const QString& LatestGUID, const QString& OwnGuid)
 {
-    if (LatestVersionBuild > 0)
-        return ClientBuild < LatestVersionBuild;
+    if (LatestVersionBuild > 0 && ClientBuild < LatestVersionBuild)
+        return true;
     return !LatestGUID.isEmpty() && LatestGUID != OwnGuid;
 }
 

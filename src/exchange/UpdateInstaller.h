@@ -21,9 +21,10 @@ QString BuildGuid();
 // "https://" + the web host (BORVIK_WEB_HOST or the build's) + the path.
 QString UpdateArchiveUrl();
 
-// A newer build number decides first; only when the server announces no
-// build number does a different identifier make an update due (so a build
-// whose identifier is fixed never installs itself again at every start).
+// Due on a newer build number, and otherwise on another identifier than
+// this build's: a build rebuilt under the same number is offered too. The
+// build's identifier must therefore be the one the server announces for
+// it, or each start installs the announced build again.
 bool UpdateDue(int LatestVersionBuild, int ClientBuild, const QString& LatestGUID, const QString& OwnGuid);
 
 // Whether the user may replace the program in its folder (a system

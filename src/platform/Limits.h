@@ -94,6 +94,14 @@ inline constexpr int BarcodeDataChars = 4000;
 // text or its DisplayFormat.FormatStr): a number never needs more than a
 // few hundred characters, so a larger one is taken as this one.
 inline constexpr int NumberFormatChars = 400;
+// The nesting of a memo's tags: the format has a handful (b, i, u, s, sub,
+// sup, font), so a deeper nesting only repeats a style, while each level
+// costs the rich text's reader and layout more than the one before.
+inline constexpr int MemoTagDepth = 32;
+// A memo's text up to this length is drawn whole; a longer one is drawn
+// without what lies far outside its box (a page shows far fewer
+// characters).
+inline constexpr std::int64_t MemoShownChars = 65536;
 // The file, the nesting of its elements, one attribute or text value, the
 // [expression] parts of one memo and of the whole template, and the pages
 // one run may prepare.

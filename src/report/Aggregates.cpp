@@ -98,25 +98,41 @@ void Aggregates::accumulate(const TemplateBand* dataBand, Rows which, ExprContex
         return;
     for (int id : *it) {
         Aggregate& a = m_aggregates[id];
-        if (countsOwnRow(a, dataBand) != (which == Rows::OfItself))
-            continue;
-        if (a.expr->name == QLatin1String("COUNT") || a.expr->args.empty()) {
-            ++a.count;
-            continue;
-        }
-        const Value v = evaluate(*a.expr->args[0], context);
-        if (v.isNull())
-            continue;
-        const double d = v.toDouble();
-        if (a.count == 0) {
-            a.min = a.max = d;
-        } else {
-            a.min = std::min(a.min, d);
-            a.max = std::max(a.max, d);
-        }
-        a.sum += d;
-        ++a.count;
+        if (countsOwnRow(a, dataBand) == (which == Rows::OfItself))
+            add(a, context);
     }
+}
+
+void Aggregates::accumulateHidden(const TemplateBand* dataBand, ExprContext& context)
+{
+    const auto it = m_bandAggregates.constFind(dataBand);
+    if (it == m_bandAggregates.constEnd())
+        return;
+    for (int id : *it) {
+        Aggregate& a = m_aggregates[id];
+        if (a.expr->aggregateFlags & AggregateHiddenRows)
+            add(a, context);
+    }
+}
+
+void Aggregates::add(Aggregate& a, ExprContext& context)
+{
+    if (a.expr->name == QLatin1String("COUNT") || a.expr->args.empty()) {
+        ++a.count;
+        return;
+    }
+    const Value v = evaluate(*a.expr->args[0], context);
+    if (v.isNull())
+        return;
+    const double d = v.toDouble();
+    if (a.count == 0) {
+        a.min = a.max = d;
+    } else {
+        a.min = std::min(a.min, d);
+        a.max = std::max(a.max, d);
+    }
+    a.sum += d;
+    ++a.count;
 }
 
 Aggregates::Saved Aggregates::ownTotals(const TemplateBand* dataBand) const
@@ -137,7 +153,7 @@ void Aggregates::restore(const Saved& saved)
 void Aggregates::restartAfter(const TemplateBand* band)
 {
     for (Aggregate& a : m_aggregates) {
-        if (a.host == band) {
+        if (a.host == band && a.expr && !(a.expr->aggregateFlags & AggregateRunning)) {
             a.sum = a.min = a.max = 0;
             a.count = 0;
         }

@@ -57,6 +57,9 @@ public:
     // Counts the current row of a data band, evaluating the aggregates'
     // arguments in context.
     void accumulate(const TemplateBand* dataBand, Rows which, ExprContext& context);
+    // Counts the current row of a data band that is not printed (hidden)
+    // in the aggregates whose flags ask for such rows.
+    void accumulateHidden(const TemplateBand* dataBand, ExprContext& context);
 
     // What a data row's own totals were before it counted itself, to be
     // put back when the row is not printed after all.
@@ -67,11 +70,13 @@ public:
     Saved ownTotals(const TemplateBand* dataBand) const;
     void restore(const Saved& saved);
 
-    // The aggregates a band prints start again after it (footers).
+    // The aggregates a band prints start again after it (footers), unless
+    // their flags make them running totals.
     void restartAfter(const TemplateBand* band);
 
 private:
     bool countsOwnRow(const Aggregate& a, const TemplateBand* dataBand) const;
+    static void add(Aggregate& a, ExprContext& context);
 
     std::vector<Aggregate> m_aggregates;
     QHash<const TemplateBand*, std::vector<int>> m_bandAggregates;

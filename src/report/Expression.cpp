@@ -469,6 +469,15 @@ private:
                 }
                 e->source = b.name;
             }
+            // SUM(expr, Band, 3), COUNT(Band, 1): the flags, a number.
+            if (args.size() > bandArg + 1) {
+                const Expr& f = *args[bandArg + 1];
+                if (args.size() > bandArg + 2 || f.kind != Expr::Kind::Literal || !f.literal.isNumber()) {
+                    m_error = engineText(QStringLiteral("%1 má za názvom pásma len číslo príznakov")).arg(up);
+                    return nullptr;
+                }
+                e->aggregateFlags = int(f.literal.toDouble()) & (AggregateHiddenRows | AggregateRunning);
+            }
             return e;
         }
         // A function of the template's script or of its function library:

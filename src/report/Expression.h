@@ -25,7 +25,14 @@ struct Expr {
     QString name;
     std::vector<std::unique_ptr<Expr>> args;
     int aggregateId = -1; // index into the report's aggregate table
+    // Aggregate: its third argument (COUNT's second), bits of AggregateFlag.
+    int aggregateFlags = 0;
 };
+
+// What an aggregate's flags ask for: the rows of its band also where the
+// band is not printed (hidden), and a total that runs on over the whole
+// report instead of starting again after each band that prints it.
+enum AggregateFlag { AggregateHiddenRows = 1, AggregateRunning = 2 };
 
 // What an expression reads while it is evaluated.
 class ExprContext {

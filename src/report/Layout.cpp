@@ -10,6 +10,7 @@
 #include "report/ReportScript.h"
 #include "report/kinds/CrossTab.h"
 #include "report/kinds/Memo.h"
+#include "report/kinds/Page.h"
 #include "report/kinds/Subreport.h"
 #include "script/Supervision.h"
 
@@ -158,6 +159,9 @@ public:
         // of its group; the source's position is put back afterwards.
         const LayoutSnapshot* snap = m_values.snapshotOf(s);
         m_values.setSnapshot(s, nullptr);
+        // A source already past its last row stays there (and reads as
+        // that row).
+        const bool past = s->eof();
         s->first();
         for (int n = 0; !s->eof() && n < kMaxObjectRows && !m_stopped; ++n) {
             row();
@@ -165,9 +169,11 @@ public:
             if ((n & 255) == 255)
                 poll();
         }
-        s->first();
-        for (int i = 0, at = rowOf(s); i < at && !s->eof(); ++i)
-            s->next();
+        if (!past || !s->eof()) {
+            s->first();
+            for (int i = 0, at = rowOf(s); i < at && !s->eof(); ++i)
+                s->next();
+        }
         if (snap)
             m_values.setSnapshot(s, snap);
         return true;
@@ -509,6 +515,7 @@ private:
         m_inHeaders = true;
         m_column = 0;
         m_across = Across{};
+        pageFrame(*m_tp, m_pages.back().items);
         if (m_overlay && !m_overlay->printOnTop)
             printOverlay(m_overlay);
         if (m_pageObjects)
@@ -633,6 +640,7 @@ private:
         const int fixedRows = s ? -1 : std::max(0, n->band->rowCount);
         if (s) {
             s->first();
+            m_values.forgetLastRow(s);
             if (m_script && n->parent)
                 m_script->fire(n->band->events, ScriptEvents::MasterDetail);
             if (s->eof())
@@ -721,6 +729,7 @@ private:
                 m_rowOf.insert(s, row);
         }
         endLine();
+        keepLastRow(n, needSnapshot ? &previous : nullptr, row);
         if (!n->groups.empty())
             printGroupFooters(n, 0, s, previous, row);
         if (n->footer) {
@@ -732,6 +741,28 @@ private:
         n->active = false;
         if (s)
             m_rowOf.remove(s);
+    }
+
+    // What reads the source after its walk ended reads its last row (the
+    // snapshot of it when one was kept).
+    void keepLastRow(DataNode* n, const LayoutSnapshot* kept, int row)
+    {
+        DataSource* s = n->source;
+        if (!s || row == 0 || !s->eof())
+            return;
+        LayoutSnapshot last;
+        if (kept) {
+            last = *kept;
+        } else {
+            s->seek(row - 1);
+            snapshot(n, last);
+            // Back past the end: a band nested over the same source may
+            // have walked it further than this walk's rows.
+            s->seek(row);
+            for (int i = 0; !s->eof() && i < kMaxObjectRows; ++i)
+                s->next();
+        }
+        m_values.setLastRow(s, std::move(last));
     }
 
     bool anyDetail(const DataNode* n)
@@ -871,11 +902,18 @@ private:
         // Fonts need the GUI application; without one memos keep their size.
         if (text.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return 0;
-        QFontMetricsF fm(font(o));
-        const double w = std::max(1.0, o.rect.width() - 2 * o.gapX);
-        int flags = o.wordWrap && !o.autoWidth ? Qt::TextWordWrap : 0;
-        const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e6), flags, memoMeasuredText(o, text));
-        return r.height() + 2 * o.gapY;
+        // Past the paper's height nothing of it shows.
+        return memoTextHeight(o, font(o), text, m_pageSize.height(), measureMore());
+    }
+
+    // A long text is measured in slices, with quitting and the progress
+    // callback heard between them.
+    MeasureMore measureMore()
+    {
+        return [this] {
+            poll();
+            return !m_stopped;
+        };
     }
 
     // A memo that takes its text's width: its longest line, unwrapped.
@@ -883,7 +921,7 @@ private:
     {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             return o.rect.width();
-        return memoTextWidth(o, font(o), text);
+        return memoTextWidth(o, font(o), text, m_pageSize.width(), measureMore());
     }
 
     QImage loadImage(const QString& pathOrData)
@@ -1211,6 +1249,8 @@ private:
                 if (const TemplateBand* c = m_children.value(b->childName))
                     printBand(c);
             }
+        } else if (placed && !m_stopped) {
+            m_totals.accumulateHidden(b, m_values);
         }
         m_printing.pop_back();
     }
@@ -1257,16 +1297,20 @@ private:
         for (std::size_t i = 0; i < b->objects.size(); ++i)
             if (b->objects[i].kind == TemplateObject::Kind::Memo && b->objects[i].visible)
                 highlights[i] = highlightOf(b->objects[i], texts[i]);
+        // Measured once unless a handler changes the text: a long text costs.
+        std::vector<std::optional<std::pair<QString, double>>> measured(b->objects.size());
         for (std::size_t i = 0; i < b->objects.size(); ++i) {
             const TemplateObject& o = b->objects[i];
             if (o.kind == TemplateObject::Kind::Memo && o.visible && o.stretch && b->stretched) {
-                const double h = std::max(o.rect.height(), textHeight(o, texts[i].text));
-                height = std::max(height, o.rect.top() + h);
+                measured[i].emplace(texts[i].text, std::max(o.rect.height(), textHeight(o, texts[i].text)));
+                height = std::max(height, o.rect.top() + measured[i]->second);
             }
         }
         height = script.heightCalculated(height);
         if (!b->visible) {
             takeBack();
+            if (placed)
+                m_totals.accumulateHidden(b, m_values);
             return;
         }
         // Aggregates printed by a footer start again after it.
@@ -1311,7 +1355,9 @@ private:
                 if (o.stretchToBand)
                     c.height = height - o.rect.top();
                 else if (o.stretch && b->stretched)
-                    c.height = std::max(o.rect.height(), textHeight(o, t.text));
+                    c.height = measured[i] && measured[i]->first.isSharedWith(t.text)
+                                   ? measured[i]->second
+                                   : std::max(o.rect.height(), textHeight(o, t.text));
                 if (o.autoWidth)
                     c.width = textWidth(o, t.text);
                 c.text = t.text;

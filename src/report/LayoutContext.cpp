@@ -15,7 +15,8 @@ const QString& LayoutContext::totalPagesMark()
 }
 
 LayoutContext::LayoutContext(const LayoutInput& in, Site& site, Aggregates& aggregates)
-    : m_in(in), m_site(site), m_aggregates(aggregates), m_script(in.script)
+    : m_in(in), m_site(site), m_aggregates(aggregates), m_script(in.script),
+      m_lastRows(std::make_shared<QHash<const DataSource*, LayoutSnapshot>>())
 {
     for (DataSource* s : *in.sources)
         m_sources.insert(s->name().toUpper(), s);
@@ -23,12 +24,13 @@ LayoutContext::LayoutContext(const LayoutInput& in, Site& site, Aggregates& aggr
 
 LayoutContext::LayoutContext(const LayoutContext& parent, Site& site, Aggregates& aggregates)
     : m_in(parent.m_in), m_site(site), m_aggregates(aggregates), m_script(parent.m_script),
-      m_sources(parent.m_sources), m_depth(parent.m_depth)
+      m_sources(parent.m_sources), m_lastRows(parent.m_lastRows), m_depth(parent.m_depth)
 {
 }
 
 // A field of a source: from its snapshot when one stands for the source
-// (a footer printed after the rows moved on), else from the live row.
+// (a footer printed after the rows moved on), else from the live row, or
+// past the last row from that row.
 template <class Result, class FromSnapshot, class FromSource>
 Result LayoutContext::read(const QString& source, const QString& field, FromSnapshot fromSnapshot, FromSource fromSource)
 {
@@ -37,14 +39,19 @@ Result LayoutContext::read(const QString& source, const QString& field, FromSnap
         m_site.missing({MissingName::Kind::Source, source, {}});
         return {};
     }
-    if (const LayoutSnapshot* snap = m_snapshots.value(s)) {
+    const LayoutSnapshot* snap = m_snapshots.value(s);
+    if (!snap && s->eof()) {
+        const auto last = m_lastRows->constFind(s);
+        if (last == m_lastRows->constEnd())
+            return {};
+        snap = &*last;
+    }
+    if (snap) {
         const auto it = snap->fields.constFind(field.toUpper());
         if (it == snap->fields.constEnd())
             checkField(s, field);
         return it == snap->fields.constEnd() ? Result() : fromSnapshot(*it);
     }
-    if (s->eof())
-        return {};
     Result r = fromSource(s);
     if (r == Result())
         checkField(s, field);
@@ -193,5 +200,9 @@ void LayoutContext::setSnapshot(const DataSource* source, const LayoutSnapshot* 
     else
         m_snapshots.remove(source);
 }
+
+void LayoutContext::setLastRow(const DataSource* source, LayoutSnapshot row) { m_lastRows->insert(source, std::move(row)); }
+
+void LayoutContext::forgetLastRow(const DataSource* source) { m_lastRows->remove(source); }
 
 } // namespace borvik::report

@@ -66,6 +66,11 @@ public:
     // holds; null: as its live row.
     const LayoutSnapshot* snapshotOf(const DataSource* source) const;
     void setSnapshot(const DataSource* source, const LayoutSnapshot* snapshot);
+    // A source walked past its last row reads as that row (a summary shows
+    // the last row's fields), until it is walked again; a walk that found
+    // no row leaves nothing to read.
+    void setLastRow(const DataSource* source, LayoutSnapshot row);
+    void forgetLastRow(const DataSource* source);
 
     // Whether an expression read TotalPages# since the flag was cleared.
     bool usedTotalPages() const { return m_usedTotalPages; }
@@ -85,6 +90,9 @@ private:
     ReportScript* m_script;
     QHash<QString, DataSource*> m_sources; // upper-case name
     QHash<const DataSource*, const LayoutSnapshot*> m_snapshots;
+    // Shared with the sub-reports' contexts: a source walked in either
+    // reads so in both.
+    std::shared_ptr<QHash<const DataSource*, LayoutSnapshot>> m_lastRows;
     QHash<const DataSource*, QSet<QString>> m_fieldNames; // upper case, of the sources a field was missed in
     std::map<QString, std::unique_ptr<Expr>> m_variableExprs;
     int m_depth = 0; // variables evaluated inside each other

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace borvik::report {
@@ -29,6 +30,8 @@ enum FrameLine { FrameLeft = 1, FrameRight = 2, FrameTop = 4, FrameBottom = 8, F
 enum FontStyle { FontBold = 1, FontItalic = 2, FontUnderline = 4, FontStrikeOut = 8 };
 enum class HAlign { Left, Right, Center, Block };
 enum class VAlign { Top, Bottom, Center };
+
+class LaidOutText;
 
 // One positioned thing to draw: a text run, a line, a rectangle, an ellipse,
 // a picture, a filled outline (bars of a barcode, a chart's slices, a
@@ -72,6 +75,10 @@ struct Primitive {
     // frameLines is set. RichText: text holds the document as HTML.
     QPainterPath path;
     QBrush brush;
+    // RichText: the document as laid out at its first drawing, kept for the
+    // next ones (the preview paints a page again on every scroll), shared by
+    // the primitive's copies; null: laid out at every drawing.
+    std::shared_ptr<LaidOutText> laidOut;
 
     // What spreadsheets and RTF show for a drawing that is not a text (a
     // barcode's data, a check box's mark, a rich text's plain text); empty:

@@ -7,10 +7,60 @@
 #include <QTextDocument>
 
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 namespace borvik::report {
 
+class LaidOutText {
+public:
+    std::mutex lock;
+    // What the document was laid out from.
+    QString html;
+    double width = 0;
+    std::optional<QTextDocument> document;
+};
+
 namespace {
+
+void layOut(QTextDocument& doc, const QString& html, double width)
+{
+    doc.setDocumentMargin(0);
+    doc.setHtml(html);
+    doc.setTextWidth(width);
+    doc.size(); // lays it out whole
+}
+
+void drawRichText(QPainter& painter, const Primitive& p)
+{
+    const double width = std::max(1.0, p.rect.width() - 2 * p.gapX);
+    std::optional<QTextDocument> own;
+    std::unique_lock<std::mutex> hold;
+    QTextDocument* doc = nullptr;
+    if (p.laidOut) {
+        // The text may have changed since (the total of pages is filled in
+        // once the pages are known).
+        LaidOutText& kept = *p.laidOut;
+        hold = std::unique_lock(kept.lock);
+        if (!kept.document || kept.width != width || !(kept.html.isSharedWith(p.text) || kept.html == p.text)) {
+            kept.document.emplace();
+            layOut(*kept.document, p.text, width);
+            kept.html = p.text;
+            kept.width = width;
+        }
+        doc = &*kept.document;
+    } else {
+        own.emplace();
+        layOut(*own, p.text, width);
+        doc = &*own;
+    }
+    const double spare = p.rect.height() - 2 * p.gapY - doc->size().height();
+    const double down = p.vAlign == VAlign::Bottom ? spare : p.vAlign == VAlign::Center ? spare / 2 : 0;
+    painter.save();
+    painter.translate(p.rect.left() + p.gapX, p.rect.top() + p.gapY + std::max(0.0, down));
+    doc->drawContents(&painter, QRectF(0, 0, p.rect.width() - 2 * p.gapX, p.rect.height() - 2 * p.gapY));
+    painter.restore();
+}
 
 
 int alignment(const Primitive& p)
@@ -79,6 +129,13 @@ void drawFrame(QPainter& painter, const Primitive& p)
 }
 
 } // namespace
+
+void setRichText(Primitive& p, const QString& html)
+{
+    p.kind = Primitive::Kind::RichText;
+    p.text = html;
+    p.laidOut = std::make_shared<LaidOutText>();
+}
 
 void renderPage(QPainter& painter, const PreparedPage& page) { renderItems(painter, page.items); }
 
@@ -161,16 +218,7 @@ void renderItems(QPainter& painter, const QList<Primitive>& items)
         case Primitive::Kind::RichText: {
             if (p.fill.isValid())
                 painter.fillRect(p.rect, p.fill);
-            QTextDocument doc;
-            doc.setDocumentMargin(0);
-            doc.setHtml(p.text);
-            doc.setTextWidth(std::max(1.0, p.rect.width() - 2 * p.gapX));
-            const double spare = p.rect.height() - 2 * p.gapY - doc.size().height();
-            const double down = p.vAlign == VAlign::Bottom ? spare : p.vAlign == VAlign::Center ? spare / 2 : 0;
-            painter.save();
-            painter.translate(p.rect.left() + p.gapX, p.rect.top() + p.gapY + std::max(0.0, down));
-            doc.drawContents(&painter, QRectF(0, 0, p.rect.width() - 2 * p.gapX, p.rect.height() - 2 * p.gapY));
-            painter.restore();
+            drawRichText(painter, p);
             drawFrame(painter, p);
             break;
         }

@@ -17,6 +17,9 @@ void renderItems(QPainter& painter, const QList<Primitive>& items);
 // Draws the page scaled into target (keeps the page's aspect ratio).
 void renderPage(QPainter& painter, const PreparedPage& page, const QRectF& target);
 
+// Makes p the rich text html, laid out once for all its drawings.
+void setRichText(Primitive& p, const QString& html);
+
 // Prints pages [fromPage, toPage] (1-based; 0 means all) on a set-up
 // printer. Paper size and orientation follow each page.
 Status printReport(const PreparedReport& report, QPrinter& printer, int fromPage = 0, int toPage = 0);

@@ -361,7 +361,11 @@ QString ReportScript::preprocess(const QString& text, const QSet<QString>& bands
             const int close = int(text.indexOf(QLatin1Char('>'), i + 1));
             const int eol = int(text.indexOf(QLatin1Char('\n'), i + 1));
             if (close > i && (eol < 0 || close < eol)) {
-                const QString inner = text.mid(i + 1, close - i - 1);
+                QString inner = text.mid(i + 1, close - i - 1).trimmed();
+                // <[Name]>: a variable written as a memo writes it, in brackets.
+                if (inner.size() > 2 && inner.front() == QLatin1Char('[') && inner.back() == QLatin1Char(']')
+                    && isNameReference(inner.mid(1, inner.size() - 2).trimmed()))
+                    inner = inner.mid(1, inner.size() - 2);
                 if (isFieldReference(inner) || (!operand && isNameReference(inner.trimmed()))) {
                     out += QStringLiteral("Get(") + quoted(inner.trimmed()) + QLatin1Char(')');
                     i = close + 1;

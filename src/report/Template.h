@@ -185,6 +185,11 @@ struct TemplatePage {
     int columns = 1;
     double columnWidthMm = 0;
     double columnGapMm = 0;
+    // The page's own frame, around its margins on every page.
+    int frameLines = 0;
+    double frameWidth = 1;
+    QColor frameColor = Qt::black;
+    Qt::PenStyle frameStyle = Qt::SolidLine;
     // Named by a sub-report: printed only inside it.
     bool isSubreport = false;
     std::vector<TemplateBand> bands;

@@ -199,6 +199,16 @@ void readTemplateFont(const TemplateNode& node, ObjectFont& font, const char* pr
     readTemplateFont(node, prefix, font.family, font.pixels, font.style, font.color);
 }
 
+void readTemplateFrame(const TemplateNode& node, int& lines, double& width, QColor& color, Qt::PenStyle& style)
+{
+    lines = templateFrameLines(common::FrameLines.text(node));
+    width = common::FrameWidth.number(node);
+    color = common::FrameColor.color(node, Qt::black);
+    style = templateFrameStyle(common::FrameStyle.text(node));
+    if (!color.isValid())
+        lines = 0;
+}
+
 AttributeList fontAttributes(int pixels)
 {
     return {common::FontCharset(QStringLiteral("1")), common::FontColor(QStringLiteral("0")),

@@ -200,6 +200,9 @@ inline constexpr Attribute ParentFont{"ParentFont", AttributeType::Bool, "True"}
 void readTemplateFont(const TemplateNode& node, const char* prefix, QString& family, double& pixels, int& style,
                       QColor& color);
 void readTemplateFont(const TemplateNode& node, ObjectFont& font, const char* prefix = "");
+// The Frame.* attributes of an element: its lines (none where its colour
+// is none), width, colour and pen.
+void readTemplateFrame(const TemplateNode& node, int& lines, double& width, QColor& color, Qt::PenStyle& style);
 // The attributes of a new element's font: Arial of that pixel height.
 AttributeList fontAttributes(int pixels);
 // The data source written as both the names templates read it by.

@@ -33,12 +33,7 @@ void readCommon(const TemplateNode& a, TemplateObject& o)
     o.rect = QRectF(common::Left.number(a), common::Top.number(a), common::Width.number(a), common::Height.number(a));
     o.visible = common::Visible.flag(a);
     readEvents(a, o.events);
-    o.frameLines = templateFrameLines(common::FrameLines.text(a));
-    o.frameWidth = common::FrameWidth.number(a);
-    o.frameColor = common::FrameColor.color(a, Qt::black);
-    o.frameStyle = templateFrameStyle(common::FrameStyle.text(a));
-    if (!o.frameColor.isValid())
-        o.frameLines = 0;
+    readTemplateFrame(a, o.frameLines, o.frameWidth, o.frameColor, o.frameStyle);
     o.fill = common::Fill.color(a, QColor());
     o.dataSet = common::DataSet.text(a);
     o.dataField = common::DataField.text(a);

@@ -1,5 +1,7 @@
 #include "script/CallNodes.h"
 
+#include "script/StdClasses.h"
+
 namespace borvik::script {
 
 namespace {
@@ -475,6 +477,24 @@ Value IndirectCall::eval(Frame &f) const
     r->body->exec(nf);
     if (r->resultSlot < 0) return Value();
     return std::move(L[r->resultSlot]);
+}
+
+// ---------- lines from a text
+
+Flow LinesAssign::exec(Frame &f) const
+{
+    Value v = src->eval(f);
+    std::shared_ptr<StringListObject> lines;
+    if (v.k != VK::Object && v.k != VK::Empty) {
+        // A Variant's number or truth value is written as its text.
+        lines = std::make_shared<StringListObject>();
+        lines->setText(convertValue(v, text, line).text());
+        v = objectValue(lines);
+    } else {
+        v = convertValue(v, type, line);
+    }
+    setter->call(f, &v);
+    return Flow::Normal;
 }
 
 } // namespace borvik::script

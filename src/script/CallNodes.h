@@ -113,6 +113,18 @@ struct PropAssign : Stmt {
     }
 };
 
+// A property of lines assigned a text (Memo1.Memo := 'a'), or a Variant
+// holding anything but an object: the setter is given lines holding its
+// text, which live for the call (setters copy lines); lines or nil are
+// passed as they are.
+struct LinesAssign : Stmt {
+    std::unique_ptr<NativeNode> setter;
+    ExprP src;
+    const Type *type = nullptr;  // of the property
+    const Type *text = nullptr;  // String
+    Flow exec(Frame &f) const override;
+};
+
 // Calls a method pointer held in a variable.
 struct IndirectCall : Expr {
     ExprP target;

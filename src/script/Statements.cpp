@@ -169,6 +169,18 @@ StmtP Parser::makeAssign(ExprP target, ExprP src, int line, int col)
         setter->argTypes = nn->argTypes;
         setter->byRef = nn->byRef;
         setter->setType(m_bt.Void);
+        // A text for a property of lines stands for its lines, as templates
+        // write Memo1.Memo := <DS."Address">.
+        const TK from = src->type->kind;
+        if (p->type->kind == TK::Class && p->type->cls->inheritsFrom(QStringLiteral("TStrings"))
+            && (from == TK::String || from == TK::Char || from == TK::Variant)) {
+            auto l = node<LinesAssign>(line);
+            l->setter = std::move(setter);
+            l->src = std::move(src);
+            l->type = p->type;
+            l->text = m_bt.String;
+            return l;
+        }
         auto s = node<PropAssign>(line);
         s->setter = std::move(setter);
         s->src = coerce(std::move(src), p->type, line, col);

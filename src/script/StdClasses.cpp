@@ -126,14 +126,12 @@ constexpr qsizetype kCountedSortItems = qsizetype(1) << 17;
 
 // QString's own order (UTF-16 code units), inline for the short texts
 // lists mostly hold.
-bool codeUnitsLess(const QString &a, const QString &b)
+bool codeUnitsLess(const char16_t *p, qsizetype pn, const char16_t *q, qsizetype qn)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    const char16_t *p = reinterpret_cast<const char16_t *>(a.constData());
-    const char16_t *q = reinterpret_cast<const char16_t *>(b.constData());
+    const qsizetype n = std::min(pn, qn);
     for (qsizetype i = 0; i < n; ++i)
         if (p[i] != q[i]) return p[i] < q[i];
-    return a.size() < b.size();
+    return pn < qn;
 }
 
 // The key a case-insensitive list sorts by: the folded text; a text of
@@ -152,13 +150,19 @@ QString foldedKey(const QString &s)
 void StringListObject::sort()
 {
     // Fold once, then compare plain keys: far cheaper than folding per
-    // comparison. The positions are sorted, not the texts: moving one is
-    // far cheaper, and the stable sort keeps equal keys in their order. The
-    // keys and the sort's own buffer are taken beside the list; a run
-    // stopped inside leaves the list as it was.
+    // comparison. Entries of a key's characters and its position are
+    // sorted, not the texts: a comparison reads the characters without
+    // going through the list, moving an entry is far cheaper than moving a
+    // text, and the stable sort keeps equal keys in their order. The keys
+    // and the sort's own buffer are taken beside the list; a run stopped
+    // inside leaves the list as it was.
+    struct Entry {
+        const char16_t *chars;
+        qsizetype size, index;
+    };
     const qsizetype n = items.size();
     const bool counted = n > kCountedSortItems;
-    reserveScriptMemory(int64_t(n) * int64_t(2 * sizeof(qsizetype) + (caseSensitive ? 0 : sizeof(QString) + 64)));
+    reserveScriptMemory(int64_t(n) * int64_t(2 * sizeof(Entry) + (caseSensitive ? 0 : sizeof(QString) + 64)));
     // A counted sort looks in at the checkpoint, which may run other code:
     // it sorts the lines as they were when it started (a shared copy).
     const QStringList lines = items;
@@ -172,11 +176,12 @@ void StringListObject::sort()
         }
     }
     const QString *keys = caseSensitive ? lines.constData() : folded.data();
-    std::vector<qsizetype> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    const auto less = [keys](qsizetype a, qsizetype b) { return codeUnitsLess(keys[a], keys[b]); };
+    std::vector<Entry> order(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        order[size_t(i)] = Entry{reinterpret_cast<const char16_t *>(keys[i].constData()), keys[i].size(), i};
+    const auto less = [](const Entry &a, const Entry &b) { return codeUnitsLess(a.chars, a.size, b.chars, b.size); };
     if (counted) {
-        std::stable_sort(order.begin(), order.end(), [&meter, less](qsizetype a, qsizetype b) {
+        std::stable_sort(order.begin(), order.end(), [&meter, less](const Entry &a, const Entry &b) {
             meter.add(1);
             return less(a, b);
         });
@@ -186,7 +191,7 @@ void StringListObject::sort()
     }
     QStringList sorted;
     sorted.reserve(n);
-    for (const qsizetype i : order) sorted.append(lines[i]);
+    for (const Entry &e : order) sorted.append(lines[e.index]);
     items = std::move(sorted);
 }
 

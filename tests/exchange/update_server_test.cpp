@@ -50,7 +50,7 @@ struct TProgramFolder {
 
 } // namespace
 
-TEST(UpdateRule, DueOnANewerBuildFirstAndOnAnotherIdentifierOnlyWithoutBuildNumber)
+TEST(UpdateRule, DueOnANewerBuildAndOtherwiseOnAnotherIdentifier)
 {
     const QString Own = QStringLiteral("CD9D850C-EE2D-4DC5-9352-EB3FFE8BA896");
     struct Case {
@@ -63,9 +63,12 @@ TEST(UpdateRule, DueOnANewerBuildFirstAndOnAnotherIdentifierOnlyWithoutBuildNumb
         {0, 5, "11111111-2222-3333-4444-555555555555", true},
         {6, 5, "CD9D850C-EE2D-4DC5-9352-EB3FFE8BA896", true},
         {6, 5, "", true},
-        // The installed newer build with its fixed identifier: no install loop.
-        {5, 5, "11111111-2222-3333-4444-555555555555", false},
-        {4, 5, "11111111-2222-3333-4444-555555555555", false},
+        // A build rebuilt under the same number, and the build the server
+        // names in place of a newer one: the identifier says which to run.
+        {5, 5, "11111111-2222-3333-4444-555555555555", true},
+        {4, 5, "11111111-2222-3333-4444-555555555555", true},
+        {5, 5, "CD9D850C-EE2D-4DC5-9352-EB3FFE8BA896", false},
+        {4, 5, "", false},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(UpdateDue(C.Latest, C.Client, QString::fromLatin1(C.Guid), Own), C.Due)

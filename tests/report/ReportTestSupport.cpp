@@ -1,11 +1,13 @@
 #include "ReportTestSupport.h"
 
+#include "report/Export.h"
 #include "report/Report.h"
 #include "support/ChildProgram.h"
 #include "support/QtTestMain.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -123,6 +125,15 @@ QString RunTool(const QString& program, const QStringList& args, QString* error)
         return {};
     }
     return QString::fromUtf8(p.Out);
+}
+
+QString PdfText(const Report& report)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.pdf"));
+    if (!exportPdf(report.prepared(), file))
+        return {};
+    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
 }
 
 TableDataSource Companies(int n, const QString& name)

@@ -43,6 +43,10 @@ QStringList Texts(const borvik::report::PreparedPage& page);
 // string and a failure message in *error.
 QString RunTool(const QString& program, const QStringList& args, QString* error = nullptr);
 
+// The report's prepared pages as PDF, read back by pdftotext in their
+// layout (pages apart by form feeds); empty when the export fails.
+QString PdfText(const borvik::report::Report& report);
+
 // A company list source with n rows: id, name, city, amount, created.
 borvik::report::TableDataSource Companies(int n, const QString& name = QStringLiteral("Companies"));
 

@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -347,11 +348,7 @@ public:
     PropData& text(const char* name, const QByteArray& value)
     {
         shortString(name);
-        b += char(12); // a long string
-        char buf[4];
-        qToLittleEndian(qint32(value.size()), buf);
-        b.append(buf, 4);
-        b += value;
+        text(value);
         return *this;
     }
     // One collection of items, each given as (name, ident or text) pairs.
@@ -372,9 +369,31 @@ public:
         b += char(0);
         return *this;
     }
+    // A list of lists of texts, as older writers keep series data: each
+    // text the attributes of one item.
+    PropData& lists(const char* name, const QList<QByteArray>& texts)
+    {
+        shortString(name);
+        b += char(1);
+        for (const QByteArray& t : texts) {
+            b += char(1);
+            text(t);
+            b += char(0);
+        }
+        b += char(0);
+        return *this;
+    }
     QString hex() const { return QString::fromLatin1(b.toHex().toUpper()); }
 
 private:
+    void text(const QByteArray& value)
+    {
+        b += char(12); // a long string
+        char buf[4];
+        qToLittleEndian(qint32(value.size()), buf);
+        b.append(buf, 4);
+        b += value;
+    }
     void shortString(const char* s)
     {
         b += char(qstrlen(s));
@@ -398,7 +417,12 @@ TEST(ReportCharts, OlderTemplatesKeepTheChartAndItsSeriesInPropData)
             .binary("Chart", stream)
             .text("SeriesData", R"(<item DataType="dtFixedData" Source1="Jan;Feb;Mar" Source2="10;30;20"/>)")
             .hex();
-    for (const QString& propData : {asCollection, asXml}) {
+    const QString asLists =
+        PropData()
+            .binary("Chart", stream)
+            .lists("SeriesData", {R"( DataType="dtFixedData" Source1="Jan;Feb;Mar" Source2="10;30;20" )"})
+            .hex();
+    for (const QString& propData : {asCollection, asXml, asLists}) {
         const QString chart = QStringLiteral(R"(<TfrxChartView Name="Chart1" Left="0" Top="0" Width="500" Height="300" PropData="%1"/>)")
                                   .arg(propData);
         Report r;
@@ -433,6 +457,119 @@ TEST(ReportCharts, OlderCrossTabsKeepTheirCellStylesInPropData)
         EXPECT_TRUE(cell->fontStyle & FontBold);
         EXPECT_EQ(cell->hAlign, HAlign::Right);
     }
+}
+
+TEST(ReportCharts, OlderSeriesListsDrawTheirDataSetInAnyBand)
+{
+    // The series list older writers keep: one text of the item's
+    // attributes, the field names quoted as entities. The bars and the
+    // categories print wherever the chart sits.
+    const QByteArray stream = QByteArray::fromHex(ChartHex({{"TBarSeries", QStringLiteral("Obrat")}}, false).toLatin1());
+    const QString propData =
+        PropData()
+            .binary("Chart", stream)
+            .lists("SeriesData",
+                   {R"( DataType="dtDBData" DataSet="frxSales" DataSetName="Sales" TopN="0" XType="xtText" Source1="Sales.&#34;month&#34;" Source2="Sales.&#34;amount&#34;" XSource="Sales.&#34;month&#34;" YSource="Sales.&#34;amount&#34;" )"})
+            .hex();
+    const QString chart =
+        QStringLiteral(R"(<TfrxChartView Name="Chart1" Left="0" Top="0" Width="500" Height="300" PropData="%1"/>)").arg(propData);
+    for (const char* band : {"TfrxReportTitle", "TfrxPageHeader", "TfrxReportSummary"}) {
+        SCOPED_TRACE(band);
+        TableDataSource sales(QStringLiteral("Sales"), {QStringLiteral("month"), QStringLiteral("amount")});
+        for (const auto& [month, amount] : {std::pair{"Jan", 10.0}, std::pair{"Feb", 30.0}, std::pair{"Mar", 20.0}})
+            sales.addRow({Value(QLatin1String(month)), Value(amount)});
+        Report r;
+        ASSERT_TRUE(r.loadFromBytes(
+            Fr3(QStringLiteral(R"(<%1 Name="B" Height="320" Top="20">%2</%1>)").arg(QLatin1String(band), chart))));
+        r.addDataSource(&sales);
+        ASSERT_TRUE(r.prepare());
+        EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(u'\n').toStdString();
+        const PreparedPage& page = r.prepared().pages[0];
+        ASSERT_EQ(Paths(page).size(), 3);
+        // The tallest bar is Feb's, the lowest Jan's.
+        QList<double> heights;
+        for (const Primitive* p : Paths(page))
+            heights << p->path.boundingRect().height();
+        EXPECT_GT(heights[1], heights[2]);
+        EXPECT_GT(heights[2], heights[0]);
+        const QString text = PdfText(r);
+        for (const char* month : {"Jan", "Feb", "Mar"})
+            EXPECT_TRUE(text.contains(QLatin1String(month))) << text.toStdString();
+    }
+}
+
+TEST(ReportCharts, OlderCrossTabMemosKeepTheirFunctionsAndSortOrders)
+{
+    // The memos as their writer puts them: the lists of functions and sort
+    // orders hold <item 5/> entries, which no XML reader takes. Count per
+    // cell, rows descending, columns in the order the data brings them.
+    const QByteArray memos =
+        R"(<?xml version="1.0" encoding="utf-8"?><cross><cellmemos><TfrxMemoView Name="C" Font.Height="-20" Font.Style="1" HAlign="haRight"/></cellmemos>)"
+        R"(<cellfunctions><item 5/></cellfunctions><columnsort><item 2/></columnsort><rowsort><item 1/></rowsort></cross>)";
+    TableDataSource sales(QStringLiteral("Sales"), {QStringLiteral("region"), QStringLiteral("year"), QStringLiteral("amount")});
+    sales.addRow({Value(QStringLiteral("East")), Value(qint64(2024)), Value(3.0)});
+    sales.addRow({Value(QStringLiteral("West")), Value(qint64(2024)), Value(7.0)});
+    sales.addRow({Value(QStringLiteral("West")), Value(qint64(2024)), Value(5.0)});
+    sales.addRow({Value(QStringLiteral("West")), Value(qint64(2023)), Value(1.0)});
+    const QString cross =
+        QStringLiteral(R"(<TfrxDBCrossView Name="X" Left="0" Top="0" Width="200" Height="60" DataSet="Sales" DataSetName="Sales" RowFields.Text="region" ColumnFields.Text="year" CellFields.Text="amount" PropData="%1"/>)")
+            .arg(PropData().binary("Memos", memos).hex());
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxReportTitle Name="T" Height="80" Top="20">%1</TfrxReportTitle>)").arg(cross))));
+    r.addDataSource(&sales);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(u'\n').toStdString();
+    QStringList rows;
+    for (const QString& line : PdfText(r).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            rows << line.simplified();
+    ASSERT_GE(rows.size(), 4) << rows.join(u'|').toStdString();
+    EXPECT_EQ(rows.mid(0, 4), QStringList({QStringLiteral("region 2024 2023 Total"), QStringLiteral("West 2 1 3"),
+                                            QStringLiteral("East 1 1"), QStringLiteral("Total 3 1 4")}));
+    const Primitive* cell = nullptr;
+    for (const Primitive& p : r.prepared().pages[0].items)
+        if (p.kind == Primitive::Kind::Text && p.text == QLatin1String("2") && !cell)
+            cell = &p;
+    ASSERT_TRUE(cell);
+    EXPECT_NEAR(cell->fontPixels, 20, 0.5);
+    EXPECT_TRUE(cell->fontStyle & FontBold);
+
+    // Regions as the data brings them, the cities of each ascending: a
+    // region's rows stay together.
+    const QByteArray levels = R"(<cross><cellfunctions><item 1/></cellfunctions><rowsort><item 2/><item 0/></rowsort></cross>)";
+    TableDataSource shops(QStringLiteral("Shops"), {QStringLiteral("region"), QStringLiteral("city"), QStringLiteral("amount")});
+    shops.addRow({Value(QStringLiteral("West")), Value(QStringLiteral("Senec")), Value(1.0)});
+    shops.addRow({Value(QStringLiteral("East")), Value(QStringLiteral("Bardejov")), Value(2.0)});
+    shops.addRow({Value(QStringLiteral("West")), Value(QStringLiteral("Malacky")), Value(4.0)});
+    Report two;
+    ASSERT_TRUE(two.loadFromBytes(Fr3(
+        QStringLiteral(R"(<TfrxReportTitle Name="T" Height="80" Top="20"><TfrxDBCrossView Name="X" Left="0" Top="0" Width="200" Height="60" DataSet="Shops" DataSetName="Shops" RowFields.Text="region&#13;&#10;city" ColumnFields.Text="" CellFields.Text="amount" ShowColumnHeader="False" ShowRowTotal="False" ShowColumnTotal="False" ShowCorner="False" PropData="%1"/></TfrxReportTitle>)")
+            .arg(PropData().binary("Memos", levels).hex()))));
+    two.addDataSource(&shops);
+    ASSERT_TRUE(two.prepare());
+    EXPECT_TRUE(two.warnings().isEmpty()) << two.warnings().join(u'\n').toStdString();
+    const QString text = PdfText(two).simplified();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("West.*Malacky 4.*Senec 1.*East.*Bardejov 2"))))
+        << text.toStdString();
+}
+
+TEST(ReportCharts, OlderRichTextPrintsTheRtfOfItsPropData)
+{
+    // The RTF as the rich edit streamed it, its terminating zero included,
+    // with an expression filled in from the data.
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\r\n"
+                           "\\pard\\f0\\fs20 Obdobie: [Companies.\"name\"]\\par\r\n}\r\n";
+    const QString rich = QStringLiteral(R"(<TfrxRichView Name="Rich1" Left="0" Top="0" Width="400" Height="30" GapX="2" GapY="1" PropData="%1"/>)")
+                             .arg(PropData().binary("RichEdit", rtf + '\0').hex());
+    TableDataSource companies = Companies(2);
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(QStringLiteral(R"(<TfrxMasterData Name="M" Height="40" Top="100" DataSet="Companies" DataSetName="Companies">%1</TfrxMasterData>)").arg(rich))));
+    r.addDataSource(&companies);
+    ASSERT_TRUE(r.prepare());
+    EXPECT_TRUE(r.warnings().isEmpty()) << r.warnings().join(u'\n').toStdString();
+    const QString text = PdfText(r);
+    EXPECT_TRUE(text.contains(QLatin1String("Obdobie: Company 1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Obdobie: Company 2"))) << text.toStdString();
 }
 
 TEST(ReportCharts, CategoryNamesThatDoNotFitAreThinnedNotRunTogether)

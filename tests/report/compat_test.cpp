@@ -33,15 +33,6 @@ QStringList AllTexts(const Report& r)
     return out;
 }
 
-QString PdfText(const Report& r)
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("out.pdf"));
-    if (!exportPdf(r.prepared(), file))
-        return {};
-    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-}
-
 } // namespace
 
 TEST(TemplatesOfOthers, TextsInAnOlderCodePageAreReadInIt)

@@ -425,3 +425,17 @@ TEST(TemplateDocument, TheReportKeepsTheTreeItReadAndTakesAnEditedOne)
     ASSERT_GE(r.pageCount(), 1);
     EXPECT_TRUE(reporttest::Texts(r.prepared().pages[0]).contains(QStringLiteral("after")));
 }
+
+TEST(TemplateDocument, AnExpressionThatDoesNotReadIsSkippedWithAWarningInTheUsersLanguage)
+{
+    // The warning was half English ("Expression [ ] skipped: očakáva sa
+    // hodnota"); the rest of the memo still prints.
+    Report r;
+    const Status s = r.loadFromBytes(reporttest::Fr3(QStringLiteral("<TfrxReportTitle Name=\"Title\" Top=\"0\" Height=\"30\">%1</TfrxReportTitle>")
+                                                          .arg(reporttest::Memo(QStringLiteral("M"), 0, 0, 100, 20, QStringLiteral("a[ ]b")))));
+    ASSERT_TRUE(s) << s.error.toStdString();
+    EXPECT_EQ(r.warnings(), QStringList{QStringLiteral("Výraz [ ] sa vynecháva: očakáva sa hodnota")});
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.pageCount(), 1);
+    EXPECT_TRUE(r.prepared().pages.front().items.value(0).text.startsWith(u'a'));
+}

@@ -7,6 +7,9 @@
 #include "report/kinds/DialogPage.h"
 #include "report/Export.h"
 #include "report/ObjectPrimitives.h"
+#include "platform/Cancellation.h"
+#include "platform/Limits.h"
+#include "report/Renderer.h"
 #include "report/Report.h"
 #include "report/ObjectKind.h"
 #include "report/Rtf.h"
@@ -15,6 +18,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -346,6 +350,294 @@ TEST(ReportRichText, TextPutIntoRtfReadsBackAsItself)
         for (const char ch : rtfEscaped(c.text))
             EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << int(ch);
     }
+}
+
+// A page drawn as the preview draws it, on white.
+QImage Drawn(const PreparedPage& page)
+{
+    QImage image(page.size.toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderPage(painter, page);
+    return image;
+}
+
+int InkIn(const QImage& image, const QRectF& box)
+{
+    int n = 0;
+    for (int x = std::max(0, int(box.left())); x < std::min(image.width(), int(box.right())); ++x)
+        for (int y = std::max(0, int(box.top())); y < std::min(image.height(), int(box.bottom())); ++y)
+            n += qGray(image.pixel(x, y)) < 128;
+    return n;
+}
+
+const Primitive* RichTextOf(const PreparedPage& page)
+{
+    for (const Primitive& p : page.items)
+        if (p.kind == Primitive::Kind::RichText)
+            return &p;
+    return nullptr;
+}
+
+TEST(ReportRichText, MemoTagsNestedPastTheirDepthAreLeftOutAndTheTextStays)
+{
+    // Every level of nesting cost the rich text's reader more than the one
+    // before: 8,000 in a template took 0.6 s on every paint, 64,000 (or
+    // 16,000 from a data field) held the program for minutes, deaf to
+    // quitting. Past the depth the tags are left out; what they close
+    // first are the tags left out, so the text after them is as written.
+    const auto repeated = [](const char* s, int n) { return QString(QLatin1String(s)).repeated(n); };
+    const int deep = borvik::limits::MemoTagDepth;
+    struct Case {
+        const char* name;
+        QString value; // a field's value; empty: the template file
+        QString plain;
+        QStringList bold, notBold, italic;
+    };
+    const QList<Case> cases{
+        {"template of 8,000 levels", {}, QStringLiteral("x"), {QStringLiteral("x")}, {}, {}},
+        {"field of 16,000 levels", repeated("<b>", 16000) + QLatin1String("x") + repeated("</b>", 16000),
+         QStringLiteral("x"), {QStringLiteral("x")}, {}, {}},
+        {"64,000 never closed", repeated("<B>", 64000) + QLatin1String("x"), QStringLiteral("x"), {QStringLiteral("x")}, {}, {}},
+        {"closed, then more text", repeated("<b>", 40) + QLatin1String("x") + repeated("</b>", 40) + QLatin1String(" <i>y</i>"),
+         QStringLiteral("x y"), {QStringLiteral("x")}, {QStringLiteral("y")}, {QStringLiteral("y")}},
+        {"the deepest level allowed", repeated("<b>", deep - 1) + QLatin1String("<i>z</i>") + repeated("</b>", deep - 1),
+         QStringLiteral("z"), {QStringLiteral("z")}, {}, {QStringLiteral("z")}},
+        {"stray closing tags", repeated("</b>", 5000) + QLatin1String("w"), QStringLiteral("w"), {}, {QStringLiteral("w")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report r;
+        TableDataSource names(QStringLiteral("Names"), {QStringLiteral("name")});
+        if (c.value.isEmpty()) {
+            ASSERT_TRUE(r.loadFromFile(QStringLiteral(BORVIK_FIXTURES_DIR "/hostile/memo-html-nested.fr3")));
+        } else {
+            names.addRow({Value(c.value)});
+            ASSERT_TRUE(r.loadFromBytes(Fr3(Band(QStringLiteral("TfrxMasterData"), QStringLiteral("Rows"), 20, 40,
+                                                 Memo(QStringLiteral("Name"), 0, 0, 300, 30, QStringLiteral("[Names.\"name\"]"),
+                                                      QStringLiteral(R"(AllowHTMLTags="True")")),
+                                                 QStringLiteral(R"(DataSet="Names")")))));
+            r.addDataSource(&names);
+        }
+        ASSERT_TRUE(r.prepare());
+        ASSERT_EQ(r.pageCount(), 1);
+        const Primitive* p = RichTextOf(r.prepared().pages[0]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->sheetText, c.plain);
+        EXPECT_LE(p->text.count(QLatin1String("<b>"), Qt::CaseInsensitive), deep);
+
+        QTextDocument doc;
+        doc.setHtml(p->text);
+        EXPECT_EQ(doc.toPlainText(), c.plain);
+        const auto format = [&](const QString& word) {
+            for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().text().contains(word))
+                        return it.fragment().charFormat();
+            ADD_FAILURE() << word.toStdString();
+            return QTextCharFormat();
+        };
+        for (const QString& w : c.bold)
+            EXPECT_EQ(format(w).fontWeight(), QFont::Bold) << w.toStdString();
+        for (const QString& w : c.notBold)
+            EXPECT_NE(format(w).fontWeight(), QFont::Bold) << w.toStdString();
+        for (const QString& w : c.italic)
+            EXPECT_TRUE(format(w).fontItalic()) << w.toStdString();
+
+        EXPECT_GT(InkIn(Drawn(r.prepared().pages[0]), p->rect), 0);
+    }
+}
+
+TEST(ReportRichText, LaidOutOnceForItsCopiesAndAgainWhenItsTextChanges)
+{
+    // The preview, the printer and the exports draw copies of the pages:
+    // they share the layout made at the first drawing. A copy whose text
+    // changed draws its own text, never the one laid out before.
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(Fr3(Band(QStringLiteral("TfrxReportTitle"), QStringLiteral("Title"), 0, 40,
+                                         Memo(QStringLiteral("Tagged"), 0, 0, 300, 30, QStringLiteral("<b>I</b>"),
+                                              QStringLiteral(R"(AllowHTMLTags="True")"))))));
+    ASSERT_TRUE(r.prepare());
+    const PreparedReport first = r.prepared();
+    PreparedReport second = first;
+    const Primitive* p = RichTextOf(first.pages[0]);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->laidOut, nullptr);
+    EXPECT_EQ(RichTextOf(second.pages[0])->laidOut, p->laidOut);
+    const int narrow = InkIn(Drawn(first.pages[0]), p->rect);
+    EXPECT_GT(narrow, 0);
+
+    Primitive& changed = second.pages[0].items[int(RichTextOf(second.pages[0]) - second.pages[0].items.constData())];
+    changed.text.replace(QLatin1String(">I<"), QLatin1String(">WWWWWWWW<"));
+    const QImage wide = Drawn(second.pages[0]);
+    changed.laidOut.reset(); // drawn without a kept layout
+    EXPECT_EQ(wide, Drawn(second.pages[0]));
+    EXPECT_GT(InkIn(wide, p->rect), 4 * narrow);
+    EXPECT_EQ(InkIn(Drawn(first.pages[0]), p->rect), narrow);
+}
+
+TEST(ReportLongText, MeasuredASliceAtATimeAsWhole)
+{
+    // A long text was measured in one go: a handler's 60M characters held
+    // the program 8 to 16 s a row and took 2 GB. Measured in slices it
+    // comes out as measured whole (a line cut between slices may wrap into
+    // one line more), and a "no" between slices ends the measuring.
+    const auto lines = [](const char* line, int n) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QString(QLatin1String(line)).arg(i) + QLatin1Char('\n');
+        s.chop(1);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        bool cutLines; // lines longer than a slice
+    };
+    const QList<Case> cases{
+        {"20,000 lines", lines("Riadok %1 zostavy", 20000), false},
+        {"empty lines among them", lines("%1\n\n", 8000), false},
+        {"one line of words", QStringLiteral("slovo ").repeated(30000), true},
+        {"one line without a space", QStringLiteral("x").repeated(60000), true},
+        {"a long line among short ones", lines("kratky %1", 3000) + QLatin1Char('\n') + QStringLiteral("dlhy ").repeated(9000)
+                                              + QLatin1Char('\n') + lines("koniec %1", 3000),
+         true},
+    };
+    TemplateObject o;
+    o.rect = QRectF(0, 0, 300, 20);
+    const QFont font = makeFont(o.fontFamily, o.fontPixels, o.fontStyle);
+    const QFontMetricsF fm(font);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double wrapW = o.rect.width() - 2 * o.gapX;
+        const double wholeHeight = fm.boundingRect(QRectF(0, 0, wrapW, 1e6), Qt::TextWordWrap, c.text).height() + 2 * o.gapY;
+        const double wholeWidth = fm.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, c.text).width() + 2 * o.gapX;
+        int asked = 0;
+        const auto more = [&asked] { return ++asked > 0; };
+        const double height = memoTextHeight(o, font, c.text, std::numeric_limits<double>::max(), more);
+        EXPECT_GT(asked, 2);
+        const double slack = c.cutLines ? fm.lineSpacing() * (double(c.text.size()) / 16384 + 1) : 0.5;
+        EXPECT_GE(height, wholeHeight - 0.5);
+        EXPECT_LE(height, wholeHeight + slack);
+        EXPECT_NEAR(memoTextWidth(o, font, c.text, std::numeric_limits<double>::max(), more), wholeWidth,
+                    wholeWidth * 0.01);
+
+        // Enough at once: the height passes its limit; a "no" at the first
+        // question: what the first slice measured.
+        if (wholeHeight > 300) {
+            EXPECT_DOUBLE_EQ(memoTextHeight(o, font, c.text, 200, more), 200 + 2 * o.gapY);
+        }
+        const double first = memoTextHeight(o, font, c.text, std::numeric_limits<double>::max(), [] { return false; });
+        EXPECT_GT(first, 2 * o.gapY);
+        EXPECT_LT(first, height);
+    }
+}
+
+TEST(ReportLongText, FarMoreTextThanItsBoxShowsIsDrawnAsWhole)
+{
+    // Drawing lays out all of a text, seen or not: a memo of millions of
+    // characters held every paint. What lies far outside its box is left
+    // out, and the box shows what it showed with the whole text.
+    const QString words = QStringLiteral("Hlavná 12, 811 01 Bratislava; ").repeated(20000);
+    QString rows;
+    for (int i = 0; i < 12000; ++i)
+        rows += QStringLiteral("riadok %1\n").arg(i);
+    struct Case {
+        const char* name;
+        QString text;
+        QSizeF box;
+        bool wrap;
+        HAlign h;
+        VAlign v = VAlign::Top;
+        bool tags = false;
+    };
+    const QString digits = QStringLiteral("0123456789").repeated(50000);
+    const QList<Case> cases{
+        {"wrapped", words, {300, 60}, true, HAlign::Left},
+        {"wrapped, a whole page", words, {718, 1000}, true, HAlign::Block},
+        {"one long line", digits, {300, 20}, false, HAlign::Left},
+        {"one long line to the right", digits, {300, 20}, false, HAlign::Right},
+        {"many lines", rows, {300, 200}, false, HAlign::Left},
+        // Too tall for its box, a text shows its top whatever its alignment.
+        {"many lines from the bottom", rows, {300, 200}, false, HAlign::Left, VAlign::Bottom},
+        {"many lines centred", rows, {300, 200}, true, HAlign::Center, VAlign::Center},
+        {"tagged", QStringLiteral("<b>Hlavná</b> 12, <font color=\"red\">Bratislava</font>;<br>").repeated(6000), {300, 60},
+         true, HAlign::Left, VAlign::Top, true},
+    };
+    const auto drawn = [](const QString& text, const Case& c) {
+        Primitive p;
+        p.text = text;
+        if (c.tags)
+            setRichText(p, memoTagsToHtml(text));
+        p.fontFamily = QStringLiteral("Arial");
+        p.rect = QRectF(QPointF(10, 10), c.box + QSizeF(2 * p.gapX, 2 * p.gapY));
+        p.wordWrap = c.wrap;
+        p.hAlign = c.h;
+        p.vAlign = c.v;
+        QImage image(QSize(740, 1040), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        renderItems(painter, {p});
+        return image;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = memoShownText(c.text, c.tags, c.box, 13, c.wrap, c.h);
+        EXPECT_LT(shown.size(), c.text.size() / 2);
+        EXPECT_EQ(drawn(shown, c), drawn(c.text, c));
+    }
+    // A text of some pages is drawn whole.
+    const QString tall = QStringLiteral("x\n").repeated(30000);
+    EXPECT_EQ(memoShownText(tall, false, {300, 20}, 13, true, HAlign::Left), tall);
+}
+
+TEST(ReportLongText, AHandlersLongTextStretchesNoFurtherThanThePageAndIsStopped)
+{
+    // A handler giving memos 6M characters: the stretching one grows to the
+    // paper's height at most, the one as wide as its text to the paper's
+    // width, and the page keeps no more of the text than it shows.
+    const QString script = QStringLiteral(R"(procedure RowOnBeforePrint(Sender: TfrxComponent);
+begin
+  Tall.Text := DupeString('slovo ', 1000000);
+  Wide.Text := DupeString('riadok' + #10, 1000000) + DupeString('x', 2000);
+end;
+
+begin
+end.)");
+    const QByteArray fr3 = ScriptedFr3(
+        script, Band(QStringLiteral("TfrxMasterData"), QStringLiteral("Row"), 20, 30,
+                     Memo(QStringLiteral("Tall"), 0, 0, 300, 20, QString(), QStringLiteral(R"(StretchMode="smActualHeight")"))
+                         + Memo(QStringLiteral("Wide"), 320, 0, 100, 20, QString(), QStringLiteral(R"(AutoWidth="True")")),
+                     QStringLiteral(R"(RowCount="1" Stretched="True" OnBeforePrint="RowOnBeforePrint")")));
+    Report r;
+    ASSERT_TRUE(r.loadFromBytes(fr3));
+    ASSERT_TRUE(r.prepare()) << ScriptMessages(r).toStdString();
+    ASSERT_GE(r.pageCount(), 1);
+    const PreparedPage& page = r.prepared().pages[0];
+    const Primitive* tall = nullptr;
+    const Primitive* wide = nullptr;
+    for (const Primitive& p : page.items)
+        (p.text.startsWith(QLatin1String("slovo")) ? tall : wide) = &p;
+    ASSERT_NE(tall, nullptr);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_GT(tall->rect.height(), 900);
+    EXPECT_LE(tall->rect.height(), page.size.height() + 2 * tall->gapY + 0.5);
+    EXPECT_GT(wide->rect.width(), 500);
+    EXPECT_LE(wide->rect.width(), page.size.width() + 2 * wide->gapX + 0.5);
+    EXPECT_LT(r.prepared().memoryBytes(), std::size_t(4) << 20);
+    EXPECT_GT(InkIn(Drawn(page), tall->rect), 1000);
+
+    // Quitting while such a text is measured ends the run.
+    Report quit;
+    ASSERT_TRUE(quit.loadFromBytes(fr3));
+    quit.setProgress([](int) {
+        borvik::RequestShutdown();
+        return true;
+    });
+    const Status s = quit.prepare();
+    borvik::ResetShutdownForTests();
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(s.error.contains(QStringLiteral("ukončuje"))) << s.error.toStdString();
 }
 
 TEST(ReportRichText, PrintsWithItsExpressionsFilledFromHexOrPlainStorage)

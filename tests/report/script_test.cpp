@@ -353,6 +353,47 @@ end.)")
     EXPECT_EQ(lines, (std::vector<int>{3, 4})) << ScriptMessages(bad->report).toStdString();
 }
 
+// Seen in stored templates: a text written to a memo's lines, a matrix
+// code's Text, and a variable written <[Name]> in the script.
+TEST(ReportScript, LinesFromATextABarcodesTextAndBracketedVariables)
+{
+    const QString script = QStringLiteral(R"(procedure Rows1OnBeforePrint(Sender: TfrxComponent);
+begin
+  Address.Memo := <Companies."name"> + ', ' + <Companies."city">;
+  Copied.Lines := Address.Memo;
+  Amount.Memo := <Companies."amount">;
+  if <Companies."amount"> > <[Limit]> then Over.Lines := 'over ' + IntToStr(<Line#>);
+  Code.Text := 'code ' + <Companies."name">;
+end;
+
+begin
+end.)");
+    const QString bands = Band(
+        QStringLiteral("TfrxMasterData"), QStringLiteral("Rows1"), 20, 40,
+        Memo(QStringLiteral("Address"), 0, 0, 200, 18, QString())
+            + Memo(QStringLiteral("Copied"), 200, 0, 200, 18, QString())
+            + Memo(QStringLiteral("Over"), 400, 0, 100, 18, QStringLiteral("under"))
+            + Memo(QStringLiteral("Amount"), 400, 20, 100, 18, QString())
+            + QStringLiteral(R"(<TfrxBarcode2DView Name="Code" Left="500" Top="0" Width="38" Height="38" BarType="bcCodeQR"/>)")
+            + QStringLiteral(R"(<TfrxBarcode2DView Name="Kept" Left="550" Top="0" Width="38" Height="38" BarType="bcCodeQR" Text="row [Line#]"/>)"),
+        QStringLiteral(R"(DataSet="Companies" DataSetName="Companies" OnBeforePrint="Rows1OnBeforePrint")"));
+    TableDataSource companies = Companies(2); // amounts 10.5 and 21
+    auto r = Prepare(ScriptedFr3(script, bands), &companies, {{QStringLiteral("Limit"), QStringLiteral("15")}});
+    ASSERT_TRUE(r->status) << r->status.error.toStdString();
+    EXPECT_TRUE(r->report.scriptMessages().empty()) << ScriptMessages(r->report).toStdString();
+    EXPECT_EQ(r->all.count(QStringLiteral("Company 1, Bratislava")), 2) << r->all.join(u'|').toStdString();
+    EXPECT_EQ(r->all.count(QStringLiteral("Company 2, Košice")), 2);
+    EXPECT_TRUE(r->all.contains(QStringLiteral("under")));
+    EXPECT_TRUE(r->all.contains(QStringLiteral("over 2")));
+    EXPECT_TRUE(r->all.contains(QStringLiteral("10.5")) && r->all.contains(QStringLiteral("21")));
+    QStringList codes;
+    for (const Primitive& p : r->report.prepared().pages.at(0).items)
+        if (p.kind != Primitive::Kind::Text && !p.sheetText.isEmpty())
+            codes << p.sheetText;
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("code Company 1"), QStringLiteral("row 1"), QStringLiteral("code Company 2"),
+                                  QStringLiteral("row 2")}));
+}
+
 TEST(ReportScript, ScriptFunctionsVariablesAndTheLibraryInExpressions)
 {
     const QString script = QStringLiteral(R"(var Counter: Integer;
@@ -684,6 +725,8 @@ TEST(ReportScript, ReferencesInScriptTextBecomeGetCalls)
         {"X := <My Variable> + 1;", "X := Get('My Variable') + 1;"},
         {"if a<b then c := d>e;", "if a<b then c := d>e;"},
         {"S := '<Line#>'; // <Page#>", "S := '<Line#>'; // <Page#>"},
+        {"if <DS.\"v\"> > <[Limit]> then", "if Get('DS.\"v\"') > Get('Limit') then"},
+        {"x := y<[z]>w;", "x := y<[z]>w;"},
         {"Set('V', 1); x := [fsBold];", "SetVariable('V', 1); x := [fsBold];"},
         {"#language PascalScript\nbegin end.", "\nbegin end."},
     };

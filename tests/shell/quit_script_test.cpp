@@ -143,7 +143,14 @@ TEST(QuitScript, TheSessionEndingEndsTheProgramWhateverTheGuiThreadWaitsFor)
         InstallQuitSignals(qApp);
         std::thread([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+#if defined(__SANITIZE_THREAD__)
+            // The thread sanitizer holds a handler back until the thread the
+            // signal lands on leaves the call (the open never does): this
+            // thread takes it instead.
+            ::raise(SIGTERM);
+#else
             ::kill(::getpid(), SIGTERM);
+#endif
         }).detach();
         const int Fd = ::open(Fifo.constData(), O_RDONLY);
         ADD_FAILURE() << "the open returned " << Fd;

@@ -1,5 +1,7 @@
 #include "report/kinds/Barcode.h"
 #include "report/EngineText.h"
+#include "report/ScriptObjects.h"
+#include "script/Executor.h"
 
 #include "platform/Limits.h"
 
@@ -288,7 +290,8 @@ void readBarcodeOf(const TemplateNode& a, TemplateObject& o, bool twoD, QStringL
                             .arg(o.name, s->typeName));
     const QString expression = Expression.text(a);
     s->expression = optionalExpression(expression, engineText(QStringLiteral("Výraz čiarového kódu")), warnings);
-    s->text = parseMemoText(Text.text(a), &warnings);
+    // Kept as a memo keeps its text: a script's Text lasts for one print.
+    setMemoText(o, Text.text(a), &warnings);
     s->rawText = expression.isEmpty() ? Text.text(a) : expression;
     const int rotation = int(Rotation.number(a));
     s->rotation = ((rotation % 360) + 360) % 360;
@@ -324,7 +327,7 @@ QString barcodeText(const TemplateObject& o, const BarcodeSpec& s, ObjectReader&
         return r.fieldText(o.dataSet, o.dataField);
     if (s.expression)
         return plainText(evaluate(*s.expression, r.context()), r.locale());
-    return evaluateParts(s.text, r);
+    return evaluateParts(o.parts, r);
 }
 
 void printBarcode(const TemplateObject& o, const QRectF& rect, int band, ObjectReader& r, QList<Primitive>& out)
@@ -364,6 +367,22 @@ void drawBarcode(const TemplateObject& o, const ObjectContent& c, Primitive& box
     drawFromSpec(o, c, box, out, designBarcode, printBarcode);
 }
 
+using script::ClassBuilder;
+using script::NativeCall;
+
+ViewComponent& view(NativeCall& c) { return c.self<ViewComponent>(); }
+
+void barcodeMembers(ClassBuilder& b)
+{
+    b.property(QStringLiteral("property Text: String read write"), [](NativeCall& c) { c.setResult(view(c).object.rawText); },
+               [](NativeCall& c) {
+                   ViewComponent& v = view(c);
+                   const QString t = c.strArg(0);
+                   if (t != v.object.rawText)
+                       v.context.replaceText(v.object, t);
+               });
+}
+
 constexpr const Attribute* kRows[] = {&BarType,        &Text,           &Expression,        &Rotation,
                                       &ShowText,       &Zoom,           &CalcCheckSum,      &ColorBar,
                                       &common::FrameLines, &common::FrameWidth, &common::FrameColor, &common::Fill,
@@ -394,6 +413,7 @@ const ObjectKind& barcodeKind()
                                  .read = readBarcode,
                                  .draw = drawBarcode,
                                  .rows = kRows,
+                                 .scriptMembers = barcodeMembers,
                                  .caption = "Čiarový kód",
                                  .glyph = 0xf02a,
                                  .namePrefix = "BarCode",
@@ -408,6 +428,7 @@ const ObjectKind& barcode2DKind()
                                  .read = readBarcode2D,
                                  .draw = drawBarcode,
                                  .rows = kRows2D,
+                                 .scriptMembers = barcodeMembers,
                                  .caption = "2D kód",
                                  .glyph = 0xf029,
                                  .namePrefix = "Barcode2D",

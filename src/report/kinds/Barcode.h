@@ -17,8 +17,8 @@ struct BarcodeSpec : ObjectSpec {
     int symbology = 0; // zint's number; 0: a type we cannot draw
     bool twoD = false;
     std::unique_ptr<Expr> expression; // Expression
-    std::vector<TextPart> text;       // Text, with [expressions]
-    QString rawText;                  // Expression or Text as written (designer)
+    QString rawText;                  // Expression or Text as written (designer);
+                                      // Text's parts are the object's, as a memo's
     int rotation = 0;                 // 0, 90, 180, 270
     bool showText = true;
     double zoom = 1;

@@ -133,37 +133,60 @@ QString attributeText(const Tpf0Value& v)
     }
 }
 
-// The series items PropData holds: a collection of items, or the items'
-// elements as XML text.
-std::vector<std::unique_ptr<TemplateNode>> seriesItemsOf(const Tpf0Value* data)
+// Series items written as XML: the items' elements, or the attributes of
+// one item without its element.
+void seriesItemsOfXml(QByteArray xml, std::vector<std::unique_ptr<TemplateNode>>& out)
 {
-    std::vector<std::unique_ptr<TemplateNode>> out;
-    if (!data)
-        return out;
-    if (data->type == Tpf0Value::Type::Collection) {
-        for (const auto& props : data->items) {
-            auto item = std::make_unique<TemplateNode>(QString::fromLatin1(kSeriesItem));
-            for (const Tpf0Property& p : props)
-                item->setAttr(p.first, attributeText(p.second));
-            out.push_back(std::move(item));
-        }
-        return out;
-    }
-    QByteArray xml = propDataBytes(data).trimmed();
+    xml = xml.trimmed();
     if (xml.startsWith("<?xml"))
         xml = xml.mid(xml.indexOf("?>") + 2).trimmed();
+    if (xml.isEmpty())
+        return;
     if (!xml.startsWith('<'))
-        return out;
+        xml = "<item " + xml + "/>";
     TemplateDocument doc;
     if (!TemplateDocument::parse("<items>" + xml + "</items>", doc) || !doc.root())
-        return out;
+        return;
     for (const auto& child : doc.root()->children) {
         auto item = std::make_unique<TemplateNode>(QString::fromLatin1(kSeriesItem));
         for (const auto& [name, value] : child->attributes)
             item->setAttr(name, value);
         out.push_back(std::move(item));
     }
-    return out;
+}
+
+// The series items PropData holds: a collection of items, the items'
+// elements as XML text, or a list of lists of texts each holding one
+// item's attributes.
+void seriesItemsOf(const Tpf0Value* data, std::vector<std::unique_ptr<TemplateNode>>& out, int depth = 0)
+{
+    if (!data)
+        return;
+    switch (data->type) {
+    case Tpf0Value::Type::Collection:
+        for (const auto& props : data->items) {
+            auto item = std::make_unique<TemplateNode>(QString::fromLatin1(kSeriesItem));
+            for (const Tpf0Property& p : props)
+                item->setAttr(p.first, attributeText(p.second));
+            out.push_back(std::move(item));
+        }
+        return;
+    case Tpf0Value::Type::List:
+        if (depth < 2)
+            for (const Tpf0Value& v : data->list)
+                seriesItemsOf(&v, out, depth + 1);
+        return;
+    case Tpf0Value::Type::String: {
+        // A text of 8-bit characters holds the bytes as written (UTF-8).
+        const QString& t = data->text;
+        const bool bytes = std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x100; });
+        seriesItemsOfXml(bytes ? t.toLatin1() : t.toUtf8(), out);
+        return;
+    }
+    default:
+        seriesItemsOfXml(propDataBytes(data), out);
+        return;
+    }
 }
 
 
@@ -257,7 +280,7 @@ std::shared_ptr<ChartSpec> chartSpecOf(const TemplateNode& a)
             items.push_back(item.get());
     std::vector<std::unique_ptr<TemplateNode>> stored;
     if (items.empty())
-        stored = seriesItemsOf(propDataValue(u"SeriesData"));
+        seriesItemsOf(propDataValue(u"SeriesData"), stored);
     for (const auto& item : stored)
         items.push_back(item.get());
     std::size_t i = 0;

@@ -7,11 +7,13 @@
 #include "script/Executor.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -83,6 +85,66 @@ int sortOf(const QString& v)
     if (v == QLatin1String("soNone"))
         return 0;
     return 1;
+}
+
+// The memos' XML keeps the cells' functions and the fields' sort orders as
+// lists whose entries the writer puts as <item 1/>, the value's number in
+// place of an attribute, which is no well-formed XML: each is read as
+// <item value="1"/>.
+QByteArray readableMemos(const QByteArray& xml)
+{
+    static const QByteArray open("<item ");
+    QByteArray out;
+    out.reserve(xml.size() + 64);
+    qsizetype at = 0;
+    for (qsizetype i = xml.indexOf(open); i >= 0; i = xml.indexOf(open, i + 1)) {
+        qsizetype j = i + open.size();
+        while (j < xml.size() && xml[j] == ' ')
+            ++j;
+        const qsizetype digits = j;
+        if (j < xml.size() && xml[j] == '-')
+            ++j;
+        const qsizetype firstDigit = j;
+        while (j < xml.size() && std::isdigit(static_cast<unsigned char>(xml[j])))
+            ++j;
+        const qsizetype end = j;
+        while (j < xml.size() && xml[j] == ' ')
+            ++j;
+        if (end == firstDigit || j + 1 >= xml.size() || xml[j] != '/' || xml[j + 1] != '>')
+            continue;
+        out += xml.mid(at, i - at);
+        out += "<item value=\"" + xml.mid(digits, end - digits) + "\"/>";
+        at = j + 2;
+    }
+    out += xml.mid(at);
+    return out;
+}
+
+// The numbers of a list of the memos' XML (<cellfunctions>, <rowsort>...).
+std::vector<int> memoList(const TemplateNode* list)
+{
+    std::vector<int> out;
+    if (!list)
+        return out;
+    for (const auto& item : list->children)
+        if (item->tag == QLatin1String("item"))
+            out.push_back(item->attr(QStringLiteral("value")).toInt());
+    return out;
+}
+
+// A cell function and a sort order as the writer numbers them.
+CrossTabSpec::Function functionOfNumber(int n)
+{
+    using F = CrossTabSpec::Function;
+    constexpr F byNumber[] = {F::None, F::Sum, F::Min, F::Max, F::Average, F::Count};
+    return n >= 0 && n < int(std::size(byNumber)) ? byNumber[n] : F::Sum;
+}
+
+int sortOfNumber(int n)
+{
+    // Ascending, descending, none; our own numbering is none, ascending,
+    // descending.
+    return n == 1 ? 2 : n == 2 ? 0 : 1;
 }
 
 CrossTabSpec::Function functionOf(const QString& name)
@@ -171,6 +233,7 @@ CrossCellStyle sectionStyle(const TemplateNode* s, const CrossCellStyle& fallbac
 struct Key {
     std::vector<Value> values;
     QStringList texts;
+    std::size_t seen = 0; // the order the data brought it in: a level sorted by nothing keeps it
 };
 
 int compareValues(const Value& a, const Value& b, const QCollator& collator)
@@ -264,18 +327,11 @@ std::shared_ptr<ObjectSpec> readCrossTab(const TemplateNode& a, bool fromDataSet
     s->rowFields = fieldList(a, RowFields);
     s->columnFields = fieldList(a, ColumnFields);
     s->cellFields = fieldList(a, CellFields);
-    const QString functions = CellFunctions.text(a);
-    for (const QString& f : functions.split(QRegularExpression(QStringLiteral("[\\s,;\\[\\]]+")), Qt::SkipEmptyParts))
-        s->functions.push_back(functionOf(f));
-    while (s->functions.size() < std::size_t(s->cellFields.size()))
-        s->functions.push_back(CrossTabSpec::Function::Sum);
     s->showRowTotal = ShowRowTotal.flag(a);
     s->showColumnTotal = ShowColumnTotal.flag(a);
     s->showRowHeader = ShowRowHeader.flag(a);
     s->showColumnHeader = ShowColumnHeader.flag(a);
     s->showCorner = ShowCorner.flag(a);
-    s->rowSort = sortOf(RowSort.text(a));
-    s->columnSort = sortOf(ColumnSort.text(a));
 
     TemplateDocument memos;
     const QString hex = Memos.text(a).trimmed();
@@ -287,7 +343,7 @@ std::shared_ptr<ObjectSpec> readCrossTab(const TemplateNode& a, bool fromDataSet
                 xml = propDataBytes(&p.second);
     }
     if (!xml.isEmpty()) {
-        if (!TemplateDocument::parse(xml, memos))
+        if (!TemplateDocument::parse(readableMemos(xml), memos))
             warnings.append(engineText(QStringLiteral("Krížová tabuľka %1: jej texty sa nedajú načítať; tlačia sa predvolené bunky"))
                                 .arg(common::Name.text(a)));
     }
@@ -310,6 +366,30 @@ std::shared_ptr<ObjectSpec> readCrossTab(const TemplateNode& a, bool fromDataSet
     if (s->rowTotal.text.isEmpty())
         s->rowTotal.text = QStringLiteral("Total");
     s->corner = sectionStyle(section(a, &memos, "cornermemos"), header);
+
+    // The functions and sort orders the element names, else those its
+    // memos list (one a field).
+    if (const QString functions = CellFunctions.text(a); !functions.isEmpty()) {
+        for (const QString& f : functions.split(QRegularExpression(QStringLiteral("[\\s,;\\[\\]]+")), Qt::SkipEmptyParts))
+            s->functions.push_back(functionOf(f));
+    } else {
+        for (int f : memoList(section(a, &memos, "cellfunctions")))
+            s->functions.push_back(functionOfNumber(f));
+    }
+    while (s->functions.size() < std::size_t(s->cellFields.size()))
+        s->functions.push_back(CrossTabSpec::Function::Sum);
+    const auto sorts = [&](const Attribute& attribute, const char* list) {
+        std::vector<int> out;
+        if (attribute.in(a) || !section(a, &memos, list)) {
+            out.push_back(sortOf(attribute.text(a)));
+        } else {
+            for (int n : memoList(section(a, &memos, list)))
+                out.push_back(sortOfNumber(n));
+        }
+        return out;
+    };
+    s->rowSort = sorts(RowSort, "rowsort");
+    s->columnSort = sorts(ColumnSort, "columnsort");
 
     if (s->dataSet.isEmpty()) {
         // Filled by the script: as many levels as the template says, the
@@ -371,6 +451,7 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
             }
         }
         const QString id = k.texts.join(QChar(0x1F));
+        k.seen = keys.size();
         keys.emplace(id, std::move(k));
         return id;
     };
@@ -407,7 +488,7 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
 
     QCollator collator(r.locale());
     collator.setNumericMode(true);
-    auto sorted = [&collator](const std::map<QString, Key>& keys, int order, std::vector<QString>& ids,
+    auto sorted = [&collator](const std::map<QString, Key>& keys, const std::vector<int>& order, std::vector<QString>& ids,
                               std::vector<const Key*>& byId) {
         for (const auto& [id, k] : keys) {
             ids.push_back(id);
@@ -416,15 +497,45 @@ Status buildCrossGrid(const CrossTabSpec& spec, ObjectReader& r, CrossGrid& out)
         std::vector<int> idx(ids.size());
         for (std::size_t i = 0; i < idx.size(); ++i)
             idx[i] = int(i);
-        if (order != 0)
-            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
-                for (std::size_t l = 0; l < byId[a]->values.size(); ++l) {
-                    const int c = compareValues(byId[a]->values[l], byId[b]->values[l], collator);
-                    if (c != 0)
-                        return order == 1 ? c < 0 : c > 0;
+        // Each level in its own order; a level without one takes the last
+        // one given.
+        const auto orderOf = [&order](std::size_t level) {
+            return order.empty() ? 1 : order[std::min(level, order.size() - 1)];
+        };
+        // A level sorted by nothing keeps its values where the data first
+        // brought them, within the level above (a group stays together).
+        const std::size_t levels = byId.empty() ? 0 : byId.front()->values.size();
+        std::vector<std::vector<std::size_t>> firstSeen(byId.size(), std::vector<std::size_t>(levels));
+        for (std::size_t l = 0; l < levels; ++l) {
+            if (orderOf(l) != 0)
+                continue;
+            QHash<QString, std::size_t> first;
+            const auto prefix = [&](const Key* k) { return k->texts.mid(0, int(l) + 1).join(QChar(0x1F)); };
+            for (const Key* k : byId) {
+                auto it = first.find(prefix(k));
+                if (it == first.end())
+                    first.insert(prefix(k), k->seen);
+                else
+                    *it = std::min(*it, k->seen);
+            }
+            for (std::size_t i = 0; i < byId.size(); ++i)
+                firstSeen[i][l] = first.value(prefix(byId[i]));
+        }
+        std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
+            for (std::size_t l = 0; l < levels; ++l) {
+                const int o = orderOf(l);
+                if (o == 0) {
+                    const std::size_t x = firstSeen[std::size_t(a)][l], y = firstSeen[std::size_t(b)][l];
+                    if (x != y)
+                        return x < y;
+                    continue;
                 }
-                return false;
-            });
+                const int c = compareValues(byId[a]->values[l], byId[b]->values[l], collator);
+                if (c != 0)
+                    return o == 1 ? c < 0 : c > 0;
+            }
+            return false;
+        });
         std::vector<QString> i2;
         std::vector<const Key*> k2;
         for (int i : idx) {

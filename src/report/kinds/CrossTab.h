@@ -37,7 +37,9 @@ struct CrossTabSpec : ObjectSpec {
     std::vector<Function> functions; // one per cell field
     bool showRowTotal = true, showColumnTotal = true;
     bool showRowHeader = true, showColumnHeader = true, showCorner = true;
-    int rowSort = 1, columnSort = 1; // 0 none, 1 ascending, 2 descending
+    // Per level of the row and column fields: 0 none, 1 ascending, 2
+    // descending; a level past the list takes its last.
+    std::vector<int> rowSort{1}, columnSort{1};
     CrossCellStyle cell, rowHeader, columnHeader, rowTotal, columnTotal, corner;
 
     // The values the template's script gave a cross-tab without data

@@ -1,5 +1,7 @@
 #include "report/kinds/Memo.h"
 
+#include "platform/Limits.h"
+#include "report/Renderer.h"
 #include "report/ScriptObjects.h"
 #include "script/Executor.h"
 
@@ -149,6 +151,15 @@ void readHighlights(const TemplateNode& a, TemplateObject& o, QStringList& warni
     }
 }
 
+// A memo's lines end at CR LF, LF or a lone CR, in the template and in
+// what a script sets alike; the memo keeps them as LF.
+QString memoLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 void readMemo(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
 {
     readTemplateFont(a, "", o.fontFamily, o.fontPixels, o.fontStyle, o.textColor);
@@ -174,8 +185,7 @@ void readMemo(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
     // A memo bound to a field without text shows the field.
     if (text.isEmpty() && !o.dataField.isEmpty() && !o.dataSet.isEmpty())
         text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSet, o.dataField);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text = memoLineBreaks(std::move(text));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     o.allowExpressions = AllowExpressions.flag(a);
@@ -226,7 +236,6 @@ void drawMemo(const TemplateObject& o, const ObjectContent& c, Primitive& p, QLi
     }
     const bool font = h && h->applyFont;
     p.kind = Primitive::Kind::Text;
-    p.text = c.text;
     p.fontFamily = font ? h->fontFamily : o.fontFamily;
     p.fontPixels = font ? h->fontPixels : o.fontPixels;
     p.fontStyle = font ? h->fontStyle : o.fontStyle;
@@ -237,13 +246,14 @@ void drawMemo(const TemplateObject& o, const ObjectContent& c, Primitive& p, QLi
     p.wordWrap = o.wordWrap && !o.autoWidth;
     p.gapX = o.gapX;
     p.gapY = o.gapY;
+    p.text = memoShownText(c.text, o.htmlTags, p.rect.size() - QSizeF(2 * p.gapX, 2 * p.gapY), p.fontPixels,
+                           p.wordWrap, p.hAlign);
     p.isNumber = c.isNumber;
     p.number = c.number;
     p.isDate = c.isDate;
     p.dateFormat = c.dateFormat;
     if (o.htmlTags) {
-        p.kind = Primitive::Kind::RichText;
-        p.text = memoRichText(p, &p.sheetText);
+        setRichText(p, memoRichText(p, &p.sheetText));
     }
     out.push_back(std::move(p));
 }
@@ -263,8 +273,9 @@ public:
         return shown();
     }
 
-    void setText(const QString& t)
+    void setText(const QString& text)
     {
+        const QString t = memoLineBreaks(text);
         if (PrintedMemo* printed = context.printedOf(object)) {
             // After its data was filled in, the memo prints what it is told.
             printed->text = t;
@@ -334,8 +345,14 @@ void memoMembers(ClassBuilder& b)
     auto setText = [](NativeCall& c) { memoSelf(c).setText(c.strArg(0)); };
     b.property(QStringLiteral("property Text: String read write"), getText, setText);
     auto lines = [](NativeCall& c) { c.result = script::objectValue(memoSelf(c).linesObject()); };
-    b.property(QStringLiteral("property Memo: TStrings read"), lines);
-    b.property(QStringLiteral("property Lines: TStrings read"), lines);
+    // Written with other lines, or with a text (which the language makes
+    // lines of), the memo takes their text.
+    auto setLines = [](NativeCall& c) {
+        const auto* from = c.objArg<script::StringListObject>(0);
+        memoSelf(c).setText(from ? memoTextOfLines(from->items) : QString());
+    };
+    b.property(QStringLiteral("property Memo: TStrings read write"), lines, setLines);
+    b.property(QStringLiteral("property Lines: TStrings read write"), lines, setLines);
     b.property(QStringLiteral("property Font: TFont read"),
                [](NativeCall& c) { c.result = script::objectValue(fontOf(memoSelf(c))); });
     b.property(QStringLiteral("property HAlign: TfrxHAlign read write"),
@@ -380,12 +397,29 @@ QString memoTagsToHtml(const QString& text, QString* plain)
         bare += s;
         html += s.toString().toHtmlEscaped();
     };
+    // Tags opened past the depth are left out, and as many closing tags
+    // after them: those close the deepest tags first.
+    int open = 0;
+    qsizetype past = 0;
     for (auto it = tag.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         literal(QStringView(text).mid(at, m.capturedStart() - at));
         at = m.capturedEnd();
         const QString name = m.captured(2).toLower();
         const bool closing = !m.captured(1).isEmpty();
+        if (name != u"br") {
+            if (!closing && open >= limits::MemoTagDepth) {
+                ++past;
+                continue;
+            }
+            if (closing && past > 0) {
+                --past;
+                continue;
+            }
+            if (closing && open == 0)
+                continue; // closes nothing
+            open = closing ? std::max(0, open - 1) : open + 1;
+        }
         if (name == u"br") {
             bare += QLatin1Char('\n');
             html += QLatin1String("<br>");
@@ -416,9 +450,223 @@ QString memoMeasuredText(const TemplateObject& o, const QString& text)
     return plain;
 }
 
-double memoTextWidth(const TemplateObject& o, const QFont& font, const QString& text)
+namespace {
+
+// A long text is measured this many characters at a time: a memo given
+// millions of them by a handler or a template neither holds the program
+// between two questions whether to go on nor takes gigabytes for its
+// layout.
+constexpr qsizetype kMeasureSlice = 16384;
+
+// Calls piece(text, continued) for the slices of text in order: runs of
+// whole lines, and a line longer than a slice in pieces cut after a space
+// where there is one (continued: the piece goes on the line of the one
+// before), until piece or more says no.
+template <typename Piece>
+void forEachSlice(QStringView text, const MeasureMore& more, Piece piece)
 {
-    return QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e6, 1e6), 0, memoMeasuredText(o, text)).width() + 2 * o.gapX;
+    const qsizetype n = text.size();
+    qsizetype at = 0;
+    while (at <= n) {
+        qsizetype end = text.indexOf(u'\n', at);
+        if (end < 0)
+            end = n;
+        if (end - at > kMeasureSlice) {
+            for (qsizetype p = at; p < end;) {
+                qsizetype q = std::min(end, p + kMeasureSlice);
+                if (q < end) {
+                    const qsizetype space = text.mid(p, q - p).lastIndexOf(u' ');
+                    if (space > 0)
+                        q = p + space + 1;
+                    else if (text[q - 1].isHighSurrogate())
+                        --q;
+                }
+                if (!piece(text.mid(p, q - p), p > at) || (more && !more()))
+                    return;
+                p = q;
+            }
+        } else {
+            while (end < n) {
+                qsizetype next = text.indexOf(u'\n', end + 1);
+                if (next < 0)
+                    next = n;
+                if (next - at > kMeasureSlice)
+                    break;
+                end = next;
+            }
+            if (!piece(text.mid(at, end - at), false) || (more && !more()))
+                return;
+        }
+        at = end + 1;
+    }
+}
+
+} // namespace
+
+double memoTextWidth(const TemplateObject& o, const QFont& font, const QString& text, double limit,
+                     const MeasureMore& more)
+{
+    const QString measured = memoMeasuredText(o, text);
+    const QFontMetricsF fm(font);
+    const auto width = [&](QStringView s) { return fm.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, s.toString()).width(); };
+    double widest = 0, line = 0;
+    if (measured.size() <= kMeasureSlice) {
+        widest = width(measured);
+    } else {
+        forEachSlice(measured, more, [&](QStringView s, bool continued) {
+            line = (continued ? line : 0) + width(s);
+            widest = std::max(widest, line);
+            return widest <= limit;
+        });
+    }
+    return std::min(widest, limit) + 2 * o.gapX;
+}
+
+double memoTextHeight(const TemplateObject& o, const QFont& font, const QString& text, double limit,
+                      const MeasureMore& more)
+{
+    const QString measured = memoMeasuredText(o, text);
+    const QFontMetricsF fm(font);
+    const double w = std::max(1.0, o.rect.width() - 2 * o.gapX);
+    const int flags = o.wordWrap && !o.autoWidth ? Qt::TextWordWrap : 0;
+    const auto height = [&](QStringView s) { return fm.boundingRect(QRectF(0, 0, w, 1e6), flags, s.toString()).height(); };
+    double h = 0;
+    if (measured.size() <= kMeasureSlice) {
+        h = height(measured);
+    } else {
+        forEachSlice(measured, more, [&](QStringView s, bool) {
+            h += height(s);
+            return h <= limit;
+        });
+    }
+    return std::min(h, limit) + 2 * o.gapY;
+}
+
+namespace {
+
+// A line of a memo's text: where it ends and the next begins, and how many
+// of its characters take room. With tags, a tag takes none and <br> ends
+// the line; anything between "<" and ">" counts as a tag here, so what
+// takes room is never counted too high.
+struct TextLine {
+    qsizetype end = 0, next = 0, shown = 0;
+};
+
+// The length of the tag starting at at (a "<"), or 0 when none starts there.
+qsizetype tagAt(QStringView text, qsizetype at)
+{
+    for (qsizetype i = at + 1; i < text.size() && i - at < 256; ++i) {
+        if (text[i] == u'>')
+            return i - at + 1;
+        if (text[i] == u'<' || text[i] == u'\n')
+            return 0;
+    }
+    return 0;
+}
+
+bool isBreak(QStringView tag)
+{
+    return tag.size() >= 4 && tag.mid(1, 2).compare(u"br", Qt::CaseInsensitive) == 0
+           && (tag[3] == u'>' || tag[3] == u' ' || tag[3] == u'/');
+}
+
+TextLine lineAt(QStringView text, qsizetype at, bool tags)
+{
+    TextLine l;
+    if (!tags) {
+        l.end = text.indexOf(u'\n', at);
+        if (l.end < 0)
+            l.end = text.size();
+        l.next = l.end + 1;
+        l.shown = l.end - at;
+        return l;
+    }
+    for (qsizetype i = at; i < text.size();) {
+        if (text[i] == u'\n') {
+            l.end = i;
+            l.next = i + 1;
+            return l;
+        }
+        if (const qsizetype n = text[i] == u'<' ? tagAt(text, i) : 0) {
+            if (isBreak(text.mid(i, n))) {
+                l.end = i;
+                l.next = i + n;
+                return l;
+            }
+            i += n;
+        } else {
+            ++l.shown;
+            ++i;
+        }
+    }
+    l.end = text.size();
+    l.next = l.end + 1;
+    return l;
+}
+
+// Where the count'th character that takes room stands in [at, end).
+qsizetype shownIndex(QStringView text, qsizetype at, qsizetype end, qsizetype count, bool tags)
+{
+    if (!tags)
+        return std::min(end, at + count);
+    qsizetype i = at;
+    while (i < end && count > 0) {
+        if (const qsizetype n = text[i] == u'<' ? tagAt(text, i) : 0) {
+            i += n;
+        } else {
+            --count;
+            ++i;
+        }
+    }
+    return std::min(i, end);
+}
+
+} // namespace
+
+QString memoShownText(const QString& text, bool tags, const QSizeF& box, double fontPixels, bool wordWrap, HAlign hAlign)
+{
+    if (text.size() <= limits::MemoShownChars)
+        return text;
+    // Generous on both counts: no line is lower than half the font's
+    // height, no character narrower than a twentieth of it.
+    const double px = std::max(1.0, fontPixels);
+    const qsizetype perLine = qsizetype(std::clamp(box.width() / (px / 20), 0.0, 1e7)) + 1;
+    const qsizetype lines = qsizetype(std::clamp(box.height() / (px / 2), 0.0, 1e7)) + 1;
+    const auto linesOf = [&](qsizetype shown) { return wordWrap ? std::max<qsizetype>(1, (shown + perLine - 1) / perLine) : 1; };
+    // A text too tall for its box shows its top, whatever its alignment;
+    // an unwrapped line too long shows the part its alignment puts there.
+    qsizetype line = 0, at = 0;
+    while (at <= text.size() && line < lines) {
+        const TextLine l = lineAt(text, at, tags);
+        if (!wordWrap && l.shown > perLine)
+            break;
+        line += linesOf(l.shown);
+        at = l.next;
+    }
+    if (at > text.size() && line <= lines)
+        return text;
+    QString shown;
+    line = 0;
+    at = 0;
+    while (at <= text.size() && line < lines) {
+        const TextLine l = lineAt(text, at, tags);
+        qsizetype from = at, to = l.end;
+        if (wordWrap) {
+            to = shownIndex(text, at, l.end, (lines - line) * perLine, tags);
+        } else if (l.shown > perLine) {
+            const qsizetype skip = hAlign == HAlign::Right    ? l.shown - perLine
+                                   : hAlign == HAlign::Center ? (l.shown - perLine) / 2
+                                                              : 0;
+            from = shownIndex(text, at, l.end, skip, tags);
+            to = shownIndex(text, from, l.end, perLine, tags);
+        }
+        shown += QStringView(text).mid(from, to - from);
+        if (l.next <= text.size())
+            shown += QStringView(text).mid(l.end, l.next - l.end); // the line's end, a <br> too
+        line += linesOf(l.shown);
+        at = l.next;
+    }
+    return shown;
 }
 
 const ObjectKind& memoKind()

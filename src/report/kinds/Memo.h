@@ -8,6 +8,9 @@
 
 #include <QFont>
 
+#include <functional>
+#include <limits>
+
 namespace borvik::report {
 
 namespace memo {
@@ -35,8 +38,26 @@ QString memoTagsToHtml(const QString& text, QString* plain = nullptr);
 // allows tags.
 QString memoMeasuredText(const TemplateObject& o, const QString& text);
 
+// Asked between the slices of a long text's measuring; false ends the
+// measuring with what was measured so far.
+using MeasureMore = std::function<bool()>;
+
 // The width a memo that takes its text's width gets for text: its longest
-// line, unwrapped and without its tags, and the gaps on both sides.
-double memoTextWidth(const TemplateObject& o, const QFont& font, const QString& text);
+// line, unwrapped and without its tags, and the gaps on both sides. A line
+// is measured no further once it is wider than limit.
+double memoTextWidth(const TemplateObject& o, const QFont& font, const QString& text,
+                     double limit = std::numeric_limits<double>::max(), const MeasureMore& more = {});
+
+// The height a stretching memo gets for text at its width, with the gaps
+// above and below; measured no further once it is taller than limit.
+double memoTextHeight(const TemplateObject& o, const QFont& font, const QString& text, double limit,
+                      const MeasureMore& more = {});
+
+// What a memo's box of box (its text's font fontPixels high) may show of
+// text (tags: it carries the memo's tags): all of it, but a text far longer
+// than the box can show without its lines below the box and the parts of
+// its unwrapped lines its alignment keeps out of the box, so drawing it
+// lays out no more than a page holds.
+QString memoShownText(const QString& text, bool tags, const QSizeF& box, double fontPixels, bool wordWrap, HAlign hAlign);
 
 } // namespace borvik::report

@@ -174,6 +174,7 @@ void readPageAttributes(const TemplateNode& a, TemplatePage& page)
     page.landscape = paper.landscape;
     page.titleBeforeHeader = TitleBeforeHeader.flag(a);
     page.visible = common::Visible.flag(a);
+    readTemplateFrame(a, page.frameLines, page.frameWidth, page.frameColor, page.frameStyle);
     page.columns = std::clamp(int(Columns.number(a)), 1, 100);
     if (page.columns > 1) {
         const double body = page.widthMm - page.leftMm - page.rightMm;
@@ -186,6 +187,22 @@ void readPageAttributes(const TemplateNode& a, TemplatePage& page)
         if (page.columnWidthMm <= 0 || page.columnWidthMm > body)
             page.columnWidthMm = body / page.columns;
     }
+}
+
+void pageFrame(const TemplatePage& page, QList<Primitive>& out)
+{
+    if (!page.frameLines)
+        return;
+    Primitive p;
+    p.kind = Primitive::Kind::Text;
+    p.rect = QRectF(QPointF(page.leftMm, page.topMm) * kPixelsPerMm,
+                    QPointF(page.widthMm - page.rightMm, page.heightMm - page.bottomMm) * kPixelsPerMm);
+    p.frameLines = page.frameLines;
+    p.frameWidth = page.frameWidth;
+    p.frameColor = page.frameColor;
+    p.frameStyle = page.frameStyle;
+    p.sheetSkip = true;
+    out.append(p);
 }
 
 const PageKind& reportPageKind()

@@ -35,6 +35,10 @@ int standardPaperCode(double widthMm, double heightMm, double toleranceMm = 0.5)
 // its bands and objects are read by the template's reader.
 void readPageAttributes(const TemplateNode& node, TemplatePage& page);
 
+// The page's own frame along its margins, drawn under what the page prints
+// and kept out of spreadsheets; nothing for a page without one.
+void pageFrame(const TemplatePage& page, QList<Primitive>& out);
+
 const PageKind& reportPageKind();
 const PageKind& dotMatrixPageKind();
 const PageKind& dataPageKind();

@@ -1,6 +1,8 @@
 #include "report/kinds/RichText.h"
 
+#include "report/ComponentStream.h"
 #include "report/EngineText.h"
+#include "report/Renderer.h"
 #include "report/Rtf.h"
 
 #include <QTextDocument>
@@ -16,15 +18,46 @@ struct RichTextSpec : ObjectSpec {
     bool allowExpressions = true;
 };
 
-constexpr Attribute RichEdit{.key = "RichEdit", .type = T::RichText, .caption = "Text", .group = group::Text, .older = "Text"};
+QString readRichEdit(const TemplateNode& node, const Attribute& self);
+
+constexpr Attribute RichEdit{.key = "RichEdit",
+                             .type = T::RichText,
+                             .caption = "Text",
+                             .group = group::Text,
+                             .older = "Text",
+                             .readValue = readRichEdit};
 constexpr Attribute AllowExpressions{"AllowExpressions", T::Bool, "True", "Výrazy v texte", group::Text};
 constexpr Attribute GapX{"GapX", T::Number, "2"};
 constexpr Attribute GapY{"GapY", T::Number, "1"};
 
+// The RTF as stored: in RichEdit, or where older writers kept it, in the
+// RichEdit of PropData.
+QByteArray storedRichText(const TemplateNode& a)
+{
+    if (RichEdit.in(a))
+        return decodeRichText(RichEdit.text(a));
+    for (const Tpf0Property& p : readPropData(a)) {
+        if (p.first.compare(RichEdit.name(), Qt::CaseInsensitive) != 0)
+            continue;
+        QByteArray rtf = propDataBytes(&p.second);
+        // The stream's copy ends in the rich edit's own terminating zero.
+        while (rtf.endsWith('\0'))
+            rtf.chop(1);
+        return rtf;
+    }
+    return {};
+}
+
+// The inspector shows the attribute as stored, else the RTF PropData holds.
+QString readRichEdit(const TemplateNode& node, const Attribute& self)
+{
+    return self.in(node) ? self.value(node) : QString::fromLatin1(storedRichText(node));
+}
+
 void readRich(const TemplateNode& a, TemplateObject& o, QStringList&)
 {
     auto s = std::make_shared<RichTextSpec>();
-    s->rtf = QString::fromLatin1(decodeRichText(RichEdit.text(a)));
+    s->rtf = QString::fromLatin1(storedRichText(a));
     s->allowExpressions = AllowExpressions.flag(a);
     o.spec = std::move(s);
 }
@@ -40,9 +73,8 @@ void richText(const RichTextSpec& s, const QByteArray& rtf, const QRectF& rect, 
     }
     Q_UNUSED(s);
     Primitive p;
-    p.kind = Primitive::Kind::RichText;
     p.rect = rect;
-    p.text = doc.toHtml();
+    setRichText(p, doc.toHtml());
     p.sheetText = doc.toPlainText().trimmed();
     out.append(p);
 }
