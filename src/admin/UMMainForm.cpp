@@ -7,6 +7,7 @@
 #include "core/CrmMain.h"
 #include "gui/CrmRibbon.h"
 #include "gui/RequestWaiting.h"
+#include "report/Rtf.h"
 #include "script/host/ScriptHost.h"
 
 #include "forms/DataForm.h"
@@ -130,20 +131,6 @@ QString HtmlEscaped(const QString& Text)
     return Text.toHtmlEscaped();
 }
 
-QString RtfEscaped(const QString& Text)
-{
-    QString Out;
-    for (const QChar C : Text) {
-        if (C == u'\\' || C == u'{' || C == u'}')
-            Out += u'\\' + QString(C);
-        else if (C.unicode() > 127)
-            Out += QStringLiteral("\\u%1?").arg(qint16(C.unicode()));
-        else
-            Out += C;
-    }
-    return Out;
-}
-
 QString CsvField(const QString& Text)
 {
     if (!Text.contains(u',') && !Text.contains(u'"') && !Text.contains(u'\n') && !Text.contains(u'\r'))
@@ -165,7 +152,8 @@ QMimeData* UsersClipboardData(const QList<QStringList>& Rows)
         for (const QString& Cell : Row) {
             CsvRow << CsvField(Cell);
             HtmlRow << QStringLiteral("<td>") + HtmlEscaped(Cell) + QStringLiteral("</td>");
-            RtfRow << QStringLiteral("\\pard\\intbl ") + RtfEscaped(Cell) + QStringLiteral("\\cell");
+            RtfRow << QStringLiteral("\\pard\\intbl ") + QString::fromLatin1(borvik::report::rtfEscaped(Cell))
+                          + QStringLiteral("\\cell");
         }
         Csv << CsvRow.join(u',');
         Plain << Row.join(u'\t');

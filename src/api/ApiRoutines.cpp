@@ -1,7 +1,5 @@
 #include "api/ApiRoutines.h"
 
-#include "api/CrmApi.h"
-
 #include <QDate>
 #include <QTime>
 

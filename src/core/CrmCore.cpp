@@ -8,7 +8,6 @@
 
 TCrmCore* CrmCore = nullptr;
 TCrmRecordList* CrmRecordList = nullptr;
-TGrids* CrmGridList = nullptr;
 QString CrmAppFolder;
 
 int TCrmCore::OnEditRequestList(TCrmEdit*)
@@ -67,39 +66,12 @@ void TCrmIDList::Clear()
     FItems.clear();
 }
 
-int TGrid::Add(const QString& ID, const QString& Name, int IconIndex, const QString& NameID,
-               const QString& IconName, const QString& XMLDef, const QString& SourceCode)
-{
-    auto View = std::make_unique<TGridView>();
-    View->FIndex = int(FViews.size());
-    View->ID = ID;
-    View->Name = Name;
-    View->IconIndex = IconIndex;
-    View->NameID = NameID;
-    View->IconName = IconName;
-    View->XMLDef = XMLDef;
-    View->SourceCode = SourceCode;
-    View->IsNew = false;
-    FViews.push_back(std::move(View));
-    return int(FViews.size()) - 1;
-}
-
-TGrid* TGrids::Add(const QString& TypeID)
-{
-    auto Grid = std::make_unique<TGrid>();
-    Grid->TypeID = TypeID;
-    FGrids.push_back(std::move(Grid));
-    return FGrids.back().get();
-}
-
 // ---- Lifecycle -------------------------------------------------------------
 
 void InstallCoreGlobals()
 {
     CrmAppFolder.clear();
     CrmCore = nullptr;
-    if (!CrmGridList)
-        CrmGridList = new TGrids;
     if (!CrmRecordList)
         CrmRecordList = new TCrmRecordList;
 }
@@ -108,8 +80,6 @@ void ReleaseCoreGlobals()
 {
     delete CrmRecordList;
     CrmRecordList = nullptr;
-    delete CrmGridList;
-    CrmGridList = nullptr;
 }
 
 // ---- Dates -----------------------------------------------------------------

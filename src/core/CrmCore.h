@@ -6,10 +6,10 @@
 // virtual hooks of TCrmCore; the shell derives its own core object, installs it
 // in CrmCore before any window exists and frees it when it ends.
 //
-// Lifecycle: InstallCoreGlobals() creates the record-type list and the grid
-// registry (and empties CrmAppFolder, CrmCore); ReleaseCoreGlobals() frees
-// them. The program calls both explicitly from main(); nothing is done by
-// static initialisers. Everything here is used on the main thread only.
+// Lifecycle: InstallCoreGlobals() creates the record-type list (and empties
+// CrmAppFolder, CrmCore); ReleaseCoreGlobals() frees it. The program calls
+// both explicitly from main(); nothing is done by static initialisers.
+// Everything here is used on the main thread only.
 
 #include "api/ApiRoutines.h"  // TGuidEx, CrmDateSeparator
 
@@ -17,7 +17,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <memory>
 #include <vector>
 
 class TCrmEdit;
@@ -75,57 +74,12 @@ private:
     std::vector<TCrmIDListItem> FItems;
 };
 
-// The grid registry: grid types with their views. The main window clears it
-// when it rebuilds the navigation; nothing in the client adds entries.
-struct TGridView {
-    int FIndex = 0;
-    QString ID;
-    QString ParentID;
-    QString NameID;
-    QString Name;
-    int IconIndex = -1;
-    QString IconName;
-    QString SourceCode;
-    QString SQL;
-    QString XMLDef;
-    bool IsDefault = false;
-    bool IsNew = false;
-};
-
-class TGrid {
-public:
-    QString TypeID;
-    bool IsSub = false;
-    // Appends a view (IsNew false) and answers its index.
-    int Add(const QString& ID, const QString& Name, int IconIndex, const QString& NameID,
-            const QString& IconName, const QString& XMLDef, const QString& SourceCode);
-    void Clear() { FViews.clear(); }
-    int Count() const { return int(FViews.size()); }
-    TGridView* View(int Index) { return FViews.at(size_t(Index)).get(); }
-
-private:
-    std::vector<std::unique_ptr<TGridView>> FViews;
-};
-
-class TGrids {
-public:
-    TGrid* Add(const QString& TypeID);
-    void Clear() { FGrids.clear(); }
-    int Count() const { return int(FGrids.size()); }
-    TGrid* Grid(int Index) { return FGrids.at(size_t(Index)).get(); }
-
-private:
-    std::vector<std::unique_ptr<TGrid>> FGrids;
-};
-
 // ---- Globals of the core unit -------------------------------------------
 
 // The installed core object; owned by the shell, null until it installs one.
 extern TCrmCore* CrmCore;
 // Record types, created by InstallCoreGlobals and loaded at login.
 extern TCrmRecordList* CrmRecordList;
-// The grid registry.
-extern TGrids* CrmGridList;
 // Folder of the executable with a trailing "/"; set by the login window.
 extern QString CrmAppFolder;
 

@@ -1,7 +1,5 @@
 #include "core/CrmData.h"
 
-#include "core/CrmEditLogic.h"
-
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"

@@ -263,6 +263,11 @@ private:
     class SearchBinding;
     class QuickSearch;
 
+    // The constructor's parts, made and wired in this order.
+    QWidget* buildSearchPanel();
+    QWidget* buildTrees();
+    void buildProgressPanel();
+    void buildTreeMenu();
     TGridReadContext readContext() const;
     TGridBuildSpec buildSpec() const;
     void applyColumns();

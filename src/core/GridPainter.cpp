@@ -55,6 +55,20 @@ TGridDelegate::TGridDelegate(TGridModel* model, QObject* parent)
 {
 }
 
+void TGridDelegate::SetColumns(const QList<TGridColumn>& columns)
+{
+    m_columns = columns;
+    m_fonts.clear();
+    for (const TGridColumn& c : columns) {
+        QFont f = CrmFont();
+        f.setBold(c.FontStyle.Bold);
+        f.setItalic(c.FontStyle.Italic);
+        f.setUnderline(c.FontStyle.Underline);
+        f.setStrikeOut(c.FontStyle.StrikeOut);
+        m_fonts << f;
+    }
+}
+
 QSize TGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const TGridRow* row = m_model->RowAt(index);
@@ -74,6 +88,7 @@ void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
     const bool dataCell = !row->IsCaption && !row->IsSummary && c >= 0 && size_t(c) < row->Cells.size();
     const TGridColumnType kind = dataCell && c < store->Kinds.size() ? store->Kinds[c] : ctText;
     const TGridCell* cell = dataCell ? &row->Cells[size_t(c)] : nullptr;
+    const TGridColumn* def = dataCell ? columnAt(c) : nullptr;
     const bool selected = option.state & QStyle::State_Selected;
 
     p->save();
@@ -82,7 +97,7 @@ void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
         // The sum row keeps its look when selected: its line, no fill.
         DrawHorzLine(*p, r.left(), r.top(), r.right() + 1, sumLineColor);
     } else {
-        QColor fill = dataCell ? m_backgrounds.value(c) : QColor();
+        QColor fill = def ? def->BackgroundColor : QColor();
         if (!store->Grouped && !fill.isValid() && index.row() % 2 == 1)
             fill = zebraColor;
         if (row->IsCaption)
@@ -102,11 +117,10 @@ void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
     // the font it is drawn with (a row style may make it bold or larger).
     QColor color = CrmColorTextDark;
     QFont font = option.font;
-    if (dataCell) {
-        if (m_colors.value(c).isValid())
-            color = m_colors.value(c);
-        if (c < m_fonts.size())
-            font = m_fonts[c];
+    if (def) {
+        if (def->Color.isValid())
+            color = def->Color;
+        font = m_fonts[c];
     }
     if (qAlpha(row->FontColor))
         color = QColor::fromRgba(row->FontColor);
@@ -165,7 +179,7 @@ void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
         }
         p->setFont(font);
         p->setPen(color);
-        const Qt::Alignment align = (dataCell ? m_aligns.value(c, Qt::AlignLeft) : Qt::AlignLeft) | Qt::AlignVCenter;
+        const Qt::Alignment align = (def ? def->Align : Qt::AlignLeft) | Qt::AlignVCenter;
         const QString shown = GridFittedText(font, text, content.width());
         p->drawText(content, int(align | Qt::TextSingleLine), shown);
         const QString extra = index.data(TGridModel::StaticTextRole).toString();

@@ -4,6 +4,8 @@
 // selection, percentage bars, colour badges, tinted cells, check boxes,
 // thumbnails, text colour and font) and the header's flat backgrounds.
 
+#include "core/GridDefinition.h"
+
 #include <QBasicTimer>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -25,10 +27,9 @@ class TGridDelegate : public QStyledItemDelegate {
 public:
     explicit TGridDelegate(TGridModel* model, QObject* parent = nullptr);
     void SetImages(TCrmImageList* images) { m_images = images; }
-    void SetColumnBackgrounds(const QList<QColor>& colors) { m_backgrounds = colors; }
-    void SetColumnColors(const QList<QColor>& colors) { m_colors = colors; }
-    void SetColumnFonts(const QList<QFont>& fonts) { m_fonts = fonts; }
-    void SetColumnAligns(const QList<Qt::Alignment>& aligns) { m_aligns = aligns; }
+    // The definition's columns: each one's background, text colour, font
+    // style and alignment.
+    void SetColumns(const QList<TGridColumn>& columns);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -36,10 +37,13 @@ public:
 private:
     TGridModel* m_model;
     TCrmImageList* m_images = nullptr;
-    QList<QColor> m_backgrounds;
-    QList<QColor> m_colors;
-    QList<QFont> m_fonts;
-    QList<Qt::Alignment> m_aligns;
+    // The data column c, or null beyond the definition.
+    const TGridColumn* columnAt(int c) const
+    {
+        return c >= 0 && c < m_columns.size() ? &m_columns[c] : nullptr;
+    }
+    QList<TGridColumn> m_columns;
+    QList<QFont> m_fonts;  // each column's font, made once
 };
 
 class TGridHeader : public QHeaderView {

@@ -1,5 +1,7 @@
 #include "report/SheetGrid.h"
 
+#include "report/kinds/Page.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QRegularExpression>
@@ -187,18 +189,11 @@ std::size_t SheetStyleHash::operator()(const SheetStyle& s) const noexcept
 SheetPaper sheetPaper(const PreparedPage& page)
 {
     const double wMm = page.size.width() / kPixelsPerMm, hMm = page.size.height() / kPixelsPerMm;
-    auto near = [](double a, double b) { return std::abs(a - b) < 2.0; };
-    const double shortMm = std::min(wMm, hMm), longMm = std::max(wMm, hMm);
     SheetPaper paper;
     paper.landscape = page.landscape || wMm > hMm;
-    if (near(shortMm, 210) && near(longMm, 297))
-        paper.code = 9; // A4
-    else if (near(shortMm, 148) && near(longMm, 210))
-        paper.code = 11; // A5
-    else if (near(shortMm, 297) && near(longMm, 420))
-        paper.code = 8; // A3
-    else if (near(shortMm, 215.9) && near(longMm, 279.4))
-        paper.code = 1; // Letter
+    // The page's size comes back from whole pixels: a wider tolerance than
+    // a template's millimetres need.
+    paper.code = standardPaperCode(wMm, hMm, 2.0);
     return paper;
 }
 

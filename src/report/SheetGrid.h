@@ -90,8 +90,8 @@ struct SheetGrid {
     std::vector<int> pageBreaks;
 };
 
-// The paper a page is printed on, as the formats number it (0: none of
-// A4, A5, A3, Letter: the printer's own), and whether it lies across.
+// The paper a page is printed on, as the formats number it (0: none of the
+// standard papers: the printer's own), and whether it lies across.
 struct SheetPaper {
     int code = 0;
     bool landscape = false;

@@ -53,7 +53,7 @@ TEST(UserManagement, CopiedUsersInEveryClipboardFormat)
     EXPECT_TRUE(Data->html().contains(QStringLiteral("<td>x&lt;y</td>")));
     const QByteArray Rtf = Data->data(QStringLiteral("text/rtf"));
     EXPECT_TRUE(Rtf.startsWith("{\\rtf1"));
-    EXPECT_TRUE(Rtf.contains("J\\u225?n Nov\\u225?k")) << Rtf.constData();
+    EXPECT_TRUE(Rtf.contains("J{\\u225?}n Nov{\\u225?}k")) << Rtf.constData();
     EXPECT_EQ(Data->data(QStringLiteral("application/rtf")), Rtf);
 }
 

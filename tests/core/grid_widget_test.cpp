@@ -458,6 +458,36 @@ TEST(GridPainting, PixelProbes)
     EXPECT_EQ(QColor(sel.pixel(row1.right() - 2, row1.top() + 1)), QColor(0xD3, 0xE5, 0xFB));
 }
 
+// A column paints in its own look: its background over the zebra, its text
+// colour and its alignment; the other columns keep the plain look.
+TEST(GridPainting, AColumnPaintsInItsOwnLook)
+{
+    Fixture f(QString(gridXml).replace(
+        QStringLiteral("<column field=\"name\" width=\"120\">"),
+        QStringLiteral("<column field=\"name\" width=\"120\" align=\"right\" color=\"#FF0000\" backcolor=\"#C0FFC0\">")));
+    f.grid.show();
+    f.openAndWait();
+    QCoreApplication::processEvents();
+    QTreeView* tree = f.grid.Tree();
+    const QImage img = tree->viewport()->grab().toImage();
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        const QRect cell = tree->visualRect(f.grid.Model()->index(row, 1));
+        EXPECT_EQ(QColor(img.pixel(cell.left() + 2, cell.top() + 1)), QColor(0xC0, 0xFF, 0xC0));
+        int redLeft = 0, redRight = 0;
+        for (int y = cell.top(); y < cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c(img.pixel(x, y));
+                if (c.red() > 200 && c.green() < 120 && c.blue() < 120)
+                    ++(x < cell.center().x() ? redLeft : redRight);
+            }
+        EXPECT_GT(redRight, 0) << "red text";
+        EXPECT_EQ(redLeft, 0) << "at the right";
+    }
+    const QRect plain = tree->visualRect(f.grid.Model()->index(1, 3));
+    EXPECT_EQ(QColor(img.pixel(plain.right() - 2, plain.top() + 1)), QColor(0xF9, 0xF9, 0xF9));
+}
+
 TEST(GridPainting, TheSumRowKeepsItsLookWhenSelected)
 {
     Fixture f(QString(gridXml).replace(QStringLiteral("<columnset "), QStringLiteral("<columnset showSummary=\"yes\" ")));

@@ -6,25 +6,15 @@
 #include "core/CrmCheckBox.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
+#include "EditorSession.h"
 
 #include <Qsci/qsciscintilla.h>
-#include "forms/FormSession.h"
-#include "support/WaitForRequests.h"
 
 #include <QTest>
 
 #include <optional>
 
 namespace {
-
-// A save off the GUI thread, waited for: whether it stored everything.
-template <class Editor>
-bool SaveAndWait(Editor& E)
-{
-    std::optional<bool> Saved;
-    E.Save([&Saved](bool Ok) { Saved = Ok; });
-    return WaitForRequests(&E) && Saved.value_or(false);
-}
 
 const QString NoteForm = QStringLiteral("F8000000-0000-4000-8000-000000000004");
 
@@ -53,8 +43,7 @@ TEST(FormEditorServer, NoWindowForAUserWhoIsNotAnAdministrator)
 
 TEST(FormEditorServer, SaveWritesTheTextsAndDropsTheCacheOfBothNames)
 {
-    FormSession F;
-    F.S.Api.IsAdmin = true;
+    AdminSession F;
     ASSERT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note")));
     ASSERT_FALSE(SetupAsksServer(F, QStringLiteral("crm_note")));  // cached now
     // A name no form has yet is not cached: it is asked for each time.
@@ -91,11 +80,9 @@ TEST(FormEditorServer, SaveWritesTheTextsAndDropsTheCacheOfBothNames)
 
 TEST(FormEditorServer, RunShowsTheStoredFormNotTheUnsavedText)
 {
-    FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
+    AdminSession F;
+    QPointer<TFormEditor> E = Loaded(ShowFormEditor(NoteForm));
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     QString Xml = E->XMLEdit()->Text();
     Xml.replace(QStringLiteral("name=\"subject\""), QStringLiteral("name=\"unsaved_probe\""));
     E->XMLEdit()->SetText(Xml);
@@ -110,9 +97,8 @@ TEST(FormEditorServer, RunShowsTheStoredFormNotTheUnsavedText)
     E->close();
 
     // A new form without a name yet says what it lacks.
-    QPointer<TFormEditor> New = ShowFormEditor(QString());
+    QPointer<TFormEditor> New = Loaded(ShowFormEditor(QString()));
     ASSERT_TRUE(New);
-    ASSERT_TRUE(WaitForRequests(New));
     F.Messages.clear();
     EXPECT_FALSE(New->Run());
     EXPECT_EQ(F.Messages, QStringList{"Formulár nemá názov. Zadajte názov formulára a uložte ho."});
@@ -121,20 +107,17 @@ TEST(FormEditorServer, RunShowsTheStoredFormNotTheUnsavedText)
 
 TEST(FormEditorServer, TheCloseQuestionComesOnlyAfterAChange)
 {
-    FormSession F;
-    F.S.Api.IsAdmin = true;
+    AdminSession F;
     {
-        QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
+        QPointer<TFormEditor> E = Loaded(ShowFormEditor(NoteForm));
         ASSERT_TRUE(E);
-        ASSERT_TRUE(WaitForRequests(E));
         E->close();
         Pump(10);
         EXPECT_TRUE(E.isNull());
         EXPECT_TRUE(F.Messages.isEmpty());
     }
-    QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
+    QPointer<TFormEditor> E = Loaded(ShowFormEditor(NoteForm));
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     E->CodeEdit()->SetText(QStringLiteral("begin end."));
     F.Answers.push_back(TScriptAnswer::Cancel);
     E->close();
@@ -153,11 +136,9 @@ TEST(FormEditorServer, TheCloseQuestionComesOnlyAfterAChange)
 
 TEST(FormEditorServer, ANewFormIsInsertedWithAGuid)
 {
-    FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TFormEditor> E = ShowFormEditor(QString());
+    AdminSession F;
+    QPointer<TFormEditor> E = Loaded(ShowFormEditor(QString()));
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_TRUE(E->XMLEdit()->Text().isEmpty());
     // Name, label and record type take at most 100 typed characters; a
     // longer stored text is shown whole, not cut.
@@ -186,11 +167,9 @@ TEST(FormEditorServer, ANewFormIsInsertedWithAGuid)
 // (through the same runner), so the save counts without a message.
 TEST(FormEditorServer, ASaveTakesNoInputWhileItWaitsAndALostAnswerIsFoundOut)
 {
-    FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
+    AdminSession F;
+    QPointer<TFormEditor> E = Loaded(ShowFormEditor(NoteForm));
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     E->CodeEdit()->SetText(QStringLiteral("begin end."));
     borvik::test::Fault Lost = borvik::test::faultOn(QStringLiteral("execsql/"), 502, "<html>Bad gateway</html>");
     Lost.delayMs = 1000;

@@ -5,26 +5,13 @@
 #include "designers/GridEditForm.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
-#include "forms/FormSession.h"
-#include "support/WaitForRequests.h"
-
-#include <QTest>
-
-#include <optional>
+#include "EditorSession.h"
 
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
-
-// A save off the GUI thread, waited for: whether it stored everything.
-template <class Editor>
-bool SaveAndWait(Editor& E)
-{
-    std::optional<bool> Saved;
-    E.Save([&Saved](bool Ok) { Saved = Ok; });
-    return WaitForRequests(&E) && Saved.value_or(false);
-}
 
 const QString Companies = QStringLiteral("G7000000-0000-4000-8000-000000000001");
 const QString Admin = QStringLiteral("A0000000-0000-4000-8000-000000000001");
@@ -72,11 +59,9 @@ TEST(GridEditorServer, NoWindowForAUserWhoIsNotAnAdministrator)
 
 TEST(GridEditorServer, RightsTreeShowsGroupsAndUsersAndSavesThem)
 {
-    FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TGridEditForm> E = ShowGridEditor(Companies);
+    AdminSession F;
+    QPointer<TGridEditForm> E = Loaded(ShowGridEditor(Companies));
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_TRUE(E->windowTitle().startsWith(QStringLiteral("Firmy [")));
     QTreeWidget* T = E->AccessGrid();
     ASSERT_EQ(T->topLevelItemCount(), 2);
@@ -134,16 +119,14 @@ TEST(GridEditorServer, RightsTreeShowsGroupsAndUsersAndSavesThem)
 
 TEST(GridEditorServer, AFailedInsertWritesTheLoadedRightsBackAndSaysSo)
 {
-    FormSession F;
-    F.S.Api.IsAdmin = true;
+    AdminSession F;
     const QStringList Before = Acl(F, Companies);
     ASSERT_EQ(Before.size(), 2);
     F.S.Sql(QStringLiteral("CREATE TRIGGER no_novak BEFORE INSERT ON sys_acl FOR EACH ROW "
                            "IF NEW.user_id = '%1' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF")
                 .arg(Novak));
-    QPointer<TGridEditForm> E = ShowGridEditor(Companies);
+    QPointer<TGridEditForm> E = Loaded(ShowGridEditor(Companies));
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     Select(*E, {RowOf(*E, Novak)});
     E->SetRights(1);
     EXPECT_FALSE(SaveAndWait(*E));
@@ -171,11 +154,9 @@ TEST(GridEditorServer, AFailedInsertWritesTheLoadedRightsBackAndSaysSo)
 
 TEST(GridEditorServer, TestRunsTheUnsavedTexts)
 {
-    FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TGridEditForm> E = ShowGridEditor(Companies);
+    AdminSession F;
+    QPointer<TGridEditForm> E = Loaded(ShowGridEditor(Companies));
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     E->SQLEdit()->SetText(QStringLiteral("SELECT id, name, city, ico, phone, email FROM crm_company /* unsaved probe */\n"
                                          "[%crm_where%]\nORDER BY name"));
     F.S.ClearLog();
@@ -195,11 +176,9 @@ TEST(GridEditorServer, TestRunsTheUnsavedTexts)
 
 TEST(GridEditorServer, ANewGridWithoutPositionIsSavedAtZero)
 {
-    FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TGridEditForm> E = ShowNewGridEditor(QString());
+    AdminSession F;
+    QPointer<TGridEditForm> E = Loaded(ShowNewGridEditor(QString()));
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_FALSE(E->IsChanged());
     E->GridNameEdit()->SetText(QStringLiteral("Bez pozície"));
     E->findChild<TCrmEdit*>(QStringLiteral("type_id"))->SetText(QStringLiteral("no_position"));
@@ -212,11 +191,9 @@ TEST(GridEditorServer, ANewGridWithoutPositionIsSavedAtZero)
 
 TEST(GridEditorServer, ANewGridGetsABracelessGuidOnceAndIsNotChangedUntilEdited)
 {
-    FormSession F;
-    F.S.Api.IsAdmin = true;
-    QPointer<TGridEditForm> E = ShowNewGridEditor(Companies);
+    AdminSession F;
+    QPointer<TGridEditForm> E = Loaded(ShowNewGridEditor(Companies));
     ASSERT_TRUE(E);
-    ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(E->ParentEdit()->Text(), Companies);
     EXPECT_FALSE(E->IsChanged());
     E->GridNameEdit()->SetText(QStringLiteral("Firmy – nový pohľad"));

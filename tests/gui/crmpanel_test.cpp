@@ -122,9 +122,13 @@ TEST(CrmPanel, OpacityBlendsOverTheParent)
     EXPECT_EQ(Hex(Pixel(img, 50, 20)), "#8f9fbf");
 }
 
-TEST(CrmPanel, AllStylesForLooking)
+// Every style through the widget: the face as PanelFace paints it, over the
+// parent's look where the style leaves pixels unpainted and over Color
+// otherwise, and the frame on all four sides over the face.
+TEST(CrmPanel, EveryStylePaintsItsFaceAndFrames)
 {
-    Host host(QColor(0xEE, 0xEE, 0xF2));
+    const QColor hostColour(0xEE, 0xEE, 0xF2);
+    Host host(hostColour);
     host.resize(620, 60);
     const TvgStyle styles[] = {vgVista, vgGlass, vgSimple, vgImage, vgAlpha, vgGradient};
     QList<TCrmPanel *> panels;
@@ -134,9 +138,39 @@ TEST(CrmPanel, AllStylesForLooking)
         p->setGeometry(x, 5, 95, 50);
         p->SetStyle(s);
         p->SetFrames(frLeft | frTop | frRight | frBottom);
+        panels.append(p);
         x += 102;
     }
-    guitest::Render(host, "panel_styles");
+    const QImage img = guitest::Render(host, "panel_styles");
+
+    for (TCrmPanel *p : panels) {
+        SCOPED_TRACE(int(p->Style()));
+        const QRect g = p->geometry();
+        const bool showsParent = p->Style() == vgAlpha || p->Style() == vgImage;
+        QImage expected(g.size(), QImage::Format_ARGB32);
+        expected.fill(showsParent ? hostColour : p->Color());
+        TPanelLook look;
+        look.Style = p->Style();
+        look.Color = p->Color();
+        {
+            QPainter ep(&expected);
+            ep.drawImage(0, 0, PanelFace(look, g.size()));
+        }
+        // Inside the frames (the bottom one is two pixels high).
+        int wrong = 0;
+        for (int y = 1; y < g.height() - 2; ++y)
+            for (int x = 1; x < g.width() - 1; ++x)
+                if (Pixel(img, g.x() + x, g.y() + y) != Pixel(expected, x, y))
+                    ++wrong;
+        EXPECT_EQ(wrong, 0) << "face pixels that differ from the style's face";
+        const int midX = g.x() + g.width() / 2, midY = g.y() + g.height() / 2;
+        for (QPoint edge : {QPoint(g.left(), midY), QPoint(g.right(), midY), QPoint(midX, g.top()),
+                            QPoint(midX, g.bottom())})
+            EXPECT_EQ(Pixel(img, edge.x(), edge.y()), p->ColorFrame()) << edge.x() << "," << edge.y();
+    }
+    EXPECT_EQ(Pixel(img, panels[3]->geometry().center().x(), panels[3]->geometry().center().y()),
+              hostColour)
+        << "a picture style without a picture shows the parent";
 }
 
 TEST(CrmGroupBox, DefaultPaintingHeaderAndOwnerDraw)

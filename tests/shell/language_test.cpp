@@ -141,7 +141,7 @@ TEST(InterfaceLanguage, OneUsersNumbersLookTheSameInGridsEditsAndReports)
     data.FillControls(&ds, false);
     EXPECT_EQ(edit.Text(), expected) << "record form";
 
-    TReportUi quiet;
+    TReportUi quiet = ReportUi();
     quiet.ShowMessage = [](QWidget*, const QString&) {};  // the missing report's message
     const TScopedReportUi ui(quiet);
     TPrintForm report;

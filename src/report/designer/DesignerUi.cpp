@@ -230,25 +230,3 @@ TReportDesignerUi& ReportDesignerUi()
     static TReportDesignerUi ui = DefaultUi();
     return ui;
 }
-
-TScopedReportDesignerUi::TScopedReportDesignerUi(TReportDesignerUi Ui)
-    : FPrevious(ReportDesignerUi())
-{
-    TReportDesignerUi& current = ReportDesignerUi();
-    // Hooks left empty keep the previous ones.
-    if (Ui.ChooseItem)
-        current.ChooseItem = std::move(Ui.ChooseItem);
-    if (Ui.ChooseColor)
-        current.ChooseColor = std::move(Ui.ChooseColor);
-    if (Ui.ChooseFont)
-        current.ChooseFont = std::move(Ui.ChooseFont);
-    if (Ui.ShowMessage)
-        current.ShowMessage = std::move(Ui.ShowMessage);
-    if (Ui.AskFileChanged)
-        current.AskFileChanged = std::move(Ui.AskFileChanged);
-}
-
-TScopedReportDesignerUi::~TScopedReportDesignerUi()
-{
-    ReportDesignerUi() = FPrevious;
-}

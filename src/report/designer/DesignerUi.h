@@ -4,6 +4,8 @@
 // message. The defaults are Qt's dialogs; tests install their own for a
 // scope.
 
+#include "platform/ScopedHooks.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -42,13 +44,4 @@ std::optional<QString> ChooseFontValue(QWidget* Parent, const QString& Value);
 // The installed hooks (the defaults until a scope replaces them).
 TReportDesignerUi& ReportDesignerUi();
 
-class TScopedReportDesignerUi {
-public:
-    explicit TScopedReportDesignerUi(TReportDesignerUi Ui);
-    ~TScopedReportDesignerUi();
-    TScopedReportDesignerUi(const TScopedReportDesignerUi&) = delete;
-    TScopedReportDesignerUi& operator=(const TScopedReportDesignerUi&) = delete;
-
-private:
-    TReportDesignerUi FPrevious;
-};
+using TScopedReportDesignerUi = TScopedHooks<TReportDesignerUi, ReportDesignerUi>;

@@ -41,20 +41,13 @@ constexpr Attribute TitleBeforeHeader{"TitleBeforeHeader", T::Bool, "True"};
 
 bool isLandscape(const TemplateNode& node) { return Orientation.text(node) == QLatin1String("poLandscape"); }
 
-bool near(double a, double b) { return std::fabs(a - b) < 0.5; }
-
 QString readPaperSize(const TemplateNode& node, const Attribute& self)
 {
     if (self.in(node))
         return self.text(node);
     // Templates without a size code: the size that matches.
-    const double w = page::PaperWidth.number(node);
-    const double h = page::PaperHeight.number(node);
-    for (std::size_t i = 0; i < std::size(kPaperMm); ++i) {
-        const auto [pw, ph] = kPaperMm[i];
-        if ((near(pw, w) && near(ph, h)) || (near(pw, h) && near(ph, w)))
-            return QString::fromLatin1(kPaperSizes[i].value);
-    }
+    if (const int code = standardPaperCode(page::PaperWidth.number(node), page::PaperHeight.number(node)))
+        return QString::number(code);
     return QString::fromLatin1(kCustomPaper.value);
 }
 
@@ -129,6 +122,17 @@ PageKind pageOf(const char* tag)
 }
 
 } // namespace
+
+int standardPaperCode(double widthMm, double heightMm, double toleranceMm)
+{
+    auto near = [toleranceMm](double a, double b) { return std::fabs(a - b) < toleranceMm; };
+    for (std::size_t i = 0; i < std::size(kPaperMm); ++i) {
+        const auto [pw, ph] = kPaperMm[i];
+        if ((near(pw, widthMm) && near(ph, heightMm)) || (near(pw, heightMm) && near(ph, widthMm)))
+            return QByteArray(kPaperSizes[i].value).toInt();
+    }
+    return 0;
+}
 
 namespace page {
 constexpr Attribute PaperSize{.key = "PaperSize",

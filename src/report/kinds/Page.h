@@ -27,6 +27,9 @@ struct Paper {
     bool landscape = false;
 };
 Paper readPaper(const TemplateNode& page);
+// The size code of the standard paper (A4, A3, A5, Letter, Legal) of that
+// size either way round, within ToleranceMm; 0 when none is.
+int standardPaperCode(double widthMm, double heightMm, double toleranceMm = 0.5);
 
 // Reads what a page says of itself (paper, columns, visibility, events);
 // its bands and objects are read by the template's reader.

@@ -2,7 +2,6 @@
 
 #include "report/runner/ReportDialog.h"
 #include "report/runner/PageNavigator.h"
-#include "report/designer/ReportDesigner.h"
 
 #include "api/CrmApi.h"
 #include "api/RequestRunner.h"
@@ -16,7 +15,6 @@
 #include "report/Export.h"
 #include "report/ReportScript.h"
 #include "report/designer/ReportDesigner.h"
-#include "report/runner/ReportActions.h"
 #include "report/runner/ReportExport.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
@@ -28,6 +26,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -688,4 +687,53 @@ void TPrintForm::ZoomFit()
 void TPrintForm::UpdateZoomCaption()
 {
     FZoomFit->setText(QString::number(qRound(FPreview->zoom() * 100)) + QStringLiteral(" %"));
+}
+
+void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt, bool ShowNextTurn)
+{
+    if (!Form)
+        return;
+    QString file = Form->Report().fileName();
+    if (file.isEmpty())
+        file = Form->TemplateFileName();
+    QWidget* window = Form->Designer();
+    if (!window)
+        window = TReportDesigner::OpenOn(file);
+    if (window) {
+        // One designer per template: two would save over each other.
+        if (FormGoesWithIt)
+            Form->deleteLater();
+        if (const auto& show = ReportUi().ShowWindow)
+            show(window);
+        return;
+    }
+    // Not modal and not over the report window: the program goes on
+    // working beside it and several templates are designed at once.
+    auto* designer = new TReportDesigner(Form->Report(), file, Form->ReportCaption());
+    designer->setAttribute(Qt::WA_DeleteOnClose);
+    Form->SetDesigner(designer);
+    // F5 shows the data as it is now, read as "Zobraziť" reads it: after a
+    // query that failed, what the sources hold, and then why.
+    designer->SetReadData([form = QPointer<TPrintForm>(Form)](std::function<void()> Done) {
+        if (!form) {
+            Done();
+            return;
+        }
+        form->PrepareDataThen([form, Done](const borvik::report::Status& S) {
+            Done();
+            if (form)
+                form->ShowError(S);
+        });
+    });
+    if (FormGoesWithIt)
+        QObject::connect(designer, &QObject::destroyed, Form, &QObject::deleteLater);
+    designer->setWindowState(Qt::WindowMaximized);
+    auto show = [designer] {
+        if (const auto& shows = ReportUi().ShowWindow)
+            shows(designer);
+    };
+    if (ShowNextTurn)
+        QMetaObject::invokeMethod(designer, show, Qt::QueuedConnection);
+    else
+        show();
 }

@@ -175,3 +175,14 @@ private:
     TRequestRunner* FRequests = nullptr;
     QPointer<QWidget> FDesigner;
 };
+
+// Opens the report designer on a set-up report window, in a window of its
+// own beside the program's: its data sources and variables are the
+// designer's data, its template file the one the designer saves (a new
+// report when there is none yet). A template already open in a designer
+// brings that one to the front. With FormGoesWithIt the (hidden) report
+// window is the designer's own and goes with it. With ShowNextTurn a new
+// designer is made now and shown on the event loop's next turn: an action
+// that answers a reply keeps the GUI thread for the one or the other, not
+// for both at once.
+void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt = false, bool ShowNextTurn = false);

@@ -11,7 +11,6 @@
 #include "report/Export.h"
 #include "report/runner/PrintForm.h"
 #include "report/runner/PrintPreview.h"
-#include "report/designer/ReportDesigner.h"
 #include "report/runner/ReportExport.h"
 #include "report/runner/ReportUi.h"
 #include "report/runner/TemplatePrompts.h"
@@ -178,55 +177,6 @@ void EditReport(const QString& ReportName, const QString& ID)
     form->ShowError(form->PrepareData());
     form->Report().setVariable(QStringLiteral("ExportType"), QStringLiteral("'None'"));
     RunReportDesigner(form.release(), true);
-}
-
-void RunReportDesigner(TPrintForm* Form, bool FormGoesWithIt, bool ShowNextTurn)
-{
-    if (!Form)
-        return;
-    QString file = Form->Report().fileName();
-    if (file.isEmpty())
-        file = Form->TemplateFileName();
-    QWidget* window = Form->Designer();
-    if (!window)
-        window = TReportDesigner::OpenOn(file);
-    if (window) {
-        // One designer per template: two would save over each other.
-        if (FormGoesWithIt)
-            Form->deleteLater();
-        if (const auto& show = ReportUi().ShowWindow)
-            show(window);
-        return;
-    }
-    // Not modal and not over the report window: the program goes on
-    // working beside it and several templates are designed at once.
-    auto* designer = new TReportDesigner(Form->Report(), file, Form->ReportCaption());
-    designer->setAttribute(Qt::WA_DeleteOnClose);
-    Form->SetDesigner(designer);
-    // F5 shows the data as it is now, read as "Zobraziť" reads it: after a
-    // query that failed, what the sources hold, and then why.
-    designer->SetReadData([form = QPointer<TPrintForm>(Form)](std::function<void()> Done) {
-        if (!form) {
-            Done();
-            return;
-        }
-        form->PrepareDataThen([form, Done](const borvik::report::Status& S) {
-            Done();
-            if (form)
-                form->ShowError(S);
-        });
-    });
-    if (FormGoesWithIt)
-        QObject::connect(designer, &QObject::destroyed, Form, &QObject::deleteLater);
-    designer->setWindowState(Qt::WindowMaximized);
-    auto show = [designer] {
-        if (const auto& shows = ReportUi().ShowWindow)
-            shows(designer);
-    };
-    if (ShowNextTurn)
-        QMetaObject::invokeMethod(designer, show, Qt::QueuedConnection);
-    else
-        show();
 }
 
 void InstallReportActions(TDataForm* Data)

@@ -52,28 +52,6 @@ TReportUi& ReportUi()
     return ui;
 }
 
-TScopedReportUi::TScopedReportUi(TReportUi Ui)
-    : FPrevious(ReportUi())
-{
-    TReportUi& current = ReportUi();
-    // Hooks left empty keep the previous ones.
-    if (Ui.AskSaveFileName)
-        current.AskSaveFileName = std::move(Ui.AskSaveFileName);
-    if (Ui.ShowMessage)
-        current.ShowMessage = std::move(Ui.ShowMessage);
-    if (Ui.OpenFile)
-        current.OpenFile = std::move(Ui.OpenFile);
-    if (Ui.RunModal)
-        current.RunModal = std::move(Ui.RunModal);
-    if (Ui.ShowWindow)
-        current.ShowWindow = std::move(Ui.ShowWindow);
-}
-
-TScopedReportUi::~TScopedReportUi()
-{
-    ReportUi() = FPrevious;
-}
-
 QString ReportCreatorText()
 {
     return QStringLiteral("Created with BORVIK CRM. ") + QString::fromLatin1(borvik::build::WebHost);

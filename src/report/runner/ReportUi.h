@@ -6,6 +6,7 @@
 
 #include "report/Export.h"
 #include "report/view/PreparationProgress.h"
+#include "platform/ScopedHooks.h"
 
 #include <QString>
 
@@ -33,16 +34,7 @@ struct TReportUi {
 // The installed hooks (the defaults until a scope replaces them).
 TReportUi& ReportUi();
 
-class TScopedReportUi {
-public:
-    explicit TScopedReportUi(TReportUi Ui);
-    ~TScopedReportUi();
-    TScopedReportUi(const TScopedReportUi&) = delete;
-    TScopedReportUi& operator=(const TScopedReportUi&) = delete;
-
-private:
-    TReportUi FPrevious;
-};
+using TScopedReportUi = TScopedHooks<TReportUi, ReportUi>;
 
 // "Created with BORVIK CRM. " and the product's web host.
 QString ReportCreatorText();

@@ -123,16 +123,6 @@ TScriptServices& ScriptServices()
     return Services;
 }
 
-TScopedScriptServices::TScopedScriptServices(TScriptServices Services) : FPrevious(std::move(ScriptServices()))
-{
-    ScriptServices() = std::move(Services);
-}
-
-TScopedScriptServices::~TScopedScriptServices()
-{
-    ScriptServices() = std::move(FPrevious);
-}
-
 TScriptAnswer ScriptMessageBox(TScriptMessageKind Kind, const QString& Text)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))

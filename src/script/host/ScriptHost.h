@@ -22,6 +22,7 @@
 // except the ones that open windows (those go through TScriptServices,
 // whose implementations decide how to reach the GUI thread).
 
+#include "platform/ScopedHooks.h"
 #include "script/Executor.h"
 
 #include <QPointer>
@@ -124,16 +125,7 @@ struct TScriptServices {
 TScriptServices& ScriptServices();
 // Installs services for its own life and restores the previous ones
 // afterwards (tests, start-up).
-class TScopedScriptServices {
-public:
-    explicit TScopedScriptServices(TScriptServices Services);
-    ~TScopedScriptServices();
-    TScopedScriptServices(const TScopedScriptServices&) = delete;
-    TScopedScriptServices& operator=(const TScopedScriptServices&) = delete;
-
-private:
-    TScriptServices FPrevious;
-};
+using TScopedScriptServices = TScopedHooks<TScriptServices, ScriptServices>;
 
 // Shows a message through the installed services (or the default box).
 TScriptAnswer ScriptMessage(TScriptMessageKind Kind, const QString& Text);

@@ -83,7 +83,7 @@ struct Fixture {
 
     TReportDesignerUi MakeUi()
     {
-        TReportDesignerUi u;
+        TReportDesignerUi u = ReportDesignerUi();
         u.ShowMessage = [this](QWidget*, const QString& t) { messages << t; };
         u.ChooseItem = [](QWidget*, const QString&, const QString&, const QStringList& items,
                           bool) -> std::optional<QString> { return items.value(0); };
@@ -593,7 +593,7 @@ TEST(ReportDesignerCanvas, TheInspectorShowsWhatSeveralShareAndSetsItOnAll)
     QFont chosen(QStringLiteral("DejaVu Serif"));
     chosen.setPixelSize(16);
     chosen.setBold(true);
-    TReportDesignerUi ui;
+    TReportDesignerUi ui = ReportDesignerUi();
     ui.ChooseFont = [&](QWidget*, const QFont&) -> std::optional<QFont> { return chosen; };
     ui.ChooseColor = [](QWidget*, const QColor&) { return QColor(0x11, 0x22, 0x33); };
     TScopedReportDesignerUi scope(ui);
@@ -713,7 +713,7 @@ TEST(ReportDesignerCanvas, AnOlderTemplateStaysInItsCodePageUnchangedEditedAndTh
     auto fileBytes = [&path] { return FileBytes(path); };
     ASSERT_TRUE(WriteFile(path, old));
     QStringList messages;
-    TReportDesignerUi u;
+    TReportDesignerUi u = ReportDesignerUi();
     u.ShowMessage = [&messages](QWidget*, const QString& t) { messages << t; };
     TScopedReportDesignerUi ui{u};
     TMessageRecorder recorder;
@@ -866,7 +866,7 @@ TEST(ReportDesignerCanvas, ASaveOverAFileChangedSinceItWasReadAsksFirst)
     QList<A> answers;
     int asked = 0;
     QString askedAbout;
-    TReportDesignerUi ui;
+    TReportDesignerUi ui = ReportDesignerUi();
     ui.AskFileChanged = [&](QWidget*, const QString& Name) {
         askedAbout = Name;
         ++asked;
@@ -1088,7 +1088,7 @@ TEST(ReportDesignerCanvas, ObjectsOnThePageItselfAreShownSelectedMovedAndKept)
                        .toUtf8());
     }
     QStringList messages;
-    TReportDesignerUi u;
+    TReportDesignerUi u = ReportDesignerUi();
     u.ShowMessage = [&messages](QWidget*, const QString& t) { messages << t; };
     TScopedReportDesignerUi ui{u};
     TMessageRecorder recorder;

@@ -66,7 +66,7 @@ struct ReportSession {
     // take the first item offered.
     TReportDesignerUi MakeDesignerUi()
     {
-        TReportDesignerUi ui;
+        TReportDesignerUi ui = ReportDesignerUi();
         ui.ShowMessage = [this](QWidget*, const QString& Text) { Messages << Text; };
         ui.ChooseItem = [](QWidget*, const QString&, const QString&, const QStringList& Items,
                            bool) -> std::optional<QString> { return Items.value(0); };
@@ -75,7 +75,7 @@ struct ReportSession {
 
     TReportUi MakeUi()
     {
-        TReportUi ui;
+        TReportUi ui = ReportUi();
         ui.ShowMessage = [this](QWidget*, const QString& Text) { Messages << Text; };
         ui.AskSaveFileName = [this](QWidget*, const QString&, const QString& Filter, const QString&,
                                     const QString& InitialName) {
