@@ -8,6 +8,7 @@
 #include "core/CrmMain.h"
 #include "forms/DataForm.h"
 #include "report/EngineText.h"
+#include "report/designer/ReportDesigner.h"
 #include "report/Export.h"
 #include "report/runner/PrintForm.h"
 #include "report/runner/PrintPreview.h"
