@@ -261,9 +261,12 @@ THttpResult THttpClient::Get(const QString& url)
 QString TransferCancelledText()
 {
     const QString Text = QStringLiteral("Prenos bol zrušený.");
+    // A worker reads its job's copy of the table only: the program's live
+    // one is the GUI thread's.
+    if (const TRequestScope* Scope = TRequestScope::Current())
+        return Scope->Session.GetText(Text);
     const QCoreApplication* App = QCoreApplication::instance();
-    const bool GuiThread = App && QThread::currentThread() == App->thread();
-    return GuiThread || TRequestScope::Current() ? TranslateText(Text) : Text;
+    return App && QThread::currentThread() == App->thread() ? TranslateText(Text) : Text;
 }
 
 THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray& contentType,
