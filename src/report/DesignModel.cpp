@@ -943,6 +943,10 @@ TemplateNode* DesignModel::insertFieldMemo(TemplateNode* band, const QString& da
     }
     auto* insert = new InsertNode(this, band, -1, std::move(data), step);
     TemplateNode* raw = insert->node();
+    QHash<TemplateNode*, double> bottoms{{band, rect.bottom()}};
+    if (header)
+        bottoms.insert(header, headerRect.bottom());
+    growToHold(bottoms, step);
     push(step);
     return raw;
 }

@@ -119,7 +119,8 @@ public:
     // a dialog page before the report pages.
     TemplateNode* insertPage(bool dialog);
     // A memo showing [DataSet."field"]; with a header memo holding the
-    // field's name in header when given. Answers the data memo.
+    // field's name in header when given; the bands grow to hold them.
+    // Answers the data memo.
     TemplateNode* insertFieldMemo(TemplateNode* band, const QString& dataSet, const QString& field, const QRectF& rect,
                                   TemplateNode* header, const QRectF& headerRect);
 

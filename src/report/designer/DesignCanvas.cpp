@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QKeyEvent>
@@ -42,6 +43,29 @@ bool isLine(QStringView tag)
     return k && k->line;
 }
 bool isLine(const TemplateNode* n) { return isLine(n->tag); }
+
+// A press that travels less than this is a click. The platform's drag
+// distance is for starting drag and drop; here it would swallow the short
+// moves that put an object a grid step further.
+int clickSlop() { return std::min(QApplication::startDragDistance(), 3); }
+
+// One line of a new memo's text in the memo's default font, with the gaps
+// above and below it.
+double memoLineHeight()
+{
+    static const double height = [] {
+        const DesignerTool* tool = designerTool(u"TfrxMemoView");
+        TemplateNode node(tool ? tool->tag : QStringLiteral("TfrxMemoView"));
+        if (tool)
+            for (const auto& [name, value] : tool->attributes)
+                node.setAttr(name, value);
+        TemplateObject o;
+        QStringList warnings;
+        readObject(node, o, warnings);
+        return QFontMetricsF(makeFont(o.fontFamily, o.fontPixels, o.fontStyle)).height() + 2 * o.gapY;
+    }();
+    return height;
+}
 
 QColor stripColor(const TemplateNode* band)
 {
@@ -622,11 +646,31 @@ void DesignCanvas::setSelectionQuietly(const QList<TemplateNode*>& nodes)
 
 void DesignCanvas::setZoom(double zoom)
 {
+    // The place worked on stays where it is seen: the selection when it
+    // shows, else the point at the view's centre.
+    QPoint spot = viewport()->rect().center();
+    QRectF selected;
+    for (const TemplateNode* n : std::as_const(m_selection))
+        selected |= m_objects.contains(n) ? objectSceneRect(n) : bandArea(n);
+    if (!m_selection.isEmpty()) {
+        const QPoint shown = mapFromScene(selected.center());
+        if (viewport()->rect().contains(shown))
+            spot = shown;
+    }
+    zoomAt(zoom, spot);
+}
+
+void DesignCanvas::zoomAt(double zoom, const QPoint& spot)
+{
     zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     if (std::fabs(zoom - m_zoom) < 1e-9)
         return;
+    const QPointF kept = mapToScene(spot);
     m_zoom = zoom;
     setTransform(QTransform::fromScale(zoom, zoom));
+    const QPoint now = mapFromScene(kept);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + now.x() - spot.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + now.y() - spot.y());
     for (ObjectItem* o : std::as_const(m_objects))
         o->zoomChanged();
     updateRulers();
@@ -937,7 +981,7 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e)
     const QPointF s = mapToScene(e->pos());
     const QPointF delta = s - m_pressScene;
     const bool alt = e->modifiers() & Qt::AltModifier;
-    const bool dragged = (e->pos() - m_pressView).manhattanLength() >= QApplication::startDragDistance();
+    const bool dragged = (e->pos() - m_pressView).manhattanLength() >= clickSlop();
     switch (m_mode) {
     case Mode::Pending:
         if (!dragged)
@@ -1129,10 +1173,7 @@ void DesignCanvas::wheelEvent(QWheelEvent* e)
     const int steps = e->angleDelta().y() / 120;
     if (steps == 0)
         return;
-    const ViewportAnchor anchor = transformationAnchor();
-    setTransformationAnchor(AnchorUnderMouse);
-    setZoom(m_zoom * std::pow(1.1, steps));
-    setTransformationAnchor(anchor);
+    zoomAt(m_zoom * std::pow(1.1, steps), e->position().toPoint());
     e->accept();
 }
 
@@ -1283,7 +1324,10 @@ void DesignCanvas::dropEvent(QDropEvent* e)
         e->ignore();
         return;
     }
-    insertFieldAt(b, s - b->area().topLeft(), parts[0], parts[1], e->modifiers() & Qt::AltModifier);
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    const QPointF at = s - b->area().topLeft();
+    const QRectF r(QPointF(snap(at.x(), alt), snap(std::max(0.0, at.y()), alt)), fieldMemoSize(parts[0], parts[1], alt));
+    insertFieldAt(b->node(), keptInBand(r, b, alt), parts[0], parts[1], alt);
     e->acceptProposedAction();
 }
 
@@ -1300,31 +1344,78 @@ TemplateNode* DesignCanvas::insertField(const QString& dataSet, const QString& f
                 band = b;
     if (!band)
         band = targetBand();
-    BandItem* b = band ? m_bands.value(band) : nullptr;
-    if (!b)
+    if (!band || !m_bands.contains(band))
         return nullptr;
-    // After the last object of the band's first line.
-    double right = 0;
-    for (const TemplateNode* o : DesignModel::objects(band))
-        if (DesignModel::objectRect(o).top() < 1)
-            right = std::max(right, DesignModel::objectRect(o).right());
-    return insertFieldAt(b, QPointF(right > 0 ? right + m_gridStep : 0, 0), dataSet, field, false);
+    return insertFieldAt(band, freePlace(band, fieldMemoSize(dataSet, field, false)), dataSet, field, false);
 }
 
-TemplateNode* DesignCanvas::insertFieldAt(BandItem* b, const QPointF& at, const QString& ds, const QString& field, bool alt)
+QSizeF DesignCanvas::fieldMemoSize(const QString& dataSet, const QString& field, bool alt) const
 {
-    const double width = m_fieldWidth ? m_fieldWidth(ds, field) : 100;
-    const double height = 18.89765; // half a centimetre: one line of the default font
-    QRectF r(QPointF(snap(at.x(), alt), snap(std::max(0.0, at.y()), alt)), QSizeF(width, height));
-    r = keptInBand(r, b, alt);
+    // As high as a line of its font: on the grid, the least number of
+    // steps that holds it; off it, the half centimetre authors know.
+    const double line = memoLineHeight();
+    const double height = m_snap && !alt ? std::ceil(line / m_gridStep - 1e-9) * m_gridStep : std::max(line, kPixelsPerMm * 5);
+    return QSizeF(m_fieldWidth ? m_fieldWidth(dataSet, field) : 100, height);
+}
+
+QRectF DesignCanvas::freePlace(const TemplateNode* band, const QSizeF& size) const
+{
+    // Row by row from the band's top, the first place left of everything
+    // that overlaps nothing; a place is pushed up and left until it meets
+    // an object, so the rows and columns to try start at the edges of the
+    // objects. With no room beside them, it goes under them all and the
+    // band grows. A memo taller than an empty band makes it grow too.
+    const double width = DesignModel::printableWidth(m_model->pageOf(band));
+    const double height = std::max(DesignModel::bandHeight(band), size.height());
+    auto up = [this](double v) { return m_snap ? std::ceil(v / m_gridStep - 1e-9) * m_gridStep : v; };
+    QList<QRectF> taken;
+    QList<double> tops{0}, lefts{0};
+    for (const TemplateNode* o : DesignModel::objects(band)) {
+        const QRectF r = DesignModel::objectRect(o).normalized();
+        taken << r;
+        tops << up(r.bottom());
+        lefts << up(r.right());
+    }
+    std::sort(tops.begin(), tops.end());
+    std::sort(lefts.begin(), lefts.end());
+    auto free = [&](const QRectF& r) {
+        const QRectF inner = r.adjusted(0.01, 0.01, -0.01, -0.01);
+        return std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF& t) { return t.intersects(inner); });
+    };
+    for (const double top : tops) {
+        if (top + size.height() > height + 1e-6)
+            break;
+        for (const double left : lefts) {
+            if (left > 0 && left + size.width() > width + 1e-6)
+                break;
+            if (const QRectF r(QPointF(left, top), size); free(r))
+                return r;
+        }
+    }
+    return QRectF(QPointF(0, tops.back()), size);
+}
+
+TemplateNode* DesignCanvas::insertFieldAt(TemplateNode* band, const QRectF& r, const QString& ds, const QString& field,
+                                          bool alt)
+{
     TemplateNode* header = nullptr;
     QRectF headerRect;
-    if (isDataBand(b->node()->tag)) {
-        header = m_model->headerOf(b->node());
-        if (header)
-            headerRect = QRectF(r.left(), std::max(0.0, band::Height.number(*header) - height), width, height);
+    if (isDataBand(band->tag)) {
+        header = m_model->headerOf(band);
+        if (header) {
+            // Its name above it, on the header's last line where it fits
+            // and where nothing is yet.
+            const double top = std::max(0.0, band::Height.number(*header) - r.height());
+            headerRect = QRectF(QPointF(r.left(), m_snap && !alt ? std::floor(top / m_gridStep + 1e-9) * m_gridStep : top),
+                                r.size());
+            for (const TemplateNode* o : DesignModel::objects(header))
+                if (DesignModel::objectRect(o).normalized().intersects(headerRect.adjusted(0.01, 0.01, -0.01, -0.01))) {
+                    headerRect = freePlace(header, r.size());
+                    break;
+                }
+        }
     }
-    TemplateNode* memo = m_model->insertFieldMemo(b->node(), ds, field, r, header, headerRect);
+    TemplateNode* memo = m_model->insertFieldMemo(band, ds, field, r, header, headerRect);
     if (memo)
         select({memo});
     return memo;

@@ -96,8 +96,8 @@ public:
     void deleteSelection();
     // A memo of a field (with its header's name memo), as a field dropped
     // from the data tree: into the selected band (or the selected object's),
-    // else the first data band of that source; selected. Null when there is
-    // no band.
+    // else the first data band of that source, where it overlaps nothing;
+    // selected. Null when there is no band.
     TemplateNode* insertField(const QString& dataSet, const QString& field);
 
 signals:
@@ -152,7 +152,11 @@ private:
     void setSelectionQuietly(const QList<TemplateNode*>& nodes);
     void updateRulers();
     TemplateNode* targetBand() const;
-    TemplateNode* insertFieldAt(BandItem* band, const QPointF& at, const QString& dataSet, const QString& field, bool alt);
+    void zoomAt(double zoom, const QPoint& spot);
+    QSizeF fieldMemoSize(const QString& dataSet, const QString& field, bool alt) const;
+    // Where an object of that size overlaps nothing in the band.
+    QRectF freePlace(const TemplateNode* band, const QSizeF& size) const;
+    TemplateNode* insertFieldAt(TemplateNode* band, const QRectF& r, const QString& dataSet, const QString& field, bool alt);
 
     DesignModel* m_model;
     QGraphicsScene* m_scene;

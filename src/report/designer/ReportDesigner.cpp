@@ -194,6 +194,8 @@ TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const 
     connect(FCanvas, &DesignCanvas::contextMenuRequested, this, [this](const QPoint& At) { FObjectMenu->popup(At); });
     connect(FDataTree, &TDataTree::fieldMenuRequested, this, [this](const QPoint& At) { FFieldMenu->popup(At); });
     connect(&FModel, &DesignModel::modifiedChanged, this, [this] { UpdateTitle(); });
+    // A change is an action of its own: the previous one's word goes.
+    connect(FModel.undoStack(), &QUndoStack::indexChanged, this, [this] { DropActionStatus(); });
     connect(FModel.undoStack(), &QUndoStack::canUndoChanged, Action(QStringLiteral("undo")), &QAction::setEnabled);
     connect(FModel.undoStack(), &QUndoStack::canRedoChanged, Action(QStringLiteral("redo")), &QAction::setEnabled);
     Action(QStringLiteral("undo"))->setEnabled(false);
@@ -235,6 +237,7 @@ TReportDesigner::~TReportDesigner()
     // inspector losing its focus still commits what was typed into it.
     FSwitching = true;
     disconnect(&FModel, nullptr, this, nullptr);
+    disconnect(FModel.undoStack(), nullptr, this, nullptr);
     hide();
     delete FInspector;
     FInspector = nullptr;
@@ -253,7 +256,12 @@ QAction* TReportDesigner::AddAction(const QString& Name, const QString& Caption,
         a->setShortcut(Key);
         a->setToolTip(Caption + QStringLiteral(" (") + Key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
     }
-    connect(a, &QAction::triggered, this, [Run = std::move(Run)] { Run(); });
+    // A tool that stays down says what to do with it while it is down.
+    connect(a, &QAction::triggered, this, [this, a, Run = std::move(Run)] {
+        if (!a->isCheckable())
+            DropActionStatus();
+        Run();
+    });
     addAction(a);
     FActions.insert(Name, a);
     return a;
@@ -755,6 +763,17 @@ void TReportDesigner::UpdateSelection()
             SetStatus(QString());
         return;
     }
+    ShowSelectionStatus();
+}
+
+void TReportDesigner::ShowSelectionStatus()
+{
+    const int count = int(FCanvas->selection().size());
+    if (count == 0) {
+        SetStatus(QString());
+        return;
+    }
+    const bool objects = FModel.kindOf(FCanvas->selection().front()) == DesignModel::NodeKind::Object;
     if (count == 1) {
         const TemplateNode* n = FCanvas->selection().front();
         QString text = TranslateText(kindCaption(*n)) + QStringLiteral(" ") + common::Name.text(*n);
@@ -876,6 +895,14 @@ void TReportDesigner::SetStatus(const QString& Text)
 {
     FSelectionStatus = false;
     FStatus->setText(Text);
+}
+
+void TReportDesigner::DropActionStatus()
+{
+    // What the last action said belongs to it; the reason the XML does not
+    // read stays until it reads.
+    if (!FSelectionStatus && !FXmlErrorShown)
+        ShowSelectionStatus();
 }
 
 void TReportDesigner::ShowMessage(const QString& Text)
@@ -1010,6 +1037,9 @@ bool TReportDesigner::Save()
 
 bool TReportDesigner::RefreshPreview()
 {
+    // A new run: nothing the previous one said stays, whatever this one ends in.
+    FMessages->clear();
+    DropActionStatus();
     if (!ApplyEditors())
         return false;
     if (!FModel.root())
@@ -1070,10 +1100,7 @@ bool TReportDesigner::RefreshPreview()
             lines << warnings.back();
             numbers << 0;
         }
-    // The previous run's messages go: what is listed is this run's.
-    if (lines.isEmpty())
-        FMessages->clear();
-    else
+    if (!lines.isEmpty())
         ShowScriptMessages(lines, numbers);
     // A script that failed is said where the preview is looked at: where,
     // and what the pages are without.

@@ -139,6 +139,10 @@ private:
     void UpdateTools();
     void OnTabChanged(int Index);
     void SetStatus(const QString& Text);
+    // The status says what is selected; empty when nothing is.
+    void ShowSelectionStatus();
+    // A new action begins: what the previous one said in the status goes.
+    void DropActionStatus();
     void ShowScriptMessages(const QStringList& Lines, const QList<int>& Numbers);
     void ShowMessage(const QString& Text);
     // A yes-or-no question (already in the user's language): true on yes.

@@ -38,6 +38,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -1179,4 +1180,233 @@ TEST(ReportDesignerCanvas, AMemoThatTakesItsTextsWidthIsShownAndGrabbedAsWideAsI
 
     QTest::mouseClick(f.viewport(), Qt::LeftButton, Qt::NoModifier, f.at(shown.center() + QPointF(shown.width() / 4, 0)));
     EXPECT_EQ(f.canvas()->selection(), QList<TemplateNode*>{stamp});
+}
+
+namespace {
+
+// Every object of a band that a rectangle of it overlaps (edges may touch).
+QStringList Overlapped(const TemplateNode* band, const TemplateNode* self)
+{
+    QStringList out;
+    const QRectF r = DesignModel::objectRect(self).adjusted(0.01, 0.01, -0.01, -0.01);
+    for (const TemplateNode* o : DesignModel::objects(band))
+        if (o != self && DesignModel::objectRect(o).intersects(r))
+            out << o->attr(u"Name");
+    return out;
+}
+
+bool OnGrid(double v, double step) { return std::fabs(std::remainder(v, step)) < 1e-3; }
+
+} // namespace
+
+TEST(ReportDesignerCanvas, AFieldDroppedOnTheGridIsTallEnoughForItsFontAndLiesOnTheGrid)
+{
+    // One text line of the memo's default font with its gaps above and below.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    const double line = QFontMetricsF(font).height() + 2 * kGapY;
+    for (const double mm : {2.0, 1.0, 2.5}) {
+        SCOPED_TRACE(mm);
+        Fixture f;
+        const double step = mm * kPixelsPerMm;
+        f.canvas()->setGrid(step, true, true);
+        TemplateNode* master = f.node("MasterData1");
+        f.canvas()->select({master});
+        f.designer->InsertBand(QStringLiteral("TfrxHeader"));
+        TemplateNode* header = f.node("Header1");
+        ASSERT_TRUE(header);
+        QApplication::processEvents();
+        f.dropField(QStringLiteral("city"), f.canvas()->bandArea(master).topLeft() + QPointF(31, 3));
+        ASSERT_EQ(DesignModel::objects(master).size(), 1);
+        ASSERT_EQ(DesignModel::objects(header).size(), 1);
+        for (TemplateNode* memo : {DesignModel::objects(master)[0], DesignModel::objects(header)[0]}) {
+            const QRectF r = DesignModel::objectRect(memo);
+            EXPECT_TRUE(OnGrid(r.left(), step) && OnGrid(r.top(), step)) << r.left() << " " << r.top();
+            EXPECT_TRUE(OnGrid(r.width(), step) && OnGrid(r.height(), step)) << r.width() << " " << r.height();
+            // The smallest height on the grid that holds the line.
+            EXPECT_GE(r.height(), line);
+            EXPECT_LT(r.height() - step, line);
+            // Its band holds it.
+            EXPECT_LE(r.bottom(), DesignModel::bandHeight(memo->parent) + 1e-4);
+        }
+    }
+    // Without the snap, it keeps the half centimetre that fits the font.
+    Fixture f;
+    f.canvas()->setGrid(2 * kPixelsPerMm, true, false);
+    TemplateNode* master = f.node("MasterData1");
+    f.dropField(QStringLiteral("city"), f.canvas()->bandArea(master).topLeft() + QPointF(31, 3));
+    ASSERT_EQ(DesignModel::objects(master).size(), 1);
+    EXPECT_NEAR(DesignModel::objectRect(DesignModel::objects(master)[0]).topLeft().x(), 31, 0.5);
+    EXPECT_GE(DesignModel::objectRect(DesignModel::objects(master)[0]).height(), line);
+}
+
+TEST(ReportDesignerCanvas, InsertFieldPutsTheMemoWhereItOverlapsNothingInsideItsBand)
+{
+    const double step = 2 * kPixelsPerMm;
+    struct Case {
+        const char* what;
+        QList<QRectF> present; // already in the data band
+        bool below;            // no room beside them: under them
+    };
+    const QList<Case> cases{
+        {"an object a little below the band's top", {QRectF(0, 2, 200, 18)}, false},
+        {"objects with a gap too narrow between them", {QRectF(0, 0, 150, 18), QRectF(160, 0, 100, 18)}, false},
+        {"a row as wide as the band", {QRectF(0, 0, 600, 18), QRectF(600, 0, 118, 18)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        TemplateNode* master = f.node("MasterData1");
+        for (const QRectF& r : c.present)
+            f.model()->insertObject(master, QStringLiteral("TfrxMemoView"), r);
+        const double height = DesignModel::bandHeight(master);
+        f.canvas()->select({});
+        QApplication::processEvents();
+        for (const char* field : {"city", "name"}) {
+            QTreeWidget* data = f.designer->DataTree();
+            const QList<QTreeWidgetItem*> item =
+                data->findItems(QString::fromLatin1(field), Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_EQ(item.size(), 1);
+            data->setCurrentItem(item[0]);
+            f.designer->Action(QStringLiteral("insertField"))->trigger();
+            ASSERT_EQ(f.canvas()->selection().size(), 1);
+            TemplateNode* memo = f.canvas()->selection().front();
+            ASSERT_EQ(memo->parent, master);
+            const QRectF r = DesignModel::objectRect(memo);
+            EXPECT_EQ(Overlapped(master, memo), QStringList()) << field << " at " << r.left() << "," << r.top();
+            EXPECT_GE(r.left(), 0);
+            EXPECT_LE(r.right(), DesignModel::printableWidth(f.canvas()->page()) + 1e-4);
+            EXPECT_LE(r.bottom(), DesignModel::bandHeight(master) + 1e-4);
+            EXPECT_TRUE(OnGrid(r.left(), step) && OnGrid(r.top(), step)) << r.left() << " " << r.top();
+        }
+        // A full row sends the new memo under it; the band grows for it in
+        // the same step, and one undo takes both back.
+        double bottom = 0;
+        for (const QRectF& r : c.present)
+            bottom = std::max(bottom, r.bottom());
+        const QRectF first = DesignModel::objectRect(DesignModel::objects(master).value(c.present.size()));
+        EXPECT_EQ(first.top() >= bottom, c.below) << first.top();
+        f.model()->undo();
+        f.model()->undo();
+        EXPECT_EQ(DesignModel::bandHeight(master), height);
+        EXPECT_EQ(DesignModel::objects(master).size(), c.present.size());
+    }
+}
+
+TEST(ReportDesignerCanvas, AShortDragMovesByTheSnappedAmountAndAClickOnlySelects)
+{
+    const double step = 2 * kPixelsPerMm;
+    struct Case {
+        QPoint by; // view pixels at 100 %
+        QPointF moved;
+    };
+    const QList<Case> cases{
+        {QPoint(0, 0), QPointF(0, 0)},       {QPoint(1, 0), QPointF(0, 0)},
+        {QPoint(6, 0), QPointF(step, 0)},    {QPoint(0, 5), QPointF(0, step)},
+        {QPoint(-6, 0), QPointF(-step, 0)},  {QPoint(9, 0), QPointF(step, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.by.x() << "," << c.by.y());
+        Fixture f;
+        TemplateNode* header = f.node("PageHeader1");
+        TemplateNode* memo = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"),
+                                                     QRectF(10 * step, step, 20 * step, 2 * step));
+        TemplateNode* other = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"),
+                                                      QRectF(40 * step, step, 10 * step, 2 * step));
+        f.canvas()->select({other});
+        QApplication::processEvents();
+        const QRectF before = DesignModel::objectRect(memo);
+        const int steps = f.model()->undoStack()->count();
+        const QPoint from = f.at(f.canvas()->objectSceneRect(memo).center());
+        QTest::mouseMove(f.viewport(), from);
+        QTest::mousePress(f.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, from + c.by, f.viewport()->mapToGlobal(from + c.by), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.viewport(), &move);
+        QTest::mouseRelease(f.viewport(), Qt::LeftButton, Qt::NoModifier, from + c.by);
+        QApplication::processEvents();
+        EXPECT_EQ(f.canvas()->selection(), QList<TemplateNode*>{memo});
+        const QPointF moved = DesignModel::objectRect(memo).topLeft() - before.topLeft();
+        EXPECT_NEAR(moved.x(), c.moved.x(), 1e-4);
+        EXPECT_NEAR(moved.y(), c.moved.y(), 1e-4);
+        EXPECT_EQ(DesignModel::objectRect(memo).size(), before.size());
+        EXPECT_EQ(f.model()->undoStack()->count(), steps + (c.moved.isNull() ? 0 : 1));
+    }
+}
+
+TEST(ReportDesignerCanvas, AChosenZoomKeepsTheSelectionOrTheViewsCentreWhereItWas)
+{
+    Fixture f;
+    QComboBox* zoom = f.designer->findChild<QComboBox*>(QStringLiteral("zoom"));
+    ASSERT_TRUE(zoom);
+    auto choose = [&](int percent) {
+        const int index = zoom->findData(percent);
+        ASSERT_GE(index, 0);
+        zoom->setCurrentIndex(index);
+        emit zoom->activated(index);
+        QApplication::processEvents();
+    };
+    const QPoint centre = f.viewport()->rect().center();
+
+    // Nothing selected: the page's point at the view's centre stays there.
+    f.canvas()->select({});
+    choose(200);
+    f.canvas()->verticalScrollBar()->setValue(f.canvas()->verticalScrollBar()->maximum() / 2);
+    f.canvas()->horizontalScrollBar()->setValue(f.canvas()->horizontalScrollBar()->maximum() / 3);
+    QApplication::processEvents();
+    for (const int percent : {150, 300, 125}) {
+        SCOPED_TRACE(percent);
+        const QPointF seen = f.canvas()->mapToScene(centre);
+        choose(percent);
+        EXPECT_LE((f.canvas()->mapFromScene(seen) - centre).manhattanLength(), 2);
+    }
+
+    // A memo selected away from the view's centre stays at its spot (where
+    // the page is larger than the view, so that it can).
+    TemplateNode* footer = f.node("PageFooter1");
+    TemplateNode* memo = f.model()->insertObject(footer, QStringLiteral("TfrxMemoView"), QRectF(500, 2, 100, 18));
+    f.canvas()->select({memo});
+    f.canvas()->ensureVisible(f.canvas()->objectSceneRect(memo), 0, 0);
+    QApplication::processEvents();
+    for (const int percent : {200, 300, 150}) {
+        SCOPED_TRACE(percent);
+        const QPoint spot = f.at(f.canvas()->objectSceneRect(memo).center());
+        ASSERT_TRUE(f.viewport()->rect().contains(spot));
+        choose(percent);
+        EXPECT_LE((f.at(f.canvas()->objectSceneRect(memo).center()) - spot).manhattanLength(), 2);
+    }
+}
+
+TEST(ReportDesignerCanvas, ANewActionClearsThePreviousRunsStatusAndMessages)
+{
+    Fixture f;
+    bool answer = false;
+    f.source.setDialogHandler([&](DialogPage&) { return answer; });
+    f.designer->Action(QStringLiteral("page:dialog"))->trigger();
+    f.designer->Tabs()->setCurrentIndex(0);
+    // A memo whose field the data does not have: the run lists it.
+    f.model()->insertObject(f.node("MasterData1"), QStringLiteral("TfrxMemoView"), QRectF(0, 0, 80, 18),
+                            {{QStringLiteral("Text"), QStringLiteral("[Companies.\"phone\"]")}});
+
+    // A run that printed with the script's messages, then one cancelled in
+    // the report's dialog: the list holds nothing of the first run.
+    answer = true;
+    QTest::keyClick(f.designer.get(), Qt::Key_F5);
+    ASSERT_GT(f.designer->ScriptMessages()->count(), 0);
+    answer = false;
+    f.designer->Tabs()->setCurrentIndex(0);
+    QTest::keyClick(f.designer.get(), Qt::Key_F5);
+    EXPECT_EQ(f.designer->StatusText(), QStringLiteral("Náhľad bol zrušený v dialógu zostavy."));
+    EXPECT_EQ(f.designer->ScriptMessages()->count(), 0);
+
+    // The next action (an edit, a save, a check of the script) takes the
+    // cancelled run's word away.
+    f.designer->Tabs()->setCurrentIndex(0);
+    f.model()->insertObject(f.node("PageHeader1"), QStringLiteral("TfrxMemoView"), QRectF(8, 2, 80, 18));
+    EXPECT_FALSE(f.designer->StatusText().contains(QStringLiteral("zrušený")));
+    QTest::keyClick(f.designer.get(), Qt::Key_F5);
+    ASSERT_EQ(f.designer->StatusText(), QStringLiteral("Náhľad bol zrušený v dialógu zostavy."));
+    f.designer->Action(QStringLiteral("checkScript"))->trigger();
+    EXPECT_FALSE(f.designer->StatusText().contains(QStringLiteral("zrušený")));
+    EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
 }
