@@ -9,6 +9,7 @@
 #include "shell/ImgThread.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/LoginSession.h"
+#include "shell/Quit.h"
 #include "shell/RecentServers.h"
 
 #include <QAction>
@@ -70,6 +71,21 @@ QString windowsUserName()
 }
 
 } // namespace
+
+TLoginForm::TLoginForm(std::function<TFormMain*()> BuildMain, QWidget* Parent)
+    : TLoginForm(static_cast<TFormMain*>(nullptr), Parent)
+{
+    FBuildMain = std::move(BuildMain);
+}
+
+TFormMain* TLoginForm::MainWindow()
+{
+    if (!FMain && FBuildMain) {
+        FMain = FBuildMain();
+        FBuildMain = nullptr;
+    }
+    return FMain;
+}
 
 TLoginForm::TLoginForm(TFormMain* Main, QWidget* Parent)
     : QWidget(Parent, Qt::FramelessWindowHint | Qt::Window)
@@ -274,7 +290,7 @@ void TLoginForm::setStatus(const QString& Text)
 
 void TLoginForm::LoginButtonClick()
 {
-    if (!FMain || FBusy)
+    if (FBusy || !MainWindow())
         return;
     FMain->IgnoreSettings = KeyboardModifiers().testFlag(Qt::ShiftModifier);
     LoginButton->setEnabled(false);
@@ -354,8 +370,15 @@ void TLoginForm::closeEvent(QCloseEvent* Event)
         Event->ignore();
         return;
     }
-    if (CloseApplication && FMain)
-        FMain->close();
+    if (CloseApplication) {
+        if (FMain)
+            FMain->close();
+        else if (FBuildMain) {
+            // The main window that would end the program is not built yet.
+            FBuildMain = nullptr;
+            QuitApplication();
+        }
+    }
     QWidget::closeEvent(Event);
 }
 
@@ -396,6 +419,11 @@ void TLoginForm::mouseMoveEvent(QMouseEvent* Event)
 
 void TLoginForm::paintEvent(QPaintEvent* Event)
 {
+    if (FBuildMain && !FMainQueued) {
+        // Queued: runs after this paint and the window's flush to the screen.
+        FMainQueued = true;
+        QMetaObject::invokeMethod(this, [this] { MainWindow(); }, Qt::QueuedConnection);
+    }
     QWidget::paintEvent(Event);
     QPainter p(this);
     // The band with the product name and the version.

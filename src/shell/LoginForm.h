@@ -6,6 +6,10 @@
 //
 // Closing it before a successful login closes the main window, which ends the
 // program.
+//
+// The program's own login window builds the main window only once it has
+// painted itself (or at the click, if that comes first): the user sees the
+// login window without waiting for a window that stays hidden until then.
 
 #include <QDialog>
 #include <QPointer>
@@ -27,6 +31,9 @@ class TLoginForm : public QWidget {
     Q_OBJECT
 public:
     explicit TLoginForm(TFormMain* Main, QWidget* Parent = nullptr);
+    // BuildMain makes the main window (hidden) the first time it is called;
+    // closing the login window before it exists ends the program.
+    explicit TLoginForm(std::function<TFormMain*()> BuildMain, QWidget* Parent = nullptr);
     ~TLoginForm() override;
 
     QLineEdit* PasswordEdit = nullptr;
@@ -54,6 +61,9 @@ public:
     void CancelButtonClick();
     void Clearhistory1Click();
 
+    // The main window, built now if it is not yet.
+    TFormMain* MainWindow();
+
     // Starts the icon loaders (FormShow); later calls do nothing.
     void StartIconLoaders();
     // Runs the event loop until both loaders have reported.
@@ -76,6 +86,8 @@ private:
     void setStatus(const QString& Text);
 
     QPointer<TFormMain> FMain;
+    std::function<TFormMain*()> FBuildMain;
+    bool FMainQueued = false;
     TProgressSpinner* FProgressImage = nullptr;
     bool FLoadersStarted = false;
     // The session start is running (its waits let events in): a second

@@ -66,18 +66,25 @@ int main(int argc, char** argv)
     // exchange, the scripts' own dialogs and the watch over long scripts.
     InstallProgramHooks(dataForm);
 
-    QPointer<TFormMain> formMain = new TFormMain();  // hidden until the login succeeds
-    FormMain = formMain;
-
     // Closing the main window ends the message loop, whatever other windows
     // are still open; before the login it is closed by the login window's
-    // cancel. A close the window refused leaves it visible and changes nothing.
+    // cancel (or, before it exists, the login window's close quits itself).
+    // A close the window refused leaves it visible and changes nothing.
     // Quitting stops every transfer, read and export at once, so no window
     // waits on the network when it goes.
-    QuitWhenClosed(formMain);
+    //
+    // The main window stays hidden until the login succeeds: it is built
+    // once the login window has painted, so the user sees that one first.
+    QPointer<TFormMain> formMain;
+    auto buildMain = [&formMain]() -> TFormMain* {
+        formMain = new TFormMain();
+        FormMain = formMain;
+        QuitWhenClosed(formMain);
+        return formMain;
+    };
 
     // Deletes itself when closed.
-    QPointer<TLoginForm> loginForm = new TLoginForm(formMain);
+    QPointer<TLoginForm> loginForm = new TLoginForm(buildMain);
     loginForm->show();
 
     const int rc = app.exec();

@@ -352,3 +352,31 @@ TEST_F(LoginWindow, CancelAndEscapeCloseBothWindows)
 }
 
 } // namespace
+
+// The program's own login window builds the main window only after it has
+// painted; a click that comes first builds it then and logs in as before.
+TEST_F(LoginWindow, AClickBeforeTheMainWindowIsBuiltBuildsItAndLogsIn)
+{
+    delete Login.data();
+    delete Main.data();
+    int Built = 0;
+    Login = new TLoginForm([this, &Built] {
+        ++Built;
+        Main = new TFormMain;
+        Main->ShowMessage = [this](const QString& text) { Messages << text; };
+        return Main.data();
+    });
+    Login->ShowMessage = [this](const QString& text) { Messages << text; };
+    Login->KeyboardModifiers = [this] { return Modifiers; };
+    // Shown and clicked at once: no event has painted the window yet.
+    LogIn(Db, "novak", "novak");
+
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
+    EXPECT_EQ(Built, 1);
+    ASSERT_TRUE(Main);
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_EQ(Main->windowTitle(), "Borvik Demo s.r.o. - CRM Borvik");
+    // The paint queued after the click builds no second window.
+    QTest::qWait(50);
+    EXPECT_EQ(Built, 1);
+}

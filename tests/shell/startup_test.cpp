@@ -13,7 +13,10 @@
 #include "report/ScriptPrompts.h"
 #include "report/runner/ReportDialog.h"
 #include "script/host/ScriptWatch.h"
+#include "shell/FormMain.h"
+#include "shell/LoginForm.h"
 #include "shell/Startup.h"
+#include "platform/Cancellation.h"
 #include "support/WhenShown.h"
 
 #include <gtest/gtest.h>
@@ -358,4 +361,47 @@ TEST(Startup, ADialogPageShownAgainAndAgainBringsTheStopWindow)
     EXPECT_EQ(Report.scriptMessages().front().text, QStringLiteral("Script stopped"));
     EXPECT_EQ(Report.scriptMessages().front().line, 3);
     EXPECT_EQ(Report.pageCount(), 1);
+}
+
+// The login window comes first: the main window, hidden until the login
+// succeeds, is built only once the login window has painted, and never when
+// the login window is closed before.
+TEST(Startup, TheMainWindowIsBuiltAfterTheLoginWindowHasPainted)
+{
+    TCrmApi Api;
+    ScopedCrmApi Installed(&Api);
+    QPointer<TFormMain> Main;
+    int Built = 0;
+    bool PaintedFirst = false;
+    QPointer<TLoginForm> Login = new TLoginForm([&] {
+        ++Built;
+        PaintedFirst = Login && Login->isVisible() && !Login->visibleRegion().isEmpty();
+        Main = new TFormMain;
+        return Main.data();
+    });
+    Login->show();
+    EXPECT_EQ(Built, 0);
+    QTRY_COMPARE(Built, 1);
+    EXPECT_TRUE(PaintedFirst);
+    ASSERT_TRUE(Main);
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_EQ(Login->MainWindow(), Main.data());
+    EXPECT_EQ(Built, 1);
+    Login->CloseApplication = false;
+    delete Login.data();
+    delete Main.data();
+
+    // Closed at once (Escape, the cancel button): the program ends, and the
+    // main window that would have ended it is never built.
+    Login = new TLoginForm([&] {
+        ++Built;
+        return new TFormMain;
+    });
+    Login->show();
+    Login->close();
+    EXPECT_TRUE(borvik::ShutdownRequested());
+    borvik::ResetShutdownForTests();
+    QTest::qWait(50);
+    EXPECT_EQ(Built, 1);
+    EXPECT_FALSE(Login);
 }
