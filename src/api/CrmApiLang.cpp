@@ -158,7 +158,13 @@ void TCrmApi::LoadACL()
                        "INNER JOIN sys_acl_action aa ON aa.id = ara.action_id ") +
         QStringLiteral(" WHERE aru.user_id = \"%1\" GROUP BY aa.id").arg(SafeString(UserID));
     TCrmDataSet Data;
-    Data.Query(Statement);
+    {
+        // The first test of a right mostly comes while a window is being
+        // made (a grid reads its columns' rights): the GUI thread keeps its
+        // events while the list is read, as for a window's handler.
+        const TServerWaitScope Wait;
+        Data.Query(Statement);
+    }
     // A failed request keeps the list we had and leaves it stale: rights
     // never open up because the server could not be asked.
     if (Data.Failed())
