@@ -37,5 +37,12 @@ public:
 // the program's start-up; none shows nothing.
 void SetServerWaitWatcher(std::function<void(bool Waiting)> Watcher);
 
+// What else the program does while such a wait lasts, every few hundredths
+// of a second on the GUI thread: the script watch shows a script that waits
+// long, so that its stop, which cancels the wait's transfer (the worker
+// honours the waiting thread's cancel scopes), is within reach. Installed by
+// the program's start-up; none does nothing.
+void SetServerWaitTick(std::function<void()> Tick);
+
 // Runs Work (a request of the calling row set) as such a wait.
 void WaitForServer(const std::function<void()>& Work);

@@ -14,6 +14,13 @@
 
 namespace {
 
+const char* const TakesInputProperty = "borvikTakesInputWhileServerWaits";
+
+bool TakesInput(const QObject* Object)
+{
+    return Object->isWidgetType() && static_cast<const QWidget*>(Object)->window()->property(TakesInputProperty).toBool();
+}
+
 class TServerWaitPanel : public QWidget {
 public:
     explicit TServerWaitPanel(QWidget* Window)
@@ -82,6 +89,8 @@ public:
 protected:
     bool eventFilter(QObject* Object, QEvent* Event) override
     {
+        if (TakesInput(Object))
+            return false;
         switch (Event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -117,6 +126,11 @@ void InstallServerWaitIndicator()
         if (Indicator)
             Indicator->Waiting(On);
     });
+}
+
+void TakesInputWhileServerWaits(QWidget* Window)
+{
+    Window->setProperty(TakesInputProperty, true);
 }
 
 QWidget* ServerWaitPanel()

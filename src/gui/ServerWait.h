@@ -14,3 +14,6 @@ class QWidget;
 void InstallServerWaitIndicator();
 // The panel while it shows, else null.
 QWidget* ServerWaitPanel();
+// Window takes input while a wait holds back every other window's: the
+// script watch, whose stop ends the wait.
+void TakesInputWhileServerWaits(QWidget* Window);

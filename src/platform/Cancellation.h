@@ -53,6 +53,30 @@ private:
     detail::CancelLink FLink;
 };
 
+// Work that one thread hands to another and waits for (api/OffGuiThread.h)
+// is cancelled by whatever cancels the thread that waits: the worker adopts
+// that thread's scopes, as they stood when the work was handed over, for as
+// long as the work runs. The waiting thread's scopes outlive the work, since
+// it waits for it.
+using TCancelScopes = const detail::CancelLink*;
+inline TCancelScopes CurrentCancelScopes()
+{
+    return detail::cancelScopes;
+}
+class TAdoptedCancelScopes {
+public:
+    explicit TAdoptedCancelScopes(TCancelScopes scopes) : FSaved(detail::cancelScopes)
+    {
+        detail::cancelScopes = scopes;
+    }
+    ~TAdoptedCancelScopes() { detail::cancelScopes = FSaved; }
+    TAdoptedCancelScopes(const TAdoptedCancelScopes&) = delete;
+    TAdoptedCancelScopes& operator=(const TAdoptedCancelScopes&) = delete;
+
+private:
+    TCancelScopes FSaved;
+};
+
 // Whether the work of this thread is to stop: the program quits, or a flag
 // of this thread's scopes (or `extra`, when given) is set.
 inline bool CancelRequested(const std::atomic<bool>* extra = nullptr)

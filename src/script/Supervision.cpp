@@ -160,6 +160,17 @@ void ScriptRun::handToWatch()
     m_nextWatch = m_started;
 }
 
+void ScriptRun::waiting()
+{
+    const auto now = ScriptClock::now();
+    if (now < m_nextWatch || stopRequested()) return;
+    m_nextWatch = now + kScriptWatchPeriod;
+    if (auto running = watchRunning.load()) {
+        m_watched = true;
+        running(*this);
+    }
+}
+
 void ScriptRun::work(int64_t steps)
 {
     if (!m_stack) return;

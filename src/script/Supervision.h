@@ -21,6 +21,8 @@
 // The checkpoint is cheap (a countdown per loop turn and call, the clock
 // only at a checkpoint), so the interpreter's speed is not what pays for it.
 
+#include "platform/Cancellation.h"
+
 #include <QString>
 
 #include <atomic>
@@ -55,7 +57,9 @@ public:
     int line() const { return m_line.load(std::memory_order_relaxed); }
 
     // Any thread: the run ends at its next checkpoint, and so does every
-    // run started from it.
+    // run started from it. What the run waits for meanwhile (a transfer, a
+    // read, a server's answer waited for off the thread) is cancelled: a
+    // run is a cancel scope of its thread (platform/Cancellation.h).
     void requestStop() { m_stop.store(true, std::memory_order_relaxed); }
     // Asked of this run or of one it was started from.
     bool stopRequested() const;
@@ -70,6 +74,12 @@ public:
     // run: a script that keeps the person busy (a box shown again and
     // again) is shown with its stop button at once.
     void handToWatch();
+    // Called on the run's thread while it waits outside the interpreter
+    // (for a server's answer), where no checkpoint comes: the watch is
+    // handed the run when it is due, as at a checkpoint, so that its stop
+    // is within reach. The run does not end here: its stop cancels the wait,
+    // and the native that waited ends it.
+    void waiting();
 
     // The interpreter's value stack of this entry (Runtime.h), whose
     // countdown native work counts down.
@@ -99,6 +109,8 @@ private:
     int64_t m_memoryBase = 0;
     std::atomic<int> m_line{0};
     std::atomic<bool> m_stop{false};
+    // After m_stop, whose address it holds.
+    borvik::TCancelScope m_cancels{&m_stop};
     bool m_watched = false;
 };
 

@@ -1,12 +1,16 @@
 // A slow server (every answer late) as a user meets it: a company form's
 // menu action keeps the windows painting while its queries wait, says that
-// it waits, takes no click meanwhile and keeps what is typed; quitting with
-// unsaved changes asks on the form itself, in front of the main window.
+// it waits, takes no click meanwhile and keeps what is typed; a script that
+// waits long can be stopped from the watch in the middle of its wait;
+// quitting with unsaved changes asks on the form itself, in front of the
+// main window.
 
 #include "forms/FormSession.h"
 
 #include "core/CrmEdit.h"
+#include "gui/CrmFlatButton.h"
 #include "gui/ServerWait.h"
+#include "script/host/ScriptWatch.h"
 #include "shell/FormMain.h"
 #include "shell/Startup.h"
 
@@ -20,9 +24,10 @@ namespace {
 
 const QString kCompany = QStringLiteral("C0000000-0000-4000-8000-000000000001");
 
-borvik::test::Fault Late(int Ms, int Count)
+borvik::test::Fault Late(int Ms, int Count, const QString& Endpoint = {})
 {
     borvik::test::Fault f;
+    f.endpoint = Endpoint;
     f.delayMs = Ms;
     f.count = Count;
     return f;
@@ -86,6 +91,65 @@ TEST(SlowServer, AFormsActionKeepsTheWindowsPaintingAndSaysItWaits)
     EXPECT_FALSE(s.Row(QStringLiteral("SELECT note FROM crm_company WHERE id = '%1'").arg(kCompany))["note"]
                      .toString()
                      .isEmpty());
+}
+
+// Every query of the script is answered 3 s late. While the first one waits,
+// the watch shows the script; its "Zastaviť" is clicked: the query's
+// transfer ends at once, the script stops there with its message and
+// nothing after it reaches the server (neither the next queries nor the
+// write).
+TEST(SlowServer, TheWatchStopsAScriptInTheMiddleOfItsQuery)
+{
+    FormSession s;
+    InstallProgramHooks(&s.Data);
+    s.S.Sql(QStringLiteral(
+        "UPDATE sys_actions SET script = 'var Q: TCrmDataSet; I: Integer; begin Q := TCrmDataSet.Create; "
+        "for I := 1 to 3 do Q.Query(''SELECT COUNT(*) AS pomaly FROM crm_company''); "
+        "ExecSQL(''UPDATE crm_company SET note = po dopytoch WHERE id = %1''); end.' "
+        "WHERE name = 'COMPANY.MARKVIP'")
+                .arg(kCompany));
+    const QString noteBefore =
+        s.Row(QStringLiteral("SELECT IFNULL(note, '') AS note FROM crm_company WHERE id = '%1'").arg(kCompany))["note"].toString();
+    QPointer<TAppForm> form = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, kCompany);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form && form->FormStatus == afsOpen; }, 20000));
+    TCrmFlatButton* vip = nullptr;
+    for (TCrmFlatButton* b : form->Built().TopButtons)
+        if (b->Caption() == QStringLiteral("Označiť VIP"))
+            vip = b;
+    ASSERT_TRUE(vip);
+
+    s.S.ClearLog();
+    s.S.setFault(Late(3000, 10, QStringLiteral("querysql/")));
+    bool stopClicked = false, waitShown = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* watch = ScriptWatchWindow();
+        if (!watch || stopClicked || s.QueriesWith(QStringLiteral("pomaly")) == 0)
+            return;
+        waitShown = ServerWaitPanel() != nullptr;
+        auto* stop = watch->findChild<QPushButton*>(QStringLiteral("ScriptStop"));
+        ASSERT_TRUE(stop);
+        stopClicked = true;
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    user.start(20);
+    QTest::mouseClick(vip, Qt::LeftButton, {}, vip->rect().center());
+    user.stop();
+    s.S.setFault(borvik::test::Fault{});
+
+    EXPECT_TRUE(stopClicked) << "the watch never showed while the script waited";
+    EXPECT_TRUE(waitShown) << "the form did not say that it waits";
+    EXPECT_EQ(s.QueriesWith(QStringLiteral("pomaly")), 1) << "the script went on after its stop";
+    EXPECT_TRUE(s.S.Statements(QStringLiteral("execsql/")).isEmpty());
+    EXPECT_EQ(
+        s.Row(QStringLiteral("SELECT IFNULL(note, '') AS note FROM crm_company WHERE id = '%1'").arg(kCompany))["note"].toString(),
+        noteBefore);
+    bool said = false;
+    for (const QString& m : s.Messages)
+        said = said || m.startsWith(QStringLiteral("Skript COMPANY.MARKVIP bol zastavený na riadku 1"));
+    EXPECT_TRUE(said) << s.Messages.join(u'|').toStdString();
+    EXPECT_EQ(ScriptWatchWindow(), nullptr);
+    EXPECT_EQ(ServerWaitPanel(), nullptr);
 }
 
 TEST(SlowServer, QuittingAsksOnTheChangedFormInFrontOfTheMainWindow)

@@ -136,6 +136,14 @@ std::vector<Value> ArrayItems(const Value& Array)
     return Array.h ? static_cast<ArrayObj*>(Array.h.get())->items : std::vector<Value>();
 }
 
+// After a request: a stop asked while it waited (the watch, a closing
+// window) cancelled its transfer, and ends the script here, before it works
+// with the answer that did not come.
+void ServerAsked()
+{
+    ScriptStopPoint();
+}
+
 } // namespace
 
 // ---- Library routines ------------------------------------------------------
@@ -189,14 +197,17 @@ void RegisterDataSetScriptClass(Environment& Env)
     using D = TScriptDataSet;
     auto Cls = Env.addClass(QStringLiteral("TCrmDataSet"), QStringLiteral("TObject"));
     Cls.method(QStringLiteral("constructor Create"), [](NativeCall& C) { C.construct(std::make_shared<D>()); });
+    // A request is a stop point (ServerAsked).
     Cls.method(QStringLiteral("function Query(SQL: String): TCrmDataSet"), [](NativeCall& C) {
         auto& Self = C.self<D>();
         Self.Data.Query(C.strArg(0));
+        ServerAsked();
         C.result = objectValue(Self.shared_from_this());
     });
     Cls.method(QStringLiteral("function ExecSQL(SQL: String): TCrmDataSet"), [](NativeCall& C) {
         auto& Self = C.self<D>();
         Self.Data.ExecSQL(C.strArg(0));
+        ServerAsked();
         C.result = objectValue(Self.shared_from_this());
     });
     Cls.method(QStringLiteral("function Step: Boolean"), [](NativeCall& C) { C.setResult(C.self<D>().Data.Step()); });
@@ -381,10 +392,18 @@ void RegisterScriptFunctions(Environment& Env)
         ScriptMessage(TScriptMessageKind::Information, Translated(C.strArg(0)));
         ScriptStopPoint();
     });
-    Fn("function ExecSQL(Select: String): String", [](NativeCall& C) { C.setResult(ExecSQL(C.strArg(0))); });
-    Fn("function RunSQL(Select: String): String", [](NativeCall& C) { C.setResult(RunSQL(C.strArg(0))); });
-    Fn("function SQL(Select: String): String", [](NativeCall& C) { C.setResult(SQL(C.strArg(0))); });
-    Fn("function Select(Select: String): String", [](NativeCall& C) { C.setResult(Select(C.strArg(0))); });
+    // Requests are stop points (ServerAsked).
+    const auto Asking = [](QString (*Ask)(const QString&)) {
+        return [Ask](NativeCall& C) {
+            const QString Answer = Ask(C.strArg(0));
+            ServerAsked();
+            C.setResult(Answer);
+        };
+    };
+    Fn("function ExecSQL(Select: String): String", Asking(&ExecSQL));
+    Fn("function RunSQL(Select: String): String", Asking(&RunSQL));
+    Fn("function SQL(Select: String): String", Asking(&SQL));
+    Fn("function Select(Select: String): String", Asking(&Select));
     Fn("function GetPipe(var ss: String; const Pipe: String): String", [](NativeCall& C) {
         QString Rest = C.strArg(0);
         const QString Part = GetPipe(Rest, C.strArg(1));

@@ -1,7 +1,9 @@
 #include "script/host/ScriptWatch.h"
 
 #include "api/CrmApi.h"
+#include "api/OffGuiThread.h"
 #include "gui/KeysLater.h"
+#include "gui/ServerWait.h"
 #include "gui/WindowBusy.h"
 #include "platform/Cancellation.h"
 #include "script/Supervision.h"
@@ -75,6 +77,9 @@ public:
     {
         setObjectName(QStringLiteral("ScriptWatch"));
         setWindowTitle(QApplication::applicationDisplayName());
+        // Its stop ends a wait for the server too: the wait holds back the
+        // input of every other window.
+        TakesInputWhileServerWaits(this);
         auto* Layout = new QHBoxLayout(this);
         FLabel = new QLabel(this);
         FStop = new QPushButton(TranslateText(QStringLiteral("Zastaviť")), this);
@@ -335,6 +340,12 @@ int ExecScriptModal(QDialog& Dialog)
 void InstallScriptWatch()
 {
     setScriptWatch({&Running, &Finished});
+    // A script waiting for the server comes to no checkpoint: the wait
+    // hands it to the watch, whose stop cancels the wait.
+    SetServerWaitTick([] {
+        if (ScriptRun* Run = OnGuiThread() ? currentScriptRun() : nullptr)
+            Run->waiting();
+    });
 }
 
 QWidget* ScriptWatchWindow()
