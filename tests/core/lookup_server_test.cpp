@@ -3,8 +3,8 @@
 #include "ServerSession.h"
 #include "SessionTestMain.h"
 
-#include "core/CrmRecordList.h"
 #include "core/CrmSelector.h"
+#include "logic/CrmRecordList.h"
 
 #include <gtest/gtest.h>
 
