@@ -8,11 +8,11 @@
 
 #include "api/CrmApi.h"
 #include "api/RequestRunner.h"
-#include "core/CrmCore.h"
-#include "core/CrmMain.h"
 #include "core/CrmSelector.h"
 #include "designers/GridEditForm.h"
 #include "forms/DataForm.h"
+#include "logic/CrmCore.h"
+#include "logic/CrmMain.h"
 #include "support/BenchServer.h"
 #include "support/Goals.h"
 #include "support/TestServer.h"

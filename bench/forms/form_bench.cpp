@@ -6,10 +6,10 @@
 
 #include "api/Cache.h"
 #include "api/CrmApi.h"
-#include "core/CrmCore.h"
 #include "core/CrmSelector.h"
 #include "forms/AppForm.h"
 #include "forms/DataForm.h"
+#include "logic/CrmCore.h"
 #include "support/BenchServer.h"
 #include "support/Goals.h"
 #include "support/TestServer.h"

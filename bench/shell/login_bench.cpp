@@ -8,9 +8,9 @@
 
 #include "api/CrmApi.h"
 #include "api/HttpClient.h"
-#include "core/CrmCore.h"
 #include "core/CrmGrid.h"
 #include "forms/DataForm.h"
+#include "logic/CrmCore.h"
 #include "shell/FormMain.h"
 #include "shell/LoginForm.h"
 #include "shell/MainTabItem.h"

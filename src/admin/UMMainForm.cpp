@@ -4,9 +4,9 @@
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
 #include "api/RequestRunner.h"
-#include "core/CrmMain.h"
 #include "gui/CrmRibbon.h"
 #include "gui/RequestWaiting.h"
+#include "logic/CrmMain.h"
 #include "report/Rtf.h"
 #include "script/host/ScriptHost.h"
 

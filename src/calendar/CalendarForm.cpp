@@ -13,6 +13,7 @@
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmGroupBox.h"
 #include "gui/CrmTheme.h"
+#include "logic/ColorValues.h"
 #include "gui/RequestWaiting.h"
 #include "script/host/ScriptHost.h"
 

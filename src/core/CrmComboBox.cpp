@@ -2,9 +2,9 @@
 
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
-#include "core/CrmEditLogic.h"
 #include "core/CrmSelector.h"
 #include "gui/CrmTheme.h"
+#include "logic/CrmEditLogic.h"
 
 #include <QAbstractItemView>
 #include <QEvent>

@@ -4,10 +4,10 @@
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "api/RequestRunner.h"
-#include "core/CrmCore.h"
-#include "core/CrmEditLogic.h"
 #include "core/RecordRights.h"
-#include "core/SqlPlaceholders.h"
+#include "logic/CrmCore.h"
+#include "logic/CrmEditLogic.h"
+#include "logic/SqlPlaceholders.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,10 +1,10 @@
 #include "core/CrmEdit.h"
 
 #include "api/CrmDataSet.h"
-#include "core/CrmCore.h"
-#include "core/CrmMain.h"
-#include "core/CrmRecordList.h"
 #include "gui/CrmTheme.h"
+#include "logic/CrmCore.h"
+#include "logic/CrmMain.h"
+#include "logic/CrmRecordList.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -10,8 +10,8 @@
 
 #include "api/CrmApi.h"
 #include "core/CrmData.h"
-#include "core/CrmEditLogic.h"
 #include "core/SubLabel.h"
+#include "logic/CrmEditLogic.h"
 
 #include <QDateTime>
 #include <QPointer>

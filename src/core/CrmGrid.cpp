@@ -1,20 +1,20 @@
 #include "core/CrmGrid.h"
 #include "core/CrmGridSearch.h"
-#include "core/SqlPlaceholders.h"
+#include "logic/SqlPlaceholders.h"
 
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "core/CrmComboBox.h"
-#include "core/CrmCore.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
-#include "core/CrmMain.h"
 #include "core/GridPainter.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmImageList.h"
 #include "gui/CrmTheme.h"
 #include "gui/CrmWeekCalendar.h"
+#include "logic/CrmCore.h"
+#include "logic/CrmMain.h"
 
 #include <QApplication>
 #include <QBoxLayout>

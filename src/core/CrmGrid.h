@@ -16,10 +16,10 @@
 // dropped.
 
 #include "core/CategoryTree.h"
-#include "core/GridDefinition.h"
-#include "core/GridFilter.h"
+#include "logic/GridDefinition.h"
+#include "logic/GridFilter.h"
 #include "core/GridModel.h"
-#include "core/GridQuery.h"
+#include "logic/GridQuery.h"
 #include "core/GridWorker.h"
 #include "gui/CrmToolBar.h"
 #include "gui/CrmSearchControl.h"

@@ -1,5 +1,5 @@
 #include "core/CrmSelector.h"
-#include "core/SqlPlaceholders.h"
+#include "logic/SqlPlaceholders.h"
 
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"

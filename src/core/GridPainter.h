@@ -4,7 +4,7 @@
 // selection, percentage bars, colour badges, tinted cells, check boxes,
 // thumbnails, text colour and font) and the header's flat backgrounds.
 
-#include "core/GridDefinition.h"
+#include "logic/GridDefinition.h"
 
 #include <QBasicTimer>
 #include <QHeaderView>

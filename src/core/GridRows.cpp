@@ -3,8 +3,8 @@
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
-#include "core/CrmMain.h"
-#include "gui/CrmTheme.h"
+#include "logic/ColorValues.h"
+#include "logic/CrmMain.h"
 
 #include <QDate>
 #include <QDir>

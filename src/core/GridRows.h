@@ -8,7 +8,7 @@
 // thread; a built store is handed to the GUI thread whole and is then read
 // and changed there only.
 
-#include "core/GridDefinition.h"
+#include "logic/GridDefinition.h"
 
 #include <QImage>
 #include <QRgb>

@@ -4,10 +4,10 @@
 #include "api/CrmApi.h"
 #include "api/RequestRunner.h"
 #include "core/CrmGrid.h"
-#include "core/CrmMain.h"
 #include "forms/DataForm.h"
 #include "gui/CrmTheme.h"
 #include "gui/RequestWaiting.h"
+#include "logic/CrmMain.h"
 
 #include <QComboBox>
 #include <QGridLayout>

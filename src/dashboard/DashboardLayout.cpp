@@ -1,6 +1,6 @@
 #include "dashboard/DashboardLayout.h"
 
-#include "core/MyXmlParser.h"
+#include "logic/MyXmlParser.h"
 
 #include <algorithm>
 #include <vector>

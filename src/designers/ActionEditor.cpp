@@ -3,13 +3,13 @@
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "api/RequestRunner.h"
-#include "core/CrmMain.h"
 #include "designers/CodeEditor.h"
 #include "designers/DesignerWindow.h"
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmTheme.h"
 #include "gui/RequestWaiting.h"
+#include "logic/CrmMain.h"
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>

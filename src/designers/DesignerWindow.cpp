@@ -3,8 +3,8 @@
 #include "api/CrmApi.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
-#include "core/CrmMain.h"
 #include "core/RecordRights.h"
+#include "logic/CrmMain.h"
 #include "script/host/ScriptHost.h"
 
 #include <QCloseEvent>

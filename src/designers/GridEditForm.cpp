@@ -7,7 +7,6 @@
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
 #include "core/CrmGrid.h"
-#include "core/CrmMain.h"
 #include "designers/CodeBinding.h"
 #include "designers/CodeEditor.h"
 #include "designers/DesignerWindow.h"
@@ -15,6 +14,7 @@
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/RequestWaiting.h"
+#include "logic/CrmMain.h"
 #include "script/host/ScriptHost.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "api/CrmDataSet.h"
 #include "api/HttpClient.h"
 #include "api/RequestRunner.h"
-#include "core/CrmMain.h"
 #include "core/RecordRights.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/RequestWaiting.h"
+#include "logic/CrmMain.h"
 #include "script/host/ScriptHost.h"
 
 #include <QHBoxLayout>

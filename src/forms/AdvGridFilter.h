@@ -11,7 +11,7 @@
 //
 // GUI thread only.
 
-#include "core/GridFilter.h"
+#include "logic/GridFilter.h"
 
 #include <QComboBox>
 #include <QHash>

@@ -7,10 +7,8 @@
 #include "api/OffGuiThread.h"
 #include "core/CrmCheckBox.h"
 #include "core/CrmComboBox.h"
-#include "core/CrmCore.h"
 #include "core/CrmEdit.h"
 #include "core/CrmGrid.h"
-#include "core/CrmMain.h"
 #include "core/CrmPicture.h"
 #include "core/RecordRights.h"
 #include "forms/DataForm.h"
@@ -20,6 +18,8 @@
 #include "gui/CrmGroupBox.h"
 #include "gui/CrmTheme.h"
 #include "gui/WindowBusy.h"
+#include "logic/CrmCore.h"
+#include "logic/CrmMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>

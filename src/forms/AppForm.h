@@ -32,8 +32,8 @@
 // Main thread only; the window deletes itself when closed.
 
 #include "core/CrmData.h"
-#include "core/GridDefinition.h"
 #include "forms/FormBuilder.h"
+#include "logic/GridDefinition.h"
 #include "script/host/ScriptHost.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "forms/DatePopup.h"
 
 #include "api/ApiRoutines.h"
-#include "core/CrmCore.h"
 #include "core/CrmEdit.h"
+#include "logic/CrmCore.h"
 
 #include <QCalendarWidget>
 #include <QVBoxLayout>

@@ -3,16 +3,17 @@
 #include "api/CrmApi.h"
 #include "core/CrmCheckBox.h"
 #include "core/CrmComboBox.h"
-#include "core/CrmCore.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
-#include "core/CrmMain.h"
 #include "core/CrmPicture.h"
-#include "core/MyXmlParser.h"
 #include "forms/DataForm.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmGroupBox.h"
 #include "gui/CrmTheme.h"
+#include "logic/ColorValues.h"
+#include "logic/CrmCore.h"
+#include "logic/CrmMain.h"
+#include "logic/MyXmlParser.h"
 
 #include <QBoxLayout>
 #include <algorithm>

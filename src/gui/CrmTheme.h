@@ -75,20 +75,6 @@ inline const QColor CrmColorToolSeparator{0xA9, 0xBD, 0xD8};
 // cannot be saved): edits and lists alike, so none looks editable.
 inline const QColor CrmColorReadOnlyField{0xF0, 0xF0, 0xF0};
 
-// ---- Colour values of stored definitions --------------------------------------
-
-// Colour as stored definitions and scripts hold it: red + green*256 +
-// blue*65536, or one of the two markers below.
-using TColor = int;
-inline constexpr TColor clNone = 0x1FFFFFFF;   // "no colour" (empty text)
-inline constexpr TColor clInvalid = -1;        // text that is not a colour
-
-// "#RRGGBB" or "RRGGBB" to a colour value; empty text gives clNone, text whose
-// three pairs cannot be read as hexadecimal gives -1. Never throws.
-TColor HtmlToColor(const QString &text);
-// The QColor of a colour value; clNone and -1 give an invalid QColor.
-QColor TColorToQColor(TColor color);
-
 // ---- Colour arithmetic ----------------------------------------------------------
 
 // Color2 + (Color1 - Color2) * round(Percent*2.55) / 256 per channel (rounded

@@ -5,7 +5,7 @@
 // write "17,81" and strtod stop at the ".", and the libraries that format
 // or read numbers through them (libxlsxwriter's cells, libzint, qpdf) would
 // write files no other program reads. The user's number settings are Qt's
-// and the client's own (core/CrmMain.h), which never ask the C library.
+// and the client's own (logic/CrmMain.h), which never ask the C library.
 //
 // Call right after the application object is made, before any other
 // thread starts: setlocale is not safe to call while others run.

@@ -7,7 +7,7 @@
 #include "api/RequestRunner.h"
 #include "calendar/CalendarForm.h"
 #include "core/CrmGrid.h"
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 #include "core/CrmSelector.h"
 #include "dashboard/DashBoardForm.h"
 #include "designers/Designers.h"

@@ -1,6 +1,6 @@
 #include "shell/InterfaceLanguage.h"
 
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 #include "platform/CNumbers.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // month and day names, follow the active interface language, so that a
 // dialog speaks one language. Dates written as text never use this locale
 // (api/ApiRoutines.h); numbers follow the user's number settings
-// (core/CrmMain.h), which applying a language sets: the desktop's where its
+// (logic/CrmMain.h), which applying a language sets: the desktop's where its
 // environment names them, else this locale's.
 
 #include <QLocale>

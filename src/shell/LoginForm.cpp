@@ -1,9 +1,9 @@
 #include "shell/LoginForm.h"
 
 #include "api/CrmApi.h"
-#include "core/CrmCore.h"
 #include "forms/DataForm.h"
 #include "gui/CrmTheme.h"
+#include "logic/CrmCore.h"
 #include "platform/BoundedRead.h"
 #include "shell/FormMain.h"
 #include "shell/ImgThread.h"

@@ -8,7 +8,7 @@
 // (by default the lookup window and the record form window), so tests can
 // stand in for them.
 
-#include "core/CrmCore.h"
+#include "logic/CrmCore.h"
 
 #include <QString>
 

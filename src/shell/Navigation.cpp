@@ -4,8 +4,8 @@
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
 #include "api/OffGuiThread.h"
-#include "core/CrmCore.h"
 #include "forms/DataForm.h"
+#include "logic/CrmCore.h"
 
 QString NavigationSQL(const QString& UserID)
 {

@@ -1,8 +1,8 @@
 #include "shell/Workplace.h"
 
 #include "api/CrmApi.h"
-#include "core/MyXmlParser.h"
 #include "forms/DataForm.h"
+#include "logic/MyXmlParser.h"
 
 namespace {
 

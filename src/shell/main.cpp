@@ -6,8 +6,8 @@
 
 #include "api/CrmApi.h"
 #include "api/RequestRunner.h"
-#include "core/CrmCore.h"
 #include "forms/DataForm.h"
+#include "logic/CrmCore.h"
 #include "shell/FormMain.h"
 #include "shell/InterfaceLanguage.h"
 #include "shell/LoginForm.h"

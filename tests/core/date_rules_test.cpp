@@ -4,11 +4,11 @@
 
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
-#include "core/CrmCore.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
-#include "core/CrmEditLogic.h"
 #include "core/GridRows.h"
+#include "logic/CrmCore.h"
+#include "logic/CrmEditLogic.h"
 
 #include "WidgetTestMain.h"
 

@@ -3,10 +3,10 @@
 // picking and removing a picture.
 
 #include "api/CrmDataSet.h"
-#include "core/CrmCore.h"
+#include "logic/CrmCore.h"
 #include "core/CrmData.h"
 #include "core/CrmEdit.h"
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 #include "core/CrmMemo.h"
 #include "core/CrmThemeManager.h"
 #include "core/CrmPicture.h"

@@ -7,7 +7,7 @@
 #include "ServerSession.h"
 
 #include "core/CrmGrid.h"
-#include "core/GridFilter.h"
+#include "logic/GridFilter.h"
 
 #include "WidgetTestMain.h"
 

@@ -2,8 +2,8 @@
 
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
-#include "core/CrmMain.h"
 #include "core/GridModel.h"
+#include "logic/CrmMain.h"
 
 #include "WidgetTestMain.h"
 

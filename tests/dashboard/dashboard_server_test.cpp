@@ -3,7 +3,7 @@
 // dashboard's name reaches the server quoted.
 
 #include "api/CrmApi.h"
-#include "core/CrmCore.h"
+#include "logic/CrmCore.h"
 #include "core/CrmGrid.h"
 #include "core/GridWorker.h"
 #include "api/RequestRunner.h"

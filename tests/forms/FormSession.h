@@ -6,12 +6,12 @@
 
 #include "core/ServerSession.h"
 
-#include "core/CrmCore.h"
 #include "core/CrmGrid.h"
 #include "core/CrmSelector.h"
 #include "core/GridWorker.h"
 #include "forms/AppForm.h"
 #include "forms/DataForm.h"
+#include "logic/CrmCore.h"
 #include "script/host/ScriptHost.h"
 #include "support/MessageRecorder.h"
 

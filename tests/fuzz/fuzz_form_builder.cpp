@@ -3,7 +3,7 @@
 
 #include "forms/BuilderFrame.h"
 
-#include "core/CrmCore.h"
+#include "logic/CrmCore.h"
 
 #include <QApplication>
 

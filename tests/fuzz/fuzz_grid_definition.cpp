@@ -2,8 +2,8 @@
 // SQL) read twice into one definition, as views are; then its buttons XML
 // and the views of a server object holding it.
 
-#include "core/GridDefinition.h"
-#include "core/GridQuery.h"
+#include "logic/GridDefinition.h"
+#include "logic/GridQuery.h"
 
 #include "FuzzInput.h"
 

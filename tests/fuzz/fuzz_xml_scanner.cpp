@@ -1,7 +1,7 @@
 // The XML scanner over any text: every part, its name, content and
 // attributes, with and without normalisation.
 
-#include "core/MyXmlParser.h"
+#include "logic/MyXmlParser.h"
 
 #include "FuzzInput.h"
 

@@ -4,7 +4,7 @@
 // and the number settings a Slovak login takes from it, as the program's
 // start-up rule gives them; both are restored afterwards.
 
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 
 #include <QByteArray>
 #include <QLocale>

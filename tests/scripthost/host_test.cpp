@@ -5,7 +5,7 @@
 
 #include "HostTestSupport.h"
 
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 #include "script/host/ScriptDialogs.h"
 #include "script/host/ScriptLibrary.h"
 #include "support/WhenShown.h"

@@ -5,8 +5,8 @@
 // only the tests that talk to the test server include it.
 
 #include "api/CrmApi.h"
-#include "core/CrmCore.h"
 #include "forms/DataForm.h"
+#include "logic/CrmCore.h"
 #include "shell/FormMain.h"
 #include "shell/LoginForm.h"
 #include "shell/MyCrmCore.h"

@@ -8,7 +8,7 @@
 #include "ShownTexts.h"
 #include "admin/AboutForm.h"
 #include "core/CrmGrid.h"
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 #include "designers/Designers.h"
 #include "exchange/Exchange.h"
 #include "forms/AppForm.h"

@@ -3,8 +3,8 @@
 
 #include "api/CrmApi.h"
 #include "calendar/CalendarForm.h"
-#include "core/CrmCore.h"
 #include "forms/DataForm.h"
+#include "logic/CrmCore.h"
 #include "shell/FormMain.h"
 #include "shell/MainTabItem.h"
 #include "shell/MyCrmCore.h"

@@ -5,8 +5,8 @@
 #include "ShellSession.h"
 
 #include "api/DesktopSettings.h"
-#include "core/CrmRecordList.h"
 #include "core/CrmSelector.h"
+#include "logic/CrmRecordList.h"
 #include "shell/LoginSession.h"
 
 #include <QFile>

@@ -2,10 +2,10 @@
 // replaced and closed tab content, and the shell's core object hooks.
 
 #include "api/CrmApi.h"
-#include "core/CrmCore.h"
 #include "core/CrmEdit.h"
 #include "forms/DataForm.h"
 #include "gui/CrmScrollBar.h"
+#include "logic/CrmCore.h"
 #include "shell/FormMain.h"
 #include "shell/MainTabItem.h"
 #include "shell/MyCrmCore.h"

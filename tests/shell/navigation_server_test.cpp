@@ -3,9 +3,9 @@
 // with real rights.
 
 #include "api/CrmApi.h"
-#include "core/CrmCore.h"
 #include "forms/AppForm.h"
 #include "forms/DataForm.h"
+#include "logic/CrmCore.h"
 #include "shell/FormMain.h"
 #include "shell/MyCrmCore.h"
 #include "shell/Navigation.h"

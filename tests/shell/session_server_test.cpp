@@ -5,7 +5,7 @@
 #include "ShellSession.h"
 
 #include "core/CrmGrid.h"
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 #include "core/GridWorker.h"
 #include "shell/MainTabItem.h"
 #include "shell/LoginSession.h"

@@ -3,7 +3,7 @@
 // a widget application (offscreen in ctest) with the home folders in a
 // private temporary folder, and the core globals installed around the tests.
 
-#include "core/CrmCore.h"
+#include "logic/CrmCore.h"
 #include "support/PrivateHome.h"
 #include "support/QtTestMain.h"
 

@@ -5,7 +5,7 @@
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
 #include "api/CrmDataSet.h"
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 #include "forms/DataForm.h"
 #include "report/EngineText.h"
 #include "report/designer/ReportDesigner.h"

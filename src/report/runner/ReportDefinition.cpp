@@ -1,8 +1,8 @@
 #include "report/runner/ReportDefinition.h"
 
 #include "api/ApiRoutines.h"
-#include "core/CrmMain.h"
-#include "core/MyXmlParser.h"
+#include "logic/CrmMain.h"
+#include "logic/MyXmlParser.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

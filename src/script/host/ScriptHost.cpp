@@ -9,9 +9,9 @@
 
 #include "api/ApiRoutines.h"
 #include "core/CrmGrid.h"
-#include "core/CrmMain.h"
 #include "core/RecordRights.h"
 #include "gui/WindowBusy.h"
+#include "logic/CrmMain.h"
 #include "script/host/ScriptControls.h"
 #include "script/host/ScriptLibrary.h"
 #include "script/host/ScriptObjects.h"

@@ -2,9 +2,9 @@
 
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
-#include "core/CrmCore.h"
-#include "core/CrmMain.h"
 #include "core/RecordRights.h"
+#include "logic/CrmCore.h"
+#include "logic/CrmMain.h"
 #include "platform/BoundedRead.h"
 #include "script/Executor.h"
 #include "script/StdClasses.h"

@@ -1,4 +1,4 @@
-#include "core/MyXmlParser.h"
+#include "logic/MyXmlParser.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Completing a grid's stored SQL into the statement that is sent, and the
 // pager arithmetic. Pure functions of their inputs; any thread.
 
-#include "core/GridDefinition.h"
+#include "logic/GridDefinition.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Record types of the database ("sys_record_type") and the display text of a
-// record ID. The process-wide list is CrmRecordList (core/CrmCore.h), loaded at
+// record ID. The process-wide list is CrmRecordList (logic/CrmCore.h), loaded at
 // login. Main thread only.
 
 #include "api/CrmApi.h"  // TCrmRecordType

@@ -1,8 +1,8 @@
 // The bound edit's rules without a window: key filter, tidying of dates,
 // times and amounts, SQL fragments, search conditions and report values.
 
-#include "core/CrmEditLogic.h"
-#include "core/CrmMain.h"
+#include "logic/CrmEditLogic.h"
+#include "logic/CrmMain.h"
 
 #include <gtest/gtest.h>
 
@@ -349,5 +349,3 @@ TEST(EditTracking, ChangeFocusAndRequired)
     text.Required = true;
     EXPECT_FALSE(text.IsRequiredOk());
 }
-
-#include "WidgetTestMain.h"

@@ -1,6 +1,4 @@
-#include "core/GridDefinition.h"
-
-#include "WidgetTestMain.h"
+#include "logic/GridDefinition.h"
 
 #include <gtest/gtest.h>
 

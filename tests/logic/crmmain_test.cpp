@@ -1,8 +1,7 @@
 // Number text, flags and GUID/date text of the core unit (no server needed).
 
-#include "core/CrmCore.h"
-#include "core/CrmMain.h"
-#include "SessionTestMain.h"
+#include "logic/CrmCore.h"
+#include "logic/CrmMain.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,8 @@
 //
 // None of them keeps state between calls or shows anything. The number
 // routines take the locale explicitly (the system locale by default) and never
-// change the process locale. Colours and drawing live in gui/CrmTheme.h.
+// change the process locale. Colour values live in logic/ColorValues.h,
+// drawing in gui/CrmTheme.h.
 
 #include "api/ApiRoutines.h"  // SafeString: the one quoting routine of the client
 

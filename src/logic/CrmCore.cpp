@@ -1,6 +1,6 @@
-#include "core/CrmCore.h"
+#include "logic/CrmCore.h"
 
-#include "core/CrmRecordList.h"
+#include "logic/CrmRecordList.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "core/CrmEditLogic.h"
+#include "logic/CrmEditLogic.h"
 
 #include "api/ApiRoutines.h"
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,8 @@
 // The one-shot SQL runners of the core unit against the test server.
 
-#include "ServerSession.h"
-#include "SessionTestMain.h"
+#include "support/ServerSession.h"
 
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 
 #include <gtest/gtest.h>
 

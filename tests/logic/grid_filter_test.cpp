@@ -2,9 +2,7 @@
 // ft2 ... across groups), the ungrouped conditions, quoting of typed and
 // picked values, unreadable dates, and the filter XML vocabulary.
 
-#include "core/GridFilter.h"
-
-#include "SessionTestMain.h"
+#include "logic/GridFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/GridFilter.h"
+#include "logic/GridFilter.h"
 
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
-#include "core/CrmMain.h"
-#include "core/MyXmlParser.h"
+#include "logic/CrmMain.h"
+#include "logic/MyXmlParser.h"
 
 #include <QDate>
 

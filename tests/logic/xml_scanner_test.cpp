@@ -1,4 +1,4 @@
-#include "core/MyXmlParser.h"
+#include "logic/MyXmlParser.h"
 
 #include <gtest/gtest.h>
 
@@ -118,9 +118,3 @@ TEST(XmlScannerRaw, RescanAndGarbageNeverCrash)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

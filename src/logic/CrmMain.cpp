@@ -1,4 +1,4 @@
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 
 #include "api/CrmDataSet.h"
 

@@ -1,8 +1,8 @@
-#include "core/GridDefinition.h"
+#include "logic/GridDefinition.h"
 
-#include "core/CrmMain.h"
-#include "core/MyXmlParser.h"
-#include "gui/CrmTheme.h"
+#include "logic/ColorValues.h"
+#include "logic/CrmMain.h"
+#include "logic/MyXmlParser.h"
 
 namespace {
 

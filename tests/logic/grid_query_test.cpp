@@ -1,6 +1,4 @@
-#include "core/GridQuery.h"
-
-#include "WidgetTestMain.h"
+#include "logic/GridQuery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/CrmRecordList.h"
+#include "logic/CrmRecordList.h"
 
 #include "api/ApiRoutines.h"
 #include "api/CrmDataSet.h"
 #include "api/OffGuiThread.h"
-#include "core/CrmMain.h"
+#include "logic/CrmMain.h"
 
 namespace {
 

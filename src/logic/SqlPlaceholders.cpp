@@ -1,8 +1,8 @@
-#include "core/SqlPlaceholders.h"
+#include "logic/SqlPlaceholders.h"
 
 #include "api/ApiRoutines.h"
 #include "api/CrmApi.h"
-#include "core/CrmCore.h"
+#include "logic/CrmCore.h"
 
 #include <QDate>
 

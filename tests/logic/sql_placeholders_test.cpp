@@ -1,9 +1,7 @@
 // The placeholders of stored SQL: one set of names and one quoting rule for
 // record forms, lookup lists and grids.
 
-#include "core/SqlPlaceholders.h"
-
-#include "WidgetTestMain.h"
+#include "logic/SqlPlaceholders.h"
 
 #include <QDate>
 
