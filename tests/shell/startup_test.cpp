@@ -11,6 +11,7 @@
 #include "report/EngineText.h"
 #include "report/Report.h"
 #include "report/ScriptPrompts.h"
+#include "report/view/PreviewCommands.h"
 #include "report/runner/ReportDialog.h"
 #include "script/host/ScriptWatch.h"
 #include "shell/FormMain.h"
@@ -40,6 +41,7 @@ TEST(Startup, FillsEveryHook)
     TScopedScriptServices Clean{TScriptServices{}};
     borvik::script::setScriptWatch({});
     borvik::report::setTextLookup(nullptr);
+    borvik::report::setPreviewCommandRunner({});
     TCrmApi Api;
     ScopedCrmApi Installed(&Api);
     QPointer<TDataForm> Data = new TDataForm();
@@ -54,6 +56,8 @@ TEST(Startup, FillsEveryHook)
     borvik::report::engineText(QStringLiteral("Zostava nemá stranu"));
     Api.OnLookup = nullptr;
     EXPECT_EQ(Looked, QStringList{QStringLiteral("Zostava nemá stranu")});
+    // The designer's preview prints and exports through the report window's commands.
+    EXPECT_TRUE(borvik::report::previewCommandRunner());
     const auto Watch = borvik::script::scriptWatch();
     EXPECT_TRUE(Watch.running && Watch.finished);
     const auto Writes = borvik::script::confinedWrites();

@@ -16,6 +16,7 @@
 #include "report/designer/MemoEditor.h"
 #include "report/designer/PropertyInspector.h"
 #include "report/designer/RichTextEditor.h"
+#include "report/view/PageNavigator.h"
 #include "report/view/PreparationProgress.h"
 #include "report/view/ReportPreview.h"
 #include "script/host/ScriptHost.h"
@@ -408,6 +409,29 @@ void TReportDesigner::UpdateTools()
         FBandButton->setEnabled(!dialog && FCanvas->page());
 }
 
+QWidget* TReportDesigner::BuildPreviewPage()
+{
+    auto* page = new QWidget(this);
+    auto* tools = new QHBoxLayout;
+    tools->setContentsMargins(4, 4, 4, 4);
+    FExportButton = new QPushButton(Tr("Export"), page);
+    FExportButton->setObjectName(QStringLiteral("previewExport"));
+    auto* menu = new QMenu(FExportButton);
+    addPreviewCommands(menu, [this](PreviewCommand Command) { RunPreviewCommand(Command); });
+    FExportButton->setMenu(menu);
+    FExportButton->setVisible(bool(previewCommandRunner()));
+    FPageNavigator = new TPageNavigator(FPreview, page);
+    tools->addWidget(FExportButton);
+    tools->addWidget(FPageNavigator);
+    tools->addStretch(1);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(tools);
+    layout->addWidget(FPreview, 1);
+    return page;
+}
+
 void TReportDesigner::BuildLayout()
 {
     auto* top = new QToolBar(this);
@@ -597,7 +621,7 @@ void TReportDesigner::BuildLayout()
     FTabs->addTab(design, Tr("Návrh"));
     FTabs->addTab(script, Tr("Skript"));
     FTabs->addTab(FXml, Tr("XML"));
-    FTabs->addTab(FPreview, Tr("Náhľad"));
+    FTabs->addTab(BuildPreviewPage(), Tr("Náhľad"));
     connect(FTabs, &QTabWidget::currentChanged, this, &TReportDesigner::OnTabChanged);
 
     auto* layout = new QVBoxLayout(this);
@@ -1055,12 +1079,7 @@ bool TReportDesigner::RefreshPreview()
     FPreviewReport.setDialogHandler(FSource.dialogHandler());
     Status s = FPreviewReport.loadFromDocument(FModel.document().clone());
     if (s) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        {
-            PreparationProgress progress(this, FPreviewReport, Tr("Pripravuje sa zostava: strana %1"), Tr("Zrušiť"));
-            s = FPreviewReport.prepare(true);
-        }
-        QApplication::restoreOverrideCursor();
+        s = PreparePreviewReport();
         if (FPreviewReport.wasInterrupted()) {
             SetStatus(Tr("Príprava náhľadu bola zrušená."));
             return false;
@@ -1119,6 +1138,43 @@ bool TReportDesigner::RefreshPreview()
     // The page keys work at once, as in the report window.
     FPreview->setFocus();
     return true;
+}
+
+Status TReportDesigner::PreparePreviewReport()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Status s;
+    {
+        PreparationProgress progress(this, FPreviewReport, Tr("Pripravuje sa zostava: strana %1"), Tr("Zrušiť"));
+        s = FPreviewReport.prepare(true);
+    }
+    QApplication::restoreOverrideCursor();
+    return s;
+}
+
+void TReportDesigner::RunPreviewCommand(PreviewCommand Command)
+{
+    const PreviewCommandRunner& run = previewCommandRunner();
+    if (!run)
+        return;
+    // What is printed and exported is what the preview shows, even after a
+    // later preparation was cancelled half-way.
+    FPreviewReport.setPrepared(FPreview->report());
+    PreviewCommandTarget target{this, FCaption, &FPreviewReport, FPreview, {}};
+    target.prepareAgain = [this] {
+        // Nothing shown: the export says there is nothing to export.
+        if (FPreview->pageCount() == 0)
+            return true;
+        const Status s = PreparePreviewReport();
+        if (FPreviewReport.wasInterrupted() || (!s && FPreviewReport.wasCancelled()))
+            return false;
+        if (!s) {
+            ShowMessage(Tr("Náhľad sa nepodarilo pripraviť: ") + s.error);
+            return false;
+        }
+        return true;
+    };
+    run(Command, target);
 }
 
 void TReportDesigner::SetReadData(std::function<void(std::function<void()>)> Read)

@@ -13,6 +13,7 @@
 
 #include "report/DesignModel.h"
 #include "report/Report.h"
+#include "report/view/PreviewCommands.h"
 
 #include <QDialog>
 #include <QHash>
@@ -23,6 +24,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QListWidget;
@@ -30,6 +32,7 @@ class QTabBar;
 class QTabWidget;
 class QToolButton;
 class TCodeEditor;
+class TPageNavigator;
 
 namespace borvik::report {
 class DesignCanvas;
@@ -64,6 +67,10 @@ public:
     borvik::report::TPropertyInspector* Inspector() const { return FInspector; }
     borvik::report::TDataTree* DataTree() const { return FDataTree; }
     borvik::report::ReportPreview* Preview() const { return FPreview; }
+    // The preview's page buttons and its "Export" menu, the report window's
+    // own (no menu where the program installed no print and export).
+    TPageNavigator* PageNavigator() const { return FPageNavigator; }
+    QPushButton* ExportButton() const { return FExportButton; }
     TCodeEditor* ScriptEditor() const { return FScript; }
     TCodeEditor* XmlEditor() const { return FXml; }
     QTabWidget* Tabs() const { return FTabs; }
@@ -98,6 +105,9 @@ public:
     void SetReadData(std::function<void(std::function<void()> Done)> Read);
     // F5: the data read again, then RefreshPreview.
     void ReadDataAndPreview();
+    // Prints or exports the pages the preview shows, as the report window
+    // does; the spreadsheet is prepared again with the data held.
+    void RunPreviewCommand(borvik::report::PreviewCommand Command);
     // Compiles the script; its messages go to the script tab's list.
     bool CheckScript();
     // Adds a band of a kind where it belongs (a data band asks for its
@@ -123,6 +133,8 @@ protected:
 private:
     void BuildActions();
     void BuildLayout();
+    // The preview's tab: its page buttons and "Export" over the pages.
+    QWidget* BuildPreviewPage();
     void LoadTemplate();
     // The template as the file holds it now, the changes here dropped.
     void Reload();
@@ -143,6 +155,9 @@ private:
     void ShowSelectionStatus();
     // A new action begins: what the previous one said in the status goes.
     void DropActionStatus();
+    // Prepares the preview's report with the progress window (the author
+    // may cancel it).
+    borvik::report::Status PreparePreviewReport();
     void ShowScriptMessages(const QStringList& Lines, const QList<int>& Numbers);
     void ShowMessage(const QString& Text);
     // A yes-or-no question (already in the user's language): true on yes.
@@ -177,6 +192,8 @@ private:
     borvik::report::TPropertyInspector* FInspector = nullptr;
     borvik::report::TDataTree* FDataTree = nullptr;
     borvik::report::ReportPreview* FPreview = nullptr;
+    TPageNavigator* FPageNavigator = nullptr;
+    QPushButton* FExportButton = nullptr;
     TCodeEditor* FScript = nullptr;
     TCodeEditor* FXml = nullptr;
     QListWidget* FMessages = nullptr;

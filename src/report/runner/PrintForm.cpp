@@ -1,7 +1,7 @@
 #include "report/runner/PrintForm.h"
 
 #include "report/runner/ReportDialog.h"
-#include "report/runner/PageNavigator.h"
+#include "report/view/PageNavigator.h"
 
 #include "api/CrmApi.h"
 #include "api/RequestRunner.h"
@@ -82,13 +82,17 @@ TPrintForm::TPrintForm(QWidget* Parent)
     tools->setContentsMargins(4, 4, 4, 4);
     FExportButton = new QPushButton(Tr("Export"), right);
     FExportMenu = new QMenu(FExportButton);
-    FExportMenu->addAction(Tr("Tlač"), this, &TPrintForm::PrintReport);
-    FExportMenu->addAction(Tr("Export do PDF"), this, &TPrintForm::ExportPdf);
-    FExportMenu->addAction(Tr("Export do PDF (experimentálny)"), this, &TPrintForm::ExportPdfArchive);
-    FExportMenu->addAction(Tr("Export do Excel formátu"), this, &TPrintForm::ExportXls);
-    FExportMenu->addAction(Tr("Export do Excel 2007 +"), this, &TPrintForm::ExportXlsx);
-    QAction* word = FExportMenu->addAction(Tr("Export do Word-u"), this, &TPrintForm::ExportWord);
-    word->setVisible(false);
+    borvik::report::addPreviewCommands(FExportMenu, [this](borvik::report::PreviewCommand Command) {
+        using borvik::report::PreviewCommand;
+        switch (Command) {
+        case PreviewCommand::Print: PrintReport(); break;
+        case PreviewCommand::Pdf: ExportPdf(); break;
+        case PreviewCommand::PdfArchive: ExportPdfArchive(); break;
+        case PreviewCommand::Xls: ExportXls(); break;
+        case PreviewCommand::Xlsx: ExportXlsx(); break;
+        case PreviewCommand::Word: ExportWord(); break;
+        }
+    });
     FExportButton->setMenu(FExportMenu);
     FPrintButton = new QPushButton(Tr("Tlač"), right);
     connect(FPrintButton, &QPushButton::clicked, this, &TPrintForm::PrintReport);
@@ -580,74 +584,61 @@ void TPrintForm::ViewReportButtonClick()
     });
 }
 
+borvik::report::PreviewCommandTarget TPrintForm::CommandTarget()
+{
+    return {this, FCaption, &FReport, FPreview, {}};
+}
+
 void TPrintForm::PrintReport()
 {
-    // Before "Zobraziť", or for a report without data, there is nothing to print.
-    if (FPreview->pageCount() == 0) {
-        ShowMessage(Tr("Zostava nemá žiadnu stranu na tlač."));
-        return;
-    }
-    FPreview->print();
+    RunPreviewCommand(borvik::report::PreviewCommand::Print, CommandTarget());
 }
 
 void TPrintForm::ExportPdf()
 {
-    TReportExport e(this, TReportExport::Pdf, FCaption);
-    e.Open = true;
-    e.Run(FReport.prepared());
+    RunPreviewCommand(borvik::report::PreviewCommand::Pdf, CommandTarget());
 }
 
 void TPrintForm::ExportPdfArchive()
 {
-    TReportExport e(this, TReportExport::Pdf, FCaption);
-    if (CrmApi)
-        e.PdfOptions.author = CrmApi->UserFullName + QStringLiteral(", ") + CrmApi->UserCompanyName;
-    e.PdfOptions.creator = ReportCreatorText();
-    e.PdfOptions.pdfA = true;
-    e.Run(FReport.prepared());
+    RunPreviewCommand(borvik::report::PreviewCommand::PdfArchive, CommandTarget());
 }
 
 void TPrintForm::ExportXls()
 {
     if (DataBusy())
         return;
-    // The spreadsheet gets a layout of its own (templates leave their
-    // letterhead out of it) from the queries run again: it is prepared for
-    // this export only, and the window keeps the pages it shows and prints
-    // for the exports after it. Prepared first, it says whether there is
-    // anything to export before a file name is asked for.
+    // The queries run again for the spreadsheet's own preparation.
     PrepareDataThen([this](const Status& fetched) {
         Status s = fetched;
-        borvik::report::PreparedReport sheet;
-        {
-            TExportPreparation xls(FReport, QStringLiteral("'XLS'"));
+        bool cancelled = false;
+        borvik::report::PreviewCommandTarget target = CommandTarget();
+        target.prepareAgain = [this, &s, &cancelled] {
             if (s.isOk()) {
                 TWaitCursor wait;
                 TPrepareProgressWindow progress(this, FReport);
                 s = FReport.prepare(true);
-                if (progress.cancelled())
-                    return;
+                cancelled = progress.cancelled();
             }
-            sheet = FReport.prepared();
-        }
-        if (ShowError(s))
-            return;
-        ShowScriptMessages();
-        TReportExport(this, TReportExport::Xls, FCaption).Run(sheet);
+            if (cancelled || !s.isOk())
+                return false;
+            ShowScriptMessages();
+            return true;
+        };
+        RunPreviewCommand(borvik::report::PreviewCommand::Xls, target);
+        if (!cancelled)
+            ShowError(s);
     });
 }
 
 void TPrintForm::ExportXlsx()
 {
-    TReportExport e(this, TReportExport::Xlsx, FCaption);
-    e.SheetOptions.sheetPerPage = true;
-    e.Open = true;
-    e.Run(FReport.prepared());
+    RunPreviewCommand(borvik::report::PreviewCommand::Xlsx, CommandTarget());
 }
 
 void TPrintForm::ExportWord()
 {
-    TReportExport(this, TReportExport::Rtf, FCaption).Run(FReport.prepared());
+    RunPreviewCommand(borvik::report::PreviewCommand::Word, CommandTarget());
 }
 
 void TPrintForm::EditButtonClick()

@@ -15,6 +15,7 @@
 #include "report/Status.h"
 #include "report/runner/FrCrmDataSet.h"
 #include "report/runner/ReportDefinition.h"
+#include "report/view/PreviewCommands.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -149,6 +150,8 @@ protected:
 
 private:
     QStringList PreparedQueries() const;
+    // This window's report and preview for the print and export commands.
+    borvik::report::PreviewCommandTarget CommandTarget();
     void BuildParameterPanel(const QList<TReportParameterDef>& Parameters);
     void OnDatePicker(QWidget* Edit);
     void UpdateZoomCaption();

@@ -4,7 +4,7 @@
 #include "forms/DataForm.h"
 #include "gui/CrmTheme.h"
 #include "report/Report.h"
-#include "report/runner/PageNavigator.h"
+#include "report/view/PageNavigator.h"
 #include "report/runner/ReportExport.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"

@@ -186,6 +186,8 @@ void InstallReportActions(TDataForm* Data)
     borvik::report::setTextLookup(&TranslateText);
     // What a template's script asks of the person while it is prepared.
     InstallTemplatePrompts();
+    // The designer's preview prints and exports as the report window does.
+    borvik::report::setPreviewCommandRunner(&RunPreviewCommand);
     if (Data) {
         Data->RunReportById = [](const QString& ID) { RunReportById(ID); };
         Data->DesignReportById = [](const QString& ID) { DesignReportById(ID); };

@@ -181,3 +181,63 @@ TExportPreparation::~TExportPreparation()
         FReport.removeVariable(name);
     FReport.setPrepared(std::move(FShown));
 }
+
+void RunPreviewCommand(borvik::report::PreviewCommand Command, const borvik::report::PreviewCommandTarget& Target)
+{
+    using borvik::report::PreviewCommand;
+    if (!Target.report)
+        return;
+    const borvik::report::PreparedReport& pages = Target.report->prepared();
+    switch (Command) {
+    case PreviewCommand::Print:
+        // Before "Zobraziť", or for a report without data, there is nothing to print.
+        if (!Target.preview || Target.preview->pageCount() == 0) {
+            if (const auto& show = ReportUi().ShowMessage)
+                show(Target.parent, TranslateText(QStringLiteral("Zostava nemá žiadnu stranu na tlač.")));
+            return;
+        }
+        Target.preview->print();
+        return;
+    case PreviewCommand::Pdf: {
+        TReportExport e(Target.parent, TReportExport::Pdf, Target.title);
+        e.Open = true;
+        e.Run(pages);
+        return;
+    }
+    case PreviewCommand::PdfArchive: {
+        TReportExport e(Target.parent, TReportExport::Pdf, Target.title);
+        if (CrmApi)
+            e.PdfOptions.author = CrmApi->UserFullName + QStringLiteral(", ") + CrmApi->UserCompanyName;
+        e.PdfOptions.creator = ReportCreatorText();
+        e.PdfOptions.pdfA = true;
+        e.Run(pages);
+        return;
+    }
+    case PreviewCommand::Xls: {
+        // The spreadsheet gets a layout of its own (templates leave their
+        // letterhead out of it): it is prepared for this export only, and
+        // the preview keeps the pages it shows and prints. Prepared first,
+        // it says whether there is anything to export before a file name
+        // is asked for.
+        borvik::report::PreparedReport sheet;
+        {
+            TExportPreparation xls(*Target.report, QStringLiteral("'XLS'"));
+            if (!Target.prepareAgain || !Target.prepareAgain())
+                return;
+            sheet = Target.report->prepared();
+        }
+        TReportExport(Target.parent, TReportExport::Xls, Target.title).Run(sheet);
+        return;
+    }
+    case PreviewCommand::Xlsx: {
+        TReportExport e(Target.parent, TReportExport::Xlsx, Target.title);
+        e.SheetOptions.sheetPerPage = true;
+        e.Open = true;
+        e.Run(pages);
+        return;
+    }
+    case PreviewCommand::Word:
+        TReportExport(Target.parent, TReportExport::Rtf, Target.title).Run(pages);
+        return;
+    }
+}

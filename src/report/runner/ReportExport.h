@@ -7,6 +7,7 @@
 // progress while it writes, what went wrong, and opening the file.
 
 #include "report/Export.h"
+#include "report/view/PreviewCommands.h"
 
 #include <QString>
 
@@ -76,3 +77,10 @@ private:
     std::optional<QString> FBefore;
     borvik::report::PreparedReport FShown;
 };
+
+// The report window's print and export commands on a report's pages, as its
+// "Export" menu runs them: printing says when there is nothing to print,
+// each export asks for the file and writes it with the report window's
+// settings, the spreadsheet after Target's prepareAgain. The start-up
+// installs it as every preview's command, the designer's too.
+void RunPreviewCommand(borvik::report::PreviewCommand Command, const borvik::report::PreviewCommandTarget& Target);

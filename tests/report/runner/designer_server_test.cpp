@@ -4,6 +4,7 @@
 // report window, a report without template starts as a new one, and closing
 // asks about unsaved changes.
 
+#include "ReadBack.h"
 #include "ReportSession.h"
 
 #include "designers/CodeEditor.h"
@@ -13,6 +14,7 @@
 #include "report/designer/DesignCanvas.h"
 #include "report/designer/PropertyInspector.h"
 #include "report/designer/ReportDesigner.h"
+#include "report/view/PageNavigator.h"
 #include "report/view/ReportPreview.h"
 #include "script/host/ScriptHost.h"
 #include "support/ChildProgram.h"
@@ -20,33 +22,29 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 using namespace borvik::report;
 
 namespace {
 
-QString Run(const QString& Program, const QStringList& Args)
-{
-    const borvik::test::ChildResult p = borvik::test::RunChild(Program, Args);
-    if (!p.Ok()) {
-        ADD_FAILURE() << Program.toStdString() << " failed: " << p.Err.toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(p.Out);
-}
-
 // The text pdftotext reads from the prepared pages, without the clock.
 QString PdfText(const Report& R, const QString& File)
 {
     const Status s = exportPdf(R.prepared(), File);
     EXPECT_TRUE(s) << s.error.toStdString();
-    QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), File, QStringLiteral("-")});
+    QString text = PdfText(File);
     static const QRegularExpression clock(QStringLiteral("\\d{1,2}:\\d{2}:\\d{2}"));
     return text.replace(clock, QStringLiteral("h:mm:ss"));
 }
@@ -54,7 +52,7 @@ QString PdfText(const Report& R, const QString& File)
 QString PdfPages(const QString& File)
 {
     static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    return pages.match(Run(QStringLiteral("pdfinfo"), {File})).captured(1);
+    return pages.match(PdfInfo(File)).captured(1);
 }
 
 // The texts of a page in the order they were laid out.
@@ -588,4 +586,106 @@ TEST(ReportDesignerServer, DeletingABandOrAPageAsksFirstAndAnObjectGoesAtOnce)
         EXPECT_TRUE(R.F.Messages[0].endsWith(QStringLiteral(" so všetkým, čo je na nej?")));
         EXPECT_EQ(m->pages().size(), kept ? pages : pages - 1);
     }
+}
+
+// The designer's preview is the report window's: its page buttons turn the
+// pages, and its "Export" menu offers the report window's commands and
+// writes the pages shown (the template as edited, not yet saved).
+TEST(ReportDesignerServer, ThePreviewTurnsPagesWithItsButtonsAndExportsAsTheReportWindow)
+{
+    ReportSession R;
+    QTemporaryDir dir;
+    TPrintForm form;
+    ASSERT_TRUE(form.SetupReport(QStringLiteral("company_list"), QString(), QString(), true));
+    ASSERT_TRUE(form.PrepareData());
+    TReportDesigner designer(form.Report(), form.TemplateFileName(), form.ReportCaption());
+    ASSERT_TRUE(designer.ExportButton() && designer.PageNavigator());
+    auto visibleTexts = [](const QMenu* Menu) {
+        QStringList texts;
+        for (const QAction* a : Menu->actions())
+            if (a->isVisible())
+                texts << a->text();
+        return texts;
+    };
+    EXPECT_EQ(visibleTexts(designer.ExportButton()->menu()), visibleTexts(form.ExportMenu()));
+    auto command = [&](const char* Caption) {
+        for (QAction* a : designer.ExportButton()->menu()->actions())
+            if (a->text() == QString::fromUtf8(Caption)) {
+                a->trigger();
+                return;
+            }
+        ADD_FAILURE() << Caption;
+    };
+
+    // Before the first F5 there is nothing to export: said, no file asked for.
+    command("Export do PDF");
+    EXPECT_EQ(R.Messages, QStringList{QStringLiteral("Nie sú žiadne strany na export")});
+    EXPECT_TRUE(R.SaveFilters.isEmpty());
+    R.Messages.clear();
+
+    // A company a page, so that every page says which it is.
+    DesignModel* m = designer.Model();
+    ASSERT_TRUE(m->setAttribute({m->findByName(QStringLiteral("MasterData1"))}, QStringLiteral("StartNewPage"),
+                                QStringLiteral("True")));
+    ASSERT_TRUE(designer.RefreshPreview());
+    QStringList names;
+    for (const QJsonValue& row : R.F.S.Sql(QStringLiteral("SELECT name FROM crm_company ORDER BY name")))
+        names << row.toObject().value(QStringLiteral("name")).toString();
+    const int pages = designer.Preview()->pageCount();
+    ASSERT_GE(names.size(), 3);
+    ASSERT_EQ(pages, names.size());
+    const QString total = QString::number(pages);
+
+    TPageNavigator* nav = designer.PageNavigator();
+    EXPECT_TRUE(nav->isVisibleTo(&designer));
+    auto shown = [&] {
+        return std::pair{nav->Counter()->text(), Texts(designer.Preview()->report().pages[designer.Preview()->currentPage()])};
+    };
+    EXPECT_EQ(nav->Counter()->text(), QStringLiteral("1 / ") + total);
+    EXPECT_FALSE(nav->PriorButton()->isEnabled());
+    nav->NextButton()->click();
+    EXPECT_EQ(shown().first, QStringLiteral("2 / ") + total);
+    EXPECT_TRUE(shown().second.contains(names[1]));
+    nav->LastButton()->click();
+    EXPECT_EQ(shown().first, total + QStringLiteral(" / ") + total);
+    EXPECT_TRUE(shown().second.contains(names.back()));
+    EXPECT_FALSE(nav->NextButton()->isEnabled());
+    EXPECT_FALSE(nav->LastButton()->isEnabled());
+    nav->PriorButton()->click();
+    EXPECT_EQ(designer.Preview()->currentPage(), pages - 2);
+    nav->FirstButton()->click();
+    EXPECT_EQ(shown().first, QStringLiteral("1 / ") + total);
+    EXPECT_TRUE(shown().second.contains(names[0]));
+
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    const QString xlsx = dir.filePath(QStringLiteral("list.xlsx"));
+    const QString xls = dir.filePath(QStringLiteral("list.xls"));
+    R.SaveAnswers = {pdf, xlsx, xls};
+    command("Export do PDF");
+    command("Export do Excel 2007 +");
+    // The spreadsheet is prepared again for its own layout.
+    command("Export do Excel formátu");
+    EXPECT_TRUE(R.Messages.isEmpty()) << R.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(R.SaveFilters, QStringList({QStringLiteral("Dokument Adobe PDF (*.pdf)"),
+                                          QStringLiteral("Dokument MS Excel (*.xlsx)"),
+                                          QStringLiteral("Dokument MS Excel (*.xls)")}));
+    // The PDF and the XLSX open once written, as from the report window.
+    EXPECT_EQ(R.Opened, QStringList({pdf, xlsx}));
+    EXPECT_EQ(PdfPages(pdf), total);
+    const QString text = PdfText(pdf);
+    const QString xlsxCells = SheetCells(xlsx);
+    const QString xlsCells = SheetCells(xls);
+    for (const QString& name : names) {
+        // Each word: a character beyond the BMP (a company's emoji) has no
+        // glyph in the PDF's font, whatever pdftotext makes of its place.
+        for (const QString& word : name.split(u' ', Qt::SkipEmptyParts))
+            if (!std::any_of(word.begin(), word.end(), [](QChar c) { return c.isSurrogate(); })) {
+                EXPECT_TRUE(text.contains(word)) << name.toStdString();
+            }
+        EXPECT_TRUE(xlsxCells.split(u'\n').contains(name)) << name.toStdString();
+        EXPECT_TRUE(xlsCells.split(u'\n').contains(name)) << name.toStdString();
+    }
+    // The preview goes on showing what it showed.
+    EXPECT_EQ(designer.Preview()->pageCount(), pages);
+    EXPECT_EQ(shown().first, QStringLiteral("1 / ") + total);
 }

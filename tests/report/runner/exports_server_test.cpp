@@ -1,11 +1,11 @@
 // The report window's and the script's exports, read back by programs
-// that are not ours: pdftotext and pdfinfo (poppler-utils), openpyxl and
-// xlrd (/usr/bin/python3), unrtf.
+// that are not ours.
 
+#include "ReadBack.h"
 #include "ReportSession.h"
 
 #include "platform/Cancellation.h"
-#include "report/runner/PageNavigator.h"
+#include "report/view/PageNavigator.h"
 #include "report/runner/PrintPreview.h"
 #include "report/view/ReportPreview.h"
 #include "support/ChildProgram.h"
@@ -29,54 +29,6 @@ namespace {
 std::string S(const QString& s)
 {
     return s.toStdString();
-}
-
-// The standard output of a program; empty (and a test failure) when it
-// did not run to a clean end.
-QString Run(const QString& Program, const QStringList& Args)
-{
-    const borvik::test::ChildResult p = borvik::test::RunChild(Program, Args);
-    if (!p.Ok()) {
-        ADD_FAILURE() << S(Program) << " failed: " << p.Err.toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(p.Out);
-}
-
-QString PdfText(const QString& File)
-{
-    return Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), File, QStringLiteral("-")});
-}
-
-QString PdfInfo(const QString& File)
-{
-    return Run(QStringLiteral("pdfinfo"), {File});
-}
-
-QString RtfText(const QString& File)
-{
-    return Run(QStringLiteral("unrtf"), {QStringLiteral("--text"), File});
-}
-
-// Every cell text of every sheet of a workbook, one per line.
-QString SheetCells(const QString& File)
-{
-    const bool xls = File.endsWith(QStringLiteral(".xls"));
-    const QString script = xls ? QStringLiteral(
-        "import sys, xlrd\n"
-        "b = xlrd.open_workbook(sys.argv[1])\n"
-        "for s in b.sheets():\n"
-        "    for r in range(s.nrows):\n"
-        "        for c in s.row_values(r):\n"
-        "            if c != '': print(c)\n")
-                               : QStringLiteral(
-        "import sys, openpyxl\n"
-        "b = openpyxl.load_workbook(sys.argv[1])\n"
-        "for s in b.worksheets:\n"
-        "    for row in s.iter_rows(values_only=True):\n"
-        "        for c in row:\n"
-        "            if c is not None: print(c)\n");
-    return Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, File});
 }
 
 // The page set-up of an .xls file's sheet, read from its BIFF records

@@ -1,6 +1,6 @@
-#include "report/runner/PageNavigator.h"
+#include "report/view/PageNavigator.h"
 
-#include "api/CrmApi.h"
+#include "report/EngineText.h"
 #include "report/view/ReportPreview.h"
 
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@ TPageNavigator::TPageNavigator(borvik::report::ReportPreview* Preview, QWidget* 
         auto* b = new QToolButton(this);
         b->setAutoRaise(true);
         b->setText(Glyph);
-        b->setToolTip(TranslateText(QString::fromUtf8(Hint)));
+        b->setToolTip(borvik::report::engineText(QString::fromUtf8(Hint)));
         b->setObjectName(QString::fromLatin1(Name));
         connect(b, &QToolButton::clicked, this, [this, Target] { FPreview->setCurrentPage(Target(FPreview)); });
         layout->addWidget(b);

@@ -1,8 +1,10 @@
 #pragma once
-// The page buttons every report preview has: first, previous, next and
-// last page, and the counter "n / N" of the page shown. They follow the
-// preview (scrolling, thumbnails, a new report) and are disabled where
-// they would go nowhere.
+// The page buttons every report preview has (the report window's, the
+// preview window's and the designer's): first, previous, next and last
+// page, and the counter "n / N" of the page shown. They follow the preview
+// (scrolling, thumbnails, a new report) and are disabled where they would
+// go nowhere. Their hints pass through the engine's lookup, which the
+// program's start-up fills with its translations.
 
 #include <QWidget>
 
