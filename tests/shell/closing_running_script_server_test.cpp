@@ -1,6 +1,7 @@
 // Closing a window whose script runs, as a user does: the script of a
 // company form (a button, a menu item, its events, a field's change, a grid
-// of the form), of the action editor or of the calendar runs endlessly; once
+// of the form), of the action editor, of the calendar or of a report's
+// dialog page runs endlessly; once
 // the program shows that it runs, the user closes the window by its title
 // bar. The script stops, the window closes once its handler has returned,
 // each message box stands alone, "Uložiť zmeny?" comes at most once, and
@@ -19,6 +20,9 @@
 #include "designers/ActionEditor.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmToolBar.h"
+#include "report/runner/PrintForm.h"
+#include "report/view/ReportPreview.h"
+#include "script/Supervision.h"
 #include "script/host/ScriptWatch.h"
 #include "shell/FormMain.h"
 #include "shell/Quit.h"
@@ -26,10 +30,14 @@
 #include "support/WaitForRequests.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -347,4 +355,90 @@ TEST(ClosingARunningScript, ClosingTheMainWindowStopsAFormsScriptAsksOnceAndEnds
     EXPECT_EQ(user.Boxes.count(QStringLiteral("Uložiť zmeny?")), 1) << user.Boxes.join(u'|').toStdString();
     EXPECT_EQ(user.MostOpenAtOnce, 1);
     delete main.data();
+}
+
+// A report's dialog page whose button keeps showing a message: when the
+// message has come again (the program then offers to stop the script), the
+// person closes the page by its title bar. The handler stops (no message
+// after it), the page goes once the handler has unwound, and the report is
+// not prepared: the button's OK does not count after the close.
+TEST(ClosingARunningScript, AReportsDialogPageStopsItsHandlerThenCloses)
+{
+    Program p;
+    QFile file(p.S.Api.AppDBPath(QStringLiteral("Reports")) + QStringLiteral("asking.fr3"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.15" ScriptLanguage="PascalScript" ScriptText.Text="procedure GoClick(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;  while True do ShowMessage('Ešte raz');&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.">
+  <TfrxDialogPage Name="Ask" Caption="Výber" ClientWidth="280" ClientHeight="120">
+    <TfrxButtonControl Name="Go" Left="100" Top="80" Width="75" Height="25" Caption="OK" ModalResult="1" OnClick="GoClick"/>
+  </TfrxDialogPage>
+  <TfrxReportPage Name="Page1">
+    <TfrxMasterData Name="M" Height="20" Top="20" DataSetName="Company">
+      <TfrxMemoView Name="N" Left="0" Top="0" Width="300" Height="20" Text="[Company.&#34;name&#34;]"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>)");
+    file.close();
+    p.S.Sql(QStringLiteral("INSERT INTO sys_print (id, id_name, name, filename, query_data) VALUES "
+                           "('R0000000-0000-4000-8000-00000000C105', 'asking', 'Opýtaná', 'asking', "
+                           "'<query name=\"Company\">SELECT name FROM crm_company ORDER BY name LIMIT 3</query>')"));
+    TPrintForm report;
+    ASSERT_TRUE(report.SetupReport(QStringLiteral("asking"), QString(), QString(), false));
+    report.show();
+
+    QStringList boxes;
+    QPointer<QDialog> page;
+    QPointer<QMessageBox> leftOpen;  // the box shown when the page was closed
+    bool clicked = false, freedUnderHandler = false, unstopped = false;
+    int waitedForStop = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+            // The stop is to close it; one the stop never reached is
+            // answered after a while, so that the test ends either way.
+            if (box == leftOpen && ++waitedForStop < 400)
+                return;
+            if (box == leftOpen)
+                unstopped = true;
+            boxes << box->text();
+            auto* stop = box->findChild<QPushButton*>(QStringLiteral("ScriptStopButton"));
+            if (stop && page && !leftOpen) {
+                leftOpen = box;
+                CloseByTitleBar(page);
+                return;
+            }
+            if (stop && boxes.size() > 10) {
+                stop->click();  // the close did nothing: end the loop all the same
+                return;
+            }
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->buttons().value(0)->click();
+            return;
+        }
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog || dialog->objectName() != u"Ask" || clicked)
+            return;
+        page = dialog;
+        QObject::connect(dialog, &QObject::destroyed,
+                         [&] { freedUnderHandler = freedUnderHandler || borvik::script::currentScriptRun(); });
+        clicked = true;
+        // Posted: the handler's message loops must not run inside this tick.
+        QTimer::singleShot(0, dialog, [dialog] {
+            auto* go = dialog->findChild<QPushButton*>(QStringLiteral("Go"));
+            QTest::mouseClick(go, Qt::LeftButton, {}, go->rect().center());
+        });
+    });
+    user.start(15);
+    report.ViewReportButtonClick();
+    const QString cancelled = QStringLiteral("Zostava nebola pripravená: jej dialóg bol zrušený.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.contains(cancelled) || boxes.size() > 12; }, 30000))
+        << boxes.join(u'|').toStdString();
+    user.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(unstopped) << "closing the page did not stop its handler";
+    EXPECT_EQ(boxes.count(QStringLiteral("Ešte raz")), 2) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes.contains(cancelled)) << boxes.join(u'|').toStdString();
+    EXPECT_FALSE(page);
+    EXPECT_FALSE(freedUnderHandler);
+    EXPECT_EQ(report.Preview()->pageCount(), 0);
 }
