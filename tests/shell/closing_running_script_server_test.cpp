@@ -77,6 +77,27 @@ protected:
     }
 };
 
+// Calls Act when a widget of that name is shown.
+class TOnShow : public QObject {
+public:
+    TOnShow(QString Name, std::function<void()> Act) : FName(std::move(Name)), FAct(std::move(Act))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Show && Object->objectName() == FName)
+            FAct();
+        return false;
+    }
+
+private:
+    QString FName;
+    std::function<void()> FAct;
+};
+
 // The title bar's close button: the window system asks the window to close.
 void CloseByTitleBar(QWidget* Window)
 {
@@ -357,11 +378,13 @@ TEST(ClosingARunningScript, ClosingTheMainWindowStopsAFormsScriptAsksOnceAndEnds
     delete main.data();
 }
 
-// A report's dialog page whose button keeps showing a message: when the
-// message has come again (the program then offers to stop the script), the
-// person closes the page by its title bar. The handler stops (no message
-// after it), the page goes once the handler has unwound, and the report is
-// not prepared: the button's OK does not count after the close.
+// A report's dialog page whose button keeps showing a message; the person
+// closes the page by its title bar while the handler runs: once while a
+// message shows (it has come again, the program offers to stop the
+// script), once between two messages while the script watch keeps the
+// windows painting. The handler stops (no message after the close), the
+// page goes once the handler has unwound, and the report is not prepared:
+// the button's OK does not count after the close.
 TEST(ClosingARunningScript, AReportsDialogPageStopsItsHandlerThenCloses)
 {
     Program p;
@@ -382,63 +405,81 @@ TEST(ClosingARunningScript, AReportsDialogPageStopsItsHandlerThenCloses)
     p.S.Sql(QStringLiteral("INSERT INTO sys_print (id, id_name, name, filename, query_data) VALUES "
                            "('R0000000-0000-4000-8000-00000000C105', 'asking', 'Opýtaná', 'asking', "
                            "'<query name=\"Company\">SELECT name FROM crm_company ORDER BY name LIMIT 3</query>')"));
-    TPrintForm report;
-    ASSERT_TRUE(report.SetupReport(QStringLiteral("asking"), QString(), QString(), false));
-    report.show();
-
-    QStringList boxes;
-    QPointer<QDialog> page;
-    QPointer<QMessageBox> leftOpen;  // the box shown when the page was closed
-    bool clicked = false, freedUnderHandler = false, unstopped = false;
-    int waitedForStop = 0;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
-            // The stop is to close it; one the stop never reached is
-            // answered after a while, so that the test ends either way.
-            if (box == leftOpen && ++waitedForStop < 400)
-                return;
-            if (box == leftOpen)
-                unstopped = true;
-            boxes << box->text();
-            auto* stop = box->findChild<QPushButton*>(QStringLiteral("ScriptStopButton"));
-            if (stop && page && !leftOpen) {
-                leftOpen = box;
-                CloseByTitleBar(page);
-                return;
-            }
-            if (stop && boxes.size() > 10) {
-                stop->click();  // the close did nothing: end the loop all the same
-                return;
-            }
-            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->buttons().value(0)->click();
-            return;
-        }
-        auto* dialog = qobject_cast<QDialog*>(modal);
-        if (!dialog || dialog->objectName() != u"Ask" || clicked)
-            return;
-        page = dialog;
-        QObject::connect(dialog, &QObject::destroyed,
-                         [&] { freedUnderHandler = freedUnderHandler || borvik::script::currentScriptRun(); });
-        clicked = true;
-        // Posted: the handler's message loops must not run inside this tick.
-        QTimer::singleShot(0, dialog, [dialog] {
-            auto* go = dialog->findChild<QPushButton*>(QStringLiteral("Go"));
-            QTest::mouseClick(go, Qt::LeftButton, {}, go->rect().center());
-        });
-    });
-    user.start(15);
-    report.ViewReportButtonClick();
+    const QString again = QStringLiteral("Ešte raz");
     const QString cancelled = QStringLiteral("Zostava nebola pripravená: jej dialóg bol zrušený.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.contains(cancelled) || boxes.size() > 12; }, 30000))
-        << boxes.join(u'|').toStdString();
-    user.stop();
-    EXPECT_TRUE(clicked);
-    EXPECT_FALSE(unstopped) << "closing the page did not stop its handler";
-    EXPECT_EQ(boxes.count(QStringLiteral("Ešte raz")), 2) << boxes.join(u'|').toStdString();
-    EXPECT_TRUE(boxes.contains(cancelled)) << boxes.join(u'|').toStdString();
-    EXPECT_FALSE(page);
-    EXPECT_FALSE(freedUnderHandler);
-    EXPECT_EQ(report.Preview()->pageCount(), 0);
+    for (const bool betweenMessages : {false, true}) {
+        SCOPED_TRACE(betweenMessages ? "between two messages" : "while a message shows");
+        TPrintForm report;
+        ASSERT_TRUE(report.SetupReport(QStringLiteral("asking"), QString(), QString(), false));
+        report.show();
+        QStringList boxes;
+        QPointer<QDialog> page;
+        QPointer<QMessageBox> leftOpen;  // the box shown when the page was closed
+        bool clicked = false, freedUnderHandler = false, unstopped = false;
+        int waitedForStop = 0, boxesAtClose = -1;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+                // The stop is to close it; one the stop never reached is
+                // answered after a while, so that the test ends either way.
+                if (box == leftOpen && ++waitedForStop < 400)
+                    return;
+                if (box == leftOpen)
+                    unstopped = true;
+                boxes << box->text();
+                auto* stop = box->findChild<QPushButton*>(QStringLiteral("ScriptStopButton"));
+                if (!betweenMessages && stop && page && !leftOpen) {
+                    leftOpen = box;
+                    boxesAtClose = int(boxes.size());
+                    CloseByTitleBar(page);
+                    return;
+                }
+                if (stop && boxes.size() > 2000) {
+                    stop->click();  // the close did nothing: end the loop all the same
+                    return;
+                }
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QMessageBox::AcceptRole) {
+                        b->click();
+                        break;
+                    }
+                return;
+            }
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            if (!dialog || dialog->objectName() != u"Ask" || clicked)
+                return;
+            page = dialog;
+            QObject::connect(dialog, &QObject::destroyed,
+                             [&] { freedUnderHandler = freedUnderHandler || borvik::script::currentScriptRun(); });
+            clicked = true;
+            // Posted: the handler's message loops must not run inside this tick.
+            QTimer::singleShot(0, dialog, [dialog] {
+                auto* go = dialog->findChild<QPushButton*>(QStringLiteral("Go"));
+                QTest::mouseClick(go, Qt::LeftButton, {}, go->rect().center());
+            });
+        });
+        // The watch comes between two messages, and the windows it keeps
+        // painting take the close then.
+        TOnShow watchShown(QStringLiteral("ScriptWatch"), [&] {
+            if (betweenMessages && page && boxesAtClose < 0)
+                QTimer::singleShot(0, page.data(), [&] {
+                    boxesAtClose = int(boxes.size());
+                    CloseByTitleBar(page);
+                });
+        });
+        user.start(15);
+        report.ViewReportButtonClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.contains(cancelled) || boxes.size() > 2002; }, 60000))
+            << boxes.size();
+        user.stop();
+        EXPECT_TRUE(clicked);
+        EXPECT_FALSE(unstopped) << "closing the page did not stop its handler";
+        ASSERT_GT(boxesAtClose, 0);
+        EXPECT_EQ(boxes.mid(boxesAtClose), QStringList{cancelled}) << "a message after the close";
+        EXPECT_TRUE(boxes.contains(cancelled)) << boxes.mid(boxesAtClose).join(u'|').toStdString();
+        EXPECT_FALSE(page);
+        EXPECT_FALSE(freedUnderHandler);
+        EXPECT_EQ(report.Preview()->pageCount(), 0);
+    }
 }
