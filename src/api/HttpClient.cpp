@@ -1,13 +1,9 @@
 #include "api/HttpClient.h"
 
 #include "api/Cp1250.h"
-#include "api/CrmApi.h"
-#include "api/CrmSession.h"
 #include "platform/Cancellation.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QThread>
 
 #include <curl/curl.h>
 
@@ -260,13 +256,7 @@ THttpResult THttpClient::Get(const QString& url)
 
 QString TransferCancelledText()
 {
-    const QString Text = QStringLiteral("Prenos bol zrušený.");
-    // A worker reads its job's copy of the table only: the program's live
-    // one is the GUI thread's.
-    if (const TRequestScope* Scope = TRequestScope::Current())
-        return Scope->Session.GetText(Text);
-    const QCoreApplication* App = QCoreApplication::instance();
-    return App && QThread::currentThread() == App->thread() ? TranslateText(Text) : Text;
+    return QStringLiteral("Prenos bol zrušený.");
 }
 
 THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray& contentType,

@@ -43,11 +43,11 @@ struct THttpResult {
     bool Stalled = false;    // slower than the low-speed limit, or no progress
 };
 
-// Why a transfer a cancel flag or the program's end stopped did not finish,
-// in the user's language: it is shown inside the messages of the windows
-// that ran it ("... zlyhala: Prenos bol zrušený."). The lookup is asked where
-// it may be: on the GUI thread, or on a worker that carries its job's copy of
-// the table; a bare transfer thread keeps the client's own Slovak.
+// Why a transfer a cancel flag or the program's end stopped did not finish
+// (THttpResult::Cancelled marks it): the client's own Slovak, the source text
+// of the translations, whatever thread ran the transfer. The client never
+// asks the translation lookup; the window that shows a failure's reason
+// ("... zlyhala: Prenos bol zrušený.") says it through the lookup.
 QString TransferCancelledText();
 
 class THttpClient {

@@ -569,7 +569,7 @@ void TCrmGrid::fillRows(std::shared_ptr<TGridRowStore> store, quint64 generation
     if (failed) {
         // Not an empty result: say so instead of showing nothing.
         m_footer->SetLabelText(QStringLiteral("  ") + TranslateText(QStringLiteral("Chyba pri načítaní údajov")) +
-                               (failure.isEmpty() ? QString() : QStringLiteral(": ") + failure));
+                               (failure.isEmpty() ? QString() : QStringLiteral(": ") + TranslateText(failure)));
         for (int i = 0; i < 4; ++i)
             m_footer->Button(i)->setEnabled(false);
         m_footer->Button(0)->setEnabled(m_page > 0);

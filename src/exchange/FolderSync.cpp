@@ -33,6 +33,14 @@ QString TSyncReport::Summary() const
                            : TranslateText(QStringLiteral("Dokončené s chybami: %1")).arg(Parts.join(QStringLiteral("; ")));
 }
 
+// The FTP client says why in its own words (a cancelled transfer in the
+// client's Slovak): said in the run's language here, where the run's lines
+// are made.
+QString TFolderSync::FtpReason() const
+{
+    return TranslateText(FFtp.LastError());
+}
+
 void TFolderSync::Status(const QString& Text)
 {
     if (OnStatus)
@@ -59,14 +67,14 @@ bool TFolderSync::LoadRemote(TRemoteIndex& Remote, TSyncReport& Report)
     Status(TranslateText(QStringLiteral("Loading remote status ...")));
     if (!FFtp.Login()) {
         Report.Aborted = true;
-        Report.Error = TranslateText(QStringLiteral("Prihlásenie na FTP server zlyhalo: %1")).arg(FFtp.LastError());
+        Report.Error = TranslateText(QStringLiteral("Prihlásenie na FTP server zlyhalo: %1")).arg(FtpReason());
         return false;
     }
     QByteArray Bytes;
     bool NotFound = false;
     if (!FFtp.Get(IndexName, Bytes, &NotFound) && !NotFound) {
         Report.Aborted = true;
-        Report.Error = TranslateText(QStringLiteral("Súbor %1 sa nedá prečítať: %2")).arg(IndexName, FFtp.LastError());
+        Report.Error = TranslateText(QStringLiteral("Súbor %1 sa nedá prečítať: %2")).arg(IndexName, FtpReason());
         return false;
     }
     Remote = ParseFtpIndex(Bytes);
@@ -119,7 +127,7 @@ TSyncReport TFolderSync::SyncToWeb()
     if (FFtp.PutData(IndexName, BuildFtpIndex(Listed)))
         Report.IndexWritten = true;
     else
-        Report.Error = TranslateText(QStringLiteral("Súbor %1 sa nedá uložiť: %2")).arg(IndexName, FFtp.LastError());
+        Report.Error = TranslateText(QStringLiteral("Súbor %1 sa nedá uložiť: %2")).arg(IndexName, FtpReason());
     Status(Report.Summary());
     return Report;
 }

@@ -59,6 +59,7 @@ private:
     // says why) when either cannot be read.
     bool LoadBothSides(TLocalListing& Local, TRemoteIndex& Remote, TSyncReport& Report);
     void Status(const QString& Text);
+    QString FtpReason() const;
 
     TFtpClient& FFtp;
     QString FLocal;

@@ -22,6 +22,14 @@ public:
         return Window == ProgramWindow.data() ? !Busy.isEmpty() : Busy.contains(Window);
     }
 
+    bool Waits(const QWidget* Window) const
+    {
+        for (const QPointer<QWidget>& W : FPending)
+            if (W == Window)
+                return true;
+        return false;
+    }
+
     // A mark went: the closes that waited for it go now, from the event loop
     // (the handler that let go is still returning).
     void Release()
@@ -56,10 +64,7 @@ protected:
         // Stopped first; the window goes once its handlers have let go.
         if (FStop)
             FStop(Window == ProgramWindow.data() ? nullptr : Window);
-        bool Known = false;
-        for (const QPointer<QWidget>& W : FPending)
-            Known = Known || W == Window;
-        if (!Known)
+        if (!Waits(Window))
             FPending.emplace_back(Window);
         Event->ignore();
         return true;
@@ -98,6 +103,11 @@ TWindowBusy::~TWindowBusy()
 bool WindowBusy(const QWidget* Window)
 {
     return Guard && Window && Guard->Busy.contains(Window);
+}
+
+bool WindowCloseWaits(const QWidget* Window)
+{
+    return Guard && Window && Guard->Waits(Window);
 }
 
 void InstallWindowCloseGuard(TStopWindowWork Stop)

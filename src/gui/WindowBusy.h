@@ -37,6 +37,10 @@ private:
 
 // Whether a handler of Window runs.
 bool WindowBusy(const QWidget* Window);
+// Whether Window was asked to close while a handler of its own ran: it
+// closes once they have returned, and what they meant to do with the window
+// on their way out (close it with a result of their own) is not done.
+bool WindowCloseWaits(const QWidget* Window);
 
 // What stops the work of a window asked to close (its scripts); given the
 // window, or null for every window (the program ends).

@@ -1,6 +1,7 @@
 // Closing a window whose script runs, as a user does: the script of a
 // company form (a button, a menu item, its events, a field's change, a grid
-// of the form), of the action editor or of the calendar runs endlessly; once
+// of the form), of the action editor, of the calendar or of a report's
+// dialog page runs endlessly; once
 // the program shows that it runs, the user closes the window by its title
 // bar. The script stops, the window closes once its handler has returned,
 // each message box stands alone, "Uložiť zmeny?" comes at most once, and
@@ -19,6 +20,9 @@
 #include "designers/ActionEditor.h"
 #include "gui/CrmFlatButton.h"
 #include "gui/CrmToolBar.h"
+#include "report/runner/PrintForm.h"
+#include "report/view/ReportPreview.h"
+#include "script/Supervision.h"
 #include "script/host/ScriptWatch.h"
 #include "shell/FormMain.h"
 #include "shell/Quit.h"
@@ -26,10 +30,14 @@
 #include "support/WaitForRequests.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -67,6 +75,27 @@ protected:
         if (WhenAScriptRuns && ScriptWatchWindow())
             std::exchange(WhenAScriptRuns, {})();
     }
+};
+
+// Calls Act when a widget of that name is shown.
+class TOnShow : public QObject {
+public:
+    TOnShow(QString Name, std::function<void()> Act) : FName(std::move(Name)), FAct(std::move(Act))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Show && Object->objectName() == FName)
+            FAct();
+        return false;
+    }
+
+private:
+    QString FName;
+    std::function<void()> FAct;
 };
 
 // The title bar's close button: the window system asks the window to close.
@@ -347,4 +376,110 @@ TEST(ClosingARunningScript, ClosingTheMainWindowStopsAFormsScriptAsksOnceAndEnds
     EXPECT_EQ(user.Boxes.count(QStringLiteral("Uložiť zmeny?")), 1) << user.Boxes.join(u'|').toStdString();
     EXPECT_EQ(user.MostOpenAtOnce, 1);
     delete main.data();
+}
+
+// A report's dialog page whose button keeps showing a message; the person
+// closes the page by its title bar while the handler runs: once while a
+// message shows (it has come again, the program offers to stop the
+// script), once between two messages while the script watch keeps the
+// windows painting. The handler stops (no message after the close), the
+// page goes once the handler has unwound, and the report is not prepared:
+// the button's OK does not count after the close.
+TEST(ClosingARunningScript, AReportsDialogPageStopsItsHandlerThenCloses)
+{
+    Program p;
+    QFile file(p.S.Api.AppDBPath(QStringLiteral("Reports")) + QStringLiteral("asking.fr3"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.15" ScriptLanguage="PascalScript" ScriptText.Text="procedure GoClick(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;  while True do ShowMessage('Ešte raz');&#13;&#10;end;&#13;&#10;begin&#13;&#10;end.">
+  <TfrxDialogPage Name="Ask" Caption="Výber" ClientWidth="280" ClientHeight="120">
+    <TfrxButtonControl Name="Go" Left="100" Top="80" Width="75" Height="25" Caption="OK" ModalResult="1" OnClick="GoClick"/>
+  </TfrxDialogPage>
+  <TfrxReportPage Name="Page1">
+    <TfrxMasterData Name="M" Height="20" Top="20" DataSetName="Company">
+      <TfrxMemoView Name="N" Left="0" Top="0" Width="300" Height="20" Text="[Company.&#34;name&#34;]"/>
+    </TfrxMasterData>
+  </TfrxReportPage>
+</TfrxReport>)");
+    file.close();
+    p.S.Sql(QStringLiteral("INSERT INTO sys_print (id, id_name, name, filename, query_data) VALUES "
+                           "('R0000000-0000-4000-8000-00000000C105', 'asking', 'Opýtaná', 'asking', "
+                           "'<query name=\"Company\">SELECT name FROM crm_company ORDER BY name LIMIT 3</query>')"));
+    const QString again = QStringLiteral("Ešte raz");
+    const QString cancelled = QStringLiteral("Zostava nebola pripravená: jej dialóg bol zrušený.");
+    for (const bool betweenMessages : {false, true}) {
+        SCOPED_TRACE(betweenMessages ? "between two messages" : "while a message shows");
+        TPrintForm report;
+        ASSERT_TRUE(report.SetupReport(QStringLiteral("asking"), QString(), QString(), false));
+        report.show();
+        QStringList boxes;
+        QPointer<QDialog> page;
+        QPointer<QMessageBox> leftOpen;  // the box shown when the page was closed
+        bool clicked = false, freedUnderHandler = false, unstopped = false;
+        int waitedForStop = 0, boxesAtClose = -1;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+                // The stop is to close it; one the stop never reached is
+                // answered after a while, so that the test ends either way.
+                if (box == leftOpen && ++waitedForStop < 400)
+                    return;
+                if (box == leftOpen)
+                    unstopped = true;
+                boxes << box->text();
+                auto* stop = box->findChild<QPushButton*>(QStringLiteral("ScriptStopButton"));
+                if (!betweenMessages && stop && page && !leftOpen) {
+                    leftOpen = box;
+                    boxesAtClose = int(boxes.size());
+                    CloseByTitleBar(page);
+                    return;
+                }
+                if (stop && boxes.size() > 2000) {
+                    stop->click();  // the close did nothing: end the loop all the same
+                    return;
+                }
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QMessageBox::AcceptRole) {
+                        b->click();
+                        break;
+                    }
+                return;
+            }
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            if (!dialog || dialog->objectName() != u"Ask" || clicked)
+                return;
+            page = dialog;
+            QObject::connect(dialog, &QObject::destroyed,
+                             [&] { freedUnderHandler = freedUnderHandler || borvik::script::currentScriptRun(); });
+            clicked = true;
+            // Posted: the handler's message loops must not run inside this tick.
+            QTimer::singleShot(0, dialog, [dialog] {
+                auto* go = dialog->findChild<QPushButton*>(QStringLiteral("Go"));
+                QTest::mouseClick(go, Qt::LeftButton, {}, go->rect().center());
+            });
+        });
+        // The watch comes between two messages, and the windows it keeps
+        // painting take the close then.
+        TOnShow watchShown(QStringLiteral("ScriptWatch"), [&] {
+            if (betweenMessages && page && boxesAtClose < 0)
+                QTimer::singleShot(0, page.data(), [&] {
+                    boxesAtClose = int(boxes.size());
+                    CloseByTitleBar(page);
+                });
+        });
+        user.start(15);
+        report.ViewReportButtonClick();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.contains(cancelled) || boxes.size() > 2002; }, 60000))
+            << boxes.size();
+        user.stop();
+        EXPECT_TRUE(clicked);
+        EXPECT_FALSE(unstopped) << "closing the page did not stop its handler";
+        ASSERT_GT(boxesAtClose, 0);
+        EXPECT_EQ(boxes.mid(boxesAtClose), QStringList{cancelled}) << "a message after the close";
+        EXPECT_TRUE(boxes.contains(cancelled)) << boxes.mid(boxesAtClose).join(u'|').toStdString();
+        EXPECT_FALSE(page);
+        EXPECT_FALSE(freedUnderHandler);
+        EXPECT_EQ(report.Preview()->pageCount(), 0);
+    }
 }

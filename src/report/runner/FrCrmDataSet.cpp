@@ -47,7 +47,7 @@ Status TfrCrmDataSet::TakeRows()
         const QString why = FDataSet->FailureText();
         FDataSet->JSonParse(QString());
         return Status::fail(TranslateText(QStringLiteral("Zdroj dát zostavy %1: dopyt zlyhal.")).arg(FName) +
-                            (why.isEmpty() ? QString() : QLatin1Char(' ') + why));
+                            (why.isEmpty() ? QString() : QLatin1Char(' ') + TranslateText(why)));
     }
     for (int i = 0; i < FDataSet->FieldCount(); ++i)
         FFields << FDataSet->GetField(i)->Name();

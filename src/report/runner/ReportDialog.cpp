@@ -2,6 +2,7 @@
 #include "api/CrmApi.h"
 
 #include "report/runner/ReportUi.h"
+#include "gui/WindowBusy.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -219,10 +220,18 @@ bool ShowReportDialog(QWidget* Parent, DialogPage& Page)
             continue;
         QDialog* dialog = d.get();
         QObject::connect(b, &QAbstractButton::clicked, dialog, [dialog, &Page, &c] {
-            ReadReportDialog(*dialog, Page);
-            const int result = clickDialogControl(Page, c);
-            ApplyReportDialog(*dialog, Page);
-            if (result != mrNone)
+            int result;
+            bool closing;
+            {
+                // Closing the page while the handler runs stops the handler
+                // and closes the page once it has unwound, as cancelled.
+                const TWindowBusy busy(dialog);
+                ReadReportDialog(*dialog, Page);
+                result = clickDialogControl(Page, c);
+                ApplyReportDialog(*dialog, Page);
+                closing = WindowCloseWaits(dialog);
+            }
+            if (result != mrNone && !closing)
                 dialog->done(result);
         });
     }

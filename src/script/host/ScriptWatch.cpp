@@ -188,6 +188,11 @@ protected:
             // own, or hold what the script works on. A run that names no
             // window (a report's handler) ends with any window closed.
             if (Widget->isWindow() && Widget != Window.data()) {
+                // A window whose own handler runs is the close guard's: it
+                // stops that handler's script and closes the window once the
+                // handler has returned (gui/WindowBusy.h).
+                if (!ClosingEndsProgram(Widget) && WindowBusy(Widget))
+                    return false;
                 if (ClosingEndsProgram(Widget)) {
                     if (ScriptRun* Run = currentScriptRun())
                         Run->outermost()->requestStop();

@@ -2,9 +2,15 @@
 // with sorted and unsorted details, value typing, reruns and failed queries.
 
 #include "report/runner/FrCrmDataSet.h"
+#include "api/CrmDataSet.h"
+#include "platform/Cancellation.h"
 #include "support/ServerSession.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -161,6 +167,25 @@ TEST_F(ReportDataSet, FailedQueryLeavesNothingAndSaysSo)
     EXPECT_TRUE(ds.fieldNames().isEmpty());
     ds.first();
     EXPECT_TRUE(ds.eof());
+}
+
+// A source whose transfer was cancelled on the thread that fetched it (a
+// bare worker, which has no lookup of its own): the report window says the
+// whole failure, reason included, in the user's language.
+TEST_F(ReportDataSet, ACancelledTransferIsSaidInTheUsersLanguage)
+{
+    Session.Api.SetActiveLanguageID(5);
+    auto data = std::make_unique<TCrmDataSet>();
+    std::thread worker([&data] {
+        std::atomic<bool> cancelled{true};
+        const borvik::TCancelScope scope(&cancelled);
+        data->Query(QStringLiteral("SELECT id FROM crm_company"));
+    });
+    worker.join();
+    ASSERT_TRUE(data->Failed());
+    TfrCrmDataSet ds(QStringLiteral("Company"));
+    const auto status = ds.TakeFetched(std::move(data));
+    EXPECT_EQ(S(status.error), "Report data source Company: the query failed. The transfer was cancelled.");
 }
 
 } // namespace
