@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,16 +60,23 @@ int main(int argc, char** argv)
     const QString reply = makeReply();
     std::printf("reply: %d rows x %d columns, %.1f MB of text\n", Rows, Cols, reply.size() * 2 / 1e6);
 
-    // The reference: parse and read every cell.
+    // The reference: parse and read every cell. On a thread that was asleep
+    // until then, as the grid's worker is: a busy machine's scheduler runs a
+    // thread that just woke ahead of one that has been running (the GUI
+    // thread), which would favour whichever side ran on the woken thread.
     auto ingest = [&] {
         qsizetype chars = 0;
-        const double ms = bench::TimeMs([&] {
-            TCrmDataSet ds;
-            ds.JSonParse(reply);
-            while (ds.Step())
-                for (int c = 0; c < Cols; ++c)
-                    chars += ds.AsString(c).size();
+        double ms = 0;
+        std::thread worker([&] {
+            ms = bench::TimeMs([&] {
+                TCrmDataSet ds;
+                ds.JSonParse(reply);
+                while (ds.Step())
+                    for (int c = 0; c < Cols; ++c)
+                        chars += ds.AsString(c).size();
+            });
         });
+        worker.join();
         if (chars == 0)
             std::exit(1);
         return ms;

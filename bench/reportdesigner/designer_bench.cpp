@@ -250,8 +250,16 @@ int main(int argc, char** argv)
     PaintCounter counter;
     vp->installEventFilter(&counter);
     send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    // The press selects the object: the window shows that (the property
+    // list and the object tree repaint too) before the person moves the
+    // mouse. Its own figure, not the first move's: one turn of the event
+    // loop left those repaints to the first move.
+    QElapsedTimer press;
+    press.start();
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    QCoreApplication::processEvents();
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    const double pressMs = press.nsecsElapsed() / 1e6;
     std::vector<double> moves;
     double worst = 0;
     int unpainted = 0;
@@ -299,6 +307,7 @@ int main(int argc, char** argv)
     bench::Under("open until painted (median)", median(open), 300);
     bench::Figure("  against the XML read", median(open) / median(xml), "x");
     bench::Figure("page of 500 objects: one full repaint", median(repaints), " ms");
+    bench::Figure("press on an object: selected and shown, side panels included", pressMs, " ms");
     bench::Under("drag on a page of 500 objects: longest block", worst, 8);
     std::printf("        over %zu moves, %d of them shifting the object on the grid; median %.2f ms, 95th percentile "
                 "%.2f ms; the longest is %.2f x one full repaint\n",

@@ -267,8 +267,10 @@ int main(int argc, char** argv)
         CrmCore = &core;
         TDataForm data;
         DataForm = &data;
+        // What the login loads.
         data.Selector()->LoadList();
         LoadNavigation();
+        api.LoadACL();
         InstallReportActions(&data);
         // Messages and questions of the windows are answered, not shown.
         TScriptServices services;

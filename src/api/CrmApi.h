@@ -209,7 +209,9 @@ public:
     TCrmLanguage* GetLanguage(int index) const;
     int LanguageCount() const { return int(FLanguages.size()); }
     bool ACLHaveAccess(const QString& name);
-    void LoadACL();
+    // Reloads the rights list. Given a client (the login's), the wait runs
+    // off the GUI thread, as the login's other loads do.
+    void LoadACL(THttpClient* http = nullptr);
     static QString FormToRecordType(const QString& form);
 
     // --- local folders and desktop settings (CrmApiFiles.cpp) ---

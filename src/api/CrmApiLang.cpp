@@ -149,7 +149,7 @@ QDateTime TCrmApi::ACLNow() const
     return ACLClock ? ACLClock() : QDateTime::currentDateTime();
 }
 
-void TCrmApi::LoadACL()
+void TCrmApi::LoadACL(THttpClient* http)
 {
     const QString Statement =
         QStringLiteral("SELECT\taa.name AS \"n\", aa.record_type_id AS \"rt\", MIN(ara.level) AS \"lvl\" "
@@ -158,11 +158,10 @@ void TCrmApi::LoadACL()
                        "INNER JOIN sys_acl_action aa ON aa.id = ara.action_id ") +
         QStringLiteral(" WHERE aru.user_id = \"%1\" GROUP BY aa.id").arg(SafeString(UserID));
     TCrmDataSet Data;
-    {
-        // The first test of a right mostly comes while a window is being
-        // made (a grid reads its columns' rights): the GUI thread keeps its
-        // events while the list is read, as for a window's handler.
-        const TServerWaitScope Wait;
+    if (http) {
+        Data.SetCustomHTTP(http);
+        RunOffGuiThread([&Data, &Statement] { Data.Query(Statement); });
+    } else {
         Data.Query(Statement);
     }
     // A failed request keeps the list we had and leaves it stale: rights

@@ -963,21 +963,26 @@ void TCrmDataSet::RowViews(const int* columns, qsizetype count, QStringView* out
         return;
     }
     const Cell* row = &FCells[size_t(FRowPosition) * fc];
+    // View's two texts, looked up once for the row: a grid calls this for
+    // every row of a result of hundreds of thousands.
+    const QChar* const texts[2] = {FJsonData.constData(), FArena.constData()};
+    const int* canonical = FCanonical.data();
     for (qsizetype i = 0; i < count; ++i) {
         const int column = columns[i];
-        out[i] = QStringView();
-        if (column < 0 || size_t(column) >= fc)
+        if (column < 0 || size_t(column) >= fc) {
+            out[i] = QStringView();
             continue;
-        const Cell& c = row[size_t(FCanonical[size_t(column)])];
+        }
+        const Cell& c = row[size_t(canonical[size_t(column)])];
         switch (CellKind(c.Kind)) {
         case CellKind::Missing:
+            out[i] = QStringView();
             break;
         case CellKind::Null:
-            if (FNullSupport)
-                out[i] = QStringView(u"(NULL)");
+            out[i] = FNullSupport ? QStringView(u"(NULL)") : QStringView();
             break;
         default:
-            out[i] = View(c);
+            out[i] = QStringView(texts[c.InArena] + c.Offset, qsizetype(c.Length));
         }
     }
 }

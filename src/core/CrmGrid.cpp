@@ -514,9 +514,9 @@ void TCrmGrid::startQuery(std::function<void()> afterOpen, bool keepRows)
         return;
     }
     m_footer->SetLabelText(TranslateText(QStringLiteral("Working ...")));
-    if (!keepRows)
-        Clear();
     auto job = std::make_shared<TGridJob>();
+    if (!keepRows)
+        job->Discard = m_model->ClearRows();
     job->SQL = PrepareQuery();
     job->PageStart = m_page * GridPageSize;
     job->PageLimit = m_def.Pagging ? GridPageSize : -1;
@@ -548,7 +548,7 @@ void TCrmGrid::fillRows(std::shared_ptr<TGridRowStore> store, quint64 generation
     const int mainColumn = store->MainColumn;
     m_tree->setRootIsDecorated(grouped);
     m_tree->setIndentation(grouped ? 18 : 0);
-    m_model->SetStore(std::move(store));
+    m_workers.Discard(m_model->SetStore(std::move(store)));
     m_tree->setTreePosition(mainColumn);
     if (grouped && m_def.GroupType == gtColumn) {
         m_tree->setColumnHidden(m_def.GroupColumnIndex, true);

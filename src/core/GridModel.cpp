@@ -2,6 +2,8 @@
 
 #include <QMimeData>
 
+#include <utility>
+
 const QString TGridModel::RowsMimeType = QStringLiteral("application/x-borvik-grid-rows");
 
 TGridModel::TGridModel(QObject* parent)
@@ -10,21 +12,24 @@ TGridModel::TGridModel(QObject* parent)
 {
 }
 
-void TGridModel::SetStore(std::shared_ptr<TGridRowStore> store)
+std::shared_ptr<TGridRowStore> TGridModel::SetStore(std::shared_ptr<TGridRowStore> store)
 {
     beginResetModel();
-    m_store = store ? std::move(store) : std::make_shared<TGridRowStore>();
+    std::shared_ptr<TGridRowStore> previous =
+        std::exchange(m_store, store ? std::move(store) : std::make_shared<TGridRowStore>());
     m_iconCache.clear();
     endResetModel();
+    return previous;
 }
 
-void TGridModel::ClearRows()
+std::shared_ptr<TGridRowStore> TGridModel::ClearRows()
 {
     beginResetModel();
     auto empty = std::make_shared<TGridRowStore>();
     empty->Kinds = m_store->Kinds;
-    m_store = std::move(empty);
+    std::shared_ptr<TGridRowStore> previous = std::exchange(m_store, std::move(empty));
     endResetModel();
+    return previous;
 }
 
 void TGridModel::SetCaptions(const QStringList& captions)

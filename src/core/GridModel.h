@@ -25,9 +25,12 @@ public:
 
     explicit TGridModel(QObject* parent = nullptr);
 
-    void SetStore(std::shared_ptr<TGridRowStore> store);
+    // Both answer the rows they replaced: a caller may have them freed
+    // elsewhere than on the GUI thread (a large result is hundreds of
+    // thousands of blocks).
+    std::shared_ptr<TGridRowStore> SetStore(std::shared_ptr<TGridRowStore> store);
     // Empties the rows; the columns stay.
-    void ClearRows();
+    std::shared_ptr<TGridRowStore> ClearRows();
     void SetCaptions(const QStringList& captions);
     const TGridRowStore* Store() const { return m_store.get(); }
     TGridRowStore* MutableStore() { return m_store.get(); }

@@ -316,6 +316,7 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
     QHash<QString, int> iconIds;
 
     store->Rows.reserve(ds.RowsCount() + 1);
+    store->Top.reserve(ds.RowsCount() + 1);
     const std::vector<TGridColumnType> kinds(store->Kinds.cbegin(), store->Kinds.cend());
     std::vector<double> sums(size_t(nCols), 0.0);
     std::vector<ExactSum> exactSums(static_cast<size_t>(nCols));
@@ -331,9 +332,13 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
             idColumn = c;
     }
     std::vector<QStringView> views(static_cast<size_t>(nCols)); // the row's cells, in place
+    // Copied into each row: one block copy instead of a cell-by-cell start.
+    const std::vector<TGridCell> blankCells(static_cast<size_t>(nCols));
     ds.First();
     while (ds.Step()) {
-        TGridRow row;
+        // Made in its place in the store, not moved there.
+        store->Top.push_back(int(store->Rows.size()));
+        TGridRow& row = store->Rows.emplace_back();
         row.ParentID = parentR.read(ds);
         row.RowText = textR.read(ds);
         row.IsCaption = !row.RowText.isEmpty();
@@ -378,7 +383,7 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
                 texts.resize(at + n);
             return reinterpret_cast<char16_t*>(texts.data()) + at;
         };
-        row.Cells.resize(size_t(nCols));
+        row.Cells = blankCells;
         if (thumbs)
             row.Thumbs.resize(size_t(nCols));
         for (int c = 0; c < nCols; ++c) {
@@ -430,8 +435,6 @@ std::shared_ptr<TGridRowStore> BuildGridRows(TCrmDataSet& ds, const TGridBuildSp
         }
         texts.truncate(at);
         row.Texts = std::move(texts);
-        store->Top.push_back(int(store->Rows.size()));
-        store->Rows.push_back(std::move(row));
     }
     for (int c = 0; c < nCols; ++c)
         store->Sums[c] = sums[size_t(c)];

@@ -122,23 +122,27 @@ namespace {
 // already owned.
 void runJob(const std::shared_ptr<TGridJob>& job, THandOver* target, QEvent* wake)
 {
+    job->Discard.reset();
     std::shared_ptr<TGridRowStore> store;
+    // The parsed reply outlives the hand-over: the rows reach the GUI thread
+    // first, its memory is freed after.
+    std::unique_ptr<TCrmDataSet> ds;
     const auto stopped = [&job] { return job->Cancelled.load() || (job->Session && job->Session->Ended()); };
-    if (!stopped()) {
+    if (!job->DiscardOnly && !stopped()) {
         const TWorkerScope scope(job->Session);
         // A stopped job's request ends too, instead of running to its end.
         const borvik::TCancelScope cancel(&job->Cancelled);
-        TCrmDataSet ds;
+        ds = std::make_unique<TCrmDataSet>();
         if (job->PageLimit != -1) {
-            ds.SetStart(job->PageStart);
-            ds.SetLimit(job->PageLimit);
+            ds->SetStart(job->PageStart);
+            ds->SetLimit(job->PageLimit);
         }
         if (job->RunQuery)
-            job->RunQuery(ds, job->SQL);
+            job->RunQuery(*ds, job->SQL);
         else
-            ds.Query(job->SQL);
+            ds->Query(job->SQL);
         if (!stopped())
-            store = BuildGridRows(ds, job->Spec);
+            store = BuildGridRows(*ds, job->Spec);
     }
     std::lock_guard lock(target->mutex);
     if (store) {
@@ -201,6 +205,16 @@ void TGridWorkers::Start(const std::shared_ptr<TGridJob>& job)
             target->threads.emplace_back(workerLoop, target);
     }
     target->work.notify_one();
+}
+
+void TGridWorkers::Discard(std::shared_ptr<TGridRowStore> rows)
+{
+    if (!rows || rows->Rows.empty())
+        return;
+    auto job = std::make_shared<TGridJob>();
+    job->Discard = std::move(rows);
+    job->DiscardOnly = true;
+    Start(job);
 }
 
 bool TGridWorkers::Wait(int msecs)

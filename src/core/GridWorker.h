@@ -44,6 +44,12 @@ struct TGridJob {
     // GUI thread only: receives the rows unless the job was stopped.
     std::function<void(std::shared_ptr<TGridRowStore>)> Deliver;
 
+    // Rows the grid let go of: the worker frees them before it starts, so
+    // the GUI thread never spends a frame on a large result's blocks. A job
+    // that only frees them asks nothing.
+    std::shared_ptr<TGridRowStore> Discard;
+    bool DiscardOnly = false;
+
     std::atomic<bool> Cancelled{false};
 
     void Stop()
@@ -70,6 +76,8 @@ public:
 
     // Queues the job for one of this grid's workers.
     void Start(const std::shared_ptr<TGridJob>& job);
+    // Has one of them free rows the grid no longer shows.
+    void Discard(std::shared_ptr<TGridRowStore> rows);
     // Waits until this grid's jobs have ended; false on timeout. A worker's
     // hand-over still needs the GUI thread's event loop to run.
     bool Wait(int msecs = -1);

@@ -192,6 +192,12 @@ TLoginResult TLoginSession::Run(const TLoginRequest& Request)
         return cancelledResult(result);
     if (!navigation)
         return failed(QStringLiteral("the grid definitions"));
+    // The rights list too: the first window that tests a right (a grid
+    // reading its columns) would otherwise wait for it on the GUI thread. A
+    // list that did not come is asked for by that test, as before.
+    CrmApi->LoadACL(&http);
+    if (cancelled())
+        return cancelledResult(result);
     status(TranslateText(QStringLiteral("Done.")));
 
     result.Caption = CrmApi->UserCompanyName + QStringLiteral(" - CRM Borvik");

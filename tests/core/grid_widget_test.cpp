@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -102,6 +103,33 @@ TEST(GridWorker, SecondOpenWinsAndStaleRepliesAreDropped)
     QCoreApplication::processEvents();
     EXPECT_EQ(f.grid.Model()->rowCount(), 6);
     EXPECT_FALSE(f.grid.IsLoading());
+}
+
+TEST(GridWorker, RowsTheGridLetsGoOfAreFreedOffTheGuiThread)
+{
+    // A large result is hundreds of thousands of blocks: neither a new load
+    // nor a refresh spends the GUI thread's frames freeing the rows it drops.
+    for (const bool refresh : {false, true}) {
+        Fixture f;
+        f.openAndWait();
+        const int rows = f.grid.Model()->rowCount();
+        ASSERT_GT(rows, 0);
+        std::atomic<bool> freed{false};
+        std::thread::id freedOn;
+        std::shared_ptr<TGridRowStore> shown(new TGridRowStore(*f.grid.Model()->Store()), [&](TGridRowStore* s) {
+            freedOn = std::this_thread::get_id();
+            delete s;
+            freed = true;
+        });
+        f.grid.Model()->SetStore(std::move(shown));
+        if (refresh)
+            f.grid.RefreshPage();
+        else
+            f.grid.Open();
+        ASSERT_TRUE(waitUntil([&] { return freed.load() && !f.grid.IsLoading(); })) << "refresh " << refresh;
+        EXPECT_NE(freedOn, std::this_thread::get_id()) << "refresh " << refresh;
+        EXPECT_EQ(f.grid.Model()->rowCount(), rows) << "refresh " << refresh;
+    }
 }
 
 TEST(GridWorker, HandOverQueuedBeforeStopDeliversNothing)

@@ -80,17 +80,23 @@ TEST_F(LoginWindow, GoodLoginLoadsOnOneConnectionAndStartsTheSession)
     ASSERT_EQ(CrmApi->DesktopSettings()->Count(), 1);
     EXPECT_EQ(CrmApi->DesktopSettings()->Item(0)->Width, 500);
 
+    // The rights list is in: the first window that tests a right asks the
+    // server nothing on the GUI thread.
+    EXPECT_TRUE(CrmApi->ACLLoaded());
+    EXPECT_TRUE(CrmApi->ACLHaveAccess(QStringLiteral("company.view")));
+
     const QList<LoggedRequest> log = TestServer::requests(Db);
-    ASSERT_EQ(log.size(), 5);
+    ASSERT_EQ(log.size(), 6);
     EXPECT_EQ(endpoint(log[0]), "getuserinfo/");
-    for (int i = 1; i < 5; ++i)
+    for (int i = 1; i < 6; ++i)
         EXPECT_EQ(endpoint(log[i]), "querysql/");
     // The translations of the source language too: it has rows of its own.
     EXPECT_TRUE(log[1].body.contains("FROM crm_lang_text WHERE language_id=1"));
     EXPECT_TRUE(log[2].body.contains("sys_record_type"));
     EXPECT_TRUE(log[3].body.contains("sys_list"));
     EXPECT_TRUE(log[4].body.contains("sys_grids g INNER JOIN sys_acl"));
-    for (int i = 2; i < 5; ++i)
+    EXPECT_TRUE(log[5].body.contains("FROM crm_acl_roles_users"));
+    for (int i = 2; i < 6; ++i)
         EXPECT_EQ(log[i].peer, log[1].peer);
 
     QCoreApplication::processEvents();  // the window frees itself

@@ -172,6 +172,9 @@ public:
         p->fillRect(r, Qt::white);
         QPen pen(QColor(0xB8, 0xC4, 0xD0), 0, Qt::DashLine);
         p->setPen(pen);
+        // A dashed hairline round the whole page, redrawn at every step of
+        // a drag: antialiased it costs as much as all the page's bands.
+        p->setRenderHint(QPainter::Antialiasing, false);
         p->drawRect(QRectF(m_printable.left(), m_printable.top(), m_printable.width(), m_height - m_printable.top()
                                                                                      - (m_paper.height() - m_printable.bottom())));
     }
@@ -184,7 +187,11 @@ private:
 
 class BandItem : public QGraphicsItem {
 public:
-    BandItem(DesignCanvas* canvas, TemplateNode* node) : m_canvas(canvas), m_node(node) { refresh(); }
+    BandItem(DesignCanvas* canvas, TemplateNode* node) : m_canvas(canvas), m_node(node)
+    {
+        setFlag(QGraphicsItem::ItemUsesExtendedStyleOption); // the exposed part
+        refresh();
+    }
     TemplateNode* node() const { return m_node; }
     double width() const { return m_width; }
     double height() const { return m_height; }
@@ -206,14 +213,12 @@ public:
             k && k->role == BandRole::GroupHeader && !band::Condition.text(*m_node).isEmpty())
             title += QStringLiteral(" – ") + band::Condition.text(*m_node);
         m_title = title;
-        m_grid.clear();
         update();
     }
     void setPreviewHeight(double h)
     {
         prepareGeometryChange();
         m_height = h;
-        m_grid.clear();
     }
 
     QRectF boundingRect() const override
@@ -222,25 +227,36 @@ public:
     }
     void paint(QPainter* p, const QStyleOptionGraphicsItem* option, QWidget*) override
     {
+        // An object dragged over the band repaints a small part of it at
+        // every step: only what lies in that part is drawn, and the band's
+        // hairlines and grid dots without antialiasing, which cost more than
+        // all the rest.
+        const QRectF exposed = option->exposedRect;
         const bool selected = m_canvas->isSelected(m_node);
         const QRectF strip(0, -DesignCanvas::kStrip, m_width, DesignCanvas::kStrip);
-        QColor c = stripColor(m_node);
-        if (selected)
-            c = c.darker(125);
-        p->fillRect(strip, c);
-        p->setPen(QColor(0x30, 0x30, 0x30));
-        QFont f = QApplication::font();
-        f.setPixelSize(11);
-        p->setFont(f);
-        p->drawText(strip.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+        if (exposed.intersects(strip)) {
+            QColor c = stripColor(m_node);
+            if (selected)
+                c = c.darker(125);
+            p->fillRect(strip, c);
+            p->setPen(QColor(0x30, 0x30, 0x30));
+            QFont f = QApplication::font();
+            f.setPixelSize(11);
+            p->setFont(f);
+            p->drawText(strip.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, m_title);
+        }
+        p->setRenderHint(QPainter::Antialiasing, false);
         const QRectF area(0, 0, m_width, m_height);
-        if (m_canvas->gridShown() && m_canvas->gridStep() * option->levelOfDetailFromTransform(p->worldTransform()) >= 5) {
-            if (m_grid.isEmpty()) {
-                const double s = m_canvas->gridStep();
-                for (double y = s; y < m_height; y += s)
-                    for (double x = s; x < m_width; x += s)
-                        m_grid << QPointF(x, y);
-            }
+        const double s = m_canvas->gridStep();
+        if (m_canvas->gridShown() && s * option->levelOfDetailFromTransform(p->worldTransform()) >= 5) {
+            // The dots of the exposed part, a step wider (a dot's pixel may
+            // lie in the part while its centre does not), counted from the
+            // band's corner.
+            const QRectF dots = exposed.adjusted(-s, -s, s, s) & area;
+            m_grid.clear();
+            for (double y = std::max(1.0, std::ceil(dots.top() / s)) * s; y < m_height && y <= dots.bottom(); y += s)
+                for (double x = std::max(1.0, std::ceil(dots.left() / s)) * s; x < m_width && x <= dots.right(); x += s)
+                    m_grid << QPointF(x, y);
             p->setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 0));
             p->drawPoints(m_grid);
         }
@@ -253,7 +269,7 @@ private:
     TemplateNode* m_node;
     double m_width = 0, m_height = 0;
     QString m_title;
-    mutable QPolygonF m_grid;
+    QPolygonF m_grid;  // scratch for the dots of one paint, kept for its room
 };
 
 class ObjectItem : public QGraphicsItem {

@@ -40,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTimer>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1409,4 +1410,45 @@ TEST(ReportDesignerCanvas, ANewActionClearsThePreviousRunsStatusAndMessages)
     f.designer->Action(QStringLiteral("checkScript"))->trigger();
     EXPECT_FALSE(f.designer->StatusText().contains(QStringLiteral("zrušený")));
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
+
+TEST(ReportDesignerCanvas, AnObjectDraggedAcrossTheBandsLeavesTheCanvasAsAWholeRepaintDrawsIt)
+{
+    // Each step of a drag repaints only what the object left and covers: the
+    // band titles, grid dots and edges it passed over, and the page's dashed
+    // margin, come back whole.
+    Fixture f;
+    TemplateNode* header = f.node("PageHeader1");
+    TemplateNode* footer = f.node("PageFooter1");
+    ASSERT_TRUE(header && footer);
+    TemplateNode* memo = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"), QRectF(40, 4, 120, 18),
+                                                 {{QStringLiteral("Text"), QStringLiteral("Súčet")}});
+    QApplication::processEvents();
+    QWidget* window = f.designer->window();
+    auto shown = [&] {
+        // What the screen holds: the window's backing store, not a fresh
+        // rendering of it.
+        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QRectF before = f.canvas()->objectSceneRect(memo);
+    const QPoint from = f.at(before.center());
+    // Down through the bands' strips, and left over the band edge into the
+    // page margin.
+    const QPoint down = f.at(f.canvas()->bandArea(footer).topLeft()) - f.at(f.canvas()->bandArea(header).topLeft());
+    QTest::mouseMove(f.viewport(), from);
+    QTest::mousePress(f.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    const int steps = 24;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + down * i / steps + QPoint(-60 * i / steps, 0);
+        QMouseEvent e(QEvent::MouseMove, p, f.viewport()->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(f.viewport(), &e);
+        QApplication::processEvents();
+    }
+    ASSERT_NE(f.canvas()->objectSceneRect(memo), before);
+    const QImage afterSteps = shown();
+    f.viewport()->repaint();
+    const QImage whole = shown();
+    ASSERT_FALSE(whole.isNull());
+    EXPECT_EQ(afterSteps, whole);
+    QTest::mouseRelease(f.viewport(), Qt::LeftButton, Qt::NoModifier, from);
 }
