@@ -1372,7 +1372,8 @@ QRectF DesignCanvas::freePlace(const TemplateNode* band, const QSizeF& size) con
     QList<double> tops{0}, lefts{0};
     for (const TemplateNode* o : DesignModel::objects(band)) {
         const QRectF r = DesignModel::objectRect(o).normalized();
-        taken << r;
+        // A line has no area, yet nothing is to be put over it either.
+        taken << r.adjusted(0, 0, r.width() < 1 ? 1 : 0, r.height() < 1 ? 1 : 0);
         tops << up(r.bottom());
         lefts << up(r.right());
     }
