@@ -1326,7 +1326,8 @@ void DesignCanvas::dropEvent(QDropEvent* e)
     }
     const bool alt = e->modifiers() & Qt::AltModifier;
     const QPointF at = s - b->area().topLeft();
-    const QRectF r(QPointF(snap(at.x(), alt), snap(std::max(0.0, at.y()), alt)), fieldMemoSize(parts[0], parts[1], alt));
+    const QRectF r(QPointF(snap(at.x(), alt), snap(std::max(0.0, at.y()), alt)),
+                   fieldMemoSize(parts[0], parts[1], alt));
     insertFieldAt(b->node(), keptInBand(r, b, alt), parts[0], parts[1], alt);
     e->acceptProposedAction();
 }
@@ -1354,7 +1355,8 @@ QSizeF DesignCanvas::fieldMemoSize(const QString& dataSet, const QString& field,
     // As high as a line of its font: on the grid, the least number of
     // steps that holds it; off it, the half centimetre authors know.
     const double line = memoLineHeight();
-    const double height = m_snap && !alt ? std::ceil(line / m_gridStep - 1e-9) * m_gridStep : std::max(line, kPixelsPerMm * 5);
+    const double height =
+        m_snap && !alt ? std::ceil(line / m_gridStep - 1e-9) * m_gridStep : std::max(line, kPixelsPerMm * 5);
     return QSizeF(m_fieldWidth ? m_fieldWidth(dataSet, field) : 100, height);
 }
 
@@ -1401,9 +1403,10 @@ TemplateNode* DesignCanvas::insertFieldAt(TemplateNode* band, const QRectF& r, c
         if (header) {
             // Its name above it, on the header's last line where it fits
             // and where nothing is yet.
-            const double top = std::max(0.0, band::Height.number(*header) - r.height());
-            headerRect = QRectF(QPointF(r.left(), m_snap && !alt ? std::floor(top / m_gridStep + 1e-9) * m_gridStep : top),
-                                r.size());
+            double top = std::max(0.0, band::Height.number(*header) - r.height());
+            if (m_snap && !alt)
+                top = std::floor(top / m_gridStep + 1e-9) * m_gridStep;
+            headerRect = QRectF(QPointF(r.left(), top), r.size());
             for (const TemplateNode* o : DesignModel::objects(header))
                 if (DesignModel::objectRect(o).normalized().intersects(headerRect.adjusted(0.01, 0.01, -0.01, -0.01))) {
                     headerRect = freePlace(header, r.size());
