@@ -1305,6 +1305,26 @@ TEST(ReportDesignerCanvas, InsertFieldPutsTheMemoWhereItOverlapsNothingInsideIts
         EXPECT_EQ(DesignModel::bandHeight(master), height);
         EXPECT_EQ(DesignModel::objects(master).size(), c.present.size());
     }
+
+    // The name memo above it does not cover the header's own title either.
+    Fixture f;
+    TemplateNode* master = f.node("MasterData1");
+    f.canvas()->select({master});
+    f.designer->InsertBand(QStringLiteral("TfrxHeader"));
+    TemplateNode* header = f.node("Header1");
+    ASSERT_TRUE(header);
+    TemplateNode* title = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"),
+                                                  QRectF(0, 0, 300, DesignModel::bandHeight(header)));
+    f.canvas()->select({});
+    QTreeWidget* data = f.designer->DataTree();
+    data->setCurrentItem(data->findItems(QStringLiteral("city"), Qt::MatchExactly | Qt::MatchRecursive).value(0));
+    f.designer->Action(QStringLiteral("insertField"))->trigger();
+    const QList<TemplateNode*> heads = DesignModel::objects(header);
+    ASSERT_EQ(heads.size(), 2);
+    EXPECT_EQ(heads[1]->attr(u"Text"), QStringLiteral("city"));
+    EXPECT_EQ(Overlapped(header, heads[1]), QStringList()) << DesignModel::objectRect(heads[1]).left();
+    EXPECT_EQ(Overlapped(header, title), QStringList());
+    EXPECT_LE(DesignModel::objectRect(heads[1]).bottom(), DesignModel::bandHeight(header) + 1e-4);
 }
 
 TEST(ReportDesignerCanvas, AShortDragMovesByTheSnappedAmountAndAClickOnlySelects)
