@@ -1342,7 +1342,8 @@ void DesignCanvas::dropEvent(QDropEvent* e)
     }
     const bool alt = e->modifiers() & Qt::AltModifier;
     const QPointF at = s - b->area().topLeft();
-    const QRectF r(QPointF(snap(at.x(), alt), snap(std::max(0.0, at.y()), alt)), fieldMemoSize(parts[0], parts[1], alt));
+    const QRectF r(QPointF(snap(at.x(), alt), snap(std::max(0.0, at.y()), alt)),
+                   fieldMemoSize(parts[0], parts[1], alt));
     insertFieldAt(b->node(), keptInBand(r, b, alt), parts[0], parts[1], alt);
     e->acceptProposedAction();
 }
@@ -1370,43 +1371,40 @@ QSizeF DesignCanvas::fieldMemoSize(const QString& dataSet, const QString& field,
     // As high as a line of its font: on the grid, the least number of
     // steps that holds it; off it, the half centimetre authors know.
     const double line = memoLineHeight();
-    const double height = m_snap && !alt ? std::ceil(line / m_gridStep - 1e-9) * m_gridStep : std::max(line, kPixelsPerMm * 5);
+    const double height =
+        m_snap && !alt ? std::ceil(line / m_gridStep - 1e-9) * m_gridStep : std::max(line, kPixelsPerMm * 5);
     return QSizeF(m_fieldWidth ? m_fieldWidth(dataSet, field) : 100, height);
 }
 
 QRectF DesignCanvas::freePlace(const TemplateNode* band, const QSizeF& size) const
 {
-    // Row by row from the band's top, the first place left of everything
-    // that overlaps nothing; a place is pushed up and left until it meets
-    // an object, so the rows and columns to try start at the edges of the
-    // objects. With no room beside them, it goes under them all and the
-    // band grows. A memo taller than an empty band makes it grow too.
+    // Row by row from the band's top, right of everything the row holds, as
+    // fields inserted one after another make a line; a row starts at the
+    // band's top or under an object. With no room in any row, it goes under
+    // everything and the band grows; a memo taller than an empty band makes
+    // it grow too.
     const double width = DesignModel::printableWidth(m_model->pageOf(band));
     const double height = std::max(DesignModel::bandHeight(band), size.height());
     auto up = [this](double v) { return m_snap ? std::ceil(v / m_gridStep - 1e-9) * m_gridStep : v; };
     QList<QRectF> taken;
-    QList<double> tops{0}, lefts{0};
+    QList<double> tops{0};
     for (const TemplateNode* o : DesignModel::objects(band)) {
         const QRectF r = DesignModel::objectRect(o).normalized();
-        taken << r;
+        // A line has no area, yet nothing is to be put over it either.
+        taken << r.adjusted(0, 0, r.width() < 1 ? 1 : 0, r.height() < 1 ? 1 : 0);
         tops << up(r.bottom());
-        lefts << up(r.right());
     }
     std::sort(tops.begin(), tops.end());
-    std::sort(lefts.begin(), lefts.end());
-    auto free = [&](const QRectF& r) {
-        const QRectF inner = r.adjusted(0.01, 0.01, -0.01, -0.01);
-        return std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF& t) { return t.intersects(inner); });
-    };
     for (const double top : tops) {
         if (top + size.height() > height + 1e-6)
             break;
-        for (const double left : lefts) {
-            if (left > 0 && left + size.width() > width + 1e-6)
-                break;
-            if (const QRectF r(QPointF(left, top), size); free(r))
-                return r;
-        }
+        double right = 0;
+        for (const QRectF& t : std::as_const(taken))
+            if (t.top() < top + size.height() - 0.01 && t.bottom() > top + 0.01)
+                right = std::max(right, t.right());
+        const double left = up(right);
+        if (left == 0 || left + size.width() <= width + 1e-6)
+            return QRectF(QPointF(left, top), size);
     }
     return QRectF(QPointF(0, tops.back()), size);
 }
@@ -1421,9 +1419,10 @@ TemplateNode* DesignCanvas::insertFieldAt(TemplateNode* band, const QRectF& r, c
         if (header) {
             // Its name above it, on the header's last line where it fits
             // and where nothing is yet.
-            const double top = std::max(0.0, band::Height.number(*header) - r.height());
-            headerRect = QRectF(QPointF(r.left(), m_snap && !alt ? std::floor(top / m_gridStep + 1e-9) * m_gridStep : top),
-                                r.size());
+            double top = std::max(0.0, band::Height.number(*header) - r.height());
+            if (m_snap && !alt)
+                top = std::floor(top / m_gridStep + 1e-9) * m_gridStep;
+            headerRect = QRectF(QPointF(r.left(), top), r.size());
             for (const TemplateNode* o : DesignModel::objects(header))
                 if (DesignModel::objectRect(o).normalized().intersects(headerRect.adjusted(0.01, 0.01, -0.01, -0.01))) {
                     headerRect = freePlace(header, r.size());

@@ -96,8 +96,9 @@ public:
     void deleteSelection();
     // A memo of a field (with its header's name memo), as a field dropped
     // from the data tree: into the selected band (or the selected object's),
-    // else the first data band of that source, where it overlaps nothing;
-    // selected. Null when there is no band.
+    // else the first data band of that source, right of what its first row
+    // holds or under it, where it overlaps nothing; selected. Null when there
+    // is no band.
     TemplateNode* insertField(const QString& dataSet, const QString& field);
 
 signals:
@@ -154,9 +155,10 @@ private:
     TemplateNode* targetBand() const;
     void zoomAt(double zoom, const QPoint& spot);
     QSizeF fieldMemoSize(const QString& dataSet, const QString& field, bool alt) const;
-    // Where an object of that size overlaps nothing in the band.
+    // Where an object of that size goes next in the band, overlapping nothing.
     QRectF freePlace(const TemplateNode* band, const QSizeF& size) const;
-    TemplateNode* insertFieldAt(TemplateNode* band, const QRectF& r, const QString& dataSet, const QString& field, bool alt);
+    TemplateNode* insertFieldAt(TemplateNode* band, const QRectF& r, const QString& dataSet, const QString& field,
+                                bool alt);
 
     DesignModel* m_model;
     QGraphicsScene* m_scene;

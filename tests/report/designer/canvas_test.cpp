@@ -1252,6 +1252,7 @@ TEST(ReportDesignerCanvas, InsertFieldPutsTheMemoWhereItOverlapsNothingInsideIts
     const QList<Case> cases{
         {"an object a little below the band's top", {QRectF(0, 2, 200, 18)}, false},
         {"objects with a gap too narrow between them", {QRectF(0, 0, 150, 18), QRectF(160, 0, 100, 18)}, false},
+        {"an object with room left of it", {QRectF(300, 0, 100, 18)}, false},
         {"a row as wide as the band", {QRectF(0, 0, 600, 18), QRectF(600, 0, 118, 18)}, true},
     };
     for (const Case& c : cases) {
@@ -1280,18 +1281,51 @@ TEST(ReportDesignerCanvas, InsertFieldPutsTheMemoWhereItOverlapsNothingInsideIts
             EXPECT_LE(r.bottom(), DesignModel::bandHeight(master) + 1e-4);
             EXPECT_TRUE(OnGrid(r.left(), step) && OnGrid(r.top(), step)) << r.left() << " " << r.top();
         }
-        // A full row sends the new memo under it; the band grows for it in
-        // the same step, and one undo takes both back.
-        double bottom = 0;
-        for (const QRectF& r : c.present)
+        // The fields follow what the row holds, one after another; a full
+        // row sends them under it. The band grows for them in the same step,
+        // and one undo takes both back.
+        double bottom = 0, right = 0;
+        for (const QRectF& r : c.present) {
             bottom = std::max(bottom, r.bottom());
-        const QRectF first = DesignModel::objectRect(DesignModel::objects(master).value(c.present.size()));
-        EXPECT_EQ(first.top() >= bottom, c.below) << first.top();
+            right = std::max(right, r.right());
+        }
+        const QList<TemplateNode*> all = DesignModel::objects(master);
+        const QRectF first = DesignModel::objectRect(all.value(c.present.size()));
+        const QRectF second = DesignModel::objectRect(all.value(c.present.size() + 1));
+        if (c.below) {
+            EXPECT_GE(first.top(), bottom);
+            EXPECT_NEAR(first.left(), 0, 1e-4);
+        } else {
+            EXPECT_LT(first.top(), 1);
+            EXPECT_GE(first.left(), right);
+        }
+        EXPECT_EQ(second.top(), first.top());
+        EXPECT_GE(second.left(), first.right());
         f.model()->undo();
         f.model()->undo();
         EXPECT_EQ(DesignModel::bandHeight(master), height);
         EXPECT_EQ(DesignModel::objects(master).size(), c.present.size());
     }
+
+    // The name memo above it does not cover the header's own title either.
+    Fixture f;
+    TemplateNode* master = f.node("MasterData1");
+    f.canvas()->select({master});
+    f.designer->InsertBand(QStringLiteral("TfrxHeader"));
+    TemplateNode* header = f.node("Header1");
+    ASSERT_TRUE(header);
+    TemplateNode* title = f.model()->insertObject(header, QStringLiteral("TfrxMemoView"),
+                                                  QRectF(0, 0, 300, DesignModel::bandHeight(header)));
+    f.canvas()->select({});
+    QTreeWidget* data = f.designer->DataTree();
+    data->setCurrentItem(data->findItems(QStringLiteral("city"), Qt::MatchExactly | Qt::MatchRecursive).value(0));
+    f.designer->Action(QStringLiteral("insertField"))->trigger();
+    const QList<TemplateNode*> heads = DesignModel::objects(header);
+    ASSERT_EQ(heads.size(), 2);
+    EXPECT_EQ(heads[1]->attr(u"Text"), QStringLiteral("city"));
+    EXPECT_EQ(Overlapped(header, heads[1]), QStringList()) << DesignModel::objectRect(heads[1]).left();
+    EXPECT_EQ(Overlapped(header, title), QStringList());
+    EXPECT_LE(DesignModel::objectRect(heads[1]).bottom(), DesignModel::bandHeight(header) + 1e-4);
 }
 
 TEST(ReportDesignerCanvas, AShortDragMovesByTheSnappedAmountAndAClickOnlySelects)
