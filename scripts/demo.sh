@@ -42,6 +42,8 @@ PROGRAM="$ROOT/$BUILD_DIR/demo-program"
 rm -rf "$PROGRAM"
 mkdir -p "$PROGRAM"
 cp "$ROOT/$BUILD_DIR/src/shell/borvik" "$PROGRAM/"
+# The modules it loads at first use (PDF, HTTP, Excel) lie beside it.
+cp "$ROOT/$BUILD_DIR/src/shell/"libborvik_*.so "$PROGRAM/"
 cp -r "$ROOT/$BUILD_DIR/src/shell/ICONS" "$PROGRAM/"
 # The update announced to kovacova installs this same client over the copy,
 # so that the copy still starts after its update.

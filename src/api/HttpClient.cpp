@@ -5,23 +5,31 @@
 
 #include <QFile>
 
-#include <curl/curl.h>
-
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
+#include "modules/HttpModule.h"
+#include "platform/Modules.h"
 
 #include <array>
 #include <chrono>
 #include <map>
 #include <mutex>
 
+using borvik::modules::THttpModule;
+
 namespace {
+
+// Set once the module is loaded; it stays for the life of the process.
+std::atomic<const THttpModule*> httpModule{nullptr};
+
+// Only where a client or handle exists: the module was loaded for it.
+const THttpModule& lib()
+{
+    return *httpModule.load(std::memory_order_acquire);
+}
 
 void globalInitOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { lib().global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 QByteArray readFile(const QString& path)
@@ -32,7 +40,7 @@ QByteArray readFile(const QString& path)
 
 QByteArray systemBundlePath()
 {
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    const curl_version_info_data* info = lib().version_info(CURLVERSION_NOW);
     return (info && info->cainfo) ? QByteArray(info->cainfo)
                                   : QByteArrayLiteral("/etc/ssl/certs/ca-certificates.crt");
 }
@@ -54,16 +62,13 @@ public:
 
     // The trusted store for the system's bundle plus `extraCa`, parsed once
     // per process and file name; it lives as long as the process.
-    X509_STORE* storeFor(const QString& extraCa)
+    void* storeFor(const QString& extraCa)
     {
         const std::lock_guard<std::mutex> guard(FLock);
-        X509_STORE*& store = FStores[extraCa];
+        void*& store = FStores[extraCa];
         if (!store) {
-            store = X509_STORE_new();
-            X509_STORE_load_file(store, systemBundlePath().constData());
-            if (!extraCa.isEmpty())
-                X509_STORE_load_file(store, QFile::encodeName(extraCa).constData());
-            ERR_clear_error();
+            const QByteArray extra = QFile::encodeName(extraCa);
+            store = lib().new_trust_store(systemBundlePath().constData(), extraCa.isEmpty() ? nullptr : extra.constData());
         }
         return store;
     }
@@ -89,12 +94,12 @@ public:
 private:
     SharedTls()
     {
-        FShare = curl_share_init();
-        curl_share_setopt(FShare, CURLSHOPT_LOCKFUNC, lock);
-        curl_share_setopt(FShare, CURLSHOPT_UNLOCKFUNC, unlock);
-        curl_share_setopt(FShare, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        FShare = lib().share_init();
+        lib().share_setopt(FShare, CURLSHOPT_LOCKFUNC, lock);
+        lib().share_setopt(FShare, CURLSHOPT_UNLOCKFUNC, unlock);
+        lib().share_setopt(FShare, CURLSHOPT_USERDATA, this);
+        lib().share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        lib().share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
@@ -113,7 +118,7 @@ private:
     CURLSH* FShare = nullptr;
     std::array<std::mutex, size_t(CURL_LOCK_DATA_LAST)> FDataLocks;
     std::mutex FLock;
-    std::map<QString, X509_STORE*> FStores;
+    std::map<QString, void*> FStores;
     std::map<QString, QByteArray> FStubs;
 };
 
@@ -123,8 +128,9 @@ std::atomic<bool> sharedTlsOn{true};
 // verification itself stays curl's and OpenSSL's, as strict as before.
 CURLcode onSslContext(CURL*, void* sslCtx, void* user)
 {
-    X509_STORE* store = SharedTls::instance().storeFor(*static_cast<const QString*>(user));
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslCtx), store);
+    void* store = SharedTls::instance().storeFor(*static_cast<const QString*>(user));
+    if (store)
+        lib().use_trust_store(sslCtx, store);
     return CURLE_OK;
 }
 
@@ -202,22 +208,42 @@ struct THttpClient::Impl {
     CURLM* multi = nullptr;
     QString caFile;  // the extra CA file of the open connection's store
     QByteArray caStub;
+    QString missing;  // why the HTTP module could not be loaded
     char error[CURL_ERROR_SIZE] = {};
 };
 
+const THttpModule* HttpModule(QString* Error)
+{
+    if (const THttpModule* loaded = httpModule.load(std::memory_order_acquire))
+        return loaded;
+    const THttpModule* loaded = borvik::Module<THttpModule>("http", &borvik_module_http, Error);
+    if (loaded)
+        httpModule.store(loaded, std::memory_order_release);
+    return loaded;
+}
+
+void EndHttpThread()
+{
+    // A thread of a process that never loaded the module has no TLS state.
+    if (const THttpModule* loaded = httpModule.load(std::memory_order_acquire))
+        loaded->end_thread();
+}
+
 THttpClient::THttpClient() : FImpl(std::make_unique<Impl>())
 {
+    if (!HttpModule(&FImpl->missing))
+        return;
     globalInitOnce();
-    FImpl->handle = curl_easy_init();
-    FImpl->multi = curl_multi_init();
+    FImpl->handle = lib().easy_init();
+    FImpl->multi = lib().multi_init();
 }
 
 THttpClient::~THttpClient()
 {
     if (FImpl->handle)
-        curl_easy_cleanup(FImpl->handle);
+        lib().easy_cleanup(FImpl->handle);
     if (FImpl->multi)
-        curl_multi_cleanup(FImpl->multi);
+        lib().multi_cleanup(FImpl->multi);
 }
 
 QString THttpClient::TooLargeText(const QString& url, qint64 limit)
@@ -265,7 +291,7 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
     THttpResult result;
     CURL* h = FImpl->handle;
     if (!h) {
-        result.Error = QStringLiteral("HTTP client could not be created");
+        result.Error = FImpl->missing.isEmpty() ? QStringLiteral("HTTP client could not be created") : FImpl->missing;
         FLast = result;
         return result;
     }
@@ -278,27 +304,27 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
         return result;
     }
     // Reset keeps the live connection and the TLS session; only options go.
-    curl_easy_reset(h);
+    lib().easy_reset(h);
     FImpl->error[0] = 0;
 
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray agent = UserAgent.toUtf8();
-    curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, FImpl->error);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
+    lib().easy_setopt(h, CURLOPT_URL, urlBytes.constData());
+    lib().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    lib().easy_setopt(h, CURLOPT_ERRORBUFFER, FImpl->error);
+    lib().easy_setopt(h, CURLOPT_USERAGENT, agent.constData());
+    lib().easy_setopt(h, CURLOPT_HTTP_VERSION,
                      Http11 ? long(CURL_HTTP_VERSION_1_1) : long(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, nullptr);
+    lib().easy_setopt(h, CURLOPT_ACCEPT_ENCODING, nullptr);
 
     // No proxy unless one was named; "" also overrides the environment.
     const QByteArray proxy = ProxyHost.isEmpty()
         ? QByteArray()
         : (ProxyHost + (ProxyPort.isEmpty() ? QString() : QLatin1Char(':') + ProxyPort)).toUtf8();
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
+    lib().easy_setopt(h, CURLOPT_PROXY, proxy.constData());
 
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     QString extraCa = ExtraCaFile;
     if (extraCa.isEmpty())
         extraCa = qEnvironmentVariable("BORVIK_CA_FILE");
@@ -308,25 +334,25 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
             FImpl->caStub = tls.stubCa(extraCa);
             FImpl->caFile = extraCa;
         }
-        curl_easy_setopt(h, CURLOPT_SHARE, tls.share());
+        lib().easy_setopt(h, CURLOPT_SHARE, tls.share());
         if (!FImpl->caStub.isEmpty()) {
             curl_blob blob{FImpl->caStub.data(), size_t(FImpl->caStub.size()), CURL_BLOB_COPY};
-            curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-            curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
-            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &FImpl->caFile);
+            lib().easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+            lib().easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
+            lib().easy_setopt(h, CURLOPT_SSL_CTX_DATA, &FImpl->caFile);
         }
     } else {
-        curl_easy_setopt(h, CURLOPT_SHARE, nullptr);
+        lib().easy_setopt(h, CURLOPT_SHARE, nullptr);
         if (!extraCa.isEmpty()) {
             const QByteArray bundle = readFile(QFile::decodeName(systemBundlePath())) + "\n" + readFile(extraCa);
             curl_blob blob{const_cast<char*>(bundle.constData()), size_t(bundle.size()), CURL_BLOB_COPY};
-            curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+            lib().easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
         }
         FImpl->caStub.clear();
     }
 
     const long connectMs = TimeoutMs > 0 ? long(TimeoutMs) : 0L;
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    lib().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
 
     curl_slist* headers = nullptr;
     QList<QByteArray> headerLines;
@@ -342,31 +368,31 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
     for (const auto& [name, value] : FExtraHeaders)
         headerLines << name + ": " + value;
     for (const QByteArray& line : headerLines)
-        headers = curl_slist_append(headers, line.constData());
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        headers = lib().slist_append(headers, line.constData());
+    lib().easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
     if (post) {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        lib().easy_setopt(h, CURLOPT_POST, 1L);
+        lib().easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
+        lib().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     } else {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        lib().easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
 
     BodySink sink;
     sink.bytes = &result.Body;
     sink.device = BodyDevice;
     sink.limit = MaxBodyBytes > 0 ? MaxBodyBytes : borvik::limits::ReplyBytes;
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &result.Headers);
+    lib().easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    lib().easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    lib().easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    lib().easy_setopt(h, CURLOPT_HEADERDATA, &result.Headers);
 
     ProgressState progress;
     progress.handler = &OnProgress;
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
+    lib().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    lib().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    lib().easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
 
     enum class Stop { None, Cancelled, Stalled, NoProgress, TooLarge, Failed };
     Stop stop = Stop::None;
@@ -377,20 +403,20 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
     auto windowStart = started;
     curl_off_t lastMoved = -1, windowMoved = 0;
     CURLM* multi = FImpl->multi;
-    if (!multi || curl_multi_add_handle(multi, h) != CURLM_OK) {
+    if (!multi || lib().multi_add_handle(multi, h) != CURLM_OK) {
         stop = Stop::Failed;
         rc = CURLE_FAILED_INIT;
     }
     while (stop == Stop::None) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (lib().multi_perform(multi, &running) != CURLM_OK) {
             stop = Stop::Failed;
             rc = CURLE_FAILED_INIT;
             break;
         }
         if (!running) {
             int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
+            while (CURLMsg* msg = lib().multi_info_read(multi, &queued))
                 if (msg->msg == CURLMSG_DONE && msg->easy_handle == h)
                     rc = msg->data.result;
             break;
@@ -401,15 +427,15 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
         }
         // A body the server declares larger than the limit is not waited for.
         curl_off_t declared = -1;
-        if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK
+        if (lib().easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK
             && declared > sink.limit) {
             sink.tooLarge = true;
             stop = Stop::TooLarge;
             break;
         }
         curl_off_t down = 0, up = 0;
-        curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &down);
-        curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &up);
+        lib().easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &down);
+        lib().easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &up);
         const curl_off_t moved = down + up;
         const auto now = Clock::now();
         if (moved != lastMoved) {
@@ -430,13 +456,13 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
             windowStart = now;
             windowMoved = moved;
         }
-        curl_multi_poll(multi, nullptr, 0, borvik::limits::CancelPollMs, nullptr);
+        lib().multi_poll(multi, nullptr, 0, borvik::limits::CancelPollMs, nullptr);
     }
     if (multi)
-        curl_multi_remove_handle(multi, h);
-    curl_slist_free_all(headers);
+        lib().multi_remove_handle(multi, h);
+    lib().slist_free_all(headers);
     // The options point into locals of this call; drop them.
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    lib().easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     if (stop == Stop::None && rc != CURLE_OK) {
         if (sink.tooLarge)
             stop = Stop::TooLarge;
@@ -446,7 +472,7 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
 
     if (stop == Stop::None && rc == CURLE_OK) {
         long status = 0;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        lib().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         result.Answered = true;
         result.Status = int(status);
     } else {
@@ -479,7 +505,7 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
                 result.Error = QStringLiteral("Odpoveď na požiadavku %1 sa nedá zapísať: %2")
                                    .arg(url, BodyDevice->errorString());
             else
-                result.Error = QString::fromUtf8(FImpl->error[0] ? FImpl->error : curl_easy_strerror(rc));
+                result.Error = QString::fromUtf8(FImpl->error[0] ? FImpl->error : lib().easy_strerror(rc));
             break;
         }
     }

@@ -32,6 +32,18 @@
 // included, is an answer. A reply larger than the request's limit, a
 // stalled or cancelled transfer, counts as no answer too: what the server
 // did is not known from it.
+namespace borvik::modules {
+struct THttpModule;
+}
+
+// The HTTP module (libcurl, OpenSSL), loaded at the first call from the
+// program's folder; null, with Error in the user's language, when it cannot
+// be. Any thread.
+const borvik::modules::THttpModule* HttpModule(QString* Error = nullptr);
+// Frees the calling thread's TLS state before the thread ends (nothing when
+// the module was never loaded).
+void EndHttpThread();
+
 struct THttpResult {
     bool Answered = false;
     int Status = 0;

@@ -8,7 +8,6 @@
 
 #include <QPointer>
 
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -184,7 +183,7 @@ void TRequestRunner::Launch(std::shared_ptr<TJob> Job)
             f.erase(std::find(f.begin(), f.end(), flag));
             // OpenSSL's per-thread state goes before the thread counts as
             // ended: a program ending right after would leave it behind.
-            OPENSSL_thread_stop();
+            EndHttpThread();
             Job.reset();
             workers.Ended.notify_all();
         }

@@ -11,7 +11,9 @@
 
 #include "platform/Cancellation.h"
 
-#include <xlsxwriter.h>
+#include "modules/XlsxModule.h"
+
+using borvik::modules::xlsx;
 
 #include <cmath>
 #include <cstdio>
@@ -76,30 +78,30 @@ struct Formats {
 Formats makeFormats(lxw_workbook* wb)
 {
     Formats f{};
-    f.title = workbook_add_format(wb);
-    format_set_font_size(f.title, BaseFontSize + 2);
-    format_set_bold(f.title);
-    format_set_font_color(f.title, 0xFFFFFF);
-    format_set_bg_color(f.title, 0x2C2F3E);
-    format_set_align(f.title, LXW_ALIGN_VERTICAL_CENTER);
-    f.header = workbook_add_format(wb);
-    format_set_bold(f.header);
-    format_set_bg_color(f.header, 0xF1F1F1);
-    format_set_bottom(f.header, LXW_BORDER_THIN);
+    f.title = xlsx()->workbook_add_format(wb);
+    xlsx()->format_set_font_size(f.title, BaseFontSize + 2);
+    xlsx()->format_set_bold(f.title);
+    xlsx()->format_set_font_color(f.title, 0xFFFFFF);
+    xlsx()->format_set_bg_color(f.title, 0x2C2F3E);
+    xlsx()->format_set_align(f.title, LXW_ALIGN_VERTICAL_CENTER);
+    f.header = xlsx()->workbook_add_format(wb);
+    xlsx()->format_set_bold(f.header);
+    xlsx()->format_set_bg_color(f.header, 0xF1F1F1);
+    xlsx()->format_set_bottom(f.header, LXW_BORDER_THIN);
     const double small = BaseFontSize - 2;
-    f.text = workbook_add_format(wb);
-    format_set_font_size(f.text, small);
-    f.number = workbook_add_format(wb);
-    format_set_font_size(f.number, small);
-    format_set_num_format(f.number, "#,##0.00");
-    f.date = workbook_add_format(wb);
-    format_set_font_size(f.date, small);
+    f.text = xlsx()->workbook_add_format(wb);
+    xlsx()->format_set_font_size(f.text, small);
+    f.number = xlsx()->workbook_add_format(wb);
+    xlsx()->format_set_font_size(f.number, small);
+    xlsx()->format_set_num_format(f.number, "#,##0.00");
+    f.date = xlsx()->workbook_add_format(wb);
+    xlsx()->format_set_font_size(f.date, small);
     // The built-in date and date-time formats: the spreadsheet shows them in
     // the reader's own date and time format, as the user set it up.
-    format_set_num_format_index(f.date, 14);
-    f.dateTime = workbook_add_format(wb);
-    format_set_font_size(f.dateTime, small);
-    format_set_num_format_index(f.dateTime, 22);
+    xlsx()->format_set_num_format_index(f.date, 14);
+    f.dateTime = xlsx()->workbook_add_format(wb);
+    xlsx()->format_set_font_size(f.dateTime, small);
+    xlsx()->format_set_num_format_index(f.dateTime, 22);
     return f;
 }
 
@@ -110,7 +112,7 @@ QString cannotWrite(const QString& fileName)
 
 QString errorText(lxw_error e)
 {
-    return QString::fromUtf8(lxw_strerror(e));
+    return QString::fromUtf8(xlsx()->lxw_strerror(e));
 }
 
 } // namespace
@@ -157,6 +159,9 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
     const int n = int(spec.Columns.size());
     if (n == 0)
         return QStringLiteral("No column to export");
+    QString missing;
+    if (!borvik::modules::XlsxModule(&missing))
+        return cannotWrite(fileName) + QStringLiteral(" (") + missing + QLatin1Char(')');
     const QFileInfo target(fileName);
     // A name of our own beside the target; the library writes it whole.
     QString tempName;
@@ -172,17 +177,17 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(tmpDir.constData());
-    lxw_workbook* wb = workbook_new_opt(tempPath.constData(), &options);
+    lxw_workbook* wb = xlsx()->workbook_new_opt(tempPath.constData(), &options);
     if (!wb) {
         QFile::remove(tempName);
         return cannotWrite(fileName);
     }
     const Formats fmt = makeFormats(wb);
-    lxw_worksheet* ws = workbook_add_worksheet(wb, ExportSheetName(spec.Caption).toUtf8().constData());
+    lxw_worksheet* ws = xlsx()->workbook_add_worksheet(wb, ExportSheetName(spec.Caption).toUtf8().constData());
 
     // Sheet settings.
-    worksheet_set_landscape(ws);
-    worksheet_print_across(ws);
+    xlsx()->worksheet_set_landscape(ws);
+    xlsx()->worksheet_print_across(ws);
     const QString caption = HeaderFooterText(spec.Caption);
     const QString right = QStringLiteral("&R&B") + HeaderFooterText(spec.Texts.Date) +
                           QStringLiteral(": &D");
@@ -192,29 +197,29 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
     const QString headerHead = QStringLiteral("&L&13&K2B2F3E");
     const QByteArray header =
         limitUtf8(headerHead + caption, LXW_HEADER_FOOTER_MAX - int(right.toUtf8().size())) + right.toUtf8();
-    worksheet_set_header(ws, header.constData());
+    xlsx()->worksheet_set_header(ws, header.constData());
     const QString footer = QStringLiteral("&C&B&10") +
                            HeaderFooterText(spec.Texts.Generated) +
                            QStringLiteral("&R&B&10") + HeaderFooterText(spec.Texts.Page) +
                            QStringLiteral(" &P ") + HeaderFooterText(spec.Texts.Of) +
                            QStringLiteral(" &N");
-    worksheet_set_footer(ws, limitUtf8(footer, LXW_HEADER_FOOTER_MAX).constData());
-    worksheet_repeat_columns(ws, 0, 0);
-    worksheet_repeat_rows(ws, 1, 1);
-    worksheet_freeze_panes(ws, 2, 0);
+    xlsx()->worksheet_set_footer(ws, limitUtf8(footer, LXW_HEADER_FOOTER_MAX).constData());
+    xlsx()->worksheet_repeat_columns(ws, 0, 0);
+    xlsx()->worksheet_repeat_rows(ws, 1, 1);
+    xlsx()->worksheet_freeze_panes(ws, 2, 0);
     for (int c = 0; c < n; ++c)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(4.0, spec.Columns[c].Width / 7.0), nullptr);
+        xlsx()->worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(4.0, spec.Columns[c].Width / 7.0), nullptr);
 
     // Title and header rows.
-    worksheet_set_row(ws, 0, 30, nullptr);
+    xlsx()->worksheet_set_row(ws, 0, 30, nullptr);
     const QByteArray title = (QStringLiteral("  ") + spec.Caption).toUtf8();
     if (n > 1)
-        worksheet_merge_range(ws, 0, 0, 0, lxw_col_t(n - 1), title.constData(), fmt.title);
+        xlsx()->worksheet_merge_range(ws, 0, 0, 0, lxw_col_t(n - 1), title.constData(), fmt.title);
     else
-        worksheet_write_string(ws, 0, 0, title.constData(), fmt.title);
-    worksheet_set_row(ws, 1, 20, nullptr);
+        xlsx()->worksheet_write_string(ws, 0, 0, title.constData(), fmt.title);
+    xlsx()->worksheet_set_row(ws, 1, 20, nullptr);
     for (int c = 0; c < n; ++c)
-        worksheet_write_string(ws, 1, lxw_col_t(c), spec.Columns[c].Caption.toUtf8().constData(), fmt.header);
+        xlsx()->worksheet_write_string(ws, 1, lxw_col_t(c), spec.Columns[c].Caption.toUtf8().constData(), fmt.header);
 
     // Where each ticked column's field is in the result, and its type.
     std::vector<int> index(size_t(n), -1);
@@ -234,7 +239,7 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
         // Closing the window or quitting stops the export here: what was
         // written goes, and no file is left behind.
         if ((i & 255) == 0 && borvik::CancelRequested()) {
-            lxw_workbook_free(wb);
+            xlsx()->lxw_workbook_free(wb);
             QFile::remove(tempName);
             return ExportCancelledText();
         }
@@ -244,22 +249,22 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
             const int at = index[size_t(c)];
             if (at < 0) {
                 // A field the result lacks: an empty cell in its own column.
-                worksheet_write_blank(ws, r, col, fmt.text);
+                xlsx()->worksheet_write_blank(ws, r, col, fmt.text);
                 continue;
             }
             const QStringView text = ds.AsStringView(at);
             switch (type[size_t(c)]) {
             case dftFloat: {
                 if (text.isEmpty()) {
-                    worksheet_write_blank(ws, r, col, fmt.number);
+                    xlsx()->worksheet_write_blank(ws, r, col, fmt.number);
                     break;
                 }
                 const double v = DbTextToFloatDef(text.toString(), std::numeric_limits<double>::quiet_NaN());
                 if (std::isnan(v)) {
                     buffer = text.toUtf8();
-                    worksheet_write_string(ws, r, col, buffer.constData(), fmt.text);
+                    xlsx()->worksheet_write_string(ws, r, col, buffer.constData(), fmt.text);
                 } else {
-                    worksheet_write_number(ws, r, col, v, fmt.number);
+                    xlsx()->worksheet_write_number(ws, r, col, v, fmt.number);
                 }
                 break;
             }
@@ -268,14 +273,14 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
                 const bool withTime = type[size_t(c)] == dftDateTime;
                 lxw_datetime dt;
                 if (ds.IsNull(at) || !readDateTime(text, withTime, dt))
-                    worksheet_write_blank(ws, r, col, withTime ? fmt.dateTime : fmt.date);
+                    xlsx()->worksheet_write_blank(ws, r, col, withTime ? fmt.dateTime : fmt.date);
                 else
-                    worksheet_write_datetime(ws, r, col, &dt, withTime ? fmt.dateTime : fmt.date);
+                    xlsx()->worksheet_write_datetime(ws, r, col, &dt, withTime ? fmt.dateTime : fmt.date);
                 break;
             }
             default:
                 buffer = text.toUtf8();
-                worksheet_write_string(ws, r, col, buffer.constData(), fmt.text);
+                xlsx()->worksheet_write_string(ws, r, col, buffer.constData(), fmt.text);
                 break;
             }
         }
@@ -285,10 +290,10 @@ QString WriteGridExport(const TGridExportSpec& spec, const TCrmDataSet& rows, co
 
     const lxw_row_t last = total > 0 ? lxw_row_t(total + 1) : 1;
     if (total > 0)
-        worksheet_print_area(ws, 2, 0, last, lxw_col_t(n - 1));
-    worksheet_autofilter(ws, 1, 0, last, lxw_col_t(n - 1));
+        xlsx()->worksheet_print_area(ws, 2, 0, last, lxw_col_t(n - 1));
+    xlsx()->worksheet_autofilter(ws, 1, 0, last, lxw_col_t(n - 1));
 
-    const lxw_error e = workbook_close(wb);
+    const lxw_error e = xlsx()->workbook_close(wb);
     if (e != LXW_NO_ERROR) {
         QFile::remove(tempName);
         return cannotWrite(fileName) + QStringLiteral(" (") + errorText(e) + QLatin1Char(')');

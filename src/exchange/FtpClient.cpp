@@ -11,7 +11,7 @@
 #include <QSaveFile>
 #include <QUrl>
 
-#include <curl/curl.h>
+#include "modules/HttpModule.h"
 
 #include <chrono>
 #include <memory>
@@ -25,6 +25,12 @@ struct TWatch {
 
 namespace {
 
+// Only where a handle exists: the module was loaded for it.
+const borvik::modules::THttpModule& lib()
+{
+    return *HttpModule();
+}
+
 // The reasons a user meets in the user's language; any other in libcurl's
 // words.
 QString CurlReason(CURLcode Code)
@@ -37,7 +43,7 @@ QString CurlReason(CURLcode Code)
     case CURLE_REMOTE_ACCESS_DENIED: return TranslateText(QStringLiteral("server odmietol prístup"));
     case CURLE_REMOTE_FILE_NOT_FOUND: return TranslateText(QStringLiteral("súbor na serveri neexistuje"));
     case CURLE_UPLOAD_FAILED: return TranslateText(QStringLiteral("server súbor neprijal"));
-    default: return QString::fromUtf8(curl_easy_strerror(Code));
+    default: return QString::fromUtf8(lib().easy_strerror(Code));
     }
 }
 
@@ -69,16 +75,26 @@ size_t ReadFromDevice(char* Buffer, size_t Size, size_t Count, void* User)
 TFtpClient::TFtpClient(const QString& Server, const QString& User, const QString& Password, int Port)
     : FServer(Server), FUser(User), FPassword(Password), FPort(Port)
 {
-    FCurl = curl_easy_init();
-    FMulti = curl_multi_init();
+    if (!HttpModule(&FMissing))
+        return;
+    FCurl = lib().easy_init();
+    FMulti = lib().multi_init();
+}
+
+bool TFtpClient::Ready()
+{
+    if (FCurl && FMulti)
+        return true;
+    FError = FMissing.isEmpty() ? CurlReason(CURLE_FAILED_INIT) : FMissing;
+    return false;
 }
 
 TFtpClient::~TFtpClient()
 {
     if (FCurl)
-        curl_easy_cleanup(static_cast<CURL*>(FCurl));
+        lib().easy_cleanup(static_cast<CURL*>(FCurl));
     if (FMulti)
-        curl_multi_cleanup(static_cast<CURLM*>(FMulti));
+        lib().multi_cleanup(static_cast<CURLM*>(FMulti));
 }
 
 int TFtpClient::DefaultPort()
@@ -96,14 +112,14 @@ void* TFtpClient::Prepare(const QString& Name)
     CURL* Curl = static_cast<CURL*>(FCurl);
     // The handle keeps its connection and its other state between
     // operations; what one operation sets is set back here.
-    curl_easy_setopt(Curl, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(Curl, CURLOPT_DIRLISTONLY, 0L);
-    curl_easy_setopt(Curl, CURLOPT_READFUNCTION, nullptr);
-    curl_easy_setopt(Curl, CURLOPT_READDATA, nullptr);
-    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, nullptr);
-    curl_easy_setopt(Curl, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
-    curl_easy_setopt(Curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+    lib().easy_setopt(Curl, CURLOPT_UPLOAD, 0L);
+    lib().easy_setopt(Curl, CURLOPT_DIRLISTONLY, 0L);
+    lib().easy_setopt(Curl, CURLOPT_READFUNCTION, nullptr);
+    lib().easy_setopt(Curl, CURLOPT_READDATA, nullptr);
+    lib().easy_setopt(Curl, CURLOPT_WRITEFUNCTION, nullptr);
+    lib().easy_setopt(Curl, CURLOPT_WRITEDATA, nullptr);
+    lib().easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(-1));
+    lib().easy_setopt(Curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
     // A name in a sub-folder ("fotky/a.png") is a path below the login
     // folder: each part encoded on its own, the separators kept.
     QByteArrayList Parts;
@@ -112,20 +128,20 @@ void* TFtpClient::Prepare(const QString& Name)
     const QByteArray Path = Parts.join('/');
     const QByteArray Url = "ftp://" + QUrl::toPercentEncoding(FServer, ":[]") + ':' + QByteArray::number(FPort) +
                            '/' + Path;
-    curl_easy_setopt(Curl, CURLOPT_URL, Url.constData());
+    lib().easy_setopt(Curl, CURLOPT_URL, Url.constData());
     const QByteArray User = FUser.toUtf8(), Password = FPassword.toUtf8();
-    curl_easy_setopt(Curl, CURLOPT_USERNAME, User.constData());
-    curl_easy_setopt(Curl, CURLOPT_PASSWORD, Password.constData());
-    curl_easy_setopt(Curl, CURLOPT_CONNECTTIMEOUT, 90L);
-    curl_easy_setopt(Curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 90L);
-    curl_easy_setopt(Curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(Curl, CURLOPT_PROXY, "");
+    lib().easy_setopt(Curl, CURLOPT_USERNAME, User.constData());
+    lib().easy_setopt(Curl, CURLOPT_PASSWORD, Password.constData());
+    lib().easy_setopt(Curl, CURLOPT_CONNECTTIMEOUT, 90L);
+    lib().easy_setopt(Curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 90L);
+    lib().easy_setopt(Curl, CURLOPT_NOSIGNAL, 1L);
+    lib().easy_setopt(Curl, CURLOPT_PROXY, "");
     // PASV to the control connection's own address: no second name look-up
     // (which costs a resolver round per transfer) and no address the server
     // names to go elsewhere.
-    curl_easy_setopt(Curl, CURLOPT_FTP_USE_EPSV, 0L);
-    curl_easy_setopt(Curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
-    curl_easy_setopt(Curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    lib().easy_setopt(Curl, CURLOPT_FTP_USE_EPSV, 0L);
+    lib().easy_setopt(Curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    lib().easy_setopt(Curl, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
     FWatch = std::make_shared<TWatch>();
     return Curl;
 }
@@ -140,7 +156,7 @@ bool TFtpClient::Perform(void* Handle, qint64 MaxDownload)
     // stalls each data connection on its once-a-second timer.
     CURL* Curl = static_cast<CURL*>(Handle);
     CURLM* Multi = static_cast<CURLM*>(FMulti);
-    curl_multi_add_handle(Multi, Curl);
+    lib().multi_add_handle(Multi, Curl);
     int Running = 1;
     CURLcode Code = CURLE_OK;
     QString Stop;
@@ -148,7 +164,7 @@ bool TFtpClient::Perform(void* Handle, qint64 MaxDownload)
     auto WindowStart = Clock::now();
     curl_off_t WindowMoved = 0;
     while (Running) {
-        if (curl_multi_perform(Multi, &Running) != CURLM_OK) {
+        if (lib().multi_perform(Multi, &Running) != CURLM_OK) {
             Code = CURLE_FAILED_INIT;
             break;
         }
@@ -159,13 +175,13 @@ bool TFtpClient::Perform(void* Handle, qint64 MaxDownload)
             break;
         }
         curl_off_t Declared = -1, Down = 0, Up = 0;
-        curl_easy_getinfo(Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &Declared);
+        lib().easy_getinfo(Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &Declared);
         if (MaxDownload >= 0 && Declared > MaxDownload) {
             FWatch->TooLarge = true;
             break;
         }
-        curl_easy_getinfo(Curl, CURLINFO_SIZE_DOWNLOAD_T, &Down);
-        curl_easy_getinfo(Curl, CURLINFO_SIZE_UPLOAD_T, &Up);
+        lib().easy_getinfo(Curl, CURLINFO_SIZE_DOWNLOAD_T, &Down);
+        lib().easy_getinfo(Curl, CURLINFO_SIZE_UPLOAD_T, &Up);
         const auto Now = Clock::now();
         if (LowSpeedSeconds > 0 && Now - WindowStart >= std::chrono::seconds(LowSpeedSeconds)) {
             if (Down + Up - WindowMoved < curl_off_t(LowSpeedBytes)) {
@@ -175,13 +191,13 @@ bool TFtpClient::Perform(void* Handle, qint64 MaxDownload)
             WindowStart = Now;
             WindowMoved = Down + Up;
         }
-        curl_multi_poll(Multi, nullptr, 0, 5, nullptr);
+        lib().multi_poll(Multi, nullptr, 0, 5, nullptr);
     }
     int Queued = 0;
-    while (CURLMsg* Message = curl_multi_info_read(Multi, &Queued))
+    while (CURLMsg* Message = lib().multi_info_read(Multi, &Queued))
         if (Message->msg == CURLMSG_DONE && Message->easy_handle == Curl)
             Code = Message->data.result;
-    curl_multi_remove_handle(Multi, Curl);
+    lib().multi_remove_handle(Multi, Curl);
     if (Running && Code == CURLE_OK)
         Code = CURLE_ABORTED_BY_CALLBACK;  // left before its end
     FLastCode = Code;
@@ -203,21 +219,25 @@ bool TFtpClient::Perform(void* Handle, qint64 MaxDownload)
 
 bool TFtpClient::Login()
 {
+    if (!Ready())
+        return false;
     CURL* Curl = static_cast<CURL*>(Prepare(QString()));
     // The listing only proves the login: none of it is kept.
-    curl_easy_setopt(Curl, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t Size, size_t Count, void*) { return Size * Count; });
+    lib().easy_setopt(Curl, CURLOPT_DIRLISTONLY, 1L);
+    lib().easy_setopt(Curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t Size, size_t Count, void*) { return Size * Count; });
     return Perform(Curl);
 }
 
 bool TFtpClient::Get(const QString& Name, QByteArray& Data, bool* NotFound, qint64 MaxBytes)
 {
     Data.clear();
+    if (!Ready())
+        return false;
     CURL* Curl = static_cast<CURL*>(Prepare(Name));
     FWatch->Bytes = &Data;
     FWatch->Limit = MaxBytes;
-    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, WriteToArray);
-    curl_easy_setopt(Curl, CURLOPT_WRITEDATA, FWatch.get());
+    lib().easy_setopt(Curl, CURLOPT_WRITEFUNCTION, WriteToArray);
+    lib().easy_setopt(Curl, CURLOPT_WRITEDATA, FWatch.get());
     const bool Ok = Perform(Curl, MaxBytes);
     if (NotFound)
         *NotFound = !Ok && FLastCode == CURLE_REMOTE_FILE_NOT_FOUND;
@@ -232,6 +252,8 @@ bool TFtpClient::Get(const QString& Name, QByteArray& Data, bool* NotFound, qint
 
 bool TFtpClient::GetToFile(const QString& Name, const QString& Path)
 {
+    if (!Ready())
+        return false;
     // QSaveFile writes beside Path and renames over it only on commit: a
     // broken download never replaces the local file.
     // A file of a sub-folder goes into that sub-folder, made when missing.
@@ -242,8 +264,8 @@ bool TFtpClient::GetToFile(const QString& Name, const QString& Path)
         return false;
     }
     CURL* Curl = static_cast<CURL*>(Prepare(Name));
-    curl_easy_setopt(Curl, CURLOPT_WRITEFUNCTION, WriteToDevice);
-    curl_easy_setopt(Curl, CURLOPT_WRITEDATA, static_cast<QIODevice*>(&File));
+    lib().easy_setopt(Curl, CURLOPT_WRITEFUNCTION, WriteToDevice);
+    lib().easy_setopt(Curl, CURLOPT_WRITEDATA, static_cast<QIODevice*>(&File));
     if (!Perform(Curl)) {
         File.cancelWriting();
         return false;
@@ -257,37 +279,41 @@ bool TFtpClient::GetToFile(const QString& Name, const QString& Path)
 
 bool TFtpClient::PutFile(const QString& Path, const QString& Name)
 {
+    if (!Ready())
+        return false;
     QFile File(Path);
     if (!File.open(QIODevice::ReadOnly)) {
         FError = File.errorString();
         return false;
     }
     CURL* Curl = static_cast<CURL*>(Prepare(Name));
-    curl_easy_setopt(Curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(Curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
-    curl_easy_setopt(Curl, CURLOPT_READFUNCTION, ReadFromDevice);
-    curl_easy_setopt(Curl, CURLOPT_READDATA, static_cast<QIODevice*>(&File));
-    curl_easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(File.size()));
+    lib().easy_setopt(Curl, CURLOPT_UPLOAD, 1L);
+    lib().easy_setopt(Curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+    lib().easy_setopt(Curl, CURLOPT_READFUNCTION, ReadFromDevice);
+    lib().easy_setopt(Curl, CURLOPT_READDATA, static_cast<QIODevice*>(&File));
+    lib().easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(File.size()));
     return Perform(Curl);
 }
 
 bool TFtpClient::PutData(const QString& Name, const QByteArray& Data)
 {
+    if (!Ready())
+        return false;
     QByteArray Copy = Data;
     struct TReader {
         const QByteArray* Bytes;
         qsizetype At = 0;
     } Reader{&Copy};
     CURL* Curl = static_cast<CURL*>(Prepare(Name));
-    curl_easy_setopt(Curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(Curl, CURLOPT_READFUNCTION, +[](char* Buffer, size_t Size, size_t Count, void* User) -> size_t {
+    lib().easy_setopt(Curl, CURLOPT_UPLOAD, 1L);
+    lib().easy_setopt(Curl, CURLOPT_READFUNCTION, +[](char* Buffer, size_t Size, size_t Count, void* User) -> size_t {
         auto* R = static_cast<TReader*>(User);
         const qsizetype N = qMin(qsizetype(Size * Count), R->Bytes->size() - R->At);
         memcpy(Buffer, R->Bytes->constData() + R->At, size_t(N));
         R->At += N;
         return size_t(N);
     });
-    curl_easy_setopt(Curl, CURLOPT_READDATA, &Reader);
-    curl_easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(Copy.size()));
+    lib().easy_setopt(Curl, CURLOPT_READDATA, &Reader);
+    lib().easy_setopt(Curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(Copy.size()));
     return Perform(Curl);
 }

@@ -45,6 +45,9 @@ public:
     int LowSpeedSeconds = borvik::limits::LowSpeedSeconds;
 
 private:
+    // False, with the reason in LastError, when there is no handle (the
+    // HTTP module could not be loaded).
+    bool Ready();
     void* Prepare(const QString& Name);
     bool Perform(void* Curl, qint64 MaxDownload = -1);
 
@@ -54,5 +57,6 @@ private:
     void* FMulti = nullptr;
     std::shared_ptr<struct TWatch> FWatch;  // the running transfer's progress
     QString FError;
+    QString FMissing;
     long FLastCode = 0;
 };

@@ -204,6 +204,9 @@ void CleanupOldProgram(const QString& ProgramPath)
     QFile::remove(Program.absolutePath() + u'/' + Program.completeBaseName() + QStringLiteral(".old"));
     QFile::remove(ProgramPath + QStringLiteral(".old"));
     QDir Folder(Program.absolutePath());
-    for (const QString& Name : Folder.entryList({QStringLiteral(".borvik-update-*")}, QDir::Files | QDir::Hidden))
-        Folder.remove(Name);
+    // Compared by hand: a name filter is a regular expression, and this
+    // runs at start, before the login window is painted.
+    for (const QString& Name : Folder.entryList(QDir::Files | QDir::Hidden))
+        if (Name.startsWith(QLatin1String(".borvik-update-"), Qt::CaseInsensitive))
+            Folder.remove(Name);
 }

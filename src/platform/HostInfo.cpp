@@ -2,10 +2,10 @@
 
 #include "platform/BuildConfig.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
-
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <vector>
@@ -36,12 +36,23 @@ QString GetWindowsUserName()
 
 QString GetLocalIPAddress()
 {
+    // The resolver's own order, first IPv4 address (plain getaddrinfo: the
+    // network library is not loaded for one lookup).
     const QString name = GetComputerNameText();
     if (!name.isEmpty()) {
-        const QHostInfo info = QHostInfo::fromName(name);
-        for (const QHostAddress& a : info.addresses()) {
-            if (a.protocol() == QAbstractSocket::IPv4Protocol)
-                return a.toString();
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(name.toLocal8Bit().constData(), nullptr, &hints, &found) == 0) {
+            QString text;
+            char buf[INET_ADDRSTRLEN] = {};
+            if (found && found->ai_family == AF_INET
+                && inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, buf, sizeof buf))
+                text = QString::fromLatin1(buf);
+            freeaddrinfo(found);
+            if (!text.isEmpty())
+                return text;
         }
     }
     return QStringLiteral("No. IP Address");

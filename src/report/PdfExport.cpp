@@ -9,12 +9,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
+#include "modules/PdfModule.h"
+#include "platform/Modules.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace borvik::report {
 
@@ -122,117 +120,45 @@ bool hasOutline(const PreparedReport& report)
                        [](const PreparedPage& p) { return !p.outline.isEmpty(); });
 }
 
-// The outline of the pages' entries under the catalogue: each entry goes
-// to the top of its band on its page; every level is open.
-void addOutline(QPDF& pdf, const PreparedReport& report)
-{
-    const std::vector<QPDFObjectHandle>& pdfPages = pdf.getAllPages();
-    struct Item {
-        QPDFObjectHandle h;
-        int parent = -1;
-        std::vector<int> kids;
-    };
-    std::vector<Item> items;
-    std::vector<int> top, open;
-    auto rootOutline = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    rootOutline.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-    for (std::size_t p = 0; p < report.pages.size() && p < pdfPages.size(); ++p) {
-        QPDFObjectHandle page = pdfPages[p];
-        double height = report.pages[p].size.height() * 72.0 / kPixelsPerInch;
-        QPDFObjectHandle box = page.getKey("/MediaBox");
-        if (box.isArray() && box.getArrayNItems() == 4 && box.getArrayItem(3).isNumber())
-            height = box.getArrayItem(3).getNumericValue();
-        for (const OutlineEntry& e : report.pages[p].outline) {
-            // A level deeper than the one open below it hangs on the last.
-            const int level = std::clamp(e.level, 0, int(open.size()));
-            open.resize(std::size_t(level));
-            Item item;
-            item.parent = open.empty() ? -1 : open.back();
-            item.h = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            item.h.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(e.text.simplified().toStdString()));
-            const double y = std::max(0.0, height - e.y * 72.0 / kPixelsPerInch);
-            item.h.replaceKey("/Dest", QPDFObjectHandle::newArray({page, QPDFObjectHandle::newName("/XYZ"),
-                                                                   QPDFObjectHandle::newNull(),
-                                                                   QPDFObjectHandle::newReal(y, 2),
-                                                                   QPDFObjectHandle::newNull()}));
-            const int index = int(items.size());
-            (item.parent < 0 ? top : items[std::size_t(item.parent)].kids).push_back(index);
-            items.push_back(std::move(item));
-            open.push_back(index);
-        }
-    }
-    // Descendants come after their parent: counted from the end.
-    std::vector<long long> shown(items.size(), 0);
-    for (std::size_t i = items.size(); i-- > 0;)
-        for (int k : items[i].kids)
-            shown[i] += 1 + shown[std::size_t(k)];
-    auto link = [&](QPDFObjectHandle parent, const std::vector<int>& kids) {
-        if (kids.empty())
-            return;
-        parent.replaceKey("/First", items[std::size_t(kids.front())].h);
-        parent.replaceKey("/Last", items[std::size_t(kids.back())].h);
-        for (std::size_t k = 0; k < kids.size(); ++k) {
-            QPDFObjectHandle h = items[std::size_t(kids[k])].h;
-            h.replaceKey("/Parent", parent);
-            if (k > 0)
-                h.replaceKey("/Prev", items[std::size_t(kids[k - 1])].h);
-            if (k + 1 < kids.size())
-                h.replaceKey("/Next", items[std::size_t(kids[k + 1])].h);
-        }
-    };
-    long long total = 0;
-    for (int k : top)
-        total += 1 + shown[std::size_t(k)];
-    link(rootOutline, top);
-    rootOutline.replaceKey("/Count", QPDFObjectHandle::newInteger(total));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        link(items[i].h, items[i].kids);
-        if (shown[i] > 0)
-            items[i].h.replaceKey("/Count", QPDFObjectHandle::newInteger(shown[i]));
-    }
-    QPDFObjectHandle root = pdf.getRoot();
-    root.replaceKey("/Outlines", rootOutline);
-    root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
-}
-
 // What Qt's writer cannot say: the outline, the viewer preferences and the
-// permissions. The part file is rewritten through qpdf when any is asked.
+// permissions. The part file is rewritten through the PDF module (qpdf)
+// when any is asked.
 Status addStructure(const QString& part, const QString& fileName, const PreparedReport& report, const PdfOptions& o)
 {
     const bool outline = hasOutline(report);
     if (!outline && !o.fitWindow && !o.centerWindow && !o.protect)
         return Status::ok();
+    QString missing;
+    const auto* module = Module<modules::TPdfModule>("pdf", &borvik_module_pdf, &missing);
+    if (!module)
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať: %2")).arg(fileName, missing));
     const QString rewritten = part + QStringLiteral(".q");
-    // qpdf keeps the names and passwords it is given: they live until the
-    // file is written.
-    const QByteArray source = QFile::encodeName(part), target = QFile::encodeName(rewritten);
+    modules::TPdfStructure pdf;
+    pdf.Source = QFile::encodeName(part).toStdString();
+    pdf.Target = QFile::encodeName(rewritten).toStdString();
+    if (outline) {
+        for (const PreparedPage& page : report.pages) {
+            modules::TPdfPageOutline& p = pdf.Pages.emplace_back();
+            p.Height = page.size.height() * 72.0 / kPixelsPerInch;
+            for (const OutlineEntry& e : page.outline)
+                p.Entries.push_back({e.text.simplified().toStdString(), e.level, e.y * 72.0 / kPixelsPerInch});
+        }
+    }
+    pdf.FitWindow = o.fitWindow;
+    pdf.CenterWindow = o.centerWindow;
+    pdf.Protect = o.protect;
+    pdf.AllowCopy = o.allowCopy;
+    pdf.AllowModify = o.allowModify;
+    pdf.AllowAnnotate = o.allowAnnotate;
+    pdf.AllowPrint = o.allowPrint;
     // Nobody knows the owner password: the permissions hold.
-    const QByteArray owner = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
-                             + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(source.constData());
-        if (outline)
-            addOutline(pdf, report);
-        if (o.fitWindow || o.centerWindow) {
-            QPDFObjectHandle prefs = QPDFObjectHandle::newDictionary();
-            if (o.fitWindow)
-                prefs.replaceKey("/FitWindow", QPDFObjectHandle::newBool(true));
-            if (o.centerWindow)
-                prefs.replaceKey("/CenterWindow", QPDFObjectHandle::newBool(true));
-            pdf.getRoot().replaceKey("/ViewerPreferences", prefs);
-        }
-        QPDFWriter writer(pdf, target.constData());
-        if (o.protect) {
-            writer.setR6EncryptionParameters("", owner.constData(), true, o.allowCopy, o.allowModify, o.allowAnnotate,
-                                             o.allowAnnotate, o.allowModify,
-                                             o.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);
-        }
-        writer.write();
-    } catch (const std::exception& e) {
+    pdf.OwnerPassword = (QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+                         + QByteArray::number(QRandomGenerator::system()->generate64(), 16))
+                            .toStdString();
+    std::string error;
+    if (!module->Rewrite(pdf, &error)) {
         QFile::remove(rewritten);
-        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať: %2")).arg(fileName, QString::fromLocal8Bit(e.what())));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať: %2")).arg(fileName, QString::fromLocal8Bit(error)));
     }
     if (!QFile::remove(part) || !QFile::rename(rewritten, part)) {
         QFile::remove(rewritten);

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <unordered_map>
 
-#include <xlsxwriter.h>
+#include "modules/XlsxModule.h"
+
+using borvik::modules::xlsx;
 
 namespace borvik::report {
 
@@ -40,24 +42,24 @@ public:
         auto it = m_formats.find(s);
         if (it != m_formats.end())
             return it->second;
-        lxw_format* f = workbook_add_format(m_wb);
+        lxw_format* f = xlsx()->workbook_add_format(m_wb);
         if (!s.fontName.isEmpty())
-            format_set_font_name(f, s.fontName.toUtf8().constData());
+            xlsx()->format_set_font_name(f, s.fontName.toUtf8().constData());
         if (s.fontPoints > 0)
-            format_set_font_size(f, s.fontPoints);
+            xlsx()->format_set_font_size(f, s.fontPoints);
         if (s.bold)
-            format_set_bold(f);
+            xlsx()->format_set_bold(f);
         if (s.italic)
-            format_set_italic(f);
+            xlsx()->format_set_italic(f);
         if (s.underline)
-            format_set_underline(f, LXW_UNDERLINE_SINGLE);
+            xlsx()->format_set_underline(f, LXW_UNDERLINE_SINGLE);
         if (s.strikeOut)
-            format_set_font_strikeout(f);
+            xlsx()->format_set_font_strikeout(f);
         if (s.textColor.isValid())
-            format_set_font_color(f, lxwColor(s.textColor));
+            xlsx()->format_set_font_color(f, lxwColor(s.textColor));
         if (s.fill.isValid()) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_fg_color(f, lxwColor(s.fill));
+            xlsx()->format_set_pattern(f, LXW_PATTERN_SOLID);
+            xlsx()->format_set_fg_color(f, lxwColor(s.fill));
         }
         auto border = [f](const SheetBorder& b, void (*line)(lxw_format*, uint8_t), void (*color)(lxw_format*, lxw_color_t)) {
             if (b.line == SheetLine::None)
@@ -66,20 +68,20 @@ public:
             if (b.color.isValid())
                 color(f, lxwColor(b.color));
         };
-        border(s.left, format_set_left, format_set_left_color);
-        border(s.right, format_set_right, format_set_right_color);
-        border(s.top, format_set_top, format_set_top_color);
-        border(s.bottom, format_set_bottom, format_set_bottom_color);
+        border(s.left, xlsx()->format_set_left, xlsx()->format_set_left_color);
+        border(s.right, xlsx()->format_set_right, xlsx()->format_set_right_color);
+        border(s.top, xlsx()->format_set_top, xlsx()->format_set_top_color);
+        border(s.bottom, xlsx()->format_set_bottom, xlsx()->format_set_bottom_color);
         switch (s.hAlign) {
-        case HAlign::Right: format_set_align(f, LXW_ALIGN_RIGHT); break;
-        case HAlign::Center: format_set_align(f, LXW_ALIGN_CENTER); break;
+        case HAlign::Right: xlsx()->format_set_align(f, LXW_ALIGN_RIGHT); break;
+        case HAlign::Center: xlsx()->format_set_align(f, LXW_ALIGN_CENTER); break;
         default: break;
         }
-        format_set_align(f, lxwVAlign(s.vAlign));
+        xlsx()->format_set_align(f, lxwVAlign(s.vAlign));
         if (s.wrap)
-            format_set_text_wrap(f);
+            xlsx()->format_set_text_wrap(f);
         if (!s.numberFormat.isEmpty())
-            format_set_num_format(f, s.numberFormat.toUtf8().constData());
+            xlsx()->format_set_num_format(f, s.numberFormat.toUtf8().constData());
         m_formats.emplace(s, f);
         return f;
     }
@@ -97,22 +99,22 @@ void writeSheet(lxw_worksheet* ws, const SheetGrid& g, Formats& formats, const S
     // Pixels to Excel's units: characters of the default font (about 7 px)
     // and points.
     for (std::size_t c = 0; c < g.columnWidths.size(); ++c)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(0.1, g.columnWidths[c] / 7.0), nullptr);
+        xlsx()->worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(0.1, g.columnWidths[c] / 7.0), nullptr);
     for (std::size_t r = 0; r < g.rowHeights.size(); ++r)
-        worksheet_set_row(ws, lxw_row_t(r), std::max(1.0, g.rowHeights[r] * 0.75), nullptr);
+        xlsx()->worksheet_set_row(ws, lxw_row_t(r), std::max(1.0, g.rowHeights[r] * 0.75), nullptr);
     if (paper.code)
-        worksheet_set_paper(ws, uint8_t(paper.code));
+        xlsx()->worksheet_set_paper(ws, uint8_t(paper.code));
     if (paper.landscape)
-        worksheet_set_landscape(ws);
+        xlsx()->worksheet_set_landscape(ws);
     if (onePage) {
-        worksheet_fit_to_pages(ws, 1, 1);
+        xlsx()->worksheet_fit_to_pages(ws, 1, 1);
     } else if (!g.pageBreaks.empty()) {
         std::vector<lxw_row_t> breaks;
         for (int row : g.pageBreaks)
             if (breaks.size() < LXW_BREAKS_MAX)
                 breaks.push_back(lxw_row_t(row));
         breaks.push_back(0);
-        worksheet_set_h_pagebreaks(ws, breaks.data());
+        xlsx()->worksheet_set_h_pagebreaks(ws, breaks.data());
     }
     std::vector<lxw_format*> looks(g.styles.size());
     for (std::size_t i = 0; i < g.styles.size(); ++i)
@@ -123,13 +125,13 @@ void writeSheet(lxw_worksheet* ws, const SheetGrid& g, Formats& formats, const S
         const auto col = lxw_col_t(c.col);
         // The range takes the look, its first cell the value.
         if (c.merged())
-            worksheet_merge_range(ws, row, col, lxw_row_t(c.lastRow), lxw_col_t(c.lastCol), "", f);
+            xlsx()->worksheet_merge_range(ws, row, col, lxw_row_t(c.lastRow), lxw_col_t(c.lastCol), "", f);
         if (c.isNumber && std::isfinite(c.number))
-            worksheet_write_number(ws, row, col, c.number, f);
+            xlsx()->worksheet_write_number(ws, row, col, c.number, f);
         else if (!c.text.isEmpty())
-            worksheet_write_string(ws, row, col, c.text.toUtf8().constData(), f);
+            xlsx()->worksheet_write_string(ws, row, col, c.text.toUtf8().constData(), f);
         else if (!c.merged())
-            worksheet_write_blank(ws, row, col, f);
+            xlsx()->worksheet_write_blank(ws, row, col, f);
     }
 }
 
@@ -140,8 +142,11 @@ bool fitsSheet(const SheetGrid& g)
 
 Status writeXlsx(const PreparedReport& report, const QString& part, const QString& fileName, const SheetOptions& options)
 {
+    QString missing;
+    if (!borvik::modules::XlsxModule(&missing))
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať: %2")).arg(fileName, missing));
     const QByteArray name = QFile::encodeName(part);
-    lxw_workbook* wb = workbook_new(name.constData());
+    lxw_workbook* wb = xlsx()->workbook_new(name.constData());
     if (!wb)
         return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     QByteArray title = options.title.toUtf8(), author = options.author.toUtf8(),
@@ -151,12 +156,12 @@ Status writeXlsx(const PreparedReport& report, const QString& part, const QStrin
     props.author = author.data();
     props.company = company.data();
     props.comments = comment.data();
-    workbook_set_properties(wb, &props);
+    xlsx()->workbook_set_properties(wb, &props);
     Formats formats(wb);
     const double tol = std::max(0.01, options.inaccuracyMm * kPixelsPerMm);
     const Status tooLarge = Status::fail(engineText(QStringLiteral("Zostava je príliš veľká pre hárok Excel 2007 +")));
     auto stop = [&](const Status& s) {
-        lxw_workbook_free(wb);
+        xlsx()->lxw_workbook_free(wb);
         return s;
     };
     if (options.sheetPerPage) {
@@ -166,7 +171,7 @@ Status writeXlsx(const PreparedReport& report, const QString& part, const QStrin
             if (!fitsSheet(g))
                 return stop(tooLarge);
             names << sheetNameOf(options.pageSheetName.arg(p + 1), names);
-            lxw_worksheet* ws = workbook_add_worksheet(wb, names.last().toUtf8().constData());
+            lxw_worksheet* ws = xlsx()->workbook_add_worksheet(wb, names.last().toUtf8().constData());
             if (!ws)
                 return stop(Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName)));
             writeSheet(ws, g, formats, sheetPaper(report.pages[std::size_t(p)]), true);
@@ -177,16 +182,16 @@ Status writeXlsx(const PreparedReport& report, const QString& part, const QStrin
         const SheetGrid g = buildSheetGrid(report.pages, 0, report.pageCount() - 1, tol);
         if (!fitsSheet(g))
             return stop(tooLarge);
-        lxw_worksheet* ws = workbook_add_worksheet(wb, sheetNameOf(options.sheetName, {}).toUtf8().constData());
+        lxw_worksheet* ws = xlsx()->workbook_add_worksheet(wb, sheetNameOf(options.sheetName, {}).toUtf8().constData());
         if (!ws)
             return stop(Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName)));
         writeSheet(ws, g, formats, sheetPaper(report.pages.front()), false);
         if (options.progress && !options.progress(report.pageCount(), report.pageCount()))
             return stop(Status::fail(engineText(QStringLiteral("Export bol zrušený"))));
     }
-    const lxw_error err = workbook_close(wb);
+    const lxw_error err = xlsx()->workbook_close(wb);
     if (err != LXW_NO_ERROR)
-        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať: %2")).arg(fileName, QString::fromUtf8(lxw_strerror(err))));
+        return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať: %2")).arg(fileName, QString::fromUtf8(xlsx()->lxw_strerror(err))));
     return Status::ok();
 }
 

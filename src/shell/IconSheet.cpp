@@ -3,8 +3,9 @@
 #include "platform/BoundedRead.h"
 #include "platform/Limits.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QRegularExpression>
+#include <QImageReader>
 
 #include <array>
 
@@ -126,8 +127,20 @@ QByteArray AddPngTextChunk(const QByteArray& Png, const QByteArray& Keyword, con
 
 QStringList SplitIconNames(const QString& Text)
 {
-    static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
-    return Text.split(separators, Qt::SkipEmptyParts);
+    // By hand: a regular expression here was the only one before the login
+    // window painted, and its engine's start cost memory of its own.
+    QStringList names;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= Text.size(); ++i) {
+        const bool separator = i == Text.size() || Text[i] == u';' || Text[i].isSpace();
+        if (separator && start >= 0) {
+            names.append(Text.mid(start, i - start));
+            start = -1;
+        } else if (!separator && start < 0) {
+            start = i;
+        }
+    }
+    return names;
 }
 
 TIconSheet DecodeIconSheet(const QByteArray& Png, int Size)
@@ -136,8 +149,14 @@ TIconSheet DecodeIconSheet(const QByteArray& Png, int Size)
     sheet.Error = pngStructureError(Png, Size);
     if (!sheet.Error.isEmpty())
         return sheet;
+    // PNG only: a reader left to guess asks every image plugin installed
+    // (SVG, JPEG, ...) first, loading each with its libraries.
+    QByteArray bytes = Png;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "PNG");
+    reader.setAutoDetectImageFormat(false);
     QImage image;
-    if (!image.loadFromData(Png, "PNG")) {
+    if (!reader.read(&image)) {
         sheet.Error = QStringLiteral("The icon sheet is not a readable PNG image.");
         return sheet;
     }

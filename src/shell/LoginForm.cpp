@@ -232,7 +232,12 @@ void TLoginForm::LoadRecentServers()
 void TLoginForm::showEvent(QShowEvent* Event)
 {
     QWidget::showEvent(Event);
-    StartIconLoaders();
+    // The spinner turns from the first paint; the sheets are read once the
+    // window has painted (paintEvent), so that reading them does not delay it.
+    if (!FLoadersStarted) {
+        FProgressImage->show();
+        FProgressImage->Start();
+    }
 }
 
 void TLoginForm::StartIconLoaders()
@@ -419,10 +424,16 @@ void TLoginForm::mouseMoveEvent(QMouseEvent* Event)
 
 void TLoginForm::paintEvent(QPaintEvent* Event)
 {
-    if (FBuildMain && !FMainQueued) {
+    if (!FPainted) {
         // Queued: runs after this paint and the window's flush to the screen.
-        FMainQueued = true;
-        QMetaObject::invokeMethod(this, [this] { MainWindow(); }, Qt::QueuedConnection);
+        FPainted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                StartIconLoaders();
+                MainWindow();
+            },
+            Qt::QueuedConnection);
     }
     QWidget::paintEvent(Event);
     QPainter p(this);

@@ -1,8 +1,8 @@
 #pragma once
 // The login window: server (database) name, login name, password and
 // interface language, the login history, and the session start on
-// "Prihlásiť" (the sequence itself is TLoginSession). While it is shown the
-// two icon sheet loaders run; the session start waits for both.
+// "Prihlásiť" (the sequence itself is TLoginSession). Once it has painted,
+// the two icon sheet loaders run; the session start waits for both.
 //
 // Closing it before a successful login closes the main window, which ends the
 // program.
@@ -64,7 +64,7 @@ public:
     // The main window, built now if it is not yet.
     TFormMain* MainWindow();
 
-    // Starts the icon loaders (FormShow); later calls do nothing.
+    // Starts the icon loaders (after the first paint); later calls do nothing.
     void StartIconLoaders();
     // Runs the event loop until both loaders have reported.
     void WaitForIcons();
@@ -87,7 +87,7 @@ private:
 
     QPointer<TFormMain> FMain;
     std::function<TFormMain*()> FBuildMain;
-    bool FMainQueued = false;
+    bool FPainted = false;
     TProgressSpinner* FProgressImage = nullptr;
     bool FLoadersStarted = false;
     // The session start is running (its waits let events in): a second

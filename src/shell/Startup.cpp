@@ -10,9 +10,11 @@
 #include "api/CrmApi.h"
 #include "gui/ServerWait.h"
 #include "gui/WindowBusy.h"
+#include "platform/Modules.h"
 #include "script/StdClasses.h"
 #include "script/Supervision.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QWidget>
 
@@ -47,6 +49,9 @@ void StopScriptsOfWindow(QWidget* Window)
 
 void InstallProgramHooks(TDataForm* Data)
 {
+    // The code behind PDF writing, the server's HTTP and the spreadsheets
+    // comes from the program's own modules beside it, loaded at first use.
+    borvik::InstallModuleLoader(QCoreApplication::applicationDirPath(), &TranslateText);
     // Reports run from grid rows, form buttons and scripts.
     InstallReportActions(Data);
     InstallGridHooks(Data);

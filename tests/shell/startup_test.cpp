@@ -15,14 +15,17 @@
 #include "report/runner/ReportDialog.h"
 #include "script/host/ScriptWatch.h"
 #include "shell/FormMain.h"
+#include "shell/ImgThread.h"
 #include "shell/LoginForm.h"
 #include "shell/Startup.h"
 #include "platform/Cancellation.h"
+#include "platform/Modules.h"
 #include "support/WhenShown.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -58,6 +61,17 @@ TEST(Startup, FillsEveryHook)
     EXPECT_EQ(Looked, QStringList{QStringLiteral("Zostava nemá stranu")});
     // The designer's preview prints and exports through the report window's commands.
     EXPECT_TRUE(borvik::report::previewCommandRunner());
+    // The program's modules are looked for beside it, their failure told
+    // through the same lookup.
+    EXPECT_EQ(borvik::ModuleFolder(), QCoreApplication::applicationDirPath());
+    Looked.clear();
+    Api.OnLookup = [&Looked](const QString& Text, const QString&, bool) { Looked << Text; };
+    QString Missing;
+    EXPECT_EQ(borvik::LoadModule("none", nullptr, 1, &Missing), nullptr);
+    Api.OnLookup = nullptr;
+    EXPECT_TRUE(Looked.contains(QStringLiteral("Súčasť programu %1 sa nedá načítať (%2). Preinštalujte program.")));
+    EXPECT_TRUE(Missing.contains(QCoreApplication::applicationDirPath() + QStringLiteral("/libborvik_none.so")))
+        << Missing.toStdString();
     const auto Watch = borvik::script::scriptWatch();
     EXPECT_TRUE(Watch.running && Watch.finished);
     const auto Writes = borvik::script::confinedWrites();
@@ -368,8 +382,9 @@ TEST(Startup, ADialogPageShownAgainAndAgainBringsTheStopWindow)
 }
 
 // The login window comes first: the main window, hidden until the login
-// succeeds, is built only once the login window has painted, and never when
-// the login window is closed before.
+// succeeds, is built only once the login window has painted (the icon sheets
+// are read from then on too), and never when the login window is closed
+// before.
 TEST(Startup, TheMainWindowIsBuiltAfterTheLoginWindowHasPainted)
 {
     TCrmApi Api;
@@ -377,16 +392,22 @@ TEST(Startup, TheMainWindowIsBuiltAfterTheLoginWindowHasPainted)
     QPointer<TFormMain> Main;
     int Built = 0;
     bool PaintedFirst = false;
+    qsizetype LoadersFirst = 0;
     QPointer<TLoginForm> Login = new TLoginForm([&] {
         ++Built;
         PaintedFirst = Login && Login->isVisible() && !Login->visibleRegion().isEmpty();
+        LoadersFirst = Login->findChildren<TImgThread*>().size();
         Main = new TFormMain;
         return Main.data();
     });
     Login->show();
+    // Nor are the icon sheets read before: they start with the main window.
     EXPECT_EQ(Built, 0);
+    EXPECT_EQ(Login->findChildren<TImgThread*>().size(), 0);
     QTRY_COMPARE(Built, 1);
     EXPECT_TRUE(PaintedFirst);
+    EXPECT_EQ(LoadersFirst, 2);
+    QTRY_COMPARE(Login->ImgDone, 2);
     ASSERT_TRUE(Main);
     EXPECT_FALSE(Main->isVisible());
     EXPECT_EQ(Login->MainWindow(), Main.data());
