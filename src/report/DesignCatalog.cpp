@@ -48,6 +48,9 @@ bool isControl(const TemplateNode& node)
 
 QString nameOf(const char* key) { return QString::fromLatin1(key); }
 
+// A font kept under a prefix ("Highlight.Font" in Highlight.Font.Name...).
+QString fontPrefix(const PropertyDef& d) { return d.key.chopped(std::min<qsizetype>(d.key.size(), 4)); }
+
 DesignerTool toolOf(const ObjectKind& k)
 {
     return DesignerTool{k.tagName(),
@@ -140,8 +143,11 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
         // Objects, also those the designer only moves.
         out << PropertyDef::of(common::Name);
         addRows(out, kPosition);
-        if (const ObjectKind* known = objectKind(tag))
+        if (const ObjectKind* known = objectKind(tag)) {
             addRows(out, known->rows);
+            if (known->rowsOf)
+                addRows(out, known->rowsOf(node));
+        }
     }
     addEvents(out, eventsOf(node));
     return out;
@@ -168,11 +174,13 @@ QString propertyValue(const TemplateNode& node, const PropertyDef& d)
         return a->readValue(node, *a);
     switch (d.type) {
     case Type::Font: {
-        const double px = templateFontPixels(common::FontHeight.text(node),
+        const QString prefix = fontPrefix(d);
+        const auto get = [&](const Attribute& a) { return node.attr(prefix + a.name()); };
+        const double px = templateFontPixels(get(common::FontHeight),
                                              fontPixelsOfHeight(templateNumber(QString::fromLatin1(common::FontHeight.fallback))));
-        const QString family = common::FontName.text(node);
+        const QString family = get(common::FontName);
         return fontValue(family.isEmpty() ? QString::fromLatin1(common::FontName.fallback) : family, px,
-                         templateFontStyle(common::FontStyle.text(node)));
+                         templateFontStyle(get(common::FontStyle)));
     }
     case Type::Frame:
         return QString::number(templateFrameLines(node.attr(d.key)));
@@ -194,10 +202,12 @@ AttributeList propertyAttributes(const TemplateNode& node, const PropertyDef& d,
         const QStringList parts = value.split(QLatin1Char('|'));
         if (parts.size() != 3)
             return {};
-        AttributeList out{common::FontName(parts[0]), common::FontHeight(templateNumberText(-parts[1].toDouble())),
-                          common::FontStyle(parts[2])};
+        const QString prefix = fontPrefix(d);
+        AttributeList out{{prefix + common::FontName.name(), parts[0]},
+                          {prefix + common::FontHeight.name(), templateNumberText(-parts[1].toDouble())},
+                          {prefix + common::FontStyle.name(), parts[2]}};
         // A memo that took its band's font keeps the one chosen now.
-        if (common::ParentFont.in(node))
+        if (prefix.isEmpty() && common::ParentFont.in(node))
             out << common::ParentFont(QStringLiteral("False"));
         return out;
     }
@@ -234,9 +244,22 @@ QFont fontOfValue(const QString& value)
     return f;
 }
 
+double fontPixelsOfValue(const QString& value) { return value.section(QLatin1Char('|'), 1, 1).toDouble(); }
+
+double fontPointsOfPixels(double pixels)
+{
+    const double points = pixels * 72.0 / kPixelsPerInch;
+    const double half = std::round(points * 2) / 2;
+    if (std::abs(points - half) < 1e-6)
+        return std::max(0.5, half);
+    return std::max(1.0, std::round(points));
+}
+
+double fontPixelsOfPoints(double points) { return std::max(1.0, std::round(points * kPixelsPerInch / 72.0)); }
+
 QString fontValueOf(const QFont& font)
 {
-    const double px = font.pixelSize() > 0 ? font.pixelSize() : std::round(font.pointSizeF() * kPixelsPerInch / 72.0);
+    const double px = font.pixelSize() > 0 ? font.pixelSize() : fontPixelsOfPoints(font.pointSizeF());
     int style = 0;
     if (font.bold())
         style |= FontBold;

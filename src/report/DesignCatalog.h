@@ -57,6 +57,9 @@ struct PropertyDef {
     const Attribute* attribute = nullptr;
 
     static PropertyDef of(const Attribute& attribute);
+    // The key within its element: the attribute, with the child element
+    // before it where it lives in one ("TfrxHighlight.Condition").
+    QString id() const { return child.isEmpty() ? key : child + QLatin1Char('.') + key; }
 };
 
 // The properties of an element (report, page, band, object or control),
@@ -80,6 +83,13 @@ AttributeList propertyAttributes(const TemplateNode& node, const PropertyDef& de
 QString fontValue(const QString& family, double pixels, int style);
 QFont fontOfValue(const QString& value);
 QString fontValueOf(const QFont& font);
+// The pixels of a font value.
+double fontPixelsOfValue(const QString& value);
+// Templates keep a font's size in whole pixels at 96 dpi, authors choose
+// points: a size chosen in whole or half points reads back as chosen, and
+// any other stored size as its nearest whole point.
+double fontPointsOfPixels(double pixels);
+double fontPixelsOfPoints(double points);
 
 // The event attributes of an element, e.g. "OnBeforePrint".
 QStringList eventsOf(const TemplateNode& node);
