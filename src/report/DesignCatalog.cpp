@@ -51,6 +51,28 @@ QString nameOf(const char* key) { return QString::fromLatin1(key); }
 // A font kept under a prefix ("Highlight.Font" in Highlight.Font.Name...).
 QString fontPrefix(const PropertyDef& d) { return d.key.chopped(std::min<qsizetype>(d.key.size(), 4)); }
 
+// The font value of the Font.* attributes under prefix; what they do not
+// name comes from under's own font (a highlight's from its memo's), else
+// from the format's defaults.
+QString fontValueIn(const TemplateNode& node, const QString& prefix, const TemplateNode* under)
+{
+    QString family = QString::fromLatin1(common::FontName.fallback);
+    double px = fontPixelsOfHeight(templateNumber(QString::fromLatin1(common::FontHeight.fallback)));
+    int style = 0;
+    if (under) {
+        const QStringList own = fontValueIn(*under, QString(), nullptr).split(QLatin1Char('|'));
+        family = own.value(0);
+        px = own.value(1).toDouble();
+        style = own.value(2).toInt();
+    }
+    if (const QString name = node.attr(prefix + common::FontName.name()); !name.isEmpty())
+        family = name;
+    px = templateFontPixels(node.attr(prefix + common::FontHeight.name()), px);
+    if (const QString styles = node.attr(prefix + common::FontStyle.name()); !styles.isEmpty())
+        style = templateFontStyle(styles);
+    return fontValue(family, px, style);
+}
+
 DesignerTool toolOf(const ObjectKind& k)
 {
     return DesignerTool{k.tagName(),
@@ -167,21 +189,19 @@ QString propertyValue(const TemplateNode& node, const PropertyDef& d)
         const TemplateNode* child = node.child(d.child);
         PropertyDef own = d;
         own.child.clear();
+        // A highlight's font is the memo's where it names none.
+        if (d.type == Type::Font) {
+            static const TemplateNode none;
+            return fontValueIn(child ? *child : none, fontPrefix(own), &node);
+        }
         return child ? propertyValue(*child, own) : d.fallback;
     }
     const Attribute* a = d.attribute;
     if (a && a->readValue)
         return a->readValue(node, *a);
     switch (d.type) {
-    case Type::Font: {
-        const QString prefix = fontPrefix(d);
-        const auto get = [&](const Attribute& a) { return node.attr(prefix + a.name()); };
-        const double px = templateFontPixels(get(common::FontHeight),
-                                             fontPixelsOfHeight(templateNumber(QString::fromLatin1(common::FontHeight.fallback))));
-        const QString family = get(common::FontName);
-        return fontValue(family.isEmpty() ? QString::fromLatin1(common::FontName.fallback) : family, px,
-                         templateFontStyle(get(common::FontStyle)));
-    }
+    case Type::Font:
+        return fontValueIn(node, fontPrefix(d), fontPrefix(d).isEmpty() ? nullptr : &node);
     case Type::Frame:
         return QString::number(templateFrameLines(node.attr(d.key)));
     default:

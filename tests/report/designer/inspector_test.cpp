@@ -171,6 +171,8 @@ TEST(ReportDesignerPropertyList, AHighlightEditedThereIsSavedAndPrintsWhereItsCo
         d.nextFont = bold;
         auto* font = qobject_cast<QPushButton*>(d.inspector()->editor(c.prefix + QStringLiteral("Font")));
         ASSERT_TRUE(font);
+        // Naming no font of its own, the highlight prints in the memo's.
+        EXPECT_EQ(font->text(), QStringLiteral("Arial, 10 pt"));
         font->click();
         EXPECT_EQ(font->text(), QStringLiteral("Arial, 12 pt, tučné"));
         // The memo's own font is left alone.
