@@ -132,6 +132,13 @@ struct Designer {
     }
 };
 
+// A user with a decimal comma, for the test's scope.
+struct SlovakUser {
+    QLocale previous;
+    SlovakUser() { QLocale::setDefault(QLocale(QLocale::Slovak, QLocale::Slovakia)); }
+    ~SlovakUser() { QLocale::setDefault(previous); }
+};
+
 const Primitive* textOf(const QList<Primitive>& texts, const QString& text)
 {
     for (const Primitive& p : texts)
@@ -291,8 +298,7 @@ TEST(ReportDesignerPropertyList, AReportWithoutVariablesGetsTheirElementWithItsF
 // Templates keep font sizes in whole pixels; the author chooses points.
 TEST(ReportDesignerPropertyList, FontSizesReadBackInThePointsChosen)
 {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::Slovak, QLocale::Slovakia));
+    const SlovakUser slovak;
     Designer d;
     TemplateNode* amount = d.node("Amount");
     d.select({amount});
@@ -319,15 +325,13 @@ TEST(ReportDesignerPropertyList, FontSizesReadBackInThePointsChosen)
         EXPECT_EQ(amount->attr(u"Font.Height"), QString::fromLatin1(c.height));
         EXPECT_EQ(font->text(), QString::fromUtf8(c.shown));
     }
-    QLocale::setDefault(previous);
 }
 
 // Positions in the unit of the grid, written as its step is: the user's
 // decimal separator and as many decimals.
 TEST(ReportDesignerPropertyList, NumbersAreWrittenAsTheGridStepIs)
 {
-    const QLocale previous;
-    QLocale::setDefault(QLocale(QLocale::Slovak, QLocale::Slovakia));
+    const SlovakUser slovak;
     Designer d;
     TemplateNode* amount = d.node("Taxed");
     d.select({amount});
@@ -351,5 +355,4 @@ TEST(ReportDesignerPropertyList, NumbersAreWrittenAsTheGridStepIs)
     auto* margin = qobject_cast<QLineEdit*>(d.inspector()->editor(QStringLiteral("LeftMargin")));
     ASSERT_TRUE(margin);
     EXPECT_EQ(margin->text(), QStringLiteral("10"));
-    QLocale::setDefault(previous);
 }
