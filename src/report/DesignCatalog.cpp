@@ -183,10 +183,20 @@ std::optional<PropertyDef> textProperty(const TemplateNode& node)
     return std::nullopt;
 }
 
+TemplateNode* propertyElement(const TemplateNode& node, const PropertyDef& d)
+{
+    if (TemplateNode* direct = node.child(d.child))
+        return direct;
+    for (const auto& c : node.children)
+        if (TemplateNode* inner = c->child(d.child))
+            return inner;
+    return nullptr;
+}
+
 QString propertyValue(const TemplateNode& node, const PropertyDef& d)
 {
     if (!d.child.isEmpty()) {
-        const TemplateNode* child = node.child(d.child);
+        const TemplateNode* child = propertyElement(node, d);
         PropertyDef own = d;
         own.child.clear();
         // A highlight's font is the memo's where it names none.

@@ -69,6 +69,11 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node);
 // one); none for an element without such text.
 std::optional<PropertyDef> textProperty(const TemplateNode& node);
 
+// The element a property of a child element lives in: the first child of
+// its tag, also one inside a collection element of node (a memo's
+// highlights); null when node has none.
+TemplateNode* propertyElement(const TemplateNode& node, const PropertyDef& def);
+
 // The value an attribute has for the inspector: the attribute, or the
 // property's fallback when it is missing. Fonts read as
 // "Name|pixels|style bits"; the fill reads the fill colour wherever the

@@ -785,7 +785,7 @@ bool DesignModel::setProperty(const QList<TemplateNode*>& nodes, const PropertyD
     auto* step = new QUndoCommand(property.caption);
     QList<SetAttributes::Item> items;
     for (TemplateNode* n : nodes) {
-        TemplateNode* target = n->child(property.child);
+        TemplateNode* target = propertyElement(*n, property);
         if (!target) {
             auto made = std::make_unique<TemplateNode>(property.child);
             for (const auto& [name, v] : propertyAttributes(*made, own, value))

@@ -41,7 +41,7 @@ const char* const kTemplate = R"(<?xml version="1.0" encoding="utf-8"?>
 <TfrxReport>%2
   <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" TopMargin="10" RightMargin="10" BottomMargin="10">
     <TfrxMasterData Name="MasterData1" Top="20" Width="718" Height="20" DataSet="Companies">
-      <TfrxMemoView Name="Amount" Left="0" Top="0" Width="100" Height="18" Font.Name="Arial" Font.Height="-13" Font.Style="0" Text="[Companies.&#34;amount&#34;]"%1/>
+      <TfrxMemoView Name="Amount" Left="0" Top="0" Width="100" Height="18" Font.Name="Arial" Font.Height="-13" Font.Style="0" Text="[Companies.&#34;amount&#34;]"%1>%3</TfrxMemoView>
       <TfrxMemoView Name="Taxed" Left="200" Top="0" Width="100" Height="18" Text="[Tax]"/>
     </TfrxMasterData>
   </TfrxReportPage>
@@ -58,7 +58,8 @@ struct Designer {
     TScopedReportDesignerUi ui{MakeUi()};
     std::unique_ptr<TReportDesigner> designer;
 
-    explicit Designer(const QString& amountAttributes = {}, const QString& variables = QString::fromUtf8(kVariables))
+    explicit Designer(const QString& amountAttributes = {}, const QString& variables = QString::fromUtf8(kVariables),
+                      const QString& amountChildren = {})
     {
         companies.addRow({Value(QStringLiteral("Alfa")), Value(10.5)});
         companies.addRow({Value(QStringLiteral("Beta")), Value(4.5)});
@@ -66,7 +67,7 @@ struct Designer {
         source.addDataSource(&companies);
         QFile file(path());
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QString::fromUtf8(kTemplate).arg(amountAttributes, variables).toUtf8());
+        file.write(QString::fromUtf8(kTemplate).arg(amountAttributes, variables, amountChildren).toUtf8());
         file.close();
         designer = std::make_unique<TReportDesigner>(source, path(), QStringLiteral("Zoznam"));
         designer->resize(1400, 900);
@@ -150,23 +151,37 @@ const Primitive* textOf(const QList<Primitive>& texts, const QString& text)
 } // namespace
 
 // A memo keeps its highlight as the element the format's newer designers
-// write, or in the older attributes of the memo: either is edited where it
-// is, the first made when the memo has none.
+// write (also inside a collection element), or in the older attributes of
+// the memo: either is edited where it is, an element made when the memo
+// has none.
 TEST(ReportDesignerPropertyList, AHighlightEditedThereIsSavedAndPrintsWhereItsConditionHolds)
 {
     struct Case {
         const char* what;
-        QString attributes;
+        QString attributes, children;
         QString prefix; // the keys of its rows
     };
+    const QString older = QStringLiteral(R"( Highlight.Condition="Value &lt; 0")");
+    const QString inCollection = QStringLiteral(R"(<Highlights><TfrxHighlight Condition="Value &lt; 0"/></Highlights>)");
     const Case cases[] = {
-        {"no highlight yet", QString(), QStringLiteral("TfrxHighlight.")},
-        {"the older attributes", QStringLiteral(R"( Highlight.Condition="Value &lt; 0")"), QStringLiteral("Highlight.")},
+        {"no highlight yet", {}, {}, QStringLiteral("TfrxHighlight.")},
+        {"the older attributes", older, {}, QStringLiteral("Highlight.")},
+        {"an element in a collection", {}, inCollection, QStringLiteral("TfrxHighlight.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Designer d(c.attributes);
+        Designer d(c.attributes, QString::fromUtf8(kVariables), c.children);
         TemplateNode* amount = d.node("Amount");
+        // Where it is kept.
+        const auto highlights = [amount] {
+            QList<const TemplateNode*> out;
+            if (const TemplateNode* h = amount->child(QStringLiteral("TfrxHighlight")))
+                out << h;
+            for (const auto& collection : amount->children)
+                if (const TemplateNode* h = collection->child(QStringLiteral("TfrxHighlight")))
+                    out << h;
+            return out;
+        };
         d.select({amount});
         const int steps = d.model()->undoStack()->count();
         d.inspector()->commit(c.prefix + QStringLiteral("Condition"), QStringLiteral("Value > 5"));
@@ -187,23 +202,26 @@ TEST(ReportDesignerPropertyList, AHighlightEditedThereIsSavedAndPrintsWhereItsCo
         EXPECT_EQ(amount->attr(u"Font.Style"), QStringLiteral("0"));
         EXPECT_EQ(d.model()->undoStack()->count(), steps + 4);
 
-        // Where the highlight lives.
-        const TemplateNode* element = amount->child(QStringLiteral("TfrxHighlight"));
+        // Edited where it lives.
         if (c.prefix == u"Highlight.") {
-            EXPECT_EQ(element, nullptr);
+            EXPECT_TRUE(highlights().isEmpty());
             EXPECT_EQ(amount->attr(u"Highlight.Condition"), QStringLiteral("Value > 5"));
             EXPECT_EQ(amount->attr(u"Highlight.Font.Style"), QStringLiteral("1"));
         } else {
-            ASSERT_TRUE(element);
-            EXPECT_EQ(element->attr(u"Condition"), QStringLiteral("Value > 5"));
-            EXPECT_EQ(element->attr(u"Font.Height"), QStringLiteral("-16"));
+            ASSERT_EQ(highlights().size(), 1);
+            EXPECT_EQ(highlights()[0]->attr(u"Condition"), QStringLiteral("Value > 5"));
+            EXPECT_EQ(highlights()[0]->attr(u"Font.Height"), QStringLiteral("-16"));
         }
 
         // Undo takes every edit back, the element made for them too.
         for (int i = 0; i < 4; ++i)
             d.model()->undo();
-        EXPECT_EQ(amount->child(QStringLiteral("TfrxHighlight")), nullptr);
-        EXPECT_EQ(amount->attr(u"Highlight.Condition"), c.prefix == u"Highlight." ? QStringLiteral("Value < 0") : QString());
+        EXPECT_EQ(highlights().size(), c.children.isEmpty() ? 0 : 1);
+        const QString before = c.attributes.isEmpty() && c.children.isEmpty() ? QString() : QStringLiteral("Value < 0");
+        EXPECT_EQ(c.prefix == u"Highlight." ? amount->attr(u"Highlight.Condition")
+                  : highlights().isEmpty()  ? QString()
+                                            : highlights()[0]->attr(u"Condition"),
+                  before);
         for (int i = 0; i < 4; ++i)
             d.model()->redo();
 
