@@ -351,8 +351,8 @@ TEST(ReportDesignerPropertyList, NumbersAreWrittenAsTheGridStepIs)
 {
     const SlovakUser slovak;
     Designer d;
-    TemplateNode* amount = d.node("Taxed");
-    d.select({amount});
+    TemplateNode* taxed = d.node("Taxed");
+    d.select({taxed});
     auto* left = qobject_cast<QLineEdit*>(d.inspector()->editor(QStringLiteral("Left")));
     auto* step = d.designer->findChild<QDoubleSpinBox*>(QStringLiteral("gridStep"));
     auto* unit = d.designer->findChild<QComboBox*>(QStringLiteral("gridUnit"));
@@ -363,7 +363,7 @@ TEST(ReportDesignerPropertyList, NumbersAreWrittenAsTheGridStepIs)
     // Typed in the user's format.
     left->setText(QStringLiteral("10,5"));
     emit left->editingFinished();
-    EXPECT_NEAR(DesignModel::objectRect(amount).left(), 10.5 * kPixelsPerMm, 1e-4);
+    EXPECT_NEAR(DesignModel::objectRect(taxed).left(), 10.5 * kPixelsPerMm, 1e-4);
     EXPECT_EQ(left->text(), QStringLiteral("10,50"));
     unit->setCurrentIndex(1);
     EXPECT_EQ(step->text(), QStringLiteral("8,0"));
