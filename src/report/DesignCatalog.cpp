@@ -48,6 +48,31 @@ bool isControl(const TemplateNode& node)
 
 QString nameOf(const char* key) { return QString::fromLatin1(key); }
 
+// A font kept under a prefix ("Highlight.Font" in Highlight.Font.Name...).
+QString fontPrefix(const PropertyDef& d) { return d.key.chopped(std::min<qsizetype>(d.key.size(), 4)); }
+
+// The font value of the Font.* attributes under prefix; what they do not
+// name comes from under's own font (a highlight's from its memo's), else
+// from the format's defaults.
+QString fontValueIn(const TemplateNode& node, const QString& prefix, const TemplateNode* under)
+{
+    QString family = QString::fromLatin1(common::FontName.fallback);
+    double px = fontPixelsOfHeight(templateNumber(QString::fromLatin1(common::FontHeight.fallback)));
+    int style = 0;
+    if (under) {
+        const QStringList own = fontValueIn(*under, QString(), nullptr).split(QLatin1Char('|'));
+        family = own.value(0);
+        px = own.value(1).toDouble();
+        style = own.value(2).toInt();
+    }
+    if (const QString name = node.attr(prefix + common::FontName.name()); !name.isEmpty())
+        family = name;
+    px = templateFontPixels(node.attr(prefix + common::FontHeight.name()), px);
+    if (const QString styles = node.attr(prefix + common::FontStyle.name()); !styles.isEmpty())
+        style = templateFontStyle(styles);
+    return fontValue(family, px, style);
+}
+
 DesignerTool toolOf(const ObjectKind& k)
 {
     return DesignerTool{k.tagName(),
@@ -140,8 +165,11 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node)
         // Objects, also those the designer only moves.
         out << PropertyDef::of(common::Name);
         addRows(out, kPosition);
-        if (const ObjectKind* known = objectKind(tag))
+        if (const ObjectKind* known = objectKind(tag)) {
             addRows(out, known->rows);
+            if (known->rowsOf)
+                addRows(out, known->rowsOf(node));
+        }
     }
     addEvents(out, eventsOf(node));
     return out;
@@ -155,25 +183,35 @@ std::optional<PropertyDef> textProperty(const TemplateNode& node)
     return std::nullopt;
 }
 
+TemplateNode* propertyElement(const TemplateNode& node, const PropertyDef& d)
+{
+    if (TemplateNode* direct = node.child(d.child))
+        return direct;
+    for (const auto& c : node.children)
+        if (TemplateNode* inner = c->child(d.child))
+            return inner;
+    return nullptr;
+}
+
 QString propertyValue(const TemplateNode& node, const PropertyDef& d)
 {
     if (!d.child.isEmpty()) {
-        const TemplateNode* child = node.child(d.child);
+        const TemplateNode* child = propertyElement(node, d);
         PropertyDef own = d;
         own.child.clear();
+        // A highlight's font is the memo's where it names none.
+        if (d.type == Type::Font) {
+            static const TemplateNode none;
+            return fontValueIn(child ? *child : none, fontPrefix(own), &node);
+        }
         return child ? propertyValue(*child, own) : d.fallback;
     }
     const Attribute* a = d.attribute;
     if (a && a->readValue)
         return a->readValue(node, *a);
     switch (d.type) {
-    case Type::Font: {
-        const double px = templateFontPixels(common::FontHeight.text(node),
-                                             fontPixelsOfHeight(templateNumber(QString::fromLatin1(common::FontHeight.fallback))));
-        const QString family = common::FontName.text(node);
-        return fontValue(family.isEmpty() ? QString::fromLatin1(common::FontName.fallback) : family, px,
-                         templateFontStyle(common::FontStyle.text(node)));
-    }
+    case Type::Font:
+        return fontValueIn(node, fontPrefix(d), fontPrefix(d).isEmpty() ? nullptr : &node);
     case Type::Frame:
         return QString::number(templateFrameLines(node.attr(d.key)));
     default:
@@ -194,10 +232,12 @@ AttributeList propertyAttributes(const TemplateNode& node, const PropertyDef& d,
         const QStringList parts = value.split(QLatin1Char('|'));
         if (parts.size() != 3)
             return {};
-        AttributeList out{common::FontName(parts[0]), common::FontHeight(templateNumberText(-parts[1].toDouble())),
-                          common::FontStyle(parts[2])};
+        const QString prefix = fontPrefix(d);
+        AttributeList out{{prefix + common::FontName.name(), parts[0]},
+                          {prefix + common::FontHeight.name(), templateNumberText(-parts[1].toDouble())},
+                          {prefix + common::FontStyle.name(), parts[2]}};
         // A memo that took its band's font keeps the one chosen now.
-        if (common::ParentFont.in(node))
+        if (prefix.isEmpty() && common::ParentFont.in(node))
             out << common::ParentFont(QStringLiteral("False"));
         return out;
     }
@@ -234,9 +274,22 @@ QFont fontOfValue(const QString& value)
     return f;
 }
 
+double fontPixelsOfValue(const QString& value) { return value.section(QLatin1Char('|'), 1, 1).toDouble(); }
+
+double fontPointsOfPixels(double pixels)
+{
+    const double points = pixels * 72.0 / kPixelsPerInch;
+    const double half = std::round(points * 2) / 2;
+    if (std::abs(points - half) < 1e-6)
+        return std::max(0.5, half);
+    return std::max(1.0, std::round(points));
+}
+
+double fontPixelsOfPoints(double points) { return std::max(1.0, std::round(points * kPixelsPerInch / 72.0)); }
+
 QString fontValueOf(const QFont& font)
 {
-    const double px = font.pixelSize() > 0 ? font.pixelSize() : std::round(font.pointSizeF() * kPixelsPerInch / 72.0);
+    const double px = font.pixelSize() > 0 ? font.pixelSize() : fontPixelsOfPoints(font.pointSizeF());
     int style = 0;
     if (font.bold())
         style |= FontBold;

@@ -57,6 +57,9 @@ struct PropertyDef {
     const Attribute* attribute = nullptr;
 
     static PropertyDef of(const Attribute& attribute);
+    // The key within its element: the attribute, with the child element
+    // before it where it lives in one ("TfrxHighlight.Condition").
+    QString id() const { return child.isEmpty() ? key : child + QLatin1Char('.') + key; }
 };
 
 // The properties of an element (report, page, band, object or control),
@@ -65,6 +68,11 @@ QList<PropertyDef> propertiesOf(const TemplateNode& node);
 // The property the designer's text editors edit (a Memo or a RichText
 // one); none for an element without such text.
 std::optional<PropertyDef> textProperty(const TemplateNode& node);
+
+// The element a property of a child element lives in: the first child of
+// its tag, also one inside a collection element of node (a memo's
+// highlights); null when node has none.
+TemplateNode* propertyElement(const TemplateNode& node, const PropertyDef& def);
 
 // The value an attribute has for the inspector: the attribute, or the
 // property's fallback when it is missing. Fonts read as
@@ -80,6 +88,13 @@ AttributeList propertyAttributes(const TemplateNode& node, const PropertyDef& de
 QString fontValue(const QString& family, double pixels, int style);
 QFont fontOfValue(const QString& value);
 QString fontValueOf(const QFont& font);
+// The pixels of a font value.
+double fontPixelsOfValue(const QString& value);
+// Templates keep a font's size in whole pixels at 96 dpi, authors choose
+// points: a size chosen in whole or half points reads back as chosen, and
+// any other stored size as its nearest whole point.
+double fontPointsOfPixels(double pixels);
+double fontPixelsOfPoints(double points);
 
 // The event attributes of an element, e.g. "OnBeforePrint".
 QStringList eventsOf(const TemplateNode& node);

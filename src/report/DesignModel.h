@@ -173,6 +173,23 @@ public:
     // Answers the handler's name.
     QString createEventHandler(TemplateNode* node, const QString& event);
 
+    // ---- the report's variables (items of its Variables element) --------
+    // In their order; the designer's categories (names with a leading
+    // blank) are left out and kept as they are.
+    QList<TemplateNode*> variables() const;
+    TemplateNode* variable(const QString& name) const;
+    // Whether a variable may be named so: not without a name or with a
+    // leading blank (a category), not as another variable (except: the
+    // one being renamed).
+    enum class VariableName { Ok, Missing, Taken };
+    VariableName checkVariableName(const QString& name, const TemplateNode* except = nullptr) const;
+    // A new variable at the end, in one step with the Variables element
+    // when the report has none; null when its name may not be used.
+    TemplateNode* addVariable(const QString& name, const QString& expression);
+    bool renameVariable(TemplateNode* variable, const QString& name);
+    bool setVariableExpression(TemplateNode* variable, const QString& expression);
+    bool removeVariable(TemplateNode* variable);
+
     // ---- used by the commands ------------------------------------------------
     void touch(const TemplateNode* node, bool structure);
     // For commands that swap the whole tree.

@@ -31,6 +31,7 @@ QList<ObjectKind> linked(QList<ObjectKind> kinds)
         k.base = &*base;
         k.draw = k.draw ? k.draw : base->draw;
         k.rows = k.rows.empty() ? base->rows : k.rows;
+        k.rowsOf = k.rowsOf ? k.rowsOf : base->rowsOf;
         k.scriptObject = k.scriptObject ? k.scriptObject : base->scriptObject;
     }
     return kinds;

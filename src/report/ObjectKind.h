@@ -118,6 +118,9 @@ struct ObjectKind {
     ObjectKindDraw draw = nullptr;
     // The inspector's rows beside the name and position.
     AttributeRows rows{};
+    // Rows after those that depend on what the element holds (a memo's
+    // highlight, edited in the form the memo keeps it).
+    AttributeRows (*rowsOf)(const TemplateNode& node) = nullptr;
     // The members its script class adds (to TfrxView's, or to those of the
     // kind it extends), and its script object (none: a plain view's).
     ScriptMembers scriptMembers = nullptr;

@@ -247,6 +247,9 @@ private:
         Rest.replace(KeyAfter, QStringLiteral(" "));
         static const QRegularExpression Measure(QStringLiteral("\\b\\d+([.,]\\d+)?\\s*(mm|cm|pt|px)\\b"));
         Rest.replace(Measure, QStringLiteral(" "));
+        // A colour's code, as colour editors show it, is no language.
+        static const QRegularExpression Colour(QStringLiteral("#[0-9A-Fa-f]{6}\\b"));
+        Rest.replace(Colour, QStringLiteral(" "));
         for (const QString& D : std::as_const(Data))
             Rest.replace(QRegularExpression(QStringLiteral("(?<!\\w)") + QRegularExpression::escape(D) + QStringLiteral("(?!\\w)"),
                                             QRegularExpression::CaseInsensitiveOption |

@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -93,7 +94,7 @@ public:
             f.setFamily(family);
         // The size shown is rounded: unchanged, the stored pixels stay.
         if (std::abs(FSize->value() - ShownPoints(FCurrent)) > 1e-6)
-            f.setPixelSize(std::max(1, int(std::lround(FSize->value() * 96.0 / 72.0))));
+            f.setPixelSize(int(borvik::report::fontPixelsOfPoints(FSize->value())));
         f.setBold(FBold->isChecked());
         f.setItalic(FItalic->isChecked());
         f.setUnderline(FUnderline->isChecked());
@@ -104,8 +105,8 @@ public:
 private:
     static double ShownPoints(const QFont& F)
     {
-        const double pt = F.pixelSize() > 0 ? F.pixelSize() * 72.0 / 96.0 : F.pointSizeF();
-        return std::round(pt * 10) / 10;
+        return F.pixelSize() > 0 ? borvik::report::fontPointsOfPixels(F.pixelSize())
+                                 : std::round(F.pointSizeF() * 10) / 10;
     }
 
     void UpdateSample()
@@ -223,6 +224,26 @@ std::optional<QString> ChooseFontValue(QWidget* Parent, const QString& Value)
     if (chosen == borvik::report::fontValueOf(current))
         return std::nullopt;
     return chosen;
+}
+
+int DesignDecimals(bool Millimetres) { return Millimetres ? 2 : 1; }
+
+QString DesignNumberText(double Value, int Decimals, bool Trimmed)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = locale.toString(Value, 'f', Decimals);
+    const QString point = locale.decimalPoint();
+    if (Trimmed && text.contains(point)) {
+        while (text.endsWith(locale.zeroDigit()))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    // Not "-0,00" for a value a hair below zero.
+    if (locale.toDouble(text) == 0 && text.startsWith(locale.negativeSign()))
+        text.remove(0, locale.negativeSign().size());
+    return text;
 }
 
 TReportDesignerUi& ReportDesignerUi()

@@ -41,6 +41,12 @@ QStringList ReportFontFamilies(const QString& Current);
 // new value, or nullopt when cancelled or nothing changed.
 std::optional<QString> ChooseFontValue(QWidget* Parent, const QString& Value);
 
+// Numbers in the designer's own fields (the property list, the grid step):
+// the user's decimal separator, no group separator, and for positions and
+// sizes one number of decimals per unit. Trimmed: trailing zeros dropped.
+int DesignDecimals(bool Millimetres);
+QString DesignNumberText(double Value, int Decimals, bool Trimmed = false);
+
 // The installed hooks (the defaults until a scope replaces them).
 TReportDesignerUi& ReportDesignerUi();
 

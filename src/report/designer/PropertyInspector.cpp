@@ -3,6 +3,7 @@
 #include "api/CrmApi.h"
 #include "report/designer/DesignerUi.h"
 #include "report/TemplateAttributes.h"
+#include "report/kinds/Report.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -31,14 +33,6 @@ namespace {
 using Type = PropertyDef::Type;
 
 QString Tr(const QString& text) { return TranslateText(text); }
-
-QString plainNumber(double v)
-{
-    QString t = QString::number(v, 'f', 2);
-    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
-        t.chop(1);
-    return t;
-}
 
 QIcon swatch(const QColor& c)
 {
@@ -119,6 +113,7 @@ void TPropertyInspector::rebuild()
     m_tree->clear();
     m_editors.clear();
     m_defs.clear();
+    m_variables = nullptr;
     if (m_nodes.isEmpty())
         return;
     // The properties every node has, in the first node's order.
@@ -131,7 +126,7 @@ void TPropertyInspector::rebuild()
                                       if (d.key == u"Name" || d.type == Type::Event)
                                           return true;
                                       return std::none_of(other.begin(), other.end(), [&](const PropertyDef& o) {
-                                          return o.key == d.key && o.type == d.type;
+                                          return o.id() == d.id() && o.type == d.type;
                                       });
                                   }),
                    defs.end());
@@ -150,18 +145,139 @@ void TPropertyInspector::rebuild()
         auto* item = new QTreeWidgetItem(group, {d.type == Type::Event ? d.caption : Tr(d.caption)});
         item->setToolTip(0, d.key);
         QWidget* editor = makeEditor(d);
-        m_editors.insert(d.key, editor);
+        m_editors.insert(d.id(), editor);
         m_tree->setItemWidget(item, 1, editor);
         showValue(d, editor);
     }
+    // The report's variables belong to no element the canvas selects:
+    // they are shown with a report page (nothing selected on it).
+    const auto kind = m_model->kindOf(m_nodes.front());
+    if (m_nodes.size() == 1
+        && (kind == DesignModel::NodeKind::Report
+            || (kind == DesignModel::NodeKind::Page && isReportPageTag(m_nodes.front()->tag))))
+        addVariablesEditor();
     m_tree->expandAll();
 }
 
 void TPropertyInspector::refreshValues()
 {
     for (const PropertyDef& d : std::as_const(m_defs))
-        if (QWidget* e = m_editors.value(d.key))
+        if (QWidget* e = m_editors.value(d.id()))
             showValue(d, e);
+    // Not now: this may run inside the table's own signal of an edit.
+    if (m_variables && !m_variablesPending) {
+        m_variablesPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_variablesPending = false;
+            refreshVariables();
+        });
+    }
+}
+
+void TPropertyInspector::addVariablesEditor()
+{
+    auto* group = new QTreeWidgetItem(m_tree, {Tr(QStringLiteral("Premenné zostavy"))});
+    QFont f = group->font(0);
+    f.setBold(true);
+    group->setFont(0, f);
+    group->setFirstColumnSpanned(true);
+    auto* item = new QTreeWidgetItem(group);
+    item->setFirstColumnSpanned(true);
+
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(2);
+    m_variables = new QTableWidget(0, 2, box);
+    m_variables->setObjectName(QStringLiteral("variables"));
+    m_variables->setHorizontalHeaderLabels({Tr(QStringLiteral("Názov")), Tr(QStringLiteral("Výraz"))});
+    m_variables->horizontalHeader()->setStretchLastSection(true);
+    m_variables->verticalHeader()->hide();
+    m_variables->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_variables->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_variables->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                 | QAbstractItemView::AnyKeyPressed);
+    m_variables->setMinimumHeight(140);
+    connect(m_variables, &QTableWidget::itemChanged, this, &TPropertyInspector::variableEdited);
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton(Tr(QStringLiteral("Pridať")), box);
+    add->setObjectName(QStringLiteral("addVariable"));
+    auto* remove = new QPushButton(Tr(QStringLiteral("Odstrániť")), box);
+    remove->setObjectName(QStringLiteral("removeVariable"));
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    layout->addWidget(m_variables);
+    layout->addLayout(buttons);
+    m_tree->setItemWidget(item, 0, box);
+
+    connect(add, &QPushButton::clicked, this, [this] {
+        QSet<QString> taken;
+        for (const TemplateNode* v : m_model->variables())
+            taken.insert(common::Name.text(*v).toUpper());
+        QString name;
+        for (int i = 1; name.isEmpty() || taken.contains(name.toUpper()); ++i)
+            name = QStringLiteral("Var%1").arg(i);
+        if (!m_model->addVariable(name, QString()) || !m_variables)
+            return;
+        // Its name is typed next.
+        refreshVariables();
+        const int row = m_variables->rowCount() - 1;
+        m_variables->setCurrentCell(row, 0);
+        m_variables->editItem(m_variables->item(row, 0));
+    });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        const int row = m_variables ? m_variables->currentRow() : -1;
+        if (QTableWidgetItem* it = row >= 0 ? m_variables->item(row, 0) : nullptr)
+            m_model->removeVariable(static_cast<TemplateNode*>(it->data(Qt::UserRole).value<void*>()));
+    });
+    refreshVariables();
+}
+
+void TPropertyInspector::refreshVariables()
+{
+    if (!m_variables)
+        return;
+    const QSignalBlocker block(m_variables);
+    const QList<TemplateNode*> variables = m_model->variables();
+    m_variables->setRowCount(int(variables.size()));
+    for (int row = 0; row < variables.size(); ++row) {
+        const QString texts[] = {common::Name.text(*variables[row]), reportroot::VariableValue.text(*variables[row])};
+        for (int column = 0; column < 2; ++column) {
+            QTableWidgetItem* it = m_variables->item(row, column);
+            if (!it) {
+                it = new QTableWidgetItem;
+                m_variables->setItem(row, column, it);
+            }
+            it->setText(texts[column]);
+            it->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(variables[row])));
+        }
+    }
+}
+
+void TPropertyInspector::variableEdited(QTableWidgetItem* item)
+{
+    auto* variable = static_cast<TemplateNode*>(item->data(Qt::UserRole).value<void*>());
+    if (!m_model->variables().contains(variable))
+        return;
+    const QString text = item->text();
+    if (item->column() == 1) {
+        m_model->setVariableExpression(variable, text);
+    } else if (text != common::Name.text(*variable)) {
+        switch (m_model->checkVariableName(text, variable)) {
+        case DesignModel::VariableName::Missing:
+            ReportDesignerUi().ShowMessage(this, Tr(QStringLiteral("Premenná musí mať názov, ktorý nezačína medzerou.")));
+            break;
+        case DesignModel::VariableName::Taken:
+            ReportDesignerUi().ShowMessage(this, Tr(QStringLiteral("Premenná %1 už existuje.")).arg(text));
+            break;
+        case DesignModel::VariableName::Ok:
+            m_model->renameVariable(variable, text);
+            break;
+        }
+    }
+    // What the model holds, also after a refused name.
+    refreshValues();
 }
 
 bool TPropertyInspector::geometric(const PropertyDef& d) const
@@ -179,7 +295,11 @@ QString TPropertyInspector::display(const PropertyDef& d, const QString& value) 
     switch (d.type) {
     case Type::Number: {
         const double v = templateNumber(value);
-        return plainNumber(geometric(d) && m_mm ? v / kPixelsPerMm : v);
+        // Positions and sizes as the grid step shows its unit; other numbers
+        // only as precise as they are.
+        if (geometric(d))
+            return DesignNumberText(m_mm ? v / kPixelsPerMm : v, DesignDecimals(m_mm));
+        return DesignNumberText(v, 2, true);
     }
     case Type::Memo: {
         QString t = value;
@@ -237,7 +357,7 @@ void TPropertyInspector::set(const PropertyDef& d, const QString& value)
 void TPropertyInspector::commit(const QString& key, const QString& value)
 {
     for (const PropertyDef& d : std::as_const(m_defs))
-        if (d.key == key)
+        if (d.id() == key)
             set(d, stored(d, value));
 }
 
@@ -472,9 +592,9 @@ void TPropertyInspector::showValue(const PropertyDef& d, QWidget* editor)
             break;
         }
         const QFont f = fontOfValue(*value);
-        // The size as the font dialog shows it, to a tenth of a point.
+        // The size in the points the font dialog shows and takes.
         QString text = QStringLiteral("%1, %2 pt")
-                           .arg(f.family(), QLocale().toString(std::round(f.pixelSize() * 72.0 / kPixelsPerInch * 10) / 10));
+                           .arg(f.family(), DesignNumberText(fontPointsOfPixels(fontPixelsOfValue(*value)), 1, true));
         if (f.bold())
             text += QStringLiteral(", ") + Tr(QStringLiteral("tučné"));
         if (f.italic())

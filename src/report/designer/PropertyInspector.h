@@ -3,7 +3,8 @@
 // band or of the page, grouped as the catalogue lists them, each with the
 // editor its kind needs (numbers, texts, choices, check boxes, colours and
 // fonts through their dialogs, the four frame lines, data sources and
-// fields, events). Several selected objects show what they share (a blank
+// fields, events), a memo's highlight, and with a report page the
+// report's variables. Several selected objects show what they share (a blank
 // where they differ) and an edit sets it on all of them, as one step.
 
 #include "report/DesignModel.h"
@@ -11,6 +12,8 @@
 #include <QMap>
 #include <QWidget>
 
+class QTableWidget;
+class QTableWidgetItem;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -35,6 +38,9 @@ public:
     QWidget* editor(const QString& key) const { return m_editors.value(key); }
     // Sets a property from its editor's text as a person would.
     void commit(const QString& key, const QString& value);
+    // The report's variables (shown with a report page or the report
+    // itself); null when not shown.
+    QTableWidget* variablesTable() const { return m_variables; }
 
 signals:
     void editMemoText(borvik::report::TemplateNode* memo);
@@ -52,6 +58,9 @@ private:
     QString stored(const PropertyDef& def, const QString& shown) const;
     void set(const PropertyDef& def, const QString& value);
     QStringList fieldsFor(const TemplateNode* node) const;
+    void addVariablesEditor();
+    void refreshVariables();
+    void variableEdited(QTableWidgetItem* item);
 
     DesignModel* m_model;
     QTreeWidget* m_tree;
@@ -61,6 +70,8 @@ private:
     QMap<QString, QStringList> m_fields;
     bool m_mm = false;
     bool m_rebuildPending = false;
+    QTableWidget* m_variables = nullptr;
+    bool m_variablesPending = false;
 };
 
 } // namespace borvik::report

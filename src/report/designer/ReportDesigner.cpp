@@ -189,6 +189,9 @@ TReportDesigner::TReportDesigner(Report& Source, const QString& FileName, const 
                 if (QTreeWidgetItem* item = FObjectItems.value(n); item && item->text(0) != common::Name.text(*n))
                     item->setText(0, common::Name.text(*n));
         }
+        // A variable added, renamed or removed in the property list.
+        if (DataVariables() != FDataVariables)
+            FillData();
         UpdateTitle();
     });
     connect(FObjects, &QTreeWidget::itemSelectionChanged, this, &TReportDesigner::OnObjectTreeSelection);
@@ -454,7 +457,8 @@ void TReportDesigner::BuildLayout()
     snap->setChecked(true);
     auto* step = new QDoubleSpinBox(top);
     step->setObjectName(QStringLiteral("gridStep"));
-    step->setDecimals(1);
+    // As the property list shows numbers of the unit.
+    step->setDecimals(DesignDecimals(true));
     step->setRange(0.5, 100);
     step->setValue(2);
     auto* unit = new QComboBox(top);
@@ -473,6 +477,7 @@ void TReportDesigner::BuildLayout()
     connect(unit, &QComboBox::currentIndexChanged, this, [step, applyGrid](int Index) {
         // The same step in the other unit.
         const QSignalBlocker block(step);
+        step->setDecimals(DesignDecimals(Index == 0));
         step->setValue(Index == 0 ? std::max(0.5, std::round(step->value() / kPixelsPerMm * 2) / 2)
                                   : std::round(step->value() * kPixelsPerMm));
         applyGrid();
@@ -639,13 +644,17 @@ void TReportDesigner::FillData()
     for (DataSource* s : FSource.dataSources())
         FFields.insert(s->name(), s->fieldNames());
     FInspector->setDataSources(FFields);
+    FDataVariables = DataVariables();
+    FDataTree->setData(FFields, FDataVariables);
+}
+
+QStringList TReportDesigner::DataVariables() const
+{
     QStringList variables = FSource.variableNames();
-    if (FModel.root())
-        if (const TemplateNode* vars = FModel.root()->child(QString::fromLatin1(reportroot::VariablesTag)))
-            for (const TemplateVariable& v : readReportVariables(*vars))
-                if (!variables.contains(v.name, Qt::CaseInsensitive))
-                    variables << v.name;
-    FDataTree->setData(FFields, variables);
+    for (const TemplateNode* v : FModel.variables())
+        if (const QString name = common::Name.text(*v); !variables.contains(name, Qt::CaseInsensitive))
+            variables << name;
+    return variables;
 }
 
 QString TReportDesigner::ReadFile(QByteArray& Bytes) const
@@ -895,9 +904,12 @@ void TReportDesigner::ChooseFontOfSelection()
     if (nodes.isEmpty())
         return;
     PropertyDef font;
+    // The object's own font, not its highlight's.
     for (const PropertyDef& d : propertiesOf(*nodes.front()))
-        if (d.type == PropertyDef::Type::Font)
+        if (d.type == PropertyDef::Type::Font && d.id() == common::Font.name()) {
             font = d;
+            break;
+        }
     if (font.key.isEmpty())
         return;
     const QString value = DesignModel::sharedValue(nodes, font).value_or(propertyValue(*nodes.front(), font));

@@ -141,6 +141,8 @@ private:
     QString ReadFile(QByteArray& Bytes) const;
     QByteArray FileState() const;
     void FillData();
+    // The program's variables and the template's, as the data tree lists them.
+    QStringList DataVariables() const;
     void UpdatePages();
     void UpdateTitle();
     void UpdateSelection();
@@ -182,6 +184,7 @@ private:
     QByteArray FReadBytes;
     int FReadIndex = -1;
     QMap<QString, QStringList> FFields;
+    QStringList FDataVariables; // the variables the data tree shows
     QMap<QString, QAction*> FActions;
     int FLastTab = 0;
     bool FSwitching = false;

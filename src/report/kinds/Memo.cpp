@@ -79,10 +79,20 @@ constexpr Attribute GapY{"GapY", T::Number};
 
 // The older single highlight, in Highlight.* attributes (its font in
 // Highlight.Font.*)...
-constexpr Attribute OldCondition{"Highlight.Condition", T::Expression};
-constexpr Attribute OldFill{.key = "Highlight.Fill.BackColor", .type = T::Color, .older = "Highlight.Color"};
-constexpr Attribute OldApplyFont{"Highlight.ApplyFont", T::Bool, "True"};
-constexpr Attribute OldApplyFill{"Highlight.ApplyFill", T::Bool, "True"};
+constexpr const char* kHighlightGroup = "Zvýraznenie";
+constexpr const char* kHighlightRed = "255"; // a highlight's text is red unless it says otherwise
+constexpr const char* kNoFill = "536870911";
+constexpr Attribute OldCondition{"Highlight.Condition", T::Expression, "", "Podmienka", kHighlightGroup};
+constexpr Attribute OldFont{"Highlight.Font", T::Font, "", "Písmo", kHighlightGroup};
+constexpr Attribute OldFontColor{"Highlight.Font.Color", T::Color, kHighlightRed, "Farba písma", kHighlightGroup};
+constexpr Attribute OldFill{.key = "Highlight.Fill.BackColor",
+                            .type = T::Color,
+                            .fallback = kNoFill,
+                            .caption = "Výplň",
+                            .group = kHighlightGroup,
+                            .older = "Highlight.Color"};
+constexpr Attribute OldApplyFont{"Highlight.ApplyFont", T::Bool, "True", "Použiť písmo", kHighlightGroup};
+constexpr Attribute OldApplyFill{"Highlight.ApplyFill", T::Bool, "True", "Použiť výplň", kHighlightGroup};
 constexpr Attribute OldVisible{"Highlight.Visible", T::Bool, "True"};
 // ... and the newer ones as elements, directly in the memo or in a
 // collection element of it.
@@ -92,6 +102,33 @@ constexpr Attribute Active{"Active", T::Bool, "True"};
 constexpr Attribute ApplyFont{"ApplyFont", T::Bool, "True"};
 constexpr Attribute ApplyFill{"ApplyFill", T::Bool, "True"};
 constexpr Attribute ApplyFrame{"ApplyFrame", T::Bool, "False"};
+// The property list edits the first of them, made when the memo has none.
+constexpr Attribute HighlightCondition{.key = "Condition", .type = T::Expression, .caption = "Podmienka",
+                                       .group = kHighlightGroup, .child = kHighlightTag};
+constexpr Attribute HighlightFont{.key = "Font", .type = T::Font, .caption = "Písmo", .group = kHighlightGroup,
+                                  .child = kHighlightTag};
+constexpr Attribute HighlightFontColor{.key = "Font.Color", .type = T::Color, .fallback = kHighlightRed,
+                                       .caption = "Farba písma", .group = kHighlightGroup, .child = kHighlightTag};
+constexpr Attribute HighlightFill{.key = "Fill.BackColor", .type = T::Color, .fallback = kNoFill, .caption = "Výplň",
+                                  .group = kHighlightGroup, .child = kHighlightTag};
+constexpr Attribute HighlightApplyFont{.key = "ApplyFont", .type = T::Bool, .fallback = "True",
+                                       .caption = "Použiť písmo", .group = kHighlightGroup, .child = kHighlightTag};
+constexpr Attribute HighlightApplyFill{.key = "ApplyFill", .type = T::Bool, .fallback = "True",
+                                       .caption = "Použiť výplň", .group = kHighlightGroup, .child = kHighlightTag};
+
+constexpr const Attribute* kOldHighlightRows[] = {&OldCondition, &OldFont, &OldFontColor,
+                                                  &OldFill, &OldApplyFont, &OldApplyFill};
+constexpr const Attribute* kHighlightRows[] = {&HighlightCondition, &HighlightFont,      &HighlightFontColor,
+                                               &HighlightFill,      &HighlightApplyFont, &HighlightApplyFill};
+
+// A memo that keeps its highlight in the older attributes is edited there;
+// any other gets the element form.
+AttributeRows highlightRows(const TemplateNode& memo)
+{
+    if (OldCondition.in(memo))
+        return kOldHighlightRows;
+    return kHighlightRows;
+}
 
 void readHighlights(const TemplateNode& a, TemplateObject& o, QStringList& warnings)
 {
@@ -676,6 +713,7 @@ const ObjectKind& memoKind()
                                  .read = readMemo,
                                  .draw = drawMemo,
                                  .rows = kRows,
+                                 .rowsOf = highlightRows,
                                  .scriptMembers = memoMembers,
                                  .scriptObject = makeView<MemoComponent>,
                                  .caption = "Text",

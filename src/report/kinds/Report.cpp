@@ -11,7 +11,6 @@ constexpr const char* kClipboardTag = "TfrxDesignerClipboard";
 
 constexpr Attribute ReportName{"ReportOptions.Name", AttributeType::Text, "", "Názov zostavy", group::General};
 constexpr Attribute ScriptElementText{"Text"};
-constexpr Attribute VariableValue{"Value", AttributeType::Expression};
 
 constexpr const Attribute* kRows[] = {&ReportName, &reportroot::DoublePass};
 constexpr const Attribute* kEvents[] = {&event::StartReport, &event::StopReport};
@@ -43,7 +42,7 @@ std::vector<TemplateVariable> readReportVariables(const TemplateNode& variables)
     for (const auto& item : variables.children) {
         const QString name = common::Name.text(*item);
         if (!name.isEmpty() && !name.startsWith(QLatin1Char(' ')))
-            out.push_back({name, VariableValue.text(*item)});
+            out.push_back({name, reportroot::VariableValue.text(*item)});
     }
     return out;
 }

@@ -19,6 +19,7 @@ inline constexpr Attribute DoublePass{"EngineOptions.DoublePass", AttributeType:
 // The element of the report's variables, each an item with a Name and
 // a Value (an expression).
 inline constexpr const char* VariablesTag = "Variables";
+inline constexpr Attribute VariableValue{"Value", AttributeType::Expression};
 // The data sets the report uses, each an item naming it (DataSetName).
 inline constexpr const char* DataSetsTag = "Datasets";
 inline constexpr const char* ItemTag = "item";

@@ -1444,6 +1444,7 @@ TEST(ReportDesignerCanvas, ANewActionClearsThePreviousRunsStatusAndMessages)
     f.designer->Action(QStringLiteral("checkScript"))->trigger();
     EXPECT_FALSE(f.designer->StatusText().contains(QStringLiteral("zrušený")));
     EXPECT_TRUE(f.messages.isEmpty()) << f.messages.join(u'\n').toStdString();
+}
 
 TEST(ReportDesignerCanvas, AnObjectDraggedAcrossTheBandsLeavesTheCanvasAsAWholeRepaintDrawsIt)
 {

@@ -93,3 +93,14 @@ INSERT INTO crm_lang_text (language_id, s, t) VALUES
   (2, 'Najprv pridajte pásmo hlavných údajov.', 'Nejprve přidejte pásmo hlavních dat.'), (5, 'Najprv pridajte pásmo hlavných údajov.', 'Add a master data band first.'),
   (2, 'Objekt sa vkladá do pásma: kliknite do pásma.', 'Objekt se vkládá do pásma: klikněte do pásma.'), (5, 'Objekt sa vkladá do pásma: kliknite do pásma.', 'Objects go into a band: click into a band.'),
   (2, 'Zostava musí mať aspoň jednu stránku.', 'Sestava musí mít alespoň jednu stránku.'), (5, 'Zostava musí mať aspoň jednu stránku.', 'A report needs at least one page.');
+
+-- The property list's highlight and the report's variables.
+INSERT INTO crm_lang_text (language_id, s, t) VALUES
+  (2, 'Zvýraznenie', 'Zvýraznění'),                  (5, 'Zvýraznenie', 'Highlight'),
+  (2, 'Podmienka', 'Podmínka'),                      (5, 'Podmienka', 'Condition'),
+  (2, 'Použiť písmo', 'Použít písmo'),               (5, 'Použiť písmo', 'Apply font'),
+  (2, 'Použiť výplň', 'Použít výplň'),               (5, 'Použiť výplň', 'Apply fill'),
+  (2, 'Odstrániť', 'Odstranit'),                     (5, 'Odstrániť', 'Remove'),
+  (2, 'Premenná musí mať názov, ktorý nezačína medzerou.', 'Proměnná musí mít název, který nezačíná mezerou.'),
+  (5, 'Premenná musí mať názov, ktorý nezačína medzerou.', 'A variable needs a name that does not start with a blank.'),
+  (2, 'Premenná %1 už existuje.', 'Proměnná %1 už existuje.'), (5, 'Premenná %1 už existuje.', 'The variable %1 exists already.');
