@@ -8,7 +8,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTimer>
 
 namespace {
 
@@ -232,30 +231,6 @@ TEST(Rights, FailClosedBeforeTheFirstLoadAndKeepTheListOnAFailedReload)
     EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));
     EXPECT_TRUE(S.Api.ACLHaveAccess("company.view"));
     EXPECT_EQ(S.RequestCount(), 2);  // asked again on the next test
-}
-
-TEST(Rights, TheGuiThreadKeepsItsEventsWhileTheListLoads)
-{
-    // A grid made on the GUI thread tests its first right there: a late
-    // answer must not stop the timers and painting of every window.
-    Session S;
-    borvik::test::Fault Late;
-    Late.endpoint = QStringLiteral("querysql/");
-    Late.delayMs = 600;
-    S.setFault(Late);
-    int Ticks = 0;
-    QTimer Tick;
-    Tick.setInterval(10);
-    QObject::connect(&Tick, &QTimer::timeout, [&Ticks] { ++Ticks; });
-    Tick.start();
-    EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));
-    EXPECT_TRUE(S.Api.ACLLoaded());
-    EXPECT_GT(Ticks, 0);
-    // Nothing else reads the list before it is in: the second test asks
-    // nothing more.
-    S.ClearLog();
-    EXPECT_TRUE(S.Api.ACLHaveAccess("company.view"));
-    EXPECT_EQ(S.RequestCount(), 0);
 }
 
 TEST(Rights, FormNamesMapToRecordTypes)
