@@ -40,10 +40,10 @@ std::uint64_t TColumnIndex::HashOf(QStringView name)
 
 void TColumnIndex::Clear()
 {
-    m_slots.reset();
-    m_text.reset();
-    m_record.clear();
-    m_mask = 0;
+    FSlots.reset();
+    FText.reset();
+    FRecord.clear();
+    FMask = 0;
 }
 
 void TColumnIndex::Build(const std::vector<QString>& names, std::vector<int>& canonical)
@@ -54,38 +54,38 @@ void TColumnIndex::Build(const std::vector<QString>& names, std::vector<int>& ca
     size_t units = 0;
     for (const QString& name : names)
         units += Head + size_t(name.size());
-    m_text = Allocate<char16_t>(units);
-    m_record.resize(n);
+    FText = Allocate<char16_t>(units);
+    FRecord.resize(n);
     std::vector<std::uint64_t> hashes(n);
     std::uint32_t at = 0;
     for (size_t i = 0; i < n; ++i) {
         const QString& name = names[i];
         const std::uint32_t length = std::uint32_t(name.size());
-        m_record[i] = at;
-        m_text[at] = char16_t(i & 0xFFFF);
-        m_text[at + 1] = char16_t(i >> 16);
-        m_text[at + 2] = char16_t(length & 0xFFFF);
-        m_text[at + 3] = char16_t(length >> 16);
-        std::copy(name.utf16(), name.utf16() + length, m_text.get() + at + Head);
+        FRecord[i] = at;
+        FText[at] = char16_t(i & 0xFFFF);
+        FText[at + 1] = char16_t(i >> 16);
+        FText[at + 2] = char16_t(length & 0xFFFF);
+        FText[at + 3] = char16_t(length >> 16);
+        std::copy(name.utf16(), name.utf16() + length, FText.get() + at + Head);
         at += Head + length;
         hashes[i] = HashOf(name);
     }
     // About three quarters full at most: a probe mostly ends on the cache
     // line it starts at.
     const size_t count = std::bit_ceil(std::max<size_t>(n + n / 4 + 1, 8));
-    m_slots = Allocate<std::uint64_t>(count);
-    std::fill_n(m_slots.get(), count, 0);
-    m_mask = count - 1;
+    FSlots = Allocate<std::uint64_t>(count);
+    std::fill_n(FSlots.get(), count, 0);
+    FMask = count - 1;
     constexpr size_t Ahead = 8;  // slots fetched ahead of their turn
     for (size_t i = 0; i < n; ++i) {
         if (i + Ahead < n)
-            __builtin_prefetch(&m_slots[hashes[i + Ahead] & m_mask], 1);
+            __builtin_prefetch(&FSlots[hashes[i + Ahead] & FMask], 1);
         const std::uint64_t tag = hashes[i] >> 32;
         const QStringView name = names[i];
-        for (std::uint64_t s = hashes[i] & m_mask;; s = (s + 1) & m_mask) {
-            const std::uint64_t slot = m_slots[s];
+        for (std::uint64_t s = hashes[i] & FMask;; s = (s + 1) & FMask) {
+            const std::uint64_t slot = FSlots[s];
             if (slot == 0) {
-                m_slots[s] = tag << 32 | (std::uint64_t(m_record[i]) + 1);
+                FSlots[s] = tag << 32 | (std::uint64_t(FRecord[i]) + 1);
                 canonical[i] = int(i);
                 break;
             }
@@ -100,12 +100,12 @@ void TColumnIndex::Build(const std::vector<QString>& names, std::vector<int>& ca
 
 int TColumnIndex::Find(QStringView name) const
 {
-    if (!m_slots)
+    if (!FSlots)
         return -1;
     const std::uint64_t h = HashOf(name);
     const std::uint64_t tag = h >> 32;
-    for (std::uint64_t s = h & m_mask;; s = (s + 1) & m_mask) {
-        const std::uint64_t slot = m_slots[s];
+    for (std::uint64_t s = h & FMask;; s = (s + 1) & FMask) {
+        const std::uint64_t slot = FSlots[s];
         if (slot == 0)
             return -1;
         const std::uint32_t record = std::uint32_t(slot) - 1;

@@ -31,7 +31,7 @@ public:
     // The first column named `name`, or -1.
     int Find(QStringView name) const;
     // Whether column `column` (inside the indexed names) is named `name`.
-    bool NameIs(int column, QStringView name) const { return NameAt(m_record[size_t(column)]) == name; }
+    bool NameIs(int column, QStringView name) const { return NameAt(FRecord[size_t(column)]) == name; }
 
 private:
     // A record: the column (two units), the name's length (two units), the
@@ -39,12 +39,12 @@ private:
     static constexpr std::uint32_t Head = 4;
     std::uint32_t ColumnAt(std::uint32_t record) const
     {
-        return std::uint32_t(m_text[record]) | std::uint32_t(m_text[record + 1]) << 16;
+        return std::uint32_t(FText[record]) | std::uint32_t(FText[record + 1]) << 16;
     }
     QStringView NameAt(std::uint32_t record) const
     {
-        const std::uint32_t length = std::uint32_t(m_text[record + 2]) | std::uint32_t(m_text[record + 3]) << 16;
-        return QStringView(m_text.get() + record + Head, qsizetype(length));
+        const std::uint32_t length = std::uint32_t(FText[record + 2]) | std::uint32_t(FText[record + 3]) << 16;
+        return QStringView(FText.get() + record + Head, qsizetype(length));
     }
     static std::uint64_t HashOf(QStringView name);
 
@@ -56,8 +56,8 @@ private:
     template <class T>
     static Array<T> Allocate(size_t count);
 
-    Array<std::uint64_t> m_slots;       // (tag << 32) | (record + 1); 0: empty
-    Array<char16_t> m_text;             // the records, in column order
-    std::vector<std::uint32_t> m_record;  // column -> its record
-    std::uint64_t m_mask = 0;
+    Array<std::uint64_t> FSlots;       // (tag << 32) | (record + 1); 0: empty
+    Array<char16_t> FText;             // the records, in column order
+    std::vector<std::uint32_t> FRecord;  // column -> its record
+    std::uint64_t FMask = 0;
 };

@@ -26,15 +26,15 @@ QList<TCategoryRow> TCategoryTree::RowsFromDataSet(TCrmDataSet& ds)
 
 void TCategoryTree::Load(const QList<TCategoryRow>& rows, bool showRoot, const QString& rootCaption, bool failed)
 {
-    m_top.clear();
-    m_showRoot = showRoot;
-    m_failed = failed;
+    FTop.clear();
+    FShowRoot = showRoot;
+    FFailed = failed;
     TCategoryNode* root = nullptr;
     if (showRoot) {
         auto node = std::make_unique<TCategoryNode>();
         node->Caption = rootCaption;
         root = node.get();
-        m_top.push_back(std::move(node));
+        FTop.push_back(std::move(node));
     }
     if (failed)
         return;
@@ -62,7 +62,7 @@ std::vector<TCategoryNode*> TCategoryTree::TreeOrder() const
                 walk(n->Children);
             }
         };
-    walk(m_top);
+    walk(FTop);
     return out;
 }
 
@@ -78,7 +78,7 @@ TCategoryNode* TCategoryTree::FindByID(const QString& id) const
 
 TCategoryNode* TCategoryTree::insertNode(TCategoryNode* parent, std::unique_ptr<TCategoryNode> node, int before)
 {
-    auto& list = parent ? parent->Children : m_top;
+    auto& list = parent ? parent->Children : FTop;
     node->Parent = parent;
     TCategoryNode* raw = node.get();
     if (before < 0 || size_t(before) >= list.size())
@@ -90,7 +90,7 @@ TCategoryNode* TCategoryTree::insertNode(TCategoryNode* parent, std::unique_ptr<
 
 std::unique_ptr<TCategoryNode> TCategoryTree::takeNode(TCategoryNode* node)
 {
-    auto& list = node->Parent ? node->Parent->Children : m_top;
+    auto& list = node->Parent ? node->Parent->Children : FTop;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->get() == node) {
             std::unique_ptr<TCategoryNode> owned = std::move(*it);
@@ -118,14 +118,14 @@ bool TCategoryTree::Move(TCategoryNode* node, TCategoryNode* target, DropMode mo
         if (p == node)
             return false; // into its own subtree
     TCategoryNode* newParent = mode == DropMode::Inside ? target : target->Parent;
-    if (mode != DropMode::Inside && !newParent && m_showRoot)
+    if (mode != DropMode::Inside && !newParent && FShowRoot)
         return false; // nothing stands beside the root caption
     std::unique_ptr<TCategoryNode> owned = takeNode(node);
     if (!owned)
         return false;
     int before = -1;
     if (mode != DropMode::Inside) {
-        const auto& list = newParent ? newParent->Children : m_top;
+        const auto& list = newParent ? newParent->Children : FTop;
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].get() == target)
                 before = int(i) + (mode == DropMode::After ? 1 : 0);
@@ -148,13 +148,13 @@ void TCategoryTree::Number()
             }
             return c + 1;
         };
-    number(nullptr, m_top, 1);
+    number(nullptr, FTop, 1);
 }
 
 QString TCategoryTree::SaveStatement()
 {
     Number();
-    if (m_failed)
+    if (FFailed)
         return QString();
     QString rows;
     int count = 0;

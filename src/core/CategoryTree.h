@@ -46,9 +46,9 @@ public:
     // Reads rows of a tree query: columns by position (id, name, parent id, lft, rgt).
     static QList<TCategoryRow> RowsFromDataSet(TCrmDataSet& ds);
 
-    const std::vector<std::unique_ptr<TCategoryNode>>& TopNodes() const { return m_top; }
-    TCategoryNode* RootCaption() const { return m_showRoot && !m_top.empty() ? m_top.front().get() : nullptr; }
-    bool LoadFailed() const { return m_failed; }
+    const std::vector<std::unique_ptr<TCategoryNode>>& TopNodes() const { return FTop; }
+    TCategoryNode* RootCaption() const { return FShowRoot && !FTop.empty() ? FTop.front().get() : nullptr; }
+    bool LoadFailed() const { return FFailed; }
     std::vector<TCategoryNode*> TreeOrder() const;
     TCategoryNode* FindByID(const QString& id) const;
 
@@ -73,7 +73,7 @@ private:
     TCategoryNode* insertNode(TCategoryNode* parent, std::unique_ptr<TCategoryNode> node, int before);
     std::unique_ptr<TCategoryNode> takeNode(TCategoryNode* node);
 
-    std::vector<std::unique_ptr<TCategoryNode>> m_top;
-    bool m_showRoot = false;
-    bool m_failed = false;
+    std::vector<std::unique_ptr<TCategoryNode>> FTop;
+    bool FShowRoot = false;
+    bool FFailed = false;
 };

@@ -50,9 +50,9 @@ class TCrmGridTree : public QTreeView {
     Q_OBJECT
 public:
     explicit TCrmGridTree(TCrmGrid* grid);
-    TCrmGrid* Grid() const { return m_grid; }
+    TCrmGrid* Grid() const { return FGrid; }
     // The grid is going: nothing may reach it any more.
-    void DetachGrid() { m_grid = nullptr; }
+    void DetachGrid() { FGrid = nullptr; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -66,7 +66,7 @@ protected:
 
 private:
     bool acceptsDrag(QDropEvent* event) const;
-    TCrmGrid* m_grid;
+    TCrmGrid* FGrid;
 };
 
 // The grid's footer: the pager label and buttons.
@@ -76,15 +76,15 @@ public:
     explicit TGridFooter(QWidget* parent = nullptr);
     QString LabelText() const;
     void SetLabelText(const QString& text);
-    QToolButton* Button(int i) const { return m_buttons[i]; } // first, prior, next, last
+    QToolButton* Button(int i) const { return FButtons[i]; } // first, prior, next, last
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    QLabel* m_label;
-    QToolButton* m_buttons[4];
+    QLabel* FLabel;
+    QToolButton* FButtons[4];
 };
 
 class TCrmGrid : public QWidget, public ICrmActionTarget {
@@ -99,8 +99,8 @@ public:
     void SetupGrid(const QString& baseType, const QString& defaultView = QString());
     void SetupGrid(const QList<TGridSource>& grids, const QString& baseType);
     void ApplyView(int index);
-    int ActiveViewIndex() const { return m_activeView; }
-    const QList<TCrmGridView>& Views() const { return m_views.Views; }
+    int ActiveViewIndex() const { return FActiveView; }
+    const QList<TCrmGridView>& Views() const { return FViews.Views; }
     void SetupFromXML(const QString& xml);
     void SetupButtonsXML(const QString& xml);
     // Appends a data column: caption "_" is empty, align by its first letter
@@ -109,16 +109,16 @@ public:
     int AddColumn(const QString& caption, const QString& align, const QString& width);
     void ClearColumns();
     // Switching from true to false removes the columns.
-    bool Active() const { return m_active; }
+    bool Active() const { return FActive; }
     void SetActive(bool on);
     // Kept for hosts that call it; views are chosen by ApplyView.
     void SetupFromIndex(int) {}
-    int ColumnsCount() const { return int(m_def.Columns.size()); }
+    int ColumnsCount() const { return int(FDef.Columns.size()); }
     const TGridColumn* GetColumn(int index) const;
-    const TGridDefinition& Definition() const { return m_def; }
-    QString SQL() const { return m_def.SQL; }
-    void SetSQL(const QString& sql) { m_def.SQL = sql; }
-    QString Caption() const { return m_caption; }
+    const TGridDefinition& Definition() const { return FDef; }
+    QString SQL() const { return FDef.SQL; }
+    void SetSQL(const QString& sql) { FDef.SQL = sql; }
+    QString Caption() const { return FCaption; }
 
     QString GridID, BaseType, BaseID, BaseButtons, BaseName, ParentType, RootCaption, XMLFilter;
     // The advanced filter's parts of the query: join clauses and conditions.
@@ -130,15 +130,15 @@ public:
     // button's tool tip). Empty parts remove the filter. Does not reopen.
     void SetAdvancedFilter(const QString& InnerPart, const QString& WherePart, const TFilterInputs& Inputs,
                            const QString& Description);
-    const TFilterInputs& FilterInputs() const { return m_filterInputs; }
+    const TFilterInputs& FilterInputs() const { return FFilterInputs; }
     bool FilterActive() const { return !FilterInnerPart.isEmpty() || !FilterWherePart.isEmpty(); }
-    TCrmFlatButton* FilterButton() const { return m_filterButton; }
+    TCrmFlatButton* FilterButton() const { return FFilterButton; }
     QString ParentID;
     QString OrderString;
     bool IsOpen = false;
     int TabIndex = 0;
     int ImageIndex = 0;
-    QString FormName() const { return m_def.FormName; }
+    QString FormName() const { return FDef.FormName; }
     IGridFormData* FormData = nullptr;          // not owned
     // Emptied at every reading of a grid XML; receives the reader's complaint
     // about malformed XML. Not owned; may stay null.
@@ -156,14 +156,14 @@ public:
     // the row now in its place) and the scroll position are put back.
     void RefreshPage();
     void Clear();
-    int Page() const { return m_page; }
-    void SetPage(int page) { m_page = std::max(0, page); }
-    bool Pagging() const { return m_def.Pagging; }
+    int Page() const { return FPage; }
+    void SetPage(int page) { FPage = std::max(0, page); }
+    bool Pagging() const { return FDef.Pagging; }
     void SetPagging(bool on);
-    int RowsCount() const { return m_pager.RowsCount; }
-    const TGridPager& Pager() const { return m_pager; }
+    int RowsCount() const { return FPager.RowsCount; }
+    const TGridPager& Pager() const { return FPager; }
     QString FooterText() const;
-    bool IsLoading() const { return bool(m_job); }
+    bool IsLoading() const { return bool(FJob); }
     // Test seam: runs instead of the server request, on the worker thread.
     std::function<void(TCrmDataSet&, const QString&)> QueryRunner;
 
@@ -184,7 +184,7 @@ public:
     void FocusSearch();
     // Runs the quick search: page 0, then the first row selected and focused.
     void Search();
-    QString DropData() const { return m_dropData; }
+    QString DropData() const { return FDropData; }
     void HeaderClicked(int section);
     // Text dropped from outside: pieces split at TAB/CR/LF, each + "|".
     void AcceptDroppedText(const QString& text);
@@ -204,10 +204,10 @@ public:
     bool TreeVisible() const;
     void SetTreeVisible(bool on);
     QString TreeSelectedID() const;
-    bool TreeEditMode() const { return m_treeEditMode; }
+    bool TreeEditMode() const { return FTreeEditMode; }
     void SetTreeEditMode(bool on);
     QString DragTargetID;
-    TCategoryTree& Categories() { return m_categories; }
+    TCategoryTree& Categories() { return FCategories; }
     // Selects the category with this ID in the tree (empty: none).
     void SelectCategory(const QString& id);
     void CategoryDoubleClicked();
@@ -219,29 +219,29 @@ public:
     void RebuildNavTree(bool Loaded = false);
 
     // ---- look ----
-    QColor BorderColor() const { return m_borderColor; }
+    QColor BorderColor() const { return FBorderColor; }
     void SetBorderColor(const QColor& c);
     bool HeaderVisible() const;
     void SetHeaderVisible(bool on);
     bool Numbering() const;
     void SetNumbering(bool on);
-    TCrmImageList* Images() const { return m_images; }
+    TCrmImageList* Images() const { return FImages; }
     void SetImages(TCrmImageList* images);
 
     // ---- parts ----
-    TCrmGridTree* Tree() const { return m_tree; }
+    TCrmGridTree* Tree() const { return FTree; }
     // The overlay that shows the lead and the fixed columns over the data
     // tree's left edge while it scrolls sideways; hidden without fixed columns.
-    TCrmGridTree* FrozenTree() const { return m_frozen; }
-    TGridModel* Model() const { return m_model; }
-    QTreeWidget* NavTree() const { return m_navTree; }
-    TCrmToolBar* ToolBar() const { return m_toolBar; }
-    TGridFooter* Footer() const { return m_footer; }
-    QWidget* ProgressPanel() const { return m_progress; }
-    QLineEdit* SearchEdit() const { return m_searchEdit; }
-    QWidget* FilterStrip() const { return m_filterStrip; }
-    QMenu* ViewMenu() const { return m_viewMenu; }
-    QMenu* TreeMenu() const { return m_treeMenu; }
+    TCrmGridTree* FrozenTree() const { return FFrozen; }
+    TGridModel* Model() const { return FModel; }
+    QTreeWidget* NavTree() const { return FNavTree; }
+    TCrmToolBar* ToolBar() const { return FToolBar; }
+    TGridFooter* Footer() const { return FFooter; }
+    QWidget* ProgressPanel() const { return FProgress; }
+    QLineEdit* SearchEdit() const { return FSearchEdit; }
+    QWidget* FilterStrip() const { return FFilterStrip; }
+    QMenu* ViewMenu() const { return FViewMenu; }
+    QMenu* TreeMenu() const { return FTreeMenu; }
 
     // ---- events ----
     std::function<void(TCrmGrid*, const QString&)> OnActionEvent;
@@ -287,55 +287,55 @@ private:
     void syncFrozen();
     void placeFrozen();
 
-    TGridDefinition m_def;
+    TGridDefinition FDef;
     // Direction of the header's sort column, kept here: the header turns its
     // own glyph on a click before it reports the click.
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    TGridViewSet m_views;
-    int m_activeView = -1;
-    QString m_caption;
-    int m_page = 0;
-    TGridPager m_pager;
-    QString m_footerError;
-    TFilterInputs m_filterInputs;
-    QString m_filterDescription;
-    std::shared_ptr<TGridJob> m_job;
-    TGridWorkers m_workers;
-    quint64 m_generation = 0;
-    QString m_dropData;
-    QString m_onClickAction;
-    bool m_treeEditMode = false;
-    bool m_mainWidened = false;
-    bool m_active = false;
-    bool m_syncingFrozen = false;
-    TCategoryTree m_categories;
-    QColor m_borderColor;
-    QPointer<TCrmImageList> m_imagesGuard;
-    TCrmImageList* m_images = nullptr;
-    TCrmMultiSelector* m_selector = nullptr;
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+    TGridViewSet FViews;
+    int FActiveView = -1;
+    QString FCaption;
+    int FPage = 0;
+    TGridPager FPager;
+    QString FFooterError;
+    TFilterInputs FFilterInputs;
+    QString FFilterDescription;
+    std::shared_ptr<TGridJob> FJob;
+    TGridWorkers FWorkers;
+    quint64 FGeneration = 0;
+    QString FDropData;
+    QString FOnClickAction;
+    bool FTreeEditMode = false;
+    bool FMainWidened = false;
+    bool FActive = false;
+    bool FSyncingFrozen = false;
+    TCategoryTree FCategories;
+    QColor FBorderColor;
+    QPointer<TCrmImageList> FImagesGuard;
+    TCrmImageList* FImages = nullptr;
+    TCrmMultiSelector* FSelector = nullptr;
 
-    std::unique_ptr<SearchBinding> m_searchBinding;
-    std::unique_ptr<QuickSearch> m_quickSearch;
-    TCrmData* m_searchData = nullptr;
-    QList<QShortcut*> m_shortcuts;
+    std::unique_ptr<SearchBinding> FSearchBinding;
+    std::unique_ptr<QuickSearch> FQuickSearch;
+    TCrmData* FSearchData = nullptr;
+    QList<QShortcut*> FShortcuts;
 
-    QWidget* m_searchPanel = nullptr;
-    QWidget* m_baseSearchPanel = nullptr;
-    TCrmFlatButton* m_viewButton = nullptr;
-    TCrmFlatButton* m_filterButton = nullptr;
-    QLineEdit* m_searchEdit = nullptr;
-    QWidget* m_filterStrip = nullptr;
-    TCrmToolBar* m_toolBar = nullptr;
-    QWidget* m_leftPanel = nullptr;
-    QWidget* m_splitter = nullptr;
-    QTreeWidget* m_navTree = nullptr;
-    QMenu* m_treeMenu = nullptr;
-    QMenu* m_viewMenu = nullptr;
-    TCrmGridTree* m_tree = nullptr;
-    TCrmGridTree* m_frozen = nullptr;
-    TGridModel* m_model = nullptr;
-    TGridFooter* m_footer = nullptr;
-    QWidget* m_progress = nullptr;
+    QWidget* FSearchPanel = nullptr;
+    QWidget* FBaseSearchPanel = nullptr;
+    TCrmFlatButton* FViewButton = nullptr;
+    TCrmFlatButton* FFilterButton = nullptr;
+    QLineEdit* FSearchEdit = nullptr;
+    QWidget* FFilterStrip = nullptr;
+    TCrmToolBar* FToolBar = nullptr;
+    QWidget* FLeftPanel = nullptr;
+    QWidget* FSplitter = nullptr;
+    QTreeWidget* FNavTree = nullptr;
+    QMenu* FTreeMenu = nullptr;
+    QMenu* FViewMenu = nullptr;
+    TCrmGridTree* FTree = nullptr;
+    TCrmGridTree* FFrozen = nullptr;
+    TGridModel* FModel = nullptr;
+    TGridFooter* FFooter = nullptr;
+    QWidget* FProgress = nullptr;
 };
 
 // Data of the grid's first selected row in the first column showing fieldName.

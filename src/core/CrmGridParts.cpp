@@ -31,14 +31,14 @@
 
 TCrmGridTree::TCrmGridTree(TCrmGrid* grid)
     : QTreeView(grid)
-    , m_grid(grid)
+    , FGrid(grid)
 {
 }
 
 void TCrmGridTree::keyPressEvent(QKeyEvent* event)
 {
-    if (m_grid && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        m_grid->DoubleClicked();
+    if (FGrid && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        FGrid->DoubleClicked();
         event->accept();
         return;
     }
@@ -47,21 +47,21 @@ void TCrmGridTree::keyPressEvent(QKeyEvent* event)
 
 void TCrmGridTree::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (m_grid && indexAt(event->position().toPoint()).isValid())
-        m_grid->DoubleClicked();
+    if (FGrid && indexAt(event->position().toPoint()).isValid())
+        FGrid->DoubleClicked();
     event->accept();
 }
 
 bool TCrmGridTree::acceptsDrag(QDropEvent* event) const
 {
     // The frozen overlay and the data tree are one tree for dragging.
-    if (!m_grid)
+    if (!FGrid)
         return false;
     const auto* from = qobject_cast<const TCrmGridTree*>(event->source());
-    if (from && from->Grid() == m_grid)
-        return m_grid->Definition().AllowChangeOrder;
+    if (from && from->Grid() == FGrid)
+        return FGrid->Definition().AllowChangeOrder;
     // Text from outside raises the drop action.
-    return event->source() == nullptr && event->mimeData()->hasText() && !m_grid->Definition().DropAction.isEmpty();
+    return event->source() == nullptr && event->mimeData()->hasText() && !FGrid->Definition().DropAction.isEmpty();
 }
 
 void TCrmGridTree::dragEnterEvent(QDragEnterEvent* event)
@@ -93,7 +93,7 @@ void TCrmGridTree::dropEvent(QDropEvent* event)
     if (event->source()) {
         const QModelIndex target = indexAt(event->position().toPoint());
         const DropIndicatorPosition pos = dropIndicatorPosition();
-        m_grid->DropRows(target, pos == AboveItem   ? TCrmGrid::DropPosition::Above
+        FGrid->DropRows(target, pos == AboveItem   ? TCrmGrid::DropPosition::Above
                                  : pos == OnItem    ? TCrmGrid::DropPosition::On
                                  : pos == BelowItem ? TCrmGrid::DropPosition::Below
                                                     : TCrmGrid::DropPosition::Nowhere);
@@ -101,7 +101,7 @@ void TCrmGridTree::dropEvent(QDropEvent* event)
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
-        m_grid->AcceptDroppedText(event->mimeData()->text());
+        FGrid->AcceptDroppedText(event->mimeData()->text());
         event->acceptProposedAction();
     }
     setState(NoState);
@@ -111,8 +111,8 @@ void TCrmGridTree::dropEvent(QDropEvent* event)
 void TCrmGridTree::updateGeometries()
 {
     QTreeView::updateGeometries();
-    if (m_grid && m_grid->m_tree == this)
-        m_grid->placeFrozen();
+    if (FGrid && FGrid->FTree == this)
+        FGrid->placeFrozen();
 }
 
 void TCrmGridTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -149,37 +149,37 @@ TGridFooter::TGridFooter(QWidget* parent)
     : QWidget(parent)
 {
     setFixedHeight(27);
-    m_label = new QLabel(this);
-    m_label->move(5, 7);
-    m_label->setFont(CrmFont());
-    QPalette pal = m_label->palette();
+    FLabel = new QLabel(this);
+    FLabel->move(5, 7);
+    FLabel->setFont(CrmFont());
+    QPalette pal = FLabel->palette();
     pal.setColor(QPalette::WindowText, CrmColorGrayText);
-    m_label->setPalette(pal);
+    FLabel->setPalette(pal);
     const char* glyphs[4] = {"|\u25C0", "\u25C0", "\u25B6", "\u25B6|"};
     for (int i = 0; i < 4; ++i) {
-        m_buttons[i] = new QToolButton(this);
-        m_buttons[i]->setText(QString::fromUtf8(glyphs[i]));
-        m_buttons[i]->setAutoRaise(true);
-        m_buttons[i]->setFixedSize(22, 20);
-        m_buttons[i]->setEnabled(false);
+        FButtons[i] = new QToolButton(this);
+        FButtons[i]->setText(QString::fromUtf8(glyphs[i]));
+        FButtons[i]->setAutoRaise(true);
+        FButtons[i]->setFixedSize(22, 20);
+        FButtons[i]->setEnabled(false);
     }
 }
 
 QString TGridFooter::LabelText() const
 {
-    return m_label->text();
+    return FLabel->text();
 }
 
 void TGridFooter::SetLabelText(const QString& text)
 {
-    m_label->setText(text);
-    m_label->adjustSize();
+    FLabel->setText(text);
+    FLabel->adjustSize();
 }
 
 void TGridFooter::resizeEvent(QResizeEvent*)
 {
     for (int i = 0; i < 4; ++i)
-        m_buttons[i]->move(width() - 4 - 22 * (4 - i), 2);
+        FButtons[i]->move(width() - 4 - 22 * (4 - i), 2);
 }
 
 void TGridFooter::paintEvent(QPaintEvent*)
@@ -194,18 +194,18 @@ namespace {
 // The search panel paints itself: its colour, then its bottom pixel row.
 class TLinePanel : public QWidget {
 public:
-    TLinePanel(QWidget* parent, const QColor& fill) : QWidget(parent), m_fill(fill) {}
+    TLinePanel(QWidget* parent, const QColor& fill) : QWidget(parent), FFill(fill) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), m_fill);
+        p.fillRect(rect(), FFill);
         DrawHorzLine(p, 0, height() - 1, width(), CrmColorBorder);
     }
 
 private:
-    QColor m_fill;
+    QColor FFill;
 };
 
 // The splitter beside the category tree: its colour, then a line along its
@@ -237,7 +237,7 @@ protected:
 
 class TNavTree : public QTreeWidget {
 public:
-    explicit TNavTree(TCrmGrid* grid) : QTreeWidget(grid), m_grid(grid) {}
+    explicit TNavTree(TCrmGrid* grid) : QTreeWidget(grid), FGrid(grid) {}
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override
@@ -270,15 +270,15 @@ protected:
         }
         e->setDropAction(Qt::CopyAction);
         e->accept();
-        if (!m_grid->TreeEditMode())
+        if (!FGrid->TreeEditMode())
             return;
         QTreeWidgetItem* target = itemAt(e->position().toPoint());
         const QString targetId = target ? target->data(0, Qt::UserRole).toString() : QString();
         if (e->source() != this) {
-            m_grid->RowsDroppedOnCategory(targetId);
+            FGrid->RowsDroppedOnCategory(targetId);
             return;
         }
-        TCategoryNode* targetNode = m_grid->Categories().FindByID(targetId);
+        TCategoryNode* targetNode = FGrid->Categories().FindByID(targetId);
         if (!targetNode)
             return;
         const auto mode = dropIndicatorPosition() == AboveItem   ? TCategoryTree::DropMode::Before
@@ -291,12 +291,12 @@ protected:
         for (QTreeWidgetItem* it : selectedItems())
             ids << it->data(0, Qt::UserRole).toString();
         for (const QString& id : ids)
-            m_grid->Categories().Move(m_grid->Categories().FindByID(id), targetNode, mode);
-        m_grid->RebuildNavTree();
+            FGrid->Categories().Move(FGrid->Categories().FindByID(id), targetNode, mode);
+        FGrid->RebuildNavTree();
     }
 
 private:
-    TCrmGrid* m_grid;
+    TCrmGrid* FGrid;
 };
 
 // What the data tree and the fixed columns' view share: the model, the
@@ -344,34 +344,34 @@ void setUpDataView(TCrmGridTree* view, TGridHeader* header, TGridModel* model, T
 
 TCrmGrid::TCrmGrid(QWidget* parent)
     : QWidget(parent)
-    , m_borderColor(CrmColorGridBorder)
-    , m_searchBinding(std::make_unique<SearchBinding>())
-    , m_quickSearch(std::make_unique<QuickSearch>())
+    , FBorderColor(CrmColorGridBorder)
+    , FSearchBinding(std::make_unique<SearchBinding>())
+    , FQuickSearch(std::make_unique<QuickSearch>())
 {
     resize(200, 50);
-    m_searchData = new TCrmData(this);
+    FSearchData = new TCrmData(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
     outer->setSpacing(0);
     outer->addWidget(buildSearchPanel());
 
-    m_toolBar = new TCrmToolBar(this);
-    m_toolBar->setObjectName(objectName() + QStringLiteral("Head"));
-    m_toolBar->setFixedHeight(26);
-    m_toolBar->SetLeftMargin(2);
-    m_toolBar->SetGrid(this);
-    outer->addWidget(m_toolBar);
+    FToolBar = new TCrmToolBar(this);
+    FToolBar->setObjectName(objectName() + QStringLiteral("Head"));
+    FToolBar->setFixedHeight(26);
+    FToolBar->SetLeftMargin(2);
+    FToolBar->SetGrid(this);
+    outer->addWidget(FToolBar);
 
     outer->addWidget(buildTrees(), 1);
 
-    m_footer = new TGridFooter(this);
-    m_footer->hide();
-    outer->addWidget(m_footer);
+    FFooter = new TGridFooter(this);
+    FFooter->hide();
+    outer->addWidget(FFooter);
     for (int i = 0; i < 4; ++i) {
-        connect(m_footer->Button(i), &QToolButton::clicked, this, [this, i] {
-            const int pages[4] = {0, m_page - 1, m_page + 1, m_pager.LastPage};
-            m_page = std::max(0, pages[i]);
+        connect(FFooter->Button(i), &QToolButton::clicked, this, [this, i] {
+            const int pages[4] = {0, FPage - 1, FPage + 1, FPager.LastPage};
+            FPage = std::max(0, pages[i]);
             Open();
         });
     }
@@ -382,122 +382,122 @@ TCrmGrid::TCrmGrid(QWidget* parent)
 
 QWidget* TCrmGrid::buildSearchPanel()
 {
-    m_searchPanel = new TLinePanel(this, CrmColorGridPanel);
-    auto* sp = new QVBoxLayout(m_searchPanel);
+    FSearchPanel = new TLinePanel(this, CrmColorGridPanel);
+    auto* sp = new QVBoxLayout(FSearchPanel);
     sp->setContentsMargins(0, 0, 0, 1);
     sp->setSpacing(0);
-    m_baseSearchPanel = new QWidget(m_searchPanel);
-    m_baseSearchPanel->setAutoFillBackground(true);
-    m_baseSearchPanel->setPalette(QPalette(QColor(0xFA, 0xFA, 0xFA)));
-    m_baseSearchPanel->setFixedHeight(32);
-    auto* bp = new QHBoxLayout(m_baseSearchPanel);
+    FBaseSearchPanel = new QWidget(FSearchPanel);
+    FBaseSearchPanel->setAutoFillBackground(true);
+    FBaseSearchPanel->setPalette(QPalette(QColor(0xFA, 0xFA, 0xFA)));
+    FBaseSearchPanel->setFixedHeight(32);
+    auto* bp = new QHBoxLayout(FBaseSearchPanel);
     bp->setContentsMargins(7, 4, 10, 4);
-    m_viewMenu = new QMenu(this);
-    m_viewButton = new TCrmFlatButton(m_baseSearchPanel);
-    m_viewButton->SetArrow(true);
-    m_viewButton->SetSingleBorder(true);
-    m_viewButton->SetAutoSize(true);
-    m_viewButton->SetDropDownMenu(m_viewMenu);
+    FViewMenu = new QMenu(this);
+    FViewButton = new TCrmFlatButton(FBaseSearchPanel);
+    FViewButton->SetArrow(true);
+    FViewButton->SetSingleBorder(true);
+    FViewButton->SetAutoSize(true);
+    FViewButton->SetDropDownMenu(FViewMenu);
     QFont bold = CrmFont();
     bold.setBold(true);
-    m_viewButton->setFont(bold);
-    m_viewButton->SetFontColor(Qt::black);
-    m_viewButton->hide();
-    m_filterButton = new TCrmFlatButton(m_baseSearchPanel);
-    m_filterButton->SetArrow(true);
-    m_filterButton->SetSingleBorder(true);
-    m_filterButton->setFixedWidth(40);
-    m_filterButton->SetFontColor(Qt::black);
-    m_searchEdit = new QLineEdit(m_baseSearchPanel);
-    m_searchEdit->setPlaceholderText(TranslateText(QStringLiteral("Hľadaj")));
-    m_searchEdit->setClearButtonEnabled(true);
-    m_quickSearch->edit = m_searchEdit;
-    bp->addWidget(m_viewButton);
-    bp->addWidget(m_filterButton);
+    FViewButton->setFont(bold);
+    FViewButton->SetFontColor(Qt::black);
+    FViewButton->hide();
+    FFilterButton = new TCrmFlatButton(FBaseSearchPanel);
+    FFilterButton->SetArrow(true);
+    FFilterButton->SetSingleBorder(true);
+    FFilterButton->setFixedWidth(40);
+    FFilterButton->SetFontColor(Qt::black);
+    FSearchEdit = new QLineEdit(FBaseSearchPanel);
+    FSearchEdit->setPlaceholderText(TranslateText(QStringLiteral("Hľadaj")));
+    FSearchEdit->setClearButtonEnabled(true);
+    FQuickSearch->edit = FSearchEdit;
+    bp->addWidget(FViewButton);
+    bp->addWidget(FFilterButton);
     bp->addSpacing(10);
-    bp->addWidget(m_searchEdit, 1);
-    m_filterStrip = new QWidget(m_searchPanel);
-    auto* fl = new QHBoxLayout(m_filterStrip);
+    bp->addWidget(FSearchEdit, 1);
+    FFilterStrip = new QWidget(FSearchPanel);
+    auto* fl = new QHBoxLayout(FFilterStrip);
     fl->setContentsMargins(3, 1, 3, 1);
     fl->setSpacing(8);
     fl->addStretch(1);
-    m_filterStrip->hide();
-    sp->addWidget(m_baseSearchPanel);
-    sp->addWidget(m_filterStrip);
+    FFilterStrip->hide();
+    sp->addWidget(FBaseSearchPanel);
+    sp->addWidget(FFilterStrip);
 
-    connect(m_viewMenu, &QMenu::triggered, this, [this](QAction* a) {
+    connect(FViewMenu, &QMenu::triggered, this, [this](QAction* a) {
         ApplyView(a->data().toInt());
-        m_page = 0;
+        FPage = 0;
         OrderString.clear();
         Open();
     });
-    connect(m_filterButton, &TCrmFlatButton::OnClick, this, [this] {
+    connect(FFilterButton, &TCrmFlatButton::OnClick, this, [this] {
         if (OnFilterClick)
-            OnFilterClick(this, m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
+            OnFilterClick(this, FFilterButton->mapToGlobal(QPoint(0, FFilterButton->height())));
         else
             message(QStringLiteral("Filter not supported"));
     });
-    connect(m_searchEdit, &QLineEdit::returnPressed, this, &TCrmGrid::Search);
-    return m_searchPanel;
+    connect(FSearchEdit, &QLineEdit::returnPressed, this, &TCrmGrid::Search);
+    return FSearchPanel;
 }
 
 QWidget* TCrmGrid::buildTrees()
 {
     auto* splitter = new TGridSplitter(this);
-    m_splitter = splitter;
-    m_leftPanel = new QWidget(splitter);
-    auto* lp = new QVBoxLayout(m_leftPanel);
+    FSplitter = splitter;
+    FLeftPanel = new QWidget(splitter);
+    auto* lp = new QVBoxLayout(FLeftPanel);
     lp->setContentsMargins(0, 0, 0, 0);
     auto* nav = new TNavTree(this);
-    m_navTree = nav;
-    m_navTree->setHeaderHidden(true);
-    m_navTree->setFrameShape(QFrame::NoFrame);
-    m_navTree->setFont(CrmFont());
-    m_navTree->setExpandsOnDoubleClick(false);
-    m_navTree->setDragEnabled(true);
-    m_navTree->setAcceptDrops(true);
-    m_navTree->setDropIndicatorShown(true);
-    m_navTree->setDragDropMode(QAbstractItemView::DragDrop);
-    m_navTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_navTree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    m_navTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    lp->addWidget(m_navTree);
-    m_leftPanel->hide();
+    FNavTree = nav;
+    FNavTree->setHeaderHidden(true);
+    FNavTree->setFrameShape(QFrame::NoFrame);
+    FNavTree->setFont(CrmFont());
+    FNavTree->setExpandsOnDoubleClick(false);
+    FNavTree->setDragEnabled(true);
+    FNavTree->setAcceptDrops(true);
+    FNavTree->setDropIndicatorShown(true);
+    FNavTree->setDragDropMode(QAbstractItemView::DragDrop);
+    FNavTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FNavTree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    FNavTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    lp->addWidget(FNavTree);
+    FLeftPanel->hide();
 
-    m_model = new TGridModel(this);
-    m_tree = new TCrmGridTree(this);
-    splitter->addWidget(m_leftPanel);
-    splitter->addWidget(m_tree);
+    FModel = new TGridModel(this);
+    FTree = new TCrmGridTree(this);
+    splitter->addWidget(FLeftPanel);
+    splitter->addWidget(FTree);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({200, 600});
-    auto* header = new TGridHeader(m_tree);
-    auto* delegate = new TGridDelegate(m_model, m_tree);
-    setUpDataView(m_tree, header, m_model, delegate);
+    auto* header = new TGridHeader(FTree);
+    auto* delegate = new TGridDelegate(FModel, FTree);
+    setUpDataView(FTree, header, FModel, delegate);
 
     // Fixed columns: a second view over the same model and selection, laid
     // over the data tree's left edge; only the data tree scrolls sideways.
-    m_frozen = new TCrmGridTree(this);
-    m_frozen->setParent(m_tree);
-    auto* frozenHeader = new TGridHeader(m_frozen);
-    setUpDataView(m_frozen, frozenHeader, m_model, delegate);
-    m_frozen->setSelectionModel(m_tree->selectionModel());
-    m_frozen->setFocusPolicy(Qt::NoFocus);
-    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FFrozen = new TCrmGridTree(this);
+    FFrozen->setParent(FTree);
+    auto* frozenHeader = new TGridHeader(FFrozen);
+    setUpDataView(FFrozen, frozenHeader, FModel, delegate);
+    FFrozen->setSelectionModel(FTree->selectionModel());
+    FFrozen->setFocusPolicy(Qt::NoFocus);
+    FFrozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FFrozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozenHeader->setSectionsMovable(false);
     frozenHeader->setMinimumSectionSize(20);
-    m_tree->viewport()->stackUnder(m_frozen);
-    m_frozen->hide();
-    connect(m_tree->verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
-    connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, m_tree->verticalScrollBar(), &QScrollBar::setValue);
+    FTree->viewport()->stackUnder(FFrozen);
+    FFrozen->hide();
+    connect(FTree->verticalScrollBar(), &QScrollBar::valueChanged, FFrozen->verticalScrollBar(), &QScrollBar::setValue);
+    connect(FFrozen->verticalScrollBar(), &QScrollBar::valueChanged, FTree->verticalScrollBar(), &QScrollBar::setValue);
     // Widths go both ways, without echoing back.
     auto follow = [this](QHeaderView* to) {
         return [this, to](int c, int, int size) {
-            if (m_syncingFrozen)
+            if (FSyncingFrozen)
                 return;
-            m_syncingFrozen = true;
+            FSyncingFrozen = true;
             to->resizeSection(c, size);
-            m_syncingFrozen = false;
+            FSyncingFrozen = false;
             placeFrozen();
         };
     };
@@ -505,21 +505,21 @@ QWidget* TCrmGrid::buildTrees()
     connect(frozenHeader, &QHeaderView::sectionResized, this, follow(header));
     // A column dragged in front of the fixed ones goes back behind them.
     connect(header, &QHeaderView::sectionMoved, this, [this] {
-        if (!m_syncingFrozen)
+        if (!FSyncingFrozen)
             syncFrozen();
     });
     connect(header, &QHeaderView::sortIndicatorChanged, frozenHeader, &QHeaderView::setSortIndicator);
     connect(frozenHeader, &QHeaderView::sectionClicked, this, &TCrmGrid::HeaderClicked);
-    connect(m_tree, &QTreeView::expanded, m_frozen, &QTreeView::expand);
-    connect(m_tree, &QTreeView::collapsed, m_frozen, &QTreeView::collapse);
-    connect(m_frozen, &QTreeView::expanded, m_tree, &QTreeView::expand);
-    connect(m_frozen, &QTreeView::collapsed, m_tree, &QTreeView::collapse);
-    connect(m_frozen, &QTreeView::clicked, this, [this] {
+    connect(FTree, &QTreeView::expanded, FFrozen, &QTreeView::expand);
+    connect(FTree, &QTreeView::collapsed, FFrozen, &QTreeView::collapse);
+    connect(FFrozen, &QTreeView::expanded, FTree, &QTreeView::expand);
+    connect(FFrozen, &QTreeView::collapsed, FTree, &QTreeView::collapse);
+    connect(FFrozen, &QTreeView::clicked, this, [this] {
         if (OnClickEvent)
             OnClickEvent(this);
     });
     connect(header, &QHeaderView::sectionClicked, this, &TCrmGrid::HeaderClicked);
-    connect(m_tree, &QTreeView::clicked, this, [this] {
+    connect(FTree, &QTreeView::clicked, this, [this] {
         if (OnClickEvent)
             OnClickEvent(this);
     });
@@ -528,59 +528,59 @@ QWidget* TCrmGrid::buildTrees()
 
 void TCrmGrid::buildProgressPanel()
 {
-    m_progress = new QFrame(this);
-    m_progress->setFixedSize(48, 48);
-    m_progress->setAutoFillBackground(true);
-    m_progress->setPalette(QPalette(Qt::white));
-    auto* pl = new QVBoxLayout(m_progress);
+    FProgress = new QFrame(this);
+    FProgress->setFixedSize(48, 48);
+    FProgress->setAutoFillBackground(true);
+    FProgress->setPalette(QPalette(Qt::white));
+    auto* pl = new QVBoxLayout(FProgress);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(0);
-    pl->addWidget(new TGridSpinner(m_progress), 1);
-    auto* plabel = new QLabel(TranslateText(QStringLiteral("Loading ...")), m_progress);
+    pl->addWidget(new TGridSpinner(FProgress), 1);
+    auto* plabel = new QLabel(TranslateText(QStringLiteral("Loading ...")), FProgress);
     plabel->setFont(CrmFont());
     plabel->setAlignment(Qt::AlignCenter);
     // The caption is as wide and high as its translation needs; the ring keeps 48 x 36.
     const QFontMetrics captionMetrics(plabel->font());
     plabel->setFixedHeight(captionMetrics.height());
-    m_progress->setFixedSize(std::max(48, captionMetrics.horizontalAdvance(plabel->text()) + 8),
+    FProgress->setFixedSize(std::max(48, captionMetrics.horizontalAdvance(plabel->text()) + 8),
                              36 + captionMetrics.height());
     QPalette labelPalette = plabel->palette();
     labelPalette.setColor(QPalette::WindowText, CrmColorGrayText);
     plabel->setPalette(labelPalette);
     pl->addWidget(plabel);
-    m_progress->hide();
+    FProgress->hide();
 }
 
 void TCrmGrid::buildTreeMenu()
 {
-    m_treeMenu = new QMenu(this);
-    QAction* add = m_treeMenu->addAction(TranslateText(QStringLiteral("Pridaj kategóriu")));
-    m_treeMenu->addSeparator();
-    QAction* save = m_treeMenu->addAction(TranslateText(QStringLiteral("Ulož zmeny")));
-    QAction* edit = m_treeMenu->addAction(TranslateText(QStringLiteral("Edituj strom")));
+    FTreeMenu = new QMenu(this);
+    QAction* add = FTreeMenu->addAction(TranslateText(QStringLiteral("Pridaj kategóriu")));
+    FTreeMenu->addSeparator();
+    QAction* save = FTreeMenu->addAction(TranslateText(QStringLiteral("Ulož zmeny")));
+    QAction* edit = FTreeMenu->addAction(TranslateText(QStringLiteral("Edituj strom")));
     edit->setData(99);
-    m_treeMenu->addSeparator();
+    FTreeMenu->addSeparator();
     add->setEnabled(false);
     save->setEnabled(false);
 
-    connect(m_navTree, &QTreeWidget::itemDoubleClicked, this, [this] { CategoryDoubleClicked(); });
-    connect(m_navTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
-        if (TCategoryNode* n = m_categories.FindByID(item->data(0, Qt::UserRole).toString()))
+    connect(FNavTree, &QTreeWidget::itemDoubleClicked, this, [this] { CategoryDoubleClicked(); });
+    connect(FNavTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
+        if (TCategoryNode* n = FCategories.FindByID(item->data(0, Qt::UserRole).toString()))
             n->Caption = item->text(0);
     });
-    connect(m_navTree, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { m_treeMenu->popup(m_navTree->viewport()->mapToGlobal(pos)); });
+    connect(FNavTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { FTreeMenu->popup(FNavTree->viewport()->mapToGlobal(pos)); });
     connect(add, &QAction::triggered, this, [this] {
-        const auto sel = m_navTree->selectedItems();
-        TCategoryNode* parent = sel.isEmpty() ? nullptr : m_categories.FindByID(sel.first()->data(0, Qt::UserRole).toString());
+        const auto sel = FNavTree->selectedItems();
+        TCategoryNode* parent = sel.isEmpty() ? nullptr : FCategories.FindByID(sel.first()->data(0, Qt::UserRole).toString());
         if (!parent && !sel.isEmpty())
-            parent = m_categories.RootCaption();
-        TCategoryNode* node = m_categories.AddCategory(parent, QString());
+            parent = FCategories.RootCaption();
+        TCategoryNode* node = FCategories.AddCategory(parent, QString());
         RebuildNavTree();
         SelectCategory(node->ID);
-        if (!m_navTree->selectedItems().isEmpty())
-            m_navTree->editItem(m_navTree->selectedItems().first(), 0);
+        if (!FNavTree->selectedItems().isEmpty())
+            FNavTree->editItem(FNavTree->selectedItems().first(), 0);
     });
     connect(save, &QAction::triggered, this, [this] { SaveTree(); });
-    connect(edit, &QAction::triggered, this, [this] { SetTreeEditMode(!m_treeEditMode); });
+    connect(edit, &QAction::triggered, this, [this] { SetTreeEditMode(!FTreeEditMode); });
 }

@@ -8,7 +8,7 @@ const QString TGridModel::RowsMimeType = QStringLiteral("application/x-borvik-gr
 
 TGridModel::TGridModel(QObject* parent)
     : QAbstractItemModel(parent)
-    , m_store(std::make_shared<TGridRowStore>())
+    , FStore(std::make_shared<TGridRowStore>())
 {
 }
 
@@ -16,8 +16,8 @@ std::shared_ptr<TGridRowStore> TGridModel::SetStore(std::shared_ptr<TGridRowStor
 {
     beginResetModel();
     std::shared_ptr<TGridRowStore> previous =
-        std::exchange(m_store, store ? std::move(store) : std::make_shared<TGridRowStore>());
-    m_iconCache.clear();
+        std::exchange(FStore, store ? std::move(store) : std::make_shared<TGridRowStore>());
+    FIconCache.clear();
     endResetModel();
     return previous;
 }
@@ -26,8 +26,8 @@ std::shared_ptr<TGridRowStore> TGridModel::ClearRows()
 {
     beginResetModel();
     auto empty = std::make_shared<TGridRowStore>();
-    empty->Kinds = m_store->Kinds;
-    std::shared_ptr<TGridRowStore> previous = std::exchange(m_store, std::move(empty));
+    empty->Kinds = FStore->Kinds;
+    std::shared_ptr<TGridRowStore> previous = std::exchange(FStore, std::move(empty));
     endResetModel();
     return previous;
 }
@@ -35,14 +35,14 @@ std::shared_ptr<TGridRowStore> TGridModel::ClearRows()
 void TGridModel::SetCaptions(const QStringList& captions)
 {
     beginResetModel();
-    m_captions = captions;
+    FCaptions = captions;
     endResetModel();
 }
 
 const TGridRow* TGridModel::RowAt(const QModelIndex& index) const
 {
     const int r = RowIndex(index);
-    return r < 0 ? nullptr : &m_store->Rows[size_t(r)];
+    return r < 0 ? nullptr : &FStore->Rows[size_t(r)];
 }
 
 int TGridModel::RowIndex(const QModelIndex& index) const
@@ -50,14 +50,14 @@ int TGridModel::RowIndex(const QModelIndex& index) const
     if (!index.isValid() || index.model() != this)
         return -1;
     const quintptr id = index.internalId();
-    return id < m_store->Rows.size() ? int(id) : -1;
+    return id < FStore->Rows.size() ? int(id) : -1;
 }
 
 QModelIndex TGridModel::IndexOfRow(int row, int column) const
 {
-    if (row < 0 || size_t(row) >= m_store->Rows.size())
+    if (row < 0 || size_t(row) >= FStore->Rows.size())
         return QModelIndex();
-    const int pos = m_store->PositionOf(row);
+    const int pos = FStore->PositionOf(row);
     return pos < 0 ? QModelIndex() : createIndex(pos, column, quintptr(row));
 }
 
@@ -68,7 +68,7 @@ QModelIndex TGridModel::index(int row, int column, const QModelIndex& parent) co
     const int p = parent.isValid() ? RowIndex(parent) : -1;
     if (parent.isValid() && p < 0)
         return QModelIndex();
-    const int r = m_store->ChildAt(p, row);
+    const int r = FStore->ChildAt(p, row);
     return r < 0 ? QModelIndex() : createIndex(row, column, quintptr(r));
 }
 
@@ -77,23 +77,23 @@ QModelIndex TGridModel::parent(const QModelIndex& child) const
     const int r = RowIndex(child);
     if (r < 0)
         return QModelIndex();
-    const int p = m_store->Rows[size_t(r)].Parent;
+    const int p = FStore->Rows[size_t(r)].Parent;
     return p < 0 ? QModelIndex() : IndexOfRow(p, 0);
 }
 
 int TGridModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return int(m_store->Top.size());
+        return int(FStore->Top.size());
     if (parent.column() != 0)
         return 0;
     const int p = RowIndex(parent);
-    return p < 0 ? 0 : m_store->ChildCount(p);
+    return p < 0 ? 0 : FStore->ChildCount(p);
 }
 
 int TGridModel::columnCount(const QModelIndex&) const
 {
-    return int(m_captions.size()) + 1;
+    return int(FCaptions.size()) + 1;
 }
 
 int TGridModel::imageIndex(const TGridRow& row, int column) const
@@ -102,15 +102,15 @@ int TGridModel::imageIndex(const TGridRow& row, int column) const
         return -1;
     const TGridCell& cell = row.Cells[size_t(column - 1)];
     if (cell.Icon >= 0) {
-        auto it = m_iconCache.constFind(cell.Icon);
-        if (it == m_iconCache.constEnd()) {
-            const int idx = m_imageName ? m_imageName(m_store->IconNames.value(cell.Icon)) : -1;
-            it = m_iconCache.insert(cell.Icon, idx);
+        auto it = FIconCache.constFind(cell.Icon);
+        if (it == FIconCache.constEnd()) {
+            const int idx = FImageName ? FImageName(FStore->IconNames.value(cell.Icon)) : -1;
+            it = FIconCache.insert(cell.Icon, idx);
         }
         if (it.value() >= 0)
             return it.value();
     }
-    return m_columnIcons.value(column - 1, -1);
+    return FColumnIcons.value(column - 1, -1);
 }
 
 QVariant TGridModel::data(const QModelIndex& index, int role) const
@@ -124,11 +124,11 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const
         if (column == 0)
             return QString();
         if (row->IsCaption)
-            return column == m_store->MainColumn ? row->RowText : QString();
-        return GridCellText(*m_store, *row, column);
+            return column == FStore->MainColumn ? row->RowText : QString();
+        return GridCellText(*FStore, *row, column);
     case StaticTextRole:
-        if (row->IsCaption && column == m_store->MainColumn && !row->Children.empty())
-            return GroupCountText(*m_store, *row);
+        if (row->IsCaption && column == FStore->MainColumn && !row->Children.empty())
+            return GroupCountText(*FStore, *row);
         return QVariant();
     case ImageIndexRole:
         return imageIndex(*row, column);
@@ -147,7 +147,7 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 1)
         return QVariant();
-    return m_captions.value(section - 1);
+    return FCaptions.value(section - 1);
 }
 
 Qt::ItemFlags TGridModel::flags(const QModelIndex& index) const

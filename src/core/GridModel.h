@@ -32,16 +32,16 @@ public:
     // Empties the rows; the columns stay.
     std::shared_ptr<TGridRowStore> ClearRows();
     void SetCaptions(const QStringList& captions);
-    const TGridRowStore* Store() const { return m_store.get(); }
-    TGridRowStore* MutableStore() { return m_store.get(); }
+    const TGridRowStore* Store() const { return FStore.get(); }
+    TGridRowStore* MutableStore() { return FStore.get(); }
 
     // Icon indexes of the data columns (the `icon` attribute), and the
     // lookup of icon names that cells name (cached per name).
-    void SetColumnIcons(const QList<int>& icons) { m_columnIcons = icons; }
+    void SetColumnIcons(const QList<int>& icons) { FColumnIcons = icons; }
     void SetImageName(std::function<int(const QString&)> f)
     {
-        m_imageName = std::move(f);
-        m_iconCache.clear();
+        FImageName = std::move(f);
+        FIconCache.clear();
     }
 
     // The row behind an index; nullptr for an invalid index or one outside
@@ -70,9 +70,9 @@ public:
 private:
     int imageIndex(const TGridRow& row, int column) const;
 
-    std::shared_ptr<TGridRowStore> m_store;
-    QStringList m_captions;
-    QList<int> m_columnIcons;
-    std::function<int(const QString&)> m_imageName;
-    mutable QHash<int, int> m_iconCache;
+    std::shared_ptr<TGridRowStore> FStore;
+    QStringList FCaptions;
+    QList<int> FColumnIcons;
+    std::function<int(const QString&)> FImageName;
+    mutable QHash<int, int> FIconCache;
 };

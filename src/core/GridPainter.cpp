@@ -51,35 +51,35 @@ QRect GridPercentageBar(const QRect& content, double value)
 
 TGridDelegate::TGridDelegate(TGridModel* model, QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_model(model)
+    , FModel(model)
 {
 }
 
 void TGridDelegate::SetColumns(const QList<TGridColumn>& columns)
 {
-    m_columns = columns;
-    m_fonts.clear();
+    FColumns = columns;
+    FFonts.clear();
     for (const TGridColumn& c : columns) {
         QFont f = CrmFont();
         f.setBold(c.FontStyle.Bold);
         f.setItalic(c.FontStyle.Italic);
         f.setUnderline(c.FontStyle.Underline);
         f.setStrikeOut(c.FontStyle.StrikeOut);
-        m_fonts << f;
+        FFonts << f;
     }
 }
 
 QSize TGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const TGridRow* row = m_model->RowAt(index);
+    const TGridRow* row = FModel->RowAt(index);
     const int h = row && row->Height > 0 ? row->Height : 25;
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), h);
 }
 
 void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const TGridRow* row = m_model->RowAt(index);
-    const TGridRowStore* store = m_model->Store();
+    const TGridRow* row = FModel->RowAt(index);
+    const TGridRowStore* store = FModel->Store();
     if (!row || !store)
         return;
     const QRect r = option.rect;
@@ -120,7 +120,7 @@ void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
     if (def) {
         if (def->Color.isValid())
             color = def->Color;
-        font = m_fonts[c];
+        font = FFonts[c];
     }
     if (qAlpha(row->FontColor))
         color = QColor::fromRgba(row->FontColor);
@@ -173,9 +173,9 @@ void TGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
         }
     } else {
         const int image = index.data(TGridModel::ImageIndexRole).toInt();
-        if (image >= 0 && m_images) {
-            m_images->Draw(*p, content.left(), r.top() + (r.height() - m_images->Height()) / 2, image);
-            content.setLeft(content.left() + m_images->Width() + 3);
+        if (image >= 0 && FImages) {
+            FImages->Draw(*p, content.left(), r.top() + (r.height() - FImages->Height()) / 2, image);
+            content.setLeft(content.left() + FImages->Width() + 3);
         }
         p->setFont(font);
         p->setPen(color);
@@ -218,7 +218,7 @@ TGridHeader::TGridHeader(QWidget* parent)
 void TGridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const
 {
     p->save();
-    p->fillRect(rect, logicalIndex == m_hot ? QColor(0xE0, 0xE0, 0xE0) : CrmColorGridHeader);
+    p->fillRect(rect, logicalIndex == FHot ? QColor(0xE0, 0xE0, 0xE0) : CrmColorGridHeader);
     const QColor line(0xD6, 0xD6, 0xD6);
     DrawHorzLine(*p, rect.left(), rect.top(), rect.right() + 1, line);
     DrawHorzLine(*p, rect.left(), rect.bottom(), rect.right() + 1, line);
@@ -244,8 +244,8 @@ void TGridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex)
 void TGridHeader::mouseMoveEvent(QMouseEvent* event)
 {
     const int hot = logicalIndexAt(event->position().toPoint());
-    if (hot != m_hot) {
-        m_hot = hot;
+    if (hot != FHot) {
+        FHot = hot;
         viewport()->update();
     }
     QHeaderView::mouseMoveEvent(event);
@@ -253,7 +253,7 @@ void TGridHeader::mouseMoveEvent(QMouseEvent* event)
 
 void TGridHeader::leaveEvent(QEvent* event)
 {
-    m_hot = -1;
+    FHot = -1;
     viewport()->update();
     QHeaderView::leaveEvent(event);
 }
@@ -268,24 +268,24 @@ TGridSpinner::TGridSpinner(QWidget* parent)
 
 void TGridSpinner::SetRunning(bool on)
 {
-    if (on && !m_timer.isActive())
-        m_timer.start(80, this);
+    if (on && !FTimer.isActive())
+        FTimer.start(80, this);
     else if (!on)
-        m_timer.stop();
+        FTimer.stop();
     update();
 }
 
 void TGridSpinner::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != m_timer.timerId())
+    if (event->timerId() != FTimer.timerId())
         return QWidget::timerEvent(event);
-    m_frame = (m_frame + 1) % 12;
+    FFrame = (FFrame + 1) % 12;
     update();
 }
 
 void TGridSpinner::paintEvent(QPaintEvent*)
 {
-    if (!m_timer.isActive())
+    if (!FTimer.isActive())
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -297,7 +297,7 @@ void TGridSpinner::paintEvent(QPaintEvent*)
     pen.setCapStyle(Qt::RoundCap);
     for (int i = 0; i < 12; ++i) {
         // The spoke of this frame is darkest; those behind it fade out.
-        const int age = (m_frame - i + 12) % 12;
+        const int age = (FFrame - i + 12) % 12;
         pen.setColor(QColor(0x66, 0x66, 0x66, 255 - age * 18));
         p.setPen(pen);
         p.save();

@@ -26,7 +26,7 @@ class TGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit TGridDelegate(TGridModel* model, QObject* parent = nullptr);
-    void SetImages(TCrmImageList* images) { m_images = images; }
+    void SetImages(TCrmImageList* images) { FImages = images; }
     // The definition's columns: each one's background, text colour, font
     // style and alignment.
     void SetColumns(const QList<TGridColumn>& columns);
@@ -35,15 +35,15 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    TGridModel* m_model;
-    TCrmImageList* m_images = nullptr;
+    TGridModel* FModel;
+    TCrmImageList* FImages = nullptr;
     // The data column c, or null beyond the definition.
     const TGridColumn* columnAt(int c) const
     {
-        return c >= 0 && c < m_columns.size() ? &m_columns[c] : nullptr;
+        return c >= 0 && c < FColumns.size() ? &FColumns[c] : nullptr;
     }
-    QList<TGridColumn> m_columns;
-    QList<QFont> m_fonts;  // each column's font, made once
+    QList<TGridColumn> FColumns;
+    QList<QFont> FFonts;  // each column's font, made once
 };
 
 class TGridHeader : public QHeaderView {
@@ -57,7 +57,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    int m_hot = -1;
+    int FHot = -1;
 };
 
 // The progress panel's animation: a ring of twelve spokes whose bright spoke
@@ -68,14 +68,14 @@ public:
     explicit TGridSpinner(QWidget* parent = nullptr);
     // Starts or stops the turning; stopped it shows nothing.
     void SetRunning(bool on);
-    bool IsRunning() const { return m_timer.isActive(); }
-    int Frame() const { return m_frame; }
+    bool IsRunning() const { return FTimer.isActive(); }
+    int Frame() const { return FFrame; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    QBasicTimer m_timer;
-    int m_frame = 0;
+    QBasicTimer FTimer;
+    int FFrame = 0;
 };

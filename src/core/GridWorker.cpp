@@ -182,17 +182,17 @@ void workerLoop(THandOver* target)
 
 TGridWorkers::~TGridWorkers()
 {
-    if (m_handOver)
-        m_handOver->release();
+    if (FHandOver)
+        FHandOver->release();
 }
 
 void TGridWorkers::Start(const std::shared_ptr<TGridJob>& job)
 {
     if (!job->Session)
         job->Session = JobSession();
-    if (!m_handOver)
-        m_handOver = new THandOver;
-    THandOver* target = m_handOver;
+    if (!FHandOver)
+        FHandOver = new THandOver;
+    THandOver* target = FHandOver;
     if (!target->parent() && QCoreApplication::instance())
         target->setParent(QCoreApplication::instance());
     {
@@ -219,7 +219,7 @@ void TGridWorkers::Discard(std::shared_ptr<TGridRowStore> rows)
 
 bool TGridWorkers::Wait(int msecs)
 {
-    return !m_handOver || m_handOver->wait(msecs);
+    return !FHandOver || FHandOver->wait(msecs);
 }
 
 bool WaitForGridWorkers(int msecs)

@@ -83,7 +83,7 @@ public:
     bool Wait(int msecs = -1);
 
 private:
-    THandOver* m_handOver = nullptr;  // owned by the application object
+    THandOver* FHandOver = nullptr;  // owned by the application object
 };
 
 // Waits until the jobs of every grid, gone ones included, have ended

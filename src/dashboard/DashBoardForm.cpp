@@ -45,10 +45,10 @@ TDashBoardForm::TDashBoardForm(QWidget* parent)
 
     GridPanel = new QWidget(this);
     GridPanel->setObjectName(QStringLiteral("GridPanel"));
-    m_layout = new QGridLayout(GridPanel);
+    FLayout = new QGridLayout(GridPanel);
     // Each grid keeps 3 pixels free at its right and bottom.
-    m_layout->setContentsMargins(0, 0, 3, 3);
-    m_layout->setSpacing(3);
+    FLayout->setContentsMargins(0, 0, 3, 3);
+    FLayout->setSpacing(3);
     v->addWidget(GridPanel, 1);
     FRequests = new TRequestRunner(this);
     new TRequestWaiting(this, FRequests);
@@ -59,7 +59,7 @@ TDashBoardForm::~TDashBoardForm() = default;
 QList<TCrmGrid*> TDashBoardForm::Grids() const
 {
     QList<TCrmGrid*> out;
-    for (const auto& g : m_grids)
+    for (const auto& g : FGrids)
         if (g)
             out << g.data();
     return out;
@@ -67,28 +67,28 @@ QList<TCrmGrid*> TDashBoardForm::Grids() const
 
 QList<int> TDashBoardForm::CellOf(TCrmGrid* grid) const
 {
-    const int i = m_layout->indexOf(grid);
+    const int i = FLayout->indexOf(grid);
     if (i < 0)
         return {-1, -1, -1, -1};
     int r, c, rs, cs;
-    m_layout->getItemPosition(i, &r, &c, &rs, &cs);
+    FLayout->getItemPosition(i, &r, &c, &rs, &cs);
     return {r, c, rs, cs};
 }
 
 void TDashBoardForm::clearPanel()
 {
     // Grids still to be made of an earlier definition are not made.
-    ++m_buildGeneration;
-    m_toBuild.clear();
-    m_built = 0;
-    for (const auto& g : m_grids)
+    ++FBuildGeneration;
+    FToBuild.clear();
+    FBuilt = 0;
+    for (const auto& g : FGrids)
         delete g.data();
-    m_grids.clear();
-    for (int i = 0; i < m_layout->columnCount(); ++i)
-        m_layout->setColumnStretch(i, 0);
-    for (int i = 0; i < m_layout->rowCount(); ++i)
-        m_layout->setRowStretch(i, 0);
-    m_placement = {};
+    FGrids.clear();
+    for (int i = 0; i < FLayout->columnCount(); ++i)
+        FLayout->setColumnStretch(i, 0);
+    for (int i = 0; i < FLayout->rowCount(); ++i)
+        FLayout->setRowStretch(i, 0);
+    FPlacement = {};
 }
 
 void TDashBoardForm::LoadDashboard(const QString& ID)
@@ -109,27 +109,27 @@ void TDashBoardForm::LoadDashboardXml(const QString& xml)
     const TDashboardDefinition d = ReadDashboardXml(xml);
     if (!d.HasTable)
         return;
-    m_placement = PlaceDashboardGrids(d.Columns, d.Rows, d.Grids);
-    for (int c = 0; c < m_placement.Columns; ++c)
-        m_layout->setColumnStretch(c, 1);
-    for (int r = 0; r < m_placement.Rows; ++r)
-        m_layout->setRowStretch(r, 1);
-    m_toBuild = d.Grids;
+    FPlacement = PlaceDashboardGrids(d.Columns, d.Rows, d.Grids);
+    for (int c = 0; c < FPlacement.Columns; ++c)
+        FLayout->setColumnStretch(c, 1);
+    for (int r = 0; r < FPlacement.Rows; ++r)
+        FLayout->setRowStretch(r, 1);
+    FToBuild = d.Grids;
     buildNextGrid();
 }
 
 bool TDashBoardForm::IsBuilding() const
 {
-    return m_built < m_toBuild.size();
+    return FBuilt < FToBuild.size();
 }
 
 void TDashBoardForm::buildNextGrid()
 {
     if (!IsBuilding())
         return;
-    const int i = m_built++;
-    const TDashboardGrid& def = m_toBuild[i];
-    const TDashboardCell& cell = m_placement.Cells[i];
+    const int i = FBuilt++;
+    const TDashboardGrid& def = FToBuild[i];
+    const TDashboardCell& cell = FPlacement.Cells[i];
     auto* grid = new TCrmGrid(GridPanel);
     ConnectGridToDataModule(grid);
     grid->ToolBar()->hide();
@@ -139,8 +139,8 @@ void TDashBoardForm::buildNextGrid()
     // so the page keeps its layout whatever the user's rights.
     if (!def.Name.isEmpty())
         grid->SetupGrid(def.Name);
-    m_layout->addWidget(grid, cell.Row, cell.Col, cell.RowSpan, cell.ColSpan);
-    m_grids << grid;
+    FLayout->addWidget(grid, cell.Row, cell.Col, cell.RowSpan, cell.ColSpan);
+    FGrids << grid;
     grid->show();
     if (!grid->Views().isEmpty()) {
         grid->SetPage(0);
@@ -151,8 +151,8 @@ void TDashBoardForm::buildNextGrid()
     if (IsBuilding())
         QMetaObject::invokeMethod(
             this,
-            [this, generation = m_buildGeneration] {
-                if (generation == m_buildGeneration)
+            [this, generation = FBuildGeneration] {
+                if (generation == FBuildGeneration)
                     buildNextGrid();
             },
             Qt::QueuedConnection);

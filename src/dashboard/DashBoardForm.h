@@ -49,18 +49,18 @@ public:
     // The cell of a grid as laid out (row, column, row span, column span);
     // all -1 for a grid that is not in the panel.
     QList<int> CellOf(TCrmGrid* grid) const;
-    const TDashboardPlacement& Placement() const { return m_placement; }
+    const TDashboardPlacement& Placement() const { return FPlacement; }
     TRequestRunner* Requests() const { return FRequests; }
 
 private:
     void clearPanel();
     void buildNextGrid();
 
-    QGridLayout* m_layout = nullptr;
-    QList<QPointer<TCrmGrid>> m_grids;
-    TDashboardPlacement m_placement;
-    QList<TDashboardGrid> m_toBuild;  // the definition's grids, cell i for grid i
-    int m_built = 0;                  // of them made so far
-    quint64 m_buildGeneration = 0;    // a later definition drops the rest of an earlier one
+    QGridLayout* FLayout = nullptr;
+    QList<QPointer<TCrmGrid>> FGrids;
+    TDashboardPlacement FPlacement;
+    QList<TDashboardGrid> FToBuild;  // the definition's grids, cell i for grid i
+    int FBuilt = 0;                  // of them made so far
+    quint64 FBuildGeneration = 0;    // a later definition drops the rest of an earlier one
     TRequestRunner* FRequests = nullptr;
 };

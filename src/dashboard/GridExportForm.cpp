@@ -53,9 +53,9 @@ TGridExportForm::~TGridExportForm()
 {
     // The worker reports to this window: it ends before the window goes,
     // within a fraction of a second once told to stop.
-    m_cancel = true;
-    if (m_worker.joinable())
-        m_worker.join();
+    FCancel = true;
+    if (FWorker.joinable())
+        FWorker.join();
 }
 
 void TGridExportForm::Execute(TCrmGrid* Grid, QWidget* Parent)
@@ -89,7 +89,7 @@ void TGridExportForm::closeEvent(QCloseEvent* event)
 void TGridExportForm::reject()
 {
     if (Busy()) {
-        m_cancel = true;
+        FCancel = true;
         return;
     }
     QDialog::reject();
@@ -191,7 +191,7 @@ void TGridExportForm::SaveButtonClick()
     }
     if (fileName.isEmpty())
         return;
-    m_fileName = fileName;
+    FFileName = fileName;
     const TGridExportSpec spec = Spec();
     setBusy(true);
     Progress->setRange(0, 0);
@@ -214,12 +214,12 @@ void TGridExportForm::SaveButtonClick()
     };
     // The export's query and texts use a copy of the session taken now.
     const std::optional<TCrmSession> session = JobSession();
-    m_cancel = false;
-    m_worker = std::thread([this, spec, fileName, progress, runner = QueryRunner, session]() {
+    FCancel = false;
+    FWorker = std::thread([this, spec, fileName, progress, runner = QueryRunner, session]() {
         QString error;
         {
             const TWorkerScope scope(session);
-            const borvik::TCancelScope cancel(&m_cancel);
+            const borvik::TCancelScope cancel(&FCancel);
             error = RunGridExport(spec, fileName, progress, runner);
         }
         PostToGuiThread(this, [this, error] { finished(error); });
@@ -228,10 +228,10 @@ void TGridExportForm::SaveButtonClick()
 
 void TGridExportForm::finished(const QString& error)
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    if (FWorker.joinable())
+        FWorker.join();
     setBusy(false);
-    if (m_cancel) {
+    if (FCancel) {
         // Closed while it ran: nothing to report.
         QDialog::reject();
         return;
@@ -244,7 +244,7 @@ void TGridExportForm::finished(const QString& error)
     }
     // Where the file went, so that it can be found.
     const QString written =
-        TranslateText(QStringLiteral("Export je uložený v súbore %1")).arg(QDir::toNativeSeparators(m_fileName));
+        TranslateText(QStringLiteral("Export je uložený v súbore %1")).arg(QDir::toNativeSeparators(FFileName));
     if (OnMessage)
         OnMessage(written);
     else

@@ -34,7 +34,7 @@ public:
     void AllCheckboxClick();
     void SaveButtonClick();
     void CloseButtonClick();
-    bool Busy() const { return m_worker.joinable(); }
+    bool Busy() const { return FWorker.joinable(); }
 
     // The target file; empty when cancelled. Default: a save dialog.
     std::function<QString()> AskFileName;
@@ -68,7 +68,7 @@ private:
     void finished(const QString& error);
     void setBusy(bool on);
 
-    std::thread m_worker;
-    std::atomic<bool> m_cancel{false};
-    QString m_fileName;
+    std::thread FWorker;
+    std::atomic<bool> FCancel{false};
+    QString FFileName;
 };

@@ -59,9 +59,9 @@ QWidget* boxFrame(const QString& caption, QWidget* parent, QVBoxLayout*& body)
 // ---- TCheckComboBox --------------------------------------------------------------
 
 TCheckComboBox::TCheckComboBox(QWidget* parent)
-    : QComboBox(parent), m_model(new QStandardItemModel(this))
+    : QComboBox(parent), FModel(new QStandardItemModel(this))
 {
-    setModel(m_model);
+    setModel(FModel);
     // The combo box's own menu delegate leaves the tick box out of an item's
     // size, so long items were cut off; the plain item delegate counts it.
     view()->setItemDelegate(new QStyledItemDelegate(view()));
@@ -74,12 +74,12 @@ void TCheckComboBox::AddItem(const QString& text, const QString& id)
     item->setData(id, Qt::UserRole);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setData(Qt::Unchecked, Qt::CheckStateRole);
-    m_model->appendRow(item);
+    FModel->appendRow(item);
 }
 
 void TCheckComboBox::SetChecked(int index, bool on)
 {
-    if (QStandardItem* item = m_model->item(index)) {
+    if (QStandardItem* item = FModel->item(index)) {
         item->setData(on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
         update();
         if (OnChange)
@@ -89,25 +89,25 @@ void TCheckComboBox::SetChecked(int index, bool on)
 
 bool TCheckComboBox::IsChecked(int index) const
 {
-    const QStandardItem* item = m_model->item(index);
+    const QStandardItem* item = FModel->item(index);
     return item && item->data(Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
 QStringList TCheckComboBox::CheckedIDs() const
 {
     QStringList ids;
-    for (int i = 0; i < m_model->rowCount(); ++i)
+    for (int i = 0; i < FModel->rowCount(); ++i)
         if (IsChecked(i))
-            ids << m_model->item(i)->data(Qt::UserRole).toString();
+            ids << FModel->item(i)->data(Qt::UserRole).toString();
     return ids;
 }
 
 QStringList TCheckComboBox::CheckedTexts() const
 {
     QStringList texts;
-    for (int i = 0; i < m_model->rowCount(); ++i)
+    for (int i = 0; i < FModel->rowCount(); ++i)
         if (IsChecked(i))
-            texts << m_model->item(i)->text();
+            texts << FModel->item(i)->text();
     return texts;
 }
 
@@ -118,7 +118,7 @@ QString TCheckComboBox::CheckedText() const
 
 QString TCheckComboBox::ItemID(int index) const
 {
-    const QStandardItem* item = m_model->item(index);
+    const QStandardItem* item = FModel->item(index);
     return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
@@ -128,7 +128,7 @@ void TCheckComboBox::showPopup()
     // longest item with its tick box, so that no value reads cut off.
     QAbstractItemView* list = view();
     int width = list->sizeHintForColumn(0) + 2 * list->frameWidth();
-    if (m_model->rowCount() > maxVisibleItems())
+    if (FModel->rowCount() > maxVisibleItems())
         width += list->verticalScrollBar()->sizeHint().width();
     list->setMinimumWidth(width);
     QComboBox::showPopup();
@@ -140,12 +140,12 @@ bool TCheckComboBox::eventFilter(QObject* watched, QEvent* event)
     // list opens over the box, so the release of the click that opened it
     // lands on an item: only a release after a press in the list ticks.
     if (watched == view()->viewport() && event->type() == QEvent::MouseButtonPress)
-        m_pressInList = true;
+        FPressInList = true;
     if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const QModelIndex index = view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (index.isValid() && m_pressInList)
+        if (index.isValid() && FPressInList)
             SetChecked(index.row(), !IsChecked(index.row()));
-        m_pressInList = false;
+        FPressInList = false;
         return true;
     }
     return QComboBox::eventFilter(watched, event);
@@ -178,14 +178,14 @@ TAdvGridFilter::TAdvGridFilter(QWidget* AOwner)
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setWidgetResizable(true);
-    m_content = new QWidget;
-    m_content->setAutoFillBackground(true);
-    QPalette pal = m_content->palette();
+    FContent = new QWidget;
+    FContent->setAutoFillBackground(true);
+    QPalette pal = FContent->palette();
     pal.setColor(QPalette::Window, FilterColor);
-    m_content->setPalette(pal);
-    new QVBoxLayout(m_content);
-    m_content->layout()->setContentsMargins(0, 0, 0, 10);
-    ScrollBox1->setWidget(m_content);
+    FContent->setPalette(pal);
+    new QVBoxLayout(FContent);
+    FContent->layout()->setContentsMargins(0, 0, 0, 10);
+    ScrollBox1->setWidget(FContent);
     v->addWidget(ScrollBox1, 1);
     BottomPanel = new QWidget(this);
     BottomPanel->setFixedHeight(39);
@@ -287,7 +287,7 @@ QWidget* TAdvGridFilter::fieldCell(TFilterField* field, QWidget* parent)
         edit->setFixedHeight(20);
         edit->setStyleSheet(QStringLiteral("color: #151617;"));
         connect(edit, &QLineEdit::textChanged, cell, [field](const QString& t) { field->Text = t; });
-        m_inputs.insert(field, edit);
+        FInputs.insert(field, edit);
         h->addWidget(edit, 1);
         if (field->FType == fftDate) {
             auto* button = new QToolButton(cell);
@@ -322,7 +322,7 @@ QWidget* TAdvGridFilter::fieldCell(TFilterField* field, QWidget* parent)
             field->Checked = combo->CheckedIDs();
             field->CheckedTexts = combo->CheckedTexts();
         };
-        m_inputs.insert(field, combo);
+        FInputs.insert(field, combo);
         h->addWidget(combo, 1);
         break;
     }
@@ -361,15 +361,15 @@ void TAdvGridFilter::addGroupRow(TFilterGroup* group, QVBoxLayout* rows, const Q
 
 void TAdvGridFilter::Build()
 {
-    if (m_built)
+    if (FBuilt)
         return;
-    m_built = true;
+    FBuilt = true;
     ScrollBox1->hide();
-    auto* outer = static_cast<QVBoxLayout*>(m_content->layout());
+    auto* outer = static_cast<QVBoxLayout*>(FContent->layout());
     const QList<TFilterBox> boxes = Filter.LoadXML(FilterXML);
     for (const TFilterBox& b : boxes) {
         QVBoxLayout* body = nullptr;
-        QWidget* frame = boxFrame(b.Title, m_content, body);
+        QWidget* frame = boxFrame(b.Title, FContent, body);
         if (!b.Group) {
             auto* grid = new QGridLayout;
             grid->setContentsMargins(0, 0, 22, 0);
@@ -397,7 +397,7 @@ void TAdvGridFilter::Build()
             auto* rows = new QVBoxLayout;
             rows->setSpacing(0);
             body->addLayout(rows);
-            m_groupRows.insert(group, rows);
+            FGroupRows.insert(group, rows);
             addGroupRow(group, rows, b.Fields);
             auto* bar = new QHBoxLayout;
             bar->setContentsMargins(86, 0, 0, 4);
@@ -425,16 +425,16 @@ void TAdvGridFilter::showInputs(const TFilterInputs& inputs)
     if (inputs.GroupRows.size() != qsizetype(groups.size()))
         return;
     for (size_t g = 0; g < groups.size(); ++g)
-        if (inputs.GroupRows[qsizetype(g)] < groups[g]->Rows || !m_groupRows.contains(groups[g].get()))
+        if (inputs.GroupRows[qsizetype(g)] < groups[g]->Rows || !FGroupRows.contains(groups[g].get()))
             return;
     for (size_t g = 0; g < groups.size(); ++g)
         while (groups[g]->Rows < inputs.GroupRows[qsizetype(g)])
-            addGroupRow(groups[g].get(), m_groupRows.value(groups[g].get()), groups[g]->AddRow());
+            addGroupRow(groups[g].get(), FGroupRows.value(groups[g].get()), groups[g]->AddRow());
     if (!Filter.SetInputs(inputs))
         return;
     // The inputs show the fields' values (and write them back unchanged).
     for (TFilterField* f : Filter.AllFields()) {
-        QWidget* input = m_inputs.value(f);
+        QWidget* input = FInputs.value(f);
         if (auto* edit = qobject_cast<QLineEdit*>(input)) {
             edit->setText(f->Text);
         } else if (auto* combo = qobject_cast<TCheckComboBox*>(input)) {

@@ -49,8 +49,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QStandardItemModel* m_model;
-    bool m_pressInList = false;
+    QStandardItemModel* FModel;
+    bool FPressInList = false;
 };
 
 class TAdvGridFilter : public QWidget {
@@ -95,8 +95,8 @@ private:
     // "Pridaj" adds them); nothing when it does not fit this filter.
     void showInputs(const TFilterInputs& inputs);
 
-    QWidget* m_content = nullptr;
-    QHash<TFilterField*, QWidget*> m_inputs;        // the input of each field
-    QHash<TFilterGroup*, QVBoxLayout*> m_groupRows;  // where a group's rows go
-    bool m_built = false;
+    QWidget* FContent = nullptr;
+    QHash<TFilterField*, QWidget*> FInputs;        // the input of each field
+    QHash<TFilterGroup*, QVBoxLayout*> FGroupRows;  // where a group's rows go
+    bool FBuilt = false;
 };

@@ -40,7 +40,7 @@ TGridFontStyle TGridFontStyle::FromText(const QString& text)
 
 void TCrmReplaceList::ReplaceInString(QString& target) const
 {
-    for (const Item& item : m_items)
+    for (const Item& item : FItems)
         if (!item.OldValue.isEmpty())
             target.replace(item.OldValue, item.NewValue, Qt::CaseSensitive);
 }

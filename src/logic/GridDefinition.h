@@ -88,14 +88,14 @@ public:
         QString OldValue;
         QString NewValue;
     };
-    void Add(const QString& oldValue, const QString& newValue) { m_items.append({oldValue, newValue}); }
-    void Clear() { m_items.clear(); }
-    int Count() const { return int(m_items.size()); }
-    const QList<Item>& Items() const { return m_items; }
+    void Add(const QString& oldValue, const QString& newValue) { FItems.append({oldValue, newValue}); }
+    void Clear() { FItems.clear(); }
+    int Count() const { return int(FItems.size()); }
+    const QList<Item>& Items() const { return FItems; }
     void ReplaceInString(QString& target) const;
 
 private:
-    QList<Item> m_items;
+    QList<Item> FItems;
 };
 
 // One control of the filter strip, as the XML describes it.

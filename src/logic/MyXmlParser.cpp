@@ -20,32 +20,32 @@ bool isSpace(QChar c)
 } // namespace
 
 TMyXmlParser::TMyXmlParser(const QString& text)
-    : m_text(text)
+    : FText(text)
 {
 }
 
 void TMyXmlParser::LoadFromString(const QString& text)
 {
-    m_text = text;
+    FText = text;
     StartScan();
 }
 
 void TMyXmlParser::StartScan()
 {
-    m_pos = 0;
-    m_stack.clear();
-    m_partType = TXmlPartType::None;
-    m_name.clear();
-    m_content.clear();
-    m_rawContent.clear();
-    m_attrs.clear();
-    m_error.clear();
-    m_errorLine = 0;
+    FPos = 0;
+    FStack.clear();
+    FPartType = TXmlPartType::None;
+    FName.clear();
+    FContent.clear();
+    FRawContent.clear();
+    FAttrs.clear();
+    FError.clear();
+    FErrorLine = 0;
 }
 
 QString TMyXmlParser::Attr(const QString& name) const
 {
-    for (const auto& a : m_attrs)
+    for (const auto& a : FAttrs)
         if (a.first == name)
             return a.second;
     return QString();
@@ -53,7 +53,7 @@ QString TMyXmlParser::Attr(const QString& name) const
 
 bool TMyXmlParser::HasAttr(const QString& name) const
 {
-    for (const auto& a : m_attrs)
+    for (const auto& a : FAttrs)
         if (a.first == name)
             return true;
     return false;
@@ -61,31 +61,31 @@ bool TMyXmlParser::HasAttr(const QString& name) const
 
 bool TMyXmlParser::fail(const QString& what, qsizetype at)
 {
-    m_errorLine = 1 + int(QStringView(m_text).left(at).count(u'\n'));
-    m_error = QStringLiteral("%1 at line %2").arg(what).arg(m_errorLine);
-    m_partType = TXmlPartType::None;
-    m_pos = m_text.size();
+    FErrorLine = 1 + int(QStringView(FText).left(at).count(u'\n'));
+    FError = QStringLiteral("%1 at line %2").arg(what).arg(FErrorLine);
+    FPartType = TXmlPartType::None;
+    FPos = FText.size();
     return false;
 }
 
 void TMyXmlParser::setPart(TXmlPartType type)
 {
-    m_partType = type;
+    FPartType = type;
     if (type == TXmlPartType::Content || type == TXmlPartType::CData) {
-        if (m_stack.isEmpty()) {
-            m_name.clear();
-            m_attrs.clear();
+        if (FStack.isEmpty()) {
+            FName.clear();
+            FAttrs.clear();
         } else {
-            m_name = m_stack.last().name;
-            m_attrs = m_stack.last().attrs;
+            FName = FStack.last().name;
+            FAttrs = FStack.last().attrs;
         }
     }
 }
 
 bool TMyXmlParser::Scan()
 {
-    while (m_error.isEmpty() && m_pos < m_text.size()) {
-        if (m_text.at(m_pos) == u'<') {
+    while (FError.isEmpty() && FPos < FText.size()) {
+        if (FText.at(FPos) == u'<') {
             const int r = scanTag();
             if (r > 0)
                 return true;
@@ -96,31 +96,31 @@ bool TMyXmlParser::Scan()
         if (scanText())
             return true;
     }
-    m_partType = TXmlPartType::None;
+    FPartType = TXmlPartType::None;
     return false;
 }
 
 bool TMyXmlParser::scanText()
 {
-    const qsizetype start = m_pos;
-    qsizetype p = m_pos;
-    if (p < m_text.size() && m_text.at(p) == u'<')
+    const qsizetype start = FPos;
+    qsizetype p = FPos;
+    if (p < FText.size() && FText.at(p) == u'<')
         ++p; // a '<' that scanTag() refused as markup
-    const qsizetype n = m_text.size();
+    const qsizetype n = FText.size();
     while (p < n) {
-        if (m_text.at(p) == u'<') {
+        if (FText.at(p) == u'<') {
             // Stop only where real markup may begin; scanTag() decides.
-            const QChar next = p + 1 < n ? m_text.at(p + 1) : QChar();
+            const QChar next = p + 1 < n ? FText.at(p + 1) : QChar();
             if ((isNameStart(next) || next == u'/' || next == u'!' || next == u'?') && isMarkupAt(p))
                 break;
         }
         ++p;
     }
-    m_pos = p;
-    const QString raw = m_text.mid(start, p - start);
-    m_rawContent = DecodeEntities(raw);
-    m_content = Normalize ? NormalizeSpace(m_rawContent) : m_rawContent;
-    if (Normalize && m_content.isEmpty())
+    FPos = p;
+    const QString raw = FText.mid(start, p - start);
+    FRawContent = DecodeEntities(raw);
+    FContent = Normalize ? NormalizeSpace(FRawContent) : FRawContent;
+    if (Normalize && FContent.isEmpty())
         return false;
     setPart(TXmlPartType::Content);
     return true;
@@ -131,25 +131,25 @@ bool TMyXmlParser::isMarkupAt(qsizetype p)
     // Try the tag on a scratch copy: a '<' that reads as no tag stays inside
     // the text, so "a<b AND c" is one content part.
     TMyXmlParser probe;
-    probe.m_text = m_text;
-    probe.m_pos = p;
+    probe.FText = FText;
+    probe.FPos = p;
     return probe.scanTag() != 0;
 }
 
 bool TMyXmlParser::scanUntil(const QString& terminator, qsizetype from, TXmlPartType type, const QString& what)
 {
-    const qsizetype end = m_text.indexOf(terminator, from);
+    const qsizetype end = FText.indexOf(terminator, from);
     if (end < 0)
-        return fail(QStringLiteral("Unterminated %1").arg(what), m_pos);
-    m_content = m_text.mid(from, end - from);
-    m_rawContent = m_content;
-    m_pos = end + terminator.size();
+        return fail(QStringLiteral("Unterminated %1").arg(what), FPos);
+    FContent = FText.mid(from, end - from);
+    FRawContent = FContent;
+    FPos = end + terminator.size();
     if (type == TXmlPartType::CData) {
         setPart(type);
     } else {
-        m_partType = type;
-        m_name.clear();
-        m_attrs.clear();
+        FPartType = type;
+        FName.clear();
+        FAttrs.clear();
     }
     return true;
 }
@@ -157,11 +157,11 @@ bool TMyXmlParser::scanUntil(const QString& terminator, qsizetype from, TXmlPart
 bool TMyXmlParser::scanDeclaration()
 {
     // <!DOCTYPE ...> with an optional internal subset in brackets.
-    qsizetype p = m_pos + 2;
+    qsizetype p = FPos + 2;
     int depth = 0;
     QChar quote;
-    for (; p < m_text.size(); ++p) {
-        const QChar c = m_text.at(p);
+    for (; p < FText.size(); ++p) {
+        const QChar c = FText.at(p);
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
@@ -172,32 +172,32 @@ bool TMyXmlParser::scanDeclaration()
         } else if (c == u']') {
             --depth;
         } else if (c == u'>' && depth <= 0) {
-            m_content = m_text.mid(m_pos + 2, p - m_pos - 2);
-            m_rawContent = m_content;
-            m_name.clear();
-            m_attrs.clear();
-            m_partType = TXmlPartType::Dtd;
-            m_pos = p + 1;
+            FContent = FText.mid(FPos + 2, p - FPos - 2);
+            FRawContent = FContent;
+            FName.clear();
+            FAttrs.clear();
+            FPartType = TXmlPartType::Dtd;
+            FPos = p + 1;
             return true;
         }
     }
-    return fail(QStringLiteral("Unterminated declaration"), m_pos);
+    return fail(QStringLiteral("Unterminated declaration"), FPos);
 }
 
 int TMyXmlParser::scanTag()
 {
-    const qsizetype n = m_text.size();
-    const qsizetype start = m_pos;
-    auto at = [&](qsizetype i) { return i < n ? m_text.at(i) : QChar(); };
+    const qsizetype n = FText.size();
+    const qsizetype start = FPos;
+    auto at = [&](qsizetype i) { return i < n ? FText.at(i) : QChar(); };
 
-    if (m_text.mid(start, 4) == u"<!--")
+    if (FText.mid(start, 4) == u"<!--")
         return scanUntil(QStringLiteral("-->"), start + 4, TXmlPartType::Comment, QStringLiteral("comment")) ? 1 : -1;
-    if (m_text.mid(start, 9) == u"<![CDATA[")
+    if (FText.mid(start, 9) == u"<![CDATA[")
         return scanUntil(QStringLiteral("]]>"), start + 9, TXmlPartType::CData, QStringLiteral("CDATA section")) ? 1 : -1;
     if (at(start + 1) == u'!')
         return scanDeclaration() ? 1 : -1;
     if (at(start + 1) == u'?') {
-        const bool prolog = m_text.mid(start + 2, 3) == u"xml" && (isSpace(at(start + 5)) || at(start + 5) == u'?');
+        const bool prolog = FText.mid(start + 2, 3) == u"xml" && (isSpace(at(start + 5)) || at(start + 5) == u'?');
         if (!scanUntil(QStringLiteral("?>"), start + 2, prolog ? TXmlPartType::XmlProlog : TXmlPartType::PI,
                        QStringLiteral("processing instruction")))
             return -1;
@@ -209,62 +209,62 @@ int TMyXmlParser::scanTag()
     if (!isNameStart(at(p)))
         return 0; // "a < b", "a <= b", "</ x": plain text
     const qsizetype nameStart = p;
-    while (p < n && isNameChar(m_text.at(p)))
+    while (p < n && isNameChar(FText.at(p)))
         ++p;
-    const QString name = m_text.mid(nameStart, p - nameStart);
+    const QString name = FText.mid(nameStart, p - nameStart);
 
     if (isEnd) {
-        while (p < n && isSpace(m_text.at(p)))
+        while (p < n && isSpace(FText.at(p)))
             ++p;
         if (p >= n)
             return fail(QStringLiteral("Unterminated end tag </%1>").arg(name), start) ? 1 : -1;
-        if (m_text.at(p) != u'>')
+        if (FText.at(p) != u'>')
             return 0;
-        m_pos = p + 1;
-        for (qsizetype i = m_stack.size() - 1; i >= 0; --i) {
-            if (m_stack.at(i).name == name) {
-                m_stack.resize(i);
+        FPos = p + 1;
+        for (qsizetype i = FStack.size() - 1; i >= 0; --i) {
+            if (FStack.at(i).name == name) {
+                FStack.resize(i);
                 break;
             }
         }
-        m_name = name;
-        m_attrs.clear();
-        m_content.clear();
-        m_rawContent.clear();
-        m_partType = TXmlPartType::EndTag;
+        FName = name;
+        FAttrs.clear();
+        FContent.clear();
+        FRawContent.clear();
+        FPartType = TXmlPartType::EndTag;
         return 1;
     }
 
-    if (p < n && !isSpace(m_text.at(p)) && m_text.at(p) != u'>' && m_text.at(p) != u'/')
+    if (p < n && !isSpace(FText.at(p)) && FText.at(p) != u'>' && FText.at(p) != u'/')
         return 0; // "<b(" and the like: not a tag
 
     TAttributes attrs;
     for (;;) {
-        while (p < n && isSpace(m_text.at(p)))
+        while (p < n && isSpace(FText.at(p)))
             ++p;
         if (p >= n)
             return fail(QStringLiteral("Unterminated tag <%1>").arg(name), start) ? 1 : -1;
-        const QChar c = m_text.at(p);
+        const QChar c = FText.at(p);
         if (c == u'>') {
             ++p;
-            m_partType = TXmlPartType::StartTag;
-            m_stack.append({name, attrs});
+            FPartType = TXmlPartType::StartTag;
+            FStack.append({name, attrs});
             break;
         }
         if (c == u'/') {
             if (at(p + 1) != u'>')
                 return 0;
             p += 2;
-            m_partType = TXmlPartType::EmptyTag;
+            FPartType = TXmlPartType::EmptyTag;
             break;
         }
         if (!isNameStart(c))
             return 0;
         const qsizetype an = p;
-        while (p < n && isNameChar(m_text.at(p)))
+        while (p < n && isNameChar(FText.at(p)))
             ++p;
-        const QString attrName = m_text.mid(an, p - an);
-        while (p < n && isSpace(m_text.at(p)))
+        const QString attrName = FText.mid(an, p - an);
+        while (p < n && isSpace(FText.at(p)))
             ++p;
         if (at(p) != u'=') {
             if (p >= n)
@@ -272,7 +272,7 @@ int TMyXmlParser::scanTag()
             return 0; // a bare word: "<b AND c": SQL text, not a tag
         }
         ++p;
-        while (p < n && isSpace(m_text.at(p)))
+        while (p < n && isSpace(FText.at(p)))
             ++p;
         const QChar q = at(p);
         if (q != u'"' && q != u'\'') {
@@ -280,17 +280,17 @@ int TMyXmlParser::scanTag()
                 return fail(QStringLiteral("Unterminated tag <%1>").arg(name), start) ? 1 : -1;
             return fail(QStringLiteral("Unquoted value of attribute %1 in <%2>").arg(attrName, name), p) ? 1 : -1;
         }
-        const qsizetype close = m_text.indexOf(q, p + 1);
+        const qsizetype close = FText.indexOf(q, p + 1);
         if (close < 0)
             return fail(QStringLiteral("Unterminated value of attribute %1 in <%2>").arg(attrName, name), p) ? 1 : -1;
-        attrs.append({attrName, m_text.mid(p + 1, close - p - 1)});
+        attrs.append({attrName, FText.mid(p + 1, close - p - 1)});
         p = close + 1;
     }
-    m_pos = p;
-    m_name = name;
-    m_attrs = attrs;
-    m_content.clear();
-    m_rawContent.clear();
+    FPos = p;
+    FName = name;
+    FAttrs = attrs;
+    FContent.clear();
+    FRawContent.clear();
     return 1;
 }
 

@@ -63,27 +63,27 @@ public:
     // run of white space to one blank, and white-space-only text is skipped.
     bool Normalize = true;
 
-    TXmlPartType CurPartType() const { return m_partType; }
+    TXmlPartType CurPartType() const { return FPartType; }
     // Tags: the element's name. Content and CDATA: the name of the enclosing
     // element (empty at the top level).
-    const QString& CurName() const { return m_name; }
+    const QString& CurName() const { return FName; }
     // Content: decoded text (normalised when Normalize is on). CDATA: the
     // section's text. Comments and PIs: their inner text.
-    const QString& CurContent() const { return m_content; }
+    const QString& CurContent() const { return FContent; }
     // Content: decoded text with its white space exactly as written (SQL
     // that must keep its line breaks reads this one).
-    const QString& CurRawContent() const { return m_rawContent; }
+    const QString& CurRawContent() const { return FRawContent; }
     // Tags: the tag's own attributes. Content and CDATA: those of the
     // enclosing element.
-    const TAttributes& CurAttributes() const { return m_attrs; }
+    const TAttributes& CurAttributes() const { return FAttrs; }
     // The value of an attribute as written; empty text when absent.
     QString Attr(const QString& name) const;
     bool HasAttr(const QString& name) const;
 
-    bool HasError() const { return !m_error.isEmpty(); }
+    bool HasError() const { return !FError.isEmpty(); }
     // "Unterminated comment at line 3" and the like; empty without error.
-    const QString& ErrorText() const { return m_error; }
-    int ErrorLine() const { return m_errorLine; }
+    const QString& ErrorText() const { return FError; }
+    int ErrorLine() const { return FErrorLine; }
 
     // Decodes character references and the predefined entities; anything
     // that is not a well-formed known reference stays as written.
@@ -105,15 +105,15 @@ private:
     bool scanDeclaration();
     void setPart(TXmlPartType type);
 
-    QString m_text;
-    qsizetype m_pos = 0;
-    QList<Element> m_stack;
+    QString FText;
+    qsizetype FPos = 0;
+    QList<Element> FStack;
 
-    TXmlPartType m_partType = TXmlPartType::None;
-    QString m_name;
-    QString m_content;
-    QString m_rawContent;
-    TAttributes m_attrs;
-    QString m_error;
-    int m_errorLine = 0;
+    TXmlPartType FPartType = TXmlPartType::None;
+    QString FName;
+    QString FContent;
+    QString FRawContent;
+    TAttributes FAttrs;
+    QString FError;
+    int FErrorLine = 0;
 };

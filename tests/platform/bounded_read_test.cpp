@@ -34,15 +34,15 @@ protected:
     qint64 readData(char* out, qint64 max) override
     {
         Largest = std::max(Largest, max);
-        const qint64 n = std::min<qint64>(max, Data.size() - m_at);
-        std::copy_n(Data.constData() + m_at, n, out);
-        m_at += n;
+        const qint64 n = std::min<qint64>(max, Data.size() - FAt);
+        std::copy_n(Data.constData() + FAt, n, out);
+        FAt += n;
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    qint64 m_at = 0;
+    qint64 FAt = 0;
 };
 
 } // namespace

@@ -37,11 +37,11 @@ class TProbe : public QObject {
 public:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (m_armed || event->type() != QEvent::Paint || !object->isWidgetType()
+        if (FArmed || event->type() != QEvent::Paint || !object->isWidgetType()
             || !static_cast<QWidget*>(object)->isWindow())
             return false;
-        m_armed = true;
-        m_window = object->metaObject()->className();
+        FArmed = true;
+        FWindow = object->metaObject()->className();
         // Queued: runs once the paint that started here, and the flush of the
         // window's backing store after it, have ended.
         QMetaObject::invokeMethod(this, [this] { Report(); }, Qt::QueuedConnection);
@@ -55,14 +55,14 @@ private:
         QFile f(QStringLiteral("/proc/self/status"));
         const QByteArray status = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         std::printf("paint-probe %lld %lld %ld %ld %s\n", static_cast<long long>(now), static_cast<long long>(cpu),
-                    StatusKb(status, "VmHWM:"), StatusKb(status, "VmRSS:"), m_window.constData());
+                    StatusKb(status, "VmHWM:"), StatusKb(status, "VmRSS:"), FWindow.constData());
         std::fflush(stdout);
         // The measured program's shut-down is not the figure.
         ::_exit(0);
     }
 
-    bool m_armed = false;
-    QByteArray m_window;
+    bool FArmed = false;
+    QByteArray FWindow;
 };
 
 } // namespace

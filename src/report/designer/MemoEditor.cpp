@@ -36,15 +36,15 @@ QList<TMemoTextEditor::FormatPreset> TMemoTextEditor::formatPresets()
 TMemoTextEditor::TMemoTextEditor(const QString& text, const QString& formatKind, const QString& formatString,
                                  const QMap<QString, QStringList>& fields, const QStringList& variables,
                                  const QString& dataBand, QWidget* parent)
-    : QDialog(parent), m_kind(formatKind), m_format(formatString)
+    : QDialog(parent), FKind(formatKind), FFormat(formatString)
 {
     setWindowTitle(Tr("Text objektu"));
     resize(560, 360);
-    m_edit = new QPlainTextEdit(this);
+    FEdit = new QPlainTextEdit(this);
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_edit->setPlainText(shown);
-    m_edit->setTabChangesFocus(true);
+    FEdit->setPlainText(shown);
+    FEdit->setTabChangesFocus(true);
 
     auto button = [this](const char* caption) {
         auto* b = new QToolButton(this);
@@ -87,14 +87,14 @@ TMemoTextEditor::TMemoTextEditor(const QString& text, const QString& formatKind,
     format->setObjectName(QStringLiteral("formatButton"));
     for (const FormatPreset& p : formatPresets())
         format->menu()->addAction(TranslateText(p.caption), this, [this, p] { setFormat(p.kind, p.format); });
-    m_formatLabel = new QLabel(this);
+    FFormatLabel = new QLabel(this);
 
     auto* tools = new QHBoxLayout;
     tools->addWidget(field);
     tools->addWidget(variable);
     tools->addWidget(function);
     tools->addWidget(format);
-    tools->addWidget(m_formatLabel, 1);
+    tools->addWidget(FFormatLabel, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(Tr("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(Tr("Zrušiť"));
@@ -102,28 +102,28 @@ TMemoTextEditor::TMemoTextEditor(const QString& text, const QString& formatKind,
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
-    layout->addWidget(m_edit, 1);
+    layout->addWidget(FEdit, 1);
     layout->addWidget(buttons);
     showFormat();
-    m_edit->setFocus();
+    FEdit->setFocus();
 }
 
 QString TMemoTextEditor::text() const
 {
     // Templates keep line breaks as CR LF.
-    return m_edit->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return FEdit->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 }
 
 void TMemoTextEditor::insert(const QString& text)
 {
-    m_edit->insertPlainText(text);
-    m_edit->setFocus();
+    FEdit->insertPlainText(text);
+    FEdit->setFocus();
 }
 
 void TMemoTextEditor::setFormat(const QString& kind, const QString& format)
 {
-    m_kind = kind;
-    m_format = format;
+    FKind = kind;
+    FFormat = format;
     showFormat();
 }
 
@@ -131,11 +131,11 @@ void TMemoTextEditor::showFormat()
 {
     QString caption;
     for (const FormatPreset& p : formatPresets())
-        if (p.kind == m_kind && p.format == m_format)
+        if (p.kind == FKind && p.format == FFormat)
             caption = TranslateText(p.caption);
     if (caption.isEmpty())
-        caption = m_kind.isEmpty() || m_kind == u"fkText" ? TranslateText(QStringLiteral("Bez formátu")) : m_format;
-    m_formatLabel->setText(Tr("Formát zobrazenia: %1").arg(caption));
+        caption = FKind.isEmpty() || FKind == u"fkText" ? TranslateText(QStringLiteral("Bez formátu")) : FFormat;
+    FFormatLabel->setText(Tr("Formát zobrazenia: %1").arg(caption));
 }
 
 } // namespace borvik::report

@@ -21,9 +21,9 @@ public:
                     QWidget* parent = nullptr);
 
     QString text() const;
-    QString formatKind() const { return m_kind; }
-    QString formatString() const { return m_format; }
-    QPlainTextEdit* editor() const { return m_edit; }
+    QString formatKind() const { return FKind; }
+    QString formatString() const { return FFormat; }
+    QPlainTextEdit* editor() const { return FEdit; }
     // Puts text at the cursor (the helpers' menus do).
     void insert(const QString& text);
     void setFormat(const QString& kind, const QString& format);
@@ -36,9 +36,9 @@ public:
 private:
     void showFormat();
 
-    QPlainTextEdit* m_edit;
-    QLabel* m_formatLabel;
-    QString m_kind, m_format;
+    QPlainTextEdit* FEdit;
+    QLabel* FFormatLabel;
+    QString FKind, FFormat;
 };
 
 } // namespace borvik::report

@@ -51,75 +51,75 @@ QIcon swatch(const QColor& c)
 // Double clicks on an event's edit ask for its handler.
 class DoubleClickFilter : public QObject {
 public:
-    DoubleClickFilter(QObject* parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+    DoubleClickFilter(QObject* parent, std::function<void()> action) : QObject(parent), FAction(std::move(action)) {}
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::MouseButtonDblClick) {
-            m_action();
+            FAction();
             return true;
         }
         return false;
     }
 
 private:
-    std::function<void()> m_action;
+    std::function<void()> FAction;
 };
 
 } // namespace
 
-TPropertyInspector::TPropertyInspector(DesignModel* model, QWidget* parent) : QWidget(parent), m_model(model)
+TPropertyInspector::TPropertyInspector(DesignModel* model, QWidget* parent) : QWidget(parent), FModel(model)
 {
-    m_tree = new QTreeWidget(this);
-    m_tree->setColumnCount(2);
-    m_tree->setHeaderLabels({Tr(QStringLiteral("Vlastnosť")), Tr(QStringLiteral("Hodnota"))});
-    m_tree->setRootIsDecorated(true);
-    m_tree->setIndentation(10);
-    m_tree->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tree->setFocusPolicy(Qt::NoFocus);
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-    m_tree->header()->resizeSection(0, 150);
-    m_tree->header()->setStretchLastSection(true);
+    FTree = new QTreeWidget(this);
+    FTree->setColumnCount(2);
+    FTree->setHeaderLabels({Tr(QStringLiteral("Vlastnosť")), Tr(QStringLiteral("Hodnota"))});
+    FTree->setRootIsDecorated(true);
+    FTree->setIndentation(10);
+    FTree->setSelectionMode(QAbstractItemView::NoSelection);
+    FTree->setFocusPolicy(Qt::NoFocus);
+    FTree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    FTree->header()->resizeSection(0, 150);
+    FTree->header()->setStretchLastSection(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_tree);
+    layout->addWidget(FTree);
 }
 
 void TPropertyInspector::setMillimetres(bool mm)
 {
-    m_mm = mm;
+    FMm = mm;
     refreshValues();
 }
 
 void TPropertyInspector::setNodes(const QList<TemplateNode*>& nodes)
 {
     // Not QList's ==: it hands memcmp the null data of an empty list.
-    if (std::ranges::equal(nodes, m_nodes) && !m_rebuildPending) {
+    if (std::ranges::equal(nodes, FNodes) && !FRebuildPending) {
         refreshValues();
         return;
     }
-    m_nodes = nodes;
-    if (m_rebuildPending)
+    FNodes = nodes;
+    if (FRebuildPending)
         return;
     // Not now: the edit that led here may be one of the editors rebuilt.
-    m_rebuildPending = true;
+    FRebuildPending = true;
     QTimer::singleShot(0, this, [this] {
-        m_rebuildPending = false;
+        FRebuildPending = false;
         rebuild();
     });
 }
 
 void TPropertyInspector::rebuild()
 {
-    m_tree->clear();
-    m_editors.clear();
-    m_defs.clear();
-    m_variables = nullptr;
-    if (m_nodes.isEmpty())
+    FTree->clear();
+    FEditors.clear();
+    FDefs.clear();
+    FVariables = nullptr;
+    if (FNodes.isEmpty())
         return;
     // The properties every node has, in the first node's order.
-    QList<PropertyDef> defs = propertiesOf(*m_nodes.front());
-    for (int i = 1; i < m_nodes.size(); ++i) {
-        const QList<PropertyDef> other = propertiesOf(*m_nodes[i]);
+    QList<PropertyDef> defs = propertiesOf(*FNodes.front());
+    for (int i = 1; i < FNodes.size(); ++i) {
+        const QList<PropertyDef> other = propertiesOf(*FNodes[i]);
         defs.erase(std::remove_if(defs.begin(), defs.end(),
                                   [&](const PropertyDef& d) {
                                       // Names and events belong to one element each.
@@ -131,12 +131,12 @@ void TPropertyInspector::rebuild()
                                   }),
                    defs.end());
     }
-    m_defs = defs;
+    FDefs = defs;
     QMap<QString, QTreeWidgetItem*> groups;
-    for (const PropertyDef& d : m_defs) {
+    for (const PropertyDef& d : FDefs) {
         QTreeWidgetItem*& group = groups[d.group];
         if (!group) {
-            group = new QTreeWidgetItem(m_tree, {Tr(d.group)});
+            group = new QTreeWidgetItem(FTree, {Tr(d.group)});
             QFont f = group->font(0);
             f.setBold(true);
             group->setFont(0, f);
@@ -145,30 +145,30 @@ void TPropertyInspector::rebuild()
         auto* item = new QTreeWidgetItem(group, {d.type == Type::Event ? d.caption : Tr(d.caption)});
         item->setToolTip(0, d.key);
         QWidget* editor = makeEditor(d);
-        m_editors.insert(d.id(), editor);
-        m_tree->setItemWidget(item, 1, editor);
+        FEditors.insert(d.id(), editor);
+        FTree->setItemWidget(item, 1, editor);
         showValue(d, editor);
     }
     // The report's variables belong to no element the canvas selects:
     // they are shown with a report page (nothing selected on it).
-    const auto kind = m_model->kindOf(m_nodes.front());
-    if (m_nodes.size() == 1
+    const auto kind = FModel->kindOf(FNodes.front());
+    if (FNodes.size() == 1
         && (kind == DesignModel::NodeKind::Report
-            || (kind == DesignModel::NodeKind::Page && isReportPageTag(m_nodes.front()->tag))))
+            || (kind == DesignModel::NodeKind::Page && isReportPageTag(FNodes.front()->tag))))
         addVariablesEditor();
-    m_tree->expandAll();
+    FTree->expandAll();
 }
 
 void TPropertyInspector::refreshValues()
 {
-    for (const PropertyDef& d : std::as_const(m_defs))
-        if (QWidget* e = m_editors.value(d.id()))
+    for (const PropertyDef& d : std::as_const(FDefs))
+        if (QWidget* e = FEditors.value(d.id()))
             showValue(d, e);
     // Not now: this may run inside the table's own signal of an edit.
-    if (m_variables && !m_variablesPending) {
-        m_variablesPending = true;
+    if (FVariables && !FVariablesPending) {
+        FVariablesPending = true;
         QTimer::singleShot(0, this, [this] {
-            m_variablesPending = false;
+            FVariablesPending = false;
             refreshVariables();
         });
     }
@@ -176,7 +176,7 @@ void TPropertyInspector::refreshValues()
 
 void TPropertyInspector::addVariablesEditor()
 {
-    auto* group = new QTreeWidgetItem(m_tree, {Tr(QStringLiteral("Premenné zostavy"))});
+    auto* group = new QTreeWidgetItem(FTree, {Tr(QStringLiteral("Premenné zostavy"))});
     QFont f = group->font(0);
     f.setBold(true);
     group->setFont(0, f);
@@ -188,17 +188,17 @@ void TPropertyInspector::addVariablesEditor()
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(2);
-    m_variables = new QTableWidget(0, 2, box);
-    m_variables->setObjectName(QStringLiteral("variables"));
-    m_variables->setHorizontalHeaderLabels({Tr(QStringLiteral("Názov")), Tr(QStringLiteral("Výraz"))});
-    m_variables->horizontalHeader()->setStretchLastSection(true);
-    m_variables->verticalHeader()->hide();
-    m_variables->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_variables->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_variables->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+    FVariables = new QTableWidget(0, 2, box);
+    FVariables->setObjectName(QStringLiteral("variables"));
+    FVariables->setHorizontalHeaderLabels({Tr(QStringLiteral("Názov")), Tr(QStringLiteral("Výraz"))});
+    FVariables->horizontalHeader()->setStretchLastSection(true);
+    FVariables->verticalHeader()->hide();
+    FVariables->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FVariables->setSelectionMode(QAbstractItemView::SingleSelection);
+    FVariables->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                  | QAbstractItemView::AnyKeyPressed);
-    m_variables->setMinimumHeight(140);
-    connect(m_variables, &QTableWidget::itemChanged, this, &TPropertyInspector::variableEdited);
+    FVariables->setMinimumHeight(140);
+    connect(FVariables, &QTableWidget::itemChanged, this, &TPropertyInspector::variableEdited);
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(Tr(QStringLiteral("Pridať")), box);
     add->setObjectName(QStringLiteral("addVariable"));
@@ -207,47 +207,47 @@ void TPropertyInspector::addVariablesEditor()
     buttons->addWidget(add);
     buttons->addWidget(remove);
     buttons->addStretch(1);
-    layout->addWidget(m_variables);
+    layout->addWidget(FVariables);
     layout->addLayout(buttons);
-    m_tree->setItemWidget(item, 0, box);
+    FTree->setItemWidget(item, 0, box);
 
     connect(add, &QPushButton::clicked, this, [this] {
         QSet<QString> taken;
-        for (const TemplateNode* v : m_model->variables())
+        for (const TemplateNode* v : FModel->variables())
             taken.insert(common::Name.text(*v).toUpper());
         QString name;
         for (int i = 1; name.isEmpty() || taken.contains(name.toUpper()); ++i)
             name = QStringLiteral("Var%1").arg(i);
-        if (!m_model->addVariable(name, QString()) || !m_variables)
+        if (!FModel->addVariable(name, QString()) || !FVariables)
             return;
         // Its name is typed next.
         refreshVariables();
-        const int row = m_variables->rowCount() - 1;
-        m_variables->setCurrentCell(row, 0);
-        m_variables->editItem(m_variables->item(row, 0));
+        const int row = FVariables->rowCount() - 1;
+        FVariables->setCurrentCell(row, 0);
+        FVariables->editItem(FVariables->item(row, 0));
     });
     connect(remove, &QPushButton::clicked, this, [this] {
-        const int row = m_variables ? m_variables->currentRow() : -1;
-        if (QTableWidgetItem* it = row >= 0 ? m_variables->item(row, 0) : nullptr)
-            m_model->removeVariable(static_cast<TemplateNode*>(it->data(Qt::UserRole).value<void*>()));
+        const int row = FVariables ? FVariables->currentRow() : -1;
+        if (QTableWidgetItem* it = row >= 0 ? FVariables->item(row, 0) : nullptr)
+            FModel->removeVariable(static_cast<TemplateNode*>(it->data(Qt::UserRole).value<void*>()));
     });
     refreshVariables();
 }
 
 void TPropertyInspector::refreshVariables()
 {
-    if (!m_variables)
+    if (!FVariables)
         return;
-    const QSignalBlocker block(m_variables);
-    const QList<TemplateNode*> variables = m_model->variables();
-    m_variables->setRowCount(int(variables.size()));
+    const QSignalBlocker block(FVariables);
+    const QList<TemplateNode*> variables = FModel->variables();
+    FVariables->setRowCount(int(variables.size()));
     for (int row = 0; row < variables.size(); ++row) {
         const QString texts[] = {common::Name.text(*variables[row]), reportroot::VariableValue.text(*variables[row])};
         for (int column = 0; column < 2; ++column) {
-            QTableWidgetItem* it = m_variables->item(row, column);
+            QTableWidgetItem* it = FVariables->item(row, column);
             if (!it) {
                 it = new QTableWidgetItem;
-                m_variables->setItem(row, column, it);
+                FVariables->setItem(row, column, it);
             }
             it->setText(texts[column]);
             it->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(variables[row])));
@@ -258,13 +258,13 @@ void TPropertyInspector::refreshVariables()
 void TPropertyInspector::variableEdited(QTableWidgetItem* item)
 {
     auto* variable = static_cast<TemplateNode*>(item->data(Qt::UserRole).value<void*>());
-    if (!m_model->variables().contains(variable))
+    if (!FModel->variables().contains(variable))
         return;
     const QString text = item->text();
     if (item->column() == 1) {
-        m_model->setVariableExpression(variable, text);
+        FModel->setVariableExpression(variable, text);
     } else if (text != common::Name.text(*variable)) {
-        switch (m_model->checkVariableName(text, variable)) {
+        switch (FModel->checkVariableName(text, variable)) {
         case DesignModel::VariableName::Missing:
             ReportDesignerUi().ShowMessage(this, Tr(QStringLiteral("Premenná musí mať názov, ktorý nezačína medzerou.")));
             break;
@@ -272,7 +272,7 @@ void TPropertyInspector::variableEdited(QTableWidgetItem* item)
             ReportDesignerUi().ShowMessage(this, Tr(QStringLiteral("Premenná %1 už existuje.")).arg(text));
             break;
         case DesignModel::VariableName::Ok:
-            m_model->renameVariable(variable, text);
+            FModel->renameVariable(variable, text);
             break;
         }
     }
@@ -282,9 +282,9 @@ void TPropertyInspector::variableEdited(QTableWidgetItem* item)
 
 bool TPropertyInspector::geometric(const PropertyDef& d) const
 {
-    if (d.type != Type::Number || m_nodes.isEmpty())
+    if (d.type != Type::Number || FNodes.isEmpty())
         return false;
-    const auto kind = m_model->kindOf(m_nodes.front());
+    const auto kind = FModel->kindOf(FNodes.front());
     if (kind == DesignModel::NodeKind::Object)
         return d.key == u"Left" || d.key == u"Top" || d.key == u"Width" || d.key == u"Height";
     return kind == DesignModel::NodeKind::Band && d.key == u"Height";
@@ -298,7 +298,7 @@ QString TPropertyInspector::display(const PropertyDef& d, const QString& value) 
         // Positions and sizes as the grid step shows its unit; other numbers
         // only as precise as they are.
         if (geometric(d))
-            return DesignNumberText(m_mm ? v / kPixelsPerMm : v, DesignDecimals(m_mm));
+            return DesignNumberText(FMm ? v / kPixelsPerMm : v, DesignDecimals(FMm));
         return DesignNumberText(v, 2, true);
     }
     case Type::Memo: {
@@ -319,7 +319,7 @@ QString TPropertyInspector::stored(const PropertyDef& d, const QString& shown) c
     switch (d.type) {
     case Type::Number: {
         const double v = templateNumber(shown);
-        return QString::number(geometric(d) && m_mm ? v * kPixelsPerMm : v, 'g', 12);
+        return QString::number(geometric(d) && FMm ? v * kPixelsPerMm : v, 'g', 12);
     }
     case Type::Memo: {
         QString t = shown;
@@ -341,8 +341,8 @@ QStringList TPropertyInspector::fieldsFor(const TemplateNode* node) const
 {
     QString ds = DesignModel::dataSetOf(node);
     if (ds.isEmpty())
-        ds = DesignModel::dataSetOf(m_model->bandOf(node));
-    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+        ds = DesignModel::dataSetOf(FModel->bandOf(node));
+    for (auto it = FFields.cbegin(); it != FFields.cend(); ++it)
         if (it.key().compare(ds, Qt::CaseInsensitive) == 0)
             return it.value();
     return {};
@@ -351,19 +351,19 @@ QStringList TPropertyInspector::fieldsFor(const TemplateNode* node) const
 void TPropertyInspector::set(const PropertyDef& d, const QString& value)
 {
     // Nodes may have gone meanwhile (an undo while the editor was open).
-    m_model->setProperty(m_nodes, d, value);
+    FModel->setProperty(FNodes, d, value);
 }
 
 void TPropertyInspector::commit(const QString& key, const QString& value)
 {
-    for (const PropertyDef& d : std::as_const(m_defs))
+    for (const PropertyDef& d : std::as_const(FDefs))
         if (d.id() == key)
             set(d, stored(d, value));
 }
 
 QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
 {
-    const bool single = m_nodes.size() == 1;
+    const bool single = FNodes.size() == 1;
     switch (d.type) {
     case Type::Bool: {
         auto* box = new QCheckBox;
@@ -437,12 +437,12 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
             connect(b, &QToolButton::clicked, this, [this, bit](bool on) {
                 // Each object keeps its other lines.
                 QList<DesignModel::AttributeChange> changes;
-                for (TemplateNode* n : std::as_const(m_nodes)) {
+                for (TemplateNode* n : std::as_const(FNodes)) {
                     int v = templateNumber(propertyValue(*n, PropertyDef{QStringLiteral("Frame.Typ"), {}, Type::Frame, {}, {}, {}, QStringLiteral("0"), {}}));
                     v = on ? (v | (1 << bit)) : (v & ~(1 << bit));
                     changes << DesignModel::AttributeChange{n, QStringLiteral("Frame.Typ"), QString::number(v)};
                 }
-                m_model->change(changes, Tr(QStringLiteral("Rámik")));
+                FModel->change(changes, Tr(QStringLiteral("Rámik")));
             });
         }
         for (const auto& [caption, value] : {std::pair{"▣", 15}, std::pair{"□", 0}}) {
@@ -465,19 +465,19 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
         combo->setInsertPolicy(QComboBox::NoInsert);
         QStringList items{QString()};
         if (d.type == Type::DataSet) {
-            items << m_fields.keys();
+            items << FFields.keys();
         } else if (d.type == Type::DataField) {
-            items << fieldsFor(m_nodes.front());
+            items << fieldsFor(FNodes.front());
         } else if (d.type == Type::BandName) {
-            for (const TemplateNode* b : m_model->bands(m_model->pageOf(m_nodes.front())))
-                if (const BandKind* k = bandKind(b->tag); k && k->role == BandRole::Child && !m_nodes.contains(const_cast<TemplateNode*>(b)))
+            for (const TemplateNode* b : FModel->bands(FModel->pageOf(FNodes.front())))
+                if (const BandKind* k = bandKind(b->tag); k && k->role == BandRole::Child && !FNodes.contains(const_cast<TemplateNode*>(b)))
                     items << common::Name.text(*b);
         } else if (d.type == Type::PageName) {
-            for (const TemplateNode* p : m_model->pages())
+            for (const TemplateNode* p : FModel->pages())
                 items << common::Name.text(*p);
         } else {
             // Conditions are most often one field of the data.
-            for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it)
+            for (auto it = FFields.cbegin(); it != FFields.cend(); ++it)
                 for (const QString& f : it.value())
                     items << QStringLiteral("%1.\"%2\"").arg(it.key(), f);
         }
@@ -508,8 +508,8 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
                 set(d, stored(d, edit->text()));
         });
         connect(more, &QToolButton::clicked, this, [this] {
-            if (m_nodes.size() == 1)
-                emit editMemoText(m_nodes.front());
+            if (FNodes.size() == 1)
+                emit editMemoText(FNodes.front());
         });
         return box;
     }
@@ -517,8 +517,8 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
         auto* button = new QPushButton(Tr(QStringLiteral("Upraviť…")));
         button->setEnabled(single);
         connect(button, &QPushButton::clicked, this, [this] {
-            if (m_nodes.size() == 1)
-                emit editRichText(m_nodes.front());
+            if (FNodes.size() == 1)
+                emit editRichText(FNodes.front());
         });
         return button;
     }
@@ -530,8 +530,8 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
                 set(d, edit->text());
         });
         edit->installEventFilter(new DoubleClickFilter(edit, [this, d] {
-            if (m_nodes.size() == 1)
-                emit eventHandlerRequested(m_nodes.front(), d.key);
+            if (FNodes.size() == 1)
+                emit eventHandlerRequested(FNodes.front(), d.key);
         }));
         return edit;
     }
@@ -548,9 +548,9 @@ QWidget* TPropertyInspector::makeEditor(const PropertyDef& d)
 
 void TPropertyInspector::showValue(const PropertyDef& d, QWidget* editor)
 {
-    if (m_nodes.isEmpty())
+    if (FNodes.isEmpty())
         return;
-    const std::optional<QString> value = DesignModel::sharedValue(m_nodes, d);
+    const std::optional<QString> value = DesignModel::sharedValue(FNodes, d);
     const QString shown = value ? display(d, *value) : QString();
     editor->setProperty("shown", shown);
     editor->setProperty("value", value.value_or(QString()));

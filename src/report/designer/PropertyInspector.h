@@ -27,20 +27,20 @@ public:
     // The nodes shown (rebuilt on the next turn of the event loop when they
     // differ from those shown, else the values are refreshed in place).
     void setNodes(const QList<TemplateNode*>& nodes);
-    QList<TemplateNode*> nodes() const { return m_nodes; }
+    QList<TemplateNode*> nodes() const { return FNodes; }
     // Data source names and their fields, for the data source, field and
     // condition editors.
-    void setDataSources(const QMap<QString, QStringList>& fields) { m_fields = fields; }
+    void setDataSources(const QMap<QString, QStringList>& fields) { FFields = fields; }
     // Positions and sizes shown in millimetres (else pixels).
     void setMillimetres(bool mm);
 
     // The editor of a property (tests); null when not shown.
-    QWidget* editor(const QString& key) const { return m_editors.value(key); }
+    QWidget* editor(const QString& key) const { return FEditors.value(key); }
     // Sets a property from its editor's text as a person would.
     void commit(const QString& key, const QString& value);
     // The report's variables (shown with a report page or the report
     // itself); null when not shown.
-    QTableWidget* variablesTable() const { return m_variables; }
+    QTableWidget* variablesTable() const { return FVariables; }
 
 signals:
     void editMemoText(borvik::report::TemplateNode* memo);
@@ -62,16 +62,16 @@ private:
     void refreshVariables();
     void variableEdited(QTableWidgetItem* item);
 
-    DesignModel* m_model;
-    QTreeWidget* m_tree;
-    QList<TemplateNode*> m_nodes;
-    QList<PropertyDef> m_defs;
-    QMap<QString, QWidget*> m_editors;
-    QMap<QString, QStringList> m_fields;
-    bool m_mm = false;
-    bool m_rebuildPending = false;
-    QTableWidget* m_variables = nullptr;
-    bool m_variablesPending = false;
+    DesignModel* FModel;
+    QTreeWidget* FTree;
+    QList<TemplateNode*> FNodes;
+    QList<PropertyDef> FDefs;
+    QMap<QString, QWidget*> FEditors;
+    QMap<QString, QStringList> FFields;
+    bool FMm = false;
+    bool FRebuildPending = false;
+    QTableWidget* FVariables = nullptr;
+    bool FVariablesPending = false;
 };
 
 } // namespace borvik::report

@@ -28,13 +28,13 @@ TRichTextEditor::TRichTextEditor(const QString& stored, const QMap<QString, QStr
 {
     setWindowTitle(Tr("Formátovaný text"));
     resize(640, 420);
-    m_edit = new QTextEdit(this);
-    m_edit->setAcceptRichText(true);
+    FEdit = new QTextEdit(this);
+    FEdit->setAcceptRichText(true);
     QTextDocument document;
     if (readRtf(decodeRichText(stored), document))
-        m_edit->setDocument(document.clone(m_edit));
+        FEdit->setDocument(document.clone(FEdit));
     else
-        m_edit->setPlainText(stored);
+        FEdit->setPlainText(stored);
 
     auto* tools = new QHBoxLayout;
     auto toggle = [this, tools](const char* caption, const char* tip, auto apply) {
@@ -45,8 +45,8 @@ TRichTextEditor::TRichTextEditor(const QString& stored, const QMap<QString, QStr
         connect(b, &QToolButton::clicked, this, [this, apply](bool on) {
             QTextCharFormat f;
             apply(f, on);
-            m_edit->mergeCurrentCharFormat(f);
-            m_edit->setFocus();
+            FEdit->mergeCurrentCharFormat(f);
+            FEdit->setFocus();
         });
         tools->addWidget(b);
         return b;
@@ -61,16 +61,16 @@ TRichTextEditor::TRichTextEditor(const QString& stored, const QMap<QString, QStr
     connect(size, &QSpinBox::valueChanged, this, [this](int v) {
         QTextCharFormat f;
         f.setFontPointSize(v);
-        m_edit->mergeCurrentCharFormat(f);
+        FEdit->mergeCurrentCharFormat(f);
     });
     tools->addWidget(size);
     auto* colour = new QToolButton(this);
     colour->setText(Tr("Farba"));
     connect(colour, &QToolButton::clicked, this, [this] {
-        const QColor c = ReportDesignerUi().ChooseColor ? ReportDesignerUi().ChooseColor(this, m_edit->textColor())
+        const QColor c = ReportDesignerUi().ChooseColor ? ReportDesignerUi().ChooseColor(this, FEdit->textColor())
                                                         : QColor();
         if (c.isValid())
-            m_edit->setTextColor(c);
+            FEdit->setTextColor(c);
     });
     tools->addWidget(colour);
     for (const auto& [caption, tip, align] :
@@ -79,7 +79,7 @@ TRichTextEditor::TRichTextEditor(const QString& stored, const QMap<QString, QStr
         auto* b = new QToolButton(this);
         b->setText(QString::fromUtf8(caption));
         b->setToolTip(Tr(tip));
-        connect(b, &QToolButton::clicked, this, [this, align = align] { m_edit->setAlignment(align); });
+        connect(b, &QToolButton::clicked, this, [this, align = align] { FEdit->setAlignment(align); });
         tools->addWidget(b);
     }
     auto* insert = new QToolButton(this);
@@ -90,12 +90,12 @@ TRichTextEditor::TRichTextEditor(const QString& stored, const QMap<QString, QStr
         QMenu* source = menu->addMenu(it.key());
         for (const QString& f : it.value())
             source->addAction(f, this, [this, ds = it.key(), f] {
-                m_edit->insertPlainText(QStringLiteral("[%1.\"%2\"]").arg(ds, f));
+                FEdit->insertPlainText(QStringLiteral("[%1.\"%2\"]").arg(ds, f));
             });
     }
     QMenu* vars = menu->addMenu(Tr("Premenná"));
     for (const QString& v : variables + TDataTree::systemVariables())
-        vars->addAction(v, this, [this, v] { m_edit->insertPlainText(QLatin1Char('[') + v + QLatin1Char(']')); });
+        vars->addAction(v, this, [this, v] { FEdit->insertPlainText(QLatin1Char('[') + v + QLatin1Char(']')); });
     insert->setMenu(menu);
     tools->addWidget(insert);
     tools->addStretch(1);
@@ -107,13 +107,13 @@ TRichTextEditor::TRichTextEditor(const QString& stored, const QMap<QString, QStr
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
-    layout->addWidget(m_edit, 1);
+    layout->addWidget(FEdit, 1);
     layout->addWidget(buttons);
 }
 
 QString TRichTextEditor::rtf() const
 {
-    return QString::fromLatin1(writeRtf(*m_edit->document()));
+    return QString::fromLatin1(writeRtf(*FEdit->document()));
 }
 
 } // namespace borvik::report

@@ -22,10 +22,10 @@ public:
 
     // The RTF to store.
     QString rtf() const;
-    QTextEdit* editor() const { return m_edit; }
+    QTextEdit* editor() const { return FEdit; }
 
 private:
-    QTextEdit* m_edit;
+    QTextEdit* FEdit;
 };
 
 } // namespace borvik::report
