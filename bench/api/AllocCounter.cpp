@@ -73,7 +73,7 @@ int posix_memalign(void** out, size_t a, size_t n)
 {
     void* p = __libc_memalign(a, n);
     if (!p)
-        return 12;  // ENOMEM
+        return 12; // ENOMEM
     add(p);
     *out = p;
     return 0;

@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     form.show();
     QCoreApplication::processEvents();
     TWeekCalendar* cal = form.WeekCalendar;
-    cal->OnItemChange = nullptr;  // no server here: nothing is written
+    cal->OnItemChange = nullptr; // no server here: nothing is written
     cal->SetStartDate(QDateTime(Monday, QTime(0, 0)));
     cal->SetEndDate(QDateTime(Monday.addDays(5), QTime(0, 0)));
     form.StartDate = cal->StartDate();

@@ -63,7 +63,7 @@ TGridExportSpec spec()
 
 // The same cells, converted beforehand, written straight with libxlsxwriter.
 struct Memory {
-    std::vector<QByteArray> text;   // Rows x Cols, empty where a number/date
+    std::vector<QByteArray> text; // Rows x Cols, empty where a number/date
     std::vector<double> number;
     std::vector<lxw_datetime> date;
 };

@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         const int kRuns = bench::Rounds(7);
         std::vector<double> open, save, direct, trivial;
         int openRequests = 0, saveRequests = 0, deletes = 0, inserts = 0, principals = 0;
-        QPointer<TGridEditForm> warm = ShowGridEditor(grid);  // connections, fonts, lexers
+        QPointer<TGridEditForm> warm = ShowGridEditor(grid); // connections, fonts, lexers
         WaitIdle(warm);
         delete warm.data();
         for (int run = 0; run < kRuns; ++run) {

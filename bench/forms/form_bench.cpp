@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         const int kRuns = bench::Rounds(7);
         std::vector<double> first, cached;
         Figures f1, f2;
-        OpenOnce(db, id);  // warm-up: connections, fonts, script environment
+        OpenOnce(db, id); // warm-up: connections, fonts, script environment
         for (int i = 0; i < kRuns; ++i) {
             data.FormCache()->Clear();
             f1 = OpenOnce(db, id);

@@ -194,14 +194,14 @@ struct Band {
     double top = 0;
     int page = 0;
     bool visible = true;
-    QString dataSet;    // data bands
-    QString condition;  // group headers
-    int level = 0;      // data bands: 1 master, 2 detail...
-    Band* parent = nullptr;       // data bands: the band they are the detail of
-    Band* owner = nullptr;        // header, footer, group bands, children: their data band or parent
-    std::vector<Band*> groups;    // data bands: group headers, outer first
+    QString dataSet;                  // data bands
+    QString condition;                // group headers
+    int level = 0;                    // data bands: 1 master, 2 detail...
+    Band* parent = nullptr;           // data bands: the band they are the detail of
+    Band* owner = nullptr;            // header, footer, group bands, children: their data band or parent
+    std::vector<Band*> groups;        // data bands: group headers, outer first
     std::vector<QString> groupFields; // per group: its field, empty when the condition is more
-    int groupLevel = 0;           // group header/footer: 1 outermost
+    int groupLevel = 0;               // group header/footer: 1 outermost
     std::vector<Memo> memos;
     QString skip; // why its memos are not checked
 };
@@ -209,7 +209,7 @@ struct Band {
 // The rows of a data band one of its instances covers, with the rows of
 // the bands above it.
 struct Context {
-    QHash<QString, int> row; // data set -> current row
+    QHash<QString, int> row;  // data set -> current row
     QHash<QString, int> line; // data set -> Line#
     // Aggregates: the band whose rows are summed and the rows of it in
     // scope (absent: every row of the named band).
@@ -664,8 +664,8 @@ struct Checker::Model {
     QString script;
     QHash<QString, int> skipped;
     std::vector<std::pair<QString, QString>> captions; // dialog element, caption
-    int pages = 0;        // report pages of the template
-    int printedPages = 0; // pages the report printed
+    int pages = 0;                                     // report pages of the template
+    int printedPages = 0;                              // pages the report printed
 
     bool scriptNames(const QString& name) const
     {

@@ -40,9 +40,9 @@ struct Miss {
 };
 
 struct Outcome {
-    int checked = 0;      // expected printed values
-    int unchecked = 0;    // memos left out (script sets them, expression not read)
-    QStringList skipped;  // why, one line per kind of reason with its count
+    int checked = 0;     // expected printed values
+    int unchecked = 0;   // memos left out (script sets them, expression not read)
+    QStringList skipped; // why, one line per kind of reason with its count
     std::vector<Miss> misses;
     QStringList notInPdf; // values the engine printed that the PDF's text lacks
     QSet<QString> noFont; // scripts printed that no font of this machine draws

@@ -27,8 +27,8 @@ const int Runs = bench::Rounds(9);
 QString makeReply()
 {
     QString s = QStringLiteral(
-        "{\"rowsCount\":%1,\"header\":[{\"name\":\"name\",\"type\":\"string\"},{\"name\":\"city\",\"type\":\"string\"},"
-        "{\"name\":\"ico\",\"type\":\"string\"},{\"name\":\"turnover\",\"type\":\"real\"}],\"data\":[")
+                    "{\"rowsCount\":%1,\"header\":[{\"name\":\"name\",\"type\":\"string\"},{\"name\":\"city\",\"type\":\"string\"},"
+                    "{\"name\":\"ico\",\"type\":\"string\"},{\"name\":\"turnover\",\"type\":\"real\"}],\"data\":[")
                     .arg(Rows);
     for (int r = 0; r < Rows; ++r) {
         s += r ? QStringLiteral(",") : QString();

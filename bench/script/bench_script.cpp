@@ -26,9 +26,9 @@ namespace {
 
 struct Workload {
     const char *name;
-    const char *pascal;  // procedure Run
-    const char *lua;     // body timed by os.clock
-    double goal;         // the largest ratio to Lua that meets the goal
+    const char *pascal; // procedure Run
+    const char *lua;    // body timed by os.clock
+    double goal;        // the largest ratio to Lua that meets the goal
 };
 
 const Workload kWorkloads[] = {

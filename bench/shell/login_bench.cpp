@@ -39,10 +39,10 @@ namespace {
 
 struct Figures {
     double wallMs = 0;
-    double serverMs = 0;  // the requests themselves plus one connection set-up per connection
+    double serverMs = 0; // the requests themselves plus one connection set-up per connection
     int requests = 0;
     int connections = 0;
-    double longestBlockMs = 0;  // the GUI thread's longest stretch without events
+    double longestBlockMs = 0; // the GUI thread's longest stretch without events
 };
 
 // The cost of opening a connection (TCP, TLS, the client's CA set-up): a
@@ -151,7 +151,7 @@ bool measure(const QString& db, std::vector<Figures>& login, std::vector<Figures
     form->KeyboardModifiers = [] { return Qt::KeyboardModifiers(); };
     CrmAppFolder = BORVIK_PROGRAM_DIR;
     form->show();
-    form->WaitForIcons();  // the user types while the sheets load
+    form->WaitForIcons(); // the user types while the sheets load
     form->ServerEdit->setEditText(db);
     form->UserEdit->setText("admin");
     form->PasswordEdit->setText("admin");

@@ -25,11 +25,11 @@
 namespace {
 
 struct TStart {
-    double WallMs = 0;  // spawn -> first window painted
-    double CpuMs = 0;   // the child's processor time until then
+    double WallMs = 0; // spawn -> first window painted
+    double CpuMs = 0;  // the child's processor time until then
     double PeakMiB = 0;
     double RssMiB = 0;
-    QByteArray Window;  // class of the window painted
+    QByteArray Window; // class of the window painted
 };
 
 qint64 MonotonicNs()

@@ -64,8 +64,8 @@ struct TPaired {
         Reference.push_back(reference);
         Ours.push_back(ours);
     }
-    std::vector<double> Ratios() const;  // Ours[i] / Reference[i]
-    double Ratio() const;                // their median
+    std::vector<double> Ratios() const; // Ours[i] / Reference[i]
+    double Ratio() const;               // their median
 };
 
 // `rounds` rounds of reference(), then ours(); each answers its figure (ms,

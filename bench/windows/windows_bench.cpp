@@ -130,7 +130,7 @@ struct TWindowCase {
     const char* Name = "";
     std::function<QWidget*()> Open;
     std::function<bool(QWidget*)> Answered = [](QWidget* w) { return !Busy(w); };
-    std::function<void(QWidget*)> Then;  // a second wait after the first (optional)
+    std::function<void(QWidget*)> Then; // a second wait after the first (optional)
     bool AsksServer = true;
     // Never shown (the report list's design action): neither Esc nor a
     // close can reach it.
@@ -278,7 +278,7 @@ int main(int argc, char** argv)
         TScopedScriptServices quiet(services);
         TReportUi ui;
         ui.ShowMessage = [](QWidget*, const QString&) {};
-        ui.RunModal = [](QDialog*) {};  // the designer is opened, not run
+        ui.RunModal = [](QDialog*) {}; // the designer is opened, not run
         TScopedReportUi quietReports(ui);
         // The demo's report templates where the report window reads them.
         const QString reports = api.AppDBPath(QStringLiteral("Reports"));
@@ -460,7 +460,7 @@ int main(int argc, char** argv)
             bench::Under(name + ": longest GUI-thread block", f.BlockMs, 16);
 
         Fault none;
-        none.count = 0;  // clears the queue
+        none.count = 0; // clears the queue
         TestServer::setFault(db, none);
         TRequestRunner::StopAll();
         DataForm = nullptr;

@@ -17,7 +17,7 @@
 QString TAboutForm::UpdateLine(int LatestVersionBuild, int ClientBuild)
 {
     return LatestVersionBuild > 0 && ClientBuild < LatestVersionBuild ? TranslateText(QStringLiteral("K dispozícii je aktualizácia!"))
-                                                                       : TranslateText(QStringLiteral("Používate aktuálnu verziu."));
+                                                                      : TranslateText(QStringLiteral("Používate aktuálnu verziu."));
 }
 
 TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent, Qt::FramelessWindowHint | Qt::Dialog)

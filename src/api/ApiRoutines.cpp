@@ -165,7 +165,7 @@ double DbTextToFloatDef(const QString& text, double defaultValue)
             return defaultValue;
     }
     bool ok = false;
-    const double v = joined.toDouble(&ok);  // QString::toDouble is locale-independent (C)
+    const double v = joined.toDouble(&ok); // QString::toDouble is locale-independent (C)
     return ok ? v : defaultValue;
 }
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 // Process-wide text formats; the process locale is never changed.
-inline constexpr const char* CrmShortDateFormat = "d.m.yyyy";  // display form
+inline constexpr const char* CrmShortDateFormat = "d.m.yyyy"; // display form
 inline constexpr QChar CrmDateSeparator = u'.';
 inline constexpr QChar CrmDecimalSeparator = u'.';
 

@@ -36,9 +36,9 @@ public:
     // A new empty entry filed under AName; the existing one when the name is
     // already filed (the cache never holds two entries of one name).
     TCacheItem* AddItem(const QString& AName);
-    TCacheItem* GetItem(const QString& Name) const;  // null when absent
-    QString GetData(const QString& Name) const;      // empty when absent
-    void Delete(const QString& Name);                // nothing when absent
+    TCacheItem* GetItem(const QString& Name) const; // null when absent
+    QString GetData(const QString& Name) const;     // empty when absent
+    void Delete(const QString& Name);               // nothing when absent
     void Clear() { FItems.clear(); }
     // The entries are always kept in name order; kept for callers that sort.
     void Sort() {}

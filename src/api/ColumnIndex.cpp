@@ -76,7 +76,7 @@ void TColumnIndex::Build(const std::vector<QString>& names, std::vector<int>& ca
     FSlots = Allocate<std::uint64_t>(count);
     std::fill_n(FSlots.get(), count, 0);
     FMask = count - 1;
-    constexpr size_t Ahead = 8;  // slots fetched ahead of their turn
+    constexpr size_t Ahead = 8; // slots fetched ahead of their turn
     for (size_t i = 0; i < n; ++i) {
         if (i + Ahead < n)
             __builtin_prefetch(&FSlots[hashes[i + Ahead] & FMask], 1);
@@ -91,7 +91,7 @@ void TColumnIndex::Build(const std::vector<QString>& names, std::vector<int>& ca
             }
             const std::uint32_t record = std::uint32_t(slot) - 1;
             if (slot >> 32 == tag && NameAt(record) == name) {
-                canonical[i] = int(ColumnAt(record));  // a repeated name: its first column
+                canonical[i] = int(ColumnAt(record)); // a repeated name: its first column
                 break;
             }
         }

@@ -56,8 +56,8 @@ private:
     template <class T>
     static Array<T> Allocate(size_t count);
 
-    Array<std::uint64_t> FSlots;       // (tag << 32) | (record + 1); 0: empty
-    Array<char16_t> FText;             // the records, in column order
-    std::vector<std::uint32_t> FRecord;  // column -> its record
+    Array<std::uint64_t> FSlots;        // (tag << 32) | (record + 1); 0: empty
+    Array<char16_t> FText;              // the records, in column order
+    std::vector<std::uint32_t> FRecord; // column -> its record
     std::uint64_t FMask = 0;
 };

@@ -43,7 +43,7 @@ QString valueText(const QJsonValue& v)
         return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object:
         return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    default:  // null reads like a missing key
+    default: // null reads like a missing key
         return {};
     }
 }
@@ -84,7 +84,7 @@ QString TCrmApi::ComposeUserAgent(const QString& version, const QString& compute
                                   const QString& user, const QString& address)
 {
     return QStringLiteral("Mozilla/4.0 (compatible; CRM Borvik v") + version + QStringLiteral(") ")
-        + computer + QStringLiteral(" - ") + user + QLatin1Char('(') + address + QLatin1Char(')');
+           + computer + QStringLiteral(" - ") + user + QLatin1Char('(') + address + QLatin1Char(')');
 }
 
 void TCrmApi::SetupHttp(THttpClient& http) const
@@ -264,5 +264,5 @@ QString FallbackHostName()
 QString ApiUrlFor(const QString& host, const QString& database)
 {
     return QStringLiteral("https://") + host + QLatin1Char('/')
-        + QString::fromLatin1(QUrl::toPercentEncoding(database)) + QStringLiteral("/api/");
+           + QString::fromLatin1(QUrl::toPercentEncoding(database)) + QStringLiteral("/api/");
 }

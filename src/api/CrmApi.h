@@ -52,7 +52,7 @@ public:
     int BigIconIndex = 0;
     QString ID;
     QString Name;
-    QString NamePlurar;  // the plural name; spelled so in stored scripts
+    QString NamePlurar; // the plural name; spelled so in stored scripts
     QString IconName;
     QString DefaultForm;
     QString DefaultPrintForm;
@@ -174,8 +174,8 @@ public:
     int NetworkTimeoutMs() const { return FTimeoutMs; }
 
     // --- grid definitions (owned, in the order added) ---
-    int AddGrid(TApiGrid* grid);  // takes ownership; returns its index
-    TApiGrid* GetGrid(int index) const;  // nullptr outside 0 .. GridCount()-1
+    int AddGrid(TApiGrid* grid);        // takes ownership; returns its index
+    TApiGrid* GetGrid(int index) const; // nullptr outside 0 .. GridCount()-1
     int GridCount() const { return int(FGrids.size()); }
     // "The grid of a base type": the first definition (in list order) whose
     // base type equals the text exactly; nullptr when none.

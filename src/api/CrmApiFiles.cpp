@@ -33,7 +33,7 @@ QString FolderLevel(QString Name)
     return Name;
 }
 
-}  // namespace
+} // namespace
 
 QString TCrmApi::AppPath() const
 {

@@ -26,7 +26,7 @@ QString ACLKey(const QString& Category, const QString& Name)
 
 constexpr qint64 ACLFreshMinutes = 45;
 
-}  // namespace
+} // namespace
 
 QString TranslateText(const QString& text)
 {

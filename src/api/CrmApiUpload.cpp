@@ -33,14 +33,14 @@ bool ReadFile(const QString& FileName, QByteArray& Bytes)
 QString BestFitAscii(QChar C)
 {
     switch (C.unicode()) {
-    case 0x0141: return QStringLiteral("L");   // Ł
-    case 0x0142: return QStringLiteral("l");   // ł
-    case 0x0110: return QStringLiteral("D");   // Đ
-    case 0x0111: return QStringLiteral("d");   // đ
-    case 0x00DF: return QStringLiteral("ss");  // ß
-    case 0x00A0: return QStringLiteral("-");   // no-break space: a blank
+    case 0x0141: return QStringLiteral("L");  // Ł
+    case 0x0142: return QStringLiteral("l");  // ł
+    case 0x0110: return QStringLiteral("D");  // Đ
+    case 0x0111: return QStringLiteral("d");  // đ
+    case 0x00DF: return QStringLiteral("ss"); // ß
+    case 0x00A0: return QStringLiteral("-");  // no-break space: a blank
     case 0x2013:
-    case 0x2014: return QStringLiteral("-");   // dashes
+    case 0x2014: return QStringLiteral("-"); // dashes
     case 0x201A:
     case 0x2018:
     case 0x2019: return QStringLiteral("'");
@@ -59,7 +59,7 @@ QString BestFitAscii(QChar C)
     return QStringLiteral("?");
 }
 
-}  // namespace
+} // namespace
 
 QString TCrmApi::URLCreate(const QString& value, bool trimResult)
 {

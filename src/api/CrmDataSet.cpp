@@ -432,7 +432,7 @@ bool TCrmRowParser<Ch>::Row(std::uint32_t row)
         if (!Expect(':') || !Value(value, 2))
             return false;
         if (col >= 0)
-            FDs.FCells[row * fc + size_t(col)] = value;  // a repeated key: the last wins
+            FDs.FCells[row * fc + size_t(col)] = value; // a repeated key: the last wins
         else
             FDs.FExtras.push_back({row, key, value});
         if (Expect(','))
@@ -499,7 +499,7 @@ bool TCrmRowParser<Ch>::Header(const Ch* begin, const Ch* end)
     FEnd = end;
     std::vector<QString> names;
     std::vector<TCrmDataFieldType> types;
-    ++FP;  // '['
+    ++FP; // '['
     bool ok = true;
     if (!Expect(']')) {
         while (ok) {
@@ -830,9 +830,9 @@ TCrmDataSet& TCrmDataSet::ExecSQL(const QString& sql)
         FStatus = text(result);
         // Only a readable result says what the server did; an object without
         // one (a proxy's or framework's error object) says nothing.
-        FWriteOutcome = !result.isString() ? TWriteOutcome::Unknown
-            : FStatus == QLatin1String("OK") ? TWriteOutcome::Done
-                                              : TWriteOutcome::Refused;
+        FWriteOutcome = !result.isString()               ? TWriteOutcome::Unknown
+                        : FStatus == QLatin1String("OK") ? TWriteOutcome::Done
+                                                         : TWriteOutcome::Refused;
         FStatusText = text(o.value(QLatin1String("resultText")));
         const QJsonValue id = o.value(QLatin1String("lastID"));
         qint64 last = 0;
@@ -1125,7 +1125,7 @@ const TCrmDataSet::Cell* TCrmDataSet::CellByKey(const QString& key) const
     const Cell* found = nullptr;
     for (; it != FExtras.end() && it->Row == row; ++it) {
         if (KeyIs(it->Key, key))
-            found = &it->Value;  // a repeated key: the last wins
+            found = &it->Value; // a repeated key: the last wins
     }
     return found;
 }
@@ -1243,7 +1243,7 @@ qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text, bool* inRange)
         const double d = text.toDouble(&ok);
         if (!ok || std::isnan(d))
             return 0;
-        const double r = std::nearbyint(d);  // default rounding: halves to even
+        const double r = std::nearbyint(d); // default rounding: halves to even
         if (r >= 9.2233720368547758e18 || r < -9.2233720368547758e18) {
             if (inRange)
                 *inRange = false;
@@ -1265,7 +1265,7 @@ qint64 TCrmDataSet::IntegerOf(CellKind kind, QStringView text, bool* inRange)
         bool ok = false;
         const qint64 n = text.toLongLong(&ok);
         if (!ok && inRange)
-            *inRange = false;  // a whole number beyond 64 bits
+            *inRange = false; // a whole number beyond 64 bits
         return ok ? n : 0;
     }
     default:

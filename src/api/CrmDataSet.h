@@ -129,7 +129,7 @@ public:
     TCrmDataSet& SetLimit(int value);
 
     // --- cursor ---
-    TCrmDataSet& First();  // row 0; the next Step stays there
+    TCrmDataSet& First(); // row 0; the next Step stays there
     TCrmDataSet& Next();
     TCrmDataSet& Prior();
     // To position when position < RowsCount (a negative one puts the cursor
@@ -144,14 +144,14 @@ public:
 
     // --- columns ---
     virtual int FieldCount() const;
-    TCrmDataField* GetField(int index) const;  // nullptr outside the columns
+    TCrmDataField* GetField(int index) const; // nullptr outside the columns
     // First column whose name equals fieldName exactly (case-sensitive).
     TCrmDataField* FindField(const QString& fieldName) const;
     TCrmDataFieldType FieldType(int index) const;
     TCrmDataFieldType FieldTypeByName(const QString& fieldName) const;
 
     // --- values of the current row ---
-    QString AsString(int index) const;  // empty outside the columns
+    QString AsString(int index) const; // empty outside the columns
     // The text AsString gives, without a copy where the cell can be seen in
     // place: for bulk readers. Valid until the cursor moves or the row set
     // is parsed again, reset or destroyed.
@@ -166,8 +166,8 @@ public:
     // Whether some row holds a key the header does not list: bulk readers
     // read a column missing from the header by key only then.
     bool HasExtraKeys() const { return !FExtras.empty(); }
-    int AsInteger(int index) const;  // -1 outside the columns
-    int AsIntegerByName(const QString& fieldName) const;  // by FindField; -1 when none
+    int AsInteger(int index) const;                      // -1 outside the columns
+    int AsIntegerByName(const QString& fieldName) const; // by FindField; -1 when none
     QString AsHumanString(int index) const;
     QString AsHumanStringByName(const QString& fieldName) const;
     bool IsNull(int index) const;
@@ -177,7 +177,7 @@ public:
     // The reply's text (decoded from the bytes when the set parsed bytes).
     QString JSONData() const;
     THttpClient* CustomHTTP() const { return FCustomHTTP; }
-    void SetCustomHTTP(THttpClient* http) { FCustomHTTP = http; }  // not owned
+    void SetCustomHTTP(THttpClient* http) { FCustomHTTP = http; } // not owned
     // CustomHTTP when set, else the set's own client.
     THttpClient* HTTP() const;
     quint32 TotalRowsCount() const { return FTotalRowsCount; }
@@ -251,11 +251,11 @@ private:
 
     int FStart = 0;
     int FLimit = 0;
-    QString FJsonData;    // the reply's text (JSonParse)
-    QByteArray FJsonBytes;  // the reply's bytes (ParseReply)
-    const char* FByteBase = nullptr;  // first byte after a byte-order mark
+    QString FJsonData;               // the reply's text (JSonParse)
+    QByteArray FJsonBytes;           // the reply's bytes (ParseReply)
+    const char* FByteBase = nullptr; // first byte after a byte-order mark
     TextKind FTextKind = TextKind::Utf16;
-    QString FArena;  // decoded text of strings with escapes
+    QString FArena; // decoded text of strings with escapes
     // Cells of the cursor's row decoded for AsStringView: per column, offset
     // and length in FScratch (length -1: not decoded yet).
     mutable QString FScratch;
@@ -263,12 +263,12 @@ private:
     mutable qint64 FScratchRow = -1;
     std::vector<QString> FColumnNames;
     std::vector<TCrmDataFieldType> FColumnTypes;
-    std::vector<int> FCanonical;  // column -> first column of the same name
+    std::vector<int> FCanonical; // column -> first column of the same name
     // Name -> its first column: a reply may name a hundred thousand columns,
     // and a search along them per name or key would take minutes.
     TColumnIndex FColumnIndex;
-    std::vector<Cell> FCells;  // RowsCount x FieldCount, in header order
-    std::vector<ExtraCell> FExtras;  // in row order
+    std::vector<Cell> FCells;       // RowsCount x FieldCount, in header order
+    std::vector<ExtraCell> FExtras; // in row order
     std::unique_ptr<THttpClient> FHTTP;
     THttpClient* FCustomHTTP = nullptr;
     quint32 FTotalRowsCount = 0;

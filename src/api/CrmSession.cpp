@@ -41,7 +41,7 @@ namespace {
 // these.
 struct TLoginText {
     const char* Source;
-    const char* Language[4];  // Slovak, Czech, German, Hungarian
+    const char* Language[4]; // Slovak, Czech, German, Hungarian
 };
 const TLoginText LoginTexts[] = {
     {"Starting session ...", {"Spúšťam reláciu ...", "Spouštím relaci ...", "Sitzung wird gestartet ...",

@@ -56,7 +56,7 @@ QString BuiltInLoginText(int LanguageID, const QString& text);
 QStringList BuiltInLoginSources();
 
 struct TCrmSession {
-    QString ApiURL;  // ends in "/"
+    QString ApiURL; // ends in "/"
     QString Database;
     QString UserLogin;
     QString UserPassword;

@@ -22,7 +22,7 @@ int IntegerOf(const QJsonValue& Value)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TFormPosition* TDesktopSettings::FindForm(const QString& FormName) const
 {

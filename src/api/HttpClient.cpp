@@ -206,9 +206,9 @@ struct THttpClient::Impl {
     // the cancel flags are looked at every few milliseconds however long
     // curl would wait; the connection cache lives here between requests.
     CURLM* multi = nullptr;
-    QString caFile;  // the extra CA file of the open connection's store
+    QString caFile; // the extra CA file of the open connection's store
     QByteArray caStub;
-    QString missing;  // why the HTTP module could not be loaded
+    QString missing; // why the HTTP module could not be loaded
     char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -314,13 +314,13 @@ THttpResult THttpClient::Perform(const QString& url, bool post, const QByteArray
     lib().easy_setopt(h, CURLOPT_ERRORBUFFER, FImpl->error);
     lib().easy_setopt(h, CURLOPT_USERAGENT, agent.constData());
     lib().easy_setopt(h, CURLOPT_HTTP_VERSION,
-                     Http11 ? long(CURL_HTTP_VERSION_1_1) : long(CURL_HTTP_VERSION_1_0));
+                      Http11 ? long(CURL_HTTP_VERSION_1_1) : long(CURL_HTTP_VERSION_1_0));
     lib().easy_setopt(h, CURLOPT_ACCEPT_ENCODING, nullptr);
 
     // No proxy unless one was named; "" also overrides the environment.
     const QByteArray proxy = ProxyHost.isEmpty()
-        ? QByteArray()
-        : (ProxyHost + (ProxyPort.isEmpty() ? QString() : QLatin1Char(':') + ProxyPort)).toUtf8();
+                                 ? QByteArray()
+                                 : (ProxyHost + (ProxyPort.isEmpty() ? QString() : QLatin1Char(':') + ProxyPort)).toUtf8();
     lib().easy_setopt(h, CURLOPT_PROXY, proxy.constData());
 
     lib().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -48,11 +48,11 @@ struct THttpResult {
     bool Answered = false;
     int Status = 0;
     QByteArray Body;
-    QList<QPair<QByteArray, QByteArray>> Headers;  // reply headers as received
+    QList<QPair<QByteArray, QByteArray>> Headers; // reply headers as received
     QString Error;
-    bool TooLarge = false;   // the body (declared or received) passed MaxBodyBytes
-    bool Cancelled = false;  // a cancel flag or the program's shutdown ended it
-    bool Stalled = false;    // slower than the low-speed limit, or no progress
+    bool TooLarge = false;  // the body (declared or received) passed MaxBodyBytes
+    bool Cancelled = false; // a cancel flag or the program's shutdown ended it
+    bool Stalled = false;   // slower than the low-speed limit, or no progress
 };
 
 // Why a transfer a cancel flag or the program's end stopped did not finish

@@ -11,7 +11,7 @@ namespace {
 void AppendNumber(QByteArray& Out, double Value)
 {
     if (!std::isfinite(Value)) {
-        Out += "null";  // JSON has no spelling for these
+        Out += "null"; // JSON has no spelling for these
         return;
     }
     if (Value == std::trunc(Value) && std::fabs(Value) < 9007199254740992.0) {
@@ -69,7 +69,7 @@ void Append(QByteArray& Out, const QJsonValue& Value)
     }
 }
 
-}  // namespace
+} // namespace
 
 QByteArray JsonEscapedString(const QString& Text)
 {

@@ -44,7 +44,7 @@ namespace {
 struct TWorkers {
     std::mutex Lock;
     std::condition_variable Ended;
-    std::vector<std::atomic<bool>*> Flags;  // the cancel flags of running workers
+    std::vector<std::atomic<bool>*> Flags; // the cancel flags of running workers
 
     ~TWorkers() { CutAndWait(); }
 
@@ -94,7 +94,7 @@ void TRequestRunner::Drop(std::shared_ptr<TJob>& Job, bool Cut)
         return;
     if (Cut)
         Job->Cancelled = true;
-    Job->Done = nullptr;  // released here, on the GUI thread
+    Job->Done = nullptr; // released here, on the GUI thread
     Job.reset();
 }
 
@@ -193,7 +193,7 @@ void TRequestRunner::Launch(std::shared_ptr<TJob> Job)
 void TRequestRunner::Finish(const std::shared_ptr<TJob>& Job)
 {
     if (Job != FRunning)
-        return;  // replaced or cancelled meanwhile: stale
+        return; // replaced or cancelled meanwhile: stale
     const bool was = Busy();
     std::function<void()> done = std::move(Job->Done);
     Job->Done = nullptr;

@@ -324,7 +324,7 @@ void TCalendarForm::showEvent(QShowEvent* Event)
     if (FShown)
         return;
     FShown = true;
-    WeekCalendar->ScrollToRow(16);  // 08:00 at the top
+    WeekCalendar->ScrollToRow(16); // 08:00 at the top
     NewMeetingMenuItem->setText(TranslateText(QStringLiteral("Nové stretnutie")));
     NewEventMenuItem->setText(TranslateText(QStringLiteral("Nová udalosť")));
     NewCallMenuItem->setText(TranslateText(QStringLiteral("Nový telefonát")));
@@ -427,7 +427,7 @@ void TCalendarForm::ReloadCalendar()
                 const QDateTime from = DbTextToDate(ds.AsStringByName(QStringLiteral("date_from")));
                 const QDateTime to = DbTextToDate(ds.AsStringByName(QStringLiteral("date_to")));
                 if (!from.isValid() || !to.isValid())
-                    continue;  // a vacation without readable dates cannot be placed
+                    continue; // a vacation without readable dates cannot be placed
                 auto* item = new TCalendarItem;
                 item->Color = colorOf(ds.AsStringByName(QStringLiteral("status_color")));
                 item->StartDate = from;

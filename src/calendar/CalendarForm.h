@@ -73,7 +73,7 @@ public:
     QString ActiveUserID;
     int DaysInCalendar = 5;
     int WeekStep = 7;
-    QDateTime StartDate, EndDate;  // first shown day (Monday 00:00) and the day after the last
+    QDateTime StartDate, EndDate; // first shown day (Monday 00:00) and the day after the last
 
     // Reloads the whole week from the server, off the GUI thread (the week
     // is empty until the answer is in; a newer reload replaces one still

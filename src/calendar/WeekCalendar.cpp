@@ -394,7 +394,7 @@ void TWeekCalendar::itemMoved(TCalendarItem* Item)
     struct Box {
         const TCalendarItem* Item;
         QRect Rect;
-        bool Gap;  // a box on a higher floor has a white gap even when it has no width
+        bool Gap; // a box on a higher floor has a white gap even when it has no width
     };
     std::vector<Box> before;
     for (int i = 0; i < FLayout.ItemCount(); ++i) {
@@ -514,9 +514,9 @@ void TWeekCalendar::paintEvent(QPaintEvent* Event)
         const QRect r = itemRect(item);
         item->ScreenRec = r;
         if (r.isNull() || !r.intersects(grid))
-            continue;  // not in a shown day, or scrolled out of sight
+            continue; // not in a shown day, or scrolled out of sight
         if (!dirty.intersects(paintedBounds(r)))
-            continue;  // nothing of it is repainted
+            continue; // nothing of it is repainted
         bool defaultDraw = true;
         if (OnDrawItem)
             OnDrawItem(item, this, r, defaultDraw);
@@ -664,7 +664,7 @@ QRect TWeekCalendar::DropTargetRect(QString* Text) const
         return r;
     }
     if (Text)
-        *Text = PositionToDateTime(d.X, std::max(d.Y, 0)).toString(QStringLiteral("dd.MM"));  // the column's day
+        *Text = PositionToDateTime(d.X, std::max(d.Y, 0)).toString(QStringLiteral("dd.MM")); // the column's day
     return QRect(left, FLayout.HeaderHeight - c.CellHeight, c.CellWidth, c.CellHeight);
 }
 
@@ -782,7 +782,7 @@ void TWeekCalendar::mouseMoveEvent(QMouseEvent* Event)
         FCalendarState = wcsItemMoving;
         const QString title = hhmm(start) + QLatin1Char('-') + hhmm(end);
         if (!moved && title == FHotItem->Title)
-            return;  // still in the same half hour of the same day
+            return; // still in the same half hour of the same day
         FHotItem->Title = title;
         itemMoved(FHotItem);
     }

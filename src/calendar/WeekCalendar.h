@@ -92,7 +92,7 @@ public:
     // The item whose last drawn box holds the viewport point, or null.
     TCalendarItem* ItemAtPos(const QPoint& Pos) const;
 
-    QMenu* PopupMenu = nullptr;  // shown on a right click that moved nothing; not owned
+    QMenu* PopupMenu = nullptr; // shown on a right click that moved nothing; not owned
     // The clock of the current-time line and of "today" (tests set their own).
     std::function<QDateTime()> Now;
 
@@ -143,7 +143,7 @@ private:
     bool nowMoved() const;
     void fillColumn(QPainter& P, const QRect& R, const QColor& Color);
     int columnAt(int X) const;
-    int rowAt(int Y) const;  // floor: negative above the grid
+    int rowAt(int Y) const; // floor: negative above the grid
     bool dragOver(QDropEvent* Event);
 
     TWeekCalendarLayout FLayout;

@@ -118,7 +118,7 @@ void TWeekCalendarLayout::UpdateLayout(int ClientWidth, int ClientHeight)
     // All-day rows. The occupancy table grows with the rows in use, so any
     // number of all-day items gets its own row. Rows are chosen by the start
     // column only; an item that covers no shown day gets no frame.
-    std::vector<std::vector<bool>> taken;  // row -> column -> taken
+    std::vector<std::vector<bool>> taken; // row -> column -> taken
     int highest = 0;
     for (const auto& item : FItems) {
         item->ColIndex = -1;

@@ -24,20 +24,20 @@ enum TCalendarItemState { csDisabled = 1, csMovable = 2, csVisible = 4, csSelect
 // One entry of the calendar: a vacation, a business day band or an activity.
 class TCalendarItem {
 public:
-    QString FormType;  // the record form that shows the item
-    QString ID;        // the record behind the item
-    int States = 0;    // TCalendarItemState bits
+    QString FormType; // the record form that shows the item
+    QString ID;       // the record behind the item
+    int States = 0;   // TCalendarItemState bits
     bool AllDay = false;
     QDateTime StartDate, EndDate;
-    QString Title;  // first line, bold
-    QString Body;   // text under the title
+    QString Title; // first line, bold
+    QString Body;  // text under the title
     // The layout overwrites it for every timed item with the item's position
     // in the sorted list.
     QString Caption;
-    QColor DecorationColor;  // corner triangle; invalid: none
+    QColor DecorationColor; // corner triangle; invalid: none
     QColor Color{0x05, 0x8D, 0xC7};
-    bool StrikeOut = false;  // extra style of the title (cancelled activities)
-    void* Obj = nullptr;     // free for the owner, not owned
+    bool StrikeOut = false; // extra style of the title (cancelled activities)
+    void* Obj = nullptr;    // free for the owner, not owned
     // Set on the layout's own pieces of a timed item that runs into later
     // days: the item each piece draws and answers the mouse for.
     TCalendarItem* Owner = nullptr;
@@ -46,15 +46,15 @@ public:
     void SetCanMove(bool Value) { States = Value ? (States | csMovable) : (States & ~csMovable); }
 
     // Layout results.
-    int Index = 0;      // position in the list when added; last tie-break
-    int ColIndex = -1;  // day column of a timed item, -1 when none
+    int Index = 0;     // position in the list when added; last tie-break
+    int ColIndex = -1; // day column of a timed item, -1 when none
     int Floor = 0;
     int FloorsCount = 0;
     bool IsPlaced = false;
-    QRect Frame;         // all-day items: screen rectangle in the header
-    int Top = 0;         // timed items: top and bottom in grid pixels
+    QRect Frame; // all-day items: screen rectangle in the header
+    int Top = 0; // timed items: top and bottom in grid pixels
     int Bottom = 0;
-    QRect ScreenRec;  // where a timed item was last drawn; empty when not drawn
+    QRect ScreenRec; // where a timed item was last drawn; empty when not drawn
 };
 
 // The layout values the painter and the mouse use.
@@ -62,15 +62,15 @@ struct TWeekCalendarCache {
     int ClientWidth = 0, ClientHeight = 0;
     int CellWidth = 0, CellHeight = 0;
     int ColsCount = 1;
-    QRect GridCell;  // left = side bar, top = total header height, right/bottom = client edges
+    QRect GridCell; // left = side bar, top = total header height, right/bottom = client edges
     int GridWidth = 0, GridHeight = 0;
     int TotalCellsHeight = 0;
     int TotalHeaderHeight = 0;
 };
 
 struct TCalendarDragInfo {
-    int X = 0;  // day column under the drag
-    int Y = 0;  // half-hour row under the drag (negative above the grid)
+    int X = 0; // day column under the drag
+    int Y = 0; // half-hour row under the drag (negative above the grid)
     bool Active = false;
 };
 
@@ -90,14 +90,14 @@ public:
     TWeekCalendarLayout();
 
     // ---- items (owned) ----
-    int AddItem(std::unique_ptr<TCalendarItem> Item);  // returns its position
+    int AddItem(std::unique_ptr<TCalendarItem> Item); // returns its position
     void Clear();
     int ItemCount() const { return int(FItems.size()); }
     TCalendarItem* Item(int Index) const { return FItems[size_t(Index)].get(); }
 
     // ---- dates ----
     QDateTime StartDate() const { return FStartDate; }
-    void SetStartDate(const QDateTime& Value);  // keeps the date part only
+    void SetStartDate(const QDateTime& Value); // keeps the date part only
     QDateTime EndDate() const { return FEndDate; }
     void SetEndDate(const QDateTime& Value);
 
@@ -146,7 +146,7 @@ public:
     // normalised (Top <= Bottom) whichever way it was dragged.
     QRect SelectedRect() const;
     void SelectCell(int Col, int Row);
-    bool ExtendSelection(int Row);  // moves the dragged end; false when unchanged
+    bool ExtendSelection(int Row); // moves the dragged end; false when unchanged
     int SelectionAnchorRow() const { return FSelAnchor; }
     int SelectionMovingRow() const { return FSelMoving; }
 

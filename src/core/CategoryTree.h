@@ -18,15 +18,15 @@
 class TCrmDataSet;
 
 struct TCategoryNode {
-    QString ID;           // empty for the root caption node
-    QString ParentID;     // as loaded, then as last saved
+    QString ID;       // empty for the root caption node
+    QString ParentID; // as loaded, then as last saved
     QString Caption;
     int Lft = 0;
     int Rgt = 0;
-    TCategoryNode* Parent = nullptr;   // null: a top-level node
+    TCategoryNode* Parent = nullptr; // null: a top-level node
     std::vector<std::unique_ptr<TCategoryNode>> Children;
 
-    int Row() const;  // position among its siblings
+    int Row() const; // position among its siblings
 };
 
 struct TCategoryRow {

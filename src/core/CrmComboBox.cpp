@@ -229,7 +229,7 @@ void TCrmComboBox::GetData(TCrmDataSet* DS)
         const int index = value.isEmpty() ? -1 : findText(value, Qt::MatchExactly);
         setCurrentIndex(index);
         if (index < 0)
-            setEditText(value);  // typed text that is not in the list stays
+            setEditText(value); // typed text that is not in the list stays
     } else {
         const int index = value.isEmpty() ? -1 : findText(value, Qt::MatchExactly);
         if (index >= 0)
@@ -263,7 +263,7 @@ QString TCrmComboBox::ValueLiteral() const
             value = kNull;
         } else if (ActiveSelector()) {
             const QVariant id = itemData(index, IDRole);
-            value = id.isValid() ? SqlQuoted(id.toString()) : kNull;  // the null row carries none
+            value = id.isValid() ? SqlQuoted(id.toString()) : kNull; // the null row carries none
         } else {
             value = SqlQuoted(itemText(index));
         }

@@ -118,7 +118,7 @@ private:
     void SelectKept(const QString& id, const QString& text);
     void FollowLabel();
 
-    TComboBoxStyle FStyle = csDropDown;  // the platform combo's default
+    TComboBoxStyle FStyle = csDropDown; // the platform combo's default
     TCrmControlBinding FBinding{this};
     QPointer<TCrmThemeManager> FThemeManager;
     QPointer<TSubLabel> FLabel;

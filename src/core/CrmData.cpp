@@ -23,7 +23,7 @@ const QString kCrmIDDouble = QStringLiteral("%%crmID%%");
 bool HasIDPlaceholder(const QString& statement)
 {
     return statement.contains(kCrmIDDouble) || statement.contains(QStringLiteral("%crmID%"))
-        || statement.contains(QStringLiteral("%crm_id%"));
+           || statement.contains(QStringLiteral("%crm_id%"));
 }
 
 bool IsWholeNumber(const QString& text)
@@ -282,7 +282,7 @@ void TCrmData::DoInsertWith(const TRequestStep& Run, const std::function<void(bo
             return;
         }
         statement = QStringLiteral("INSERT INTO ") + Table
-            + QStringLiteral("  (%%crmNames%%) VALUES (%%crmValues%%)");
+                    + QStringLiteral("  (%%crmNames%%) VALUES (%%crmValues%%)");
     }
     statement.replace(QStringLiteral("%%crmNames%%"), names);
     statement.replace(QStringLiteral("%%crmValues%%"), values);
@@ -323,7 +323,7 @@ void TCrmData::DoUpdateWith(const TRequestStep& Run, const std::function<void(bo
             return;
         }
         statement = QStringLiteral("UPDATE ") + Table + QStringLiteral(" SET %%crmValues%% WHERE ")
-            + IDFieldName + IDCondition();
+                    + IDFieldName + IDCondition();
     }
     FFirstSave = false;
     // Without an ID the statement would match no row, or the wrong ones; and
@@ -364,7 +364,7 @@ QString TCrmData::SelectStatement(bool Warn)
             return {};
         }
         statement = QStringLiteral("SELECT * FROM ") + Table + QStringLiteral(" WHERE ")
-            + IDFieldName + IDCondition();
+                    + IDFieldName + IDCondition();
     }
     if (HasIDPlaceholder(statement) && GetActualID().isEmpty()) {
         FLastSQL = statement;
@@ -504,7 +504,7 @@ void TCrmData::SaveWith(const TRequestStep& Run, const std::function<void(bool)>
                 FinishSaveWith(Run, Done);
                 return;
             }
-            if (!FWriteSent) {  // refused before anything was sent
+            if (!FWriteSent) { // refused before anything was sent
                 ShowMessage(TranslateText(kCantSaveForm));
                 Done(false);
                 return;
@@ -579,7 +579,7 @@ void TCrmData::ResolveFailedWriteWith(const TRequestStep& Run, bool WasInsert, c
             return;
         case TReadBack::Matches:
             if (unknown) {
-                Then(true);  // the write was done: the answer alone was lost
+                Then(true); // the write was done: the answer alone was lost
                 return;
             }
             // Refused, and yet the server holds the form's values: they are
@@ -862,7 +862,7 @@ void TCrmData::SetActualID(const QString& NewID)
 
 void TCrmData::Seek(int NewPosition)
 {
-    FPosition = NewPosition;  // no read here: Go reads
+    FPosition = NewPosition; // no read here: Go reads
 }
 
 void TCrmData::Go(int NewPosition)

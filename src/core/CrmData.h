@@ -183,7 +183,7 @@ public:
     QString Table;
     QString IDFieldName;
     bool UseGuid = false;
-    QStringList SQLInsert, SQLUpdate, SQLSelect;  // empty: the default statement
+    QStringList SQLInsert, SQLUpdate, SQLSelect; // empty: the default statement
     QString Caption;
     bool IsLocked = false;
     bool FirstSave() const { return FFirstSave; }

@@ -99,7 +99,7 @@ public:
     void SetText(const QString& text);
 
     // --- events ---
-    std::function<void(TCrmEdit* Sender)> CrmOnModify, CrmOnButtonClick, CrmOnLookup;
+    std::function<void(TCrmEdit*Sender)> CrmOnModify, CrmOnButtonClick, CrmOnLookup;
     TCrmOnCustomSearchEvent CrmOnCustomSearch;
     QString CrmOnChangeScript, CrmOnModifyScript, CrmOnLookupScript, CrmLookupName, CrmListID;
 

@@ -698,7 +698,7 @@ void TCrmGrid::RefreshPage()
     struct Kept {
         QStringList Selected;
         QString Current;
-        int CurrentPlace = -1;  // in tree order
+        int CurrentPlace = -1; // in tree order
         int Vertical = 0, Horizontal = 0;
     };
     auto kept = std::make_shared<Kept>();
@@ -976,7 +976,7 @@ void TCrmGrid::RebuildNavTree(bool Loaded)
     FNavTree->clear();
     const int folder = OnImageName ? OnImageName(QStringLiteral("folder")) : -1;
     std::function<void(QTreeWidgetItem*, const TCategoryNode*)> add = [&](QTreeWidgetItem* parent,
-                                                                           const TCategoryNode* n) {
+                                                                          const TCategoryNode* n) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FNavTree);
         item->setText(0, n->Caption);
         item->setData(0, Qt::UserRole, n->ID);

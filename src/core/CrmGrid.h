@@ -139,7 +139,7 @@ public:
     int TabIndex = 0;
     int ImageIndex = 0;
     QString FormName() const { return FDef.FormName; }
-    IGridFormData* FormData = nullptr;          // not owned
+    IGridFormData* FormData = nullptr; // not owned
     // Emptied at every reading of a grid XML; receives the reader's complaint
     // about malformed XML. Not owned; may stay null.
     QStringList* Log = nullptr;

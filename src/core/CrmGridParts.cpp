@@ -94,9 +94,9 @@ void TCrmGridTree::dropEvent(QDropEvent* event)
         const QModelIndex target = indexAt(event->position().toPoint());
         const DropIndicatorPosition pos = dropIndicatorPosition();
         FGrid->DropRows(target, pos == AboveItem   ? TCrmGrid::DropPosition::Above
-                                 : pos == OnItem    ? TCrmGrid::DropPosition::On
-                                 : pos == BelowItem ? TCrmGrid::DropPosition::Below
-                                                    : TCrmGrid::DropPosition::Nowhere);
+                                : pos == OnItem    ? TCrmGrid::DropPosition::On
+                                : pos == BelowItem ? TCrmGrid::DropPosition::Below
+                                                   : TCrmGrid::DropPosition::Nowhere);
         // Copy: the view must not remove the dragged rows itself.
         event->setDropAction(Qt::CopyAction);
         event->accept();
@@ -543,7 +543,7 @@ void TCrmGrid::buildProgressPanel()
     const QFontMetrics captionMetrics(plabel->font());
     plabel->setFixedHeight(captionMetrics.height());
     FProgress->setFixedSize(std::max(48, captionMetrics.horizontalAdvance(plabel->text()) + 8),
-                             36 + captionMetrics.height());
+                            36 + captionMetrics.height());
     QPalette labelPalette = plabel->palette();
     labelPalette.setColor(QPalette::WindowText, CrmColorGrayText);
     plabel->setPalette(labelPalette);

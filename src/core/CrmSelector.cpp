@@ -15,7 +15,7 @@ void Remove(std::vector<TCrmSelectorLink*>& Links, TCrmSelectorLink* Link)
     Links.erase(std::remove(Links.begin(), Links.end(), Link), Links.end());
 }
 
-}  // namespace
+} // namespace
 
 // ---- TCrmSelectorLink --------------------------------------------------------
 

@@ -32,7 +32,7 @@ class TCrmMultiSelector;
 struct TCrmSelectorItem {
     QString ID;
     QString Value;
-    QString Description;  // grey text beside the value; the loader leaves it empty
+    QString Description; // grey text beside the value; the loader leaves it empty
     QColor Color = QColor(Qt::black);
 };
 
@@ -67,10 +67,10 @@ public:
     TCrmSelector(const TCrmSelector&) = delete;
     TCrmSelector& operator=(const TCrmSelector&) = delete;
 
-    QString Name;       // "int_sel" + position for lists made by the collection
-    QString IDName;     // the list's name; combos name their list by it
-    QString IDField;    // result column of the row ID
-    QString ViewField;  // result column of the shown text
+    QString Name;      // "int_sel" + position for lists made by the collection
+    QString IDName;    // the list's name; combos name their list by it
+    QString IDField;   // result column of the row ID
+    QString ViewField; // result column of the shown text
     // The SELECT of the rows; every "%crm_user_id%" (exact case) becomes the
     // user's ID, escaped for a double-quoted literal.
     QString SQL;
@@ -78,12 +78,12 @@ public:
     // Runs SQL now. Answers false when the request failed; the rows are then
     // kept as they were. The links attached to this list are told either way.
     bool LoadSQL();
-    void Clear();  // drops the rows; the loaded flag stays as it is
+    void Clear(); // drops the rows; the loaded flag stays as it is
     // Number of rows; a list made by the collection loads on the first call.
     int Count();
-    QString GetRowText(int Index);  // "--" outside 0..Count-1
-    QString GetRowID(int Index);    // empty outside 0..Count-1
-    const TCrmSelectorItem* GetRow(int Index);  // null outside 0..Count-1
+    QString GetRowText(int Index);             // "--" outside 0..Count-1
+    QString GetRowID(int Index);               // empty outside 0..Count-1
+    const TCrmSelectorItem* GetRow(int Index); // null outside 0..Count-1
     int GetRowIndexWithID(const QString& ID);  // exact case; -1 when absent
     // Whether the last load of this list failed (the rows are the older ones).
     bool LoadFailed() const { return FLoadFailed; }
@@ -107,7 +107,7 @@ public:
     TCrmMultiSelector(const TCrmMultiSelector&) = delete;
     TCrmMultiSelector& operator=(const TCrmMultiSelector&) = delete;
 
-    QStringList Select;  // stored statement text; loading does not read it
+    QStringList Select; // stored statement text; loading does not read it
 
     // Reads every list definition from "sys_list" (through CustomHTTP when not
     // null). On success the new, not yet loaded lists replace the old ones; on

@@ -18,9 +18,9 @@ class TGridModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     enum Roles {
-        StaticTextRole = Qt::UserRole + 1,  // "(3)" after a caption with children
-        ImageIndexRole,                     // image index of the cell, -1 none
-        RowIndexRole,                       // index of the row in the store
+        StaticTextRole = Qt::UserRole + 1, // "(3)" after a caption with children
+        ImageIndexRole,                    // image index of the cell, -1 none
+        RowIndexRole,                      // index of the row in the store
     };
 
     explicit TGridModel(QObject* parent = nullptr);

@@ -43,7 +43,7 @@ private:
         return c >= 0 && c < FColumns.size() ? &FColumns[c] : nullptr;
     }
     QList<TGridColumn> FColumns;
-    QList<QFont> FFonts;  // each column's font, made once
+    QList<QFont> FFonts; // each column's font, made once
 };
 
 class TGridHeader : public QHeaderView {

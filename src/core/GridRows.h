@@ -24,28 +24,28 @@ class TCrmDataSet;
 // costs one allocation for all its texts. A currency cell keeps the value
 // text as the server sent it (its display text is formatted when shown).
 struct TGridCell {
-    quint32 Offset = 0;    // of the display text (AsHumanString) in TGridRow::Texts
+    quint32 Offset = 0; // of the display text (AsHumanString) in TGridRow::Texts
     quint32 Length = 0;
-    qint32 Icon = -1;      // index into TGridRowStore::IconNames; -1 none
-    QRgb Color = 0;        // colour kinds: the "<field>_color" colour; alpha 0 = none
+    qint32 Icon = -1; // index into TGridRowStore::IconNames; -1 none
+    QRgb Color = 0;   // colour kinds: the "<field>_color" colour; alpha 0 = none
 };
 static_assert(sizeof(TGridCell) == 16);
 
 struct TGridRow {
     bool IsSummary = false;
-    bool IsCaption = false;     // "sys_row_text" non-empty, or a generated group row
-    bool IsGroup = false;       // a generated group row (no cells)
+    bool IsCaption = false; // "sys_row_text" non-empty, or a generated group row
+    bool IsGroup = false;   // a generated group row (no cells)
     QString ID;
     QString ParentID;
     QString RowText;
     QString RowType;
     TGridFontStyle FontStyle;
     int FontSize = 0;
-    QRgb FontColor = 0;         // alpha 0 = unchanged
-    int Height = 0;             // 0 = the default row height
-    std::vector<TGridCell> Cells;   // one per column; empty for group rows
-    QString Texts;                  // the cells' texts, one after the other
-    std::vector<QImage> Thumbs;     // per column: picture columns only, else empty
+    QRgb FontColor = 0;           // alpha 0 = unchanged
+    int Height = 0;               // 0 = the default row height
+    std::vector<TGridCell> Cells; // one per column; empty for group rows
+    QString Texts;                // the cells' texts, one after the other
+    std::vector<QImage> Thumbs;   // per column: picture columns only, else empty
 
     // Text of cell c; empty outside the cells.
     QStringView CellText(int c) const
@@ -74,23 +74,23 @@ struct TGridBuildSpec {
     QString RowIDField, RowTypeField, ColorField;
     bool ShowSummaryRow = false;
     TGridGroupType GroupType = gtNone;
-    int GroupColumnIndex = -1;   // header index
-    QString ThumbFolder;         // folder of product pictures; empty: no thumbnails
+    int GroupColumnIndex = -1; // header index
+    QString ThumbFolder;       // folder of product pictures; empty: no thumbnails
     int ThumbSize = 35;
 };
 
 struct TGridRowStore {
     std::vector<TGridRow> Rows;
-    std::vector<int> Top;                // top-level rows in order
-    QList<TGridColumnType> Kinds;        // per column, after inference
-    QList<int> FieldIndex;               // per column: position in the row set, -1 absent
-    QList<double> Sums;                  // per column, over the data rows
-    QStringList IconNames;               // names that cells' Icon refer to
-    int RowsCount = 0;                   // the whole result's count (server's rowsCount)
-    int DataRows = 0;                    // rows read from the row set
+    std::vector<int> Top;         // top-level rows in order
+    QList<TGridColumnType> Kinds; // per column, after inference
+    QList<int> FieldIndex;        // per column: position in the row set, -1 absent
+    QList<double> Sums;           // per column, over the data rows
+    QStringList IconNames;        // names that cells' Icon refer to
+    int RowsCount = 0;            // the whole result's count (server's rowsCount)
+    int DataRows = 0;             // rows read from the row set
     bool Failed = false;
-    QString FailureText;                 // why, when the transfer says                 // the request failed (not an empty result)
-    int MainColumn = 1;                  // header column that shows captions and tree lines
+    QString FailureText; // why, when the transfer says                 // the request failed (not an empty result)
+    int MainColumn = 1;  // header column that shows captions and tree lines
     bool Grouped = false;
 
     // Rows in tree order (depth first).
@@ -104,7 +104,7 @@ struct TGridRowStore {
     // Moves row next to target (before it, or after it), under target's
     // parent; refused like MoveRow.
     bool MoveRowBeside(int row, int target, bool after);
-    int ChildCount(int parent) const;   // parent -1: top level
+    int ChildCount(int parent) const; // parent -1: top level
     int ChildAt(int parent, int i) const;
     int PositionOf(int row) const;
 };

@@ -32,15 +32,15 @@ public:
     using Pending = std::pair<std::shared_ptr<TGridJob>, QEvent*>;
 
     std::mutex mutex;
-    std::condition_variable idle;    // running dropped to 0
-    std::condition_variable work;    // a job was queued, or stop
-    int running = 0;                 // jobs queued or in progress
+    std::condition_variable idle; // running dropped to 0
+    std::condition_variable work; // a job was queued, or stop
+    int running = 0;              // jobs queued or in progress
     bool stop = false;
     std::deque<Pending> queue;
     std::deque<Result> results;
     std::vector<std::thread> threads;
-    int waiting = 0;                 // threads waiting for work
-    QEvent* drained = nullptr;       // posted when the last job of a released hand-over ends
+    int waiting = 0;           // threads waiting for work
+    QEvent* drained = nullptr; // posted when the last job of a released hand-over ends
 
     ~THandOver() override
     {

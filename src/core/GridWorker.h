@@ -32,7 +32,7 @@ struct TGridJob {
     // Read by the worker; written before Start and never after.
     QString SQL;
     int PageStart = 0;
-    int PageLimit = -1;          // -1: the whole result
+    int PageLimit = -1; // -1: the whole result
     TGridBuildSpec Spec;
     quint64 Generation = 0;
     // The session the request belongs to; Start takes CrmApi's when none
@@ -83,7 +83,7 @@ public:
     bool Wait(int msecs = -1);
 
 private:
-    THandOver* FHandOver = nullptr;  // owned by the application object
+    THandOver* FHandOver = nullptr; // owned by the application object
 };
 
 // Waits until the jobs of every grid, gone ones included, have ended

@@ -59,8 +59,8 @@ private:
     QGridLayout* FLayout = nullptr;
     QList<QPointer<TCrmGrid>> FGrids;
     TDashboardPlacement FPlacement;
-    QList<TDashboardGrid> FToBuild;  // the definition's grids, cell i for grid i
-    int FBuilt = 0;                  // of them made so far
-    quint64 FBuildGeneration = 0;    // a later definition drops the rest of an earlier one
+    QList<TDashboardGrid> FToBuild; // the definition's grids, cell i for grid i
+    int FBuilt = 0;                 // of them made so far
+    quint64 FBuildGeneration = 0;   // a later definition drops the rest of an earlier one
     TRequestRunner* FRequests = nullptr;
 };

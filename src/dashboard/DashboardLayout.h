@@ -18,26 +18,26 @@
 #include <QString>
 
 struct TDashboardGrid {
-    QString Name;               // grid base type; empty: an empty grid
+    QString Name; // grid base type; empty: an empty grid
     bool HasRow = false, HasCol = false;
-    int Row = 0, Col = 0;       // as read (unreadable: 0)
+    int Row = 0, Col = 0; // as read (unreadable: 0)
     int RowSpan = 1, ColSpan = 1;
 };
 
 struct TDashboardDefinition {
-    bool HasTable = false;  // a dashboard start tag was read
+    bool HasTable = false; // a dashboard start tag was read
     int Columns = 0, Rows = 0;
     QList<TDashboardGrid> Grids;
 };
 
 struct TDashboardCell {
-    int Grid = -1;  // index into the placed list
+    int Grid = -1; // index into the placed list
     int Row = 0, Col = 0, RowSpan = 1, ColSpan = 1;
 };
 
 struct TDashboardPlacement {
     int Columns = 0, Rows = 0;
-    QList<TDashboardCell> Cells;  // one per placed grid, in the list's order
+    QList<TDashboardCell> Cells; // one per placed grid, in the list's order
 };
 
 #include "platform/Limits.h"

@@ -33,9 +33,9 @@ struct TGridExportTexts {
 };
 
 struct TGridExportSpec {
-    QString Caption;                    // the grid's caption
-    QList<TGridExportColumn> Columns;   // the ticked ones, in order
-    QString SQL;                        // the grid's statement, without paging
+    QString Caption;                  // the grid's caption
+    QList<TGridExportColumn> Columns; // the ticked ones, in order
+    QString SQL;                      // the grid's statement, without paging
     TGridExportTexts Texts;
 };
 

@@ -29,8 +29,8 @@ class TRequestRunner;
 // One "sys_actions" row as listed.
 struct TActionItem {
     QString Name;
-    QString DragSourceType;  // not used
-    QString DragTargetType;  // not used
+    QString DragSourceType; // not used
+    QString DragTargetType; // not used
     QString Script;
     QString ID;
 };

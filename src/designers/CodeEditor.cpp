@@ -101,9 +101,9 @@ QsciLexer* NewCodeLexer(TCodeLanguage Language, QObject* Parent)
         Style(L, QsciLexerSQL::SingleQuotedString, Red);
         Style(L, QsciLexerSQL::Identifier, Purple);
         Style(L, QsciLexerSQL::QuotedIdentifier, Fuchsia);
-        Style(L, QsciLexerSQL::KeywordSet5, Red);  // data types
-        Style(L, QsciLexerSQL::KeywordSet6, Navy); // functions
-        Style(L, QsciLexerSQL::PlusPrompt, QApplication::palette().color(QPalette::Highlight));  // variables
+        Style(L, QsciLexerSQL::KeywordSet5, Red);                                               // data types
+        Style(L, QsciLexerSQL::KeywordSet6, Navy);                                              // functions
+        Style(L, QsciLexerSQL::PlusPrompt, QApplication::palette().color(QPalette::Highlight)); // variables
         return L;
     }
     case TCodeLanguage::Pascal: {

@@ -191,7 +191,7 @@ void TFormEditor::New()
 {
     FData->SetActualID(QString());
     FData->New();
-    FData->EditMode = emNew;  // the binding's New leaves the mode to its owner
+    FData->EditMode = emNew; // the binding's New leaves the mode to its owner
     FXmlEdit->SetText(QString());
     FCodeEdit->SetText(QString());
     FLoadedName.clear();

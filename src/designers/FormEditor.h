@@ -70,7 +70,7 @@ private:
     TCodeEditor* FXmlEdit;
     TCodeEditor* FCodeEdit;
     std::unique_ptr<TCodeBinding> FXmlBinding, FCodeBinding;
-    QString FLoadedName;  // the name as last read or saved
+    QString FLoadedName; // the name as last read or saved
     bool FClosing = false;
     TRequestRunner* FRequests;
 };

@@ -155,7 +155,7 @@ TGridEditForm::TGridEditForm(QWidget* Parent) : QWidget(Parent, Qt::Window), FDa
     FPages->addTab(FTestGrid, TranslateText(QStringLiteral("Test view")));
     FPages->addTab(FLog, TranslateText(QStringLiteral("Log")));
     FPages->addTab(Rights, TranslateText(QStringLiteral("Rights")));
-    FPages->setTabVisible(4, false);  // the log is written, not shown
+    FPages->setTabVisible(4, false); // the log is written, not shown
     Root->addWidget(FPages, 1);
 
     FXmlBinding = std::make_unique<TCodeBinding>(FXmlEdit, QStringLiteral("xml_def"), QStringLiteral("DBXML"));
@@ -222,13 +222,13 @@ void TGridEditForm::NewGrid(const QString& ParentID)
 {
     FData->SetActualID(QString());
     FData->New();
-    FData->SetActualID(QString());  // the ID comes from the ID field or a new GUID at the save
+    FData->SetActualID(QString()); // the ID comes from the ID field or a new GUID at the save
     FData->EditMode = emNew;
     FIDEdit->SetText(QString());
     FIDEdit->setEnabled(true);
     LoadRights();
     FParentEdit->SetText(ParentID);
-    FData->SaveChanges();  // not changed until the user edits something
+    FData->SaveChanges(); // not changed until the user edits something
 }
 
 void TGridEditForm::LoadRights()

@@ -99,7 +99,7 @@ private:
     QTreeWidget* FAccessGrid;
     std::unique_ptr<TCodeBinding> FXmlBinding, FSqlBinding, FFilterBinding;
     QList<TGridAccessNode> FNodes;
-    QStringList FLoadedRights;  // INSERT rows as last loaded or saved
+    QStringList FLoadedRights; // INSERT rows as last loaded or saved
     bool FClosing = false;
     TRequestRunner* FRequests;
 };

@@ -7,9 +7,9 @@ QString GridRightsQuery(const QString& GridID)
 {
     return QStringLiteral("SELECT u.id AS \"user_id\", u.full_name, u.login_name, u.is_group, a.access, a.id, d.value "
                           "FROM crm_user u LEFT JOIN sys_acl a ON (a.guid=\"")
-        + SafeString(GridID)
-        + QStringLiteral("\") AND (a.user_id = u.id)\rLEFT JOIN crm_user_division d ON d.id = u.division_id WHERE "
-                         "(u.is_active =1) or (u.is_group=1)  ORDER BY u.full_name");
+           + SafeString(GridID)
+           + QStringLiteral("\") AND (a.user_id = u.id)\rLEFT JOIN crm_user_division d ON d.id = u.division_id WHERE "
+                            "(u.is_active =1) or (u.is_group=1)  ORDER BY u.full_name");
 }
 
 QList<TGridAccessNode> ReadGridRights(TCrmDataSet& Data)
@@ -22,7 +22,7 @@ QList<TGridAccessNode> ReadGridRights(TCrmDataSet& Data)
         N.Caption = N.FullName;
         N.LoginName = Data.AsString(2);
         N.IsGroup = Data.AsString(3) == u"1";
-        N.Access = Data.AsString(4).toInt();  // 0 when empty
+        N.Access = Data.AsString(4).toInt(); // 0 when empty
         N.AclID = Data.AsString(5);
         N.Division = Data.AsString(6);
         Nodes.append(N);

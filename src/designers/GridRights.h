@@ -11,13 +11,13 @@ class TCrmDataSet;
 
 // One row of the rights tree.
 struct TGridAccessNode {
-    QString AclID;      // the sys_acl row's id; empty without a row
-    QString UserID;     // the user's or group's ID
+    QString AclID;  // the sys_acl row's id; empty without a row
+    QString UserID; // the user's or group's ID
     QString FullName;
     QString Division;
     QString LoginName;
     bool IsGroup = false;
-    int Access = 0;     // 0 None, 1 Allow, 2 Full Access
+    int Access = 0; // 0 None, 1 Allow, 2 Full Access
     bool IsHeader = false;
     QString Caption;
 };

@@ -344,9 +344,9 @@ void TAddTagsToMassMailDialog::OkButtonClick()
         return;
     const QString Joins = MassMailTagJoins(Tags);
     Requests()->Read([Count = MassMailCountQuery(Joins)] { return SQL(Count); },
-                    [this, Insert = MassMailInsert(MassMailID, Joins)](QString& Count) {
-                        Message(Count);
-                        Requests()->Write([Insert, Run = Exec] { return Run(Insert); }, [](QString& Status) {
+                     [this, Insert = MassMailInsert(MassMailID, Joins)](QString& Count) {
+                         Message(Count);
+                         Requests()->Write([Insert, Run = Exec] { return Run(Insert); }, [](QString& Status) {
                             if (Status != u"OK")
                                 Message(TranslateText(QStringLiteral("Zmeny sa nepodarilo uložiť")));
                         });

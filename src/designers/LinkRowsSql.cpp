@@ -8,7 +8,7 @@
 QList<TCheckGroup> GroupCheckRows(const QList<TCheckRow>& Rows)
 {
     QList<TCheckGroup> Groups;
-    QHash<QString, qsizetype> ByName;  // upper-cased name -> position
+    QHash<QString, qsizetype> ByName; // upper-cased name -> position
     for (const TCheckRow& Row : Rows) {
         const QString Key = Row.Group.toUpper();
         auto It = ByName.constFind(Key);
@@ -30,9 +30,9 @@ QString TagsQuery(const QString& ParentObjectID)
 {
     return QStringLiteral("SELECT t.id, t.name,\tl.value AS \"group_name\", t.description,  (SELECT IF(tt.parent_id IS "
                           "NOT NULL, 1, 0) FROM crm_tag_link tt WHERE (tt.tag_id = t.id) AND (tt.parent_id = \"")
-        + SafeString(ParentObjectID)
-        + QStringLiteral("\")) AS \"is_checked\"  FROM crm_tag t  LEFT JOIN crm_list l ON l.id = t.group_id ORDER BY "
-                         "l.order_id, t.order_id ");
+           + SafeString(ParentObjectID)
+           + QStringLiteral("\")) AS \"is_checked\"  FROM crm_tag t  LEFT JOIN crm_list l ON l.id = t.group_id ORDER BY "
+                            "l.order_id, t.order_id ");
 }
 
 QString TagsDelete(const QString& ParentObjectID)
@@ -50,14 +50,14 @@ QString ProductParametersQuery(const QString& ProductID, const QString& ProductT
     return QStringLiteral("SELECT\tp.id,\tpdesc.name as \"parameter_name\", pgdesc.name as \"group_name\", (SELECT IF "
                           "(pp.parameter_id is not NULL, 1, 0) FROM crm_product_parameters pp WHERE (pp.parameter_id = "
                           "p.id) AND (pp.product_id = \"")
-        + SafeString(ProductID)
-        + QStringLiteral(
+           + SafeString(ProductID)
+           + QStringLiteral(
                "\")) as \"is_checked\"FROM crm_product_parameter p  INNER JOIN crm_product_parameter_group pg ON "
                "pg.id = p.group_id  INNER JOIN crm_product_type pt ON pt.id = pg.product_type_id  INNER JOIN "
                "crm_product_parameter_group_description pgdesc ON (pgdesc.id = pg.id) AND (pgdesc.language_id = 1)  "
                "INNER JOIN crm_product_parameter_description pdesc ON (pdesc.id = p.id) AND (pdesc.language_id =1)  "
                "WHERE pt.id = \"")
-        + SafeString(ProductType) + u'"';
+           + SafeString(ProductType) + u'"';
 }
 
 QString ProductParametersDelete(const QString& ProductID)
@@ -96,16 +96,16 @@ QString MassMailTagJoins(const QList<int>& TagIDs)
 QString MassMailCountQuery(const QString& Joins)
 {
     return QStringLiteral("SELECT COUNT(c.id) AS \"emails\" FROM crm_email_contact c ") + Joins
-        + QStringLiteral(" WHERE c.email IS NOT NULL");
+           + QStringLiteral(" WHERE c.email IS NOT NULL");
 }
 
 QString MassMailInsert(const QString& MassMailID, const QString& Joins)
 {
     return QStringLiteral("INSERT INTO crm_mass_mail_email (email_contact_id, mass_mail_id, email) SELECT DISTINCT "
                           "c.id, \"")
-        + SafeString(MassMailID) + QStringLiteral("\", c.email FROM crm_email_contact c ") + Joins
-        + QStringLiteral("WHERE c.email IS NOT NULL  ON DUPLICATE KEY UPDATE email_contact_id = email_contact_id , "
-                         "mass_mail_id = mass_mail_id");
+           + SafeString(MassMailID) + QStringLiteral("\", c.email FROM crm_email_contact c ") + Joins
+           + QStringLiteral("WHERE c.email IS NOT NULL  ON DUPLICATE KEY UPDATE email_contact_id = email_contact_id , "
+                            "mass_mail_id = mass_mail_id");
 }
 
 TLinkWriteResult RewriteLinkRows(const QString& Delete, const QString& InsertHead, const QStringList& NewRows,

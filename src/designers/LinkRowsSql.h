@@ -15,13 +15,13 @@
 struct TCheckRow {
     int ItemID = 0;
     QString Caption;
-    QString Group;        // the group's name as the row gives it
-    QString Description;  // shown after the caption: "(VIP)", or empty
+    QString Group;       // the group's name as the row gives it
+    QString Description; // shown after the caption: "(VIP)", or empty
     bool Checked = false;
 };
 
 struct TCheckGroup {
-    QString Caption;  // the first spelling met
+    QString Caption; // the first spelling met
     QList<TCheckRow> Rows;
 };
 
@@ -62,9 +62,9 @@ QString MassMailInsert(const QString& MassMailID, const QString& Joins);
 
 // The outcome of rewriting one owner's link rows.
 struct TLinkWriteResult {
-    bool Sent = false;      // anything was sent
-    bool Ok = true;         // the new rows are stored
-    bool Restored = false;  // after a failed INSERT the loaded rows were written back
+    bool Sent = false;     // anything was sent
+    bool Ok = true;        // the new rows are stored
+    bool Restored = false; // after a failed INSERT the loaded rows were written back
 };
 
 // Runs `Exec` (answers the write status, "OK" on success) for the DELETE

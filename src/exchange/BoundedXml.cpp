@@ -76,7 +76,7 @@ bool TBoundedXmlDevice::Scan(const char* Data, qint64 Size)
         case State::Open:
             FState = C == '!' ? State::Bang : C == '?' ? State::Pi : C == '/' ? State::EndTag : State::Tag;
             if (FState == State::Tag && C == '>')
-                FState = State::Text;  // "<>": not XML, the reader says so
+                FState = State::Text; // "<>": not XML, the reader says so
             break;
         case State::Bang:
         case State::BangDash:

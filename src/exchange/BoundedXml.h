@@ -48,8 +48,8 @@ private:
     int FMaxDepth;
     State FState = State::Text;
     char FQuote = 0;
-    char FPrev1 = 0, FPrev2 = 0;  // the last bytes seen, for "-->", "]]>", "?>", "/>"
-    qint64 FRun = 0;              // bytes of the current token
+    char FPrev1 = 0, FPrev2 = 0; // the last bytes seen, for "-->", "]]>", "?>", "/>"
+    qint64 FRun = 0;             // bytes of the current token
     int FDepth = 0;
     QString FFailure;
     bool FCancelled = false;

@@ -29,11 +29,11 @@ class TFtpClient;
 QString SyncNameList(const QStringList& Names);
 
 struct TSyncReport {
-    bool Aborted = false;   // nothing transferred: Error says why
+    bool Aborted = false; // nothing transferred: Error says why
     QString Error;
     QStringList Transferred;
-    QStringList Failed;     // transfers that did not succeed
-    QStringList Refused;    // remote names that would leave the folder
+    QStringList Failed;  // transfers that did not succeed
+    QStringList Refused; // remote names that would leave the folder
     bool IndexWritten = false;
     bool Ok() const { return !Aborted && Failed.isEmpty() && Refused.isEmpty() && Error.isEmpty(); }
     // "Finished", or what went wrong, in the session's language.

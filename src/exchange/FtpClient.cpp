@@ -199,7 +199,7 @@ bool TFtpClient::Perform(void* Handle, qint64 MaxDownload)
             Code = Message->data.result;
     lib().multi_remove_handle(Multi, Curl);
     if (Running && Code == CURLE_OK)
-        Code = CURLE_ABORTED_BY_CALLBACK;  // left before its end
+        Code = CURLE_ABORTED_BY_CALLBACK; // left before its end
     FLastCode = Code;
     if (FWatch->TooLarge) {
         FError = TranslateText(QStringLiteral("Súbor je väčší ako %1 MB.")).arg(borvik::limits::InMiB(MaxDownload));

@@ -55,7 +55,7 @@ private:
     int FPort;
     void* FCurl = nullptr;
     void* FMulti = nullptr;
-    std::shared_ptr<struct TWatch> FWatch;  // the running transfer's progress
+    std::shared_ptr<struct TWatch> FWatch; // the running transfer's progress
     QString FError;
     QString FMissing;
     long FLastCode = 0;

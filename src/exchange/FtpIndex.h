@@ -22,8 +22,8 @@
 struct TMyFile {
     QString FileName;
     QDateTime Date;
-    QString DateText;       // as listed: the key's second half
-    bool NeedSync = false;  // to be transferred
+    QString DateText;      // as listed: the key's second half
+    bool NeedSync = false; // to be transferred
     QString Key() const { return (FileName + DateText).toLower(); }
 };
 
@@ -33,7 +33,7 @@ QString FtpDateText(const QDateTime& When);
 QDateTime FtpDateFromText(const QString& Text);
 
 struct TLocalListing {
-    QList<TMyFile> Files;  // files of the folder and its sub-folders, by path
+    QList<TMyFile> Files; // files of the folder and its sub-folders, by path
     bool Ok = false;
     QString Error;
 };
@@ -44,7 +44,7 @@ QByteArray BuildFtpIndex(const QList<TMyFile>& Files);
 
 struct TRemoteIndex {
     QList<TMyFile> Files;
-    QStringList Refused;  // names that would leave the folder
+    QStringList Refused; // names that would leave the folder
     bool Ok = false;
     QString Error;
 };

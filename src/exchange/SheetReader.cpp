@@ -88,7 +88,7 @@ bool TSheetRows::SetCell(int Col, TTextRef Ref)
     if (At + 1 > borvik::limits::SheetCells)
         return false;
     if (Ref.IsEmpty())
-        return true;  // trailing empty cells are not kept
+        return true; // trailing empty cells are not kept
     FCells.resize(At + 1);
     FCells[At] = Ref;
     return true;
@@ -131,7 +131,7 @@ QString SheetNumberText(double Value)
     if (!std::isfinite(Value))
         return QString();
     if (Value == 0)
-        return QStringLiteral("0");  // no "-0"
+        return QStringLiteral("0"); // no "-0"
     return QString::number(Value, 'f', QLocale::FloatingPointShortest);
 }
 

@@ -67,13 +67,13 @@ private:
     void TrimLastRow();
     QByteArray FPool;
     QVector<TTextRef> FCells;
-    QVector<quint32> FRowStart;  // index of each row's first cell in FCells
+    QVector<quint32> FRowStart; // index of each row's first cell in FCells
 };
 
 struct TSheetData {
-    QStringList SheetTitles;      // every sheet of the workbook, in order
-    TSheetRows Rows;              // the first sheet
-    QString Error;                // non-empty when the file could not be read
+    QStringList SheetTitles; // every sheet of the workbook, in order
+    TSheetRows Rows;         // the first sheet
+    QString Error;           // non-empty when the file could not be read
     bool Ok() const { return Error.isEmpty(); }
 };
 

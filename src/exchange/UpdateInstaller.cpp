@@ -97,7 +97,7 @@ TUpdateResult FetchUpdateArchive(const QString& Url, const QString& ArchivePath,
             Result.Error = Reply.Error;
         else
             Result.Error = TranslateText(QStringLiteral("Server %1 neodpovedá")).arg(Url);
-        return Result;  // the temporary file goes with Temp
+        return Result; // the temporary file goes with Temp
     }
     if (!Temp.flush() || std::rename(QFile::encodeName(Temp.fileName()).constData(),
                                      QFile::encodeName(ArchivePath).constData()) != 0) {
@@ -166,7 +166,7 @@ TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPa
     while (Got > 0) {
         if (borvik::CancelRequested(Cancel)) {
             Result.Error = TranslateText(QStringLiteral("Inštalácia aktualizácie bola zrušená."));
-            return Result;  // Temp removes itself
+            return Result; // Temp removes itself
         }
         if (Temp.write(Buffer.constData(), Got) != Got) {
             Result.Error = TranslateText(QStringLiteral("Nový program sa nedá zapísať: %1")).arg(Temp.errorString());
@@ -191,7 +191,7 @@ TUpdateResult InstallUpdate(const QString& ArchivePath, const QString& ProgramPa
     if (std::rename(QFile::encodeName(Temp.fileName()).constData(),
                     QFile::encodeName(Target.absoluteFilePath()).constData()) != 0) {
         Result.Error = TranslateText(QStringLiteral("Program sa nedá nahradiť: %1")).arg(QString::fromLocal8Bit(strerror(errno)));
-        return Result;  // Temp removes itself
+        return Result; // Temp removes itself
     }
     Temp.setAutoRemove(false);
     Result.Ok = true;

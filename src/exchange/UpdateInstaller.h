@@ -33,7 +33,7 @@ bool CanReplaceProgram(const QString& ProgramPath);
 
 struct TUpdateResult {
     bool Ok = false;
-    QString Error;  // in the language of the calling thread's session
+    QString Error; // in the language of the calling thread's session
 };
 
 // GET Url into ArchivePath; only a 200 answer counts (nothing is written

@@ -82,7 +82,7 @@ void TUpdater::Check(int LatestVersionBuild, int ClientBuild, const QString& Lat
 void TUpdater::UpdateButtonClick()
 {
     if (FRunning || FThread.joinable())
-        return;  // one download per run of the program
+        return; // one download per run of the program
     FRunning = true;
     const QString Url = ArchiveUrl.isEmpty() ? UpdateArchiveUrl() : ArchiveUrl;
     const QString Program = ProgramPath;

@@ -34,8 +34,8 @@ public:
     // As Check, with the facts given (tests).
     void Check(int LatestVersionBuild, int ClientBuild, const QString& LatestGUID);
 
-    QString ProgramPath;   // default: the running program
-    QString ArchiveUrl;    // default: UpdateArchiveUrl()
+    QString ProgramPath; // default: the running program
+    QString ArchiveUrl;  // default: UpdateArchiveUrl()
 
     QTimer* UpdateTimer;
     QLabel* StatusLabel;

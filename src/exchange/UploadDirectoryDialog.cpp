@@ -62,7 +62,7 @@ void TUploadDirectoryDialog::SyncFromWeb()
 void TUploadDirectoryDialog::Start(bool Upload)
 {
     if (FRunning || FThread.joinable())
-        return;  // one run per window
+        return; // one run per window
     setWindowTitle(Upload ? TranslateText(QStringLiteral("Sync to web")) : TranslateText(QStringLiteral("Sync from web")));
     OkButton->setEnabled(false);
     QString Folder = LocalFolder;

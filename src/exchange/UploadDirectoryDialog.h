@@ -22,9 +22,9 @@ public:
     explicit TUploadDirectoryDialog(QWidget* Parent = nullptr);
     ~TUploadDirectoryDialog() override;
 
-    QString LocalPath;  // below the cache folder
+    QString LocalPath; // below the cache folder
     QString FTPServer, FTPUser, FTPPassword;
-    int FTPPort = 0;    // 0: the configured port
+    int FTPPort = 0; // 0: the configured port
     // The folder the run works on (the cache folder + "Cache/" + LocalPath
     // unless set).
     QString LocalFolder;

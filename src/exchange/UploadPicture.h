@@ -49,7 +49,7 @@ public:
     TUploadFunction Upload;
 
     QListWidget* ListBox1;
-    QComboBox* CategoryComboBox;  // item data: the server folder sent
+    QComboBox* CategoryComboBox; // item data: the server folder sent
     QLabel* CategoryLabel;
     QCheckBox* CloseCheck;
     QLabel* InfoLabel;
@@ -89,8 +89,8 @@ private:
     bool FCloseWhenDone = false;
     int FFailed = 0;
     bool FStop = false;
-    bool FPaused = false;   // "Terminate uploading?" is open
-    int FPendingFile = -1;  // the file that waits for the answer
+    bool FPaused = false;  // "Terminate uploading?" is open
+    int FPendingFile = -1; // the file that waits for the answer
     TRequestRunner* FRequests;
     QTimer* CloseTimer;
 };

@@ -45,7 +45,7 @@ void TCellArray::Set(int Row, int Col, QStringView Text)
     if (FOwn.size() + Bytes.size() > borvik::limits::SheetTextBytes)
         Compact();
     if (FOwn.size() + Bytes.size() > borvik::limits::SheetTextBytes)
-        return;  // more live text than a sheet may hold: the write is lost, memory is not
+        return; // more live text than a sheet may hold: the write is lost, memory is not
     C.Offset = quint32(FOwn.size());
     C.Length = quint32(Bytes.size()) | OwnBit;
     FOwn.append(Bytes);

@@ -42,14 +42,14 @@ public:
 private:
     struct TCell {
         quint32 Offset = 0;
-        quint32 Length = 0;  // top bit: the text is in the own pool
+        quint32 Length = 0; // top bit: the text is in the own pool
     };
     static constexpr quint32 OwnBit = 0x80000000u;
     void Compact();
     QByteArray FShared, FOwn;
     QVector<TCell> FCells;
     int FRows = 0, FCols = 0;
-    qint64 FOwnLive = 0;  // bytes of the own pool that cells still use
+    qint64 FOwnLive = 0; // bytes of the own pool that cells still use
 };
 
 class TXLSImportDialog {
@@ -98,7 +98,7 @@ private:
 
     QString FCaption;
     QStringList FColumnList;
-    QMap<QString, int> FColumnNameList;  // upper-case name -> column; first registration wins
+    QMap<QString, int> FColumnNameList; // upper-case name -> column; first registration wins
     TCellArray FCellArray;
     int FCurrentRow = -1;
 };

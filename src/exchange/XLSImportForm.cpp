@@ -127,7 +127,7 @@ TXLSImportForm::TXLSImportForm(TXLSImportDialog& Dialog, std::function<void()> O
     auto* ProgressLayout = new QVBoxLayout(ProgressSheet);
     ProgressCaption = new QLabel(TranslateText(QStringLiteral("Pracujem ...")));
     ProgressBar1 = new QProgressBar;
-    ProgressBar1->setRange(0, 0);  // marquee
+    ProgressBar1->setRange(0, 0); // marquee
     ResultMemo = new QPlainTextEdit;
     ResultMemo->setReadOnly(true);
     ResultMemo->hide();

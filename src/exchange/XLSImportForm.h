@@ -35,7 +35,7 @@ public:
     // Stop, when given, cancels the transfers the handler runs once set.
     TImportThread(std::function<void()> OnExecute, QObject* Receiver, std::function<void()> OnFinish,
                   const std::atomic<bool>* Stop = nullptr);
-    ~TImportThread();  // joins
+    ~TImportThread(); // joins
     TImportThread(const TImportThread&) = delete;
     TImportThread& operator=(const TImportThread&) = delete;
     void Join();
@@ -96,6 +96,6 @@ private:
     std::unique_ptr<TImportThread> FWorker;
     bool FFinished = false;
     bool FClosing = false;
-    bool FLoading = false;  // the workbook is being read on a worker
+    bool FLoading = false; // the workbook is being read on a worker
     std::atomic<bool> FCancelRead{false};
 };

@@ -73,7 +73,7 @@ void RegisterXLSImportScriptClass(Environment& Env)
                     if (Finish.isAssigned())
                         Finish.call({Sender});
                 },
-                nullptr);  // the wizard has no owner window
+                nullptr); // the wizard has no owner window
             Result = Form.Run();
         }
         Self.Executing = false;

@@ -67,13 +67,13 @@ bool WorkbookIsSafe(const QString& FileName)
 {
     QFile F(FileName);
     if (!F.open(QIODevice::ReadOnly))
-        return true;  // freexl reports the unreadable file
+        return true; // freexl reports the unreadable file
     if (F.size() > borvik::limits::XlsFileBytes)
         return false;
     const QByteArray B = F.read(borvik::limits::XlsFileBytes);
     static const char Magic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     if (B.size() < 512 || std::memcmp(B.constData(), Magic, 8) != 0)
-        return true;  // not a compound file: freexl refuses it
+        return true; // not a compound file: freexl refuses it
     const int Shift = U16(B, 0x1E);
     if (Shift != 9 && Shift != 12)
         return true;
@@ -155,7 +155,7 @@ bool WorkbookIsSafe(const QString& FileName)
         }
     }
     if (BookSize < 0)
-        return true;  // no workbook stream: freexl refuses the file
+        return true; // no workbook stream: freexl refuses the file
     if (BookSize > B.size())
         return false;
 
@@ -175,7 +175,7 @@ bool WorkbookIsSafe(const QString& FileName)
             return false;
         QByteArray Out;
         QSet<quint32> Visited;
-        for (quint32 Id = BookStart; Out.size() < BookSize; ) {
+        for (quint32 Id = BookStart; Out.size() < BookSize;) {
             const qint64 At = qint64(Id) * PieceSize;
             if (Visited.contains(Id) || At + PieceSize > Pieces->size() || qint64(Id) * 4 + 4 > SmallTable->size())
                 return false;
@@ -436,7 +436,7 @@ public:
     bool Finish()
     {
         if (FBroken || Fill(1) || !FEnd || FCancelled)
-            return false;  // more told than asked, or no end seen
+            return false; // more told than asked, or no end seen
         int Status = 0;
         while (::waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {
         }

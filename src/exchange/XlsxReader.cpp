@@ -35,7 +35,7 @@ TFormatKind KindOfCode(const QString& Code)
         if (C == u'"') {
             Quoted = true;
         } else if (C == u'\\' || C == u'_' || C == u'*') {
-            ++i;  // the next character is literal
+            ++i; // the next character is literal
         } else if (C == u';') {
             break;
         } else if (C == u'[') {

@@ -88,7 +88,7 @@ QStringList TZipReader::Names() const
 QStringList TZipReader::SpecialEntries() const
 {
     constexpr quint32 TypeMask = 0170000, RegularFile = 0100000, Folder = 0040000;
-    constexpr quint32 DosDevice = 0x40, DosReparsePoint = 0x400;  // a link on Windows
+    constexpr quint32 DosDevice = 0x40, DosReparsePoint = 0x400; // a link on Windows
     QStringList Result;
     for (const TEntry& E : FEntries) {
         const quint8 Host = quint8(E.MadeBy >> 8);

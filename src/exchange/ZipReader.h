@@ -49,7 +49,7 @@ private:
         QString Name;
         quint16 Method = 0;
         quint16 MadeBy = 0;
-        quint32 Attributes = 0;  // external attributes: DOS low, Unix mode high
+        quint32 Attributes = 0; // external attributes: DOS low, Unix mode high
         quint32 Crc = 0;
         quint64 Compressed = 0, Size = 0, Offset = 0;
     };

@@ -215,7 +215,7 @@ TAdvGridFilter* TAdvGridFilter::ShowFor(TCrmGrid* Grid, QWidget* Owner, const QP
 {
     if (g_current) {
         g_current->close();
-        delete g_current.data();  // at once: no second pop-up next to it
+        delete g_current.data(); // at once: no second pop-up next to it
     }
     auto* popup = new TAdvGridFilter(Owner);
     popup->Grid = Grid;

@@ -38,7 +38,7 @@ public:
     bool IsChecked(int index) const;
     QStringList CheckedIDs() const;
     QStringList CheckedTexts() const;
-    QString CheckedText() const;  // CheckedTexts joined by ", "
+    QString CheckedText() const; // CheckedTexts joined by ", "
     QString ItemID(int index) const;
     std::function<void()> OnChange;
 
@@ -62,7 +62,7 @@ public:
 
     QString FilterXML;
     QPointer<TCrmGrid> Grid;
-    TCrmMultiSelector* Selector = nullptr;  // lookup lists of picklists; not owned
+    TCrmMultiSelector* Selector = nullptr; // lookup lists of picklists; not owned
     TFilter Filter;
     QColor FilterColor = Qt::white;
 
@@ -97,6 +97,6 @@ private:
 
     QWidget* FContent = nullptr;
     QHash<TFilterField*, QWidget*> FInputs;        // the input of each field
-    QHash<TFilterGroup*, QVBoxLayout*> FGroupRows;  // where a group's rows go
+    QHash<TFilterGroup*, QVBoxLayout*> FGroupRows; // where a group's rows go
     bool FBuilt = false;
 };

@@ -199,7 +199,7 @@ TLangStatements LanguageRowStatements(const QString& LangTable, const QString& L
         const auto it = values.find({Column, Language});
         return u'"' + SafeString(it == values.end() ? QString() : it->second) + u'"';
     };
-    QList<int> kept;  // positions of the languages with a value
+    QList<int> kept; // positions of the languages with a value
     for (int l = 0; l < LangIDs.size(); ++l) {
         bool any = false;
         for (const QString& c : columns) {
@@ -225,7 +225,7 @@ TLangStatements LanguageRowStatements(const QString& LangTable, const QString& L
     const QString inKept = QStringLiteral(" AND language_id IN (") + keptIDs.join(u',') + u')';
     if (!columns.isEmpty())
         s.Update = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(LangTable, sets.join(QStringLiteral(", ")), owner)
-            + inKept;
+                   + inKept;
     for (int l : kept) {
         QStringList items{u'"' + id + u'"', lang(LangIDs[l])};
         for (const QString& c : columns)
@@ -236,7 +236,7 @@ TLangStatements LanguageRowStatements(const QString& LangTable, const QString& L
     QStringList names{LangIDField, QStringLiteral("language_id")};
     names << columns;
     s.Insert = QStringLiteral("INSERT INTO %1(%2) ").arg(LangTable, names.join(u','))
-        + selects.join(QStringLiteral(" UNION ALL "));
+               + selects.join(QStringLiteral(" UNION ALL "));
     s.Delete = QStringLiteral("DELETE FROM %1 WHERE %2 AND language_id NOT IN (%3);")
                    .arg(LangTable, owner, keptIDs.join(u','));
     return s;
@@ -515,7 +515,7 @@ static int PageTreeWidth(const QTreeView* Tree)
             font.setBold(true);
             const int icon = i.data(Qt::DecorationRole).isValid() ? iconWidth + 8 : 0;
             const int width = Tree->indentation() * (depth + 1) + icon
-                + QFontMetrics(font).horizontalAdvance(i.data(Qt::DisplayRole).toString()) + 16;
+                              + QFontMetrics(font).horizontalAdvance(i.data(Qt::DisplayRole).toString()) + 16;
             widest = std::max(widest, width);
             walk(i, depth + 1);
         }
@@ -1081,7 +1081,7 @@ void TAppForm::OnButtonAction(const QString& ActionName)
         return;
     }
     if (host.Code.isEmpty())
-        return;  // no such action (the host has said so)
+        return; // no such action (the host has said so)
     const QPointer<TAppForm> self(this);
     host.RunCode();
     if (!self)

@@ -49,7 +49,7 @@ public:
 
 private:
     QStringList FEntries;
-    QHash<QString, int> FFirst;  // lower-cased name -> index
+    QHash<QString, int> FFirst; // lower-cased name -> index
 };
 
 enum class TIconSize { Small, Big };
@@ -60,8 +60,8 @@ public:
     explicit TDataForm(QObject* Parent = nullptr);
     ~TDataForm() override;
 
-    TCrmImageList ImageList{16, 16};  // small icons
-    TCrmImageList BigImages{32, 32};  // large icons
+    TCrmImageList ImageList{16, 16}; // small icons
+    TCrmImageList BigImages{32, 32}; // large icons
     TIconNames SmallIconNames;
     TIconNames BigIconNames;
 
@@ -100,8 +100,8 @@ public:
     std::function<void(const QString& ReportID)> RunReportById;
     std::function<void(const QString& ReportID)> DesignReportById;
     std::function<void(TCrmGrid* Grid)> ShowGridExport;
-    std::function<void(const QString& FormID)> EditForm;       // administrators only
-    std::function<void(const QString& GridID)> EditGrid;       // administrators only
+    std::function<void(const QString& FormID)> EditForm; // administrators only
+    std::function<void(const QString& GridID)> EditGrid; // administrators only
     std::function<void(TCrmGrid* Grid, QWidget* Owner, const QPoint& Position)> ShowAdvancedFilter;
     // The record form's tags and product-parameters buttons: modal dialogs
     // over Owner for the record's ID (empty for an unsaved record); they

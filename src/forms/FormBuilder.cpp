@@ -153,7 +153,7 @@ QVariant TPageTreeModel::data(const QModelIndex& Index, int Role) const
 
 int FormRowUnit()
 {
-    constexpr int kBorderHeight = 1;  // the system's border height
+    constexpr int kBorderHeight = 1; // the system's border height
     return QFontMetrics(CrmFont()).height() + 10 * kBorderHeight + 8;
 }
 
@@ -222,10 +222,10 @@ enum class TContainerKind { Page, Section, Panel, ScrollBox };
 
 struct TContainer {
     TContainerKind Kind;
-    QWidget* Widget;          // what children are placed into
-    TAnchorLayout* Layout;    // pages and sections
-    QSplitter* Splitter;      // panels
-    QScrollArea* Scroll;      // scroll boxes
+    QWidget* Widget;       // what children are placed into
+    TAnchorLayout* Layout; // pages and sections
+    QSplitter* Splitter;   // panels
+    QScrollArea* Scroll;   // scroll boxes
 };
 
 struct TDefaultSize {
@@ -418,7 +418,7 @@ TFormBuildResult TBuilder::Run()
         case TXmlPartType::CData:
             if (LastTagWasStart && LastTag == u"select" && F.Data) {
                 const QString line = P.CurPartType() == TXmlPartType::CData ? P.CurContent()
-                                                                              : P.CurRawContent().trimmed();
+                                                                            : P.CurRawContent().trimmed();
                 if (!line.isEmpty())
                     F.Data->SQLSelect.append(line);
             }
@@ -681,7 +681,7 @@ void TBuilder::ReadEdit(TEditKind Kind)
         if (Kind == ekMemo) {
             if (auto* memo = e->findChild<QPlainTextEdit*>())
                 memo->setLineWrapMode(B(QStringLiteral("wordwrap"), false) ? QPlainTextEdit::WidgetWidth
-                                                                          : QPlainTextEdit::NoWrap);
+                                                                           : QPlainTextEdit::NoWrap);
         }
         if (Kind == ekDate || Kind == ekTime) {
             LeaveRoomForButton(e);

@@ -54,7 +54,7 @@ public:
 struct TPageNode {
     bool IsGroup = false;
     int ImageIndex = -1;
-    QString Caption;  // at most 100 characters
+    QString Caption; // at most 100 characters
     QPointer<QWidget> Sheet;
 };
 
@@ -108,7 +108,7 @@ public:
 
 // The `grid` element's settings; optional flags were absent in the XML.
 struct TGridElement {
-    QString Name;  // base type of the grid's views
+    QString Name; // base type of the grid's views
     std::optional<bool> SearchVisible, Paging, ToolbarVisible, HeaderVisible, Numbering;
 };
 
@@ -119,9 +119,9 @@ using TGridFactory =
 
 // The fixed parts a form's controls are built into, and its context.
 struct TFormFrame {
-    QWidget* Form = nullptr;             // owns menus and hidden controls
-    QWidget* TopPanel = nullptr;         // has a QHBoxLayout
-    QWidget* SeparatorButton = nullptr;  // XML buttons follow it in the top bar
+    QWidget* Form = nullptr;            // owns menus and hidden controls
+    QWidget* TopPanel = nullptr;        // has a QHBoxLayout
+    QWidget* SeparatorButton = nullptr; // XML buttons follow it in the top bar
     QStackedWidget* PageControl = nullptr;
     // The hidden design sheet: home of controls placed outside every page.
     QWidget* DesignSheet = nullptr;
@@ -140,8 +140,8 @@ struct TFormFrame {
 // What the `form` element said (defaults when there was none).
 struct TFormSettings {
     bool Simple = true;
-    int Width = 20;   // columns
-    int Height = 0;   // rows
+    int Width = 20; // columns
+    int Height = 0; // rows
     bool UseTags = false;
     bool LangSupport = false;
     QString LangTable, LangIDField;
@@ -150,12 +150,12 @@ struct TFormSettings {
 
 struct TFormBuildResult {
     TFormSettings Settings;
-    std::vector<TCrmEdit*> Edits;  // edit kinds and lookups, language edits included
+    std::vector<TCrmEdit*> Edits; // edit kinds and lookups, language edits included
     std::vector<TCrmComboBox*> Combos;
     std::vector<TCrmCheckBox*> CheckBoxes;
     std::vector<std::unique_ptr<IFormGrid>> Grids;
     std::vector<TCrmGroupBox*> Sections;
-    std::vector<TCrmFlatButton*> TopButtons;  // XML buttons and groups, in order
+    std::vector<TCrmFlatButton*> TopButtons; // XML buttons and groups, in order
     std::vector<QMenu*> GroupMenus;
     std::vector<QAction*> MenuItems;  // data(): the action name
     std::vector<QWidget*> PageSheets; // in document order

@@ -45,8 +45,8 @@ TDateRange StepCalendarRange(TCrmWeekCalendarType type, const TDateRange &range,
 
 QString SlovakMonthName(int month)
 {
-    static const char16_t *const names[] = {u"január", u"február", u"marec",     u"apríl",   u"máj",      u"jún",
-                                            u"júl",    u"august",  u"september", u"október", u"november", u"december"};
+    static const char16_t *const names[] = {u"január", u"február", u"marec", u"apríl", u"máj", u"jún",
+                                            u"júl", u"august", u"september", u"október", u"november", u"december"};
     return month >= 1 && month <= 12 ? QString::fromUtf16(names[month - 1]) : QString();
 }
 

@@ -4,7 +4,7 @@
 
 void TKeysLater::Deliver()
 {
-    for (auto& [Receiver, Key] : std::exchange(FKeys, {}))
+    for (auto &[Receiver, Key] : std::exchange(FKeys, {}))
         if (Receiver)
             QCoreApplication::postEvent(Receiver.data(), Key.release());
 }

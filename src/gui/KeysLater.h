@@ -14,7 +14,7 @@
 class TKeysLater {
 public:
     // A key press or release (or the shortcut a key matched) held back.
-    void Keep(QObject* Receiver, const QEvent* Event)
+    void Keep(QObject *Receiver, const QEvent *Event)
     {
         FKeys.emplace_back(Receiver, std::unique_ptr<QEvent>(Event->clone()));
     }

@@ -17,14 +17,14 @@ constexpr int Margin = 8;
 
 } // namespace
 
-QRect WaitingPanelGeometry(const QWidget* Window, const QFontMetrics& Metrics, const QString& Text)
+QRect WaitingPanelGeometry(const QWidget *Window, const QFontMetrics &Metrics, const QString &Text)
 {
     const int w = SpinnerSize + 3 * Margin + Metrics.horizontalAdvance(Text);
     const int h = std::max(SpinnerSize, Metrics.height()) + 2 * Margin;
     return QRect(Window->width() - w - Margin, Window->height() - h - Margin, w, h);
 }
 
-void PaintWaitingPanel(QPainter& P, const QRect& Rect, const QString& Text, int Angle)
+void PaintWaitingPanel(QPainter &P, const QRect &Rect, const QString &Text, int Angle)
 {
     P.setRenderHint(QPainter::Antialiasing);
     P.setPen(CrmColorBorder);
@@ -38,7 +38,7 @@ void PaintWaitingPanel(QPainter& P, const QRect& Rect, const QString& Text, int 
     P.drawText(Rect.adjusted(SpinnerSize + 2 * Margin, 0, -Margin, 0), Qt::AlignVCenter | Qt::AlignLeft, Text);
 }
 
-TRequestWaiting::TRequestWaiting(QWidget* Window, TRequestRunner* Requests) : QWidget(Window), FWindow(Window)
+TRequestWaiting::TRequestWaiting(QWidget *Window, TRequestRunner *Requests) : QWidget(Window), FWindow(Window)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -68,7 +68,7 @@ TRequestWaiting::~TRequestWaiting()
         qApp->removeEventFilter(this);
 }
 
-void TRequestWaiting::Watch(TRequestRunner* Requests)
+void TRequestWaiting::Watch(TRequestRunner *Requests)
 {
     if (!Requests)
         return;
@@ -79,7 +79,7 @@ void TRequestWaiting::Watch(TRequestRunner* Requests)
 
 bool TRequestWaiting::Busy() const
 {
-    for (const auto& r : FRunners)
+    for (const auto &r : FRunners)
         if (r && r->Busy())
             return true;
     return false;
@@ -87,7 +87,7 @@ bool TRequestWaiting::Busy() const
 
 bool TRequestWaiting::Writing() const
 {
-    for (const auto& r : FRunners)
+    for (const auto &r : FRunners)
         if (r && r->Writing())
             return true;
     return false;
@@ -95,7 +95,7 @@ bool TRequestWaiting::Writing() const
 
 void TRequestWaiting::CancelReads()
 {
-    for (const auto& r : FRunners)
+    for (const auto &r : FRunners)
         if (r)
             r->Cancel();
 }
@@ -154,7 +154,7 @@ void TRequestWaiting::Place()
     setGeometry(WaitingPanelGeometry(FWindow, QFontMetrics(font()), FText));
 }
 
-bool TRequestWaiting::eventFilter(QObject* Watched, QEvent* Event)
+bool TRequestWaiting::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == FWindow) {
         if (Event->type() == QEvent::Close && Busy()) {
@@ -174,11 +174,11 @@ bool TRequestWaiting::eventFilter(QObject* Watched, QEvent* Event)
         return false;
     // The window's own controls only (a window may sit inside another, as
     // the calendar in a tab of the main window).
-    auto* widget = qobject_cast<QWidget*>(Watched);
+    auto *widget = qobject_cast<QWidget *>(Watched);
     if (!widget || !FWindow || (widget != FWindow && !FWindow->isAncestorOf(widget)))
         return false;
     const bool writing = Writing();
-    if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+    if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape) {
         if (!writing)
             CancelReads();
         return true;
@@ -192,7 +192,7 @@ bool TRequestWaiting::eventFilter(QObject* Watched, QEvent* Event)
     return writing;
 }
 
-void TRequestWaiting::paintEvent(QPaintEvent*)
+void TRequestWaiting::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     PaintWaitingPanel(p, rect(), FText, FAngle);

@@ -35,19 +35,19 @@ class TRequestRunner;
 
 // The panel's place in a window (its lower right corner) and its drawing,
 // shared by every wait the program shows (gui/ServerWait.h).
-QRect WaitingPanelGeometry(const QWidget* Window, const QFontMetrics& Metrics, const QString& Text);
-void PaintWaitingPanel(QPainter& P, const QRect& Rect, const QString& Text, int Angle);
+QRect WaitingPanelGeometry(const QWidget *Window, const QFontMetrics &Metrics, const QString &Text);
+void PaintWaitingPanel(QPainter &P, const QRect &Rect, const QString &Text, int Angle);
 
 class TRequestWaiting : public QWidget {
     Q_OBJECT
 public:
     static constexpr int ShowDelayMs = 200;
 
-    TRequestWaiting(QWidget* Window, TRequestRunner* Requests);
+    TRequestWaiting(QWidget *Window, TRequestRunner *Requests);
     ~TRequestWaiting() override;
 
     // A further runner of the same window.
-    void Watch(TRequestRunner* Requests);
+    void Watch(TRequestRunner *Requests);
 
     // A job of the window runs or waits.
     bool Busy() const;
@@ -59,8 +59,8 @@ public:
     QString Text() const { return FText; }
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
-    void paintEvent(QPaintEvent* Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void paintEvent(QPaintEvent *Event) override;
 
 private:
     void BusyChanged();

@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr const char* SourceText = "borvikSourceText";
-constexpr const char* SourceToolTip = "borvikSourceToolTip";
+constexpr const char *SourceText = "borvikSourceText";
+constexpr const char *SourceToolTip = "borvikSourceToolTip";
 
-void retranslateMenu(QMenu* Menu)
+void retranslateMenu(QMenu *Menu)
 {
-    for (QAction* Action : Menu->actions()) {
+    for (QAction *Action : Menu->actions()) {
         const QVariant Source = Action->property(SourceText);
         if (Source.isValid())
             Action->setText(TranslateText(Source.toString()));
@@ -22,32 +22,32 @@ void retranslateMenu(QMenu* Menu)
     }
 }
 
-}  // namespace
+} // namespace
 
-QAction* AddTranslatedAction(QMenu* Menu, const QString& Source)
+QAction *AddTranslatedAction(QMenu *Menu, const QString &Source)
 {
-    QAction* Action = Menu->addAction(TranslateText(Source));
+    QAction *Action = Menu->addAction(TranslateText(Source));
     Action->setProperty(SourceText, Source);
     return Action;
 }
 
-void SetTranslatedToolTip(QWidget* Widget, const QString& Source)
+void SetTranslatedToolTip(QWidget *Widget, const QString &Source)
 {
     Widget->setToolTip(TranslateText(Source));
     Widget->setProperty(SourceToolTip, Source);
 }
 
-void RetranslateTexts(QWidget* Root)
+void RetranslateTexts(QWidget *Root)
 {
-    QList<QWidget*> Widgets = Root->findChildren<QWidget*>();
+    QList<QWidget *> Widgets = Root->findChildren<QWidget *>();
     Widgets.prepend(Root);
-    for (QWidget* W : Widgets) {
+    for (QWidget *W : Widgets) {
         const QVariant Tip = W->property(SourceToolTip);
         if (Tip.isValid())
             W->setToolTip(TranslateText(Tip.toString()));
-        if (auto* Menu = qobject_cast<QMenu*>(W))
+        if (auto *Menu = qobject_cast<QMenu *>(W))
             retranslateMenu(Menu);
-        else if (auto* Button = qobject_cast<QToolButton*>(W); Button && Button->menu())
+        else if (auto *Button = qobject_cast<QToolButton *>(W); Button && Button->menu())
             retranslateMenu(Button->menu());
     }
 }

@@ -11,10 +11,10 @@ class QWidget;
 
 // A menu entry showing the translation of Source, retranslated by
 // RetranslateTexts.
-QAction* AddTranslatedAction(QMenu* Menu, const QString& Source);
+QAction *AddTranslatedAction(QMenu *Menu, const QString &Source);
 // A tool tip likewise.
-void SetTranslatedToolTip(QWidget* Widget, const QString& Source);
+void SetTranslatedToolTip(QWidget *Widget, const QString &Source);
 // Gives every entry and tool tip made by the two above under Root (its
 // children and their menus) the translation of its source in the active
 // language.
-void RetranslateTexts(QWidget* Root);
+void RetranslateTexts(QWidget *Root);

@@ -14,23 +14,23 @@
 
 namespace {
 
-const char* const TakesInputProperty = "borvikTakesInputWhileServerWaits";
+const char *const TakesInputProperty = "borvikTakesInputWhileServerWaits";
 
-bool TakesInput(const QObject* Object)
+bool TakesInput(const QObject *Object)
 {
-    return Object->isWidgetType() && static_cast<const QWidget*>(Object)->window()->property(TakesInputProperty).toBool();
+    return Object->isWidgetType() && static_cast<const QWidget *>(Object)->window()->property(TakesInputProperty).toBool();
 }
 
 class TServerWaitPanel : public QWidget {
 public:
-    explicit TServerWaitPanel(QWidget* Window)
+    explicit TServerWaitPanel(QWidget *Window)
         : QWidget(Window), FText(TranslateText(QStringLiteral("Čakám na odpoveď servera ...")))
     {
         setObjectName(QStringLiteral("ServerWaitPanel"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         setGeometry(WaitingPanelGeometry(Window, QFontMetrics(font()), FText));
-        auto* Turn = new QTimer(this);
+        auto *Turn = new QTimer(this);
         connect(Turn, &QTimer::timeout, this, [this] {
             FAngle = (FAngle + 30) % 360;
             update();
@@ -39,7 +39,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent *) override
     {
         QPainter P(this);
         PaintWaitingPanel(P, rect(), FText, FAngle);
@@ -75,7 +75,7 @@ public:
     TServerWaitIndicator()
     {
         connect(&FShow, &QTimer::timeout, this, [this] {
-            QWidget* Window = QApplication::activeWindow();
+            QWidget *Window = QApplication::activeWindow();
             if (!Window || FDepth == 0)
                 return;
             Panel = new TServerWaitPanel(Window);
@@ -87,7 +87,7 @@ public:
     QPointer<QWidget> Panel;
 
 protected:
-    bool eventFilter(QObject* Object, QEvent* Event) override
+    bool eventFilter(QObject *Object, QEvent *Event) override
     {
         if (TakesInput(Object))
             return false;
@@ -128,12 +128,12 @@ void InstallServerWaitIndicator()
     });
 }
 
-void TakesInputWhileServerWaits(QWidget* Window)
+void TakesInputWhileServerWaits(QWidget *Window)
 {
     Window->setProperty(TakesInputProperty, true);
 }
 
-QWidget* ServerWaitPanel()
+QWidget *ServerWaitPanel()
 {
     return Indicator && Indicator->Panel && Indicator->Panel->isVisible() ? Indicator->Panel.data() : nullptr;
 }

@@ -13,7 +13,7 @@ class QWidget;
 
 void InstallServerWaitIndicator();
 // The panel while it shows, else null.
-QWidget* ServerWaitPanel();
+QWidget *ServerWaitPanel();
 // Window takes input while a wait holds back every other window's: the
 // script watch, whose stop ends the wait.
-void TakesInputWhileServerWaits(QWidget* Window);
+void TakesInputWhileServerWaits(QWidget *Window);

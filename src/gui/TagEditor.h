@@ -28,17 +28,17 @@ struct TTagBox {
 
 struct TTagLayout {
     QList<TTagBox> Tags;
-    int TagHeight = 0;    // the actual tag height
-    bool Shrunk = false;  // single line too narrow for the close marks
+    int TagHeight = 0;   // the actual tag height
+    bool Shrunk = false; // single line too narrow for the close marks
     QPoint TypingPos;
     int Rows = 1;
     int DesiredHeight = 0;
 };
 
 struct TTagLayoutInput {
-    QList<int> TextWidths;      // width of each tag's text + " ×"
-    QList<int> PlainWidths;     // width of each tag's text alone
-    int CloseWidth = 0;         // width of "×"
+    QList<int> TextWidths;  // width of each tag's text + " ×"
+    QList<int> PlainWidths; // width of each tag's text alone
+    int CloseWidth = 0;     // width of "×"
     int Spacing = 8;
     int TagHeight = 32;
     bool MultiLine = false;

@@ -14,17 +14,17 @@ public:
     explicit TCloseGuard(TStopWindowWork Stop) : FStop(std::move(Stop)) {}
 
     // Handlers running, by window.
-    QHash<const QWidget*, int> Busy;
+    QHash<const QWidget *, int> Busy;
     QPointer<QWidget> ProgramWindow;
 
-    bool Holds(const QWidget* Window) const
+    bool Holds(const QWidget *Window) const
     {
         return Window == ProgramWindow.data() ? !Busy.isEmpty() : Busy.contains(Window);
     }
 
-    bool Waits(const QWidget* Window) const
+    bool Waits(const QWidget *Window) const
     {
-        for (const QPointer<QWidget>& W : FPending)
+        for (const QPointer<QWidget> &W : FPending)
             if (W == Window)
                 return true;
         return false;
@@ -54,11 +54,11 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* Object, QEvent* Event) override
+    bool eventFilter(QObject *Object, QEvent *Event) override
     {
         if (Event->type() != QEvent::Close || !Object->isWidgetType())
             return false;
-        auto* Window = static_cast<QWidget*>(Object);
+        auto *Window = static_cast<QWidget *>(Object);
         if (!Window->isWindow() || !Holds(Window))
             return false;
         // Stopped first; the window goes once its handlers have let go.
@@ -79,11 +79,11 @@ QPointer<TCloseGuard> Guard;
 
 } // namespace
 
-TWindowBusy::TWindowBusy(const QWidget* Inside)
+TWindowBusy::TWindowBusy(const QWidget *Inside)
 {
     if (!Inside || !Guard)
         return;
-    FWindow = const_cast<QWidget*>(Inside->window());
+    FWindow = const_cast<QWidget *>(Inside->window());
     FKey = FWindow.data();
     ++Guard->Busy[FKey];
 }
@@ -100,12 +100,12 @@ TWindowBusy::~TWindowBusy()
     Guard->Release();
 }
 
-bool WindowBusy(const QWidget* Window)
+bool WindowBusy(const QWidget *Window)
 {
     return Guard && Window && Guard->Busy.contains(Window);
 }
 
-bool WindowCloseWaits(const QWidget* Window)
+bool WindowCloseWaits(const QWidget *Window)
 {
     return Guard && Window && Guard->Waits(Window);
 }
@@ -119,13 +119,13 @@ void InstallWindowCloseGuard(TStopWindowWork Stop)
     QCoreApplication::instance()->installEventFilter(Guard);
 }
 
-void SetClosingEndsProgram(QWidget* Main)
+void SetClosingEndsProgram(QWidget *Main)
 {
     if (Guard)
         Guard->ProgramWindow = Main;
 }
 
-bool ClosingEndsProgram(const QWidget* Window)
+bool ClosingEndsProgram(const QWidget *Window)
 {
     return Guard && Window && Window == Guard->ProgramWindow.data();
 }

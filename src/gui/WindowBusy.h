@@ -23,33 +23,33 @@ class TWindowBusy {
 public:
     // Marks the window of Inside (Inside itself when it is a window); null
     // marks nothing.
-    explicit TWindowBusy(const QWidget* Inside);
+    explicit TWindowBusy(const QWidget *Inside);
     ~TWindowBusy();
-    TWindowBusy(const TWindowBusy&) = delete;
-    TWindowBusy& operator=(const TWindowBusy&) = delete;
+    TWindowBusy(const TWindowBusy &) = delete;
+    TWindowBusy &operator=(const TWindowBusy &) = delete;
 
 private:
     QPointer<QWidget> FWindow;
     // Kept apart: a window freed under the mark by its owner still has its
     // count taken back.
-    const QWidget* FKey = nullptr;
+    const QWidget *FKey = nullptr;
 };
 
 // Whether a handler of Window runs.
-bool WindowBusy(const QWidget* Window);
+bool WindowBusy(const QWidget *Window);
 // Whether Window was asked to close while a handler of its own ran: it
 // closes once they have returned, and what they meant to do with the window
 // on their way out (close it with a result of their own) is not done.
-bool WindowCloseWaits(const QWidget* Window);
+bool WindowCloseWaits(const QWidget *Window);
 
 // What stops the work of a window asked to close (its scripts); given the
 // window, or null for every window (the program ends).
-using TStopWindowWork = std::function<void(QWidget* Window)>;
+using TStopWindowWork = std::function<void(QWidget *Window)>;
 
 // Installs the guard over every window's close. Call once, on the GUI
 // thread, after the application object exists.
 void InstallWindowCloseGuard(TStopWindowWork Stop);
 
 // Closing Main ends the program: it waits for the handlers of every window.
-void SetClosingEndsProgram(QWidget* Main);
-bool ClosingEndsProgram(const QWidget* Window);
+void SetClosingEndsProgram(QWidget *Main);
+bool ClosingEndsProgram(const QWidget *Window);

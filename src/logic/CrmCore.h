@@ -11,7 +11,7 @@
 // both explicitly from main(); nothing is done by static initialisers.
 // Everything here is used on the main thread only.
 
-#include "api/ApiRoutines.h"  // TGuidEx, CrmDateSeparator
+#include "api/ApiRoutines.h" // TGuidEx, CrmDateSeparator
 
 #include <QDate>
 #include <QString>
@@ -29,9 +29,9 @@ public:
     TCrmCore(const TCrmCore&) = delete;
     TCrmCore& operator=(const TCrmCore&) = delete;
 
-    QString UserID;        // filled at login from the server client's UserID
-    QString UserShortcut;  // the user's initials
-    QString UserName;      // the user's full name
+    QString UserID;       // filled at login from the server client's UserID
+    QString UserShortcut; // the user's initials
+    QString UserName;     // the user's full name
 
     // The button (or F2) of a lookup edit was pressed. Answer -1 when the hook
     // handled it; any other answer lets the edit raise its own CrmOnButtonClick.
@@ -46,11 +46,11 @@ public:
 // GUID text of record IDs. TGuidEx (NewGuid, ToString: 36 upper-case
 // hexadecimal characters in groups 8-4-4-4-12, no braces) is the one class of
 // api/ApiRoutines.h; the remaining GUID operations of the core are these.
-QString GuidToQuotedString(const QUuid& Guid);  // ToString between single quotes
+QString GuidToQuotedString(const QUuid& Guid); // ToString between single quotes
 // Reads the braced form "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" only; throws
 // std::invalid_argument for any other text.
 QUuid GuidFromString(const QString& Value);
-QUuid EmptyGuid();  // the all-zero GUID
+QUuid EmptyGuid(); // the all-zero GUID
 bool IsEmptyGuid(const QUuid& Guid);
 bool EqualGuids(const QUuid& Guid1, const QUuid& Guid2);
 

@@ -297,7 +297,7 @@ QString TCrmEditLogic::GetUpdateSQL(const QDate& today) const
         case wtText: return QLatin1Char(' ') + DataTextField + QLatin1Char('=') + QuotedOrNull(Text);
         case wtBoth:
             return DataField + QLatin1Char('=') + QuotedOrNull(DataValue) + QStringLiteral(", ")
-                + DataTextField + QLatin1Char('=') + QuotedOrNull(Text);
+                   + DataTextField + QLatin1Char('=') + QuotedOrNull(Text);
         }
         return {};
     }
@@ -344,7 +344,7 @@ QString TCrmEditLogic::GetSearchSQL(const QDate& today)
     if (value.isEmpty())
         return {};
     return QLatin1Char(' ') + DataField + QLatin1Char(' ') + SearchOperator + QLatin1Char(' ')
-        + SqlQuoted(value);
+           + SqlQuoted(value);
 }
 
 QString TCrmEditLogic::GetSQLValue(const QDate& today) const

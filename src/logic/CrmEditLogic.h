@@ -32,8 +32,8 @@ public:
     bool ReadOnly = false;
     bool UseDataValue = false;
     bool Required = false;
-    QString SearchOperator;        // "=" is stored here the first time a search is built
-    QString IDFieldName;           // the binding's ID column (kept out of the insert)
+    QString SearchOperator; // "=" is stored here the first time a search is built
+    QString IDFieldName;    // the binding's ID column (kept out of the insert)
     bool HasDataSource = false;
 
     // Current values (the edit's text and its lookup ID).

@@ -179,7 +179,7 @@ QString LocaleNameOf(const QString& Value)
     return Name;
 }
 
-}  // namespace
+} // namespace
 
 QString TrimDecimals(const QString& Text, const QString& DecimalSeparator)
 {

@@ -7,15 +7,15 @@
 // change the process locale. Colour values live in logic/ColorValues.h,
 // drawing in gui/CrmTheme.h.
 
-#include "api/ApiRoutines.h"  // SafeString: the one quoting routine of the client
+#include "api/ApiRoutines.h" // SafeString: the one quoting routine of the client
 
 #include <QLocale>
 #include <QString>
 
 // Fewest and most decimals FloatToStr shows. Written only at start-up and by
 // the navigation loader ("decimalPlaces" of the workplace), on the main thread.
-extern int CrmDecimals;     // 2
-extern int CrmMaxDecimals;  // 5
+extern int CrmDecimals;    // 2
+extern int CrmMaxDecimals; // 5
 
 // ---- SQL runners -------------------------------------------------------
 // Each uses its own row set for the one request. Statement text is sent as

@@ -25,7 +25,7 @@ bool SameAsciiText(const QString& A, const QString& B)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void TCrmRecordList::Clear()
 {

@@ -3,7 +3,7 @@
 // record ID. The process-wide list is CrmRecordList (logic/CrmCore.h), loaded at
 // login. Main thread only.
 
-#include "api/CrmApi.h"  // TCrmRecordType
+#include "api/CrmApi.h" // TCrmRecordType
 
 #include <QString>
 

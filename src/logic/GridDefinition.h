@@ -49,17 +49,17 @@ struct TGridFontStyle {
 // (header index 0 is the lead column).
 struct TGridColumn {
     TGridColumnType ColType = ctText;
-    QString Caption;       // translated; "_" in the XML stands for empty
-    QString Field;         // row-set column shown
-    QString ColorField;    // kept, not used
-    QString IconField;     // row-set column naming each cell's icon
-    int IconIndex = -1;    // from the "icon" attribute
+    QString Caption;    // translated; "_" in the XML stands for empty
+    QString Field;      // row-set column shown
+    QString ColorField; // kept, not used
+    QString IconField;  // row-set column naming each cell's icon
+    int IconIndex = -1; // from the "icon" attribute
     Qt::Alignment Align = Qt::AlignLeft;
-    bool Fixed = false;    // stays at the left when scrolling sideways
+    bool Fixed = false; // stays at the left when scrolling sideways
     int Width = 75;
     TGridFontStyle FontStyle;
-    QColor Color;            // invalid: theme text colour
-    QColor BackgroundColor;  // invalid: none
+    QColor Color;           // invalid: theme text colour
+    QColor BackgroundColor; // invalid: none
 };
 
 struct TGridRule {
@@ -71,9 +71,9 @@ struct TGridRule {
 struct TGridRowStyle {
     QString Name;
     QList<TGridRule> Rules;
-    int FontSize = 0;        // 0: unchanged
+    int FontSize = 0; // 0: unchanged
     TGridFontStyle FontStyle;
-    QColor FontColor;        // invalid: none (clears a colorfield colour)
+    QColor FontColor; // invalid: none (clears a colorfield colour)
     void AddRule(const QString& field, TFieldOperator op, const QString& target)
     {
         Rules.append({op, field, target});
@@ -104,9 +104,9 @@ struct TGridFilterControl {
     Kind kind = DateEdit;
     QString Field;
     QString Operator;
-    QString Label;   // without the ":"
-    int Width = 0;   // characters (date 9, picklist 12 by default)
-    QString List;    // lookup list name of a picklist
+    QString Label; // without the ":"
+    int Width = 0; // characters (date 9, picklist 12 by default)
+    QString List;  // lookup list name of a picklist
 };
 
 // Values a host record form offers to the placeholders of a grid inside it.
@@ -120,10 +120,10 @@ public:
 
 // Services the reader asks of its host; each may be empty.
 struct TGridReadContext {
-    std::function<int(const QString&)> ImageName;         // icon name -> image index; none: -1
-    std::function<bool(const QString&)> HasAccess;        // right name -> granted; none: denied
-    std::function<QString(const QString&)> Translate;     // caption translation; none: unchanged
-    const IGridFormData* FormData = nullptr;              // none: placeholders are skipped
+    std::function<int(const QString&)> ImageName;     // icon name -> image index; none: -1
+    std::function<bool(const QString&)> HasAccess;    // right name -> granted; none: denied
+    std::function<QString(const QString&)> Translate; // caption translation; none: unchanged
+    const IGridFormData* FormData = nullptr;          // none: placeholders are skipped
 };
 
 // Everything one reading of a grid XML sets. Options of `columnset` and the
@@ -150,10 +150,10 @@ struct TGridDefinition {
     bool OrderAppend = false;
     bool LeadColumnVisible = true;
     TGridGroupType GroupType = gtNone;
-    int GroupColumnIndex = -1;      // header index (data column + 1)
-    int SortColumnIndex = -1;       // header index with the sort glyph; -1 none
+    int GroupColumnIndex = -1; // header index (data column + 1)
+    int SortColumnIndex = -1;  // header index with the sort glyph; -1 none
     QString FormName;
-    QString SearchField;            // `filter` element's field: the quick search compares it
+    QString SearchField; // `filter` element's field: the quick search compares it
     // SQL; text of `select` and `tree` keeps its line breaks
     QString SQL;
     QString TreeSQL;
@@ -165,7 +165,7 @@ struct TGridDefinition {
     TCrmReplaceList ReplaceList;
     QList<TGridFilterControl> Filters;
 
-    QString Error;                  // the scanner's complaint about malformed XML; empty when fine
+    QString Error; // the scanner's complaint about malformed XML; empty when fine
 };
 
 // Reads a grid XML into Def (see TGridDefinition for what is kept). Columns,
@@ -186,7 +186,7 @@ struct TGridButtonDef {
     enum Kind { Button, Separator, SaveOrder };
     Kind kind = Button;
     QString Caption;
-    QString Action;       // as written; the grid upper-cases it when it runs
+    QString Action; // as written; the grid upper-cases it when it runs
     QString Icon;
     int ImageIndex = -1;
 };
@@ -198,7 +198,7 @@ struct TGridShortcut {
 
 struct TGridButtons {
     QList<TGridButtonDef> Items;
-    QString OnClickActionName;      // the `default` button's action
+    QString OnClickActionName; // the `default` button's action
     QList<TGridShortcut> Shortcuts;
     QString Error;
 };
@@ -223,8 +223,8 @@ struct TCrmGridView {
 
 struct TGridViewSet {
     QList<TCrmGridView> Views;
-    QString Caption;       // the first matching definition's name
-    QString BaseType, BaseID, BaseButtons;  // the last matching definition's
+    QString Caption;                       // the first matching definition's name
+    QString BaseType, BaseID, BaseButtons; // the last matching definition's
 };
 
 // Every definition whose base type equals baseType exactly, in order. A

@@ -26,14 +26,14 @@ class TFilterGroup;
 class TFilterField {
 public:
     TFilterFieldType FType = fftEdit;
-    TFilterGroup* FGroup = nullptr;  // none for an ungrouped field
-    int FLabelSpace = 10;            // label width in units of 8 pixels
-    int FLineIndex = 0;              // row of the group (0 for ungrouped fields)
+    TFilterGroup* FGroup = nullptr; // none for an ungrouped field
+    int FLabelSpace = 10;           // label width in units of 8 pixels
+    int FLineIndex = 0;             // row of the group (0 for ungrouped fields)
     QString FCaption;
-    QString FField;                  // the SQL column
+    QString FField; // the SQL column
     QString FValue;
-    QString FList;                   // lookup list of a picklist
-    QString FOperator = QStringLiteral("=");  // comparison of a date field
+    QString FList;                           // lookup list of a picklist
+    QString FOperator = QStringLiteral("="); // comparison of a date field
     bool FullSize = false;
 
     // What the input holds now: the text of an edit or a date field, the
@@ -57,8 +57,8 @@ public:
     QString FJoinRule;
     QString FCaption;
     int FIndex = 0;
-    bool AllBox = false;  // the "Všetky" check box; takes no part in the SQL
-    int Rows = 0;         // the group has rows 0 .. Rows
+    bool AllBox = false; // the "Všetky" check box; takes no part in the SQL
+    int Rows = 0;        // the group has rows 0 .. Rows
 
     TFilterField* Add(std::unique_ptr<TFilterField> NewField);
     const std::vector<std::unique_ptr<TFilterField>>& Fields() const { return FList; }

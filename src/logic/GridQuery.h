@@ -12,15 +12,15 @@
 // must already be SQL-safe where they are conditions; ParentID is a bare
 // value and is made safe here.
 struct TGridQueryInput {
-    QString SQL;                          // the stored SQL with markers
+    QString SQL; // the stored SQL with markers
     const TCrmReplaceList* ReplaceList = nullptr;
-    QString SearchSQL;                    // conditions of the search binding, " AND "-joined
-    QString TreeCondition;                // see GridTreeCondition; empty when none
-    QString FilterInnerPart;              // advanced filter: text before WHERE (joins)
-    QString FilterWherePart;              // advanced filter: a condition
+    QString SearchSQL;       // conditions of the search binding, " AND "-joined
+    QString TreeCondition;   // see GridTreeCondition; empty when none
+    QString FilterInnerPart; // advanced filter: text before WHERE (joins)
+    QString FilterWherePart; // advanced filter: a condition
     QString ParentID;
     QString UserID;
-    QString OrderString;                  // "3 ASC"; empty for the query's own order
+    QString OrderString; // "3 ASC"; empty for the query's own order
     bool OrderAppend = false;
 };
 
@@ -42,11 +42,11 @@ inline constexpr int GridPageSize = 100;
 // Paging state after a page of a result with rowsCount rows was read.
 struct TGridPager {
     int Page = 0;
-    int PageStart = 0;      // Page * 100
+    int PageStart = 0; // Page * 100
     int PageEnd = 0;
     int LastPage = 0;
     int RowsCount = 0;
-    QString FooterText;     // "  101 - 200 z 250"
+    QString FooterText; // "  101 - 200 z 250"
     bool FirstEnabled = false, PriorEnabled = false, NextEnabled = false, LastEnabled = false;
 
     static TGridPager Compute(int page, int rowsCount);

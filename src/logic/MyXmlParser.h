@@ -32,15 +32,15 @@
 
 enum class TXmlPartType {
     None,
-    XmlProlog,  // <?xml ...?>
-    PI,         // other processing instructions
+    XmlProlog, // <?xml ...?>
+    PI,        // other processing instructions
     Comment,
-    Dtd,        // <!DOCTYPE ...> and other <!...> declarations
+    Dtd, // <!DOCTYPE ...> and other <!...> declarations
     StartTag,
-    EmptyTag,   // <name ... />
+    EmptyTag, // <name ... />
     EndTag,
-    Content,    // text between markup; see CurContent()
-    CData       // <![CDATA[...]]>; CurContent() is the section's text, verbatim
+    Content, // text between markup; see CurContent()
+    CData    // <![CDATA[...]]>; CurContent() is the section's text, verbatim
 };
 
 class TMyXmlParser {

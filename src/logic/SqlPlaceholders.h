@@ -13,10 +13,10 @@
 #include <optional>
 
 struct TSqlPlaceholders {
-    std::optional<QString> RecordID;  // "%%crmID%%", "%crmID%", "%crm_id%"
-    std::optional<QString> ParentID;  // "%crm_parent_id%"
-    std::optional<QString> UserID;    // "%crm_user_id%", "%crmUserID%"
-    bool CurrentDate = true;          // "%crmCurrentDate%": today as "yyyy-mm-dd"
+    std::optional<QString> RecordID; // "%%crmID%%", "%crmID%", "%crm_id%"
+    std::optional<QString> ParentID; // "%crm_parent_id%"
+    std::optional<QString> UserID;   // "%crm_user_id%", "%crmUserID%"
+    bool CurrentDate = true;         // "%crmCurrentDate%": today as "yyyy-mm-dd"
 };
 
 QString ReplaceSqlPlaceholders(const QString& statement, const TSqlPlaceholders& values);

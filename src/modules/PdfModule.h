@@ -9,19 +9,19 @@
 namespace borvik::modules {
 
 struct TPdfOutlineEntry {
-    std::string Title;  // UTF-8
+    std::string Title; // UTF-8
     int Level = 0;
-    double Top = 0;     // points below the top of the page
+    double Top = 0; // points below the top of the page
 };
 
 struct TPdfPageOutline {
-    double Height = 0;  // points, when the page's own box says nothing
+    double Height = 0; // points, when the page's own box says nothing
     std::vector<TPdfOutlineEntry> Entries;
 };
 
 struct TPdfStructure {
-    std::string Source, Target;  // file names as the system spells them
-    std::vector<TPdfPageOutline> Pages;  // empty: no outline
+    std::string Source, Target;         // file names as the system spells them
+    std::vector<TPdfPageOutline> Pages; // empty: no outline
     bool FitWindow = false, CenterWindow = false;
     bool Protect = false, AllowCopy = false, AllowModify = false, AllowAnnotate = false, AllowPrint = false;
     std::string OwnerPassword;

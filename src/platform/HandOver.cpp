@@ -90,7 +90,7 @@ bool OnTheGuiThread()
 void PostToGuiThread(QObject* context, std::function<void()> work)
 {
     if (!context)
-        return;  // a receiver gone already gets nothing
+        return; // a receiver gone already gets nothing
     THandOverHub::Call call;
     call.Context = context;
     call.HasContext = true;

@@ -26,10 +26,10 @@ struct Tpf0Value {
     Type type = Type::Null;
     qint64 integer = 0;
     double number = 0;
-    QString text;       // String, Ident; Bool: "True"/"False"
-    QStringList set;    // Set
-    QByteArray binary;  // Binary
-    std::vector<Tpf0Value> list;                           // List
+    QString text;                                 // String, Ident; Bool: "True"/"False"
+    QStringList set;                              // Set
+    QByteArray binary;                            // Binary
+    std::vector<Tpf0Value> list;                  // List
     std::vector<std::vector<Tpf0Property>> items; // Collection: each item's properties
 
     double toDouble() const { return type == Type::Double ? number : double(integer); }

@@ -24,10 +24,10 @@ namespace borvik::report {
 // An entry of the designer's tool bar: an object of report pages or a
 // control of dialog pages, with what a new one starts with.
 struct DesignerTool {
-    QString tag;        // element, e.g. "TfrxMemoView"
-    QString caption;    // Slovak
-    QString namePrefix; // new objects are named prefix + number
-    QSizeF size;        // template pixels
+    QString tag;              // element, e.g. "TfrxMemoView"
+    QString caption;          // Slovak
+    QString namePrefix;       // new objects are named prefix + number
+    QSizeF size;              // template pixels
     AttributeList attributes; // a new object's attributes beside Name and geometry
     NewChildren children;     // elements a new object holds
     char16_t glyph = 0;       // its FontAwesome 4.7 icon
@@ -46,10 +46,10 @@ struct PropertyDef {
     QString key;     // the attribute
     QString caption; // Slovak
     Type type = Type::Text;
-    QString group;   // Slovak section caption
+    QString group;              // Slovak section caption
     QStringList choices;        // stored values ...
     QStringList choiceCaptions; // ... and how the inspector shows them
-    QString fallback; // what a missing attribute means
+    QString fallback;           // what a missing attribute means
     // The child element the attribute lives in (a chart's series item);
     // empty: the element itself.
     QString child;

@@ -441,8 +441,8 @@ TemplateDocument DesignModel::newReport(const QString& dataSet)
     const Paper paper = readPaper(TemplateNode());
     const double width = (paper.widthMm - paper.leftMm - paper.rightMm) * kPixelsPerMm;
     const AttributeList pageAttributes{common::Name(QString::fromLatin1(reportPageKind().namePrefix) + QStringLiteral("1")),
-                                       page::PaperWidth.initial(),  page::PaperHeight.initial(),
-                                       page::PaperSize.initial(),   page::LeftMargin.initial(),
+                                       page::PaperWidth.initial(), page::PaperHeight.initial(),
+                                       page::PaperSize.initial(), page::LeftMargin.initial(),
                                        page::RightMargin.initial(), page::TopMargin.initial(),
                                        page::BottomMargin.initial()};
     double top = 20;
@@ -504,10 +504,10 @@ DesignModel::NodeKind DesignModel::kindOf(const TemplateNode* n) const
     // page, as the engine prints it.
     if (p && isReportPageTag(p->tag) && p->parent == root())
         // A band of a kind not known here stays a band (it has a height).
-        return isBandTag(*n)       ? NodeKind::Band
-               : isPageObject(n)   ? NodeKind::Object
+        return isBandTag(*n)           ? NodeKind::Band
+               : isPageObject(n)       ? NodeKind::Object
                : common::Height.in(*n) ? NodeKind::Band
-                                   : NodeKind::Other;
+                                       : NodeKind::Other;
     // The controls of a dialog page stand on it as objects stand in a band.
     if (p && (kindOf(p) == NodeKind::Band || (isDialogPageTag(p->tag) && p->parent == root())))
         return NodeKind::Object;
@@ -1391,7 +1391,7 @@ QString DesignModel::createEventHandler(TemplateNode* node, const QString& event
         QRegularExpression::CaseInsensitiveOption);
     if (!declared.match(script).hasMatch()) {
         const QString eol = script.contains(QLatin1String("\r\n")) || script.isEmpty() ? QStringLiteral("\r\n")
-                                                                                      : QStringLiteral("\n");
+                                                                                       : QStringLiteral("\n");
         QString skeleton = eventHandlerSkeleton(*node, event, name);
         skeleton.replace(QLatin1String("\n"), eol);
         // Before the main block: the last line that is only "begin".

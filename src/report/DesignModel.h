@@ -128,7 +128,7 @@ public:
     // cannot: a second page header, a footer without data band...
     // anchor: the band the person works on (may be null).
     struct BandPlace {
-        int index = -1;                // in bands(page)
+        int index = -1;                  // in bands(page)
         TemplateNode* childOf = nullptr; // child bands: the band that will name it
         QString error;
     };

@@ -19,7 +19,7 @@ struct Expr {
     enum class Kind { Literal, Field, Name, Unary, Binary, Iif, Aggregate, Unknown, Member };
     Kind kind = Kind::Literal;
     Value literal;
-    QString source;    // Field: data source name; Aggregate: band name
+    QString source; // Field: data source name; Aggregate: band name
     // Field: field; Name: identifier; Unary/Binary: operator; Aggregate and
     // Unknown: function; Member: the dotted path ("Memo1.Font.Size").
     QString name;

@@ -12,7 +12,7 @@ struct DisplayFormat {
     enum class Kind { Text, Numeric, DateTime, Boolean };
     Kind kind = Kind::Text;
     QString format;
-    QString decimalSeparator; // empty: the locale's
+    QString decimalSeparator;    // empty: the locale's
     QString thousandSeparator{}; // empty: the locale's
 };
 

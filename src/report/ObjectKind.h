@@ -46,7 +46,7 @@ struct ObjectContent {
     QString text;
     bool isNumber = false; // the text shows one number (spreadsheet cells)
     double number = 0;
-    bool isDate = false;   // ... or one date (number: its day serial)
+    bool isDate = false; // ... or one date (number: its day serial)
     QString dateFormat;
     QImage image; // a picture's image; null when none could be read
     // The object's height when its text stretched it; below 0: as designed.

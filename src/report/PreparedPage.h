@@ -102,7 +102,7 @@ struct OutlineEntry {
 };
 
 struct PreparedPage {
-    QSizeF size;      // paper size in pixels
+    QSizeF size; // paper size in pixels
     bool landscape = false;
     // The outline entries of this page, in the order they were printed.
     QList<OutlineEntry> outline;

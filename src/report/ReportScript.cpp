@@ -168,7 +168,7 @@ bool validName(const QString& name)
 
 const char* eventName(ScriptEvents::Event e)
 {
-    static const char* const names[ScriptEvents::Count] = {"OnBeforePrint", "OnAfterPrint",  "OnAfterData",
+    static const char* const names[ScriptEvents::Count] = {"OnBeforePrint", "OnAfterPrint", "OnAfterData",
                                                            "OnAfterCalcHeight", "OnMasterDetail", "OnStartReport",
                                                            "OnStopReport"};
     return names[e];

@@ -153,8 +153,8 @@ private:
     bool m_running = false; // false once the script is stopped
     bool m_mainDone = false;
     std::function<bool(DialogPage&)> m_showDialog;
-    QSet<const DialogPage*> m_shownDialogs;  // pages being shown
-    int m_depth = 0;        // handlers running inside each other
+    QSet<const DialogPage*> m_shownDialogs; // pages being shown
+    int m_depth = 0;                        // handlers running inside each other
     std::vector<ReportScriptMessage> m_messages;
 
     QHash<const TemplateNode*, TemplateObject*> m_objects;

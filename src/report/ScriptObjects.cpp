@@ -344,7 +344,7 @@ void frameMembers(ClassBuilder& b)
         QStringLiteral("property Style: TfrxFrameStyle read write"),
         [](NativeCall& c) {
             const Qt::PenStyle pen = frameSelf(c).object.frameStyle;
-            const int style = pen == Qt::DashLine        ? 1
+            const int style = pen == Qt::DashLine         ? 1
                               : pen == Qt::DotLine        ? 2
                               : pen == Qt::DashDotLine    ? 3
                               : pen == Qt::DashDotDotLine ? 4

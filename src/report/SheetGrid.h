@@ -45,7 +45,7 @@ struct SheetBorder {
 };
 
 struct SheetStyle {
-    QString fontName;     // empty: the sheet's default font
+    QString fontName;      // empty: the sheet's default font
     double fontPoints = 0; // 0: the default size
     bool bold = false;
     bool italic = false;

@@ -17,9 +17,9 @@ bool ScriptEvents::any() const
 
 const Attribute& ScriptEvents::attribute(Event e)
 {
-    static const Attribute* const attributes[Count] = {&event::BeforePrint,     &event::AfterPrint,
-                                                       &event::AfterData,       &event::AfterCalcHeight,
-                                                       &event::MasterDetail,    &event::StartReport,
+    static const Attribute* const attributes[Count] = {&event::BeforePrint, &event::AfterPrint,
+                                                       &event::AfterData, &event::AfterCalcHeight,
+                                                       &event::MasterDetail, &event::StartReport,
                                                        &event::StopReport};
     return *attributes[e];
 }

@@ -86,7 +86,7 @@ struct TemplateObject {
     enum class Kind { Memo, Picture, Drawn, Subreport, CrossTab };
     Kind kind = Kind::Memo;
     const ObjectKind* kindEntry = nullptr; // the registry's entry it was read by; it draws the object
-    const TemplateNode* node = nullptr; // the element read, in the document the template was read from
+    const TemplateNode* node = nullptr;    // the element read, in the document the template was read from
     QString name;
     QRectF rect; // relative to the band; x from the left margin
     bool visible = true;
@@ -105,14 +105,14 @@ struct TemplateObject {
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
-    bool stretch = false;    // grows to its text
-    bool stretchToBand = false; // as tall as the band
-    bool autoWidth = false;     // as wide as its text, on one line a paragraph
-    bool hideZeros = false;     // a value of zero prints as nothing
+    bool stretch = false;              // grows to its text
+    bool stretchToBand = false;        // as tall as the band
+    bool autoWidth = false;            // as wide as its text, on one line a paragraph
+    bool hideZeros = false;            // a value of zero prints as nothing
     double gapX = kGapX, gapY = kGapY; // the room between its box and its text
     DisplayFormat format;
     std::vector<Highlight> highlights; // the first whose condition holds applies
-    QString dataSet, dataField; // memo / picture bound to a field
+    QString dataSet, dataField;        // memo / picture bound to a field
 
     QColor fill;
     int frameLines = 0;
@@ -163,8 +163,8 @@ struct TemplateBand {
     // Data bands: rows printed side by side, left to right, columns to a line.
     int columns = 1;
     double columnWidth = 0, columnGap = 0;
-    bool printOnTop = false; // overlay: over the page's content instead of under it
-    std::unique_ptr<Expr> condition; // group header
+    bool printOnTop = false;           // overlay: over the page's content instead of under it
+    std::unique_ptr<Expr> condition;   // group header
     std::unique_ptr<Expr> outlineText; // an outline entry for each print of the band
     std::vector<TemplateObject> objects;
     bool usesTotalPages = false;

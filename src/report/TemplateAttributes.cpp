@@ -112,11 +112,11 @@ QColor templateColor(const QString& text, const QColor& fallback)
     if (v < 0 || v >= 0x80000000LL) {
         // System colours; the ones templates use.
         switch (int(v & 0xFF)) {
-        case 5: return Qt::white;               // window
-        case 8: return Qt::black;               // window text
+        case 5: return Qt::white;                 // window
+        case 8: return Qt::black;                 // window text
         case 15: return QColor(0xF0, 0xF0, 0xF0); // button face
         case 16: return QColor(0xA0, 0xA0, 0xA0); // button shadow
-        case 18: return Qt::black;              // button text
+        case 18: return Qt::black;                // button text
         case 13: return QColor(0x33, 0x99, 0xFF); // highlight
         default: return fallback;
         }
@@ -175,10 +175,10 @@ HAlign templateHAlign(const QString& text, HAlign fallback)
 
 VAlign templateVAlign(const QString& text, VAlign fallback)
 {
-    return text == QLatin1String("vaTop")       ? VAlign::Top
-           : text == QLatin1String("vaBottom")  ? VAlign::Bottom
-           : text == QLatin1String("vaCenter")  ? VAlign::Center
-                                                : fallback;
+    return text == QLatin1String("vaTop")      ? VAlign::Top
+           : text == QLatin1String("vaBottom") ? VAlign::Bottom
+           : text == QLatin1String("vaCenter") ? VAlign::Center
+                                               : fallback;
 }
 
 void readTemplateFont(const TemplateNode& node, const char* prefix, QString& family, double& pixels, int& style,

@@ -27,23 +27,23 @@ using AttributeList = QList<std::pair<QString, QString>>;
 
 // How the inspector shows and edits an attribute.
 enum class AttributeType {
-    Number,     // a number of pixels or millimetres
+    Number, // a number of pixels or millimetres
     Integer,
     Text,       // one line
     Memo,       // the memo's text (opens the text editor)
     Expression, // an [expression] without brackets
     Bool,
-    Choice,     // one of the declared choices
+    Choice, // one of the declared choices
     Color,
-    Font,       // Font.Name, Font.Height, Font.Style as one value
-    Frame,      // Frame.Typ bits
-    DataSet,    // a data source name
-    DataField,  // a field of the element's data source
-    BandName,   // the name of a band of the page (child bands)
+    Font,      // Font.Name, Font.Height, Font.Style as one value
+    Frame,     // Frame.Typ bits
+    DataSet,   // a data source name
+    DataField, // a field of the element's data source
+    BandName,  // the name of a band of the page (child bands)
     PageName,
-    Event,      // the name of a script procedure
-    Lines,      // a list kept one entry a line, edited as "a; b; c"
-    RichText,   // RTF (opens the rich text editor)
+    Event,    // the name of a script procedure
+    Lines,    // a list kept one entry a line, edited as "a; b; c"
+    RichText, // RTF (opens the rich text editor)
 };
 
 // One value of a choice: as stored, and the inspector's caption (Slovak, UTF-8).

@@ -492,9 +492,9 @@ QByteArray sheetStream(const SheetGrid& g, const PreparedPage& firstPage, int pa
         const SheetPaper paper = sheetPaper(firstPage);
         QByteArray setup;
         Biff::u16(setup, quint16(paper.code));
-        Biff::u16(setup, 100); // scale, unused while fitting
-        Biff::u16(setup, 1);   // first page number
-        Biff::u16(setup, 1);   // pages wide
+        Biff::u16(setup, 100);                                  // scale, unused while fitting
+        Biff::u16(setup, 1);                                    // first page number
+        Biff::u16(setup, 1);                                    // pages wide
         Biff::u16(setup, quint16(std::clamp(pages, 1, 32767))); // pages tall
         // Paper size and orientation valid; portrait unless landscape.
         Biff::u16(setup, quint16(paper.landscape ? 0x0000 : 0x0002));

@@ -150,7 +150,7 @@ Status writeXlsx(const PreparedReport& report, const QString& part, const QStrin
     if (!wb)
         return Status::fail(engineText(QStringLiteral("Súbor %1 sa nedá zapísať")).arg(fileName));
     QByteArray title = options.title.toUtf8(), author = options.author.toUtf8(),
-                     company = options.company.toUtf8(), comment = options.comment.toUtf8();
+               company = options.company.toUtf8(), comment = options.comment.toUtf8();
     lxw_doc_properties props{};
     props.title = title.data();
     props.author = author.data();

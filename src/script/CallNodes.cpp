@@ -46,7 +46,7 @@ public:
     ~GeneralFrame()
     {
         m_cs.pop(m_cells, m_n, m_mark);
-        m_cs.depth = m_depth;  // scalar calls an exception left may not have restored theirs
+        m_cs.depth = m_depth; // scalar calls an exception left may not have restored theirs
     }
     GeneralFrame(const GeneralFrame &) = delete;
     GeneralFrame &operator=(const GeneralFrame &) = delete;
@@ -438,7 +438,7 @@ template <int N> Value ScalarNativeNode<N>::eval(Frame &f) const
         return NativeNode::eval(f);
     const ScalarCell r = run(f, nd);
     if (vk == VK::Real) return Value::real(r.d);
-    if (vk == VK::Empty) return Value();  // a procedure
+    if (vk == VK::Empty) return Value(); // a procedure
     return typedValue(vk, r.i);
 }
 

@@ -15,12 +15,12 @@ namespace borvik::script {
 struct CallNode : Expr {
     const Routine *routine = nullptr;
     std::vector<ExprP> args;
-    std::vector<uint8_t> byRef;    // var/out: pass the storage
-    std::vector<uint8_t> clone;    // aggregate value parameters
+    std::vector<uint8_t> byRef; // var/out: pass the storage
+    std::vector<uint8_t> clone; // aggregate value parameters
     // How each value argument is passed: 0 any value, 1 ordinal, 2 real, 3 string.
     struct Pass {
         uint8_t mode = 0;
-        WrapSpec w;  // of an ordinal
+        WrapSpec w; // of an ordinal
     };
     std::vector<Pass> pass;
     int nArgs = 0;
@@ -29,8 +29,8 @@ struct CallNode : Expr {
     // (`n`, `n - 1`) is read in place.
     static constexpr int kMaxScalarArgs = 3;
     struct ScalarArg {
-        int slot = -1;     // the local read in place, or -1
-        int64_t add = 0;   // the constant added to it
+        int slot = -1;   // the local read in place, or -1
+        int64_t add = 0; // the constant added to it
         bool real = false;
         WrapSpec w;
     };
@@ -62,7 +62,7 @@ template <int N> struct ScalarCallNode final : CallNode {
 // Native function, method, constructor or property accessor.
 struct NativeNode : Expr {
     int native = 0;
-    ExprP self;                    // methods and properties
+    ExprP self; // methods and properties
     std::vector<ExprP> args;
     std::vector<const Type *> argTypes;
     std::vector<uint8_t> byRef;
@@ -76,7 +76,7 @@ struct NativeNode : Expr {
     // Of a scalar call: the local slot of each argument that is an ordinal
     // local variable, read in place; -1 for any other argument.
     int argSlot[kMaxScalarArgs] = {-1, -1, -1, -1};
-    Value call(Frame &f, const Value *extra = nullptr) const;  // extra: a setter's new value
+    Value call(Frame &f, const Value *extra = nullptr) const; // extra: a setter's new value
     Value eval(Frame &f) const override { return call(f); }
     int64_t evalInt(Frame &f) const override;
     double evalReal(Frame &f) const override;
@@ -90,7 +90,7 @@ struct NativeNode : Expr {
 // with its N arguments in raw cells. A binding without the scalar form at
 // run time (another environment) takes the NativeCall path.
 struct ScalarNativeBase : NativeNode {
-    bool real[kMaxScalarArgs] = {};  // which arguments are reals
+    bool real[kMaxScalarArgs] = {}; // which arguments are reals
 };
 template <int N> struct ScalarNativeNode final : ScalarNativeBase {
     Value eval(Frame &f) const override;
@@ -120,8 +120,8 @@ struct PropAssign : Stmt {
 struct LinesAssign : Stmt {
     std::unique_ptr<NativeNode> setter;
     ExprP src;
-    const Type *type = nullptr;  // of the property
-    const Type *text = nullptr;  // String
+    const Type *type = nullptr; // of the property
+    const Type *text = nullptr; // String
     Flow exec(Frame &f) const override;
 };
 

@@ -157,7 +157,7 @@ public:
     const Constant *findConstant(const QString &name) const;
     struct Variable { QString name; const Type *type; bool yields = false; };
     const std::vector<Variable> &variables() const { return m_vars; }
-    const NativeDef *function(const QString &name) const;  // free functions only
+    const NativeDef *function(const QString &name) const; // free functions only
 
     // Internal: used by the declaration parser.
     TypePool &pool() { return m_pool; }

@@ -48,7 +48,7 @@ struct CompileMessage {
 };
 
 struct CompileResult {
-    std::shared_ptr<const Unit> unit;  // null when compiling failed
+    std::shared_ptr<const Unit> unit; // null when compiling failed
     // Every fault in text order as the parser met them (at most 100), the
     // first one first; follow-ups of a fault already listed are left out.
     std::vector<CompileMessage> messages;
@@ -73,8 +73,8 @@ struct RunError {
     QString scriptName;
     int line = 0;
     QString message;
-    QString className;  // "Exception", "EConvertError"...
-    QString toString() const;  // "form_code(12): Division by zero"
+    QString className;        // "Exception", "EConvertError"...
+    QString toString() const; // "form_code(12): Division by zero"
 };
 
 struct RunResult {
@@ -198,7 +198,7 @@ public:
     {
         // The object is mostly of the class asked for itself: a type
         // comparison is far cheaper than the cast's search of the bases.
-        if constexpr (requires(ScriptObject *p) { static_cast<T *>(p); }) {
+        if constexpr (requires(ScriptObject * p) { static_cast<T *>(p); }) {
             if (m_self && typeid(*m_self) == typeid(T)) return *static_cast<T *>(m_self);
         }
         T *t = dynamic_cast<T *>(m_self);

@@ -183,7 +183,7 @@ ExprP Parser::parseFactor()
         }
         expect(Tok::RBrack);
         Type *st = mk(TK::Set);
-        st->elem = elem;  // null for []
+        st->elem = elem; // null for []
         s->setType(st);
         int h = 1;
         for (auto &it : s->items) h = std::max({h, height(it.first.get()) + 1, it.second ? height(it.second.get()) + 1 : 1});
@@ -222,7 +222,7 @@ bool Parser::namesValue(const QString &key) const
 {
     if (m_env && (m_env->findConstant(key) || m_env->function(key))) return true;
     return intrinsicNames().contains(key) || key == QLatin1String("TRUE") || key == QLatin1String("FALSE")
-        || key == QLatin1String("MAXINT");
+           || key == QLatin1String("MAXINT");
 }
 
 ExprP Parser::parseName(bool assignTarget)
@@ -294,7 +294,7 @@ ExprP Parser::parseName(bool assignTarget)
             const NativeDef *d = needNative(m->key, l, c);
             return callNative(d, nullptr, l, c, t);
         }
-        if (at(Tok::LParen)) {  // type cast
+        if (at(Tok::LParen)) { // type cast
             next();
             int l = tok().line, c = tok().col;
             ExprP e = parseExpr();
@@ -621,8 +621,8 @@ void Parser::parseArgList(const std::vector<Param> &params, std::vector<ExprP> &
                 failAt(l, c, QStringLiteral("Variable required for parameter '%1'").arg(p.name));
             const Type *at = a->type;
             bool ok = p.type->kind == TK::Variant || at == p.type
-                   || (at->kind == p.type->kind && at->kind != TK::Record && at->kind != TK::Array && at->kind != TK::Enum)
-                   || (at->kind == TK::Enum && ordBase(at) == ordBase(p.type));
+                      || (at->kind == p.type->kind && at->kind != TK::Record && at->kind != TK::Array && at->kind != TK::Enum)
+                      || (at->kind == TK::Enum && ordBase(at) == ordBase(p.type));
             if (at->kind == TK::Class && p.type->kind == TK::Class) ok = at->cls->inheritsFrom(p.type->cls) || p.type->cls->inheritsFrom(at->cls);
             if (!ok) failAt(l, c, QStringLiteral("Types of actual and formal var parameters must be identical"));
             if (argTypes) argTypes->push_back(at);

@@ -124,7 +124,7 @@ std::vector<Token> tokenize(const QString &src)
             }
             if (!closed) {
                 error(pos, tl, tc, QStringLiteral("Unterminated comment"));
-                break;  // it took the rest of the text
+                break; // it took the rest of the text
             }
             continue;
         }

@@ -24,7 +24,7 @@ enum class Tok {
 
 struct Token {
     Tok kind = Tok::End;
-    QString text;       // identifier as written / literal text / error text
+    QString text; // identifier as written / literal text / error text
     int64_t ival = 0;
     double rval = 0;
     int line = 1;

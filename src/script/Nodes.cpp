@@ -508,7 +508,7 @@ Value IsNode::eval(Frame &f) const
         ok = c && c->inheritsFrom(cls->name);
     }
     if (!checked) return Value::boolean(ok);
-    if (!x.h) return x;  // nil as anything is nil
+    if (!x.h) return x; // nil as anything is nil
     if (!o) raiseAt(line, QStringLiteral("Object has been freed"));
     if (!ok) raiseAt(line, QStringLiteral("Invalid class typecast"), QStringLiteral("EInvalidCast"));
     return x;
@@ -1002,7 +1002,7 @@ Flow TryExcept::exec(Frame &f) const
         caught = e;
     }
     f.cs->restore(saved);
-    if (f.cs->depth > f.cs->maxDepth) throw caught;  // never swallow a stack overflow mid-recursion
+    if (f.cs->depth > f.cs->maxDepth) throw caught; // never swallow a stack overflow mid-recursion
     Handling h(*f.cs, caught);
     if (!handlers.empty()) {
         const ClassDef *ecls = f.cs->core->env ? f.cs->core->env->findClass(caught.className) : nullptr;

@@ -275,7 +275,7 @@ struct StrConcat : Expr {
     QString joined(Frame &f) const;
 };
 
-struct AndNode : Expr {  // short-circuit Boolean
+struct AndNode : Expr { // short-circuit Boolean
     ExprP a, b;
     Value eval(Frame &f) const override { return Value::boolean(evalBool(f)); }
     int64_t evalInt(Frame &f) const override { return evalBool(f); }
@@ -323,7 +323,7 @@ struct VariantNeg : Expr {
 
 // Sets: literal, membership and the set operators.
 struct SetLit : Expr {
-    std::vector<std::pair<ExprP, ExprP>> items;  // second null: single element
+    std::vector<std::pair<ExprP, ExprP>> items; // second null: single element
     Value eval(Frame &f) const override;
 };
 struct InNode : Expr {
@@ -349,7 +349,7 @@ struct RefCmp : Expr {
 struct IsNode : Expr {
     ExprP a;
     const ClassDef *cls = nullptr;
-    bool checked = false;  // `as`: raise instead of False
+    bool checked = false; // `as`: raise instead of False
     Value eval(Frame &f) const override;
     int64_t evalInt(Frame &f) const override { return eval(f).i; }
 };
@@ -374,7 +374,7 @@ enum class Intr {
 };
 struct IntrinsicNode : Expr {
     Intr id;
-    int64_t cells = 1;  // SetLength: cells of one element
+    int64_t cells = 1; // SetLength: cells of one element
     std::vector<ExprP> args;
     Value eval(Frame &f) const override;
     int64_t evalInt(Frame &f) const override;
@@ -393,8 +393,8 @@ struct PosNode final : IntrinsicNode {
 // go into the variable's own buffer when it holds it alone and it is large
 // enough, so a loop of such copies allocates nothing.
 struct AssignCopy : Stmt {
-    ExprP target;               // a variable
-    ExprP src, index, count;    // count null: to the end
+    ExprP target;            // a variable
+    ExprP src, index, count; // count null: to the end
     Flow exec(Frame &f) const override;
 };
 
@@ -452,7 +452,7 @@ template <Wrap W> struct AssignLocalInt : AssignLocalIntBase {
     int64_t execInt(Frame &f, int resultSlot) const override
     {
         if (slot != resultSlot) return AssignLocalIntBase::execInt(f, resultSlot);
-        return wrapTo<W>(src->evalInt(f), w);  // the last act: no store
+        return wrapTo<W>(src->evalInt(f), w); // the last act: no store
     }
 };
 // local ordinal := the same local + or - expression: the local is read
@@ -485,11 +485,11 @@ template <Wrap W> struct AddLocalModC : Stmt {
         return Flow::Normal;
     }
 };
-struct AppendStmt : Stmt {  // s := s + x
+struct AppendStmt : Stmt { // s := s + x
     ExprP target, src;
     Flow exec(Frame &f) const override
     {
-        if (src->vk == VK::Char) {  // no temporary text for one character
+        if (src->vk == VK::Char) { // no temporary text for one character
             const char16_t c = char16_t(src->evalInt(f));
             Value *p = target->ref(f);
             if (p->s.size() >= kMaxStringLength) raiseAt(line, stringTooLongText(), kStringTooLongClass);
@@ -507,7 +507,7 @@ struct AppendStmt : Stmt {  // s := s + x
         return Flow::Normal;
     }
 };
-struct CharAssign : Stmt {  // s[i] := c
+struct CharAssign : Stmt { // s[i] := c
     ExprP str, index, src;
     Flow exec(Frame &f) const override;
 };
@@ -549,7 +549,7 @@ template <Op op, Wrap W> struct IfLocalCmpAssign : Stmt {
     int slot = 0, target = 0;
     int64_t c = 0;
     ExprP a, b;
-    int aSlot = -1, bSlot = -1;  // a branch that assigns an ordinal local, read in place
+    int aSlot = -1, bSlot = -1; // a branch that assigns an ordinal local, read in place
     WrapSpec w;
     int64_t value(Frame &f) const
     {
@@ -609,7 +609,7 @@ struct TryExcept : Stmt {
     Flow exec(Frame &f) const override;
 };
 struct RaiseStmt : Stmt {
-    ExprP message;   // null: re-raise the exception being handled
+    ExprP message; // null: re-raise the exception being handled
     ExprP className;
     Flow exec(Frame &f) const override;
 };

@@ -11,7 +11,7 @@ const Type *Parser::parseType(const QString &declName)
         return m_bt.String;
     }
     if (accept(Tok::Packed)) {}
-    if (at(Tok::LParen)) {  // enumeration
+    if (at(Tok::LParen)) { // enumeration
         next();
         Type *t = mk(TK::Enum, declName);
         int64_t ord = 0;

@@ -13,8 +13,8 @@
 
 namespace borvik::script::parse {
 
-constexpr int kMaxNesting = 200;    // parser recursion (statements, expressions, types)
-constexpr int kMaxHeight = 1000;    // depth of any expression tree (left-deep chains too)
+constexpr int kMaxNesting = 200; // parser recursion (statements, expressions, types)
+constexpr int kMaxHeight = 1000; // depth of any expression tree (left-deep chains too)
 constexpr int kMaxMessages = 100;
 
 struct CompileError {
@@ -35,7 +35,7 @@ struct Sym {
     Value val;
     Routine *routine = nullptr;
     bool readOnly = false;
-    bool yields = false;  // a host object that gives way to a routine where a value is wanted
+    bool yields = false; // a host object that gives way to a routine where a value is wanted
 };
 
 struct WithEntry {
@@ -67,8 +67,8 @@ private:
     std::vector<Token> m_toks;
     size_t m_p = 0;
     Unit *m_unit;
-    Environment *m_envBuild;      // declaration mode: where declarations go
-    const Environment *m_env;     // names of natives (may be null)
+    Environment *m_envBuild;  // declaration mode: where declarations go
+    const Environment *m_env; // names of natives (may be null)
     std::vector<CompileMessage> *m_msgs;
     const BuiltinTypes &m_bt;
     QHash<QString, Sym> m_globals;
@@ -80,11 +80,11 @@ private:
     int m_nesting = 0;
     bool m_nonConst = false;
     int m_errors = 0;
-    mutable size_t m_lexReported = size_t(-1);  // the lexical fault reported last
-    bool m_poisoned = false;     // the current statement holds an unknown name
-    QSet<QString> m_broken;      // names whose declaration failed
-    QSet<QString> m_unknownHere; // unknown names reported in the current routine
-    QStringList m_declaring;     // names of the declaration being parsed
+    mutable size_t m_lexReported = size_t(-1); // the lexical fault reported last
+    bool m_poisoned = false;                   // the current statement holds an unknown name
+    QSet<QString> m_broken;                    // names whose declaration failed
+    QSet<QString> m_unknownHere;               // unknown names reported in the current routine
+    QStringList m_declaring;                   // names of the declaration being parsed
     Routine *m_mainRoutine = nullptr;
     int64_t m_globalCells = 0, m_localCells = 0;
     static int64_t cellsOf(const Type *t)
@@ -328,7 +328,7 @@ private:
             if (v.s.size() > borvik::limits::ScriptFoldChars) return e;
             return constNode(v, e->type, e->line);
         } catch (const ScriptException &) {
-            return e;  // fails when run, as written
+            return e; // fails when run, as written
         }
     }
 
@@ -410,7 +410,7 @@ private:
 
     // ----- statements
     StmtP parseStatement();
-    StmtP parseBlock();   // begin ... end
+    StmtP parseBlock(); // begin ... end
     void parseStatementList(std::vector<StmtP> &out, std::initializer_list<Tok> enders);
     StmtP parseAssignOrCall();
     StmtP makeAssign(ExprP target, ExprP src, int line, int col);

@@ -32,8 +32,8 @@ struct NativeScope {
 };
 
 struct Frame {
-    Value *L;       // locals of the running routine (params, Result, vars)
-    Value *G;       // globals of the executor
+    Value *L; // locals of the running routine (params, Result, vars)
+    Value *G; // globals of the executor
     CallStack *cs;
 };
 
@@ -91,11 +91,11 @@ struct Routine {
     QString name;
     Signature sig;
     int frameSize = 0;
-    std::vector<Value> init;       // initial value of every slot
+    std::vector<Value> init; // initial value of every slot
     std::vector<const Type *> slotTypes;
-    std::vector<int> cloneSlots;   // slots whose initial value is an aggregate
-    std::vector<uint8_t> plain;    // slots whose initial value is a bare scalar (kind + bits)
-    int resultSlot = -1;           // functions: the Result variable
+    std::vector<int> cloneSlots; // slots whose initial value is an aggregate
+    std::vector<uint8_t> plain;  // slots whose initial value is a bare scalar (kind + bits)
+    int resultSlot = -1;         // functions: the Result variable
     // Every slot an ordinal or real: a frame is filled by copying the bare
     // initial values and dropped without clearing anything.
     bool scalarFrame = false;
@@ -109,13 +109,13 @@ struct Unit {
     std::shared_ptr<const Environment> env;
     TypePool pool;
     std::deque<std::unique_ptr<Routine>> routines;
-    QHash<QString, Routine *> routineByName;  // upper-case, top-level routines
+    QHash<QString, Routine *> routineByName; // upper-case, top-level routines
     std::vector<const Type *> globalTypes;
     std::vector<Value> globalInitValues;
-    QHash<QString, int> globalByName;         // upper-case
-    std::unique_ptr<Routine> main;            // null: no main block
-    std::vector<QString> nativeKeys;          // natives used, by slot
-    std::vector<QString> nativeSigs;          // their declarations when compiled
+    QHash<QString, int> globalByName; // upper-case
+    std::unique_ptr<Routine> main;    // null: no main block
+    std::vector<QString> nativeKeys;  // natives used, by slot
+    std::vector<QString> nativeSigs;  // their declarations when compiled
 };
 
 // Leaves the vector registers' upper halves clean after string work. On
@@ -149,8 +149,8 @@ struct CallStack {
     // A budget of steps per entry, for hosts that want one.
     bool limited = false;
     int64_t budget = 0;
-    ScriptRun *run = nullptr;  // null while folding constants
-    std::vector<ScriptException> handling;  // exceptions of the except blocks in progress
+    ScriptRun *run = nullptr;              // null while folding constants
+    std::vector<ScriptException> handling; // exceptions of the except blocks in progress
 
     struct Mark { int chunk, top; };
     // Where a handler resumes: calls of scalar routines drop their frames
@@ -163,7 +163,7 @@ struct CallStack {
         popScalar({s.chunk, s.top});
         depth = s.depth;
     }
-    Value *base = nullptr;  // the current chunk
+    Value *base = nullptr; // the current chunk
     int baseSize = 0;
     Value *push(int n, Mark &m)
     {
@@ -186,7 +186,7 @@ struct CallStack {
         base = chunks[size_t(chunk)].v.get();
         baseSize = chunks[size_t(chunk)].size;
         top = n;
-        settleVectorState();  // clearing a new chunk ran the wide memset
+        settleVectorState(); // clearing a new chunk ran the wide memset
         return base;
     }
     static Chunk takeSpareChunk(int n);
@@ -225,10 +225,10 @@ struct CallStack {
 };
 
 // Limits that keep one script from exhausting the process's memory.
-constexpr int64_t kMaxStringLength = borvik::limits::ScriptStringChars;  // characters
-constexpr int64_t kMaxArrayLength = borvik::limits::ScriptArrayLength;   // elements of one dynamic array
-constexpr int64_t kMaxGlobalCells = borvik::limits::ScriptGlobalCells;   // cells of all static arrays and records of a unit
-constexpr int64_t kMaxLocalCells = borvik::limits::ScriptLocalCells;     // the same for one routine's locals
+constexpr int64_t kMaxStringLength = borvik::limits::ScriptStringChars; // characters
+constexpr int64_t kMaxArrayLength = borvik::limits::ScriptArrayLength;  // elements of one dynamic array
+constexpr int64_t kMaxGlobalCells = borvik::limits::ScriptGlobalCells;  // cells of all static arrays and records of a unit
+constexpr int64_t kMaxLocalCells = borvik::limits::ScriptLocalCells;    // the same for one routine's locals
 // Native work and string building count one step per this many characters.
 constexpr int kCharsPerStepShift = 6;
 inline int64_t stepsOfChars(qsizetype n) { return int64_t(n) >> kCharsPerStepShift; }
@@ -306,7 +306,7 @@ public:
     std::atomic<int64_t> instrLimit{0};
     std::atomic<int> maxDepth{1000};
     std::atomic<const void *> ownerTag{nullptr};
-    std::atomic<bool> writesConfined{false};  // files only inside the confined folders (StdClasses.h)  // the window a run belongs to (ScriptRun::owner)
+    std::atomic<bool> writesConfined{false}; // files only inside the confined folders (StdClasses.h)  // the window a run belongs to (ScriptRun::owner)
 
     bool loaded() const { return loadError.isEmpty(); }
     // Runs `r` (null: the main block) on the calling thread. `varsOut`, when
@@ -368,7 +368,7 @@ enum class Wrap : uint8_t { None, Int32, Shift };
 struct WrapSpec {
     Wrap kind = Wrap::None;
     VK vk = VK::Int;
-    uint8_t shift = 0;  // 64 - bits
+    uint8_t shift = 0; // 64 - bits
     bool isSigned = true;
     bool isBool = false;
 };

@@ -547,7 +547,7 @@ StmtP Parser::parseWith()
         auto w = node<WithStmt>(line);
         w->byRef = t->kind == TK::Record;
         if (w->byRef && !isVarLike(subj.get())) {
-            w->byRef = false;  // a record value: work on a copy
+            w->byRef = false; // a record value: work on a copy
         }
         w->slot = newLocal(w->byRef ? nullptr : t);
         w->subject = std::move(subj);

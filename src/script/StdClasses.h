@@ -75,17 +75,17 @@ public:
     QStringList items;
     bool sorted = false;
     bool caseSensitive = false;
-    int duplicates = 0;  // TDuplicates: dupIgnore, dupAccept, dupError
+    int duplicates = 0; // TDuplicates: dupIgnore, dupAccept, dupError
     QChar delimiter = u',';
     QChar quoteChar = u'"';
     QChar nameValueSeparator = u'=';
     bool strictDelimiter = false;
 
-    int add(const QString &s);               // throws NativeError for dupError
+    int add(const QString &s); // throws NativeError for dupError
     int indexOf(const QString &s) const;
     int compare(const QString &a, const QString &b) const;
     void sort();
-    QString text() const;                    // lines each followed by CRLF
+    QString text() const; // lines each followed by CRLF
     void setText(const QString &t);
     QString delimitedText(QChar delim) const;
     void setDelimitedText(const QString &t, QChar delim, bool commaTextRules);
@@ -93,7 +93,7 @@ public:
     int indexOfName(const QString &n) const;
     QString value(const QString &n) const;
     void setValue(const QString &n, const QString &v);
-    void checkIndex(int64_t i) const;        // throws "List index out of bounds"
+    void checkIndex(int64_t i) const; // throws "List index out of bounds"
 
 private:
     int findSorted(const QString &s, bool &found) const;
@@ -108,8 +108,8 @@ public:
     QString scriptClassName() const override { return m_cls; }
     QByteArray data;
     int64_t position = 0;
-    QString fileName;  // TFileStream
-    bool confined = false;  // written as a confined script writes (below)
+    QString fileName;      // TFileStream
+    bool confined = false; // written as a confined script writes (below)
     bool dirty = false;
     bool flush();
 

@@ -10,7 +10,7 @@ namespace borvik::script::stdlib {
 
 namespace {
 
-constexpr int64_t kJulianOfZero = 2415019;  // Julian day of 30.12.1899
+constexpr int64_t kJulianOfZero = 2415019; // Julian day of 30.12.1899
 constexpr double kMsPerDay = 86400000.0;
 const char *const kShortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char *const kLongDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -523,7 +523,7 @@ QString formatDateTime(const QString &fmt, double dt)
     bool lastWasHour = false;
     // am/pm anywhere switches the hours to 12-hour form
     const bool twelve = fmt.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) || fmt.contains(QLatin1String("a/p"), Qt::CaseInsensitive)
-                     || fmt.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+                        || fmt.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
     auto two = [](int v) { return QString::number(v).rightJustified(2, u'0'); };
     for (int i = 0; i < len;) {
         QChar c = fmt[i];

@@ -20,8 +20,8 @@ struct NumberFormat {
     QString decimal = QStringLiteral(".");
     QString thousands = QStringLiteral(" ");
     QString currency = QStringLiteral("€");
-    bool currencyFirst = false;  // "$1.00" rather than "1.00 €"
-    bool currencySpace = true;   // a blank between amount and currency
+    bool currencyFirst = false; // "$1.00" rather than "1.00 €"
+    bool currencySpace = true;  // a blank between amount and currency
     int currencyDecimals = 2;
 };
 
@@ -37,17 +37,17 @@ QString replaceText(const QString &s, const QString &from, const QString &to, bo
 QString floatToStr(double v);
 double strToFloat(const QString &s);
 bool tryStrToFloat(const QString &s, double &out);
-int64_t strToInt(const QString &s);         // Integer range
+int64_t strToInt(const QString &s); // Integer range
 bool tryStrToInt(const QString &s, int64_t &out, bool int64Range = false);
 QString intToHex(int64_t v, int digits);
 
-double encodeDate(int y, int m, int d);     // throws on invalid dates
+double encodeDate(int y, int m, int d); // throws on invalid dates
 bool tryEncodeDate(int y, int m, int d, double &out);
 double encodeTime(int h, int n, int s, int ms);
 bool tryEncodeTime(int h, int n, int s, int ms, double &out);
 void decodeDate(double dt, int &y, int &m, int &d);
 void decodeTime(double dt, int &h, int &n, int &s, int &ms);
-int dayOfWeek(double dt);                   // 1 = Sunday
+int dayOfWeek(double dt); // 1 = Sunday
 double now();
 double incMonth(double dt, int months);
 QString formatDateTime(const QString &fmt, double dt);

@@ -75,8 +75,8 @@ bool Parser::compatible(const Type *from, const Type *to) const
 {
     if (from == to) return true;
     switch (to->kind) {
-    // Arrays stay out of Variants: a Variant inside an array of Variants
-    // holding that array would be a cycle that is never freed.
+        // Arrays stay out of Variants: a Variant inside an array of Variants
+        // holding that array would be a cycle that is never freed.
     case TK::Variant:
         return from->kind != TK::Void && from->kind != TK::Record && from->kind != TK::Array && from->kind != TK::DynArray
             && from->kind != TK::OpenArray;
@@ -113,7 +113,7 @@ ExprP Parser::coerce(ExprP e, const Type *to, int line, int col)
     switch (to->kind) {
     case TK::Variant:
         if (!compatible(from, to)) return mismatch();
-        if (from->kind == TK::Set) {  // a bracket list as a Variant array is not supported
+        if (from->kind == TK::Set) { // a bracket list as a Variant array is not supported
             return mismatch();
         }
         return e;
@@ -221,7 +221,7 @@ ExprP Parser::coerce(ExprP e, const Type *to, int line, int col)
 bool Parser::isMemberOf(const Type *t, const Type *set) const
 {
     return t->isOrdinal() && set->kind == TK::Set && set->elem
-        && (sameOrdinal(ordBase(t), ordBase(set->elem)) || (t->kind == TK::Integer && set->elem->kind == TK::Integer));
+           && (sameOrdinal(ordBase(t), ordBase(set->elem)) || (t->kind == TK::Integer && set->elem->kind == TK::Integer));
 }
 
 ExprP Parser::singletonSet(ExprP e, const Type *set, int line)

@@ -32,9 +32,9 @@ struct Param {
 
 struct Signature {
     std::vector<Param> params;
-    const Type *result = nullptr;  // null for procedures
+    const Type *result = nullptr; // null for procedures
     bool isFunction() const { return result != nullptr; }
-    QString text() const;          // for diagnostics and binding checks
+    QString text() const; // for diagnostics and binding checks
 };
 
 struct Field {
@@ -52,15 +52,15 @@ struct Type {
     // Ordinal bounds (Integer, Boolean, Char, Enum and their subranges);
     // for static arrays the index bounds.
     int64_t lo = 0, hi = 0;
-    const Type *elem = nullptr;       // Set, arrays
-    const Type *indexType = nullptr;  // static arrays
-    const Type *enumBase = nullptr;   // Enum subranges: the enumeration
-    std::vector<QString> enumNames;   // Enum: names by ordinal
-    std::vector<Field> fields;        // Record
-    const ClassDef *cls = nullptr;    // Class
-    std::shared_ptr<Signature> sig;   // Proc
-    bool ofObject = false;            // Proc: "of object"
-    bool arrayOfConst = false;        // OpenArray: array of const
+    const Type *elem = nullptr;      // Set, arrays
+    const Type *indexType = nullptr; // static arrays
+    const Type *enumBase = nullptr;  // Enum subranges: the enumeration
+    std::vector<QString> enumNames;  // Enum: names by ordinal
+    std::vector<Field> fields;       // Record
+    const ClassDef *cls = nullptr;   // Class
+    std::shared_ptr<Signature> sig;  // Proc
+    bool ofObject = false;           // Proc: "of object"
+    bool arrayOfConst = false;       // OpenArray: array of const
 
     bool isOrdinal() const { return kind == TK::Integer || kind == TK::Boolean || kind == TK::Char || kind == TK::Enum; }
     bool isNumeric() const { return kind == TK::Integer || kind == TK::Real; }
@@ -91,7 +91,7 @@ union ScalarCell {
 using ScalarThunk = ScalarCell (*)(void (*fn)(), const ScalarCell *args);
 
 struct NativeDef {
-    QString key;      // upper-case "NAME" or "CLASS.MEMBER"
+    QString key; // upper-case "NAME" or "CLASS.MEMBER"
     Signature sig;
     NativeFn fn;
     // A function registered without a std::function around it: called
@@ -106,15 +106,15 @@ struct NativeDef {
 struct MethodDef {
     QString name;
     Signature sig;
-    QString key;      // native key
+    QString key; // native key
     bool isConstructor = false;
 };
 
 struct PropDef {
     QString name;
     const Type *type = nullptr;
-    std::vector<Param> index;  // indexed properties
-    QString getter, setter;    // native keys; empty = not readable / writable
+    std::vector<Param> index; // indexed properties
+    QString getter, setter;   // native keys; empty = not readable / writable
     bool isDefault = false;
 };
 
@@ -152,7 +152,7 @@ struct BuiltinTypes {
     TypePool pool;
     const Type *Void, *Integer, *Int64, *Cardinal, *Byte, *ShortInt, *Word, *SmallInt, *UInt64,
         *Real, *Boolean, *Char, *String, *Variant, *Nil, *ArrayOfConst, *TDateTime;
-    QHash<QString, const Type *> byName;  // upper-case names
+    QHash<QString, const Type *> byName; // upper-case names
     BuiltinTypes();
 };
 const BuiltinTypes &builtinTypes();

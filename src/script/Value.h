@@ -18,19 +18,19 @@
 namespace borvik::script {
 
 enum class VK : uint8_t {
-    Empty,   // unassigned Variant
-    Null,    // Variant Null
-    Int,     // integers, enums (i)
-    Bool,    // i: 0 or 1
-    Char,    // i: UTF-16 code unit
-    Real,    // d
-    Str,     // s
-    Object,  // h -> ObjBox (weak handle); nil when h is empty
-    Array,   // h -> ArrayObj (static arrays are copied on assignment)
-    Record,  // h -> RecordObj (copied on assignment)
-    Set,     // h -> SetObj (immutable, shared)
-    Method,  // h -> MethodBox (script routine bound to an executor)
-    Ref,     // ref: a var parameter's target (compiler-internal)
+    Empty,  // unassigned Variant
+    Null,   // Variant Null
+    Int,    // integers, enums (i)
+    Bool,   // i: 0 or 1
+    Char,   // i: UTF-16 code unit
+    Real,   // d
+    Str,    // s
+    Object, // h -> ObjBox (weak handle); nil when h is empty
+    Array,  // h -> ArrayObj (static arrays are copied on assignment)
+    Record, // h -> RecordObj (copied on assignment)
+    Set,    // h -> SetObj (immutable, shared)
+    Method, // h -> MethodBox (script routine bound to an executor)
+    Ref,    // ref: a var parameter's target (compiler-internal)
 };
 
 struct HeapObj {
@@ -121,7 +121,7 @@ inline Value objectValue(const std::shared_ptr<ScriptObject> &o)
 struct ScriptException {
     QString message;
     QString className = QStringLiteral("Exception");
-    int line = 0;  // 0 until the node that raised it names its line
+    int line = 0; // 0 until the node that raised it names its line
     // The run ends here whatever handlers the script has (a stop, the
     // memory ceiling): `except` passes it on, `finally` blocks still run.
     bool fatal = false;
@@ -132,7 +132,7 @@ struct NativeError : std::runtime_error {
     explicit NativeError(const QString &msg, const QString &cls = QStringLiteral("Exception"))
         : std::runtime_error(msg.toStdString()), message(msg), className(cls) {}
     QString message;
-    QString className;  // the script's exception class ("EConvertError"...)
+    QString className; // the script's exception class ("EConvertError"...)
 };
 
 } // namespace borvik::script

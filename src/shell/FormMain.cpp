@@ -159,7 +159,7 @@ TFormMain::TFormMain(QWidget* Parent)
 
     // A previous program left by a self-update; failure does not matter.
     QFile::remove(QCoreApplication::applicationFilePath() + QStringLiteral(".old"));
-    IconFontFamily();  // registers the icon font for this process
+    IconFontFamily(); // registers the icon font for this process
 
     ShowMessage = [this](const QString& text) { QMessageBox::warning(this, QStringLiteral("CRM Borvik"), text); };
     CreateGrid = [](TFormMain* main, const TNavigationData& entry, const QString& root, TMainTabItem* item) {
@@ -172,7 +172,7 @@ TFormMain::TFormMain(QWidget* Parent)
     };
     CreateCalendar = [](TFormMain* main, const QString& gridName) -> QWidget* {
         auto* calendar = new TCalendarForm(main);
-        calendar->setWindowFlags(Qt::Widget);  // borderless inside the page
+        calendar->setWindowFlags(Qt::Widget); // borderless inside the page
         calendar->GridName = gridName;
         return calendar;
     };
@@ -539,7 +539,7 @@ void TFormMain::OpenEntry(const QModelIndex& Index, bool NewTabRequested)
     const TNavigationData* entry = model->Data(Index);
     if (!entry || entry->IsSection)
         return;
-    const TNavigationData data = *entry;  // the model may be rebuilt meanwhile
+    const TNavigationData data = *entry; // the model may be rebuilt meanwhile
     const TNavigationData* sectionData = model->Section(Index);
     const std::optional<TNavigationData> section = sectionData ? std::optional(*sectionData) : std::nullopt;
 

@@ -65,8 +65,8 @@ public:
     QLabel* DatabaseLabel = nullptr;
     QLabel* DBLabel = nullptr;
     QToolButton* SideMenuButton = nullptr;
-    QToolButton* CustomizeButton = nullptr;  // the designers; administrators only
-    QToolButton* Panel4 = nullptr;  // the gear button
+    QToolButton* CustomizeButton = nullptr; // the designers; administrators only
+    QToolButton* Panel4 = nullptr;          // the gear button
 
     // --- content makers; each returns a widget the window then owns ---
     // A grid for the entry; it is to set the item's Caption and PathCaption
@@ -136,12 +136,12 @@ private:
     void endAfterSave(QWidget* Window);
 
     TWorkplace FWorkplace;
-    QList<TMainTabItem*> FItems;  // owned; in no particular order
+    QList<TMainTabItem*> FItems; // owned; in no particular order
     QWidget* FContentPanel = nullptr;
     bool FPostShowPosted = false;
-    bool FReloading = false;  // the gear button's reload is running
-    int FPostShowStep = 0;  // the next step after the first show
-    bool FPostShowBusy = false;  // a step is running
+    bool FReloading = false;    // the gear button's reload is running
+    int FPostShowStep = 0;      // the next step after the first show
+    bool FPostShowBusy = false; // a step is running
 };
 
 // The main window of the running program; null before it is created.

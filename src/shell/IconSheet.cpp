@@ -72,12 +72,12 @@ QString pngStructureError(const QByteArray& Png, int Size)
     while (pos + 12 <= Png.size()) {
         const quint32 length = readBE32(Png.constData() + pos);
         if (qint64(length) > Png.size() - pos - 12)
-            return notPng;  // a chunk claims more than the file holds
+            return notPng; // a chunk claims more than the file holds
         if (Png.mid(pos + 4, 4) == "IEND")
             return QString();
         pos += 12 + qsizetype(length);
     }
-    return notPng;  // cut short before IEND
+    return notPng; // cut short before IEND
 }
 
 } // namespace
@@ -92,7 +92,7 @@ QList<QPair<QByteArray, QByteArray>> PngTextChunks(const QByteArray& Png)
         const quint32 length = readBE32(Png.constData() + pos);
         const QByteArray type = Png.mid(pos + 4, 4);
         if (qint64(length) > Png.size() - pos - 12)
-            break;  // truncated chunk
+            break; // truncated chunk
         if (type == "tEXt") {
             const QByteArray body = Png.mid(pos + 8, length);
             const qsizetype zero = body.indexOf('\0');

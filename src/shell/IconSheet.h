@@ -14,9 +14,9 @@
 #include <QStringList>
 
 struct TIconSheet {
-    QList<QImage> Icons;  // ARGB32 (colour and alpha as stored), Size x Size each
-    QStringList Names;    // one per icon, same order
-    QString Error;        // why (part of) the sheet was not loaded; empty when all is well
+    QList<QImage> Icons; // ARGB32 (colour and alpha as stored), Size x Size each
+    QStringList Names;   // one per icon, same order
+    QString Error;       // why (part of) the sheet was not loaded; empty when all is well
 };
 
 // The "tEXt" chunks of a PNG in file order: (keyword, text), Latin-1 bytes.

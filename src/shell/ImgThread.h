@@ -17,8 +17,8 @@ public:
     // Waits for the worker.
     ~TImgThread() override;
 
-    const QString Path;  // the sheet's folder
-    const int Size;      // cell height and width in pixels
+    const QString Path; // the sheet's folder
+    const int Size;     // cell height and width in pixels
 
     // Starts the worker (once).
     void start();

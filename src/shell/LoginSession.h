@@ -20,27 +20,27 @@ class THttpClient;
 struct TCrmSession;
 
 struct TLoginRequest {
-    QString ServerText;       // the server field's text (lower case)
-    QStringList ServerItems;  // the server field's items (the history)
+    QString ServerText;      // the server field's text (lower case)
+    QStringList ServerItems; // the server field's items (the history)
     QString UserName;
     QString Password;
-    int LanguageIndex = 0;    // position in the language list
-    bool IgnoreSettings = false;  // Shift held: no history, no desktop settings
+    int LanguageIndex = 0;       // position in the language list
+    bool IgnoreSettings = false; // Shift held: no history, no desktop settings
 };
 
 enum class TLoginOutcome {
     LoggedIn,
-    WrongLogin,  // no user came back: "Can't logon, wrong user name or password."
-    LoadFailed,  // identified, but a load after it failed (Message says which)
-    Cancelled,   // the cancel flag was set while it ran: nothing to show
+    WrongLogin, // no user came back: "Can't logon, wrong user name or password."
+    LoadFailed, // identified, but a load after it failed (Message says which)
+    Cancelled,  // the cancel flag was set while it ran: nothing to show
 };
 
 struct TLoginResult {
     TLoginOutcome Outcome = TLoginOutcome::WrongLogin;
-    QString Message;          // what to show the user; empty when logged in
-    QStringList ServerItems;  // the items with the server just used appended
-    QString Database;         // the database name derived from the server text
-    QString Caption;          // main window caption: company + " - CRM Borvik"
+    QString Message;         // what to show the user; empty when logged in
+    QStringList ServerItems; // the items with the server just used appended
+    QString Database;        // the database name derived from the server text
+    QString Caption;         // main window caption: company + " - CRM Borvik"
 };
 
 // The database name of a server text: blanks removed, lower case.

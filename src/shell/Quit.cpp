@@ -62,7 +62,7 @@ void RunWatchdog(int Fd)
             break;
         if (N < 0 && errno == EINTR)
             continue;
-        return;  // the pipe is gone: nothing to watch
+        return; // the pipe is gone: nothing to watch
     }
     for (;;) {
         // Pauses of a few milliseconds: a quit the tests take back

@@ -28,9 +28,9 @@ QByteArray FormatRecentServers(const TRecentServers& History);
 // The login window's fields as the history sets them.
 struct TLoginFields {
     QStringList ServerItems;
-    int ServerIndex = -1;  // selected server item; -1 none
+    int ServerIndex = -1; // selected server item; -1 none
     QString UserName;
-    int LanguageIndex = 0;  // position in the language list
+    int LanguageIndex = 0; // position in the language list
 };
 
 // The number of interface languages of the login window's list.

@@ -42,7 +42,7 @@ bool DecodeUnicodeEscapes(const QString& Text, QString& Result, QString& Error)
             i += 2;
             continue;
         }
-        bool ok = next == u'u' && i + 5 < n;  // four characters after the "u"
+        bool ok = next == u'u' && i + 5 < n; // four characters after the "u"
         char16_t code = 0;
         if (ok) {
             for (int k = 2; k < 6; ++k) {
@@ -85,7 +85,7 @@ TWorkplace ParseWorkplace(const QString& Xml, const TWorkplaceContext& Context)
     parser.Normalize = true;
     bool inSettings = false;
     bool inWorkplace = false;
-    int section = -1;  // index of the current section in result.Nodes
+    int section = -1; // index of the current section in result.Nodes
 
     auto addEntry = [&](const TNavigationData& data) {
         if (section >= 0) {

@@ -28,18 +28,18 @@ struct TNavigationData {
     bool IsCalendar = false;
     bool IsDashboard = false;
     bool IsSection = false;
-    QString CalendarGrid;  // calendar entries: base type of the side grid
-    QString IconText;      // sections: the decoded glyph
-    QString BaseType;      // grid entries
+    QString CalendarGrid; // calendar entries: base type of the side grid
+    QString IconText;     // sections: the decoded glyph
+    QString BaseType;     // grid entries
     QString Caption;
-    int ImageIndex = -1;   // small icon list; -1 when none
+    int ImageIndex = -1; // small icon list; -1 when none
 };
 
 struct TNavigationNode {
     TNavigationData Data;
     QList<TNavigationData> Children;
-    bool Hidden = false;    // a top-level node without children
-    bool Expanded = false;  // the first node with children
+    bool Hidden = false;   // a top-level node without children
+    bool Expanded = false; // the first node with children
 };
 
 struct TWorkplace {

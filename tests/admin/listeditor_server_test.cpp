@@ -186,7 +186,7 @@ TEST(ListEditorServer, SaveRefusalsKeepTheDialogAndWhatWasTyped)
         QString Name, Select, IDField, ViewField;
         Server Mode;
         bool Saved;
-        QString Message;  // the start of the one message expected
+        QString Message; // the start of the one message expected
     };
     const QString Id = QStringLiteral("id"), Value = QStringLiteral("value");
     const Case Cases[] = {

@@ -109,7 +109,7 @@ TEST(UserManagementServer, DropCopiesAltRemovesAndAFailureIsReported)
     EXPECT_TRUE(Drop({Novak, Kovacova}, false));
     EXPECT_EQ(Row(Form->UsersTree, Kovacova)->text(2), QStringLiteral("Obchodníci"));
     EXPECT_TRUE(Members().contains(Novak) && Members().contains(Kovacova));
-    EXPECT_TRUE(Drop({Novak, Novak}, false));  // again: no duplicate key error
+    EXPECT_TRUE(Drop({Novak, Novak}, false)); // again: no duplicate key error
     EXPECT_TRUE(Drop({Kovacova}, true));
     EXPECT_FALSE(Members().contains(Kovacova));
     EXPECT_EQ(Row(Form->UsersTree, Kovacova)->text(2), QString());
@@ -155,7 +155,7 @@ TEST(UserManagementServer, TheWindowWaitsVisiblyEscCancelsAndCloseIsNotHeldBack)
     EXPECT_FALSE(Form->Requests()->Busy());
     EXPECT_FALSE(Waiting->isVisible());
     EXPECT_NE(Form->cursor().shape(), Qt::BusyCursor);
-    QTest::qWait(2500);  // the cut answer would have come by now
+    QTest::qWait(2500); // the cut answer would have come by now
     EXPECT_EQ(Form->UsersTree->topLevelItemCount(), 0);
     EXPECT_TRUE(Form->isVisible());
 

@@ -23,7 +23,7 @@ QByteArray textPart(const QByteArray& boundary, const QByteArray& name, const QB
                     bool first)
 {
     return QByteArray(first ? "" : "\r\n") + "--" + boundary + "\r\nContent-Disposition: form-data; name=\""
-        + name + "\"\r\nContent-Type: text/plain\r\n\r\n" + value;
+           + name + "\"\r\nContent-Type: text/plain\r\n\r\n" + value;
 }
 
 // First row's value of column `name` of a row-set reply.
@@ -54,7 +54,7 @@ TEST_F(ApiServerTest, QueryIsFramedByteForByte)
     ASSERT_TRUE(m.hasMatch()) << contentType.constData();
     const QByteArray b = m.captured(1).toLatin1();
     const QByteArray expected = textPart(b, "query", sql.toUtf8(), true)
-        + textPart(b, "start", "5", false) + textPart(b, "limit", "10", false) + "\r\n--" + b + "--\r\n";
+                                + textPart(b, "start", "5", false) + textPart(b, "limit", "10", false) + "\r\n--" + b + "--\r\n";
     EXPECT_EQ(r.body, expected);
     EXPECT_EQ(r.headers.value("user-agent"), api.UserAgent().toUtf8());
     EXPECT_EQ(r.headers.value("authorization"), "Basic " + QByteArray("admin:admin").toBase64());
@@ -94,8 +94,8 @@ TEST_F(ApiServerTest, CredentialsTravelInWindows1250)
 {
     const QString login = QString::fromUtf8("žofia");
     TestServer::query(db, QString::fromUtf8(
-        "INSERT INTO crm_user (id, login_name, password, full_name, is_admin) VALUES "
-        "('A0000000-0000-4000-8000-0000000000AA', 'žofia', 'kôň', 'Žofia Test', 0)"));
+                              "INSERT INTO crm_user (id, login_name, password, full_name, is_admin) VALUES "
+                              "('A0000000-0000-4000-8000-0000000000AA', 'žofia', 'kôň', 'Žofia Test', 0)"));
     api.UserLogin = login;
     api.UserPassword = QString::fromUtf8("kôň");
     TestServer::clearRequests(db);
@@ -199,10 +199,10 @@ TEST_F(ApiServerTest, WrongLoginAnd404And500)
 {
     api.UserID = QStringLiteral("before");
     api.UserPassword = QStringLiteral("wrong");
-    EXPECT_FALSE(api.GetUserInfo());  // the server answers 404
+    EXPECT_FALSE(api.GetUserInfo()); // the server answers 404
     EXPECT_EQ(api.UserID, "before");
 
-    TestServer::setWrongLoginMode(db, 200);  // "{}" instead
+    TestServer::setWrongLoginMode(db, 200); // "{}" instead
     EXPECT_TRUE(api.GetUserInfo());
     EXPECT_EQ(api.UserID, "");
 

@@ -49,7 +49,7 @@ TEST(CrmDataSet, SeekPriorAndBeforeFirstRow)
     ds.JSonParse(kTwoRows);
     ds.Seek(1);
     EXPECT_EQ(ds.AsString(1), "B");
-    ds.Seek(int(ds.RowsCount()));  // out of range: unchanged
+    ds.Seek(int(ds.RowsCount())); // out of range: unchanged
     EXPECT_EQ(ds.AsString(1), "B");
     ds.Seek(-1);
     EXPECT_TRUE(ds.Eof());
@@ -204,7 +204,7 @@ TEST(CrmDataSet, RepliesThatAreNotRowSetsReadEmptyAndFail)
     const char* cases[] = {
         "",
         "<html><body>500 Internal Server Error</body></html>\r\n",
-        R"({"rowsCount": 2, "header": [{"name":"id","type":"int"}], "data": [{"id":1},{"id")",  // truncated
+        R"({"rowsCount": 2, "header": [{"name":"id","type":"int"}], "data": [{"id":1},{"id")", // truncated
         R"([{"id":1}])",
         R"({"result":"ERROR","resultText":"You have an error in your SQL syntax"})",
         R"({"header":[{"name":"id","type":"int"}],"data":[{"id":1}]} trailing)",
@@ -397,7 +397,7 @@ TEST(CrmDataSet, ReplyBytesReadLikeTheirText)
                 EXPECT_EQ(bytes.IsNull(i), text.IsNull(i)) << i;
                 EXPECT_EQ(bytes.AsHumanString(i), text.AsHumanString(i)) << i;
                 views.append(bytes.AsStringView(i));
-                views.append(bytes.AsStringView(i));  // read twice: still one text
+                views.append(bytes.AsStringView(i)); // read twice: still one text
             }
             // Views of one row stay valid together until the cursor moves.
             for (int i = 0; i < text.FieldCount(); ++i) {

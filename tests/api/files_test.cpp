@@ -54,12 +54,12 @@ TEST(JsonWriter, EscapesEverythingOutsidePrintableAscii)
 TEST(DesktopSettings, WritesOneEscapedLineWithCrlf)
 {
     QTemporaryDir Dir;
-    const QString FileName = Dir.filePath("db/desktop settings");  // folder made on save
+    const QString FileName = Dir.filePath("db/desktop settings"); // folder made on save
     TDesktopSettings Settings;
     Settings.UpdateForm("crm_company", QRect(10, 20, 300, 200));
     Settings.UpdateForm(QString::fromUtf8("crm_čísla/nové"), QRect(-5, 0, 640, 480));
-    Settings.UpdateForm("crm_company", QRect(11, 21, 301, 201));  // updates, does not append
-    Settings.UpdateForm("crm_none", std::nullopt);                // no window: nothing
+    Settings.UpdateForm("crm_company", QRect(11, 21, 301, 201)); // updates, does not append
+    Settings.UpdateForm("crm_none", std::nullopt);               // no window: nothing
     ASSERT_EQ(Settings.Count(), 2);
 
     EXPECT_EQ(Settings.SaveToFile(FileName), "");
@@ -72,12 +72,12 @@ TEST(DesktopSettings, WritesOneEscapedLineWithCrlf)
     TDesktopSettings Read;
     Read.UpdateForm("crm_contact", QRect(1, 2, 3, 4));
     ASSERT_TRUE(Read.LoadFromFile(FileName));
-    ASSERT_EQ(Read.Count(), 3);  // appended to what was there
+    ASSERT_EQ(Read.Count(), 3); // appended to what was there
     EXPECT_EQ(Read.Item(0)->FormName, "crm_contact");
     const TFormPosition* Czech = Read.FindForm(QString::fromUtf8("crm_čísla/nové"));
     ASSERT_NE(Czech, nullptr);
     EXPECT_EQ(QRect(Czech->Left, Czech->Top, Czech->Width, Czech->Height), QRect(-5, 0, 640, 480));
-    EXPECT_EQ(Read.FindForm("Crm_Company"), nullptr);  // exact case
+    EXPECT_EQ(Read.FindForm("Crm_Company"), nullptr); // exact case
 }
 
 TEST(DesktopSettings, AnEmptyListLeavesOutFormsConfig)
@@ -101,7 +101,7 @@ TEST(DesktopSettings, DuplicatesStayAndTheFirstIsUsed)
     ASSERT_TRUE(Settings.LoadFromFile(FileName));
     ASSERT_EQ(Settings.Count(), 2);
     EXPECT_EQ(Settings.FindForm("f"), Settings.Item(0));
-    EXPECT_EQ(Settings.Item(0)->Width, 0);  // missing key
+    EXPECT_EQ(Settings.Item(0)->Width, 0); // missing key
     Settings.UpdateForm("f", QRect(5, 5, 5, 5));
     EXPECT_EQ(Settings.Item(0)->Left, 5);
     EXPECT_EQ(Settings.Item(1)->Left, 9);
@@ -146,7 +146,7 @@ TEST(FormCache, NamesIgnoreCaseAndHoldOneEntryEach)
     EXPECT_EQ(Cache.GetData("Crm_Company"), "{a}");
     EXPECT_EQ(Cache.GetItem("crm_company")->DataEx, "{b}");
     EXPECT_EQ(Cache.GetData("crm_contact"), "");
-    Cache.Delete("crm_contact");  // absent: nothing
+    Cache.Delete("crm_contact"); // absent: nothing
     EXPECT_EQ(Cache.Count(), 1);
     Cache.Delete("CRM_company");
     EXPECT_EQ(Cache.GetItem("crm_company"), nullptr);
@@ -172,4 +172,4 @@ TEST(LocalFolders, AreCreatedUnderTheProductFolderAndStayInside)
     EXPECT_TRUE(QDir::cleanPath(Api.AppDBPath("../x")).startsWith(QDir::cleanPath(Data + "USER DATA/")));
 }
 
-}  // namespace
+} // namespace

@@ -35,7 +35,7 @@ TEST(Translations, LookupIgnoresCaseAndMissesShowTheSource)
     Session S;
     S.ClearLog();
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), QString::fromUtf8("Uložiť"));
-    S.Api.SetActiveLanguageID(1);  // already active: no load
+    S.Api.SetActiveLanguageID(1); // already active: no load
     EXPECT_EQ(S.RequestCount(), 0);
 
     S.Api.SetActiveLanguageID(5);
@@ -47,7 +47,7 @@ TEST(Translations, LookupIgnoresCaseAndMissesShowTheSource)
     EXPECT_EQ(TranslateText("Firmy"), "Companies");
 
     S.Api.SetActiveLanguageID(5);
-    EXPECT_EQ(S.RequestCount(), 1);  // the same language does not reload
+    EXPECT_EQ(S.RequestCount(), 1); // the same language does not reload
     S.Api.SetActiveLanguageID(2);
     EXPECT_EQ(S.RequestCount(), 2);
     EXPECT_EQ(S.Api.GetText(QString::fromUtf8("Uložiť")), "Uložit");
@@ -65,9 +65,9 @@ TEST(Translations, TheSourceLanguageAnswersEnglishSourceTextsFromItsRows)
 {
     Session S;
     TestServer::query(S.Db, QString::fromUtf8(
-        "INSERT INTO crm_lang_text (language_id, s, t) VALUES (1, 'Close', 'Zavrieť')"));
+                                "INSERT INTO crm_lang_text (language_id, s, t) VALUES (1, 'Close', 'Zavrieť')"));
     TestServer::query(S.Db, QString::fromUtf8(
-        "UPDATE crm_lang_text SET t = 'Spojenie nadviazané.' WHERE language_id = 1 AND s = 'Session up.'"));
+                                "UPDATE crm_lang_text SET t = 'Spojenie nadviazané.' WHERE language_id = 1 AND s = 'Session up.'"));
     struct Seen {
         QString Text, Shown;
         bool Answered;
@@ -134,7 +134,7 @@ TEST(Translations, TheLoginsOwnTextsAreTheDemosRowsInEveryLanguage)
             EXPECT_EQ(Rows.first().toObject().value(QStringLiteral("t")).toString(), Own) << Source.toStdString();
         }
     }
-    EXPECT_TRUE(BuiltInLoginText(5, Sources.first()).isNull());  // English shows the source
+    EXPECT_TRUE(BuiltInLoginText(5, Sources.first()).isNull()); // English shows the source
 }
 
 // The demo has rows for texts that differ in case only: the form designer's
@@ -198,7 +198,7 @@ TEST(Rights, TheListIsReloadedOnlyAfterFortyFiveWholeMinutes)
 {
     Session S;
     S.ClearLog();
-    EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));  // the first test loads
+    EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit")); // the first test loads
     EXPECT_EQ(S.RequestCount(), 1);
     EXPECT_TRUE(S.Api.ACLLoaded());
 
@@ -207,7 +207,7 @@ TEST(Rights, TheListIsReloadedOnlyAfterFortyFiveWholeMinutes)
     S.Now = S.Now.addSecs(45 * 60 + 59);
     EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));
     EXPECT_EQ(S.RequestCount(), 1);
-    S.Now = S.Now.addSecs(1);  // 46 whole minutes
+    S.Now = S.Now.addSecs(1); // 46 whole minutes
     EXPECT_TRUE(S.Api.ACLHaveAccess("product.edit"));
     EXPECT_EQ(S.RequestCount(), 2);
 }
@@ -216,12 +216,12 @@ TEST(Rights, FailClosedBeforeTheFirstLoadAndKeepTheListOnAFailedReload)
 {
     Session S;
     S.Fail(true);
-    EXPECT_FALSE(S.Api.ACLHaveAccess("company.view"));  // never loaded: denied
+    EXPECT_FALSE(S.Api.ACLHaveAccess("company.view")); // never loaded: denied
     S.Fail(false);
     EXPECT_FALSE(S.Api.ACLHaveAccess("company.view"));
     EXPECT_FALSE(S.Api.ACLLoaded());
 
-    EXPECT_TRUE(S.Api.ACLHaveAccess("company.view"));  // the server answers again
+    EXPECT_TRUE(S.Api.ACLHaveAccess("company.view")); // the server answers again
     EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));
 
     // A failed reload keeps the old list and is not taken as fresh.
@@ -230,7 +230,7 @@ TEST(Rights, FailClosedBeforeTheFirstLoadAndKeepTheListOnAFailedReload)
     S.ClearLog();
     EXPECT_FALSE(S.Api.ACLHaveAccess("product.edit"));
     EXPECT_TRUE(S.Api.ACLHaveAccess("company.view"));
-    EXPECT_EQ(S.RequestCount(), 2);  // asked again on the next test
+    EXPECT_EQ(S.RequestCount(), 2); // asked again on the next test
 }
 
 TEST(Rights, FormNamesMapToRecordTypes)
@@ -246,4 +246,4 @@ TEST(Rights, FormNamesMapToRecordTypes)
         EXPECT_EQ(TCrmApi::FormToRecordType(C.Form), C.Type) << C.Form;
 }
 
-}  // namespace
+} // namespace

@@ -90,7 +90,7 @@ TEST_F(RequestRunnerServer, ALaterReadReplacesARunningOneAndCancelDropsTheAnswer
     // its worker ends long before the answer would have come.
     TestServer::setFault(db, lateOn(QStringLiteral("querysql/"), 60000));
     runner.Read([] { return companyName(Company); }, [&](QString&) { answers << QStringLiteral("old"); });
-    QTest::qWait(300);  // the first request is on its way
+    QTest::qWait(300); // the first request is on its way
     runner.Read([] { return QStringLiteral("new"); }, [&](QString& a) { answers << a; });
     ASSERT_TRUE(waitIdle(runner));
     EXPECT_EQ(answers, QStringList{QStringLiteral("new")});

@@ -76,7 +76,7 @@ TEST(DbTextToDateTime, ReadsServerDateTimesAndRejectsMalformedOnes)
     for (const char* bad : {"0000-00-00 00:00:00", "2019-07-01", "2019-07-01 25:00:00",
                             "2019-07-01 08:61:00", "2019-07-01 08:05", "2019-07-01Tab:cd:ef"})
         EXPECT_FALSE(DbTextToDateTime(bad).isValid()) << bad;
-    EXPECT_TRUE(DbTextToDateTime("12.3.").isValid());  // short: now
+    EXPECT_TRUE(DbTextToDateTime("12.3.").isValid()); // short: now
 }
 
 TEST(DbTextToFloatDef, DotDecimalWithBlankThousands)

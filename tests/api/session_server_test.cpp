@@ -71,7 +71,7 @@ TEST_F(ApiServerTest, AJobKeepsTheSessionItStartedWithWhileTheLiveOneChanges)
     int workerRequests = 0;
     for (const LoggedRequest& r : TestServer::requests(db)) {
         if (queryOf(r).contains("crm_lang_text"))
-            continue;  // the GUI thread's load of the other language
+            continue; // the GUI thread's load of the other language
         ++workerRequests;
         EXPECT_EQ(QString(r.headers.value("authorization")), "Basic " + QByteArray("admin:admin").toBase64())
             << queryOf(r).toStdString();

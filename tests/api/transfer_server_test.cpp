@@ -108,7 +108,7 @@ TEST_F(ApiServerTest, TrickleEndsAtTheLowSpeedLimit)
 {
     Fault f = hostileOn(QStringLiteral("querysql/"));
     f.streamBytes = 1 << 20;
-    f.trickleMs = 100;  // ten bytes a second, every second: never idle
+    f.trickleMs = 100; // ten bytes a second, every second: never idle
     TestServer::setFault(db, f);
     THttpClient http;
     api.SetupHttp(http);
@@ -125,8 +125,8 @@ TEST_F(ApiServerTest, EveryWayOfCancellingEndsARunningRequestPromptly)
 {
     struct Case {
         const char* name;
-        std::function<void(THttpClient&, std::atomic<bool>&)> arm;  // on the requesting thread
-        std::function<void(std::atomic<bool>&)> cancel;               // from another thread
+        std::function<void(THttpClient&, std::atomic<bool>&)> arm; // on the requesting thread
+        std::function<void(std::atomic<bool>&)> cancel;            // from another thread
     } cases[] = {
         {"the client's flag", [](THttpClient& h, std::atomic<bool>& f) { h.CancelFlag = &f; },
          [](std::atomic<bool>& f) { f = true; }},

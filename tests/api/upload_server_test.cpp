@@ -108,7 +108,7 @@ TEST(Uploads, ImagesOtherThanPngGoAsJpeg)
     ASSERT_TRUE(S.Api.UploadProductImage("p", MakeFile(Dir, "photo.jpeg", "\xFF\xD8"), Reply));
     const QJsonArray Rows = TestServer::query(S.Db, "SELECT file_name, content_type FROM test_uploads ORDER BY id");
     ASSERT_EQ(Rows.size(), 2);
-    EXPECT_EQ(Rows[0].toObject().value("file_name").toString(), "photo.gif");  // no local folders
+    EXPECT_EQ(Rows[0].toObject().value("file_name").toString(), "photo.gif"); // no local folders
     EXPECT_EQ(Rows[0].toObject().value("content_type").toString(), "image/jpeg");
     EXPECT_EQ(Rows[1].toObject().value("content_type").toString(), "image/jpeg");
 }
@@ -150,7 +150,7 @@ TEST(Uploads, NothingIsSentWithoutAFileOrAnID)
     QStringList Reply{"untouched"};
     EXPECT_FALSE(S.Api.UploadProductImage("p", Dir.filePath("missing.png"), Reply));
     EXPECT_FALSE(S.Api.UploadDocument("p", Dir.filePath("missing.pdf"), Reply));
-    EXPECT_FALSE(S.Api.UploadDocument("p", Dir.path(), Reply));  // a folder is no file
+    EXPECT_FALSE(S.Api.UploadDocument("p", Dir.path(), Reply)); // a folder is no file
     EXPECT_FALSE(S.Api.SaveToWeb("product", ""));
     EXPECT_EQ(S.Requests().size(), 0);
     EXPECT_EQ(Reply, QStringList{"untouched"});
@@ -164,7 +164,7 @@ TEST(Uploads, OnlyASuccessfulAnswerCountsAsSent)
     QStringList Reply;
     S.Fail("uploaddocs", 500);
     EXPECT_FALSE(S.Api.UploadDocument("", Path, Reply));
-    EXPECT_EQ(Reply, QStringList{"Internal Server Error"});  // the answer is still handed over
+    EXPECT_EQ(Reply, QStringList{"Internal Server Error"}); // the answer is still handed over
     S.Fail("uploadproductimage", 0, true);
     Reply = QStringList{"untouched"};
     EXPECT_FALSE(S.Api.UploadProductImage("p", MakeFile(Dir, "b.png", "png"), Reply));
@@ -193,4 +193,4 @@ TEST(WebPublishing, SendsTypeAndIDInTheCodePage)
     EXPECT_EQ(Stored.value("record_id").toString(), "P-1");
 }
 
-}  // namespace
+} // namespace

@@ -30,9 +30,9 @@ TEST(URLCreate, TransliteratesAndCleansAsATable)
         {"a.b,c(d)e_f#g/h", true, "a-b-c-d-e-f-g-h"},
         {"say \"hi\" it's", true, "say-hi-its"},
         {"A&B+C:D\\E", true, "a&b+c:d\\e"},
-        {"€ 100", true, "100"},          // a sign without ASCII counterpart goes
-        {"日本 text", true, "text"},     // outside the code page: dropped
-        {"x – y", true, "x-y"},           // a dash becomes a "-"
+        {"€ 100", true, "100"},      // a sign without ASCII counterpart goes
+        {"日本 text", true, "text"}, // outside the code page: dropped
+        {"x – y", true, "x-y"},      // a dash becomes a "-"
         {"", true, ""},
         {"---", true, ""},
     };
@@ -41,4 +41,4 @@ TEST(URLCreate, TransliteratesAndCleansAsATable)
             << C.Value << " / " << C.Trim;
 }
 
-}  // namespace
+} // namespace

@@ -28,23 +28,23 @@ const QString Company1 = QStringLiteral("C0000000-0000-4000-8000-000000000001");
 void AddJulyWeek(const ServerSession& S)
 {
     S.Sql(QStringLiteral(
-        "INSERT INTO crm_activity (id, type_id, subject, body, company_id, owner_id, status_id, place, start_date, end_date, "
-        "start_time, end_time, created_date) VALUES "
-        "('J1', 'activity_type_meeting_id', 'Zmluva', 'Podpis', '%1', '%2', 'activity_status_canceled_id', 'Trnava', "
-        "'2019-07-02', '2019-07-02', '10:00', '11:00', '2019-06-20 10:00:00'),"
-        "('J2', 'activity_type_event_id', 'Školenie', 'Sála', NULL, '%2', 'activity_status_planned_id', NULL, "
-        "'2019-07-03', '2019-07-03', '13:00', '14:30', '2019-07-01 09:00:00'),"
-        "('J3', 'activity_type_call_id', 'Telefonát', NULL, NULL, '%2', NULL, NULL, "
-        "'2019-07-03', '2019-07-03', '15:00', '15:30', '2019-06-20 10:00:00'),"
-        "('J4', 'activity_type_task_id', 'Úloha novaka', NULL, NULL, '%3', NULL, NULL, "
-        "'2019-07-04', '2019-07-04', '08:00', '09:00', '2019-06-20 10:00:00'),"
-        "('J5', 'activity_type_task_id', 'Úloha na presun', NULL, NULL, '%2', NULL, NULL, "
-        "'2019-07-20', '2019-07-20', '08:00', '09:00', '2019-06-20 10:00:00')")
+              "INSERT INTO crm_activity (id, type_id, subject, body, company_id, owner_id, status_id, place, start_date, end_date, "
+              "start_time, end_time, created_date) VALUES "
+              "('J1', 'activity_type_meeting_id', 'Zmluva', 'Podpis', '%1', '%2', 'activity_status_canceled_id', 'Trnava', "
+              "'2019-07-02', '2019-07-02', '10:00', '11:00', '2019-06-20 10:00:00'),"
+              "('J2', 'activity_type_event_id', 'Školenie', 'Sála', NULL, '%2', 'activity_status_planned_id', NULL, "
+              "'2019-07-03', '2019-07-03', '13:00', '14:30', '2019-07-01 09:00:00'),"
+              "('J3', 'activity_type_call_id', 'Telefonát', NULL, NULL, '%2', NULL, NULL, "
+              "'2019-07-03', '2019-07-03', '15:00', '15:30', '2019-06-20 10:00:00'),"
+              "('J4', 'activity_type_task_id', 'Úloha novaka', NULL, NULL, '%3', NULL, NULL, "
+              "'2019-07-04', '2019-07-04', '08:00', '09:00', '2019-06-20 10:00:00'),"
+              "('J5', 'activity_type_task_id', 'Úloha na presun', NULL, NULL, '%2', NULL, NULL, "
+              "'2019-07-20', '2019-07-20', '08:00', '09:00', '2019-06-20 10:00:00')")
               .arg(Company1, Admin, Novak));
     S.Sql(QStringLiteral(
-        "INSERT INTO crm_user_vacation (id, user_id, date_from, date_to, work_days, status_id, type_id) VALUES "
-        "('JV1', '%1', '2019-07-04', '2019-07-04', 1, 'vacation_status_approved_id', 'vacation_type_holiday_id'),"
-        "('JV2', '%2', '2019-06-28', '2019-07-10', 8, 'vacation_status_requested_id', 'vacation_type_business_trip_id')")
+              "INSERT INTO crm_user_vacation (id, user_id, date_from, date_to, work_days, status_id, type_id) VALUES "
+              "('JV1', '%1', '2019-07-04', '2019-07-04', 1, 'vacation_status_approved_id', 'vacation_type_holiday_id'),"
+              "('JV2', '%2', '2019-06-28', '2019-07-10', 8, 'vacation_status_requested_id', 'vacation_type_business_trip_id')")
               .arg(Novak, QStringLiteral("A0000000-0000-4000-8000-000000000003")));
     // Wednesday has no row; Thursday is a holiday.
     S.Sql(QStringLiteral("INSERT INTO sys_calendar_day (dd, is_business) VALUES ('2019-07-01', 1), ('2019-07-02', 1), "
@@ -100,7 +100,7 @@ struct CalendarSession {
     }
     void DragItem(TCalendarItem* Item, QPoint By)
     {
-        Form->WeekCalendar->viewport()->grab();  // lays the boxes out on screen
+        Form->WeekCalendar->viewport()->grab(); // lays the boxes out on screen
         const QPoint c = Item->ScreenRec.center();
         Mouse(QEvent::MouseMove, c, Qt::NoButton, Qt::NoButton);
         Mouse(QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
@@ -259,7 +259,7 @@ TEST(CalendarForm, LongActivityIsShownOnEveryDayAndMovedWhole)
     const TWeekCalendarLayout& L = c.Form->WeekCalendar->Layout();
     EXPECT_EQ(item->ColIndex, 2);
     auto piecesOf = [&](const TCalendarItem* Item) {
-        c.Form->WeekCalendar->Layout();  // laid out when read
+        c.Form->WeekCalendar->Layout(); // laid out when read
         QList<int> cols;
         for (int i = 0; i < L.PieceCount(); ++i)
             if (L.Piece(i)->Owner == Item)
@@ -399,7 +399,7 @@ TEST(CalendarForm, CompanyDropMakesAMeetingAndTaskDropMovesTheTask)
     ASSERT_FALSE(company.isEmpty());
     c.Form->WeekCalendar->ScrollToRow(16);
     EXPECT_TRUE(c.Form->AcceptGridRows(grid->Tree(), nullptr));
-    c.DragOver(c.CellPos(1, 18));  // Tuesday 09:00
+    c.DragOver(c.CellPos(1, 18)); // Tuesday 09:00
     c.Form->DropOnCalendar(grid->Tree());
     ASSERT_TRUE(WaitForRequests(c.Form));
     const auto row = c.S.Row(QStringLiteral("SELECT a.type_id, a.start_date, a.start_time, a.end_date, a.end_time, a.owner_id, "
@@ -463,7 +463,7 @@ TEST(CalendarForm, ItsOwnWritesNeedTheActivityRights)
         for (const QJsonValue& v : c.S.S.Sql(QStringLiteral(
                  "SELECT id, start_date, start_time, end_time FROM crm_activity WHERE start_date >= '2019-07-01' ORDER BY id")))
             r << v.toObject()["id"].toString() + u' ' + v.toObject()["start_date"].toString() + u' '
-                    + v.toObject()["start_time"].toString() + u' ' + v.toObject()["end_time"].toString();
+                     + v.toObject()["start_time"].toString() + u' ' + v.toObject()["end_time"].toString();
         return r;
     };
     const QStringList Before = Week();
@@ -593,9 +593,9 @@ TEST(CalendarForm, DemoOpensTheCurrentWeek)
     EXPECT_TRUE(find("Reklamácia monitora") && find("Reklamácia monitora")->DecorationColor.isValid());
     EXPECT_TRUE(find("Inventúra skladu"));
     EXPECT_FALSE(find("Telefonát o faktúre"));
-    EXPECT_FALSE(find("Obhliadka pobočky"));  // novak's, not chosen
+    EXPECT_FALSE(find("Obhliadka pobočky")); // novak's, not chosen
     EXPECT_TRUE(find("JN : Dovolenka"));
-    EXPECT_EQ(cal->ColumnColor(2).name(), "#ffdff5");  // the Wednesday holiday
+    EXPECT_EQ(cal->ColumnColor(2).name(), "#ffdff5"); // the Wednesday holiday
 }
 
 } // namespace

@@ -29,7 +29,7 @@ TCalendarItem* Add(TWeekCalendarLayout& L, QDateTime Start, QDateTime End, bool 
 
 struct Case {
     const char* Name;
-    int Width, Height;  // client size
+    int Width, Height; // client size
     std::function<void(TWeekCalendarLayout&)> Fill;
     std::function<void(const TWeekCalendarLayout&)> Check;
 };
@@ -166,10 +166,10 @@ TEST(WeekCalendarLayout, Cases)
         {"an item crossing midnight is drawn on every day it covers", 800, 600,
          [](TWeekCalendarLayout& L) {
              Add(L, At(1, 22), At(2, 1));
-             Add(L, At(3, 23), At(4, 0));   // ends at midnight: nothing of Friday
-             Add(L, At(-1, 20), At(1, 8));  // begun before the week
-             Add(L, At(4, 21), At(6, 9));   // runs past the last day
-             Add(L, At(2, 0, 30), At(2, 2));  // beside the first one's Wednesday
+             Add(L, At(3, 23), At(4, 0));    // ends at midnight: nothing of Friday
+             Add(L, At(-1, 20), At(1, 8));   // begun before the week
+             Add(L, At(4, 21), At(6, 9));    // runs past the last day
+             Add(L, At(2, 0, 30), At(2, 2)); // beside the first one's Wednesday
          },
          [](const TWeekCalendarLayout& L) {
              const int ch = L.Cache().CellHeight;
@@ -203,9 +203,9 @@ TEST(WeekCalendarLayout, Cases)
         {"positions: the minutes' share halves to even (cell 25)", 800, 564, nullptr,
          [](const TWeekCalendarLayout& L) {
              ASSERT_EQ(L.Cache().CellHeight, 25);
-             EXPECT_EQ(L.DateTimeToPosition(At(0, 0, 3)), 2);    // 2.5
-             EXPECT_EQ(L.DateTimeToPosition(At(0, 0, 9)), 8);    // 7.5
-             EXPECT_EQ(L.DateTimeToPosition(At(0, 10, 15)), 512);  // 500 + 12.5
+             EXPECT_EQ(L.DateTimeToPosition(At(0, 0, 3)), 2);     // 2.5
+             EXPECT_EQ(L.DateTimeToPosition(At(0, 0, 9)), 8);     // 7.5
+             EXPECT_EQ(L.DateTimeToPosition(At(0, 10, 15)), 512); // 500 + 12.5
              EXPECT_EQ(L.DateTimeToPosition(QDateTime(Monday.date(), QTime(1, 0, 59))), 50);
          }},
         {"positions: row <-> time round trips", 800, 600, nullptr,
@@ -224,7 +224,7 @@ TEST(WeekCalendarLayout, Cases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TWeekCalendarLayout L;
-        L.SetStartDate(At(0, 10));  // keeps the date only
+        L.SetStartDate(At(0, 10)); // keeps the date only
         L.SetEndDate(At(5, 0));
         if (c.Fill)
             c.Fill(L);
@@ -244,7 +244,7 @@ TEST(WeekCalendarLayout, RelayoutOfOneMovedItemEqualsAWholeLayout)
         for (int i = 0; i < 150; ++i) {
             const int day = i % 7 - 1;
             const int minute = 7 * 60 + (i * 37) % (11 * 60) / 15 * 15;
-            const int from = i % 10 == 9 ? minute - (i - 1) * 37 % 15 : minute;  // every 10th repeats a time
+            const int from = i % 10 == 9 ? minute - (i - 1) * 37 % 15 : minute; // every 10th repeats a time
             Add(L, At(day, 0).addSecs(from * 60), At(day, 0).addSecs((from + 15 * (1 + i % 6)) * 60));
         }
         Add(L, At(0, 0), At(2, 0), true);

@@ -202,7 +202,7 @@ TEST_F(WeekCalendarTest, DayShiftStaysWithinTheShownDays)
     Cal.ScrollToRow(16);
     Grab();
     const QPoint c = item->ScreenRec.center();
-    Drag(c, QPoint(2, c.y()));  // over the side bar
+    Drag(c, QPoint(2, c.y())); // over the side bar
     EXPECT_EQ(item->StartDate, At(0, 10));
     Grab();
     Drag(item->ScreenRec.center(), QPoint(Cal.viewport()->width() + 400, item->ScreenRec.center().y()));
@@ -215,7 +215,7 @@ TEST_F(WeekCalendarTest, DayShiftStaysWithinTheShownDays)
 // floors change with every step, and returns to where it started.
 TEST_F(WeekCalendarTest, PartRepaintsLeaveNothingStale)
 {
-    Cal.Now = [] { return QDateTime(QDate(2019, 7, 2), QTime(10, 10)); };  // the line runs through the crowd
+    Cal.Now = [] { return QDateTime(QDate(2019, 7, 2), QTime(10, 10)); }; // the line runs through the crowd
     Cal.SetColumnColor(2, QColor(0xFF, 0xDF, 0xF5));
     for (int i = 0; i < 16; ++i) {
         const QDateTime start = At(1 + i % 2, 9 + i % 4, (i * 15) % 60);
@@ -340,7 +340,7 @@ TEST_F(WeekCalendarTest, ItemsAreDrawnWithCornerAndHiddenItemsStillHit)
     const QImage img = Grab();
     const QRect r = late->ScreenRec;
     EXPECT_EQ(Hex(Pixel(img, r.right() - 1, r.top() + 1)), "#c10006");
-    EXPECT_EQ(Hex(Pixel(img, r.left() + 2, r.top() + 5)), "#058dc7");  // colour bar
+    EXPECT_EQ(Hex(Pixel(img, r.left() + 2, r.top() + 5)), "#058dc7"); // colour bar
     EXPECT_EQ(Hex(Pixel(img, r.left() + 6, r.bottom() - 4)), Hex(QColor(0x82, 0xC6, 0xE3)));
     EXPECT_FALSE(hidden->ScreenRec.isNull());
     EXPECT_EQ(Hex(Pixel(img, hidden->ScreenRec.left() + 2, hidden->ScreenRec.top() + 5)), "#ffffff");
@@ -392,7 +392,7 @@ TEST_F(WeekCalendarTest, DropTargetInTheGridAndInTheHeader)
     QImage img = Grab();
     EXPECT_EQ(Hex(Pixel(img, r.right() - 2, r.bottom() - 2)), "#d3e5fb");
 
-    const QPoint cell(65 + 2 * Cw() + 10, Th() + 2 * Ch() + 3);  // row 18 with 16 rows scrolled
+    const QPoint cell(65 + 2 * Cw() + 10, Th() + 2 * Ch() + 3); // row 18 with 16 rows scrolled
     QDragMoveEvent move(cell, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Cal.viewport(), &move);
     r = Cal.DropTargetRect(&text);

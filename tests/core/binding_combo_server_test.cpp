@@ -36,7 +36,7 @@ struct ComboForm {
     {
         EXPECT_TRUE(Lists.LoadList());
         Combo = new TCrmComboBox(&W);
-        Combo->SetStyle(csOwnerDrawFixed);  // as record forms make it
+        Combo->SetStyle(csOwnerDrawFixed); // as record forms make it
         Combo->CrmDataField = QStringLiteral("status_id");
         Combo->SetCrmShowNull(showNull);
         Combo->SetCrmSelectorName(QString::fromUtf8(list));
@@ -52,7 +52,7 @@ TEST(ComboServer, StoredIdSelectsItsRowAndAnUnknownOneIsKept)
     ServerSession S;
     struct Case {
         bool showNull;
-        const char* stored;  // JSON value of the column
+        const char* stored; // JSON value of the column
         int index;
         const char* text;
         const char* insert;
@@ -124,7 +124,7 @@ TEST(ComboServer, WritingTheDataValueSelectsByID)
         EXPECT_EQ(f->Combo->currentIndex(), 3 + offset);
         EXPECT_EQ(f->Combo->CrmDataValue(), QStringLiteral("CS4"));
         f->Combo->SetCrmDataValue(QStringLiteral("nope"));
-        EXPECT_EQ(f->Combo->currentIndex(), offset ? 0 : -1);  // the null row, or nothing
+        EXPECT_EQ(f->Combo->currentIndex(), offset ? 0 : -1); // the null row, or nothing
         EXPECT_EQ(f->Combo->CrmDataValue(), QString());
         EXPECT_EQ(f->Combo->RawDataValue, QStringLiteral("nope"));
     }
@@ -222,7 +222,7 @@ TEST(ComboServer, ReloadRefillsAndListsMayGoFirst)
         TCrmMultiSelector lists;
         ASSERT_TRUE(lists.LoadList());
         f.Combo->SetCrmMultiSelector(&lists);
-        EXPECT_EQ(f.Combo->count(), 5);  // the null row and four values (CS2 is gone)
+        EXPECT_EQ(f.Combo->count(), 5); // the null row and four values (CS2 is gone)
     }
     EXPECT_EQ(f.Combo->CrmMultiSelector(), nullptr);
     EXPECT_EQ(f.Combo->count(), 0);

@@ -212,7 +212,7 @@ TEST(BindingServer, CompanyWithEveryKindIsInsertedReadAndUpdated)
     h.Open(id);
     EXPECT_EQ(h.Name->Text(), QString::fromUtf8("Nová"));
     EXPECT_EQ(h.Founded->Text(), QString());
-    EXPECT_EQ(h.Status->currentIndex(), 0);  // the null row
+    EXPECT_EQ(h.Status->currentIndex(), 0); // the null row
     EXPECT_FALSE(h.Vip->Checked());
 }
 
@@ -288,7 +288,7 @@ TEST(BindingServer, SearchConditionsRunOnTheServer)
     struct Case {
         const char* name;
         const char* founded;
-        const char* expectedId;  // among the results
+        const char* expectedId; // among the results
     } cases[] = {
         {"\"U D\xC3\xB3mu\"", "", "C0000000-0000-4000-8000-000000000901"},
         {"O'Brien", "", "C0000000-0000-4000-8000-000000000902"},
@@ -352,7 +352,7 @@ TEST(BindingServer, AutoIncrementKeyComesFromTheServer)
     active->SetChecked(true);
     ASSERT_TRUE(data.Save()) << messages.join("; ").toStdString();
     const QString id = data.ID();
-    EXPECT_EQ(id, QStringLiteral("4"));  // after the three demo branches
+    EXPECT_EQ(id, QStringLiteral("4")); // after the three demo branches
     EXPECT_EQ(DbRow(S, QStringLiteral("SELECT name, employees, revenue, opened, company_id, is_active "
                                       "FROM crm_branch WHERE id = %1").arg(id)),
               (QMap<QString, QString>{{"name", QString::fromUtf8("Pobočka Nitra")}, {"employees", "7"},
@@ -420,13 +420,13 @@ TEST(BindingServer, MasterSavesThenItsDetails)
     EXPECT_EQ(S.Sql(QStringLiteral("SELECT name FROM crm_branch WHERE company_id = '%1'").arg(master.ID())).size(), 1);
 
     // A detail whose write fails makes the whole save fail, after the master's.
-    branch->SetText(QString());  // NULL into a NOT NULL column
+    branch->SetText(QString()); // NULL into a NOT NULL column
     name->SetText(QStringLiteral("Master 2"));
     log.clear();
     EXPECT_FALSE(master.Save());
     EXPECT_TRUE(log.contains("detail: Can't save form"));
     EXPECT_TRUE(detail.IsChanged());
-    EXPECT_TRUE(master.IsChanged());  // asks its details
+    EXPECT_TRUE(master.IsChanged()); // asks its details
 }
 
 TEST(BindingServer, LookupShowsTheTextOfTheIdItIsGiven)
@@ -508,7 +508,7 @@ TEST(BindingServer, StatementShapesAndPlaceholders)
     S.ClearLog();
     data.Open();
     EXPECT_EQ(name->Text(), QStringLiteral("B"));
-    EXPECT_FALSE(data.IsLocked);  // "1 " is not "1"
+    EXPECT_FALSE(data.IsLocked); // "1 " is not "1"
     ASSERT_EQ(S.Queries().size(), 1);
     EXPECT_EQ(S.Queries().first().count(data.ID()), 3);
 
@@ -545,10 +545,10 @@ TEST(BindingServer, FailedWriteIsReadBackAndKeepsTheUsersValues)
     const QString before = DbRow(S, CompanySql(kHolding)).value("name");
     struct Case {
         const char* what;
-        std::optional<Fault> fault;  // none: the server rejects the statement itself
-        bool saved;                  // the read-back shows the write was done
-        QString message;             // empty: none
-        bool changed;                // what IsChanged says afterwards
+        std::optional<Fault> fault; // none: the server rejects the statement itself
+        bool saved;                 // the read-back shows the write was done
+        QString message;            // empty: none
+        bool changed;               // what IsChanged says afterwards
     } cases[] = {
         {"rejected by MariaDB", std::nullopt, false, QStringLiteral("Can't save form"), true},
         // Dropped before the statement ran: the server holds the old values.
@@ -692,7 +692,7 @@ TEST(BindingServer, UncertainInsertIsLookedUpBeforeTheNextSave)
     struct Case {
         const char* what;
         Fault insertFault;
-        bool stored;  // the server ran the INSERT
+        bool stored; // the server ran the INSERT
     } cases[] = {
         {"stored, answer garbled", faultOn("execsql/", 500, "<html>oops</html>"), true},
         {"not stored, connection dropped", dropOn("execsql/"), false},
@@ -705,7 +705,7 @@ TEST(BindingServer, UncertainInsertIsLookedUpBeforeTheNextSave)
         f.Name->SetText(QStringLiteral("Neistá %1").arg(c.stored));
         const QString guid = f.Data.ID();
         S.setFault(c.insertFault);
-        S.setFault(dropOn("querysql/"));  // the read-back gets no answer
+        S.setFault(dropOn("querysql/")); // the read-back gets no answer
         EXPECT_FALSE(f.Data.Save());
         EXPECT_EQ(f.Messages, QStringList{"Can't save form"});
         EXPECT_TRUE(f.Data.InsertUncertain());

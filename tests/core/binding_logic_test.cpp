@@ -30,7 +30,7 @@ struct Form {
     QWidget Window;
     TCrmData Data{&Window};
     QStringList Messages;
-    QStringList Log;  // events in the order they were raised
+    QStringList Log; // events in the order they were raised
 
     Form()
     {
@@ -57,8 +57,8 @@ TEST(BindingFragments, JoinedInControlOrderSkippingEmptyOnes)
     Form f;
     f.Data.IDFieldName = QStringLiteral("id");
     f.Edit("eName", "name")->SetText(QStringLiteral("A \"q\""));
-    f.Edit("eId", "id")->SetText(QStringLiteral("7"));          // no insert part
-    f.Edit("eNone", QString())->SetText(QStringLiteral("x"));   // no part at all
+    f.Edit("eId", "id")->SetText(QStringLiteral("7"));        // no insert part
+    f.Edit("eNone", QString())->SetText(QStringLiteral("x")); // no part at all
     auto* memo = new TCrmMemo(&f.Window);
     memo->CrmDataField = QStringLiteral("note");
     memo->SetCrmDataSource(&f.Data);
@@ -164,21 +164,21 @@ TEST(BindingFill, ControlsReadTheirColumns)
                  "null_flag":null}]})"));
     f.Data.FillControls(ds.get(), false);
 
-    EXPECT_EQ(date->Text(), QStringLiteral("5.3.2019"));  // as leaving the edit would show it
-    EXPECT_EQ(zero->Text(), QString());  // the zero date reads as empty
+    EXPECT_EQ(date->Text(), QStringLiteral("5.3.2019")); // as leaving the edit would show it
+    EXPECT_EQ(zero->Text(), QString());                  // the zero date reads as empty
     EXPECT_EQ(stamp->Text(), QStringLiteral("2.1.2020 10:20:30"));
     EXPECT_EQ(money->Text(), QStringLiteral("1 234.50"));
-    EXPECT_EQ(text->Text(), QStringLiteral("n/a"));  // shown as stored, not as 0
+    EXPECT_EQ(text->Text(), QStringLiteral("n/a")); // shown as stored, not as 0
     EXPECT_EQ(time->Text(), QStringLiteral("09:30"));
     EXPECT_EQ(nul->Text(), QString());
     EXPECT_EQ(lookup->Text(), QStringLiteral("Holding \"A\""));
     EXPECT_EQ(lookup->CrmDataValue(), QStringLiteral("C1"));
-    EXPECT_EQ(modified, 0);  // reading a row is no modification
+    EXPECT_EQ(modified, 0); // reading a row is no modification
     EXPECT_EQ(memo->toPlainText(), QString());
     EXPECT_TRUE(boxes[0]->Checked());
     EXPECT_FALSE(boxes[1]->Checked());
     EXPECT_FALSE(boxes[2]->Checked());
-    EXPECT_FALSE(boxes[3]->Checked());  // a missing column is no "yes"
+    EXPECT_FALSE(boxes[3]->Checked()); // a missing column is no "yes"
     EXPECT_FALSE(f.Data.IsChanged());
 
     // The date-time in a date edit keeps its date and time when saved.
@@ -228,7 +228,7 @@ TEST(BindingValues, ByNameWithoutRegardToCase)
     EXPECT_EQ(f.Data.GetDataValue(QStringLiteral("eName")), QStringLiteral("42"));
     EXPECT_EQ(modified, 1);
     EXPECT_EQ(f.Data.GetValue(QStringLiteral("nobody")), QString());
-    f.Data.SetValue(QStringLiteral("nobody"), QStringLiteral("y"));  // nothing happens
+    f.Data.SetValue(QStringLiteral("nobody"), QStringLiteral("y")); // nothing happens
 }
 
 TEST(BindingNavigation, MovesOnlyWhenThereIsSomewhereToGo)
@@ -240,13 +240,13 @@ TEST(BindingNavigation, MovesOnlyWhenThereIsSomewhereToGo)
     ASSERT_EQ(f.Data.IDPosition(), 2);
     EXPECT_EQ(f.Data.ID(), QStringLiteral("12"));
 
-    f.Data.Next();  // at the last: nothing
+    f.Data.Next(); // at the last: nothing
     f.Data.Last();
     EXPECT_TRUE(f.Log.isEmpty());
     f.Data.First();
     EXPECT_EQ(f.Data.IDPosition(), 0);
     EXPECT_EQ(f.Log, QStringList{"open"});
-    f.Data.First();  // already there
+    f.Data.First(); // already there
     f.Data.Prev();
     EXPECT_EQ(f.Log.size(), 1);
     f.Data.Next();
@@ -271,7 +271,7 @@ TEST(BindingNavigation, MovesOnlyWhenThereIsSomewhereToGo)
     f.Data.ClearIDs();
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(f.Data.IDPosition(), -1);
-    f.Data.Last();  // an empty list: nothing
+    f.Data.Last(); // an empty list: nothing
     EXPECT_EQ(f.Log.size(), 3);
 }
 
@@ -283,9 +283,9 @@ TEST(BindingChangeQuestion, GoesOnOnlyWhenTheChosenPathAllowsIt)
         bool goesOn;
         bool asksToSave;
     } cases[] = {
-        {-1, false, false},  // cancel
-        {0, true, false},    // discard
-        {1, false, true},    // save, and the save failed: stay with the edits
+        {-1, false, false}, // cancel
+        {0, true, false},   // discard
+        {1, false, true},   // save, and the save failed: stay with the edits
         {7, true, false},
     };
     for (const auto& c : cases) {
@@ -351,7 +351,7 @@ TEST(BindingNew, ClearsControlsAndStartsWithDefaults)
     EXPECT_EQ(name->Text(), QString());
     EXPECT_EQ(city->Text(), QString::fromUtf8("Košice"));
     EXPECT_EQ(money->Text(), QStringLiteral("0.00"));
-    EXPECT_EQ(pic->CrmDataValue(), QString());  // never "xxx.jpg"
+    EXPECT_EQ(pic->CrmDataValue(), QString()); // never "xxx.jpg"
     EXPECT_EQ(f.Data.ID().size(), 36);
     EXPECT_FALSE(f.Data.IsChanged());
     // Edits without a default are modified by the emptied data value; the one
@@ -422,7 +422,7 @@ TEST(BindingLifetime, EitherSideMayGoFirst)
         data->OnChange = [&](TCrmData*) { ++changes; };
         data->AddID(QStringLiteral("1"));
         delete data;
-        EXPECT_EQ(changes, 0);  // no call back into a dying owner
+        EXPECT_EQ(changes, 0); // no call back into a dying owner
         EXPECT_EQ(e->CrmDataSource(), nullptr);
         EXPECT_EQ(memo->CrmDataSource(), nullptr);
         EXPECT_EQ(box->CrmDataSource(), nullptr);

@@ -18,21 +18,21 @@ namespace {
 
 struct ServerCase {
     const char* stored;
-    const char* type;    // header type of the column
-    const char* shown;   // row set display text, also the grid cell
-    const char* edited;  // what a date edit shows (its normal form)
-    const char* sql;     // what that edit writes back
+    const char* type;   // header type of the column
+    const char* shown;  // row set display text, also the grid cell
+    const char* edited; // what a date edit shows (its normal form)
+    const char* sql;    // what that edit writes back
 };
 
 const ServerCase kServer[] = {
     {"2019-07-01", "date", "01.07.2019", "1.7.2019", "\"2019-7-1\""},
     {"2019-07-01 08:05:09", "datetime", "01.07.2019 08:05:09", "1.7.2019 08:05:09", "\"2019-7-1 08:05:09\""},
     {"2019-12-31 00:00:00", "datetime", "31.12.2019 00:00:00", "31.12.2019 00:00:00", "\"2019-12-31 00:00:00\""},
-    {"0000-00-00", "date", "0000-00-00", "", "NULL"},                    // the zero date reads as empty
+    {"0000-00-00", "date", "0000-00-00", "", "NULL"}, // the zero date reads as empty
     {"0000-00-00 00:00:00", "datetime", "-", "", "NULL"},
-    {"2019-02-30", "date", "2019-02-30", "", "NULL"},                    // no such day: shown as sent
-    {"2019-07-01", "string", "2019-07-01", "1.7.2019", "\"2019-7-1\""},  // a column typed as text
-    {"01.07.2019", "string", "01.07.2019", "1.7.2019", "\"2019-7-1\""},  // already in display form
+    {"2019-02-30", "date", "2019-02-30", "", "NULL"},                   // no such day: shown as sent
+    {"2019-07-01", "string", "2019-07-01", "1.7.2019", "\"2019-7-1\""}, // a column typed as text
+    {"01.07.2019", "string", "01.07.2019", "1.7.2019", "\"2019-7-1\""}, // already in display form
     {"", "date", "", "", "NULL"},
 };
 
@@ -77,25 +77,25 @@ TEST(DateRules, DisplayedDatesParseByOneRule)
 {
     struct Case {
         const char* text;
-        QDate date;  // invalid: not a date
-        QTime time;  // null: none given
+        QDate date; // invalid: not a date
+        QTime time; // null: none given
     } cases[] = {
         {"1.7.2019", QDate(2019, 7, 1), QTime()},
         {"01.07.2019", QDate(2019, 7, 1), QTime()},
         {" 1.7.2019 ", QDate(2019, 7, 1), QTime()},
-        {"1.7.19", QDate(2019, 7, 1), QTime()},     // a year below 100 is 2000 + year
+        {"1.7.19", QDate(2019, 7, 1), QTime()}, // a year below 100 is 2000 + year
         {"1.7.49", QDate(2049, 7, 1), QTime()},
-        {"1.7.50", QDate(2050, 7, 1), QTime()},     // the same rule past 49
+        {"1.7.50", QDate(2050, 7, 1), QTime()}, // the same rule past 49
         {"1.7.0", QDate(2000, 7, 1), QTime()},
         {"1.7.2019 8:05", QDate(2019, 7, 1), QTime(8, 5)},
         {"1.7.2019  08:05:09", QDate(2019, 7, 1), QTime(8, 5, 9)},
         {"29.2.2024", QDate(2024, 2, 29), QTime()},
-        {"29.2.2023", QDate(), QTime()},             // parsing repairs nothing
+        {"29.2.2023", QDate(), QTime()}, // parsing repairs nothing
         {"31.4.2019", QDate(), QTime()},
         {"1.7.2019 24:00", QDate(), QTime()},
         {"1.7.2019 8", QDate(), QTime()},
         {"1.7.2019x", QDate(), QTime()},
-        {"2019-07-01", QDate(), QTime()},            // server text is not display text
+        {"2019-07-01", QDate(), QTime()}, // server text is not display text
         {"1.7.", QDate(), QTime()},
         {"1/7/2019", QDate(), QTime()},
         {"", QDate(), QTime()},
@@ -124,12 +124,12 @@ TEST(DateRules, ServerReaderTakesOnlyRealDates)
     struct Case {
         const char* text;
         bool withTime;
-        QDateTime expected;  // invalid: not read
+        QDateTime expected; // invalid: not read
     } cases[] = {
         {"2019-07-01", false, QDateTime(QDate(2019, 7, 1), QTime(0, 0))},
         {"2019-07-01 08:05:09", true, QDateTime(QDate(2019, 7, 1), QTime(8, 5, 9))},
-        {"2019-07-01 08:05:09", false, QDateTime(QDate(2019, 7, 1), QTime(0, 0))},  // the date of a date-time
-        {"2019-07-01", true, QDateTime()},       // a date-time needs its time
+        {"2019-07-01 08:05:09", false, QDateTime(QDate(2019, 7, 1), QTime(0, 0))}, // the date of a date-time
+        {"2019-07-01", true, QDateTime()},                                         // a date-time needs its time
         {"0000-00-00", false, QDateTime()},
         {"2019-13-01", false, QDateTime()},
         {"2019/07/01", false, QDateTime()},

@@ -79,7 +79,7 @@ struct Window {
 // Records the hook calls of the core object.
 struct RecordingCore : TCrmCore {
     int Answer = 0;
-    QString WriteID;  // written into the edit by the "picker"
+    QString WriteID; // written into the edit by the "picker"
     QStringList Calls;
     int OnEditRequestList(TCrmEdit* Sender) override
     {
@@ -108,15 +108,15 @@ TEST(EditWidget, LeavingTidiesTheTextAndReportsTheChange)
         bool modified;
     } cases[] = {
         {ekDate, "050319", "5.3.2019", true},
-        {ekDate, "5/3/19", "5.3.2019", true},    // "/" typed as "."
+        {ekDate, "5/3/19", "5.3.2019", true}, // "/" typed as "."
         {ekTime, "930", "09:30", true},
-        {ekTime, "9.3", "09:03", true},          // "." typed as ":"
-        {ekCurrency, "1,5", "1.50", true},       // "," typed as the separator
-        {ekCurrency, "1.2.3", "1.23", true},     // a second separator is dropped
-        {ekNumber, "12abc", "12", true},         // letters are not typed
+        {ekTime, "9.3", "09:03", true},      // "." typed as ":"
+        {ekCurrency, "1,5", "1.50", true},   // "," typed as the separator
+        {ekCurrency, "1.2.3", "1.23", true}, // a second separator is dropped
+        {ekNumber, "12abc", "12", true},     // letters are not typed
         {ekText, "\u010Dau \"x\"", "\u010Dau \"x\"", true},
-        {ekText, "", "", false},                 // entering and leaving is no change
-        {ekCurrency, "", "0.00", false},         // an empty amount shows 0: the same value
+        {ekText, "", "", false},         // entering and leaving is no change
+        {ekCurrency, "", "0.00", false}, // an empty amount shows 0: the same value
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -194,7 +194,7 @@ TEST(EditWidget, ReadValuesShowTheirNormalFormAndLeavingThemIsNoChange)
         const char* type;
         const char* stored;
         const char* shown;
-        const char* edited;  // a real change
+        const char* edited; // a real change
     } cases[] = {
         {ekDate, "date", "2019-03-05", "5.3.2019", "7.3.2019"},
         {ekDate, "datetime", "2019-03-05 08:07:06", "5.3.2019 08:07:06", "5.3.2019 08:07:07"},
@@ -264,10 +264,10 @@ TEST(EditWidget, ButtonAndF2GoThroughTheCoreHook)
         bool buttonEvent;
         int modifies;
     } cases[] = {
-        {ekLookup, 0, "", true, true, 0},       // the base hook: the edit's own event
-        {ekLookup, -1, "", true, false, 0},     // handled by the hook
-        {ekLookup, -1, "C7", true, false, 1},   // the picker wrote an ID: modified
-        {ekDate, 0, "", false, true, 0},        // the date kind: only its own event
+        {ekLookup, 0, "", true, true, 0},     // the base hook: the edit's own event
+        {ekLookup, -1, "", true, false, 0},   // handled by the hook
+        {ekLookup, -1, "C7", true, false, 1}, // the picker wrote an ID: modified
+        {ekDate, 0, "", false, true, 0},      // the date kind: only its own event
     };
     for (bool viaF2 : {false, true}) {
         for (const auto& c : cases) {
@@ -318,11 +318,11 @@ TEST(EditWidget, LabelLinkOpensTheLinkedRecord)
     CoreScope scope(CrmCore, &core);
     Window w;
     TCrmEdit* e = w.Edit(ekLookup);
-    EXPECT_EQ(e->CrmLabelCaption(), QStringLiteral("eTest"));  // named after the edit
+    EXPECT_EQ(e->CrmLabelCaption(), QStringLiteral("eTest")); // named after the edit
     e->SetCrmRecordType(QStringLiteral("company"));
     e->SetCrmLabelCaption(QStringLiteral("Firma"));
     e->setObjectName(QStringLiteral("eRenamed"));
-    EXPECT_EQ(e->CrmLabelCaption(), QStringLiteral("Firma"));  // a set caption stays
+    EXPECT_EQ(e->CrmLabelCaption(), QStringLiteral("Firma")); // a set caption stays
     e->SetCrmRequired(true);
     w.Show();
     TSubLabel* label = e->CrmLabel();
@@ -330,13 +330,13 @@ TEST(EditWidget, LabelLinkOpensTheLinkedRecord)
     EXPECT_TRUE(label->Required());
 
     QTest::mouseClick(label, Qt::LeftButton);
-    EXPECT_TRUE(core.Calls.isEmpty());  // no data value: no link
+    EXPECT_TRUE(core.Calls.isEmpty()); // no data value: no link
 
     e->SetCrmDataValue(QStringLiteral("C0000000-0000-4000-8000-000000000001"));
     QTest::mouseClick(label, Qt::LeftButton);
     EXPECT_EQ(core.Calls, QStringList{"open:company:C0000000-0000-4000-8000-000000000001"});
 
-    e->SetCrmShowButton(false);  // no button shown: no link either
+    e->SetCrmShowButton(false); // no button shown: no link either
     QTest::mouseClick(label, Qt::LeftButton);
     EXPECT_EQ(core.Calls.size(), 1);
 }
@@ -364,7 +364,7 @@ TEST(EditWidget, LabelStandsWhereItsPositionSays)
     w.Show();
     e->SetCrmLabelPosition(lpLeft);
     e->SetCrmLabelSpacing(0);
-    EXPECT_FALSE(e->CrmLabel()->isVisible());  // left with no room: hidden
+    EXPECT_FALSE(e->CrmLabel()->isVisible()); // left with no room: hidden
     e->SetCrmLabelSpacing(60);
     EXPECT_TRUE(e->CrmLabel()->isVisible());
     e->move(200, 100);
@@ -382,7 +382,7 @@ TEST(MemoWidget, ThemeManagerColoursFollowFocus)
     memo->setGeometry(10, 40, 200, 80);
     TCrmThemeManager theme;
     memo->SetCrmColor(QColor(0x10, 0x20, 0x30));
-    EXPECT_EQ(memo->palette().color(QPalette::Base), QColor(0x10, 0x20, 0x30));  // no manager
+    EXPECT_EQ(memo->palette().color(QPalette::Base), QColor(0x10, 0x20, 0x30)); // no manager
     memo->SetCrmThemeManager(&theme);
     w.Show();
     memo->setFocus();
@@ -409,7 +409,7 @@ TEST(Picture, TargetRectKeepsTheAspectInsideTheControl)
     } cases[] = {
         {{200, 100}, {100, 100}, {0, 0, 100, 50}},
         {{100, 200}, {200, 100}, {75, 0, 50, 100}},
-        {{200, 150}, {100, 50}, {17, 0, 66, 50}},   // wide but not wide enough: fitted
+        {{200, 150}, {100, 50}, {17, 0, 66, 50}}, // wide but not wide enough: fitted
         {{100, 100}, {100, 100}, {0, 0, 100, 100}},
         {{0, 10}, {100, 100}, {}},
     };
@@ -428,7 +428,7 @@ TEST(Picture, RelativeNamesStayInsideTheFolder)
     } cases[] = {
         {"/home/u/Cache/products/a/b.jpg", "/home/u/Cache/products/", "a/b.jpg"},
         {"/home/u/cache/PRODUCTS/a/b.jpg", "/home/u/Cache/products/", "a/b.jpg"},
-        {"/tmp/home/u/Cache/products/a.jpg", "/home/u/Cache/products/", ""},  // contains, not inside
+        {"/tmp/home/u/Cache/products/a.jpg", "/home/u/Cache/products/", ""}, // contains, not inside
         {"/home/u/Cache/products2/a.jpg", "/home/u/Cache/products/", ""},
         {"/home/u/a.jpg", "", ""},
     };
@@ -494,7 +494,7 @@ TEST(Picture, ChooseRemoveAndLoad)
     EXPECT_EQ(pic->Button()->text(), QStringLiteral("x"));
     pic->SetCrmDataValue(QStringLiteral("../secret.png"));
     EXPECT_TRUE(pic->Picture().isNull());
-    pic->SetCrmDataValue(QStringLiteral("sub\\a.png"));  // stored by the Windows client
+    pic->SetCrmDataValue(QStringLiteral("sub\\a.png")); // stored by the Windows client
     EXPECT_FALSE(pic->Picture().isNull());
     EXPECT_EQ(pic->GetUpdateSQL(), QStringLiteral(" logo=\"sub\\\\a.png\""));
 }
@@ -512,8 +512,8 @@ TEST(Picture, APictureFromElsewhereIsCopiedInAndCountsAsAChange)
     struct Case {
         const char* name;
         QString folder;
-        QString value;    // what the field holds afterwards
-        bool told;        // why the picture cannot be used is said
+        QString value; // what the field holds afterwards
+        bool told;     // why the picture cannot be used is said
     } cases[] = {
         // A fresh install: the form's folder is not there yet.
         {"copied into a new folder", dir.path() + QStringLiteral("/cache/img/"), QStringLiteral("logo firmy.png"), false},

@@ -61,7 +61,7 @@ QString dump(const TGridRowStore& s)
         for (int p = s.Rows[size_t(r)].Parent; p >= 0; p = s.Rows[size_t(p)].Parent)
             ++depth;
         const TGridRow& row = s.Rows[size_t(r)];
-        QString text = row.IsSummary ? QStringLiteral("SUM")
+        QString text = row.IsSummary   ? QStringLiteral("SUM")
                        : row.IsCaption ? QStringLiteral("[%1](%2)").arg(row.RowText).arg(row.Children.size())
                                        : row.ID;
         out << QString(depth * 2, u' ') + text;
@@ -81,9 +81,9 @@ TEST(GridRows, CaptionRowsGroupByParent)
                                 {"d2", "c9", "", "x"},       // its caption is on another page
                                 {"c2", "c1", "Group B", ""}, // a caption under a caption
                                 {"d3", "c2", "", "x"},
-                                {"", "", "No ID", ""},       // takes no children
+                                {"", "", "No ID", ""}, // takes no children
                                 {"d4", "", "", "x"},
-                                {"c3", "c3", "Self", ""},     // never its own child
+                                {"c3", "c3", "Self", ""}, // never its own child
                                 {"d5", "c1", "", "x"}});
     const auto s = build(json, spec);
     EXPECT_EQ(dump(*s), QStringLiteral("[Group A](3)\n  d1\n  [Group B](1)\n    d3\n  d5\nd2\n[No ID](0)\nd4\n[Self](0)"));
@@ -161,9 +161,9 @@ TEST(GridRows, KindsSumsAndCellTexts)
     TGridBuildSpec spec;
     spec.ShowSummaryRow = true;
     spec.Columns = {column(QStringLiteral("price"), ctCurrency), column(QStringLiteral("pct"), ctPercentage),
-                    column(QStringLiteral("done"), ctCheck),     column(QStringLiteral("qty")),
-                    column(QStringLiteral("w")),                 column(QStringLiteral("d")),
-                    column(QStringLiteral("missing")),           column(QStringLiteral("img"), ctPicture)};
+                    column(QStringLiteral("done"), ctCheck), column(QStringLiteral("qty")),
+                    column(QStringLiteral("w")), column(QStringLiteral("d")),
+                    column(QStringLiteral("missing")), column(QStringLiteral("img"), ctPicture)};
     const auto s = build(reply({"price:real", "pct:int", "done:int", "qty:int", "w:real", "d:date", "img:string"},
                                {{"1234.5", "45", "1", "3", "0.25", "2024-03-05", "a.png"},
                                 {"abc", "", "0", "4", "1.5", "0000-00-00", ""}},
@@ -240,7 +240,7 @@ TEST(GridRows, NumberSumsAreExactBeyondTheIntegerRange)
         {{"9223372036854775807", "9223372036854775807"}, "18446744073709551614"},
         {{"-9223372036854775808", "-1"}, "-9223372036854775809"},
         {{"12", "", "-30"}, "-18"},
-        {{"1.5", "2"}, "4"},  // not whole: the floating sum, rounded half to even
+        {{"1.5", "2"}, "4"}, // not whole: the floating sum, rounded half to even
         {{"1e300", "1"}, nullptr},
     };
     for (const Case& c : cases) {
@@ -335,7 +335,7 @@ TEST(GridRows, AGroupOfOnePageSaysItCountsThatPage)
     const QList<QStringList> page{{"1", "Martin"}, {"2", "Martin"}, {"3", "Nitra"}};
     struct Case {
         const char* name;
-        int rowsCount;  // the whole result's, as the server says
+        int rowsCount; // the whole result's, as the server says
         const char* shown;
     } cases[] = {
         {"every row loaded", 3, "(2)"},

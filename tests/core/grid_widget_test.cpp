@@ -539,7 +539,7 @@ TEST(GridPainting, TextThatDoesNotFitEndsInAnEllipsis)
     const QFontMetrics fm(font);
     struct Case {
         const char* text;
-        int spare;  // pixels more (+) or fewer (-) than the whole text needs
+        int spare; // pixels more (+) or fewer (-) than the whole text needs
         bool whole;
     } cases[] = {
         {"09.03.2018 14:27:05", 0, true},

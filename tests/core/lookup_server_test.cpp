@@ -32,7 +32,7 @@ TEST(LookupLists, ListsLoadLazilyEachOnlyOnce)
     S.ClearLog();
     ASSERT_TRUE(Lists.LoadList());
     ASSERT_EQ(Lists.SelectorCount(), 3);
-    EXPECT_EQ(S.Queries(), QStringList{"SELECT * FROM sys_list"});  // no list ran its SQL
+    EXPECT_EQ(S.Queries(), QStringList{"SELECT * FROM sys_list"}); // no list ran its SQL
     for (int I = 0; I < 3; ++I)
         EXPECT_EQ(Lists.Selector(I)->Name, QStringLiteral("int_sel%1").arg(I + 1));
 
@@ -56,7 +56,7 @@ TEST(LookupLists, UserPlaceholderIsReplacedEverywhereEscapedAndInExactCaseOnly)
 {
     ServerSession S;
     ReplaceLists(S, {{"who", "SELECT \"%crm_user_id%\" AS id, CONCAT(\"%crm_user_id%\", \"/%CRM_USER_ID%\") AS v", "id", "v"}});
-    S.Api.UserID = "A\"1\\";  // must not break out of the literal
+    S.Api.UserID = "A\"1\\"; // must not break out of the literal
     TCrmMultiSelector Lists;
     ASSERT_TRUE(Lists.LoadList());
     TCrmSelector* Who = Lists.FindSelector("WHO");
@@ -104,7 +104,7 @@ TEST(LookupLists, AFailedReloadKeepsTheListsAndStillTellsTheLinks)
     TCrmSelectorLink Link;
     Link.OnActiveChange = [&](TCrmSelectorLink*) { ++Told; };
     Link.SetMultiSelector(&Lists);
-    EXPECT_EQ(Told, 1);  // attaching tells
+    EXPECT_EQ(Told, 1); // attaching tells
 
     ASSERT_TRUE(Lists.LoadList());
     EXPECT_EQ(Told, 2);
@@ -160,7 +160,7 @@ TEST(LookupLinks, DestroyingWhatALinkFollowsDetachesIt)
     {
         TCrmSelector List;
         Link.SetCrmSelector(&List);
-        EXPECT_EQ(List.Count(), 0);  // a stand-alone list never loads by itself
+        EXPECT_EQ(List.Count(), 0); // a stand-alone list never loads by itself
     }
     EXPECT_EQ(Link.CrmSelector(), nullptr);
     EXPECT_EQ(Told, 4);
@@ -170,7 +170,7 @@ TEST(LookupLinks, DestroyingWhatALinkFollowsDetachesIt)
         auto Short = std::make_unique<TCrmSelectorLink>();
         Short->SetMultiSelector(&Lists);
         Short.reset();
-    }  // the collection must not touch the freed link here
+    } // the collection must not touch the freed link here
 }
 
-}  // namespace
+} // namespace

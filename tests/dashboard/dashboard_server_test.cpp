@@ -170,7 +170,7 @@ TEST_F(Dashboard, EscWhileTheDefinitionIsOnItsWayLeavesThePageEmpty)
     // The page has no control with the focus: Esc goes to the page itself.
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_FALSE(form.Requests()->Busy());
-    QTest::qWait(2000);  // the cut answer would be in by now
+    QTest::qWait(2000); // the cut answer would be in by now
     EXPECT_TRUE(form.Grids().isEmpty());
 }
 

@@ -109,7 +109,7 @@ TEST(ActionEditorServer, RenameStoresTheNameOrPutsTheOldOneBack)
     QTreeWidgetItem* N = Node(*E, QStringLiteral("DEMO.RUNSELECTDIALOG"));
     ASSERT_NE(N, nullptr);
     const QString NewName = QStringLiteral("DEMO.\"QUOTED\\NAME\"");
-    N->setText(0, NewName);  // what the in-place editor does on Enter
+    N->setText(0, NewName); // what the in-place editor does on Enter
     ASSERT_TRUE(WaitForRequests(E));
     EXPECT_EQ(N->text(0), NewName);
     EXPECT_EQ(F.S.FirstRow(QStringLiteral("SELECT name FROM sys_actions WHERE id = 'A9000000-0000-4000-8000-000000000002'"))
@@ -139,7 +139,7 @@ TEST(ActionEditorServer, AClickOpensAnActionAndAddActionMakesOne)
     EXPECT_TRUE(E->ScriptEdit()->Text().contains(QStringLiteral("MassMailAddContactsByTags")));
 
     // Another action over unsaved edits asks first; Cancel keeps them.
-    E->ScriptEdit()->Editor()->setText(QStringLiteral("begin end."));  // as typed
+    E->ScriptEdit()->Editor()->setText(QStringLiteral("begin end.")); // as typed
     ASSERT_TRUE(E->ScriptEdit()->IsModified());
     E->Tree()->setCurrentItem(Node(*E, QStringLiteral("DEMO.RUNSELECTDIALOG")));
     E->TreeDblClick();
@@ -165,7 +165,7 @@ TEST(ActionEditorServer, AClickOpensAnActionAndAddActionMakesOne)
                 D.accept();
         });
     };
-    F.Answers.push_back(TScriptAnswer::No);  // the edits above are dropped
+    F.Answers.push_back(TScriptAnswer::No); // the edits above are dropped
     TypeName();
     ASSERT_TRUE(E->AddButtonClick());
     ASSERT_TRUE(WaitForRequests(E));

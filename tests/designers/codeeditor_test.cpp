@@ -53,7 +53,7 @@ TEST(CodeEditor, FindWrapsAndCtrlSAsksToSave)
     int Line = -1, Col = -1;
     E.Editor()->getCursorPosition(&Line, &Col);
     EXPECT_EQ(Line, 2);
-    EXPECT_TRUE(E.Find(QStringLiteral("SELECT")));  // wraps to the top
+    EXPECT_TRUE(E.Find(QStringLiteral("SELECT"))); // wraps to the top
     E.Editor()->getCursorPosition(&Line, &Col);
     EXPECT_EQ(Line, 0);
     EXPECT_FALSE(E.Find(QStringLiteral("nowhere")));

@@ -15,7 +15,7 @@
 TEST(DemoActionsServer, SelectionDialogsInStoredActions)
 {
     FormSession F;
-    InstallDesigners(&F.Data);  // into the session's services
+    InstallDesigners(&F.Data); // into the session's services
     WhenShown<TSelectDialog>([](TSelectDialog& D) {
         EXPECT_EQ(D.Count(), 3);
         EXPECT_EQ(D.windowTitle(), QStringLiteral("Export"));

@@ -45,11 +45,11 @@ TEST(FormEditorServer, SaveWritesTheTextsAndDropsTheCacheOfBothNames)
 {
     AdminSession F;
     ASSERT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note")));
-    ASSERT_FALSE(SetupAsksServer(F, QStringLiteral("crm_note")));  // cached now
+    ASSERT_FALSE(SetupAsksServer(F, QStringLiteral("crm_note"))); // cached now
     // A name no form has yet is not cached: it is asked for each time.
     ASSERT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note2")));
     ASSERT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note2")));
-    F.Messages.clear();  // the missing form was reported
+    F.Messages.clear(); // the missing form was reported
 
     QPointer<TFormEditor> E = ShowFormEditor(NoteForm);
     ASSERT_TRUE(E);
@@ -70,7 +70,7 @@ TEST(FormEditorServer, SaveWritesTheTextsAndDropsTheCacheOfBothNames)
     // The saved name and the name it had both read the server again.
     EXPECT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note2")));
     EXPECT_TRUE(SetupAsksServer(F, QStringLiteral("crm_note")));
-    F.Messages.clear();  // the old name is a missing form now
+    F.Messages.clear(); // the old name is a missing form now
     EXPECT_FALSE(E->CrmData()->IsChanged());
     E->close();
     Pump(10);
@@ -184,7 +184,7 @@ TEST(FormEditorServer, ASaveTakesNoInputWhileItWaitsAndALostAnswerIsFoundOut)
     EXPECT_EQ(Saved, std::optional<bool>(true));
     EXPECT_TRUE(F.Messages.isEmpty()) << F.Messages.join(u'\n').toStdString();
     EXPECT_EQ(E->CodeEdit()->Text(), QStringLiteral("begin end."));
-    EXPECT_EQ(F.QueriesWith(QStringLiteral("FROM sys_forms WHERE id")), 1);  // the read-back
+    EXPECT_EQ(F.QueriesWith(QStringLiteral("FROM sys_forms WHERE id")), 1); // the read-back
     EXPECT_EQ(F.Row(QStringLiteral("SELECT form_code FROM sys_forms WHERE id = '%1'").arg(NoteForm))
                   .value(QStringLiteral("form_code"))
                   .toString(),

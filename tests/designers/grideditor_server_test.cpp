@@ -25,7 +25,7 @@ QStringList Acl(const FormSession& F, const QString& Grid)
     for (const QJsonValue& V : F.S.Sql(
              QStringLiteral("SELECT user_id, access, operation FROM sys_acl WHERE guid = '%1' ORDER BY user_id").arg(Grid)))
         R << V.toObject().value(QStringLiteral("user_id")).toString() + u'='
-                + V.toObject().value(QStringLiteral("access")).toVariant().toString();
+                 + V.toObject().value(QStringLiteral("access")).toVariant().toString();
     return R;
 }
 
@@ -100,7 +100,7 @@ TEST(GridEditorServer, RightsTreeShowsGroupsAndUsersAndSavesThem)
     F.S.ClearLog();
     ASSERT_TRUE(SaveAndWait(*E));
     const QStringList Sent = F.S.Statements(QStringLiteral("execsql/"));
-    ASSERT_EQ(Sent.size(), 3);  // the row, the DELETE, one INSERT
+    ASSERT_EQ(Sent.size(), 3); // the row, the DELETE, one INSERT
     EXPECT_EQ(Sent[1], QStringLiteral("DELETE FROM sys_acl WHERE guid = \"%1\"").arg(Companies));
     EXPECT_TRUE(Sent[2].startsWith(QStringLiteral("INSERT INTO sys_acl (operation, guid, user_id, access) VALUES ")));
     EXPECT_EQ(Acl(F, Companies), (QStringList{Everyone + QStringLiteral("=1"), Admin + QStringLiteral("=2"),

@@ -164,7 +164,7 @@ TEST(LinkDialogsServer, ProductParametersOfTheProductsType)
         D.show();
         ASSERT_TRUE(WaitForRequests(&D));
         QStringList Text = TreeText(D.PropertyTree());
-        Text.sort();  // the server gives no order
+        Text.sort(); // the server gives no order
         EXPECT_EQ(Text, (QStringList{QStringLiteral("Materiál: Koža, Látka*, Sieťovina"),
                                      QStringLiteral("Nastavenie: Výškovo nastaviteľná*, Hojdací mechanizmus")}));
         D.SetChecked(1, true);

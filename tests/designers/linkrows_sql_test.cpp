@@ -52,10 +52,10 @@ TEST(LinkRowsSql, MassMailJoinsOnePerTagWithNumberedAliases)
 TEST(LinkRowsSql, GroupsMatchWithoutRegardToCaseInOrderMet)
 {
     const QList<TCheckGroup> G = GroupCheckRows({{1, QStringLiteral("a"), QStringLiteral("Segment"), {}, false},
-                                                  {2, QStringLiteral("b"), QString(), {}, true},
-                                                  {3, QStringLiteral("c"), QStringLiteral("SEGMENT"), {}, false},
-                                                  {4, QStringLiteral("d"), QStringLiteral("Záujem"), {}, false},
-                                                  {5, QStringLiteral("e"), QString(), {}, false}});
+                                                 {2, QStringLiteral("b"), QString(), {}, true},
+                                                 {3, QStringLiteral("c"), QStringLiteral("SEGMENT"), {}, false},
+                                                 {4, QStringLiteral("d"), QStringLiteral("Záujem"), {}, false},
+                                                 {5, QStringLiteral("e"), QString(), {}, false}});
     ASSERT_EQ(G.size(), 3);
     EXPECT_EQ(G[0].Caption, QStringLiteral("Segment"));
     EXPECT_EQ(G[0].Rows.size(), 2);
@@ -74,7 +74,7 @@ TEST(LinkRowsSql, RewriteSendsWhatChangedAndRestoresAfterAFailedInsert)
     struct Case {
         const char* Name;
         QStringList New, Loaded;
-        QStringList Failing;  // statements answered "ERROR"
+        QStringList Failing; // statements answered "ERROR"
         QStringList Sent;
         bool Ok, Restored;
     } Cases[] = {

@@ -65,7 +65,7 @@ TEST_P(XLSImportServer, StoredImportActionWritesTheSheetsRowsIntoTheDatabase)
         ASSERT_NE(Form, nullptr);
         Form->FileNameEdit->setText(Sample);
         Form->NextButtonClick();
-        EXPECT_EQ(Form->MappingText(5), QStringLiteral("--"));  // "Založená" is no target
+        EXPECT_EQ(Form->MappingText(5), QStringLiteral("--")); // "Založená" is no target
         Form->NextButtonClick();
         auto* Poll = new QTimer(Form);
         QObject::connect(Poll, &QTimer::timeout, Form, [Form, &Result] {

@@ -51,7 +51,7 @@ void DriveWizard(const QString& FileName, F Adjust)
 struct TRecorder {
     QStringList Messages;
     std::vector<std::thread::id> Threads;
-    int DelayMs = 0;  // a slow message box
+    int DelayMs = 0; // a slow message box
     TScopedScriptServices Scope{Make(this)};
     static TScriptServices Make(TRecorder* Self)
     {
@@ -107,7 +107,7 @@ TEST(XLSImportDialog, MappingFillsTheCellArray)
     D.SetCell(10, 0, QStringLiteral("x"));
     D.SetCellByName(0, QStringLiteral("nothing"), QStringLiteral("x"));
     D.SetCellByName(0, QStringLiteral("city"), QStringLiteral("Nitra"));
-    EXPECT_EQ(D.Cell(0, 1), QStringLiteral("Nitra"));  // normal mode again after the fill
+    EXPECT_EQ(D.Cell(0, 1), QStringLiteral("Nitra")); // normal mode again after the fill
     EXPECT_EQ(D.Rows(), 9);
 }
 
@@ -174,7 +174,7 @@ TEST(XLSImportScript, ScriptImportRunsTheHandlerOnAWorkerAndFinishesOnTheGuiThre
         "d.OnAction := @OnRow; d.OnFinish := @Done; ok := d.Execute; ShowMessage('ok ' + BoolToStr(ok, True)); d.Free; end."));
     QStringList Shown;
     DriveWizard(SheetFile(QStringLiteral("ten.xlsx")), [&Shown](TXLSImportForm* Form) {
-        Form->NextButtonClick();  // mapping as offered: Názov, Sídlo, then "--"
+        Form->NextButtonClick(); // mapping as offered: Názov, Sídlo, then "--"
         QTimer* Poll = new QTimer(Form);
         QObject::connect(Poll, &QTimer::timeout, Form, [Form, &Shown] {
             if (Form->Finished()) {
@@ -212,7 +212,7 @@ TEST(XLSImportScript, ClosingWhileTheHandlerRunsWaitsForTheCurrentRowThenFinishe
         Form->NextButtonClick();
         QTimer::singleShot(150, Form, [Form] {
             EXPECT_TRUE(Form->Running());
-            Form->close();  // stays open until the worker has ended
+            Form->close(); // stays open until the worker has ended
             EXPECT_TRUE(Form->isVisible());
         });
     });
@@ -257,7 +257,7 @@ TEST(XLSImportForm, ClosingWhileTheWorkbookIsReadCancelsTheReadAndCloses)
     EXPECT_FALSE(Form.isVisible());
     EXPECT_EQ(Form.result(), QDialog::Rejected);
     EXPECT_EQ(Form.PageControl1->currentIndex(), 0);
-    EXPECT_TRUE(Rec.Messages.isEmpty());  // a cancelled read is no error to show
+    EXPECT_TRUE(Rec.Messages.isEmpty()); // a cancelled read is no error to show
 }
 
 TEST(XLSImportDialog, ALargeImportKeepsItsCellsCompact)

@@ -49,7 +49,7 @@ TEST(SheetReader, XlsxRawPartsInlineStringsFormulasAndGaps)
                                          QStringLiteral("inline <x>")}));
     EXPECT_EQ(Data.Rows[1], QStringList({QStringLiteral("21"), QStringLiteral("42"), QStringLiteral("ab"),
                                          QStringLiteral("TRUE"), QStringLiteral("#DIV/0!")}));
-    EXPECT_TRUE(Data.Rows[2].isEmpty());  // the missing row 3 keeps its place
+    EXPECT_TRUE(Data.Rows[2].isEmpty()); // the missing row 3 keeps its place
     EXPECT_EQ(Data.Rows[3], QStringList({QString(), QStringLiteral("inline")}));
 }
 
@@ -63,7 +63,7 @@ TEST(SheetReader, BadFilesGiveAnErrorAndNoRows)
     // The reasons are the user's words and name the file and its part.
     struct Case {
         const char* Name;
-        const char* Why;  // after "Súbor <file> sa nedá načítať: "
+        const char* Why; // after "Súbor <file> sa nedá načítať: "
     } Reasons[] = {
         {"badcrc.xlsx", "xl/worksheets/sheet1.xml: poškodený archív zip"},
         {"noprefix.xlsx", "xl/workbook.xml: chybné XML na riadku 3, v stĺpci 51"},
@@ -203,7 +203,7 @@ TEST(SheetReader, XlsxWhoseSizesWouldExhaustMemoryIsRefusedWithTheFileNamed)
     struct Case {
         const char* Name;
         bool Fixture;
-        QString Why;  // after "Súbor <file> sa nedá načítať: "
+        QString Why; // after "Súbor <file> sa nedá načítať: "
     } Cases[] = {
         {"xlsx-shared-strings-bomb", true, QStringLiteral("časť xl/sharedStrings.xml sa rozbaľuje viac ako 200-násobne")},
         {"xlsx-cell-256mb", false, QStringLiteral("časť xl/worksheets/sheet1.xml sa rozbaľuje viac ako 200-násobne")},

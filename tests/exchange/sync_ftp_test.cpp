@@ -57,7 +57,7 @@ void WriteFile(const QString& Path, const QByteArray& Bytes, const QDateTime& Wh
     QFile F(Path);
     ASSERT_TRUE(F.open(QIODevice::WriteOnly)) << Path.toStdString();
     F.write(Bytes);
-    F.flush();  // a later flush would move the time again
+    F.flush(); // a later flush would move the time again
     if (When.isValid())
         F.setFileTime(When, QFileDevice::FileModificationTime);
 }
@@ -102,8 +102,8 @@ TEST(FolderSyncFtp, CasesOfOneFileOnBothSides)
         QDateTime LocalTime;
         QByteArray RemoteIndex;
         QStringList ExpectTransferred;
-        QByteArray ExpectIndex;      // empty: as before
-        QByteArray ExpectLocal;      // content of the local file afterwards
+        QByteArray ExpectIndex; // empty: as before
+        QByteArray ExpectLocal; // content of the local file afterwards
     } Cases[] = {
         {"same minute, to web", true, "a.png", At(14, 7, 30), IndexA1407, {}, {}, "local"},
         {"same minute, from web", false, "a.png", At(14, 7, 59), IndexA1407, {}, {}, "local"},
@@ -131,8 +131,8 @@ TEST(FolderSyncFtp, CasesOfOneFileOnBothSides)
                   C.ExpectIndex.isEmpty() ? C.RemoteIndex : C.ExpectIndex);
         EXPECT_EQ(ReadAll(Ftp.Local + u'/' + QString::fromLatin1(C.LocalName)), C.ExpectLocal);
         EXPECT_FALSE(QFile::exists(Ftp.Local + QStringLiteral("/unlisted.png")));
-        EXPECT_TRUE(QFile::exists(Ftp.Remote() + QStringLiteral("/a.png")));  // nothing deleted on the server
-        if (!C.Upload && !C.ExpectTransferred.isEmpty()) {  // downloaded: the listed time
+        EXPECT_TRUE(QFile::exists(Ftp.Remote() + QStringLiteral("/a.png"))); // nothing deleted on the server
+        if (!C.Upload && !C.ExpectTransferred.isEmpty()) {                   // downloaded: the listed time
             EXPECT_EQ(QFileInfo(Ftp.Local + QStringLiteral("/a.png")).lastModified(), At(14, 7));
         }
     }
@@ -181,7 +181,7 @@ TEST(FolderSyncFtp, AFailedUploadIsReportedAndNotListed)
     TFtpAccount Ftp;
     WriteFile(Ftp.Local + QStringLiteral("/good.txt"), "g", At(10, 0));
     WriteFile(Ftp.Local + QStringLiteral("/bad.txt"), "b", At(10, 0));
-    QDir().mkpath(Ftp.Remote() + QStringLiteral("/bad.txt"));  // the server cannot store it
+    QDir().mkpath(Ftp.Remote() + QStringLiteral("/bad.txt")); // the server cannot store it
     const TSyncReport R = Ftp.Run(true);
     EXPECT_FALSE(R.Ok());
     EXPECT_EQ(R.Failed, QStringList{QStringLiteral("bad.txt")});

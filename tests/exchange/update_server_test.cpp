@@ -162,7 +162,7 @@ TEST(UpdateServer, UpdaterDownloadsInstallsAndShowsTheResult)
         TUpdater Updater(nullptr);
         Updater.ProgramPath = F.Program;
         Updater.ArchiveUrl = ArchiveUrl(Variant);
-        Updater.Check(0, 1, QString());  // nothing announced: nothing happens
+        Updater.Check(0, 1, QString()); // nothing announced: nothing happens
         EXPECT_FALSE(Updater.UpdateTimer->isActive());
         Updater.Check(2, 1, QString());
         EXPECT_TRUE(Updater.UpdateTimer->isActive());
@@ -194,7 +194,7 @@ TEST(UpdateServer, OversizedArchiveIsRefusedWhileItArrivesAndLeavesNoFile)
     // the server declares the size or only sends it.
     struct Case {
         const char* Variant;
-        double MaxMb;  // peak memory the fetch may add
+        double MaxMb; // peak memory the fetch may add
     } Cases[] = {{"huge", 48}, {"endless", 48}};
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Variant);
@@ -222,7 +222,7 @@ TEST(UpdateServer, DestroyingTheUpdaterCancelsATricklingDownload)
         Updater.ArchiveUrl = ArchiveUrl(QStringLiteral("trickle"));
         Updater.UpdateButtonClick();
         EXPECT_TRUE(Updater.Running());
-        QTest::qWait(1500);  // some bytes are on disk by now
+        QTest::qWait(1500); // some bytes are on disk by now
         T.start();
     }
     // The server would trickle for twelve days.

@@ -82,21 +82,21 @@ TEST(UploadServer, DocumentsGoToTheirEndpointAndAFailedFileIsMarked)
     TDialogUploadPicture W;
     W.IsDocument = true;
     W.FileList = Files.Make({QStringLiteral("one.pdf"), QStringLiteral("two.pdf")});
-    W.FileList.insert(1, Files.Dir.filePath(QStringLiteral("gone.pdf")));  // does not exist
+    W.FileList.insert(1, Files.Dir.filePath(QStringLiteral("gone.pdf"))); // does not exist
     W.show();
     EXPECT_EQ(W.windowTitle(), QStringLiteral("Document upload"));
     EXPECT_FALSE(W.CategoryComboBox->isVisible());
     Fault F = borvik::test::faultOn(QStringLiteral("uploaddocs"), 500);
-    Session.setFault(F);  // the first document fails on the server
+    Session.setFault(F); // the first document fails on the server
     W.OkButtonClick();
     ASSERT_TRUE(WaitFor([&] { return !W.WorkerRunning() && W.windowTitle().startsWith(QStringLiteral("Upload")); }));
-    QTest::qWait(1200);  // the close timer has run: the window stays
+    QTest::qWait(1200); // the close timer has run: the window stays
     EXPECT_TRUE(W.isVisible());
     EXPECT_EQ(W.FailedCount(), 2);
     EXPECT_EQ(W.FailedFiles(), QStringList({QStringLiteral("one.pdf"), QStringLiteral("gone.pdf")}));
     EXPECT_EQ(W.windowTitle(), QStringLiteral("Upload done, 2 of 3 files failed."));
     EXPECT_EQ(W.ProgressBar->value(), 3);
-    EXPECT_EQ(Session.Statements(QStringLiteral("uploaddocs")).size(), 2);  // the missing file sent nothing
+    EXPECT_EQ(Session.Statements(QStringLiteral("uploaddocs")).size(), 2); // the missing file sent nothing
     // The file names went out without their folders.
     for (const auto& R : Session.Sql(QStringLiteral("SELECT endpoint, file_name FROM test_uploads"))) {
         EXPECT_EQ(R.toObject().value(QStringLiteral("endpoint")).toString(), QStringLiteral("uploaddocs"));
@@ -122,7 +122,7 @@ TEST(UploadServer, StopAnswersNoThenYesAndNoFurtherFileStarts)
             QTest::qWait(300);
             StartedDuringQuestion = int(Session.Statements(QStringLiteral("uploadproductimage")).size());
             EXPECT_FALSE(W->WorkerRunning());
-            Session.setFault(borvik::test::dropOn(QStringLiteral("uploadproductimage"), 800));  // a slow second one
+            Session.setFault(borvik::test::dropOn(QStringLiteral("uploadproductimage"), 800)); // a slow second one
         }
         return Answers.takeFirst();
     };
@@ -132,16 +132,16 @@ TEST(UploadServer, StopAnswersNoThenYesAndNoFurtherFileStarts)
     W->setAttribute(Qt::WA_DeleteOnClose);
     W->FileList = Files.Make({QStringLiteral("1.png"), QStringLiteral("2.png"), QStringLiteral("3.png")});
     W->show();
-    Session.setFault(borvik::test::dropOn(QStringLiteral("uploadproductimage"), 800));  // a slow first request
+    Session.setFault(borvik::test::dropOn(QStringLiteral("uploadproductimage"), 800)); // a slow first request
     W->OkButtonClick();
     QTest::qWait(200);
-    QTest::keyClick(W, Qt::Key_Escape);  // asks too; No: goes on
+    QTest::keyClick(W, Qt::Key_Escape); // asks too; No: goes on
     EXPECT_EQ(StartedDuringQuestion, 1);
     EXPECT_TRUE(W->isVisible());
     // After "Nie" the next file is on its way.
     EXPECT_TRUE(W->WorkerRunning());
     ASSERT_TRUE(WaitFor([&] { return Session.Statements(QStringLiteral("uploadproductimage")).size() == 2; }));
-    W->close();  // Yes: stops, cancelling the current file's request
+    W->close(); // Yes: stops, cancelling the current file's request
     EXPECT_TRUE(Guard && W->isVisible());
     ASSERT_TRUE(WaitFor([&] { return !Guard; }));
     EXPECT_EQ(Asked, QStringList({QStringLiteral("Terminate uploading?"), QStringLiteral("Terminate uploading?")}));

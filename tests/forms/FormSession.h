@@ -139,5 +139,5 @@ struct FormSession {
     TCrmCore Core;
     TMessageRecorder Recorder;
     QStringList& Messages = Recorder.Messages;
-    std::deque<TScriptAnswer>& Answers = Recorder.Answers;  // for questions; Cancel when empty
+    std::deque<TScriptAnswer>& Answers = Recorder.Answers; // for questions; Cancel when empty
 };

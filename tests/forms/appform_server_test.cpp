@@ -73,7 +73,7 @@ TEST(AppFormSetup, DefinitionIsReadOnceThenFromTheCache)
     // The form name goes into the statement quoted.
     s.S.ClearLog();
     QPointer<TAppForm> odd = new TAppForm(QStringLiteral("x\" OR \"1\"=\"1"));
-    EXPECT_FALSE(odd->Setup());  // no such form
+    EXPECT_FALSE(odd->Setup()); // no such form
     EXPECT_EQ(s.QueriesWith(QStringLiteral("WHERE name=\"x\"\" OR \"\"1\"\"=\"\"1\"")), 1);
     Pump();
     EXPECT_TRUE(odd.isNull());
@@ -93,7 +93,7 @@ TEST(AppFormSetup, PagesTreeAndClientWidth)
     EXPECT_FALSE(company->LeftPanel()->isHidden());
     EXPECT_GE(company->LeftPanel()->width(), 170);
     EXPECT_EQ(company->size().width(), 16 + company->LeftPanel()->width() + 60 * 8);
-    EXPECT_EQ(company->PageControl()->currentIndex(), 1);  // the first page of the XML
+    EXPECT_EQ(company->PageControl()->currentIndex(), 1); // the first page of the XML
     EXPECT_EQ(company->windowTitle(), "Firma");
     // Every entry fits the tree as it looks selected (bold), not cut short.
     company->show();
@@ -155,7 +155,7 @@ TEST(AppFormSetup, SavedPositionUsedOnlyWhenTheWindowFits)
     ASSERT_TRUE(a->Setup());
     EXPECT_EQ(a->geometry(), fits);
     delete a;
-    const QRect tooWide = fits.adjusted(0, 0, 1, 0);  // one pixel past the right edge
+    const QRect tooWide = fits.adjusted(0, 0, 1, 0); // one pixel past the right edge
     s.S.Api.DesktopSettings()->UpdateForm(QStringLiteral("crm_contact"), tooWide);
     auto* b = new TAppForm(QStringLiteral("crm_contact"));
     ASSERT_TRUE(b->Setup());
@@ -205,7 +205,7 @@ TEST(AppFormSetup, FailuresAreReportedAndTheFormIsDeleted)
     QPointer<TAppForm> failed = new TAppForm(QStringLiteral("crm_contact"));
     EXPECT_FALSE(failed->Setup());
     EXPECT_EQ(s.Messages.size(), 1);
-    EXPECT_EQ(s.Data.FormCache()->GetItem(QStringLiteral("crm_contact")), nullptr);  // not cached
+    EXPECT_EQ(s.Data.FormCache()->GetItem(QStringLiteral("crm_contact")), nullptr); // not cached
     Pump();
     EXPECT_TRUE(failed.isNull());
     // The next opening asks again and works.
@@ -217,17 +217,17 @@ TEST(AppFormSetup, FailuresAreReportedAndTheFormIsDeleted)
 void AddHookForm(FormSession& s, const QString& Name, const QString& RecordType)
 {
     s.S.Sql(QStringLiteral(
-        "INSERT INTO sys_forms (id, name, label, record_type, version, form_xml, form_code) VALUES "
-        "(UUID(), '%1', 'Hooks', '%2', 1, "
-        "'<form width=\"40\" height=\"4\" table=\"crm_company\" idfield=\"id\"/><page label=\"P\">"
-        "<edit name=\"name\" field=\"name\" required=\"true\" isdefault=\"true\" left=\"10\"/>"
-        "<edit name=\"ico\" field=\"ico\" top=\"1\" left=\"10\"/><edit name=\"dic\" field=\"dic\" top=\"2\" left=\"10\"/></page>', "
-        "'procedure NEW; begin ShowMessage(''NEW''); end;\n"
-        "procedure UPDATECAPTION; begin ShowMessage(''UPDATECAPTION''); end;\n"
-        "procedure BEFORESAVE; begin ShowMessage(''BEFORESAVE''); form.SetValue(''dic'', ''bs''); end;\n"
-        "procedure AFTERSAVE; begin ShowMessage(''AFTERSAVE''); end;\n"
-        "function CanSave: Boolean; begin ShowMessage(''CanSave''); Result := form.GetValue(''ico'') <> ''NO''; end;\n"
-        "function CanCloseForm: Boolean; begin ShowMessage(''CanCloseForm''); Result := True; end;')")
+                "INSERT INTO sys_forms (id, name, label, record_type, version, form_xml, form_code) VALUES "
+                "(UUID(), '%1', 'Hooks', '%2', 1, "
+                "'<form width=\"40\" height=\"4\" table=\"crm_company\" idfield=\"id\"/><page label=\"P\">"
+                "<edit name=\"name\" field=\"name\" required=\"true\" isdefault=\"true\" left=\"10\"/>"
+                "<edit name=\"ico\" field=\"ico\" top=\"1\" left=\"10\"/><edit name=\"dic\" field=\"dic\" top=\"2\" left=\"10\"/></page>', "
+                "'procedure NEW; begin ShowMessage(''NEW''); end;\n"
+                "procedure UPDATECAPTION; begin ShowMessage(''UPDATECAPTION''); end;\n"
+                "procedure BEFORESAVE; begin ShowMessage(''BEFORESAVE''); form.SetValue(''dic'', ''bs''); end;\n"
+                "procedure AFTERSAVE; begin ShowMessage(''AFTERSAVE''); end;\n"
+                "function CanSave: Boolean; begin ShowMessage(''CanSave''); Result := form.GetValue(''ico'') <> ''NO''; end;\n"
+                "function CanCloseForm: Boolean; begin ShowMessage(''CanCloseForm''); Result := True; end;')")
                 .arg(Name, RecordType));
 }
 
@@ -240,7 +240,7 @@ TEST(AppFormSave, OutcomesOfTheSaveSequence)
         const char* companyName;
         const char* ico;
         bool writeFails;
-        bool closeAfter;  // save and close
+        bool closeAfter; // save and close
         QStringList messages;
         bool saved;
     } cases[] = {
@@ -282,7 +282,7 @@ TEST(AppFormSave, OutcomesOfTheSaveSequence)
         EXPECT_EQ(!row.isEmpty(), c.saved);
         if (c.saved) {
             EXPECT_EQ(row["name"].toString(), QString::fromUtf8(c.companyName));
-            EXPECT_EQ(row["dic"].toString(), "bs");  // written by BEFORESAVE
+            EXPECT_EQ(row["dic"].toString(), "bs"); // written by BEFORESAVE
         }
         if (c.saved && c.closeAfter) {
             EXPECT_TRUE(f.isNull());
@@ -290,7 +290,7 @@ TEST(AppFormSave, OutcomesOfTheSaveSequence)
         }
         ASSERT_FALSE(f.isNull());
         EXPECT_EQ(f->FormStatus, c.saved ? afsOpen : afsNew);
-        if (!c.closeAfter) {  // the new record is empty, the saved one stays in the database
+        if (!c.closeAfter) { // the new record is empty, the saved one stays in the database
             EXPECT_NE(f->CrmData()->GetActualID(), id);
             EXPECT_EQ(EditNamed(f, QStringLiteral("name"))->Text(), "");
         }
@@ -299,7 +299,7 @@ TEST(AppFormSave, OutcomesOfTheSaveSequence)
 
 TEST(AppFormSave, SaveAndNewWithoutCreateRightKeepsTheSavedRecord)
 {
-    FormSession s(QStringLiteral("kovacova"));  // may edit companies, not create them
+    FormSession s(QStringLiteral("kovacova")); // may edit companies, not create them
     AddHookForm(s, QStringLiteral("hooks_company"), QStringLiteral("company"));
     TAppForm* f = OpenRecordForm(QStringLiteral("hooks_company"), {}, {}, {},
                                  QStringLiteral("C0000000-0000-4000-8000-000000000005"));
@@ -371,8 +371,8 @@ TEST(AppFormSave, ARefusedSaveAndTheCloseAfterItSayWhatIsWrong)
     struct Case {
         const char* form;
         const char* name;
-        QStringList save;   // messages of the save
-        QStringList close;  // of the close answered Yes (the save is refused again)
+        QStringList save;  // messages of the save
+        QStringList close; // of the close answered Yes (the save is refused again)
     } cases[] = {
         {"crm_company", "Nová firma", {ico}, {ask, ico}},
         {"crm_company", "", {required}, {ask, required}},
@@ -413,7 +413,7 @@ TEST(AppFormSave, ARefusedSaveAndTheCloseAfterItSayWhatIsWrong)
 
 TEST(AppFormLanguages, RowsLoadedAndWritten)
 {
-    FormSession s;  // languages 1, 5, 2, 3
+    FormSession s; // languages 1, 5, 2, 3
     const QString id = QStringLiteral("P7000000-0000-4000-8000-000000000003");
     TAppForm* f = OpenRecordForm(QStringLiteral("crm_product"), {}, {}, {}, id);
     ASSERT_TRUE(f);
@@ -423,7 +423,7 @@ TEST(AppFormLanguages, RowsLoadedAndWritten)
     ASSERT_EQ(edits.size(), 4u);
     EXPECT_EQ(edits[0]->Text(), "Stolička kancelárska Ergo");
     EXPECT_EQ(edits[1]->Text(), "");
-    EXPECT_EQ(edits[2]->Text(), "Office chair Ergo");  // language 2 is third in the list
+    EXPECT_EQ(edits[2]->Text(), "Office chair Ergo"); // language 2 is third in the list
     EXPECT_FALSE(f->CrmData()->IsChanged());
 
     edits[0]->SetText(QString());
@@ -467,7 +467,7 @@ TEST(AppFormLanguages, ButtonAndMenuSwitchTheLanguageShown)
     const auto nameFits = [&] { return f->LangButton()->width() >= f->LangButton()->sizeHint().width(); };
     EXPECT_EQ(f->LangButton()->Caption(), "Slovensky");
     EXPECT_TRUE(nameFits());
-    f->SelectLanguage(2);  // from the menu: the button's own position stays
+    f->SelectLanguage(2); // from the menu: the button's own position stays
     EXPECT_EQ(shown(), 2);
     EXPECT_EQ(f->LangButton()->Caption(), "English");
     Pump();
@@ -488,7 +488,7 @@ TEST(AppFormLanguages, ButtonAndMenuSwitchTheLanguageShown)
     f->LangButtonClick();
     f->LangButtonClick();
     f->LangButtonClick();
-    EXPECT_EQ(shown(), 0);  // wraps after the last language
+    EXPECT_EQ(shown(), 0); // wraps after the last language
     f->SelectLanguage(-1);
     EXPECT_EQ(shown(), 0);
 }
@@ -501,7 +501,7 @@ TEST(AppFormEvents, FieldEventsAndCommandButtonsRunTheirScripts)
     ASSERT_TRUE(f);
     Pump();
     auto edit = [&](const char* name) { return f->findChild<TCrmEdit*>(QString::fromUtf8(name)); };
-    EXPECT_EQ(edit("country")->Text(), "Slovensko");  // NEW
+    EXPECT_EQ(edit("country")->Text(), "Slovensko"); // NEW
     auto* active = f->findChild<TCrmCheckBox*>(QStringLiteral("is_active"));
     auto* vip = f->findChild<TCrmCheckBox*>(QStringLiteral("is_vip"));
 
@@ -579,7 +579,7 @@ TEST(AppFormClose, NewRecordCommandAsksAboutChangesOfOpenedAndNewRecords)
         const char* name;
         bool opened;
         TScriptAnswer answer;
-        bool started;  // a new record took the form's place
+        bool started; // a new record took the form's place
         bool saved;
     } cases[] = {
         {"opened, yes", true, TScriptAnswer::Yes, true, true},

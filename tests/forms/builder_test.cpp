@@ -30,7 +30,7 @@ QString InPage(const QString& Body)
 struct PlaceCase {
     const char* name;
     const char* xml;
-    QRect expected;  // R = 31
+    QRect expected; // R = 31
 };
 
 TEST(FormBuilder, PlacesControlsByColumnsAndRows)
@@ -187,17 +187,17 @@ TEST(FormBuilder, FieldAttributesReachTheBoundControls)
     EXPECT_EQ(parent->CrmDataTextField(), "parent_name");
     EXPECT_EQ(parent->CrmLookupName, "company");
     EXPECT_EQ(parent->CrmOnLookupScript, "Picked");
-    EXPECT_EQ(parent->CrmDefaultValue(), "P-1");  // parent type matches
+    EXPECT_EQ(parent->CrmDefaultValue(), "P-1"); // parent type matches
     EXPECT_EQ(parent->CrmLabelPosition(), lpLeft);
     EXPECT_EQ(parent->CrmLabelSpacing(), 80);
-    EXPECT_EQ(r.Edits[2]->CrmDefaultValue(), "");  // parent is not a user
+    EXPECT_EQ(r.Edits[2]->CrmDefaultValue(), ""); // parent is not a user
     EXPECT_EQ(r.Edits[2]->CrmWriteType(), wtBoth);
 
     ASSERT_EQ(r.Combos.size(), 1u);
     TCrmComboBox* combo = r.Combos[0];
     EXPECT_TRUE(combo->CrmRequired());
     EXPECT_TRUE(combo->CrmShowNull());
-    EXPECT_EQ(combo->CrmOnChangeScript, "B");  // onmodify replaces onchange
+    EXPECT_EQ(combo->CrmOnChangeScript, "B"); // onmodify replaces onchange
     EXPECT_FALSE(combo->CrmUseDataValue);
     EXPECT_EQ(combo->CrmSelectorName(), "company_status");
 
@@ -280,7 +280,7 @@ TEST(FormBuilder, ContainersNestAndCloseByTheirEndTags)
     auto* scroll = page->findChild<QScrollArea*>();
     ASSERT_TRUE(inner && scroll);
     EXPECT_EQ(inner->parentWidget(), scroll->widget());
-    EXPECT_GE(scroll->widget()->height(), 4 * 31 + 23);  // scrolls to the last control
+    EXPECT_GE(scroll->widget()->height(), 4 * 31 + 23); // scrolls to the last control
     EXPECT_EQ(page->findChild<TCrmEdit*>("sibling")->parentWidget(), r.Sections[0]);
     auto* splitter = page->findChild<QSplitter*>();
     ASSERT_TRUE(splitter);
@@ -306,7 +306,7 @@ TEST(FormBuilder, LanguageEditsOnePerRegisteredLanguage)
         EXPECT_TRUE(e->LangSupport);
         EXPECT_EQ(e->UrlField, "url");
         EXPECT_TRUE(e->UrlTrim);
-        EXPECT_EQ(e->CrmDataSource(), nullptr);  // loaded and saved by the form
+        EXPECT_EQ(e->CrmDataSource(), nullptr); // loaded and saved by the form
         EXPECT_EQ(e->isHidden(), i > 0);
     }
 }
@@ -330,7 +330,7 @@ TEST(FormBuilder, TabAndUnreadableTextStopTheBuildWithAnError)
 {
     struct {
         const char* xml;
-        const char* error;  // the start of the error text
+        const char* error; // the start of the error text
     } cases[] = {
         {"<edit field=\"a\"/><tab/>", "Can't place tab."},
         {"<edit field=\"a\"/><edit field=\"b", "Form XML: "},

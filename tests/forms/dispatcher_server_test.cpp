@@ -73,10 +73,10 @@ TEST(GridActions, DispatcherCases)
     struct Case {
         const char* name;
         const char* login;
-        const char* grid;  // "companies", "users" or "new company's contacts"
+        const char* grid; // "companies", "users" or "new company's contacts"
         const char* action;
-        QStringList messages;  // the first messages shown
-        const char* opened;    // form name of the record form opened; "" none
+        QStringList messages; // the first messages shown
+        const char* opened;   // form name of the record form opened; "" none
     };
     const Case cases[] = {
         {"open denied", "novak", "users", "SYS_OPEN", {"Nemáte oprávnenie na prezeranie záznamu"}, ""},
@@ -138,7 +138,7 @@ TEST(GridActions, DispatcherCases)
             EXPECT_EQ(f->FormName(), QString::fromUtf8(c.opened));
             EXPECT_EQ(f->OpenID, Holding);
             EXPECT_TRUE(f->ParentType.isEmpty()) << "opening a record names no parent type";
-            EXPECT_EQ(f->FormStatus, afsOpen);  // the record was read after showing
+            EXPECT_EQ(f->FormStatus, afsOpen); // the record was read after showing
         }
     }
 }
@@ -195,7 +195,7 @@ TEST(RecordFormEndToEnd, EditEveryKindSaveReopenAndAddAContact)
     ASSERT_EQ(OpenForms().size(), 1);
     QPointer<TAppForm> f = OpenForms().first();
     ASSERT_EQ(f->CrmData()->GetActualID(), id);
-    EXPECT_TRUE(f->windowTitle().startsWith(QStringLiteral("Firma: ")));  // UPDATECAPTION
+    EXPECT_TRUE(f->windowTitle().startsWith(QStringLiteral("Firma: "))); // UPDATECAPTION
 
     auto edit = [&](const char* name) { return f->findChild<TCrmEdit*>(QString::fromUtf8(name)); };
     edit("name")->SetText(QStringLiteral("  Nová \"Firma\" s.r.o.  "));
@@ -225,7 +225,7 @@ TEST(RecordFormEndToEnd, EditEveryKindSaveReopenAndAddAContact)
     EXPECT_EQ(row["call_time"].toString(), "14:30:00");
     EXPECT_EQ(row["turnover"].toString(), "12345.50");
     EXPECT_EQ(row["employees"].toString(), "42");
-    EXPECT_EQ(row["c_work_city"].toString(), "Trnava");  // filled by BEFORESAVE
+    EXPECT_EQ(row["c_work_city"].toString(), "Trnava"); // filled by BEFORESAVE
     EXPECT_EQ(row["note"].toString(), "Riadok 1\nRiadok 2");
     EXPECT_EQ(row["parent_id"].toString(), Holding);
     EXPECT_EQ(row["status_id"].toString(), "CS3");
@@ -452,11 +452,11 @@ TEST(RecordFormEndToEnd, GridsOfUnvisitedPagesStayLazyAfterASave)
     f->findChild<TCrmEdit*>(QStringLiteral("zip"))->SetText(QStringLiteral("811 01"));
     ASSERT_TRUE(f->SaveRecord());
     ASSERT_TRUE(WaitLoaded(contacts));
-    EXPECT_EQ(s.QueriesWith(QStringLiteral("FROM crm_contact WHERE company_id")), 1);  // shown: read again
+    EXPECT_EQ(s.QueriesWith(QStringLiteral("FROM crm_contact WHERE company_id")), 1); // shown: read again
     EXPECT_EQ(s.QueriesWith(QStringLiteral("FROM crm_note")), 0);
     f->ShowPage(PageOf(notes));
     ASSERT_TRUE(WaitLoaded(notes));
-    EXPECT_EQ(s.QueriesWith(QStringLiteral("FROM crm_note")), 1);  // queried when its page shows
+    EXPECT_EQ(s.QueriesWith(QStringLiteral("FROM crm_note")), 1); // queried when its page shows
     EXPECT_EQ(notes->RowsCount(), 2);
 }
 

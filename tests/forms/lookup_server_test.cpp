@@ -17,7 +17,7 @@ struct LookupCase {
     const char* gridType;
     const char* parentID;
     bool showButtons;
-    const char* act;  // "dblclick row", "dblclick", "ok", "esc"
+    const char* act; // "dblclick row", "dblclick", "ok", "esc"
     bool closedByAct;
     bool chosen;
 };
@@ -72,7 +72,7 @@ TEST(LookupWindow, ChoosingAndLeaving)
         int pickers = 0;
         for (QWidget* w : QApplication::allWidgets())
             pickers += qobject_cast<TLookupForm*>(w) ? 1 : 0;
-        EXPECT_EQ(pickers, 0);  // freed after use
+        EXPECT_EQ(pickers, 0); // freed after use
     }
 }
 

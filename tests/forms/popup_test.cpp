@@ -77,7 +77,7 @@ TEST(DatePopup, ChoosingWritesTheDateRunsModifyAndFreesThePopup)
     bare->Choose(QDate(2025, 7, 1));
     EXPECT_EQ(bare->Calendar()->selectedDate(), QDate(2025, 7, 1));
     EXPECT_TRUE(bare->isVisible());
-    bare->close();  // a click elsewhere closes a pop-up
+    bare->close(); // a click elsewhere closes a pop-up
     Flush();
     EXPECT_TRUE(bare.isNull());
     EXPECT_EQ(edit->Text(), "5.3.2024");
@@ -144,7 +144,7 @@ TEST(RecordFormKeys, EnterMovesOnExceptInMultiLineEditsEscCloses)
         grid->SearchEdit()->installEventFilter(&seen);
         QKeyEvent enterInSearch(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QApplication::sendEvent(grid->SearchEdit(), &enterInSearch);
-        EXPECT_TRUE(seen.Seen);  // the form let the search box have it
+        EXPECT_TRUE(seen.Seen); // the form let the search box have it
         // The search ran (it may hand the focus to the grid's rows); the
         // focus did not move on to the next control.
         QWidget* now = QApplication::focusWidget();
@@ -156,7 +156,7 @@ TEST(RecordFormKeys, EnterMovesOnExceptInMultiLineEditsEscCloses)
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(second, &esc);
     Flush();
-    EXPECT_TRUE(f.Form.isNull());  // closed (nothing changed) and freed
+    EXPECT_TRUE(f.Form.isNull()); // closed (nothing changed) and freed
 }
 
 TEST(RecordFormKeys, AfterShowStepRunsOnceQueued)
@@ -169,7 +169,7 @@ TEST(RecordFormKeys, AfterShowStepRunsOnceQueued)
         ++runs;
     };
     f.Form->show();
-    EXPECT_EQ(runs, 0);  // queued behind the showing
+    EXPECT_EQ(runs, 0); // queued behind the showing
     Flush();
     f.Form->hide();
     f.Form->show();
@@ -234,7 +234,7 @@ TEST(DataModule, FilterPopupBelongsToTheGridsWindow)
 {
     TDataForm data;
     DataForm = &data;
-    QWidget window;  // not a record form
+    QWidget window; // not a record form
     auto* holder = new QWidget(&window);
     auto* grid = new TCrmGrid(holder);
     ConnectGridToDataModule(grid);

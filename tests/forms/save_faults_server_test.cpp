@@ -58,10 +58,10 @@ TEST(SaveFaults, EveryFaultOnEveryKindOfWrite)
 
             // The record's write comes first, then UPDATE, INSERT, DELETE of
             // the language rows.
-            const int skip = k.scenario == Scenario::LangUpdate ? 1
-                : k.scenario == Scenario::LangInsert            ? 2
-                : k.scenario == Scenario::LangDelete            ? 3
-                                                                : 0;
+            const int skip = k.scenario == Scenario::LangUpdate   ? 1
+                             : k.scenario == Scenario::LangInsert ? 2
+                             : k.scenario == Scenario::LangDelete ? 3
+                                                                  : 0;
             if (skip)
                 s.S.setFault(PassWrites(skip));
             s.S.setFault(w.fault);
@@ -75,7 +75,7 @@ TEST(SaveFaults, EveryFaultOnEveryKindOfWrite)
             QStringList expectMessages;
             if (!expectSaved)
                 expectMessages << (!langOnly && !w.executed ? kServerHoldsOtherValues : QStringLiteral("Can't save form"));
-            if (isNew && !w.executed)  // nothing stored: the record is simply new still
+            if (isNew && !w.executed) // nothing stored: the record is simply new still
                 expectMessages = QStringList{QStringLiteral("Can't save form")};
             EXPECT_EQ(s.Messages, expectMessages);
 
@@ -95,12 +95,12 @@ TEST(SaveFaults, EveryFaultOnEveryKindOfWrite)
             const LangNames langStored = p.StoredLanguages(id);
             for (const QString lang : {"1", "5", "2", "3"}) {
                 const bool isOld = langStored.count(lang) == langBefore.count(lang)
-                    && (!langStored.count(lang) || langStored.at(lang) == langBefore.at(lang));
+                                   && (!langStored.count(lang) || langStored.at(lang) == langBefore.at(lang));
                 const bool isNewValue = langStored.count(lang) == langTyped.count(lang)
-                    && (!langStored.count(lang) || langStored.at(lang) == langTyped.at(lang));
+                                        && (!langStored.count(lang) || langStored.at(lang) == langTyped.at(lang));
                 EXPECT_TRUE(isOld || isNewValue) << "language " << lang.toStdString();
             }
-            if (saved) {  // no false success
+            if (saved) { // no false success
                 EXPECT_EQ(stored, typed);
                 EXPECT_EQ(langStored, langTyped);
             }

@@ -41,7 +41,7 @@ TEST(SaveSoak, NoLostEditNoDestroyedRowNoStuckRecordNoFalseSuccess)
     ASSERT_TRUE(p.Open(kProduct));
     for (unsigned i = 0; i < saves; ++i) {
         SCOPED_TRACE(QStringLiteral("seed %1, save %2").arg(seed).arg(i).toStdString());
-        if (!p.F) {  // closed after a clean save: open an existing record or start a new one
+        if (!p.F) { // closed after a clean save: open an existing record or start a new one
             const QStringList ids = [&] {
                 QStringList r;
                 for (const QJsonValue& v : s.S.Sql(QStringLiteral("SELECT id FROM crm_product ORDER BY id")))
@@ -56,7 +56,7 @@ TEST(SaveSoak, NoLostEditNoDestroyedRowNoStuckRecordNoFalseSuccess)
         Fields v = p.Shown();
         if (chance(60) || v.code.isEmpty())
             v.code = QStringLiteral("S-%1").arg(i);
-        if (chance(50) || v.name.isEmpty())  // the column takes no NULL
+        if (chance(50) || v.name.isEmpty()) // the column takes no NULL
             v.name = QStringLiteral("Soak %1 \"%2\"").arg(i).arg(rng() % 1000);
         if (chance(30))
             v.unit = chance(50) ? QStringLiteral("ks") : QString();
@@ -92,7 +92,7 @@ TEST(SaveSoak, NoLostEditNoDestroyedRowNoStuckRecordNoFalseSuccess)
         const bool saved = p.F->SaveRecord();
         borvik::test::Fault clear;
         clear.count = 0;
-        s.S.setFault(clear);  // a fault the save did not reach goes
+        s.S.setFault(clear); // a fault the save did not reach goes
 
         const std::optional<Fields> stored = p.Stored(id);
         const LangNames langStored = p.StoredLanguages(id);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     for (const TMyFile& f : index.Files) {
         if (!IsSafeRemoteName(f.FileName))
-            __builtin_trap();  // an unsafe name must be refused, not listed
+            __builtin_trap(); // an unsafe name must be refused, not listed
         (void)FtpDateFromText(f.DateText);
     }
     (void)MissingOn(index.Files, {});

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)PngTextChunks(png);
     const QByteArray tagged = AddPngTextChunk(png, "icons", "a;b");
     if (tagged.size() > png.size() + 64)
-        __builtin_trap();  // the chunk adds its own bytes, nothing more
+        __builtin_trap(); // the chunk adds its own bytes, nothing more
     for (int cell : {16, 32}) {
         const TIconSheet sheet = DecodeIconSheet(png, cell);
         (void)sheet.Icons.size();

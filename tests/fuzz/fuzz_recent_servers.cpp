@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)ApplyRecentServers(history, before);
         TRecentServers again;
         if (!ParseRecentServers(FormatRecentServers(history), again) || again.RecentServers != history.RecentServers)
-            __builtin_trap();  // what we write we must read back
+            __builtin_trap(); // what we write we must read back
     }
     return 0;
 }

@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)Cp1250Encode(Cp1250Decode(bytes));
     const QString text = borvik::api::DecodeReply(bytes);
     if (!text.isEmpty() && !text.endsWith(QLatin1String("\r\n")))
-        __builtin_trap();  // a non-empty decoded reply always ends with CRLF
+        __builtin_trap(); // a non-empty decoded reply always ends with CRLF
     return 0;
 }

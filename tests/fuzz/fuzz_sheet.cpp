@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const TSheetData& sheet : {ReadXlsx(name), ReadXls(name)}) {
         if (!sheet.Ok() && !sheet.Rows.isEmpty())
-            __builtin_trap();  // a failed read hands back no rows
+            __builtin_trap(); // a failed read hands back no rows
     }
     return 0;
 }

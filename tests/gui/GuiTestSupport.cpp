@@ -35,6 +35,6 @@ std::string Hex(const QColor &c) { return c.name().toStdString(); }
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
     return borvik::test::RunAllTests<QApplication>(argc, argv);
 }

@@ -18,10 +18,10 @@ TEST(CrmScrollBar, ThumbSizeAndPosition)
         {50, 10, 0, 100, {0, 20}},
         {50, 10, 40, 100, {80, 20}},
         {50, 10, 5, 100, {10, 20}},
-        {40, 10, 1, 10, {0, 2}},     // 2.5 and 0.25: halves to even
-        {40, 10, 6, 10, {2, 2}},     // 1.5 rounds to 2
-        {0, 10, 0, 100, {0, 100}},   // no division by zero: one thumb over the bar
-        {10, 50, 0, 100, {0, 100}},  // page above max: the thumb fills the bar
+        {40, 10, 1, 10, {0, 2}},    // 2.5 and 0.25: halves to even
+        {40, 10, 6, 10, {2, 2}},    // 1.5 rounds to 2
+        {0, 10, 0, 100, {0, 100}},  // no division by zero: one thumb over the bar
+        {10, 50, 0, 100, {0, 100}}, // page above max: the thumb fills the bar
         {-5, 10, 0, 100, {0, 100}},
     };
     for (const Case &c : cases)

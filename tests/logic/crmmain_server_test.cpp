@@ -18,7 +18,7 @@ TEST(SqlRunners, QueriesAnswerTheFirstValueOrEveryValue)
     EXPECT_EQ(Select("SELECT name FROM crm_company WHERE id = \"none\""), "");
     EXPECT_EQ(SQL("SELECT full_name FROM crm_user WHERE login_name = \"" + SafeString("novak") + "\""),
               QString::fromUtf8("Ján Novák"));
-    EXPECT_EQ(SQL("SELECT broken FROM"), "");  // a failed query reads as no row
+    EXPECT_EQ(SQL("SELECT broken FROM"), ""); // a failed query reads as no row
 }
 
 TEST(SqlRunners, WritesAnswerTheirStatusOrResultText)
@@ -29,7 +29,7 @@ TEST(SqlRunners, WritesAnswerTheirStatusOrResultText)
     EXPECT_EQ(S.FirstRow("SELECT name FROM crm_company WHERE id = 'W1'").value("name").toString(),
               "A \"quoted\" \\ name");
     EXPECT_NE(ExecSQL("INSERT INTO no_such_table VALUES (1)"), "OK");
-    EXPECT_FALSE(RunSQL("INSERT INTO no_such_table VALUES (1)").isEmpty());  // the server's message
+    EXPECT_FALSE(RunSQL("INSERT INTO no_such_table VALUES (1)").isEmpty()); // the server's message
 
     const auto Drop = borvik::test::dropOn("execsql/");
     S.setFault(Drop);
@@ -38,4 +38,4 @@ TEST(SqlRunners, WritesAnswerTheirStatusOrResultText)
     EXPECT_EQ(RunSQL("DELETE FROM crm_company WHERE id = \"W1\""), "");
 }
 
-}  // namespace
+} // namespace

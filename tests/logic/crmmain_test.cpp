@@ -42,7 +42,7 @@ TEST(NumberText, FloatToStrShowsBetweenTwoAndFiveDecimalsWithBlankGroups)
         {-1234567.891, "-1 234 567,891", "-1 234 567.891"},
         {0.1, "0,10", "0.10"},
         {999999.999996, "1 000 000,00", "1 000 000.00"},
-        {-0.000001, "0,00", "0.00"},  // rounds to zero: no minus sign
+        {-0.000001, "0,00", "0.00"}, // rounds to zero: no minus sign
         {12.3456, "12,3456", "12.3456"},
     };
     for (const auto& C : Cases) {
@@ -55,10 +55,10 @@ TEST(NumberText, FloatToStrFollowsTheDecimalSettings)
 {
     DecimalsGuard Guard;
     CrmDecimals = 0;
-    EXPECT_EQ(FloatToStr(3, Slovak), "3");  // no dangling separator
+    EXPECT_EQ(FloatToStr(3, Slovak), "3"); // no dangling separator
     EXPECT_EQ(FloatToStr(2.5, Slovak), "2,5");
     CrmDecimals = 3;
-    CrmMaxDecimals = 3;  // no trimming when both are equal
+    CrmMaxDecimals = 3; // no trimming when both are equal
     EXPECT_EQ(FloatToStr(2.5, English), "2.500");
 }
 
@@ -92,7 +92,7 @@ TEST(NumberText, TextIsReadAsItsOwnNumberOrNotAtAll)
     const double No = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char* Text;
-        double Expected[4];  // Slovak, English, German, C
+        double Expected[4]; // Slovak, English, German, C
     } Cases[] = {
         {"1,5", {1.5, No, 1.5, No}},
         {"1.5", {No, 1.5, No, 1.5}},
@@ -103,10 +103,10 @@ TEST(NumberText, TextIsReadAsItsOwnNumberOrNotAtAll)
         {"12a", {No, No, No, No}},
         {"-0,5", {-0.5, No, -0.5, No}},
         {" 7 ", {7, 7, 7, 7}},
-        {"1\u00A0234,5", {1234.5, No, 1234.5, No}},  // a no-break blank groups too
-        {"1 2345", {No, No, No, No}},                // a group of four digits
+        {"1\u00A0234,5", {1234.5, No, 1234.5, No}}, // a no-break blank groups too
+        {"1 2345", {No, No, No, No}},               // a group of four digits
         {"12 34", {No, No, No, No}},
-        {"1  234", {No, No, No, No}},                // two separators in a row
+        {"1  234", {No, No, No, No}}, // two separators in a row
         {"1 234 567", {1234567, 1234567, 1234567, 1234567}},
         {",5", {0.5, No, 0.5, No}},
         {"5,", {5, No, 5, No}},
@@ -144,14 +144,14 @@ TEST(NumberText, TheUserSettingsComeFromTheDesktopElseTheLanguage)
         const char* Lang;
         const char* Expected;
     } Cases[] = {
-        {"", "", "", "cs_CZ"},                              // nothing set: the language's
-        {"", "", "C.UTF-8", "cs_CZ"},                       // C names no locale
+        {"", "", "", "cs_CZ"},        // nothing set: the language's
+        {"", "", "C.UTF-8", "cs_CZ"}, // C names no locale
         {"", "", "en_US.UTF-8", "en_US"},
-        {"", "de_DE.UTF-8", "en_US.UTF-8", "de_DE"},        // LC_NUMERIC before LANG
-        {"en_US.UTF-8", "de_DE.UTF-8", "sk_SK.UTF-8", "en_US"},  // LC_ALL before both
-        {"POSIX", "de_DE.UTF-8", "", "cs_CZ"},              // LC_ALL overrides, naming none
+        {"", "de_DE.UTF-8", "en_US.UTF-8", "de_DE"},            // LC_NUMERIC before LANG
+        {"en_US.UTF-8", "de_DE.UTF-8", "sk_SK.UTF-8", "en_US"}, // LC_ALL before both
+        {"POSIX", "de_DE.UTF-8", "", "cs_CZ"},                  // LC_ALL overrides, naming none
         {"", "sk_SK@euro", "", "sk_SK"},
-        {"", "", "xx_QQ", "cs_CZ"},                         // no locale Qt knows
+        {"", "", "xx_QQ", "cs_CZ"}, // no locale Qt knows
     };
     for (const auto& C : Cases)
         EXPECT_EQ(NumberLocaleOfEnvironment(QString::fromUtf8(C.LcAll), QString::fromUtf8(C.LcNumeric),
@@ -212,7 +212,7 @@ TEST(NumberText, FloatToDBStrWritesTheShortestExactText)
         const QString Text = FloatToDBStr(C.Value);
         EXPECT_EQ(Text, C.Expected) << C.Value;
         bool Ok = false;
-        EXPECT_EQ(Text.toDouble(&Ok), C.Value) << C.Expected;  // reads back exactly
+        EXPECT_EQ(Text.toDouble(&Ok), C.Value) << C.Expected; // reads back exactly
         EXPECT_TRUE(Ok);
     }
 }
@@ -263,7 +263,7 @@ TEST(GuidText, NewGuidsAreUpperCaseWithoutBraces)
 
     EXPECT_TRUE(IsEmptyGuid(EmptyGuid()));
     EXPECT_FALSE(IsEmptyGuid(TGuidEx::NewGuid()));
-    EXPECT_THROW(GuidFromString(Text), std::invalid_argument);  // braces are required
+    EXPECT_THROW(GuidFromString(Text), std::invalid_argument); // braces are required
     EXPECT_THROW(GuidFromString("{not-a-guid}"), std::invalid_argument);
 }
 
@@ -278,4 +278,4 @@ TEST(DateText, DayMonthYearWithPoints)
     EXPECT_FALSE(CrmStrToDate("31.2.2019").isValid());
 }
 
-}  // namespace
+} // namespace

@@ -33,23 +33,23 @@ TEST(EditNormalize, Dates)
         const char* typed;
         const char* expected;
     } cases[] = {
-        {"5", "5.4.2026"},              // day only
-        {"0503", "5.3.2026"},           // day and month
-        {"050319", "5.3.2019"},         // two-digit year
-        {"5,3,19", "5.3.2019"},         // commas
-        {"31.4.2019", "30.4.2019"},     // past the month's end: its last day
-        {"1.13.2019", "1.12.2019"},     // month past 12
-        {"0.2.2024", "29.2.2024"},      // day 0: the month's last day
-        {"05.03.2019", "5.3.2019"},     // a read value loses its zeros
+        {"5", "5.4.2026"},                            // day only
+        {"0503", "5.3.2026"},                         // day and month
+        {"050319", "5.3.2019"},                       // two-digit year
+        {"5,3,19", "5.3.2019"},                       // commas
+        {"31.4.2019", "30.4.2019"},                   // past the month's end: its last day
+        {"1.13.2019", "1.12.2019"},                   // month past 12
+        {"0.2.2024", "29.2.2024"},                    // day 0: the month's last day
+        {"05.03.2019", "5.3.2019"},                   // a read value loses its zeros
         {"05.03.2019 10:30:00", "5.3.2019 10:30:00"}, // a date-time keeps its year and time
         {"5.3.19 7:05", "5.3.2019 07:05:00"},
-        {"5.3.2019 25:00", "5.3.2019"},  // no such time: the date alone
+        {"5.3.2019 25:00", "5.3.2019"}, // no such time: the date alone
         {"x.3.2019", "17.3.2019"},      // unreadable day keeps today's
         {"", ""},
         // Dates that cannot form read as empty, never as some other day.
         {"5.0.2019", ""},
         {"00.00.0000", ""},
-        {"1.1.-1", ""},                 // wraps to 65535
+        {"1.1.-1", ""}, // wraps to 65535
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -112,12 +112,12 @@ TEST(EditKeys, FilterPerKind)
         TEditKind kind;
         const char* text;
         char16_t key;
-        char16_t expected;  // 0: dropped
+        char16_t expected; // 0: dropped
         bool disabled = false;
     } cases[] = {
         {ekCurrency, "", u'5', u'5'},
-        {ekCurrency, "", u',', u'.'},        // comma becomes the decimal separator
-        {ekCurrency, "1.5", u',', 0},        // a second separator is dropped
+        {ekCurrency, "", u',', u'.'}, // comma becomes the decimal separator
+        {ekCurrency, "1.5", u',', 0}, // a second separator is dropped
         {ekCurrency, "1.5", u'.', 0},
         {ekCurrency, "", u'a', 0},
         {ekNumber, "", u'-', u'-'},
@@ -128,13 +128,13 @@ TEST(EditKeys, FilterPerKind)
         {ekDate, "", u'a', 0},
         {ekTime, "", u'.', u':'},
         {ekTime, "", u'x', 0},
-        {ekText, "", u'\u010D', u'\u010D'},  // Slovak letters pass in text kinds
+        {ekText, "", u'\u010D', u'\u010D'}, // Slovak letters pass in text kinds
         {ekMemo, "", u'"', u'"'},
         {ekLookup, "", u'\\', u'\\'},
-        {ekNumber, "", u'\u0665', 0},        // digits of other scripts are not ours
-        {ekNumber, "", 8, 8},                // backspace passes every filter
-        {ekCurrency, "", 22, 22},            // paste too
-        {ekText, "", u'a', 0, true},         // disabled: only copy
+        {ekNumber, "", u'\u0665', 0}, // digits of other scripts are not ours
+        {ekNumber, "", 8, 8},         // backspace passes every filter
+        {ekCurrency, "", 22, 22},     // paste too
+        {ekText, "", u'a', 0, true},  // disabled: only copy
         {ekText, "", 3, 3, true},
     };
     for (const auto& c : cases) {
@@ -257,9 +257,9 @@ TEST(EditSearch, Conditions)
         {ekText, "like", "x\"; DROP TABLE t; --", " col like \"%x\"\"; DROP TABLE t; --%\""},
         {ekText, "", "", ""},
         {ekDate, ">=", "050319", " col >= \"2019-3-5\""},
-        {ekDate, "", "5.0.2019", ""},   // no date forms: no condition
-        {ekDate, "", "..", ""},         // nothing readable: no condition, never today
-        {ekNumber, "", "5", ""},        // other kinds give none
+        {ekDate, "", "5.0.2019", ""}, // no date forms: no condition
+        {ekDate, "", "..", ""},       // nothing readable: no condition, never today
+        {ekNumber, "", "5", ""},      // other kinds give none
         {ekLookup, "", "Acme", ""},
     };
     for (const auto& c : cases) {
@@ -339,7 +339,7 @@ TEST(EditTracking, ChangeFocusAndRequired)
 
     TCrmEditLogic required = Edit(ekLookup, QStringLiteral("Acme"), wtData);
     required.Required = true;
-    EXPECT_FALSE(required.IsRequiredOk());  // the text alone does not do
+    EXPECT_FALSE(required.IsRequiredOk()); // the text alone does not do
     required.DataValue = QStringLiteral("17");
     EXPECT_TRUE(required.IsRequiredOk());
     required.WriteType = wtBoth;

@@ -20,8 +20,8 @@ QString cs(const QString& attrs, const QString& body)
 
 struct ColumnCase {
     const char* name;
-    const char* column;       // one column element
-    int count;                // columns made
+    const char* column; // one column element
+    int count;          // columns made
     const char* caption;
     TGridColumnType kind;
     Qt::Alignment align;
@@ -254,7 +254,7 @@ TEST(GridButtons, ToolbarFromXml)
     const TGridButtons b = ReadGridButtonsXML(xml, true, true, ctx);
     QStringList items;
     for (const TGridButtonDef& i : b.Items)
-        items << (i.kind == TGridButtonDef::Separator ? QStringLiteral("|")
+        items << (i.kind == TGridButtonDef::Separator   ? QStringLiteral("|")
                   : i.kind == TGridButtonDef::SaveOrder ? QStringLiteral("save:") + i.Caption
                                                         : i.Caption + u':' + i.Action + u':' + QString::number(i.ImageIndex));
     EXPECT_EQ(items.join(u' '), QStringLiteral("Nový:sys_new:3 | :sys_open:4 B:bad:-1 | save:Ulož poradie | ") +

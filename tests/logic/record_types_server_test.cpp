@@ -15,10 +15,10 @@ TEST(RecordTypes, GetIgnoresCaseAndTextsComeFromTheTypesQuery)
     ServerSession S;
     S.Sql("INSERT INTO crm_company (id, name) VALUES ('C-17', 'Alfa s.r.o.'), ('q\"1', 'Úvodzovka a.s.')");
     TCrmRecordList List;
-    EXPECT_EQ(List.GetTextForID("C-17", "company"), "");  // nothing loaded: no type
+    EXPECT_EQ(List.GetTextForID("C-17", "company"), ""); // nothing loaded: no type
     ASSERT_TRUE(List.Reload());
     ASSERT_GE(List.Count(), 5);
-    EXPECT_EQ(List.GetItem(0)->ID, "activity");  // ordered by id
+    EXPECT_EQ(List.GetItem(0)->ID, "activity"); // ordered by id
     ASSERT_NE(List.Get("COMPANY"), nullptr);
     EXPECT_EQ(List.Get("COMPANY")->ID, "company");
     EXPECT_EQ(List.Get("Company")->Query, "SELECT name FROM crm_company WHERE id = \"%value%\"");
@@ -71,4 +71,4 @@ TEST(RecordTypes, AFailedReloadKeepsTheTypesAndASecondReloadReplacesThem)
     EXPECT_EQ(List.Get("user"), nullptr);
 }
 
-}  // namespace
+} // namespace

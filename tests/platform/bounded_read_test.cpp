@@ -23,7 +23,7 @@ namespace {
 class TCountingDevice : public QIODevice {
 public:
     QByteArray Data;
-    qint64 Said = -1;  // the size it says it has; -1: Data's size
+    qint64 Said = -1; // the size it says it has; -1: Data's size
     bool Pipe = false;
     qint64 Largest = 0;
 
@@ -54,10 +54,10 @@ TEST(BoundedRead, ReadsWhatTheDeviceHoldsAndAsksNoMoreMemoryThanThat)
     struct Case {
         const char* name;
         qint64 bytes;
-        qint64 said;  // -1: the truth
+        qint64 said; // -1: the truth
         bool pipe;
         qint64 limit;
-        qint64 expected;  // bytes back (limit + 1: past the limit)
+        qint64 expected; // bytes back (limit + 1: past the limit)
     } cases[] = {
         {"a small file", 3000, -1, false, Limit, 3000},
         {"an empty file", 0, -1, false, Limit, 0},

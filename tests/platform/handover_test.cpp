@@ -34,7 +34,7 @@ TEST(HandOver, PostedCallsRunInOrderOnTheGuiThreadUnlessTheReceiverWent)
         PostToGuiThread(nullptr, [&seen] { seen << -1; });
     });
     worker.join();
-    delete gone;  // before anything posted could run
+    delete gone; // before anything posted could run
     QList<int> even;
     for (int i = 0; i < 100; i += 2)
         even << i;

@@ -166,7 +166,7 @@ TEST(ReportCharts, BarsFromADataSourceAreVectorsProportionalToTheValues)
         SCOPED_TRACE(byBand);
         const QString items = byBand ? QStringLiteral(R"(<TfrxSeriesItem DataType="dtBandData" DataBand="MasterData1" Source1="[Companies.&quot;name&quot;]" Source2="[Companies.&quot;amount&quot;]"/>)")
                                      : QStringLiteral(
-            R"(<TfrxSeriesItem DataType="dtDBData" DataSet="Companies" DataSetName="Companies" Source1="Companies.&quot;name&quot;" Source2="Companies.&quot;amount&quot;" XType="xtText"/>)");
+                                         R"(<TfrxSeriesItem DataType="dtDBData" DataSet="Companies" DataSetName="Companies" Source1="Companies.&quot;name&quot;" Source2="Companies.&quot;amount&quot;" XType="xtText"/>)");
         const QString bands = QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Height="20" Top="100" DataSetName="Companies">%2</TfrxMasterData><TfrxReportSummary Name="S" Height="320" Top="300">%1</TfrxReportSummary>)")
                                   .arg(ChartView(ChartHex({{"TBarSeries", QStringLiteral("Obrat")}}), items),
                                        Memo(QStringLiteral("N"), 0, 0, 200, 20, QStringLiteral("[Companies.\"name\"]")));
@@ -525,7 +525,7 @@ TEST(ReportCharts, OlderCrossTabMemosKeepTheirFunctionsAndSortOrders)
             rows << line.simplified();
     ASSERT_GE(rows.size(), 4) << rows.join(u'|').toStdString();
     EXPECT_EQ(rows.mid(0, 4), QStringList({QStringLiteral("region 2024 2023 Total"), QStringLiteral("West 2 1 3"),
-                                            QStringLiteral("East 1 1"), QStringLiteral("Total 3 1 4")}));
+                                           QStringLiteral("East 1 1"), QStringLiteral("Total 3 1 4")}));
     const Primitive* cell = nullptr;
     for (const Primitive& p : r.prepared().pages[0].items)
         if (p.kind == Primitive::Kind::Text && p.text == QLatin1String("2") && !cell)

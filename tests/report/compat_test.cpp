@@ -53,7 +53,7 @@ TEST(TemplatesOfOthers, TextsInAnOlderCodePageAreReadInIt)
     const QByteArray slovak1250("\x8a\x9d" "astn\xe1 \x9e" "aba"); // Šťastná žaba
     const QByteArray russian1251("\xea\xee\xef\xe8\xff");           // копия
     const QByteArray debitorka1251("\xc4\xe5\xe1\xe8\xf2\xee\xf0\xea\xe0");
-    const QByteArray persian1256("\xc7\xe3\xc7\xe4\xca");           // امانت
+    const QByteArray persian1256("\xc7\xe3\xc7\xe4\xca"); // امانت
     const QByteArray chineseGbk("\xc9\xcc\xce\xf1\xd6\xd0\xd0\xc4\xb7\xd1\xd3\xc3\xba\xcf\xbc\xc6");
     const Case cases[] = {
         {"windows-1250 without a word about it", "utf-8", "1", slovak1250, slovak1250, QStringLiteral("Šťastná žaba"),

@@ -663,7 +663,7 @@ TEST(DesignModel, EveryKindTheEngineReadsIsDrawnScriptedAndListsItsOwnProperties
         // extends, or by its element.
         if (!kind.caption) {
             EXPECT_EQ(kindCaption(node), kind.base && kind.base->caption ? QString::fromUtf8(kind.base->caption)
-                                                                          : kind.tagName());
+                                                                         : kind.tagName());
         }
         const ScriptObjectKind* script = scriptObjectKind(kind.tagName());
         ASSERT_TRUE(script) << "no script class";

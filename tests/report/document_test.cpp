@@ -141,10 +141,10 @@ TEST(TemplateDocument, ATemplateIsWrittenBackInItsOwnEncoding)
     // mixes UTF-8 with 8-bit bytes (then its 8-bit bytes become UTF-8).
     struct Case {
         const char* what;
-        QByteArray head;     // byte-order mark and declaration with its line end
-        QByteArray text;     // the memo's text as stored
-        QString read;        // as read
-        QByteArray changed;  // the memo's text as a changed save stores it
+        QByteArray head;    // byte-order mark and declaration with its line end
+        QByteArray text;    // the memo's text as stored
+        QString read;       // as read
+        QByteArray changed; // the memo's text as a changed save stores it
         QByteArray eol = "\r\n";
     };
     const QByteArray cyrillic1251("\xcf\xee \xf3\xec\xee\xeb\xf7\xe0\xed\xe8\xfe"); // По умолчанию
@@ -243,7 +243,7 @@ TEST(TemplateDocument, SettingsAnOlderDesignerAppendedAfterTheRootStay)
 TEST(TemplateDocument, ReadingAsUtf8TwiceChangesNothingHoweverLongTheDeclaration)
 {
     const QByteArray declared = "<?xml version=\"1.0\"" + QByteArray(300, ' ') + "encoding=\"windows-1251\"?>\n"
-                                "<TfrxReport><TfrxReportPage Name=\"P\" Caption=\"\xc8\xf2\xee\xe3\xee\"/></TfrxReport>";
+                                                                                 "<TfrxReport><TfrxReportPage Name=\"P\" Caption=\"\xc8\xf2\xee\xe3\xee\"/></TfrxReport>";
     const QByteArray once = TemplateDocument::readableUtf8(declared);
     EXPECT_EQ(TemplateDocument::readableUtf8(once), once);
     EXPECT_EQ(Parsed(once).root()->child(u"TfrxReportPage")->attr(u"Caption"), QStringLiteral("Итого"));
@@ -432,7 +432,7 @@ TEST(TemplateDocument, AnExpressionThatDoesNotReadIsSkippedWithAWarningInTheUser
     // hodnota"); the rest of the memo still prints.
     Report r;
     const Status s = r.loadFromBytes(reporttest::Fr3(QStringLiteral("<TfrxReportTitle Name=\"Title\" Top=\"0\" Height=\"30\">%1</TfrxReportTitle>")
-                                                          .arg(reporttest::Memo(QStringLiteral("M"), 0, 0, 100, 20, QStringLiteral("a[ ]b")))));
+                                                         .arg(reporttest::Memo(QStringLiteral("M"), 0, 0, 100, 20, QStringLiteral("a[ ]b")))));
     ASSERT_TRUE(s) << s.error.toStdString();
     EXPECT_EQ(r.warnings(), QStringList{QStringLiteral("Výraz [ ] sa vynecháva: očakáva sa hodnota")});
     ASSERT_TRUE(r.prepare());

@@ -555,7 +555,7 @@ TEST(PdfExport, OutlineViewerPreferencesPrintQualityAndPermissions)
         for (const OutlineEntry& e : p.outline)
             entries << QStringLiteral("%1 %2").arg(e.level).arg(e.text);
     const QStringList expected{QStringLiteral("0 Bratislava"), QStringLiteral("1 Company 1"), QStringLiteral("1 Company 2"),
-                               QStringLiteral("0 Košice"),     QStringLiteral("1 Company 3"), QStringLiteral("1 Company 4")};
+                               QStringLiteral("0 Košice"), QStringLiteral("1 Company 3"), QStringLiteral("1 Company 4")};
     EXPECT_EQ(entries, expected);
     // Each entry is on the page its band went to.
     ASSERT_GE(prepared.pageCount(), 2);

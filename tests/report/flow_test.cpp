@@ -426,7 +426,7 @@ TEST(ReportSubreports, AGroupFooterAndItsSubreportSeeTheGroupThatEnded)
     TableDataSource companies = Companies(4);
     TaxLines tax(companies);
     Report r;
-    r.setLocale(QLocale::c());  // the totals' decimal point on any desktop
+    r.setLocale(QLocale::c()); // the totals' decimal point on any desktop
     ASSERT_TRUE(r.loadFromBytes(WithSecondPage(main, sub)));
     r.addDataSource(&companies);
     r.addDataSource(&tax);

@@ -192,7 +192,7 @@ TEST(ReportLayout, GroupHeadersAndFootersWithTheirOwnTotals)
                                         QStringLiteral("[Companies.\"city\"]: [COUNT(MasterData1)] rows, [SUM(<Companies.\"amount\">, MasterData1)]")),
                                    Memo(QStringLiteral("T"), 0, 0, 300, 20, QStringLiteral("All: [COUNT(MasterData1)]")));
     Report r;
-    r.setLocale(QLocale::c());  // the totals' decimal point on any desktop
+    r.setLocale(QLocale::c()); // the totals' decimal point on any desktop
     ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
     TableDataSource companies = Companies(4); // 2 in Bratislava, 2 in Košice
     r.addDataSource(&companies);
@@ -233,7 +233,7 @@ TEST(ReportLayout, AnAggregateCountsTheRowsUpToTheBandThatPrintsIt)
             + Band(QStringLiteral("TfrxReportSummary"), QStringLiteral("ReportSummary1"), 400, 20, in("ReportSummary1"))
             + Band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 500, 20, in("PageFooter1"));
         Report r;
-        r.setLocale(QLocale::c());  // the totals' decimal point on any desktop
+        r.setLocale(QLocale::c()); // the totals' decimal point on any desktop
         ASSERT_TRUE(r.loadFromBytes(Fr3(bands)));
         TableDataSource items(QStringLiteral("Items"), {QStringLiteral("kind"), QStringLiteral("price")});
         items.addRow({Value(QStringLiteral("a")), Value(10.5)});
@@ -305,9 +305,9 @@ TEST(ReportLayout, MasterDetailPrintsEachMastersRows)
     // The footer right below the detail is the detail's, the next one the
     // master's. A company without contacts is left out, as the designer's
     // engine does, unless the master band asks to print it.
-    const QStringList withoutEmpty{QStringLiteral("<1. Company 1>"), QStringLiteral("- Anna"),   QStringLiteral("- Adam"),
-                                   QStringLiteral("2 contacts"),     QStringLiteral("<2. Company 3>"), QStringLiteral("- Cyril"),
-                                   QStringLiteral("- Cecil"),        QStringLiteral("2 contacts"), QStringLiteral("Last: Company 3")};
+    const QStringList withoutEmpty{QStringLiteral("<1. Company 1>"), QStringLiteral("- Anna"), QStringLiteral("- Adam"),
+                                   QStringLiteral("2 contacts"), QStringLiteral("<2. Company 3>"), QStringLiteral("- Cyril"),
+                                   QStringLiteral("- Cecil"), QStringLiteral("2 contacts"), QStringLiteral("Last: Company 3")};
     QStringList withEmpty = withoutEmpty;
     withEmpty[4] = QStringLiteral("<3. Company 3>");
     withEmpty.insert(4, QStringLiteral("<2. Company 2>"));

@@ -231,7 +231,7 @@ TEST(ReportCheckBoxes, StateFromFieldExpressionOrLiteral)
         bool mark; // a check or a cross is drawn
     };
     const Case cases[] = {
-        {R"(DataSet="Rows" DataField="flag")", true, true},             // flag 1
+        {R"(DataSet="Rows" DataField="flag")", true, true},                  // flag 1
         {R"(Expression="&lt;Rows.&quot;n&quot;&gt; &gt; 5")", false, false}, // n = 3
         {R"(Checked="False" UncheckStyle="usCross")", false, true},
         {R"(Checked="True" CheckStyle="csCross" CheckColor="255")", true, true},
@@ -850,7 +850,7 @@ TEST(ReportDialogs, AskedBeforeEveryRunKeepTheirValuesAndACancelPreparesNothing)
 {
     Report r;
     ASSERT_TRUE(r.loadFromBytes(WithDialog(QStringLiteral(R"(<TfrxMasterData Name="M" Height="20" Top="100" RowCount="1">%1</TfrxMasterData>)")
-                                                .arg(Memo(QStringLiteral("T"), 0, 0, 200, 20, QStringLiteral("riadok"))))));
+                                               .arg(Memo(QStringLiteral("T"), 0, 0, 200, 20, QStringLiteral("riadok"))))));
     // Without a handler (no one to ask) the report prints with the values.
     ASSERT_TRUE(r.prepare());
     EXPECT_EQ(r.pageCount(), 1);
@@ -899,10 +899,10 @@ TEST(ReportDialogs, TheScriptAndExpressionsReadWhatThePersonChose)
     Report r;
     ASSERT_TRUE(r.loadFromBytes(xml));
     r.setDialogHandler([](DialogPage& page) {
-        page.controls[1].text = QStringLiteral("Nitra");   // City
-        page.controls[5].itemIndex = 2;                    // Kind
+        page.controls[1].text = QStringLiteral("Nitra"); // City
+        page.controls[5].itemIndex = 2;                  // Kind
         page.controls[5].text = QStringLiteral("task");
-        page.controls[7].date = QDate(2024, 5, 6);         // From
+        page.controls[7].date = QDate(2024, 5, 6); // From
         page.modalResult = mrOk;
         return true;
     });

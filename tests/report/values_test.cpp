@@ -246,11 +246,11 @@ TEST(ReportValues, ThePageDrawsItsOwnFrameOnEveryPage)
         const QImage page(dir.filePath(QLatin1String(file)));
         ASSERT_EQ(page.width(), 794);
         const int mid = page.height() / 2;
-        EXPECT_TRUE(red(page.pixel(38, mid)));                 // left
-        EXPECT_TRUE(red(page.pixel(page.width() / 2, 38)));    // top
+        EXPECT_TRUE(red(page.pixel(38, mid)));                  // left
+        EXPECT_TRUE(red(page.pixel(page.width() / 2, 38)));     // top
         EXPECT_TRUE(white(page.pixel(page.width() - 38, mid))); // right: not asked for
         EXPECT_TRUE(white(page.pixel(page.width() / 2, page.height() - 38)));
-        EXPECT_TRUE(white(page.pixel(30, mid)));                // outside the margin
+        EXPECT_TRUE(white(page.pixel(30, mid))); // outside the margin
     }
 
     // The spreadsheet reads the same with and without the frame: it holds

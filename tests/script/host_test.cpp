@@ -277,7 +277,7 @@ TEST(Host, HostObjectsAreWeak)
     EXPECT_EQ(obj->cells[1].toStdString(), "B");
     Executor ex(unit);
     ex.setGlobal(QStringLiteral("dlg"), objectValue(obj));
-    obj.reset();  // the host frees its object
+    obj.reset(); // the host frees its object
     RunResult r = ex.call(QStringLiteral("Show"));
     EXPECT_EQ(r.status, RunResult::Error);
     EXPECT_EQ(r.error.message.toStdString(), "Object has been freed");
@@ -291,16 +291,16 @@ TEST(Host, HandlerFromWorkerThreadWhileScriptWaits)
 {
     HostFixture h;
     auto unit = compileOk(QStringLiteral(
-        "var Rows: Integer; Log: TStringList;\n"
-        "procedure OnRow(Sender: TObject); begin Rows := Rows + 1; Log.Add(IntToStr(Rows)); TDialog(Sender).Caption := 'row' end;\n"
-        "procedure OnDone(Sender: TObject); begin Print('done ' + IntToStr(Rows) + ' ' + IntToStr(Log.Count)) end;\n"
-        "procedure Import; var d: TDialog; begin\n"
-        "  Log := TStringList.Create; d := TDialog.Create('Import');\n"
-        "  d.OnAction := @OnRow; d.OnFinish := OnDone;\n"
-        "  if d.Execute then Print('ok ' + d.Caption);\n"
-        "  d.Free; Log.Free;\n"
-        "end;"),
-        h.env);
+                              "var Rows: Integer; Log: TStringList;\n"
+                              "procedure OnRow(Sender: TObject); begin Rows := Rows + 1; Log.Add(IntToStr(Rows)); TDialog(Sender).Caption := 'row' end;\n"
+                              "procedure OnDone(Sender: TObject); begin Print('done ' + IntToStr(Rows) + ' ' + IntToStr(Log.Count)) end;\n"
+                              "procedure Import; var d: TDialog; begin\n"
+                              "  Log := TStringList.Create; d := TDialog.Create('Import');\n"
+                              "  d.OnAction := @OnRow; d.OnFinish := OnDone;\n"
+                              "  if d.Execute then Print('ok ' + d.Caption);\n"
+                              "  d.Free; Log.Free;\n"
+                              "end;"),
+                          h.env);
     Executor ex(unit);
     RunResult r = ex.call(QStringLiteral("Import"));
     ASSERT_TRUE(r.ok()) << r.error.toString().toStdString();

@@ -421,10 +421,10 @@ TEST(Language, ErrorListIsCapped)
 
 } // namespace
 
-#define SCRIPT_TABLE(Suite, table)                                   \
-    TEST(Language, Suite)                                            \
-    {                                                                \
-        for (const auto &c : table) check(c);                        \
+#define SCRIPT_TABLE(Suite, table)            \
+    TEST(Language, Suite)                     \
+    {                                         \
+        for (const auto &c : table) check(c); \
     }
 
 SCRIPT_TABLE(ProgramShapes, kShapes)

@@ -34,9 +34,9 @@ QSize TextSize(const QFontMetrics& Metrics, const QString& Text)
 }
 
 struct TCaption {
-    QString Text;    // as shown
-    QRect Room;      // where the text is drawn, in the widget
-    QSize Needed;    // what the text takes
+    QString Text; // as shown
+    QRect Room;   // where the text is drawn, in the widget
+    QSize Needed; // what the text takes
 };
 
 bool CaptionOf(QWidget& W, TCaption& C)

@@ -4,7 +4,7 @@
 
 #include "script/host/ScriptHost.h"
 #include "support/MessageRecorder.h"
-#include "support/QtTestMain.h"  // readable QStrings in failure messages
+#include "support/QtTestMain.h" // readable QStrings in failure messages
 
 #include <QMap>
 #include <QString>
@@ -22,7 +22,7 @@ public:
     QString RecordID = QStringLiteral("F1");
     QString Parent, ParentKind = QStringLiteral("company");
 
-    std::vector<std::thread::id> ValueThreads;  // the thread of each GetValue/SetValue
+    std::vector<std::thread::id> ValueThreads; // the thread of each GetValue/SetValue
     QString ScriptGetValue(const QString& Name) override
     {
         ValueThreads.push_back(std::this_thread::get_id());

@@ -138,12 +138,12 @@ TEST(ScriptControl, ClosingItsWindowStopsItAndTheWindowClosesAfterwards)
                   QStringLiteral("company_form"), &Form);
     bool ClosedMeanwhile = true;
     WhenWatched([&](QWidget&) {
-        Form.close();  // as the window manager's close button
+        Form.close(); // as the window manager's close button
         ClosedMeanwhile = !Form.isVisible();
     });
     EXPECT_TRUE(H->CallScript(QStringLiteral("OnChange")));
-    EXPECT_FALSE(ClosedMeanwhile);  // never gone while its script ran
-    EXPECT_EQ(H->LastError().className, kScriptStopped);  // `except` does not swallow a stop
+    EXPECT_FALSE(ClosedMeanwhile);                       // never gone while its script ran
+    EXPECT_EQ(H->LastError().className, kScriptStopped); // `except` does not swallow a stop
     EXPECT_EQ(C.Rec->Messages, QStringList{QStringLiteral("Skript company_form bol zastavený na riadku 4.")});
     QApplication::processEvents();
     EXPECT_FALSE(Form.isVisible());

@@ -54,7 +54,7 @@ const std::vector<const char*> ControlDefaults = {
     "c.Cursor = crDefault", "c.Tag = 0", "c.Name = ''", "c.Parent = f", "c.Owner = f", "f.Components[0] = c",
     "c.ClientWidth = c.Width", "c.ClientHeight = c.Height", "c.OnClick = nil", "c.HasParent"};
 const std::vector<const char*> WinControlDefaults = {"c.ControlCount = 0", "c.TabOrder = 0", "not c.Showing",
-                                                      "not c.Focused", "c.CanFocus"};
+                                                     "not c.Focused", "c.CanFocus"};
 
 const TDefaults Defaults[] = {
     {"TLabel",
@@ -100,7 +100,7 @@ const TDefaults Defaults[] = {
 struct TDialogScript {
     QString Name;
     QString Code;
-    QList<QStringList> Steps;  // per dialog shown
+    QList<QStringList> Steps; // per dialog shown
     QStringList Expected;
 };
 

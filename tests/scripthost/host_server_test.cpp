@@ -177,7 +177,7 @@ TEST(ScriptHostServer, BrokenCodeIsReportedInTheUsersLanguage)
     // The action editor's "PRELOŽIŤ" and a stored script that does not
     // compile: the compiler's English wording comes through the translations.
     Session S;
-    S.Api.LoadLangTexts();  // Slovak, the session's language
+    S.Api.LoadLangTexts(); // Slovak, the session's language
     TMessageRecorder Rec;
     const struct {
         const char* Code;
@@ -201,10 +201,10 @@ TEST(ScriptHostServer, CallActionRunsTheStoredActionAndEndsAChainThatCallsItself
     Session S;
     TMessageRecorder Rec;
     TestServer::query(S.Db, QStringLiteral(
-        "INSERT INTO sys_actions (id, name, script) VALUES "
-        "('T1', 'TEST.COUNT', 'begin ExecSQL(''UPDATE crm_company SET employees = employees + 1 WHERE id = \"'' + "
-        "SafeString(crm.FormID) + ''\"''); CallAction(''TEST.COUNT'', crm.ID); end.'), "
-        "('T2', 'TEST.SHOW', 'begin ShowMessage(''called for '' + crm.FormID + '' '' + crm.IDs + crm.ParentID); end.')"));
+                                "INSERT INTO sys_actions (id, name, script) VALUES "
+                                "('T1', 'TEST.COUNT', 'begin ExecSQL(''UPDATE crm_company SET employees = employees + 1 WHERE id = \"'' + "
+                                "SafeString(crm.FormID) + ''\"''); CallAction(''TEST.COUNT'', crm.ID); end.'), "
+                                "('T2', 'TEST.SHOW', 'begin ShowMessage(''called for '' + crm.FormID + '' '' + crm.IDs + crm.ParentID); end.')"));
     TestServer::query(S.Db, QStringLiteral("UPDATE crm_company SET employees = 0 WHERE id = '%1'").arg(Company2));
 
     TCompiler Host;

@@ -374,10 +374,10 @@ TEST(ScriptHost, ScriptWindowsRunModallyAndGoAwayWithTheRun)
         if (auto* Dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             Dialog->done(1);
     });
-    EXPECT_FALSE(Host->RunCode());  // the freed window ends the run
+    EXPECT_FALSE(Host->RunCode()); // the freed window ends the run
     EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("Výber 320 dlg 1")}));
     EXPECT_FALSE(Host->LastError().message.isEmpty());
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), Before);  // g went with the run
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), Before); // g went with the run
 }
 
 TEST(ScriptHost, StandardImportsCompileAndRun)
@@ -451,13 +451,13 @@ end.)"));
         for (auto* Button : Dialog->findChildren<QPushButton*>())
             if (Button->text() == QStringLiteral("OK"))
                 Button->click();
-        Shown << QString::number(Dialog->findChild<QListWidget*>()->count());  // the handler's item is shown
+        Shown << QString::number(Dialog->findChild<QListWidget*>()->count()); // the handler's item is shown
     });
     EXPECT_TRUE(Host->RunCode()) << Host->LastError().message.toStdString();
     EXPECT_EQ(Shown, QStringList({QStringLiteral("y"), QString::fromUtf8("poznámka\ndruhý riadok"), QStringLiteral("2")}));
     EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("klik OK"),
                                          QString::fromUtf8("Meno: Novák druhý riadok Skupina True True y 0 p\r\nq\r\n")}));
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), Before);  // the window and the edit went with the run
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), Before); // the window and the edit went with the run
 }
 
 TEST(ScriptLibrary, RoutinesWithBehaviourOfTheirOwn)
@@ -593,7 +593,7 @@ TEST(ScriptObjects, UniObjectBuildsInsertParts)
 
 TEST(ScriptLibrary, InputQueryAndSelectFileAskTheUserInTheProgramsDialogs)
 {
-    InstallScriptDialogs();  // what the program's start-up installs
+    InstallScriptDialogs(); // what the program's start-up installs
     TMessageRecorder Rec;
     QTemporaryDir Dir;
     const QString Chosen = Dir.filePath(QStringLiteral("import.csv"));
@@ -609,7 +609,7 @@ TEST(ScriptLibrary, InputQueryAndSelectFileAskTheUserInTheProgramsDialogs)
         if (QWidget* Focused = QApplication::focusWidget())
             Focused->clearFocus();
         D.selectFile(Chosen);
-        QMetaObject::invokeMethod(&D, "accept");  // the dialog's Open button
+        QMetaObject::invokeMethod(&D, "accept"); // the dialog's Open button
     });
     auto Pick = Compiled(QStringLiteral("begin ShowMessage(SelectFile('')); end."));
     ASSERT_TRUE(Pick->RunCode());

@@ -34,11 +34,11 @@ struct ApiUser {
 
 struct ApiContext {
     const HttpRequest& http;
-    QString database;                   // the database of the path
-    QString endpoint;                   // the endpoint name as in the path, e.g. "querysql/"
-    QList<MultipartPart> parts;         // empty when the body is not multipart
-    std::optional<ApiUser> user;        // set when the endpoint requires a login
-    Database& db;                       // open on `database`
+    QString database;            // the database of the path
+    QString endpoint;            // the endpoint name as in the path, e.g. "querysql/"
+    QList<MultipartPart> parts;  // empty when the body is not multipart
+    std::optional<ApiUser> user; // set when the endpoint requires a login
+    Database& db;                // open on `database`
 
     // The first part of that name, or nullopt.
     std::optional<QByteArray> part(const QByteArray& name) const;

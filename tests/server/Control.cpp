@@ -44,14 +44,14 @@ HttpResponse newDatabase(const QString& prefix)
     if (!db.open(QString()))
         return reply(500, db.error().toUtf8());
     const QString name = prefix.toLower() + QStringLiteral("_")
-        + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
+                         + QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 16);
     const QByteArray n = name.toUtf8();
     const DbResult tables = db.run(
         "SELECT table_name, table_type FROM information_schema.tables WHERE table_schema = 'demo' ORDER BY table_name");
     if (!tables.ok)
         return reply(500, tables.error.toUtf8());
     QByteArray batch = "CREATE DATABASE `" + n + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;"
-                       "SET SESSION foreign_key_checks = 0;";
+                                                 "SET SESSION foreign_key_checks = 0;";
     for (const auto& row : tables.rows) {
         if (row[1].value_or(QString()) != QLatin1String("BASE TABLE"))
             continue;

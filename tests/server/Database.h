@@ -18,16 +18,16 @@ namespace borvik::testserver {
 
 struct DbColumn {
     QString name;
-    QString type;      // "int", "real", "date", "datetime", "blob" or "string"
+    QString type; // "int", "real", "date", "datetime", "blob" or "string"
 };
 
 struct DbResult {
     bool ok = false;
-    QString error;                                  // the database's message when !ok
-    bool hasRows = false;                           // the statement produced a result set
+    QString error;        // the database's message when !ok
+    bool hasRows = false; // the statement produced a result set
     std::vector<DbColumn> columns;
     std::vector<std::vector<std::optional<QString>>> rows; // values as text; nullopt = NULL
-    unsigned long long lastInsertId = 0;            // the last non-zero insert ID of the batch
+    unsigned long long lastInsertId = 0;                   // the last non-zero insert ID of the batch
     unsigned long long affectedRows = 0;
 };
 

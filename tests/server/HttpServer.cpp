@@ -348,15 +348,15 @@ void HttpServer::serveConnection(int fd, const std::string& peerAddress, int pee
                     goto done; // no answer, no TLS close notify: the peer just loses the connection
 
                 std::string out = std::string(http10 ? "HTTP/1.0 " : "HTTP/1.1 ") + std::to_string(res.status)
-                    + " " + reasonPhrase(res.status) + "\r\n";
+                                  + " " + reasonPhrase(res.status) + "\r\n";
                 out += "Server: crm_test_server\r\n";
                 if (!res.contentType.empty())
                     out += "Content-Type: " + res.contentType + "\r\n";
                 if (!res.omitLength)
                     out += "Content-Length: "
-                        + std::to_string(res.declaredLength >= 0 ? static_cast<unsigned long long>(res.declaredLength)
-                                                                 : res.body.size() + res.streamBytes)
-                        + "\r\n";
+                           + std::to_string(res.declaredLength >= 0 ? static_cast<unsigned long long>(res.declaredLength)
+                                                                    : res.body.size() + res.streamBytes)
+                           + "\r\n";
                 const bool closeAfter = res.omitLength || res.declaredLength >= 0;
                 for (const auto& [name, value] : res.headers)
                     out += name + ": " + value + "\r\n";

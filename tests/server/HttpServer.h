@@ -20,12 +20,12 @@ namespace borvik::testserver {
 
 struct HttpRequest {
     std::string method;
-    std::string target;                         // as requested, with the query string
-    std::string path;                           // target without the query string, not decoded
-    std::map<std::string, std::string> query;   // decoded query parameters
+    std::string target;                              // as requested, with the query string
+    std::string path;                                // target without the query string, not decoded
+    std::map<std::string, std::string> query;        // decoded query parameters
     std::multimap<std::string, std::string> headers; // names in lower case, in order received
-    std::string body;                           // raw bytes
-    std::string peerAddress;                    // "127.0.0.1"
+    std::string body;                                // raw bytes
+    std::string peerAddress;                         // "127.0.0.1"
     int peerPort = 0;
     std::string peer() const { return peerAddress + ":" + std::to_string(peerPort); }
     // The first header of that (lower-case) name, or empty.
@@ -36,8 +36,8 @@ struct HttpResponse {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
-    int delayMs = 0;         // wait this long before answering
-    bool drop = false;       // close the connection without any answer
+    int delayMs = 0;                                 // wait this long before answering
+    bool drop = false;                               // close the connection without any answer
     std::multimap<std::string, std::string> headers; // extra headers
     // Hostile bodies, sent without being held in memory: this many filler
     // bytes after `body`, a Content-Length that claims another size, or none

@@ -15,10 +15,10 @@
 namespace borvik::testserver {
 
 struct MultipartPart {
-    QByteArray name;                       // the "name" parameter, raw bytes
-    std::optional<QByteArray> fileName;    // the "filename" parameter when present, raw bytes
-    QMap<QByteArray, QByteArray> headers;  // part headers, names in lower case, folded lines joined
-    QByteArray data;                       // the value's raw bytes
+    QByteArray name;                      // the "name" parameter, raw bytes
+    std::optional<QByteArray> fileName;   // the "filename" parameter when present, raw bytes
+    QMap<QByteArray, QByteArray> headers; // part headers, names in lower case, folded lines joined
+    QByteArray data;                      // the value's raw bytes
 };
 
 // The boundary of a "multipart/form-data; boundary=..." content type, or empty.

@@ -22,13 +22,13 @@ struct Fault {
     enum class Encoding { Normal, Utf8Bom, Utf16LeBom, Cp1250 };
     QString endpoint;      // without a trailing "/"; empty = every endpoint
     int count = 1;
-    int status = 0;        // 0 = the normal status
+    int status = 0; // 0 = the normal status
     bool replaceBody = false;
     QByteArray body;
     Encoding encoding = Encoding::Normal;
     int delayMs = 0;
     bool drop = false;
-    unsigned long long streamBytes = 0;  // filler after the body (HttpResponse)
+    unsigned long long streamBytes = 0; // filler after the body (HttpResponse)
     long long declaredLength = -1;
     bool omitLength = false;
     int trickleMs = 0;

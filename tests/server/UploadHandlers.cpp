@@ -33,9 +33,9 @@ ApiReply storeFile(ApiContext& c, const QString& endpoint, const std::optional<Q
     const QString fileName = fromCp1250(*file->fileName);
     const QString contentType = QString::fromLatin1(file->headers.value("content-type"));
     const QByteArray sql = "INSERT INTO test_uploads (endpoint, folder, file_name, content_type, data) VALUES ("
-        + quoted(c.db, endpoint) + ", " + (folder ? quoted(c.db, *folder) : QByteArray("NULL")) + ", "
-        + quoted(c.db, fileName) + ", " + quoted(c.db, contentType) + ", "
-        + (file->data.isEmpty() ? QByteArray("''") : "X'" + file->data.toHex() + "'") + ")";
+                           + quoted(c.db, endpoint) + ", " + (folder ? quoted(c.db, *folder) : QByteArray("NULL")) + ", "
+                           + quoted(c.db, fileName) + ", " + quoted(c.db, contentType) + ", "
+                           + (file->data.isEmpty() ? QByteArray("''") : "X'" + file->data.toHex() + "'") + ")";
     const DbResult r = c.db.run(sql);
     if (!r.ok)
         return failure(r.error, 500);

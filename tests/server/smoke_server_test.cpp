@@ -36,7 +36,7 @@ Reply post(const QString& db, const char* endpoint, const QList<std::pair<QByteA
     QByteArray body;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         body += (i ? "\r\n--" : "--") + b + "\r\nContent-Disposition: form-data; name=\"" + parts[i].first
-              + "\"\r\nContent-Type: text/plain\r\n\r\n" + parts[i].second;
+                + "\"\r\nContent-Type: text/plain\r\n\r\n" + parts[i].second;
     }
     body += "\r\n--" + b + "--\r\n";
     Reply r;

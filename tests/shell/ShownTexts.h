@@ -274,5 +274,5 @@ private:
     QSet<QString> FAnswered, FKnown, FAskedOnly;
     QList<QRegularExpression> FAnsweredPatterns, FKnownPatterns;
     QStringList FData;
-    QMap<QString, QString> FSeen;  // text -> where first seen
+    QMap<QString, QString> FSeen; // text -> where first seen
 };

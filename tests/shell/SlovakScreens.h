@@ -121,7 +121,7 @@ protected:
 
         InstallProgramHooks(Data.get());
         CrmAppFolder = BORVIK_PROGRAM_DIR;
-        NewLoginForm();  // made again, now that the lookup is watched
+        NewLoginForm(); // made again, now that the lookup is watched
     }
 
     void TearDown() override

@@ -68,7 +68,7 @@ protected:
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
             Boxes << box->text();
             QAbstractButton* answer = box->text() == QStringLiteral("Uložiť zmeny?") ? box->button(SaveAnswer)
-                                                                                      : box->button(QMessageBox::Ok);
+                                                                                     : box->button(QMessageBox::Ok);
             (answer ? answer : box->defaultButton())->click();
             return;
         }
@@ -111,7 +111,7 @@ struct Program : FormSession {
     {
         InstallProgramHooks(&Data);
         TScriptServices Services = ScriptServices();
-        Services.Message = nullptr;  // the host's own modal message box
+        Services.Message = nullptr; // the host's own modal message box
         RealBoxes = std::make_unique<TScopedScriptServices>(Services);
     }
     // An endless loop before a line of the company form's script.
@@ -171,7 +171,7 @@ TEST(ClosingARunningScript, EveryWayAFormRunsOneClosesOnceItHasStopped)
 {
     struct Case {
         const char* name;
-        const char* script;  // named in the stop message
+        const char* script; // named in the stop message
         std::function<void(Program&)> prepare;
         // Opens the form (or finds it open) and starts the script.
         std::function<QPointer<TAppForm>(Program&)> start;
@@ -414,7 +414,7 @@ TEST(ClosingARunningScript, AReportsDialogPageStopsItsHandlerThenCloses)
         report.show();
         QStringList boxes;
         QPointer<QDialog> page;
-        QPointer<QMessageBox> leftOpen;  // the box shown when the page was closed
+        QPointer<QMessageBox> leftOpen; // the box shown when the page was closed
         bool clicked = false, freedUnderHandler = false, unstopped = false;
         int waitedForStop = 0, boxesAtClose = -1;
         QTimer user;
@@ -436,7 +436,7 @@ TEST(ClosingARunningScript, AReportsDialogPageStopsItsHandlerThenCloses)
                     return;
                 }
                 if (stop && boxes.size() > 2000) {
-                    stop->click();  // the close did nothing: end the loop all the same
+                    stop->click(); // the close did nothing: end the loop all the same
                     return;
                 }
                 for (QAbstractButton* b : box->buttons())

@@ -40,7 +40,7 @@ struct SheetCase {
     const char* name;
     int size, cells;
     QList<QPair<QByteArray, QByteArray>> chunks;
-    int expectedSize;  // the list's cell size
+    int expectedSize; // the list's cell size
     QStringList names;
     bool error;
 };
@@ -89,12 +89,12 @@ TEST(IconSheet, TextChunksAreReadInFileOrderAndSurviveTruncation)
 {
     QByteArray png = makeSheet(16, 1, {});
     png = AddPngTextChunk(png, "second", "2");
-    png = AddPngTextChunk(png, "first", "1");  // placed right after IHDR, so first
+    png = AddPngTextChunk(png, "first", "1"); // placed right after IHDR, so first
     const auto chunks = PngTextChunks(png);
     ASSERT_EQ(chunks.size(), 2);
     EXPECT_EQ(chunks[0].first, "first");
     EXPECT_EQ(chunks[1].second, "2");
-    EXPECT_EQ(PngTextChunks(png.left(60)).size(), 1);  // cut inside the second chunk
+    EXPECT_EQ(PngTextChunks(png.left(60)).size(), 1); // cut inside the second chunk
     EXPECT_TRUE(PngTextChunks("not a png").isEmpty());
 }
 

@@ -94,9 +94,9 @@ TEST(InterfaceLanguage, NumbersFollowTheDesktopElseTheLanguage)
         int language;
         const char* shown;
     } cases[] = {
-        {"", "C.UTF-8", 1, "1 234,50"},             // the desktop names none: Slovak
-        {"", "C.UTF-8", 5, "1 234.50"},             // English
-        {"", "en_US.UTF-8", 1, "1 234.50"},         // the desktop's own
+        {"", "C.UTF-8", 1, "1 234,50"},     // the desktop names none: Slovak
+        {"", "C.UTF-8", 5, "1 234.50"},     // English
+        {"", "en_US.UTF-8", 1, "1 234.50"}, // the desktop's own
         {"de_DE.UTF-8", "en_US.UTF-8", 5, "1 234,50"},
     };
     NumberEnvironment restore;
@@ -142,7 +142,7 @@ TEST(InterfaceLanguage, OneUsersNumbersLookTheSameInGridsEditsAndReports)
     EXPECT_EQ(edit.Text(), expected) << "record form";
 
     TReportUi quiet = ReportUi();
-    quiet.ShowMessage = [](QWidget*, const QString&) {};  // the missing report's message
+    quiet.ShowMessage = [](QWidget*, const QString&) {}; // the missing report's message
     const TScopedReportUi ui(quiet);
     TPrintForm report;
     report.SetupReport(QStringLiteral("Cenník"), QString(), QStringLiteral("{}"), true);
@@ -244,7 +244,7 @@ TEST(InterfaceLanguage, MessageBoxIsWideEnoughForItsTitle)
 TEST(InterfaceLanguage, CaptionsAreLeftAsTheProgramGivesThem)
 {
     SetupApplication(*qApp);
-    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("CRM Borvik"));  // message box titles
+    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("CRM Borvik")); // message box titles
     // Qt appends a display name of the application's own to every caption;
     // one that merely follows the application name is never appended.
     QCoreApplication::setApplicationName(QStringLiteral("probe"));

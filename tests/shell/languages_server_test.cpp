@@ -67,4 +67,4 @@ TEST_F(LoginLanguages, EnglishShowsEnglish)
     EXPECT_EQ(TranslateText(QString::fromUtf8("Uložiť")), "Save");
 }
 
-}  // namespace
+} // namespace

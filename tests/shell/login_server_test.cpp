@@ -37,7 +37,7 @@ QJsonObject readJson(const QString& file)
 
 QString endpoint(const LoggedRequest& r)
 {
-    return r.path.section('/', 3);  // "/<db>/api/<endpoint>"
+    return r.path.section('/', 3); // "/<db>/api/<endpoint>"
 }
 
 class LoginWindow : public ShellSession {};
@@ -99,7 +99,7 @@ TEST_F(LoginWindow, GoodLoginLoadsOnOneConnectionAndStartsTheSession)
     for (int i = 2; i < 6; ++i)
         EXPECT_EQ(log[i].peer, log[1].peer);
 
-    QCoreApplication::processEvents();  // the window frees itself
+    QCoreApplication::processEvents(); // the window frees itself
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Login.isNull());
 }
@@ -127,7 +127,7 @@ TEST_F(LoginWindow, WrongPasswordSavesNothingAndLeavesTheWindowReady)
     ASSERT_FALSE(Login.isNull());
     EXPECT_TRUE(Login->LoginButton->isEnabled());
     EXPECT_EQ(Login->focusWidget(), Login->PasswordEdit);
-    EXPECT_EQ(Login->PasswordEdit->displayText(), QStringLiteral("*****"));  // "wrong", masked with "*"
+    EXPECT_EQ(Login->PasswordEdit->displayText(), QStringLiteral("*****")); // "wrong", masked with "*"
     EXPECT_FALSE(Main->isVisible());
     EXPECT_FALSE(QFile::exists(HistoryFile()));
     EXPECT_EQ(CrmApi->GridCount(), 0);
@@ -152,7 +152,7 @@ TEST_F(LoginWindow, FirstHostAnswering404TriesTheFallbackHostOnce)
     TestServer::setFault(Db, f);
     LogIn(Db, "novak", "novak");
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
-    EXPECT_EQ(CrmApi->ApiURL(), TestServer::apiUrl(Db));  // the fallback's URL stays
+    EXPECT_EQ(CrmApi->ApiURL(), TestServer::apiUrl(Db)); // the fallback's URL stays
     const QList<LoggedRequest> log = TestServer::requests(Db);
     ASSERT_GE(log.size(), 2);
     EXPECT_EQ(endpoint(log[0]), "getuserinfo/");
@@ -234,7 +234,7 @@ TEST_F(LoginWindow, TypedCharactersCannotChangeTheUrlStructure)
 TEST_F(LoginWindow, ServerAlreadyInTheHistoryIsNotAddedTwice)
 {
     LogIn(Db, "novak", "novak");
-    NewLoginForm();  // reads the history just written
+    NewLoginForm(); // reads the history just written
     EXPECT_EQ(Login->ServerEdit->count(), 1);
     EXPECT_EQ(Login->ServerEdit->currentText(), Db);
     EXPECT_EQ(Login->UserEdit->text(), "novak");
@@ -248,7 +248,7 @@ TEST_F(LoginWindow, FailedLoadAfterIdentificationIsShownAndTheButtonWorksAgain)
     Fault f;
     f.endpoint = "querysql/";
     f.drop = true;
-    f.count = 2;  // the translations and the record types: the message is the client's own Slovak
+    f.count = 2; // the translations and the record types: the message is the client's own Slovak
     TestServer::setFault(Db, f);
     LogIn(Db, "novak", "novak");
     ASSERT_EQ(Messages.size(), 1);
@@ -311,7 +311,7 @@ TEST_F(LoginWindow, SlowServerLeavesTheWindowResponsive)
 
 TEST_F(LoginWindow, EscapeWhileTheServerIsSlowEndsTheLogin)
 {
-    Main->show();  // stands for the hidden main window being alive
+    Main->show(); // stands for the hidden main window being alive
     TestServer::setFault(Db, borvik::test::dropOn("querysql/", 5000));
     QTimer::singleShot(300, Login, [&] { QTest::keyClick(Login->PasswordEdit, Qt::Key_Escape); });
     QElapsedTimer clock;
@@ -329,7 +329,7 @@ TEST_F(LoginWindow, EscapeWhileTheServerIsSlowEndsTheLogin)
 TEST_F(LoginWindow, CancelAndEscapeCloseBothWindows)
 {
     Login->show();
-    Main->show();  // stands for the hidden main window being alive
+    Main->show(); // stands for the hidden main window being alive
     Login->CancelButtonClick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Login.isNull());

@@ -115,7 +115,7 @@ TEST_F(MainWindow, ShowingTheWindowBuildsItInStepsToTheSameContent)
     EXPECT_EQ(main.TabCount(), 0);
     EXPECT_TRUE(made.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.TabCount() > 0; }, 5000));
-    QTest::qWait(20);  // the remaining steps run out
+    QTest::qWait(20); // the remaining steps run out
 
     ExpectFirstEntryOpen();
     EXPECT_EQ(made.size(), 1);
@@ -137,9 +137,9 @@ TEST_F(MainWindow, CtrlClickOpensANewTabAndAPlainClickReplacesTheContent)
     click(entry(2, 1), Qt::ControlModifier);
     EXPECT_EQ(main.TabCount(), 2);
     EXPECT_EQ(main.MainTabs->currentIndex(), 1);
-    EXPECT_FALSE(first.isNull());  // the first tab keeps its grid
+    EXPECT_FALSE(first.isNull()); // the first tab keeps its grid
 
-    click(entry(2, 2));  // no Ctrl: the dashboard replaces the contact grid
+    click(entry(2, 2)); // no Ctrl: the dashboard replaces the contact grid
     EXPECT_EQ(main.TabCount(), 2);
     ASSERT_EQ(made.size(), 3);
     EXPECT_TRUE(made[1].isNull());
@@ -280,7 +280,7 @@ TEST_F(MainWindow, FlatScrollBarFollowsTheTreeAndScrollsIt)
     QTest::qWait(20);
     TCrmScrollBar* bar = main.NavigationScrollBar;
     EXPECT_TRUE(bar->isVisible());
-    EXPECT_EQ(bar->Max(), 41 * 28);  // the section and its 40 entries
+    EXPECT_EQ(bar->Max(), 41 * 28); // the section and its 40 entries
     EXPECT_EQ(bar->PageSize(), main.NavigationTree->viewport()->height() + 1);
     bar->SetPosition(200);
     emit bar->OnChange();
@@ -312,7 +312,7 @@ TEST_F(MainWindow, LookupHookWritesThePickedIdAndFiresTheLookupEventOnOkOnly)
     EXPECT_EQ(edit.Obj()->Value(), "C0000000-0000-4000-8000-000000000007");
     EXPECT_EQ(lookups, 1);
 
-    answer.reset();  // cancelled
+    answer.reset(); // cancelled
     EXPECT_EQ(core.OnEditRequestList(&edit), -1);
     EXPECT_EQ(edit.Obj()->Value(), "C0000000-0000-4000-8000-000000000007");
     EXPECT_EQ(lookups, 1);

@@ -96,7 +96,7 @@ TEST_F(Navigation, EachUserSeesHisGridsInOrderWithTheBuiltInsLast)
         EXPECT_NE(api.GetGrid(i)->GridType, "company_turnover");
     const TApiGrid* first = api.GetGrid(int(company));
     EXPECT_EQ(first->Name, "Firmy");
-    EXPECT_EQ(first->BaseName, "Firmy");  // no base: its own name and ID
+    EXPECT_EQ(first->BaseName, "Firmy"); // no base: its own name and ID
     EXPECT_EQ(first->BaseID, first->ID);
     EXPECT_TRUE(first->BaseButtons.isEmpty());
     EXPECT_EQ(first->Icon, "building");
@@ -115,7 +115,7 @@ TEST_F(Navigation, EachUserSeesHisGridsInOrderWithTheBuiltInsLast)
     EXPECT_EQ(turnover->BaseType, "company");
     EXPECT_EQ(turnover->BaseName, "Firmy");
     EXPECT_EQ(turnover->BaseID, api.GetGrid(int(types.indexOf("company")))->ID);
-    EXPECT_EQ(turnover->Icon, "building");  // the base's icon
+    EXPECT_EQ(turnover->Icon, "building"); // the base's icon
     EXPECT_TRUE(turnover->BaseButtons.contains("SYS_OPEN"));
 }
 
@@ -135,7 +135,7 @@ TEST_F(Navigation, FailedReloadKeepsTheListAndAFailedFirstLoadStillHasTheBuiltIn
     TestServer::setFault(db, dropQueries());
     EXPECT_FALSE(LoadNavigation());
     EXPECT_EQ(baseTypes(), loaded);
-    EXPECT_EQ(api.GetGrid(0), first);  // the same objects: open grids keep theirs
+    EXPECT_EQ(api.GetGrid(0), first); // the same objects: open grids keep theirs
 }
 
 TEST_F(Navigation, GearButtonReloadsGridsAndListsAndReportsAFailure)
@@ -203,7 +203,7 @@ TEST_F(Navigation, OpenRecordHookChecksTheViewRightAndNeverOpensUsers)
             form = f;
     ASSERT_TRUE(form);
     EXPECT_EQ(form->OpenID, id);
-    delete form;  // not closed: closing may ask about the record's changes
+    delete form; // not closed: closing may ask about the record's changes
 }
 
 } // namespace

@@ -38,7 +38,7 @@ std::unique_ptr<TCompiler> EndlessAction(QWidget* Window)
     auto Host = std::make_unique<TCompiler>();
     Host->Code = QString::fromUtf8(File.readAll());
     Host->ScriptName = QStringLiteral("COMPANY.IMPORT");
-    Host->SetParentForm(Window);  // as a grid action of the main window
+    Host->SetParentForm(Window); // as a grid action of the main window
     EXPECT_TRUE(Host->CompileCode());
     return Host;
 }
@@ -60,11 +60,11 @@ TEST(QuitScript, TheSessionEndingStopsAScriptOnTheGuiThread)
     });
     bool Ran = false;
     QTimer::singleShot(0, [&] { Ran = !Host->RunCode(); });
-    qApp->exec();  // ends with the signal, once the script has let go
+    qApp->exec(); // ends with the signal, once the script has let go
     Session.join();
     EXPECT_TRUE(Ran);
     EXPECT_EQ(Host->LastError().className, borvik::script::kScriptStopped);
-    EXPECT_TRUE(Rec.Messages.isEmpty());  // quitting says nothing
+    EXPECT_TRUE(Rec.Messages.isEmpty()); // quitting says nothing
     EXPECT_LT(SinceSignal.elapsed(), 10000);
     borvik::ResetShutdownForTests();
 }
@@ -89,7 +89,7 @@ TEST(QuitScript, ClosingTheMainWindowStopsItsScriptAndQuits)
         }
     });
     Poll->start();
-    qApp->exec();  // ends when the main window has closed
+    qApp->exec(); // ends when the main window has closed
     EXPECT_TRUE(Ran);
     EXPECT_FALSE(Main.isVisible());
     EXPECT_TRUE(borvik::ShutdownRequested());
@@ -125,7 +125,7 @@ TEST(QuitScript, TheSessionEndingClosesTheBoxesOfAScriptThatKeepsShowingThem)
     Poll.start(10);
     bool Ran = false;
     QTimer::singleShot(0, [&] { Ran = !Host.RunCode(); });
-    qApp->exec();  // ends with the signal, once the script has let go
+    qApp->exec(); // ends with the signal, once the script has let go
     Poll.stop();
     borvik::ResetShutdownForTests();
     EXPECT_TRUE(Ran);

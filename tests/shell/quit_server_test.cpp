@@ -64,14 +64,14 @@ TEST(Quit, TheSessionEndingQuitsAtOnceWhileTransfersRun)
         SinceSignal.start();
         ::kill(::getpid(), SIGTERM);
     });
-    qApp->exec();  // ends with the signal
+    qApp->exec(); // ends with the signal
     EXPECT_TRUE(BothRan);
-    EXPECT_EQ(Session.Statements(QStringLiteral("uploaddocs")).size(), 1);  // the request was in flight
+    EXPECT_EQ(Session.Statements(QStringLiteral("uploaddocs")).size(), 1); // the request was in flight
     EXPECT_TRUE(borvik::ShutdownRequested());
     // The request in flight was cut when the loop ended; its answer (none)
     // comes back at once, far before the server's minute.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Upload->WorkerRunning(); }, 5000));
-    delete Updater;  // as the main window takes it along
+    delete Updater; // as the main window takes it along
     // Far below the minute and the days the server would have taken.
     EXPECT_LT(SinceSignal.elapsed(), 10000);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
@@ -115,7 +115,7 @@ TEST(Quit, TheSessionEndingStopsAReportTheGuiThreadPrepares)
     </TfrxMasterData>
   </TfrxReportPage>
 </TfrxReport>)");
-    TEndlessRows Rows;  // outlives the report that reads it
+    TEndlessRows Rows; // outlives the report that reads it
     borvik::report::Report Report;
     ASSERT_TRUE(Report.loadFromBytes(Template));
     Report.addDataSource(&Rows);
@@ -127,11 +127,11 @@ TEST(Quit, TheSessionEndingStopsAReportTheGuiThreadPrepares)
         Running.start();
         Prepared = Report.prepare();
     });
-    qApp->exec();  // ends with the signal, once the preparation has let go
+    qApp->exec(); // ends with the signal, once the preparation has let go
     EXPECT_FALSE(Prepared);
     EXPECT_TRUE(Prepared.error.contains(QStringLiteral("ukončuje"))) << Prepared.error.toStdString();
     EXPECT_LT(Rows.Rows, 1100);
-    EXPECT_EQ(Report.pageCount(), 0);  // no half report
+    EXPECT_EQ(Report.pageCount(), 0); // no half report
     EXPECT_LT(Running.elapsed(), 10000);
     borvik::ResetShutdownForTests();
 }

@@ -141,9 +141,9 @@ bool FileDialogShown = false;
 
 struct WritePath {
     const char* name;
-    const char* right;          // the right the path needs
-    const char* deniedLogin;    // who is refused: the demo denies novak and
-                                // kovacova some rights; the others by the test
+    const char* right;       // the right the path needs
+    const char* deniedLogin; // who is refused: the demo denies novak and
+                             // kovacova some rights; the others by the test
     const char* refusal;
     std::function<void(Session&)> attempt;
     std::function<bool(Session&)> written;
@@ -353,7 +353,7 @@ TEST(Rights, TheExportRightHoldsWhicheverWayTheExportStarts)
     };
     struct Case {
         const char* login;
-        const char* right;  // the grid's exportAclRecordType
+        const char* right; // the grid's exportAclRecordType
         bool exports;
     } Cases[] = {
         {"novak", "company", false},
@@ -417,7 +417,7 @@ TEST(Rights, ALockedRecordIsWrittenByNoPath)
     for (const Path& P : Paths) {
         SCOPED_TRACE(P.name);
         Session S(QStringLiteral("admin"));
-        S.F.Answers = {TScriptAnswer::Yes};  // a question, if one came, would save
+        S.F.Answers = {TScriptAnswer::Yes}; // a question, if one came, would save
         QPointer<TAppForm> F = OpenForm(QStringLiteral("crm_company"), Locked);
         ASSERT_TRUE(F);
         EXPECT_TRUE(F->RecordLocked());
@@ -546,7 +546,7 @@ TEST(Rights, AScriptsChangeToALockedFormIsNeverDroppedSilently)
     ASSERT_TRUE(MarkVip);
     QTest::mouseClick(MarkVip, Qt::LeftButton, {}, MarkVip->rect().center());
     Pump(20);
-    EXPECT_TRUE(Vip->Checked());  // shown: scripts may fill a read-only form
+    EXPECT_TRUE(Vip->Checked()); // shown: scripts may fill a read-only form
     S.F.Messages.clear();
     F->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(F));

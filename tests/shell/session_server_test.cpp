@@ -35,7 +35,7 @@ protected:
 
 TEST_F(Session, AdminGetsHisWorkplaceWithTheFirstGridOpen)
 {
-    CrmAppFolder = BORVIK_PROGRAM_DIR;  // where the program finds its icon sheets
+    CrmAppFolder = BORVIK_PROGRAM_DIR; // where the program finds its icon sheets
     Login->show();
     Login->ServerEdit->setEditText(Db);
     Login->UserEdit->setText("admin");
@@ -57,7 +57,7 @@ TEST_F(Session, AdminGetsHisWorkplaceWithTheFirstGridOpen)
 
     ASSERT_EQ(Main->TabCount(), 1);
     EXPECT_EQ(Main->ActiveItem()->PathCaption(), "Adresár");
-    EXPECT_EQ(Main->ActiveItem()->Caption(), "Firmy");  // the first view's name
+    EXPECT_EQ(Main->ActiveItem()->Caption(), "Firmy"); // the first view's name
     auto* grid = qobject_cast<TCrmGrid*>(Main->ActiveItem()->Grid.data());
     ASSERT_TRUE(grid);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !grid->IsLoading() && grid->Model()->rowCount() > 0; }, 10000));
@@ -89,7 +89,7 @@ TEST_F(Session, ClosingATabWhileItsGridLoadsFreesTheGridAndDropsTheReply)
     Main->CloseTab(1);
     EXPECT_TRUE(grid.isNull());
     EXPECT_TRUE(page.isNull());
-    QTest::qWait(700);  // the reply arrives and finds nobody
+    QTest::qWait(700); // the reply arrives and finds nobody
     EXPECT_EQ(Main->TabCount(), 1);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join("; ").toStdString();
 }
@@ -156,7 +156,7 @@ TEST_F(Session, ShowFormsAndShowGridsTurnTheActiveTabsGridIntoTheStoredDefinitio
                 a->trigger();
     };
     struct Case {
-        const char* Item;  // in Slovak after the login (the demo's rows)
+        const char* Item; // in Slovak after the login (the demo's rows)
         const char* BaseType;
         const char* Table;
     };

@@ -213,7 +213,7 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
             for (int i = 0; i < Tree->topLevelItemCount(); ++i)
                 for (int c = 0; c < Tree->columnCount(); ++c)
                     if (c != 1 || Tree == Users->GroupsTree)
-                        Texts->AddData(Tree->topLevelItem(i)->text(c));  // names, groups, logins
+                        Texts->AddData(Tree->topLevelItem(i)->text(c)); // names, groups, logins
         Users->UsersTree->setCurrentItem(Users->UsersTree->topLevelItem(0));
         Users->GroupsTree->setCurrentItem(Users->GroupsTree->topLevelItem(0));
         readAll("user management");
@@ -342,4 +342,4 @@ TEST_F(SlovakAdmin, AdministrationWindowsSpeakSlovak)
     expectAllSlovak();
 }
 
-}  // namespace
+} // namespace

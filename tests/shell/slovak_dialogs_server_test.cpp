@@ -90,7 +90,7 @@ TEST_F(SlovakDialogs, DataExchangeAndDialogsSpeakSlovak)
     qputenv("BORVIK_FTP_PORT", FtpState(QStringLiteral("port")).toLatin1());
     logInAsAdmin();
     Texts->AddData(FtpUser);
-    qApp->setApplicationName(QStringLiteral("CRM Borvik"));  // as the program names itself
+    qApp->setApplicationName(QStringLiteral("CRM Borvik")); // as the program names itself
 
     // ---- The spreadsheet import wizard, from the companies grid ----------
     TCrmGrid* Companies = openGrid(QStringLiteral("Firmy"));
@@ -119,7 +119,7 @@ TEST_F(SlovakDialogs, DataExchangeAndDialogsSpeakSlovak)
         60000);
     ASSERT_EQ(Made.ExitCode, 0) << Made.Err.toStdString();
     for (const char* Data : {"Firmy", "Import firiem", "Importované firmy: 1"})
-        Texts->AddData(QString::fromUtf8(Data));  // the sheet's and the stored script's own texts
+        Texts->AddData(QString::fromUtf8(Data)); // the sheet's and the stored script's own texts
     Texts->AddData(Files.path());
     // A wizard that is told of a missing and of an unreadable file (which
     // leaves it on an empty mapping page), and one that imports.
@@ -213,9 +213,9 @@ TEST_F(SlovakDialogs, DataExchangeAndDialogsSpeakSlovak)
         ASSERT_TRUE(Products);
         struct {
             const char* Button;
-            const char* Password;  // null: the account's
+            const char* Password; // null: the account's
             int Transferred;
-            const char* End;       // null: "Finished" in Slovak
+            const char* End; // null: "Finished" in Slovak
         } Runs[] = {
             {"Sync na web", nullptr, 2, nullptr},
             {"Sync z webu", nullptr, 1, nullptr},
@@ -228,7 +228,7 @@ TEST_F(SlovakDialogs, DataExchangeAndDialogsSpeakSlovak)
             if (Run.Password)
                 CrmApi->FTPPassword = QString::fromLatin1(Run.Password);
             else if (Button == u"Sync z webu")
-                QFile::remove(Web + QStringLiteral("/logo.png"));  // brought back from the web
+                QFile::remove(Web + QStringLiteral("/logo.png")); // brought back from the web
             ASSERT_TRUE(clickGridButton(Products, Button));
             QPointer<TUploadDirectoryDialog> Sync;
             for (QWidget* W : QApplication::topLevelWidgets())
@@ -317,7 +317,7 @@ TEST_F(SlovakDialogs, DataExchangeAndDialogsSpeakSlovak)
     }
 
     // ---- Stored actions that open the mass-mail and list selection dialogs
-    Texts->AddData(QStringLiteral("Formát exportu"));  // the stored scripts' own texts
+    Texts->AddData(QStringLiteral("Formát exportu")); // the stored scripts' own texts
     Texts->AddData(QStringLiteral("Vyberte formát, do ktorého sa záznamy vyexportujú."));
     Texts->AddData(QStringLiteral("Priorita"));
     Texts->AddData(QStringLiteral("Vyberte prioritu požiadavky."));

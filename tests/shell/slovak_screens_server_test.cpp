@@ -58,7 +58,7 @@ TEST_F(SlovakScreens, EveryWindowSpeaksSlovak)
         }
     }
     for (const QJsonValue& Row : TestServer::query(Db, "SELECT filename FROM sys_print"))
-        Texts->AddData(Row.toObject().value("filename").toString());  // named in messages
+        Texts->AddData(Row.toObject().value("filename").toString()); // named in messages
     for (const QJsonValue& Row : TestServer::query(Db, "SELECT id, id_name FROM sys_print ORDER BY id")) {
         const QString Where = QStringLiteral("report %1").arg(Row.toObject().value("id_name").toString());
         Reader.Where = Where;
@@ -104,4 +104,4 @@ TEST_F(SlovakScreens, EveryWindowSpeaksSlovak)
     expectAllSlovak();
 }
 
-}  // namespace
+} // namespace

@@ -42,7 +42,7 @@ TEST(SlowServer, AFormsActionKeepsTheWindowsPaintingAndSaysItWaits)
     QPointer<TAppForm> form = OpenRecordForm(QStringLiteral("crm_company"), {}, {}, {}, kCompany);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form && form->FormStatus == afsOpen; }, 20000));
     ASSERT_FALSE(form->Built().MenuItems.empty());
-    QAction* toNote = form->Built().MenuItems.front();  // "Ďalšie › Kontakty do poznámky"
+    QAction* toNote = form->Built().MenuItems.front(); // "Ďalšie › Kontakty do poznámky"
 
     // Another window: a button and the search field of the main window.
     QWidget other;
@@ -66,7 +66,7 @@ TEST(SlowServer, AFormsActionKeepsTheWindowsPaintingAndSaysItWaits)
         if (QWidget* panel = ServerWaitPanel()) {
             panelSeen = panelSeen || panel->window() == form.data();
             busyCursor = busyCursor
-                || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
+                         || (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor);
             if (!tried) {
                 tried = true;
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -103,10 +103,10 @@ TEST(SlowServer, TheWatchStopsAScriptInTheMiddleOfItsQuery)
     FormSession s;
     InstallProgramHooks(&s.Data);
     s.S.Sql(QStringLiteral(
-        "UPDATE sys_actions SET script = 'var Q: TCrmDataSet; I: Integer; begin Q := TCrmDataSet.Create; "
-        "for I := 1 to 3 do Q.Query(''SELECT COUNT(*) AS pomaly FROM crm_company''); "
-        "ExecSQL(''UPDATE crm_company SET note = po dopytoch WHERE id = %1''); end.' "
-        "WHERE name = 'COMPANY.MARKVIP'")
+                "UPDATE sys_actions SET script = 'var Q: TCrmDataSet; I: Integer; begin Q := TCrmDataSet.Create; "
+                "for I := 1 to 3 do Q.Query(''SELECT COUNT(*) AS pomaly FROM crm_company''); "
+                "ExecSQL(''UPDATE crm_company SET note = po dopytoch WHERE id = %1''); end.' "
+                "WHERE name = 'COMPANY.MARKVIP'")
                 .arg(kCompany));
     const QString noteBefore =
         s.Row(QStringLiteral("SELECT IFNULL(note, '') AS note FROM crm_company WHERE id = '%1'").arg(kCompany))["note"].toString();
@@ -164,7 +164,7 @@ TEST(SlowServer, QuittingAsksOnTheChangedFormInFrontOfTheMainWindow)
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     QWidget* inFront = nullptr;
-    const QWidget* const theForm = form.data();  // gone once it has closed
+    const QWidget* const theForm = form.data(); // gone once it has closed
     s.Recorder.Answers = {TScriptAnswer::Yes};
     s.Recorder.WhileAsked = [&] {
         // As the question's box waits for the answer, the window system

@@ -343,7 +343,7 @@ TEST(Startup, ADialogPageShownAgainAndAgainBringsTheStopWindow)
         if (!Dialog || !Dialog->isVisible() || Dialog->objectName() != u"Ask")
             return;
         if (Stopped) {
-            Dialog->accept();  // the report's own showing of the page, after the script
+            Dialog->accept(); // the report's own showing of the page, after the script
             return;
         }
         if (QWidget* Watch = ScriptWatchWindow(); Watch && Watch->isVisible()) {
@@ -355,7 +355,7 @@ TEST(Startup, ADialogPageShownAgainAndAgainBringsTheStopWindow)
                               Stop->mapTo(Watch->window(), Stop->rect().center()));
             Reached = borvik::script::currentScriptRun() && borvik::script::currentScriptRun()->stopRequested();
             Stopped = true;
-            if (!Reached)  // blocked: end it all the same, so that the test ends
+            if (!Reached) // blocked: end it all the same, so that the test ends
                 borvik::script::currentScriptRun()->outermost()->requestStop();
             return;
         }

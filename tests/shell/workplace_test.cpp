@@ -12,7 +12,7 @@ namespace {
 struct EscapeCase {
     const char* name;
     QString text;
-    QString result;  // when error is empty
+    QString result; // when error is empty
     QString error;
 };
 

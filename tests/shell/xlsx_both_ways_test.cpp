@@ -27,7 +27,7 @@ TEST(SpreadsheetsBothWays, AnExportedGridReadsBackInTheSameProgram)
 
     const TSheetData sheet = ReadXlsx(file);
     ASSERT_TRUE(sheet.Ok()) << sheet.Error.toStdString();
-    ASSERT_EQ(sheet.Rows.size(), 4);  // title, header, two rows
+    ASSERT_EQ(sheet.Rows.size(), 4); // title, header, two rows
     EXPECT_EQ(sheet.Rows[0].value(0).trimmed(), QStringLiteral("Firmy"));
     EXPECT_EQ(sheet.Rows[1], (QStringList{QStringLiteral("Názov"), QStringLiteral("Počet")}));
     EXPECT_EQ(sheet.Rows[2], (QStringList{QStringLiteral("Žilina s.r.o."), QStringLiteral("7")}));

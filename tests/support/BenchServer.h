@@ -32,7 +32,7 @@ public:
     // naming `who` on stderr, when it did not start.
     bool start(const char* who)
     {
-        m_started = true;  // a half-started server is stopped as well
+        m_started = true; // a half-started server is stopped as well
         if (QProcess::execute("bash", {m_scripts + "start.sh", state(), m_program}) != 0) {
             std::fprintf(stderr, "%s: the test server did not start\n", who);
             stop();

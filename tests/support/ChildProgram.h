@@ -28,7 +28,7 @@ extern char** environ;
 namespace borvik::test {
 
 struct ChildResult {
-    bool Finished = false;  // started, and ended by itself in time
+    bool Finished = false; // started, and ended by itself in time
     int ExitCode = -1;
     QByteArray Out;
     QByteArray Err;

@@ -17,7 +17,7 @@
 // answered: what the message loop of a modal box does meanwhile.
 struct TMessageRecorder {
     QStringList Messages;
-    std::vector<std::thread::id> Threads;  // the thread of each message
+    std::vector<std::thread::id> Threads; // the thread of each message
     std::deque<TScriptAnswer> Answers;
     TScriptAnswer Answer = TScriptAnswer::Yes;
     std::function<void()> WhileAsked;

@@ -26,7 +26,7 @@ QString readStateFile(const QString& name)
 }
 
 struct ControlReply {
-    long status = 0;          // 0 = no answer
+    long status = 0; // 0 = no answer
     QByteArray body;
     QString error;
 };

@@ -59,17 +59,17 @@ inline Fault dropOn(const QString& endpoint, int delayMs = 0)
 }
 
 struct LoggedRequest {
-    QString method, path;                  // path as requested, e.g. "/t_ab12/api/querysql/"
-    QMap<QString, QByteArray> headers;     // names in lower case
-    QByteArray body;                       // raw bytes as received
-    QString peer;                          // "127.0.0.1:54321": one value per TCP connection
+    QString method, path;              // path as requested, e.g. "/t_ab12/api/querysql/"
+    QMap<QString, QByteArray> headers; // names in lower case
+    QByteArray body;                   // raw bytes as received
+    QString peer;                      // "127.0.0.1:54321": one value per TCP connection
 };
 
 class TestServer {
 public:
-    static QString host();                 // "127.0.0.1:<port>"
-    static QString baseUrl();              // "https://127.0.0.1:<port>/"
-    static QString caFile();               // the self-signed certificate (use as CA bundle)
+    static QString host();    // "127.0.0.1:<port>"
+    static QString baseUrl(); // "https://127.0.0.1:<port>/"
+    static QString caFile();  // the self-signed certificate (use as CA bundle)
     // A fresh copy of the demo database; fails the test (ADD_FAILURE + empty)
     // when the server is not there.
     static QString newDatabase(const QString& prefix = QStringLiteral("t"));

@@ -14,8 +14,8 @@ namespace borvik::test {
 struct WriteFault {
     const char* name;
     Fault fault;
-    bool executed;            // the server ran the statement
-    TWriteOutcome outcome;    // what the client's write result says
+    bool executed;         // the server ran the statement
+    TWriteOutcome outcome; // what the client's write result says
 };
 
 // The network time-out that tests set on the server object so that the

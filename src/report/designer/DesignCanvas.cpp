@@ -30,8 +30,8 @@ namespace borvik::report {
 
 namespace {
 
-constexpr double kHandlePx = 7;    // selection handles, screen pixels
-constexpr int kEdgePx = 3;         // how near the band edge the mouse resizes it
+constexpr double kHandlePx = 7; // selection handles, screen pixels
+constexpr int kEdgePx = 3;      // how near the band edge the mouse resizes it
 constexpr int kRulerPx = 22;
 constexpr char kObjectsMimeType[] = "application/x-borvik-report-objects";
 
@@ -269,7 +269,7 @@ private:
     TemplateNode* m_node;
     double m_width = 0, m_height = 0;
     QString m_title;
-    QPolygonF m_grid;  // scratch for the dots of one paint, kept for its room
+    QPolygonF m_grid; // scratch for the dots of one paint, kept for its room
 };
 
 class ObjectItem : public QGraphicsItem {
@@ -914,7 +914,7 @@ void DesignCanvas::updateCursor(const QPoint& v)
     ObjectItem* o = nullptr;
     const int h = handleAt(v, &o);
     static const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
-                                              Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
+                                              Qt::SizeHorCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor,
                                               Qt::SizeBDiagCursor, Qt::SizeHorCursor};
     if (h >= 0)
         viewport()->setCursor(shapes[h]);

@@ -188,7 +188,7 @@ QString PlainFontFamily(const QString& Family)
     // "Family [foundry]"; another machine knows it by its name alone.
     QString name = Family;
     if (name.endsWith(QLatin1Char(']')))
-        if (const qsizetype open = name.lastIndexOf(QStringLiteral(" ["));  open > 0)
+        if (const qsizetype open = name.lastIndexOf(QStringLiteral(" [")); open > 0)
             name.truncate(open);
     return name.trimmed();
 }

@@ -196,7 +196,7 @@ void TPropertyInspector::addVariablesEditor()
     FVariables->setSelectionBehavior(QAbstractItemView::SelectRows);
     FVariables->setSelectionMode(QAbstractItemView::SingleSelection);
     FVariables->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                 | QAbstractItemView::AnyKeyPressed);
+                                | QAbstractItemView::AnyKeyPressed);
     FVariables->setMinimumHeight(140);
     connect(FVariables, &QTableWidget::itemChanged, this, &TPropertyInspector::variableEdited);
     auto* buttons = new QHBoxLayout;
@@ -559,9 +559,9 @@ void TPropertyInspector::showValue(const PropertyDef& d, QWidget* editor)
         auto* box = static_cast<QCheckBox*>(editor);
         const QSignalBlocker block(box);
         box->setTristate(!value);
-        box->setCheckState(!value ? Qt::PartiallyChecked
-                                  : templateFlag(*value, false) ? Qt::Checked
-                                      : Qt::Unchecked);
+        box->setCheckState(!value                        ? Qt::PartiallyChecked
+                           : templateFlag(*value, false) ? Qt::Checked
+                                                         : Qt::Unchecked);
         break;
     }
     case Type::Choice: {

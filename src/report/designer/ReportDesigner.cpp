@@ -1257,7 +1257,7 @@ bool TReportDesigner::CheckScript()
         // are of that kind (a syntax error after it may be the gap's own).
         static const QStringList withinALine{
             QStringLiteral("Unknown identifier"), QStringLiteral("Undeclared identifier"),
-            QStringLiteral("Unknown member"),     QStringLiteral("Unknown field"),
+            QStringLiteral("Unknown member"), QStringLiteral("Unknown field"),
             QStringLiteral("Incompatible types"), QStringLiteral("Duplicate identifier"),
             QStringLiteral("Operator not applicable"), QStringLiteral("Not enough parameters"),
             QStringLiteral("Too many parameters"), QStringLiteral("Wrong number of parameters")};

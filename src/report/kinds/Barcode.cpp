@@ -383,13 +383,13 @@ void barcodeMembers(ClassBuilder& b)
                });
 }
 
-constexpr const Attribute* kRows[] = {&BarType,        &Text,           &Expression,        &Rotation,
-                                      &ShowText,       &Zoom,           &CalcCheckSum,      &ColorBar,
+constexpr const Attribute* kRows[] = {&BarType, &Text, &Expression, &Rotation,
+                                      &ShowText, &Zoom, &CalcCheckSum, &ColorBar,
                                       &common::FrameLines, &common::FrameWidth, &common::FrameColor, &common::Fill,
                                       &common::DataSet, &common::DataField};
-constexpr const Attribute* kRows2D[] = {&BarType2D,          &Text,               &Expression,         &Rotation,
-                                        &ShowText,           &Zoom,               &common::FrameLines, &common::FrameWidth,
-                                        &common::FrameColor, &common::Fill,       &common::DataSet,    &common::DataField};
+constexpr const Attribute* kRows2D[] = {&BarType2D, &Text, &Expression, &Rotation,
+                                        &ShowText, &Zoom, &common::FrameLines, &common::FrameWidth,
+                                        &common::FrameColor, &common::Fill, &common::DataSet, &common::DataField};
 
 AttributeList newBarcode()
 {

@@ -13,7 +13,7 @@
 namespace borvik::report {
 
 struct BarcodeSpec : ObjectSpec {
-    QString typeName; // BarType as written
+    QString typeName;  // BarType as written
     int symbology = 0; // zint's number; 0: a type we cannot draw
     bool twoD = false;
     std::unique_ptr<Expr> expression; // Expression

@@ -111,9 +111,9 @@ QStringList fixedList(const QString& text)
     return out;
 }
 
-const QColor kPalette[] = {QColor(255, 0, 0),   QColor(0, 128, 0),   QColor(255, 255, 0), QColor(0, 0, 255),
+const QColor kPalette[] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(255, 255, 0), QColor(0, 0, 255),
                            QColor(128, 128, 128), QColor(255, 0, 255), QColor(0, 128, 128), QColor(0, 0, 128),
-                           QColor(128, 0, 0),   QColor(0, 255, 0),   QColor(128, 128, 0), QColor(128, 0, 128),
+                           QColor(128, 0, 0), QColor(0, 255, 0), QColor(128, 128, 0), QColor(128, 0, 128),
                            QColor(192, 192, 192), QColor(0, 255, 255)};
 QColor paletteColor(int i) { return kPalette[std::size_t(i) % std::size(kPalette)]; }
 
@@ -994,8 +994,8 @@ AttributeList writeDesign(const TemplateNode& node, const Attribute& a, const QS
     return {Stream(hex)};
 }
 
-constexpr const Attribute* kRows[] = {&Kind,      &Title,         &Legend,          &SeriesDataSet,
-                                      &XSource,   &YSource,       &common::FrameLines, &common::FrameWidth,
+constexpr const Attribute* kRows[] = {&Kind, &Title, &Legend, &SeriesDataSet,
+                                      &XSource, &YSource, &common::FrameLines, &common::FrameWidth,
                                       &common::FrameColor, &common::Fill};
 
 AttributeList newChart()

@@ -13,8 +13,8 @@ using T = AttributeType;
 struct CheckBoxSpec : ObjectSpec {
     std::unique_ptr<Expr> expression; // Expression; else the field, else Checked
     bool checked = true;
-    bool crossWhenChecked = false;    // CheckStyle csCross
-    bool crossWhenUnchecked = true;   // UncheckStyle usCross (else nothing)
+    bool crossWhenChecked = false;  // CheckStyle csCross
+    bool crossWhenUnchecked = true; // UncheckStyle usCross (else nothing)
     QColor checkColor = Qt::black;
 };
 
@@ -100,9 +100,9 @@ void drawCheckBox(const TemplateObject& o, const ObjectContent& c, Primitive& bo
     drawFromSpec(o, c, box, out, designCheckBox, printCheckBox);
 }
 
-constexpr const Attribute* kRows[] = {&Checked,           &Expression,         &CheckStyle,         &UncheckStyle,
-                                      &CheckColor,        &common::FrameLines, &common::FrameWidth, &common::FrameColor,
-                                      &common::Fill,      &common::DataSet,    &common::DataField};
+constexpr const Attribute* kRows[] = {&Checked, &Expression, &CheckStyle, &UncheckStyle,
+                                      &CheckColor, &common::FrameLines, &common::FrameWidth, &common::FrameColor,
+                                      &common::Fill, &common::DataSet, &common::DataField};
 
 AttributeList newCheckBox()
 {

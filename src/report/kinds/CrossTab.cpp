@@ -787,15 +787,15 @@ std::shared_ptr<ReportComponent> makeCrossComponent(const QString& cls, ReportSc
 
 // ---- the kinds --------------------------------------------------------------
 
-constexpr const Attribute* kDataRows[] = {&common::DataSet,    &RowFields,         &ColumnFields,        &CellFields,
-                                          &CellFunctions,      &ShowRowHeader,     &ShowColumnHeader,    &ShowRowTotal,
-                                          &ShowColumnTotal,    &ShowCorner,        &RowSort,             &ColumnSort,
+constexpr const Attribute* kDataRows[] = {&common::DataSet, &RowFields, &ColumnFields, &CellFields,
+                                          &CellFunctions, &ShowRowHeader, &ShowColumnHeader, &ShowRowTotal,
+                                          &ShowColumnTotal, &ShowCorner, &RowSort, &ColumnSort,
                                           &common::FrameLines, &common::FrameWidth, &common::FrameColor, &common::Fill};
 constexpr const Attribute* kScriptRows[] = {&common::FrameLines, &common::FrameWidth, &common::FrameColor, &common::Fill};
 
 AttributeList newCrossTab()
 {
-    return {CellFields(QString()),    ColumnFields(QString()),   RowFields(QString()),
+    return {CellFields(QString()), ColumnFields(QString()), RowFields(QString()),
             CellFunctions.initial(), ShowColumnTotal.initial(), ShowRowTotal.initial()};
 }
 

@@ -31,7 +31,7 @@ struct DialogControl {
     Kind kind = Kind::Label;
     const TemplateNode* node = nullptr;
     QString name;
-    QRectF rect; // pixels from the dialog's client area
+    QRectF rect;     // pixels from the dialog's client area
     QString caption; // labels, check boxes, radio buttons, buttons
     bool visible = true;
     bool enabled = true;
@@ -39,7 +39,7 @@ struct DialogControl {
     QColor color; // invalid: the platform's
 
     // What the person chose (and the template's initial values).
-    QString text;      // edits, memos, combo boxes (the shown text)
+    QString text; // edits, memos, combo boxes (the shown text)
     bool checked = false;
     QStringList items; // combo and list boxes
     int itemIndex = -1;
@@ -58,7 +58,7 @@ struct DialogPage {
     bool visible = true;
     std::vector<DialogControl> controls;
     int modalResult = mrNone; // how it was closed last
-    QString onActivate; // the script's handler when the page is shown (OnActivate, else OnShow)
+    QString onActivate;       // the script's handler when the page is shown (OnActivate, else OnShow)
     // While the report shows the page: runs a handler of the template's
     // script with the named element as its Sender (empty when no script
     // runs).

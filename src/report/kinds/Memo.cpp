@@ -118,8 +118,8 @@ constexpr Attribute HighlightApplyFill{.key = "ApplyFill", .type = T::Bool, .fal
 
 constexpr const Attribute* kOldHighlightRows[] = {&OldCondition, &OldFont, &OldFontColor,
                                                   &OldFill, &OldApplyFont, &OldApplyFill};
-constexpr const Attribute* kHighlightRows[] = {&HighlightCondition, &HighlightFont,      &HighlightFontColor,
-                                               &HighlightFill,      &HighlightApplyFont, &HighlightApplyFill};
+constexpr const Attribute* kHighlightRows[] = {&HighlightCondition, &HighlightFont, &HighlightFontColor,
+                                               &HighlightFill, &HighlightApplyFont, &HighlightApplyFill};
 
 // A memo that keeps its highlight in the older attributes is edited there;
 // any other gets the element form.
@@ -236,7 +236,7 @@ QString memoRichText(const Primitive& p, QString* plain)
 {
     const QString body = memoTagsToHtml(p.text, plain);
     const char* align = p.hAlign == HAlign::Right ? "right" : p.hAlign == HAlign::Center ? "center"
-                        : p.hAlign == HAlign::Block                                      ? "justify"
+                                                          : p.hAlign == HAlign::Block    ? "justify"
                                                                                          : "left";
     QString style = QStringLiteral("font-family:'%1'; font-size:%2px; color:%3;")
                         .arg(p.fontFamily.toHtmlEscaped(), QString::number(p.fontPixels), p.textColor.name());
@@ -411,11 +411,11 @@ void memoMembers(ClassBuilder& b)
 
 // ---- the kinds --------------------------------------------------------------
 
-constexpr const Attribute* kRows[] = {&memo::Text,         &common::Font,       &common::FontColor,
-                                      &memo::HAlign,         &VAlignment,         &WordWrap,
-                                      &StretchMode,        &FormatKindRow,      &memo::DisplayFormatString,
-                                      &AllowExpressions,   &common::FrameLines, &common::FrameWidth,
-                                      &common::FrameColor, &common::Fill,       &common::DataSet,
+constexpr const Attribute* kRows[] = {&memo::Text, &common::Font, &common::FontColor,
+                                      &memo::HAlign, &VAlignment, &WordWrap,
+                                      &StretchMode, &FormatKindRow, &memo::DisplayFormatString,
+                                      &AllowExpressions, &common::FrameLines, &common::FrameWidth,
+                                      &common::FrameColor, &common::Fill, &common::DataSet,
                                       &common::DataField};
 
 AttributeList newMemo() { return fontAttributes(13) + AttributeList{common::ParentFont(QStringLiteral("False")), memo::Text(QString())}; }

@@ -98,14 +98,14 @@ std::shared_ptr<ReportComponent> makePage(const QString& cls, ReportScriptContex
     return p ? std::make_shared<PageComponent>(cls, *p) : nullptr;
 }
 
-const Attribute* const kRows[] = {&common::Name,       &page::PaperSize,          &Orientation,       &page::PaperWidth,
-                                      &page::PaperHeight,  &page::LeftMargin,   &page::TopMargin,   &page::RightMargin,
-                                      &page::BottomMargin, &Columns,            &ColumnWidth};
+const Attribute* const kRows[] = {&common::Name, &page::PaperSize, &Orientation, &page::PaperWidth,
+                                  &page::PaperHeight, &page::LeftMargin, &page::TopMargin, &page::RightMargin,
+                                  &page::BottomMargin, &Columns, &ColumnWidth};
 constexpr const Attribute* kEvents[] = {&event::BeforePrint, &event::AfterPrint};
 // What a new page (and a new sub-report's page) takes over from the page
 // it follows.
-const Attribute* const kPaper[] = {&page::PaperWidth,  &page::PaperHeight, &page::PaperSize,          &page::LeftMargin,
-                                       &page::RightMargin, &page::TopMargin,   &page::BottomMargin, &Orientation};
+const Attribute* const kPaper[] = {&page::PaperWidth, &page::PaperHeight, &page::PaperSize, &page::LeftMargin,
+                                   &page::RightMargin, &page::TopMargin, &page::BottomMargin, &Orientation};
 
 PageKind pageOf(const char* tag)
 {

@@ -55,8 +55,8 @@ void pictureMembers(ClassBuilder& b)
                [](NativeCall& c) { setFileLink(view(c).object, c.strArg(0)); });
 }
 
-constexpr const Attribute* kRows[] = {&FileLink,           &KeepAspectRatio, &common::FrameLines, &common::FrameWidth,
-                                      &common::FrameColor, &common::Fill,    &common::DataSet,    &common::DataField};
+constexpr const Attribute* kRows[] = {&FileLink, &KeepAspectRatio, &common::FrameLines, &common::FrameWidth,
+                                      &common::FrameColor, &common::Fill, &common::DataSet, &common::DataField};
 
 AttributeList newPicture()
 {

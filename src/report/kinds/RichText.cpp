@@ -116,8 +116,8 @@ void drawRichText(const TemplateObject& o, const ObjectContent& c, Primitive& bo
     drawFromSpec(o, c, box, out, designRichText, printRichText);
 }
 
-constexpr const Attribute* kRows[] = {&RichEdit,           &AllowExpressions, &common::FrameLines, &common::FrameWidth,
-                                      &common::FrameColor, &common::Fill,     &common::DataSet,    &common::DataField};
+constexpr const Attribute* kRows[] = {&RichEdit, &AllowExpressions, &common::FrameLines, &common::FrameWidth,
+                                      &common::FrameColor, &common::Fill, &common::DataSet, &common::DataField};
 
 AttributeList newRich()
 {

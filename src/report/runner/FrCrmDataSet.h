@@ -20,12 +20,12 @@ public:
     ~TfrCrmDataSet() override;
 
     QString Name() const { return FName; }
-    QString SQL;  // the text FetchData runs
+    QString SQL; // the text FetchData runs
 
     TfrCrmDataSet* MasterSource() const { return FMasterSource; }
-    void SetMasterSource(TfrCrmDataSet* Master) { FMasterSource = Master; }  // not owned
-    QString LinkedFields;  // column of this source
-    QString MasterFields;  // column of the master
+    void SetMasterSource(TfrCrmDataSet* Master) { FMasterSource = Master; } // not owned
+    QString LinkedFields;                                                   // column of this source
+    QString MasterFields;                                                   // column of the master
 
     // Runs SQL for the whole result and lists the reply's columns (once:
     // a second fetch lists them afresh). A request that failed (no answer,
@@ -69,6 +69,6 @@ private:
     QStringList FFields;
     TfrCrmDataSet* FMasterSource = nullptr;
     QString FMasterValue;
-    std::vector<int> FRows;  // the rows of the current range, in query order
+    std::vector<int> FRows; // the rows of the current range, in query order
     int FPos = 0;
 };

@@ -84,8 +84,8 @@ public:
     // does nothing) ---
     void PrintReport();
     void ExportPdf();
-    void ExportPdfArchive();  // "Export do PDF (experimentálny)"
-    void ExportXls();         // runs the queries again for the spreadsheet layout
+    void ExportPdfArchive(); // "Export do PDF (experimentálny)"
+    void ExportXls();        // runs the queries again for the spreadsheet layout
     void ExportXlsx();
     void ExportWord();
     // The hidden "Edit" button: PrepareData, ExportType 'None', the designer.

@@ -17,7 +17,7 @@ bool IsNameChar(QChar c)
 
 const QStringList MetadataFields = {
     QStringLiteral("docFileName"), QStringLiteral("dataSource"), QStringLiteral("docAuthor"),
-    QStringLiteral("docTitle"),    QStringLiteral("docSubject"), QStringLiteral("docComment"),
+    QStringLiteral("docTitle"), QStringLiteral("docSubject"), QStringLiteral("docComment"),
     QStringLiteral("docCompany")};
 
 const QStringList ParameterTypes = {QStringLiteral("text"), QStringLiteral("date"), QStringLiteral("picklist"),

@@ -17,40 +17,40 @@
 // ("%crm_user_id%" and ":id" filled).
 struct TReportQueryDef {
     QString Name;
-    QString Master;        // as written
-    int MasterIndex = -1;  // index of an earlier query named Master; -1 none
-    QString LinkedFields;  // column of this query
-    QString MasterFields;  // column of the master query
+    QString Master;       // as written
+    int MasterIndex = -1; // index of an earlier query named Master; -1 none
+    QString LinkedFields; // column of this query
+    QString MasterFields; // column of the master query
     QString SQL;
 };
 
 // One control of the parameter panel.
 struct TReportParameterDef {
-    QString Type;  // "text", "date", "picklist" or "lookup"
-    QString Name;  // the field name the queries refer to as @Name
+    QString Type; // "text", "date", "picklist" or "lookup"
+    QString Name; // the field name the queries refer to as @Name
     QString Label;
-    bool ShowEmpty = false;  // picklist
-    QString List;            // picklist: lookup list name
-    bool UseText = false;    // picklist, lookup: the text instead of the ID
-    QString Grid;            // lookup: lookup grid
-    QString RecordType;      // lookup
+    bool ShowEmpty = false; // picklist
+    QString List;           // picklist: lookup list name
+    bool UseText = false;   // picklist, lookup: the text instead of the ID
+    QString Grid;           // lookup: lookup grid
+    QString RecordType;     // lookup
 };
 
 struct TReportDefinition {
-    QList<TReportQueryDef> Queries;            // in document order
-    QList<TReportParameterDef> Parameters;     // in document order, known types only
-    QList<QPair<QString, QString>> Metadata;   // docTitle etc.; read, not used
-    QString Error;  // malformed XML: what and where; the parts before it are kept
+    QList<TReportQueryDef> Queries;          // in document order
+    QList<TReportParameterDef> Parameters;   // in document order, known types only
+    QList<QPair<QString, QString>> Metadata; // docTitle etc.; read, not used
+    QString Error;                           // malformed XML: what and where; the parts before it are kept
 };
 
 // The row of "sys_print" as the runner reads it, by position.
 struct TReportRow {
-    QString QueryData;       // 0
-    QString FileName;        // 1: template name without folder and extension
-    QString Name;            // 2: caption
-    QString ParametersData;  // 3
-    QString IdName;          // 4
-    QString Texts;           // 5: texts JSON
+    QString QueryData;      // 0
+    QString FileName;       // 1: template name without folder and extension
+    QString Name;           // 2: caption
+    QString ParametersData; // 3
+    QString IdName;         // 4
+    QString Texts;          // 5: texts JSON
     QString Definition() const { return QueryData + ParametersData; }
 };
 

@@ -88,7 +88,7 @@ borvik::report::ExportProgress TExportProgressWindow::Callback()
     return [this](int Done, int Total) {
         if (FDialog->maximum() != Total)
             FDialog->setMaximum(qMax(Total, 1));
-        FDialog->setValue(qMin(Done, FDialog->maximum()));  // shows it after the minimum duration
+        FDialog->setValue(qMin(Done, FDialog->maximum())); // shows it after the minimum duration
         // Quitting stops an export like its Cancel button: the exporter
         // removes what it wrote.
         if (FDialog->wasCanceled() || borvik::ShutdownRequested())

@@ -66,7 +66,7 @@ TScriptControl::TScriptControl(QWidget* Widget, const QString& ScriptClass, bool
     Visible = Kind != TScriptControlKind::Form;
     AutoSize = Kind == TScriptControlKind::Label || Kind == TScriptControlKind::Edit;
     if (Kind == TScriptControlKind::CheckBox || Kind == TScriptControlKind::RadioButton)
-        Alignment = 1;  // taRightJustify: the box left of the caption
+        Alignment = 1; // taRightJustify: the box left of the caption
     if (Widget)
         Widget->setProperty(ObjectProperty, QVariant::fromValue(quintptr(this)));
 }
@@ -223,7 +223,7 @@ void TScriptControl::SyncStrings()
     if (auto* Box = qobject_cast<QComboBox*>(FWidget.data())) {
         const int Index = Box->currentIndex();
         const QString Text = Box->currentText();
-        const QSignalBlocker Quiet(Box);  // a new list is no choice of the user
+        const QSignalBlocker Quiet(Box); // a new list is no choice of the user
         Box->clear();
         Box->addItems(Items);
         Box->setCurrentIndex(std::min(Index, Last));
@@ -321,17 +321,17 @@ QColor ToQColor(qint64 Color)
         // The system colours: the palette's roles that play their part.
         const QPalette P = QApplication::palette();
         switch (int(Color & 0xFF)) {
-        case 5: return P.color(QPalette::Base);            // clWindow
-        case 8: return P.color(QPalette::Text);            // clWindowText
-        case 13: return P.color(QPalette::Highlight);      // clHighlight
+        case 5: return P.color(QPalette::Base);       // clWindow
+        case 8: return P.color(QPalette::Text);       // clWindowText
+        case 13: return P.color(QPalette::Highlight); // clHighlight
         case 14: return P.color(QPalette::HighlightedText);
-        case 16: return P.color(QPalette::Dark);           // clBtnShadow
-        case 17: return P.color(QPalette::Disabled, QPalette::Text);  // clGrayText
-        case 18: return P.color(QPalette::ButtonText);     // clBtnText
-        case 20: return P.color(QPalette::Light);          // clBtnHighlight
-        case 23: return P.color(QPalette::ToolTipText);    // clInfoText
-        case 24: return P.color(QPalette::ToolTipBase);    // clInfoBk
-        default: return P.color(QPalette::Window);         // clBtnFace and the rest
+        case 16: return P.color(QPalette::Dark);                     // clBtnShadow
+        case 17: return P.color(QPalette::Disabled, QPalette::Text); // clGrayText
+        case 18: return P.color(QPalette::ButtonText);               // clBtnText
+        case 20: return P.color(QPalette::Light);                    // clBtnHighlight
+        case 23: return P.color(QPalette::ToolTipText);              // clInfoText
+        case 24: return P.color(QPalette::ToolTipBase);              // clInfoBk
+        default: return P.color(QPalette::Window);                   // clBtnFace and the rest
         }
     }
     return QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
@@ -636,7 +636,7 @@ void SetBoundsOf(TScriptControl& Control, QRect Bounds)
         const QSize Frame = ScriptWindowFrame(Control.BorderStyle);
         Widget->move(Bounds.topLeft());
         Widget->resize(std::max(0, Bounds.width() - Frame.width()), std::max(0, Bounds.height() - Frame.height()));
-        Realign(Control);  // at once, also while the window is hidden
+        Realign(Control); // at once, also while the window is hidden
         return;
     }
     Widget->setGeometry(Bounds.left(), Bounds.top(), std::max(0, Bounds.width()), std::max(0, Bounds.height()));
@@ -813,7 +813,7 @@ void PlaceOn(TScriptControl& Control, TScriptControl* Parent, const Value& Paren
         if (IsWinControl(Control))
             Parent->TabList.push_back(Self);
         if (Control.ParentFont)
-            Widget.setFont(QFont());  // the parent's
+            Widget.setFont(QFont()); // the parent's
         ApplyColors(Control);
         CaptureAnchors(Control);
         Widget.setVisible(Control.Visible);

@@ -90,7 +90,7 @@ public:
     // before a window is shown and after every event handler.
     std::weak_ptr<borvik::script::StringListObject> Strings;
     borvik::script::Value StringsValue;
-    QStringList SyncedStrings;  // what the list and the widget last agreed on
+    QStringList SyncedStrings; // what the list and the widget last agreed on
     void SyncStrings();
     static void SyncAllStrings();
 
@@ -101,49 +101,49 @@ public:
 
     // What the platform's control keeps and the widget does not.
     bool Visible = true;
-    int Align = 0;           // TAlign
-    unsigned Anchors = 3;    // TAnchors: akLeft, akTop
-    QRect AnchorGeometry;    // the geometry and the parent's client size
-    QSize AnchorParentSize;  // when the anchors last took them
+    int Align = 0;          // TAlign
+    unsigned Anchors = 3;   // TAnchors: akLeft, akTop
+    QRect AnchorGeometry;   // the geometry and the parent's client size
+    QSize AnchorParentSize; // when the anchors last took them
     bool AutoSize = false;
     bool ParentFont = true;
     bool ParentColor = false;
     bool ShowHint = false;
     bool ParentShowHint = true;
     QString Hint;
-    qint64 Color = 0;        // TColor; set from the class defaults
+    qint64 Color = 0; // TColor; set from the class defaults
     qint64 FontColor = 0;
-    int Cursor = 0;          // TCursor
+    int Cursor = 0; // TCursor
     // Labels: the caption as written ('&' marks the accelerator).
     QString Caption;
-    int Alignment = 0;       // TAlignment
-    int Layout = 0;          // TTextLayout
+    int Alignment = 0; // TAlignment
+    int Layout = 0;    // TTextLayout
     bool ShowAccelChar = true;
     bool Transparent = false;
     borvik::script::Value FocusControl;
     // Edits and memos.
-    int CharCase = 0;        // TEditCharCase
+    int CharCase = 0; // TEditCharCase
     bool AutoSelect = true;
     int MaxLength = 0;
     bool WantReturns = true;
-    int ScrollBars = 0;      // TScrollStyle
+    int ScrollBars = 0; // TScrollStyle
     // Buttons.
     int ModalResult = 0;
     bool Cancel = false;
     // Combo boxes and list boxes.
-    int Style = 0;           // TComboBoxStyle
+    int Style = 0; // TComboBoxStyle
     int Columns = 0;
     bool ExtendedSelect = true;
     bool MultiSelect = false;
     // Windows.
-    int BorderStyle = 2;     // TFormBorderStyle: bsSizeable
-    unsigned BorderIcons = 7;  // biSystemMenu, biMinimize, biMaximize
-    int Position = 0;        // TPosition: poDesigned
+    int BorderStyle = 2;      // TFormBorderStyle: bsSizeable
+    unsigned BorderIcons = 7; // biSystemMenu, biMinimize, biMaximize
+    int Position = 0;         // TPosition: poDesigned
     int FormStyle = 0;
     int WindowState = 0;
     bool KeyPreview = false;
     borvik::script::Value ActiveControl;
-    bool Modal = false;      // inside ShowModal
+    bool Modal = false; // inside ShowModal
     bool FreeAfterModal = false;
 
     std::shared_ptr<TScriptFont> FontObject;
@@ -167,7 +167,7 @@ void RegisterControlScriptClasses(borvik::script::Environment& Env);
 struct TScriptControlDefaults {
     int Width = 0;
     int Height = 0;
-    qint64 Color = 0;  // TColor
+    qint64 Color = 0; // TColor
     bool TabStop = false;
 };
 TScriptControlDefaults ScriptControlDefaults(TScriptControlKind Kind);

@@ -24,7 +24,7 @@ namespace {
 int VirtualKey(int Key)
 {
     if (Key >= Qt::Key_A && Key <= Qt::Key_Z)
-        return Key;  // 'A'..'Z'
+        return Key; // 'A'..'Z'
     if (Key >= Qt::Key_0 && Key <= Qt::Key_9)
         return Key;
     if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24)
@@ -156,7 +156,7 @@ protected:
         case QEvent::WindowDeactivate:
             if (Watched == Object->Widget() && Object->IsWindow())
                 Object->Fire(Event->type() == QEvent::WindowActivate ? QStringLiteral("OnActivate")
-                                                                      : QStringLiteral("OnDeactivate"));
+                                                                     : QStringLiteral("OnDeactivate"));
             return false;
         case QEvent::Resize:
             if (Watched == Object->Widget()) {

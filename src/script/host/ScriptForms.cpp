@@ -63,7 +63,7 @@ public:
         const bool Close = MayClose(*O, Action);
         FClosing = false;
         if (!Close) {
-            setResult(0);  // the modal run goes on
+            setResult(0); // the modal run goes on
             return;
         }
         O->FreeAfterModal = Action == caFree;
@@ -75,7 +75,7 @@ public:
         const THandlerScope Handling;
         const auto O = Object.lock();
         if (O && O->Modal)
-            done(2);  // mrCancel
+            done(2); // mrCancel
         else
             close();
     }
@@ -210,7 +210,7 @@ void PrepareWindow(TScriptControl& O)
         else
             Window->setMinimumSize(0, 0), Window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         Place(O);
-        Window->setWindowState(O.WindowState == 2 ? Qt::WindowMaximized
+        Window->setWindowState(O.WindowState == 2   ? Qt::WindowMaximized
                                : O.WindowState == 1 ? Qt::WindowMinimized
                                                     : Qt::WindowNoState);
     }
@@ -245,7 +245,7 @@ void RegisterFormClass(Environment& Env)
     Custom.method(QStringLiteral("function ShowModal: Integer"), [](NativeCall& C) {
         QWidget& Window = W(C);
         TScriptControl& O = Obj(C);
-        const auto Keep = O.shared_from_this();  // a handler may free it meanwhile
+        const auto Keep = O.shared_from_this(); // a handler may free it meanwhile
         auto* Dialog = qobject_cast<QDialog*>(&Window);
         if (!Dialog) {
             TScriptControl::SyncAllStrings();
@@ -299,7 +299,7 @@ void RegisterFormClass(Environment& Env)
             TScriptControl* O = TScriptControl::Of(&Dialog);
             const bool Modal = O ? O->Modal : Dialog.isVisible();
             if (Result != 0 && Modal && Dialog.isVisible())
-                Dialog.done(Result);  // ends a modal run, as in the dialogs scripts know
+                Dialog.done(Result); // ends a modal run, as in the dialogs scripts know
             else
                 Dialog.setResult(Result);
         });

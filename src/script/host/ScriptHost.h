@@ -50,7 +50,7 @@ public:
     virtual void ScriptCallScript(const QString& Name) = 0;
     virtual QString ScriptCaption() = 0;
     virtual void ScriptSetCaption(const QString& Caption) = 0;
-    virtual QString ScriptID() = 0;  // the current record ID
+    virtual QString ScriptID() = 0; // the current record ID
     virtual QString ScriptParentID() = 0;
     virtual void ScriptSetParentID(const QString& ParentID) = 0;
     virtual QString ScriptParentType() = 0;
@@ -66,17 +66,17 @@ class ICrmScriptGrid {
 public:
     virtual ~ICrmScriptGrid() = default;
     virtual QString ScriptSelectedID() = 0;
-    virtual QString ScriptSelectedIDs() = 0;       // IDs joined with "|"
-    virtual QString ScriptSelectedIDsList() = 0;   // "\"a\",\"b\"" for SQL IN lists
-    virtual void ScriptRefresh() = 0;              // reopen the grid
+    virtual QString ScriptSelectedIDs() = 0;     // IDs joined with "|"
+    virtual QString ScriptSelectedIDsList() = 0; // "\"a\",\"b\"" for SQL IN lists
+    virtual void ScriptRefresh() = 0;            // reopen the grid
     virtual QString ScriptDropData() = 0;
     virtual QString ScriptDragTargetID() = 0;
     virtual void ScriptFocusSearch() = 0;
 };
 
 enum class TScriptMessageKind {
-    Information,  // one OK button (ShowMessage, the host's own messages)
-    Question,     // Yes, No and Cancel (MessageDlg)
+    Information, // one OK button (ShowMessage, the host's own messages)
+    Question,    // Yes, No and Cancel (MessageDlg)
 };
 enum class TScriptAnswer { Ok, Yes, No, Cancel };
 
@@ -169,7 +169,7 @@ public:
     // --- context of the runs (set before CompileCode) ---
     QString ParentID;
     QString ParentType;
-    QString FormID;  // the record the script works on
+    QString FormID; // the record the script works on
     ICrmScriptGrid* Grid = nullptr;
     // Grid := an adapter of the data grid (which may go away: the adapter
     // then reads as a grid without selection). Null clears Grid.

@@ -153,7 +153,7 @@ double ScriptRoundTo(double Value, int Digit)
     if (Digit < -20 || Digit > 20)
         throw NativeError(QStringLiteral("RoundTo: digit %1 out of range").arg(Digit));
     const int Saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);  // halves to the even neighbour
+    std::fesetround(FE_TONEAREST); // halves to the even neighbour
     double Result;
     if (Digit < 0) {
         const double Factor = std::pow(10.0, -Digit);
@@ -468,7 +468,7 @@ void RegisterScriptFunctions(Environment& Env)
     Fn("function UploadProductImage: Boolean", [](NativeCall& C) {
         if (const auto& Upload = ScriptServices().UploadFiles)
             Upload(false);
-        C.setResult(false);  // the upload goes on in its own window
+        C.setResult(false); // the upload goes on in its own window
     });
     Fn("function UploadProductDocument: Boolean", [](NativeCall& C) {
         if (const auto& Upload = ScriptServices().UploadFiles)

@@ -46,10 +46,10 @@ public:
     ICrmScriptGrid* Grid = nullptr;
     QString ParentID;
     QString ParentType;
-    QString ObjectID;   // `crm.ID`
-    QString ObjectIDs;  // `crm.IDs`
+    QString ObjectID;  // `crm.ID`
+    QString ObjectIDs; // `crm.IDs`
     QString FormID;
-    QString FormType;   // kept for scripts that set it; not used
+    QString FormType; // kept for scripts that set it; not used
 
     QString GridSelectedID() const;
     QString GridSelectedIDs() const;

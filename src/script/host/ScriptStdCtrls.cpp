@@ -117,7 +117,7 @@ void RegisterLabel(Environment& Env)
         },
         [](NativeCall& C) {
             W(C);
-            C.objArg<TScriptControl>(0);  // a freed or foreign object is an error
+            C.objArg<TScriptControl>(0); // a freed or foreign object is an error
             Obj(C).FocusControl = C.arg(0);
             ApplyLabelText(Obj(C));
         });
@@ -653,7 +653,7 @@ void RegisterLists(Environment& Env)
     ListMembers<QListWidget>(CustomList, &QListWidget::currentRow, &QListWidget::setCurrentRow);
     auto Selection = [](NativeCall& C, TScriptControl& O) {
         QListWidget& List = As<QListWidget>(C);
-        List.setSelectionMode(!O.MultiSelect      ? QAbstractItemView::SingleSelection
+        List.setSelectionMode(!O.MultiSelect     ? QAbstractItemView::SingleSelection
                               : O.ExtendedSelect ? QAbstractItemView::ExtendedSelection
                                                  : QAbstractItemView::MultiSelection);
     };
@@ -771,7 +771,7 @@ void RegisterBoxes(Environment& Env)
         Env, QStringLiteral("TScrollBar"), QStringLiteral("TWinControl"), TScriptControlKind::ScrollBar,
         [](QScrollBar* S, const std::weak_ptr<TScriptControl>& Weak) {
             S->setOrientation(Qt::Horizontal);
-            S->setInvertedControls(false);  // the arrow keys move as they point
+            S->setInvertedControls(false); // the arrow keys move as they point
             S->setRange(0, 100);
             S->setSingleStep(1);
             S->setPageStep(1);

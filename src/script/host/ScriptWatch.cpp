@@ -268,7 +268,7 @@ public:
             return;
         for (QWidget* Up = Modal; Up; Up = Up->parentWidget())
             if (Up == Window)
-                return;  // shown over the watch itself: it is within reach
+                return; // shown over the watch itself: it is within reach
         FFlags = Window->windowFlags();
         FPos = Window->pos();
         Window->setParent(Modal, FFlags);

@@ -588,8 +588,8 @@ TEST(ReportDesignerCanvas, TheInspectorShowsWhatSeveralShareAndSetsItOnAll)
     auto* left = qobject_cast<QLineEdit*>(inspector->editor(QStringLiteral("Left")));
     auto* top = qobject_cast<QLineEdit*>(inspector->editor(QStringLiteral("Top")));
     ASSERT_TRUE(left && top);
-    EXPECT_TRUE(left->text().isEmpty()); // they differ
-    EXPECT_EQ(top->text(), QStringLiteral("0.53")); // 2 px in millimetres
+    EXPECT_TRUE(left->text().isEmpty());                           // they differ
+    EXPECT_EQ(top->text(), QStringLiteral("0.53"));                // 2 px in millimetres
     EXPECT_EQ(inspector->editor(QStringLiteral("Name")), nullptr); // a name is one element's
     // The font through the font dialog, on both.
     QFont chosen(QStringLiteral("DejaVu Serif"));

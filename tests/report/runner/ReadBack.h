@@ -41,18 +41,18 @@ inline QString SheetCells(const QString& File)
 {
     const bool xls = File.endsWith(QStringLiteral(".xls"));
     const QString script = xls ? QStringLiteral(
-        "import sys, xlrd\n"
-        "b = xlrd.open_workbook(sys.argv[1])\n"
-        "for s in b.sheets():\n"
-        "    for r in range(s.nrows):\n"
-        "        for c in s.row_values(r):\n"
-        "            if c != '': print(c)\n")
+                               "import sys, xlrd\n"
+                               "b = xlrd.open_workbook(sys.argv[1])\n"
+                               "for s in b.sheets():\n"
+                               "    for r in range(s.nrows):\n"
+                               "        for c in s.row_values(r):\n"
+                               "            if c != '': print(c)\n")
                                : QStringLiteral(
-        "import sys, openpyxl\n"
-        "b = openpyxl.load_workbook(sys.argv[1])\n"
-        "for s in b.worksheets:\n"
-        "    for row in s.iter_rows(values_only=True):\n"
-        "        for c in row:\n"
-        "            if c is not None: print(c)\n");
+                                   "import sys, openpyxl\n"
+                                   "b = openpyxl.load_workbook(sys.argv[1])\n"
+                                   "for s in b.worksheets:\n"
+                                   "    for row in s.iter_rows(values_only=True):\n"
+                                   "        for c in row:\n"
+                                   "            if c is not None: print(c)\n");
     return Run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, File});
 }

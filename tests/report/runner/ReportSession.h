@@ -53,7 +53,7 @@ struct ReportSession {
 
     FormSession F;
     QStringList Messages;
-    std::deque<QString> SaveAnswers;  // the next save dialogs' answers; empty = cancel
+    std::deque<QString> SaveAnswers; // the next save dialogs' answers; empty = cancel
     QStringList SaveFilters;
     QStringList SaveNames; // the names the save dialogs suggested
     QStringList Opened;

@@ -116,7 +116,7 @@ TEST(ReportActions, PreviewWindowZoomsAndACancelledSaveChangesNothing)
         EXPECT_DOUBLE_EQ(pane->zoom(), 1.0);
 
         const QString before = PagesText(pane->report());
-        R.SaveAnswers.clear();  // every dialog is cancelled
+        R.SaveAnswers.clear(); // every dialog is cancelled
         preview->PDFExportActionExecute();
         preview->XLSExportActionExecute();
         preview->WordExportActionExecute();

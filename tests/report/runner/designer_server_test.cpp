@@ -412,7 +412,7 @@ TEST(ReportDesignerServer, TheInterpretersAndTheEnginesMessagesAreListedInTheUse
     DesignModel* m = designer.Model();
     // A memo summing over a band the template does not have.
     TemplateNode* memo = m->insertObject(m->findByName(QStringLiteral("Title")) ? m->findByName(QStringLiteral("Title"))->parent
-                                                                                 : m->bands(m->pages().back()).front(),
+                                                                                : m->bands(m->pages().back()).front(),
                                          QStringLiteral("TfrxMemoView"), QRectF(400, 0, 200, 18));
     m->setAttribute({memo}, QStringLiteral("Text"), QStringLiteral("[SUM(<Company.\"turnover\">, MasterDataX)]"));
     // Faults in two routines and in the main block: each is listed once,

@@ -124,9 +124,9 @@ TEST(ReportExports, WindowCommandsWriteFilesOthersRead)
     form.ExportXlsx();
     EXPECT_TRUE(SheetCells(xlsx).contains(name));
     const QString sheets = ::Run(QStringLiteral("/usr/bin/python3"),
-                               {QStringLiteral("-c"),
-                                QStringLiteral("import sys, openpyxl\nprint('|'.join(openpyxl.load_workbook(sys.argv[1]).sheetnames))"),
-                                xlsx});
+                                 {QStringLiteral("-c"),
+                                  QStringLiteral("import sys, openpyxl\nprint('|'.join(openpyxl.load_workbook(sys.argv[1]).sheetnames))"),
+                                  xlsx});
     EXPECT_TRUE(sheets.startsWith(QStringLiteral("Strana 1|Strana 2"))) << S(sheets);
     // The grey header as the report prints it.
     const QString header = ::Run(QStringLiteral("/usr/bin/python3"),
@@ -391,7 +391,7 @@ TEST(ReportExports, DemoOverviewPrintsItsChartCodesSubreportAndCrossTab)
     }
     const QString png = dir.filePath(QStringLiteral("page1"));
     ::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), QStringLiteral("-f"),
-                                     QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, png});
+                                       QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, png});
     const QString codes = ::Run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png + QStringLiteral(".png")});
     EXPECT_TRUE(codes.contains(QStringLiteral("CODE-128:") + top["ico"].toString())) << S(codes);
     EXPECT_TRUE(codes.contains(QStringLiteral("QR-Code:mailto:") + top["email"].toString())) << S(codes);

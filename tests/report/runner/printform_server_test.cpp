@@ -129,7 +129,7 @@ TEST(PrintForm, ANumberParameterThatIsNoNumberIsRefused)
     auto* amount = qobject_cast<TCrmEdit*>(form.ParameterControls().value(0));
     ASSERT_TRUE(amount);
     amount->SetCrmKind(ekCurrency);
-    amount->SetText(QStringLiteral("1.234,50"));  // "." decimals here: no number
+    amount->SetText(QStringLiteral("1.234,50")); // "." decimals here: no number
     R.F.S.ClearLog();
     form.ViewReportButtonClick();
     EXPECT_EQ(R.Messages, QStringList{QString::fromUtf8("Neplatné číslo: 1.234,50")});
@@ -160,7 +160,7 @@ TEST(PrintForm, SetupWithAnIdAndMasterDetail)
     }
     QStringList expected;
     for (const QJsonValue& v : R.F.S.Sql(QStringLiteral(
-             "SELECT surname FROM crm_contact WHERE is_active = 1 AND company_id = '%1' ORDER BY surname, name")
+                                             "SELECT surname FROM crm_contact WHERE is_active = 1 AND company_id = '%1' ORDER BY surname, name")
                                              .arg(id)))
         expected << v.toObject()["surname"].toString();
     EXPECT_EQ(contacts, expected);

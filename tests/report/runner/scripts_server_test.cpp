@@ -123,12 +123,12 @@ TEST(ReportScripts, DemoTotalsComeFromTheTemplateScript)
     ASSERT_TRUE(WaitForRequests(&form));
     ASSERT_TRUE(R.Messages.isEmpty()) << S(R.Messages.join(u';'));
     const QString cells = RunTool(QStringLiteral("/usr/bin/python3"),
-                              {QStringLiteral("-c"), QStringLiteral("import sys, xlrd\n"
-                                                                    "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                                                                    "for r in range(s.nrows):\n"
-                                                                    "    for c in s.row_values(r):\n"
-                                                                    "        if c != '': print(c)\n"),
-                               xls});
+                                  {QStringLiteral("-c"), QStringLiteral("import sys, xlrd\n"
+                                                                        "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                                                        "for r in range(s.nrows):\n"
+                                                                        "    for c in s.row_values(r):\n"
+                                                                        "        if c != '': print(c)\n"),
+                                   xls});
     EXPECT_FALSE(cells.contains(QStringLiteral("Obrat podľa miest")));
     EXPECT_FALSE(cells.contains(QStringLiteral("Strana 1 z")));
     EXPECT_TRUE(cells.contains(grand)) << S(cells.right(400));
@@ -171,7 +171,7 @@ TEST(ReportScripts, AScriptThatDoesNotCompileIsReportedOnceAndTheReportShows)
 TEST(ReportScripts, AScriptALimitEndsIsToldInTheUsersLanguage)
 {
     const struct {
-        const char* Script;  // lines
+        const char* Script; // lines
         const char* Told;
     } Cases[] = {
         {"begin|  while True do ;|end.",
