@@ -656,11 +656,40 @@ QString bandWords(const Band& b)
 
 } // namespace
 
+// Data sets by name, without regard to case: the engine, like the format's
+// own designer, finds "frxDBDS_Empresa" and "frxDBDS_empresa" as one source,
+// so the data made for a template must be one set too.
+class DataSetsByName {
+public:
+    DataSet& operator[](const QString& name)
+    {
+        auto it = m_sets.find(name.toCaseFolded());
+        if (it == m_sets.end()) {
+            it = m_sets.insert(name.toCaseFolded(), DataSet{});
+            it->name = name;
+        }
+        return *it;
+    }
+    QMap<QString, DataSet>::const_iterator constFind(const QString& name) const
+    {
+        return m_sets.constFind(name.toCaseFolded());
+    }
+    QMap<QString, DataSet>::const_iterator cend() const { return m_sets.cend(); }
+    DataSet value(const QString& name) const { return m_sets.value(name.toCaseFolded()); }
+    QMap<QString, DataSet>::iterator begin() { return m_sets.begin(); }
+    QMap<QString, DataSet>::iterator end() { return m_sets.end(); }
+    QMap<QString, DataSet>::const_iterator begin() const { return m_sets.begin(); }
+    QMap<QString, DataSet>::const_iterator end() const { return m_sets.end(); }
+
+private:
+    QMap<QString, DataSet> m_sets;
+};
+
 // ---- the model ----------------------------------------------------------
 
 struct Checker::Model {
     std::vector<std::unique_ptr<Band>> bands;
-    QMap<QString, DataSet> sets; // by name
+    DataSetsByName sets;
     QString script;
     QHash<QString, int> skipped;
     std::vector<std::pair<QString, QString>> captions; // dialog element, caption
@@ -818,8 +847,6 @@ void Checker::Model::read(const TemplateDocument& tree)
             walk(*c);
     };
     walk(*root);
-    for (auto it = sets.begin(); it != sets.end(); ++it)
-        it->name = it.key();
     typeFields();
 }
 
