@@ -812,11 +812,10 @@ void TReportDesigner::ShowSelectionStatus()
         QString text = TranslateText(kindCaption(*n)) + QStringLiteral(" ") + common::Name.text(*n);
         if (objects) {
             const QRectF r = DesignModel::objectRect(n);
+            // The same numbers as the property list and the grid step show.
+            const auto mm = [](double Pixels) { return DesignNumberText(Pixels / kPixelsPerMm, DesignDecimals(true)); };
             text += QStringLiteral(": %1; %2 mm, %3 × %4 mm")
-                        .arg(r.left() / kPixelsPerMm, 0, 'f', 1)
-                        .arg(r.top() / kPixelsPerMm, 0, 'f', 1)
-                        .arg(r.width() / kPixelsPerMm, 0, 'f', 1)
-                        .arg(r.height() / kPixelsPerMm, 0, 'f', 1);
+                        .arg(mm(r.left()), mm(r.top()), mm(r.width()), mm(r.height()));
         }
         SetStatus(text);
     } else if (count > 1) {

@@ -360,6 +360,8 @@ TEST(ReportDesignerPropertyList, NumbersAreWrittenAsTheGridStepIs)
     unit->setCurrentIndex(0);
     EXPECT_EQ(step->text(), QStringLiteral("2,00"));
     EXPECT_EQ(left->text(), QStringLiteral("52,92")); // 200 px
+    // The status line says the selection's place in the same numbers.
+    EXPECT_TRUE(d.designer->StatusText().contains(QStringLiteral(": 52,92; "))) << d.designer->StatusText().toStdString();
     // Typed in the user's format.
     left->setText(QStringLiteral("10,5"));
     emit left->editingFinished();
