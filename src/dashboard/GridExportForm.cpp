@@ -4,6 +4,7 @@
 #include "core/CrmGrid.h"
 #include "forms/DataForm.h"
 #include "platform/HandOver.h"
+#include "platform/SaveFolder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -186,8 +187,12 @@ void TGridExportForm::SaveButtonClick()
         const qsizetype bar = filter.indexOf(u'|');
         dialog.setNameFilter(bar < 0 ? filter : filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + u')');
         dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+        dialog.setDirectory(SaveFolder());
+        if (const QString name = FileNameOf(Grid->Caption()); !name.isEmpty())
+            dialog.selectFile(name + QStringLiteral(".xlsx"));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             fileName = dialog.selectedFiles().first();
+        RememberSaveFolder(fileName);
     }
     if (fileName.isEmpty())
         return;

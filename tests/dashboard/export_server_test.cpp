@@ -17,10 +17,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QListWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -237,4 +242,55 @@ TEST(GridExport, NothingTickedOrFailedQuerySavesNoFile)
 int main(int argc, char** argv)
 {
     return borvik::test::RunAllTests<QApplication>(argc, argv);
+}
+
+TEST(GridExport, TheSaveDialogOpensWhereThePersonSavesWithTheGridsName)
+{
+    // The dialog the window itself shows: it opens in the documents (or
+    // home) folder with the grid's caption as the name, never in the
+    // program's current folder; the next export opens where the last went.
+    ExportFixture f(QStringLiteral("Firmy: VIP/odberatelia"), QStringLiteral("SELECT id, s_name FROM demo_types"));
+    TGridExportForm form;
+    form.Grid = &f.grid;
+    form.OnMessage = [&f](const QString& m) { f.messages << m; };
+    form.OnFinished = [&f](const QString& e) {
+        f.error = e;
+        f.done = true;
+    };
+    form.show();
+    form.AllCheckbox->click();
+    QString folder, name;
+    // Answers the dialog: saves into another folder, or (empty) cancels.
+    auto answer = [&](const QString& file) {
+        QTimer::singleShot(50, [&, file] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            folder = dialog->directory().absolutePath();
+            name = dialog->selectedFiles().value(0);
+            if (file.isEmpty()) {
+                dialog->reject();
+            } else {
+                // Another folder, the suggested name kept.
+                dialog->setDirectory(file);
+                static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept, as the Save button
+            }
+        });
+        form.SaveButtonClick();
+    };
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString expected = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    answer(f.dir.path());
+    EXPECT_EQ(folder, QFileInfo(expected).absoluteFilePath());
+    EXPECT_NE(folder, QDir::currentPath());
+    EXPECT_EQ(QFileInfo(name).fileName(), QStringLiteral("Firmy_ VIP_odberatelia.xlsx"));
+    QElapsedTimer t;
+    t.start();
+    while (!f.done && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(f.done);
+    EXPECT_TRUE(f.error.isEmpty()) << f.error.toStdString();
+    EXPECT_TRUE(QFileInfo(f.dir.filePath(QStringLiteral("Firmy_ VIP_odberatelia.xlsx"))).isFile());
+    // The next export starts in the folder chosen last.
+    answer(QString());
+    EXPECT_EQ(folder, QFileInfo(f.dir.path()).absoluteFilePath());
 }

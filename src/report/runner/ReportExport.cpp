@@ -2,52 +2,15 @@
 
 #include "api/CrmApi.h"
 #include "platform/Cancellation.h"
+#include "platform/SaveFolder.h"
 #include "report/Report.h"
 #include "report/runner/ReportUi.h"
 #include "report/view/ReportPreview.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 using borvik::report::Status;
-
-namespace {
-
-// The folder of the last file chosen for an export in this session.
-QString& LastExportFolder()
-{
-    static QString folder;
-    return folder;
-}
-
-// Where the save dialog opens: the folder of the last export, else the
-// person's documents, else the home folder; never the program's folder
-// (the process's current folder) where a bare name would land.
-QString ExportFolder()
-{
-    const QString last = LastExportFolder();
-    if (!last.isEmpty() && QFileInfo(last).isDir())
-        return last;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return documents;
-    return QDir::homePath();
-}
-
-// A report's name as a file name: what a file name may not hold becomes "_".
-QString FileNameOf(const QString& Title)
-{
-    QString name = Title.simplified();
-    for (QChar& c : name)
-        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = QLatin1Char('_');
-    while (name.startsWith(QLatin1Char('.')))
-        name.remove(0, 1);
-    return name;
-}
-
-} // namespace
 
 TReportExport::TReportExport(QWidget* Parent, TFormat Format, const QString& Title)
     : FParent(Parent)
@@ -95,10 +58,9 @@ QString TReportExport::AskFile(const QString& InitialName)
         initial = name.isEmpty() ? QString() : name + QLatin1Char('.') + Suffix;
     }
     if (QFileInfo(initial).isRelative())
-        initial = QDir(ExportFolder()).filePath(initial);
+        initial = QDir(SaveFolder()).filePath(initial);
     const QString file = ui.AskSaveFileName(FParent, DialogTitle, QtFilter(Filter), Suffix, initial);
-    if (!file.isEmpty())
-        LastExportFolder() = QFileInfo(file).absolutePath();
+    RememberSaveFolder(file);
     return file;
 }
 
