@@ -81,7 +81,8 @@ TEST_F(Modules, OneThatCannotBeLoadedFailsItsActionWithAClearMessage)
         const char* Folder;
         const char* Reason;
     } Cases[] = {
-        {"missing", "libborvik_xlsx.so: cannot open shared object file"},
+        // The system's own reason is in the desktop's language: the file it names is not.
+        {"missing", "libborvik_xlsx.so: "},
         {"", "súbor nie je modul programu"},
     };
     for (const auto& Case : Cases) {

@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <QListWidget>
 #include <QMenu>
+#include <QLocale>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -48,6 +49,12 @@
 using namespace borvik::report;
 
 namespace {
+
+// A number as the property list shows it: with the user's decimal point.
+QString Shown(const char* Number)
+{
+    return QString::fromLatin1(Number).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
 
 TableDataSource Companies()
 {
@@ -589,7 +596,7 @@ TEST(ReportDesignerCanvas, TheInspectorShowsWhatSeveralShareAndSetsItOnAll)
     auto* top = qobject_cast<QLineEdit*>(inspector->editor(QStringLiteral("Top")));
     ASSERT_TRUE(left && top);
     EXPECT_TRUE(left->text().isEmpty());                           // they differ
-    EXPECT_EQ(top->text(), QStringLiteral("0.53"));                // 2 px in millimetres
+    EXPECT_EQ(top->text(), Shown("0.53"));                         // 2 px in millimetres
     EXPECT_EQ(inspector->editor(QStringLiteral("Name")), nullptr); // a name is one element's
     // The font through the font dialog, on both.
     QFont chosen(QStringLiteral("DejaVu Serif"));
@@ -1125,7 +1132,7 @@ TEST(ReportDesignerCanvas, ObjectsOnThePageItselfAreShownSelectedMovedAndKept)
     QApplication::processEvents();
     auto* left = qobject_cast<QLineEdit*>(designer.Inspector()->editor(QStringLiteral("Left")));
     ASSERT_TRUE(left);
-    EXPECT_EQ(left->text(), QStringLiteral("105.83")); // 400 px in millimetres
+    EXPECT_EQ(left->text(), Shown("105.83")); // 400 px in millimetres
 
     // Moved by the keys it stays on the page; a band inserted restacks the
     // bands and leaves it where it is.
