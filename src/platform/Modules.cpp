@@ -43,7 +43,8 @@ QString ModuleFolder()
     return moduleFolder;
 }
 
-const void* LoadModule(const char* Name, const void* (*Linked)(), int Version, QString* Error)
+const void* LoadModule(const char* Name, const void* Linked, int Version, QString* Error,
+                       const void* (*CallEntry)(void* Entry))
 {
     std::lock_guard lock(modulesMutex);
     const QByteArray name(Name);
@@ -52,14 +53,14 @@ const void* LoadModule(const char* Name, const void* (*Linked)(), int Version, Q
     const QString file = moduleFolder + (moduleFolder.endsWith(u'/') || moduleFolder.isEmpty() ? "" : "/")
                          + QStringLiteral("libborvik_%1.so").arg(QLatin1String(Name));
     if (!table && Linked) {
-        table = Linked();
+        table = Linked;
     } else if (!table) {
         if (moduleFolder.isEmpty()) {
             reason = tr(QStringLiteral("priečinok programu nie je známy"));
         } else if (void* handle = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL)) {
             const QByteArray entry = "borvik_module_" + name;
-            auto* get = reinterpret_cast<const void* (*)()>(::dlsym(handle, entry.constData()));
-            table = get ? get() : nullptr;
+            void* get = ::dlsym(handle, entry.constData());
+            table = get && CallEntry ? CallEntry(get) : nullptr;
             if (!table)
                 reason = tr(QStringLiteral("súbor nie je modul programu"));
             else if (versionOf(table) != Version)

@@ -23,10 +23,13 @@ void InstallModuleLoader(const QString& Folder, QString (*Translate)(const QStri
 QString ModuleFolder();
 
 // The table of module Name, loaded on the first call (any thread); Linked is
-// the module's entry when its code is linked into this program. Null when
-// the module cannot be loaded or is of another version: Error then says so
-// in the user's language. A failed load is tried again at the next call.
-const void* LoadModule(const char* Name, const void* (*Linked)(), int Version, QString* Error);
+// the module's table when its code is linked into this program. CallEntry
+// calls the loaded module's entry function (as dlsym gives it) by its own
+// type: calling it through another function type would be undefined. Null
+// when the module cannot be loaded or is of another version: Error then says
+// so in the user's language. A failed load is tried again at the next call.
+const void* LoadModule(const char* Name, const void* Linked, int Version, QString* Error,
+                       const void* (*CallEntry)(void* Entry) = nullptr);
 
 // LoadModule for a table type T with a static `kVersion` and a `Version`;
 // once loaded, a call costs one atomic read (the calls of an export go
@@ -37,8 +40,10 @@ const T* Module(const char* Name, const T* (*Linked)(), QString* Error)
     static std::atomic<const T*> cached{nullptr};
     if (const T* table = cached.load(std::memory_order_acquire))
         return table;
-    const T* table =
-        static_cast<const T*>(LoadModule(Name, reinterpret_cast<const void* (*)()>(Linked), T::kVersion, Error));
+    const void* linked = Linked ? static_cast<const void*>(Linked()) : nullptr;
+    const T* table = static_cast<const T*>(LoadModule(Name, linked, T::kVersion, Error, [](void* Entry) -> const void* {
+        return reinterpret_cast<const T* (*)()>(Entry)();
+    }));
     if (table)
         cached.store(table, std::memory_order_release);
     return table;
