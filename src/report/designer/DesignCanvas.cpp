@@ -1,4 +1,5 @@
 #include "report/designer/DesignCanvas.h"
+#include "report/designer/DesignerUi.h"
 
 #include "api/CrmApi.h"
 #include "report/Kinds.h"
@@ -34,8 +35,6 @@ constexpr double kHandlePx = 7; // selection handles, screen pixels
 constexpr int kEdgePx = 3;      // how near the band edge the mouse resizes it
 constexpr int kRulerPx = 22;
 constexpr char kObjectsMimeType[] = "application/x-borvik-report-objects";
-
-QString Tr(const char* text) { return TranslateText(QString::fromUtf8(text)); }
 
 bool isLine(QStringView tag)
 {

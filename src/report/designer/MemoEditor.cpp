@@ -1,4 +1,5 @@
 #include "report/designer/MemoEditor.h"
+#include "report/designer/DesignerUi.h"
 
 #include "api/CrmApi.h"
 #include "report/designer/DataTree.h"
@@ -13,12 +14,6 @@
 #include <QVBoxLayout>
 
 namespace borvik::report {
-
-namespace {
-
-QString Tr(const char* text) { return TranslateText(QString::fromUtf8(text)); }
-
-} // namespace
 
 QList<TMemoTextEditor::FormatPreset> TMemoTextEditor::formatPresets()
 {

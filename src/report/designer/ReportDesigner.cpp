@@ -63,11 +63,6 @@ using namespace borvik::report;
 
 namespace {
 
-QString Tr(const char* Text)
-{
-    return TranslateText(QString::fromUtf8(Text));
-}
-
 QIcon GlyphIcon(QChar Glyph)
 {
     // A designer shows some sixty of them: each glyph is drawn once for the
@@ -102,9 +97,6 @@ QIcon GlyphIcon(QChar Glyph)
 
 // The kind's FontAwesome 4.7 glyph; a question mark for one without.
 QChar KindGlyph(const DesignerTool& Kind) { return QChar(Kind.glyph ? Kind.glyph : char16_t(0xf128)); }
-
-const int DesignTab = 0, ScriptTab = 1, XmlTab = 2, PreviewTab = 3;
-
 
 } // namespace
 

@@ -131,6 +131,8 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
 
 private:
+    // The window's tabs, in their order.
+    enum Tab { DesignTab, ScriptTab, XmlTab, PreviewTab };
     void BuildActions();
     void BuildLayout();
     // The preview's tab: its page buttons and "Export" over the pages.

@@ -32,17 +32,6 @@ using namespace borvik::report;
 // data (read again first) and shows it with the report window's page
 // buttons and commands.
 
-namespace {
-
-QString Tr(const char* Text)
-{
-    return TranslateText(QString::fromUtf8(Text));
-}
-
-const int PreviewTab = 3;
-
-} // namespace
-
 QWidget* TReportDesigner::BuildPreviewPage()
 {
     auto* page = new QWidget(this);

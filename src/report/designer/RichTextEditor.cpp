@@ -18,8 +18,6 @@ namespace borvik::report {
 
 namespace {
 
-QString Tr(const char* text) { return TranslateText(QString::fromUtf8(text)); }
-
 } // namespace
 
 TRichTextEditor::TRichTextEditor(const QString& stored, const QMap<QString, QStringList>& fields,
