@@ -5,6 +5,7 @@
 #include "gui/CrmGroupBox.h"
 #include "platform/Cancellation.h"
 #include "platform/HandOver.h"
+#include "platform/Limits.h"
 #include "script/host/ScriptHost.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -37,7 +39,8 @@ TImportThread::TImportThread(std::function<void()> OnExecute, QObject* Receiver,
     FThread = std::thread([OnExecute = std::move(OnExecute), Receiver, OnFinish = std::move(OnFinish), Stop, Session] {
         {
             const TWorkerScope Requests(Session);
-            // Stopping also ends the request the handler waits on.
+            // A row that does not end after a close is ended where it
+            // stands, with the request it waits on.
             const borvik::TCancelScope Scope(Stop);
             if (OnExecute)
                 OnExecute();
@@ -162,6 +165,7 @@ TXLSImportForm::~TXLSImportForm()
     // Run() never returns while the worker runs; this is the last guard.
     if (FWorker) {
         FDialog.StopRequested = true;
+        FAbortRow = true;
         FWorker->Join();
     }
 }
@@ -267,6 +271,7 @@ void TXLSImportForm::StartImport()
     for (int i = 0; i < ImportGrid->rowCount(); ++i)
         Mapping << MappingText(i);
     FDialog.StopRequested = false;
+    FAbortRow = false;
     QString Error;
     const bool Imported = FDialog.ImportSheet(FSheet, Mapping, &Error);
     // The cell array shares the sheet's texts; the rest of the sheet goes.
@@ -277,7 +282,7 @@ void TXLSImportForm::StartImport()
         NextButton->setEnabled(true);
         return;
     }
-    FWorker = std::make_unique<TImportThread>(FOnAction, this, [this] { WorkerDone(); }, &FDialog.StopRequested);
+    FWorker = std::make_unique<TImportThread>(FOnAction, this, [this] { WorkerDone(); }, &FAbortRow);
 }
 
 void TXLSImportForm::WorkerDone()
@@ -323,10 +328,18 @@ void TXLSImportForm::reject()
         return;
     }
     if (FWorker) {
-        // Ends the handler after its current row; the window closes when
-        // the worker has ended (WorkerDone).
+        // Ends the handler after its current row, so no row is left half
+        // imported; a row that goes on (a slow server, a loop) is ended
+        // where it stands after a while. The window closes when the worker
+        // has ended (WorkerDone).
+        if (FClosing)
+            return;
         FClosing = true;
         FDialog.StopRequested = true;
+        QTimer::singleShot(borvik::limits::ImportRowGraceMs, this, [this] {
+            if (FWorker)
+                FAbortRow = true;
+        });
         CancelButton->setEnabled(false);
         ProgressCaption->setText(TranslateText(QStringLiteral("Pracujem ...")));
         return;

@@ -98,4 +98,7 @@ private:
     bool FClosing = false;
     bool FLoading = false; // the workbook is being read on a worker
     std::atomic<bool> FCancelRead{false};
+    // Set when a close asked to stop after the current row and the row has
+    // not ended in time: ends the handler where it stands.
+    std::atomic<bool> FAbortRow{false};
 };

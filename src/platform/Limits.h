@@ -29,6 +29,9 @@ inline constexpr std::int64_t LowSpeedBytes = 1024;
 inline constexpr int LowSpeedSeconds = 90;
 // A running transfer looks at its cancel flags at least this often.
 inline constexpr int CancelPollMs = 50;
+// Closing the import wizard lets the script's handler finish the row it
+// works on for this long before ending it where it stands.
+inline constexpr int ImportRowGraceMs = 3000;
 // A file sent to the server by an upload is read whole into the request.
 inline constexpr std::int64_t UploadFileBytes = 256 * MiB;
 

@@ -229,6 +229,26 @@ TEST(XLSImportScript, ClosingWhileTheHandlerRunsWaitsForTheCurrentRowThenFinishe
     EXPECT_EQ(Rec.Messages[Done], QStringLiteral("finish"));
 }
 
+TEST(XLSImportScript, ARowThatGoesOnAfterTheCloseIsEndedWhereItStands)
+{
+    // The close waits for the current row only so long: a handler that
+    // never leaves its row (here a loop) is ended, and the window closes.
+    TRecorder Rec;
+    auto Host = Compiled(QStringLiteral(
+        "var d: TXLSImportDialog; ok: Boolean; n: Integer;\n"
+        "procedure OnRow(Sender: TObject); begin d.Cells[0, 0] := 'half'; while True do n := n + 1; end;\n"
+        "procedure Done(Sender: TObject); begin ShowMessage('finish'); end;\n"
+        "begin d := TXLSImportDialog.Create('Import'); d.AddColumn('Názov');\n"
+        "d.OnAction := @OnRow; d.OnFinish := @Done; ok := d.Execute;\n"
+        "ShowMessage('ok ' + BoolToStr(ok, True) + ' ' + d.Cells[0, 0]); d.Free; end."));
+    DriveWizard(SheetFile(QStringLiteral("ten.xlsx")), [](TXLSImportForm* Form) {
+        Form->NextButtonClick();
+        QTimer::singleShot(100, Form, [Form] { Form->close(); });
+    });
+    ASSERT_TRUE(Host->RunCode()) << Host->LastError().toString().toStdString();
+    EXPECT_EQ(Rec.Messages, QStringList({QStringLiteral("finish"), QStringLiteral("ok False half")}));
+}
+
 TEST(XLSImportForm, ClosingWhileTheWorkbookIsReadCancelsTheReadAndCloses)
 {
     // Closing used to be ignored until the whole workbook was read.
