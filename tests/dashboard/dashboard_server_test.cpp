@@ -17,6 +17,7 @@
 #include "support/ServerSession.h"
 #include "support/QtTestMain.h"
 #include "support/WaitForRequests.h"
+#include "support/WhenShown.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -199,11 +200,9 @@ TEST_F(Dashboard, MainWindowTabAndGridHooks)
 
     // The export action opens the export window modally over the grid's columns.
     int offered = -1;
-    QTimer::singleShot(200, [&offered]() {
-        if (auto* form = qobject_cast<TGridExportForm*>(QApplication::activeModalWidget())) {
-            offered = form->ListBox->count();
-            form->close();
-        }
+    WhenShown<TGridExportForm>([&offered](TGridExportForm& form) {
+        offered = form.ListBox->count();
+        form.close();
     });
     company->OnActionEvent(company, QStringLiteral("SYS_EXPORT"));
     EXPECT_EQ(offered, company->ColumnsCount());

@@ -13,6 +13,7 @@
 #include "support/ServerSession.h"
 
 #include "support/QtTestMain.h"
+#include "support/WhenShown.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -262,17 +263,15 @@ TEST(GridExport, TheSaveDialogOpensWhereThePersonSavesWithTheGridsName)
     QString folder, name;
     // Answers the dialog: saves into another folder, or (empty) cancels.
     auto answer = [&](const QString& file) {
-        QTimer::singleShot(50, [&, file] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog);
-            folder = dialog->directory().absolutePath();
-            name = dialog->selectedFiles().value(0);
+        WhenShown<QFileDialog>([&, file](QFileDialog& dialog) {
+            folder = dialog.directory().absolutePath();
+            name = dialog.selectedFiles().value(0);
             if (file.isEmpty()) {
-                dialog->reject();
+                dialog.reject();
             } else {
                 // Another folder, the suggested name kept.
-                dialog->setDirectory(file);
-                static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept, as the Save button
+                dialog.setDirectory(file);
+                static_cast<QDialog&>(dialog).accept(); // the file dialog's own accept, as the Save button
             }
         });
         form.SaveButtonClick();

@@ -59,11 +59,21 @@ TEST(Quit, TheSessionEndingQuitsAtOnceWhileTransfersRun)
     InstallQuitSignals(qApp);
     QElapsedTimer SinceSignal;
     bool BothRan = false;
-    QTimer::singleShot(1000, [&] {
+    // The signal comes once the upload's request is in flight (or after half
+    // a minute, which fails below), however slow the machine.
+    QElapsedTimer Waiting;
+    Waiting.start();
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
         BothRan = Upload->WorkerRunning() && Updater->Running();
+        const bool InFlight = Session.Statements(QStringLiteral("uploaddocs")).size() == 1;
+        if (!(BothRan && InFlight) && Waiting.elapsed() < 30000)
+            return;
+        Poll.stop();
         SinceSignal.start();
         ::kill(::getpid(), SIGTERM);
     });
+    Poll.start(100);
     qApp->exec(); // ends with the signal
     EXPECT_TRUE(BothRan);
     EXPECT_EQ(Session.Statements(QStringLiteral("uploaddocs")).size(), 1); // the request was in flight
