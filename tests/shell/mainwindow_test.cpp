@@ -257,12 +257,11 @@ TEST_F(MainWindow, SideMenuSlidesTheLeftPanelOutAndIn)
 {
     main.show();
     main.PostShowInit();
+    // The slide is animated: its end comes with the animation's last step.
     main.SideMenuButtonClick();
-    QTest::qWait(300);
-    EXPECT_FALSE(main.LeftPanel->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main.LeftPanel->isVisible(); }, 5000));
     main.SideMenuButtonClick();
-    QTest::qWait(300);
-    EXPECT_TRUE(main.LeftPanel->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.LeftPanel->isVisible() && main.LeftPanel->width() == 206; }, 5000));
     EXPECT_EQ(main.LeftPanel->width(), 206);
 }
 
