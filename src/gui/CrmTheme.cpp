@@ -37,6 +37,7 @@ QString registerIconFont()
 } // namespace
 
 QString Tr(const QString &text) { return TranslateText(text); }
+QString Tr(const char *text) { return TranslateText(QString::fromUtf8(text)); }
 
 QFont CrmFont()
 {

@@ -20,6 +20,8 @@ class QWidget;
 // Caption translation hook: every caption a control shows passes through the
 // session's translation list (unchanged before login or in language 1).
 QString Tr(const QString &text);
+// The same for a UTF-8 literal, the form most windows' code writes.
+QString Tr(const char *text);
 
 // ---- Theme font -------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "report/kinds/Band.h"
 #include "report/kinds/Page.h"
 #include "report/kinds/Report.h"
+#include "gui/CrmTheme.h"
 
 #include <QApplication>
 #include <QClipboard>

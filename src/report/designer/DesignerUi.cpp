@@ -228,11 +228,6 @@ std::optional<QString> ChooseFontValue(QWidget* Parent, const QString& Value)
 
 int DesignDecimals(bool Millimetres) { return Millimetres ? 2 : 1; }
 
-QString Tr(const char* Text)
-{
-    return TranslateText(QString::fromUtf8(Text));
-}
-
 QString DesignNumberText(double Value, int Decimals, bool Trimmed)
 {
     QLocale locale;

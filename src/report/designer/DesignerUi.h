@@ -44,9 +44,6 @@ std::optional<QString> ChooseFontValue(QWidget* Parent, const QString& Value);
 // Numbers in the designer's own fields (the property list, the grid step):
 // the user's decimal separator, no group separator, and for positions and
 // sizes one number of decimals per unit. Trimmed: trailing zeros dropped.
-// A text of the designer (its Slovak key, in UTF-8) in the user's language.
-QString Tr(const char* Text);
-
 int DesignDecimals(bool Millimetres);
 QString DesignNumberText(double Value, int Decimals, bool Trimmed = false);
 

@@ -3,6 +3,7 @@
 
 #include "api/CrmApi.h"
 #include "report/designer/DataTree.h"
+#include "gui/CrmTheme.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

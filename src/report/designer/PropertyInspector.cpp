@@ -4,6 +4,7 @@
 #include "report/designer/DesignerUi.h"
 #include "report/TemplateAttributes.h"
 #include "report/kinds/Report.h"
+#include "gui/CrmTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,8 +32,6 @@ namespace borvik::report {
 namespace {
 
 using Type = PropertyDef::Type;
-
-QString Tr(const QString& text) { return TranslateText(text); }
 
 QIcon swatch(const QColor& c)
 {

@@ -11,6 +11,7 @@
 #include "report/view/PreparationProgress.h"
 #include "report/view/ReportPreview.h"
 #include "script/host/ScriptHost.h"
+#include "gui/CrmTheme.h"
 
 
 #include <QAction>

@@ -4,6 +4,7 @@
 #include "report/Rtf.h"
 #include "report/designer/DataTree.h"
 #include "report/designer/DesignerUi.h"
+#include "gui/CrmTheme.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

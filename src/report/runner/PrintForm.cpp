@@ -20,6 +20,7 @@
 #include "report/view/ReportPreview.h"
 #include "gui/RequestWaiting.h"
 #include "platform/Cancellation.h"
+#include "gui/CrmTheme.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,11 +37,6 @@
 using borvik::report::Status;
 
 namespace {
-
-QString Tr(const char* Text)
-{
-    return TranslateText(QString::fromUtf8(Text));
-}
 
 class TWaitCursor {
 public:

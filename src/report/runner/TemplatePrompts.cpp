@@ -5,6 +5,7 @@
 #include "report/ScriptPrompts.h"
 #include "script/host/GuiThread.h"
 #include "script/host/ScriptWatch.h"
+#include "gui/CrmTheme.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-QString Tr(const char* Text)
-{
-    return TranslateText(QString::fromUtf8(Text));
-}
 
 // Over the window the user works in, and modal to it alone: the script
 // watch's "Zastaviť" stays within reach while the prompt is open.
