@@ -19,12 +19,12 @@
 
 #include "CaptionAudit.h"
 #include "HostTestSupport.h"
+#include "support/WhenShown.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QPointer>
@@ -232,22 +232,13 @@ QStringList RunDialogScript(const TDialogScript& S, QStringList& Messages)
     if (!Host.CompileCode())
         return {QStringLiteral("does not compile: ") + Rec.Messages.join(u'\n')};
     int Shown = 0;
-    QPointer<QWidget> Last, Seen;
-    QElapsedTimer SinceSeen;
+    QPointer<QWidget> Last;
+    TReadyForInput Ready;
     QTimer Poll;
     Poll.setInterval(5);
     QObject::connect(&Poll, &QTimer::timeout, [&] {
         QWidget* Dialog = QApplication::activeModalWidget();
-        if (!Dialog || !Dialog->isVisible() || Dialog == Last)
-            return;
-        // A person works in the window once it is active: shortcuts and
-        // focus changes reach only the active window, and on a loaded
-        // machine the activation comes some ticks after the showing.
-        if (Dialog != Seen) {
-            Seen = Dialog;
-            SinceSeen.start();
-        }
-        if (!Dialog->isActiveWindow() && SinceSeen.elapsed() < 5000)
+        if (Dialog == Last || !Ready(Dialog))
             return;
         Last = Dialog;
         const int Index = Shown++;
