@@ -33,6 +33,7 @@
 #include "shell/Quit.h"
 #include "shell/Startup.h"
 #include "support/WaitForRequests.h"
+#include "support/WhenShown.h"
 
 #include <QImage>
 #include <QLabel>
@@ -98,11 +99,12 @@ template <class D>
 bool OnModal(const std::function<void()>& Call, const std::function<void(D&)>& Act)
 {
     bool Shown = false;
+    TReadyForInput Ready;
     QTimer Poll;
     Poll.setInterval(10);
     QObject::connect(&Poll, &QTimer::timeout, [&] {
         auto* W = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (Shown || !W || !W->isVisible())
+        if (Shown || !Ready(W))
             return;
         Shown = true;
         Poll.stop();
